@@ -1,0 +1,64 @@
+# One static library holds the JUCE modules and every source under src/, compiled once;
+# the plug-in formats, the offline renderer, the tests and the benchmarks all link it.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LUMENARA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+file(GLOB_RECURSE LUMENARA_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/*.cpp")
+
+add_library(lumenara STATIC ${LUMENARA_SOURCES})
+
+set_target_properties(lumenara PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+
+# The JUCE modules come in as interface libraries carrying their sources; linking them
+# privately compiles them here only.
+target_link_libraries(lumenara
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_opengl
+        juce::juce_cryptography
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        PkgConfig::LUMENARA_CODECS)
+
+target_compile_definitions(lumenara PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_include_directories(lumenara PUBLIC "${PROJECT_SOURCE_DIR}/src")
+
+# Re-export what the modules give their users (include paths, JUCE_MODULE_AVAILABLE_*,
+# JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED) without re-compiling their sources elsewhere.
+target_include_directories(lumenara INTERFACE
+    $<TARGET_PROPERTY:lumenara,INCLUDE_DIRECTORIES>)
+target_compile_definitions(lumenara INTERFACE
+    $<TARGET_PROPERTY:lumenara,COMPILE_DEFINITIONS>)
+
+# JUCE's own sources use a curl constant that is deprecated on Debian 12.
+get_target_property(_lumenara_juce_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+set_source_files_properties(${LUMENARA_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow-compatible-local;-Wno-unused-parameter")
+target_compile_options(lumenara PRIVATE -Wno-deprecated-declarations)
+
+set(LUMENARA_RESOURCE_DIR "${PROJECT_SOURCE_DIR}/resources")

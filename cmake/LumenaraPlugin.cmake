@@ -1,0 +1,28 @@
+# The product's plug-in formats. AAX and Audio Unit need SDKs and platforms this build
+# does not target; VST3, LV2 and the Standalone application are built from the same code.
+
+set(LUMENARA_LV2_URI "https://harrowmint.software/plugins/lumenara-synth")
+
+juce_add_plugin(LumenaraSynthPlugin
+    PRODUCT_NAME "Lumenara Synth"
+    COMPANY_NAME "Harrowmint Software"
+    COMPANY_WEBSITE "https://harrowmint.software"
+    BUNDLE_ID "software.harrowmint.lumenarasynth"
+    PLUGIN_MANUFACTURER_CODE Hrwm
+    PLUGIN_CODE Lmsy
+    FORMATS VST3 LV2 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Sampler
+    LV2URI "${LUMENARA_LV2_URI}")
+
+target_compile_definitions(LumenaraSynthPlugin PUBLIC
+    JucePlugin_LV2URI="${LUMENARA_LV2_URI}"
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+
+target_link_libraries(LumenaraSynthPlugin PRIVATE lumenara)
+target_compile_options(LumenaraSynthPlugin PRIVATE -Wno-deprecated-declarations)

@@ -1,0 +1,113 @@
+#include "globals.h"
+
+namespace SharedFolders
+{
+
+namespace
+{
+    juce::File fromEnvironment (const char* name)
+    {
+        auto value = juce::SystemStats::getEnvironmentVariable (name, {});
+        return value.isNotEmpty() && juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
+    }
+
+    bool isWritableFolder (const juce::File& f)
+    {
+        return (f.isDirectory() || f.createDirectory().wasOk()) && f.hasWriteAccess();
+    }
+}
+
+juce::File getUserRoot()
+{
+    if (auto f = fromEnvironment ("LUMENARA_USER_ROOT"); f != juce::File())
+        return f;
+
+   #if JUCE_LINUX
+    auto dataHome = fromEnvironment ("XDG_DATA_HOME");
+    if (dataHome == juce::File())
+        dataHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    return dataHome.getChildFile (rootName);
+   #else
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+               .getChildFile ("Application Support").getChildFile (rootName);
+   #endif
+}
+
+juce::File getMachineRoot()
+{
+    if (auto f = fromEnvironment ("LUMENARA_MACHINE_ROOT"); f != juce::File())
+        return f;
+
+   #if JUCE_LINUX
+    auto machine = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory).getChildFile (rootName);
+    return isWritableFolder (machine) ? machine : getUserRoot();
+   #else
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+               .getChildFile ("Application Support").getChildFile (rootName);
+   #endif
+}
+
+juce::File getDesktop()
+{
+    if (auto f = fromEnvironment ("LUMENARA_DESKTOP"); f != juce::File())
+        return f;
+
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+juce::File getUserFolder (const juce::String& relativePath)    { return getUserRoot().getChildFile (relativePath); }
+juce::File getMachineFolder (const juce::String& relativePath) { return getMachineRoot().getChildFile (relativePath); }
+
+const juce::StringArray& getUserSubfolders()
+{
+    static const juce::StringArray names { "Downloads", "Downloads/API/Media", "Settings", "Layouts", "Midi Maps",
+                                           "Tests", "Updates", "Library", "Presets", "SampleBanks" };
+    return names;
+}
+
+const juce::StringArray& getMachineSubfolders()
+{
+    static const juce::StringArray names { "Presets", "Downloads", "SampleBanks" };
+    return names;
+}
+
+juce::Result createAll()
+{
+    auto make = [] (const juce::File& root, const juce::StringArray& subs) -> juce::Result
+    {
+        for (auto& s : subs)
+        {
+            auto folder = root.getChildFile (s);
+            if (auto r = folder.createDirectory(); r.failed())
+                return juce::Result::fail ("cannot create folder " + folder.getFullPathName() + ": " + r.getErrorMessage());
+        }
+        return juce::Result::ok();
+    };
+
+    if (auto r = make (getUserRoot(), getUserSubfolders()); r.failed())
+        return r;
+
+    return make (getMachineRoot(), getMachineSubfolders());
+}
+
+} // namespace SharedFolders
+
+namespace FileKinds
+{
+
+const juce::StringArray& audio()
+{
+    static const juce::StringArray kinds { ".wav", ".aif", ".aiff", ".flac", ".mp3" };
+    return kinds;
+}
+
+const juce::StringArray& images()
+{
+    static const juce::StringArray kinds { ".jpg", ".jpeg", ".png" };
+    return kinds;
+}
+
+bool isAudio (const juce::File& f) { return audio().contains (f.getFileExtension(), true); }
+bool isImage (const juce::File& f) { return images().contains (f.getFileExtension(), true); }
+
+} // namespace FileKinds

@@ -1,0 +1,44 @@
+// Every test program starts here: it moves the user's folders (HOME, the per-user and
+// machine-wide roots, the desktop) into a temporary folder so that no test touches the real
+// home, and starts JUCE's message manager as a plug-in host would have it.
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("lumenara-tests")
+                    .getNonexistentChildFile ("run", {}, false);
+    root.createDirectory();
+
+    auto set = [&root] (const char* name, const char* sub)
+    {
+        auto f = root.getChildFile (sub);
+        f.createDirectory();
+        ::setenv (name, f.getFullPathName().toRawUTF8(), 1);
+    };
+
+    ::setenv ("LUMENARA_TEST_ROOT", root.getFullPathName().toRawUTF8(), 1);
+    set ("HOME", "home");
+    set ("XDG_DATA_HOME", "home/.local/share");
+    set ("XDG_CONFIG_HOME", "home/.config");
+    set ("LUMENARA_USER_ROOT", "user-root");
+    set ("LUMENARA_MACHINE_ROOT", "machine-root");
+    set ("LUMENARA_DESKTOP", "desktop");
+
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    if (std::getenv ("LUMENARA_KEEP_TEST_ROOT") == nullptr)
+        root.deleteRecursively();
+
+    return result;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building and testing Lumenara Synth needs on Debian 12 (run as root).
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build pkg-config g++ ccache
+    juce-modules-source
+    libasound2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
+    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+    libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # windows, screenshots and real plug-in hosts for the tests
+    xvfb xauth imagemagick xdotool x11-utils lilv-utils jalv jackd2
+    zam-plugins x42-plugins
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}"
+fi

@@ -1,0 +1,146 @@
+#include "RenderOptions.h"
+
+namespace lumenara::render
+{
+
+namespace
+{
+    bool parseNumber (const juce::String& text, double& out)
+    {
+        auto t = text.trim();
+        if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+            return false;
+        out = t.getDoubleValue();
+        return std::isfinite (out);
+    }
+}
+
+juce::String renderUsage()
+{
+    return "Usage: lumenara-render [options] -o OUT.wav\n"
+           "Loads Lumenara Synth through its plug-in entry and renders offline, block by block.\n"
+           "\n"
+           "  -o, --output FILE       WAV file to write (required)\n"
+           "  --midi FILE             MIDI file to play (default: the built-in demo phrase)\n"
+           "  --no-midi               play no MIDI at all\n"
+           "  --input FILE            WAV file fed to the plug-in's input\n"
+           "  --tone HZ               feed a sine of HZ to the input (with --tone-gain DB, default -12)\n"
+           "  --load-state FILE       restore a saved host state before rendering\n"
+           "  --save-state FILE       write the host state after rendering\n"
+           "  --sample-rate HZ        default 48000\n"
+           "  --block-size N          default 512\n"
+           "  --seconds S             length to render (default: the MIDI or input length plus the tail)\n"
+           "  --tail S                seconds rendered after the last event (default 2)\n"
+           "  --bpm B                 tempo of the transport (default 120)\n"
+           "  --bits N                16, 24 or 32 (default 24)\n"
+           "  -h, --help              this text\n";
+}
+
+ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File& cwd)
+{
+    ParseResult r;
+    auto& o = r.options;
+
+    auto fail = [&r] (juce::String message) { r.error = std::move (message); return r; };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto flag = args[i];
+
+        auto value = [&] (juce::String& out) -> bool
+        {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+
+        auto number = [&] (double& out) -> bool
+        {
+            juce::String text;
+            return value (text) && parseNumber (text, out);
+        };
+
+        auto file = [&] (juce::File& out) -> bool
+        {
+            juce::String text;
+            if (! value (text) || text.isEmpty())
+                return false;
+            out = cwd.getChildFile (text);
+            return true;
+        };
+
+        double n = 0;
+
+        if (flag == "-h" || flag == "--help")            { o.showHelp = true; }
+        else if (flag == "-o" || flag == "--output")     { if (! file (o.output)) return fail ("missing file after " + flag); }
+        else if (flag == "--midi")                       { if (! file (o.midiFile)) return fail ("missing file after --midi"); o.useDemoPhrase = false; }
+        else if (flag == "--no-midi")                    { o.useDemoPhrase = false; o.midiFile = juce::File(); }
+        else if (flag == "--input")                      { if (! file (o.inputWav)) return fail ("missing file after --input"); }
+        else if (flag == "--load-state")                 { if (! file (o.loadState)) return fail ("missing file after --load-state"); }
+        else if (flag == "--save-state")                 { if (! file (o.saveState)) return fail ("missing file after --save-state"); }
+        else if (flag == "--tone")
+        {
+            if (! number (n) || n <= 0.0) return fail ("--tone needs a frequency above 0 Hz");
+            o.toneHz = n;
+        }
+        else if (flag == "--tone-gain")
+        {
+            if (! number (n) || n > 0.0) return fail ("--tone-gain needs a level in dB at or below 0");
+            o.toneGainDb = n;
+        }
+        else if (flag == "--sample-rate")
+        {
+            if (! number (n) || n < 8000.0 || n > 384000.0) return fail ("--sample-rate needs a rate from 8000 to 384000");
+            o.sampleRate = n;
+        }
+        else if (flag == "--block-size")
+        {
+            if (! number (n) || n < 1.0 || n > 8192.0 || n != std::floor (n)) return fail ("--block-size needs a whole number from 1 to 8192");
+            o.blockSize = (int) n;
+        }
+        else if (flag == "--seconds")
+        {
+            if (! number (n) || n <= 0.0 || n > 3600.0) return fail ("--seconds needs a length above 0 and at most 3600");
+            o.seconds = n;
+        }
+        else if (flag == "--tail")
+        {
+            if (! number (n) || n < 0.0 || n > 600.0) return fail ("--tail needs a length from 0 to 600");
+            o.tailSeconds = n;
+        }
+        else if (flag == "--bpm")
+        {
+            if (! number (n) || n < 20.0 || n > 999.0) return fail ("--bpm needs a tempo from 20 to 999");
+            o.bpm = n;
+        }
+        else if (flag == "--bits")
+        {
+            if (! number (n) || (n != 16.0 && n != 24.0 && n != 32.0)) return fail ("--bits needs 16, 24 or 32");
+            o.bitDepth = (int) n;
+        }
+        else
+        {
+            return fail ("unknown option " + flag.quoted() + " (see --help)");
+        }
+    }
+
+    if (o.showHelp)
+        return r;
+
+    if (o.output == juce::File())
+        return fail ("no output file given (-o OUT.wav)");
+
+    if (o.midiFile != juce::File() && ! o.midiFile.existsAsFile())
+        return fail ("MIDI file not found: " + o.midiFile.getFullPathName());
+
+    if (o.inputWav != juce::File() && ! o.inputWav.existsAsFile())
+        return fail ("input file not found: " + o.inputWav.getFullPathName());
+
+    if (o.loadState != juce::File() && ! o.loadState.existsAsFile())
+        return fail ("state file not found: " + o.loadState.getFullPathName());
+
+    return r;
+}
+
+} // namespace lumenara::render

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace lumenara::render
+{
+
+/** What one run of the offline renderer was asked to do. */
+struct RenderOptions
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int channels = 2;
+    int bitDepth = 24;
+
+    juce::File midiFile;          // MIDI to play; empty means the built-in demo phrase
+    bool useDemoPhrase = true;
+    juce::File inputWav;          // optional audio fed to the processor's input
+    double toneHz = 0.0;          // > 0: a sine of this frequency is fed as input
+    double toneGainDb = -12.0;
+    juce::File loadState;         // host state restored before rendering
+    juce::File saveState;         // host state written after rendering
+    juce::File output;
+
+    double seconds = 0.0;         // 0: the length of the MIDI or input plus the tail
+    double tailSeconds = 2.0;
+    double bpm = 120.0;
+
+    bool showHelp = false;
+};
+
+/** Parses the command line (without the program name). On failure the error names
+    the offending flag or value in one line. */
+struct ParseResult
+{
+    RenderOptions options;
+    juce::String error;
+
+    bool ok() const noexcept { return error.isEmpty(); }
+};
+
+ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File& workingDirectory);
+
+juce::String renderUsage();
+
+} // namespace lumenara::render

@@ -1,0 +1,78 @@
+// lumenara-render: the offline host. Loads the plug-in through its entry point and renders
+// MIDI and audio to a WAV file, with the message thread running as in a real host.
+
+#include "OfflineRenderer.h"
+
+#include <iostream>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    /** Plays the host's audio thread while the main thread runs the message loop. */
+    class RenderThread final : public juce::Thread
+    {
+    public:
+        RenderThread (lumenara::render::OfflineRenderer& r) : juce::Thread ("lumenara-render audio"), renderer (r) {}
+
+        void run() override
+        {
+            result = renderer.run();
+            juce::MessageManager::callAsync ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        }
+
+        juce::Result result { juce::Result::ok() };
+
+    private:
+        lumenara::render::OfflineRenderer& renderer;
+    };
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    const auto parsed = lumenara::render::parseRenderOptions (args, juce::File::getCurrentWorkingDirectory());
+
+    if (! parsed.ok())
+    {
+        std::cerr << "lumenara-render: " << parsed.error << std::endl;
+        return 2;
+    }
+
+    if (parsed.options.showHelp)
+    {
+        std::cout << lumenara::render::renderUsage();
+        return 0;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    if (processor == nullptr)
+    {
+        std::cerr << "lumenara-render: the plug-in entry returned no processor" << std::endl;
+        return 1;
+    }
+
+    lumenara::render::OfflineRenderer renderer (*processor, parsed.options);
+    RenderThread thread (renderer);
+    thread.startThread();
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    thread.waitForThreadToExit (-1);
+
+    processor.reset();
+
+    if (thread.result.failed())
+    {
+        std::cerr << "lumenara-render: " << thread.result.getErrorMessage() << std::endl;
+        return 1;
+    }
+
+    std::cout << "wrote " << parsed.options.output.getFullPathName() << " ("
+              << juce::String ((double) renderer.getSamplesWritten() / parsed.options.sampleRate, 2) << " s at "
+              << parsed.options.sampleRate << " Hz)" << std::endl;
+    return 0;
+}
