@@ -1,0 +1,500 @@
+#include "MidiLearner.h"
+
+#include "ui/style/DisplayWindow.h"
+
+void displayMessageWindow (const juce::String& text)
+{
+    DisplayWindow::show (text);
+}
+
+namespace
+{
+    const juce::Identifier midiMapId ("midiMap");
+    const juce::Identifier mapEntryId ("mapEntry");
+}
+
+MidiLearner::MidiLearner() = default;
+
+MidiLearner::~MidiLearner()
+{
+    cancelPendingUpdate();
+    masterReference.clear();
+}
+
+void MidiLearner::onMidiMatched (float, double) {}
+int MidiLearner::getMidiValue() { return 0; }
+
+//==============================================================================
+juce::String MidiLearner::makeIdentifierText (const juce::String& text)
+{
+    return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}
+
+void MidiLearner::setName (const juce::String& text)
+{
+    name = text;
+
+    if (text.isNotEmpty() && id == juce::Identifier ("none"))
+        if (auto filtered = makeIdentifierText (text); filtered.isNotEmpty())
+            id = filtered;
+}
+
+void MidiLearner::setId (const juce::String& text)
+{
+    const auto candidate = makeIdentifierText (text);
+    if (candidate.isEmpty())
+        return;
+
+    id = candidate;
+
+    if (name.isEmpty())
+        setName (text);
+}
+
+//==============================================================================
+bool MidiLearner::isMappedToMidi() const
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    return ! mapEntries.empty();
+}
+
+bool MidiLearner::isCurrentlyHeld() const
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    for (auto& e : mapEntries)
+        if (e.lastNormalisedValue == 1.0f)
+            return true;
+    return false;
+}
+
+bool MidiLearner::isEncoder (const juce::MidiMessage& m) const
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    for (auto& e : mapEntries)
+        if (e.isEqualTo (m, false))
+            return e.encoder;
+    return false;
+}
+
+bool MidiLearner::isMappedTo (const juce::MidiMessage& m, const juce::String& device, bool compareAllBytes, bool includeFine)
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+
+    for (auto& e : mapEntries)
+    {
+        if (e.fine && ! includeFine)
+            continue;
+        if (device.isNotEmpty() && e.device != device)
+            continue;
+
+        if (e.isEqualTo (m, compareAllBytes))
+        {
+            e.lastNormalisedValue = getNormalizedValue (m);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+float MidiLearner::getNormalizedValue (const juce::MidiMessage& m) noexcept
+{
+    if (m.isController())     return (float) m.getControllerValue() / 127.0f;
+    if (m.isNoteOn())         return m.getFloatVelocity();
+    if (m.isProgramChange())  return (float) m.getProgramChangeNumber();
+    if (m.isPitchWheel())     return (float) m.getPitchWheelValue() / 16383.0f;
+    return 0.0f;
+}
+
+std::vector<MidiMessageParsed> MidiLearner::getMapEntries() const
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    return mapEntries;
+}
+
+juce::StringArray MidiLearner::getMapDevices() const
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    return mapDevices;
+}
+
+MidiGlowEffect& MidiLearner::getGlowEffect()
+{
+    if (isMidiLearnEnabled())
+        glowEffect.setGlowProperties (3.0f, isMappedToMidi() ? juce::Colour (0xffffa500) : juce::Colour (0xff008000));
+    else
+        glowEffect.setGlowProperties (0.0f, juce::Colour (0x00000000));
+
+    return glowEffect;
+}
+
+//==============================================================================
+juce::ValueTree MidiLearner::getMapTree()
+{
+    return settings.getOrCreateChildWithName (id, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
+}
+
+void MidiLearner::mapNextMidi()
+{
+    {
+        // Room for the trigger the audio thread may learn, so that it never allocates.
+        const juce::SpinLock::ScopedLockType sl (entriesLock);
+        mapEntries.reserve (mapEntries.size() + 1);
+        pendingMapWrites.reserve (pendingMapWrites.size() + 1);
+    }
+
+    midiLearnEnabled = true;
+    displayMessageWindow (" Waiting for Midi ");
+    sendChangeMessage();
+}
+
+void MidiLearner::appendEntry (const MidiMessageParsed& entry)
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    mapEntries.push_back (entry);
+    mapDevices.addIfNotAlreadyThere (entry.device);
+}
+
+void MidiLearner::writeEntryToMap (const MidiMessageParsed& entry)
+{
+    juce::ValueTree e (mapEntryId);
+    e.setProperty ("device", entry.device, nullptr);
+    e.setProperty ("type", entry.getType(), nullptr);
+    e.setProperty ("channel", entry.message.getChannel(), nullptr);
+    e.setProperty ("number", entry.message.getRawDataSize() > 1 ? (int) (entry.message.getRawData()[1] & 0x7f) : 0, nullptr);
+    e.setProperty ("midiValueNormalized", (double) entry.value, nullptr);
+    e.setProperty ("deviceMode", entry.deviceMode, nullptr);
+    e.setProperty ("fine", entry.fine, nullptr);
+
+    if (entry.message.isController())
+    {
+        e.setProperty ("controllerNumber", entry.message.getControllerNumber(), nullptr);
+        e.setProperty ("controllerValue", entry.message.getControllerValue(), nullptr);
+    }
+
+    getMapTree().addChild (e, 0, nullptr);
+}
+
+void MidiLearner::mapMidiCommand (const MidiMessageParsed& entry)
+{
+    appendEntry (entry);
+    midiLearnEnabled = false;
+    writeEntryToMap (entry);
+    sendChangeMessage();
+}
+
+void MidiLearner::learnFromAudioThread (const juce::MidiMessage& m, const juce::String& device, bool withDeviceInWindow)
+{
+    midiLearnEnabled = false;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (entriesLock);
+
+        // Storage was reserved when learn mode began; should it not have been (learn mode
+        // switched on some other way), the trigger is dropped rather than allocated here.
+        if (mapEntries.size() == mapEntries.capacity() || pendingMapWrites.size() == pendingMapWrites.capacity())
+            return;
+
+        MidiMessageParsed entry (m, device);
+        mapEntries.push_back (entry);
+        pendingMapWrites.emplace_back (mapEntries.size() - 1, withDeviceInWindow);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void MidiLearner::handleAsyncUpdate()
+{
+    std::vector<MidiMessageParsed> learned;
+    std::vector<bool> withDevice;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (entriesLock);
+        for (auto& [index, dev] : pendingMapWrites)
+        {
+            if (index < mapEntries.size())
+            {
+                learned.push_back (mapEntries[index]);
+                withDevice.push_back (dev);
+                mapDevices.addIfNotAlreadyThere (mapEntries[index].device);
+            }
+        }
+        pendingMapWrites.clear();
+    }
+
+    for (size_t i = 0; i < learned.size(); ++i)
+    {
+        writeEntryToMap (learned[i]);
+        displayMessageWindow ("Mapped " + (withDevice[i] ? learned[i].device : juce::String())
+                              + learned[i].message.getDescription());
+    }
+
+    if (! learned.empty())
+        sendChangeMessage();
+}
+
+void MidiLearner::setAsFineMessage (const juce::MidiMessage& m, bool fine)
+{
+    juce::Array<int> numbers;
+    juce::Array<bool> controllers;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (entriesLock);
+        for (auto& e : mapEntries)
+        {
+            const auto bothControllers = e.message.isController() && m.isController()
+                                         && e.message.getControllerNumber() == m.getControllerNumber();
+            const auto bothNotes = e.message.isNoteOnOrOff() && m.isNoteOnOrOff()
+                                   && e.message.getNoteNumber() == m.getNoteNumber();
+
+            if (bothControllers || bothNotes)
+            {
+                e.fine = fine;
+                numbers.add (bothControllers ? e.message.getControllerNumber() : e.message.getNoteNumber());
+                controllers.add (bothControllers);
+            }
+        }
+    }
+
+    auto map = getMapTree();
+    for (int i = 0; i < numbers.size(); ++i)
+    {
+        const juce::Identifier key (controllers[i] ? "controllerNumber" : "number");
+        for (auto child : map)
+        {
+            if (child.hasProperty (key) && (int) child[key] == numbers[i])
+            {
+                child.setProperty ("fine", fine, nullptr);
+                break;
+            }
+        }
+    }
+}
+
+void MidiLearner::clearMap()
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (entriesLock);
+        std::vector<MidiMessageParsed>().swap (mapEntries);
+        pendingMapWrites.clear();
+    }
+
+    getMapTree().removeAllChildren (nullptr);
+    midiLearnEnabled = false;
+}
+
+void MidiLearner::loadMap (juce::ValueTree tree)
+{
+    if (! id.isValid() || id.toString().isEmpty())
+        return;
+
+    settings = tree;
+    auto map = getMapTree();
+
+    for (auto child : map)
+    {
+        const auto type = child["type"].toString();
+        const auto channel = juce::jlimit (1, 16, (int) child.getProperty ("channel", 1));
+        const auto number = juce::jlimit (0, 127, (int) child.getProperty ("number", 0));
+
+        juce::MidiMessage message;
+        if (type == "NoteOn")
+            message = juce::MidiMessage::noteOn (channel, number, (float) child.getProperty ("value", 0.0));
+        else if (type == "Control")
+            message = juce::MidiMessage::controllerEvent (channel, number, juce::jlimit (0, 127, (int) child.getProperty ("controllerValue", 0)));
+        else if (type == "Program")
+            message = juce::MidiMessage::programChange (channel, number);
+        else if (type == "PitchWheel")
+            message = juce::MidiMessage::pitchWheel (channel, number);
+
+        MidiMessageParsed entry (message, child["device"].toString());
+        entry.deviceMode = (int) child.getProperty ("deviceMode", 0);
+
+        {
+            const juce::SpinLock::ScopedLockType sl (entriesLock);
+            for (auto& held : mapEntries)
+                if (held.isEqualTo (entry))
+                    return;
+        }
+
+        entry.fine = (bool) child.getProperty ("fine", false);
+        appendEntry (entry);
+    }
+}
+
+//==============================================================================
+MidiLearner::Match MidiLearner::findMatch (const juce::MidiMessage& m, const juce::String& device, bool includeFine, float current)
+{
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    const auto normalised = getNormalizedValue (m);
+
+    for (auto& e : mapEntries)
+    {
+        if (e.fine && ! includeFine)
+            continue;
+        if (device.isNotEmpty() && e.device != device)
+            continue;
+        if (! e.isEqualTo (m, false))
+            continue;
+
+        e.lastNormalisedValue = normalised;
+
+        if (! includeFine)
+            return { true, normalised };
+
+        // A fine controller refines the coarse value cut down to a whole step of 1/127.
+        constexpr float step = 0.007874016f;
+        return { true, normalised / 127.0f + (current - std::fmod (current, step)) };
+    }
+
+    return {};
+}
+
+bool MidiLearner::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer&, const juce::String& device, float value)
+{
+    currentValue = value;
+
+    if ((! isMidiLearnEnabled() && ! isMappedToMidi()) || midi.isEmpty())
+        return false;
+
+    bool matched = false;
+
+    for (const auto metadata : midi)
+    {
+        const auto m = metadata.getMessage();
+
+        if (! (m.isNoteOnOrOff() || m.isController()))
+            continue;
+
+        const auto time = (double) metadata.samplePosition;
+
+        if (isMidiLearnEnabled())
+        {
+            learnFromAudioThread (m, device, true);
+            lastMidiTime = time;
+            continue;
+        }
+
+        auto match = findMatch (m, device, false, currentValue);
+        if (match.found)
+        {
+            currentValue = match.value;
+        }
+        else
+        {
+            match = findMatch (m, device, true, currentValue);
+            if (! match.found)
+                continue;
+        }
+
+        onMidiMatched (match.value, time);
+        lastMidiTime = time;
+        matched = true;
+    }
+
+    return matched;
+}
+
+bool MidiLearner::processMidiMessage (const juce::MidiMessage& m, const juce::String& device)
+{
+    if (isMidiLearnEnabled())
+    {
+        midiLearnEnabled = false;
+
+        if (m.isNoteOn() || m.isController() || m.isPitchWheel())
+            learnFromAudioThread (m, device, false);
+
+        lastMidiTime = m.getTimeStamp();
+        return false;
+    }
+
+    const auto match = findMatch (m, device, false, currentValue);
+    if (! match.found)
+        return false;
+
+    onMidiMatched (match.value, m.getTimeStamp());
+    lastMidiTime = m.getTimeStamp();
+    return true;
+}
+
+void MidiLearner::broadcastMidiFromChange (float v)
+{
+    midiOutBuffer.clear();
+
+    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    for (auto& e : mapEntries)
+    {
+        e.value = v;
+
+        if (e.message.isNoteOnOrOff())
+        {
+            e.message.setVelocity (v);
+            midiOutBuffer.addEvent (e.message, 1);
+        }
+        else if (e.message.isController())
+        {
+            midiOutBuffer.addEvent (juce::MidiMessage::controllerEvent (e.message.getChannel(), e.message.getControllerNumber(),
+                                                                        (int) (v * 127.0f)), 1);
+        }
+    }
+}
+
+//==============================================================================
+juce::PopupMenu MidiLearner::getMidiLearnMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (addTriggerItem, "Add Midi Trigger");
+    menu.addItem (clearShortcutsItem, "Clear Shortcuts");
+
+    const auto entries = getMapEntries();
+    if (! entries.empty())
+    {
+        menu.addSectionHeader ("Mapped:");
+        for (int i = (int) entries.size(); --i >= 0;)
+            menu.addItem (i + 3, entries[(size_t) i].message.getDescription());
+    }
+
+    return menu;
+}
+
+void MidiLearner::midiMenuCallback (int itemId)
+{
+    if (itemId == clearShortcutsItem)
+        clearMap();
+    else if (itemId == addTriggerItem)
+        mapNextMidi();
+}
+
+bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
+{
+    if (isMidiLearnEnabled())
+    {
+        mapNextMidi();
+        return true;
+    }
+
+    const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
+    if (! (mods.isCtrlDown() || mods.isRightButtonDown()))
+        return false;
+
+    juce::PopupMenu menu;
+    menu.addItem (addTriggerItem, "Add Midi Trigger");
+    menu.addItem (clearShortcutsItem, "Clear Shortcuts");
+
+    const auto entries = getMapEntries();
+    if (! entries.empty())
+    {
+        menu.addSectionHeader ("Mapped:");
+        for (int i = (int) entries.size(); --i >= 0;)
+            menu.addColouredItem (i + 3, entries[(size_t) i].message.getDescription(), juce::Colours::green, true, false);
+    }
+
+    juce::WeakReference<MidiLearner> weakThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [weakThis] (int result)
+                        {
+                            if (auto* self = weakThis.get())
+                                self->midiMenuCallback (result);
+                        });
+    return true;
+}

@@ -1,0 +1,684 @@
+#include "MidiParam.h"
+
+std::atomic<bool> DawSupportsSyncAutomation { true };
+
+namespace
+{
+    constexpr int hostIdVersion = 909;
+
+    juce::ParameterID makeHostId (const juce::String& name)
+    {
+        return { name, hostIdVersion };
+    }
+
+    struct RangeKeys
+    {
+        const char* min;
+        const char* max;
+        QuantizeType type;
+    };
+
+    const RangeKeys rangeKeys[] = {
+        { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_CurrentRange_max", QuantizeNone },
+        { "Beat_Prop_CurrentRange_min", "Beat_Prop_CurrentRange_max", QuantizeBeat },
+        { "Pitch_Prop_CurrentRange_min", "Pitch_Prop_CurrentRange_max", QuantizePitch },
+    };
+
+    constexpr int savedModSlots = 8;
+}
+
+//==============================================================================
+MidiParam::MidiParam (const juce::String& name, juce::NormalisableRange<float> range)
+    : juce::RangedAudioParameter (makeHostId (name), name),
+      valueObject (new ParameterValueObject())
+{
+    setId (name);
+    valueObject->setQProps (QuantizeNone, range, 0, true);
+    listenTo (valueObject.get());
+}
+
+MidiParam::MidiParam (const juce::String& name, ParameterValueObject::Ptr value)
+    : juce::RangedAudioParameter (makeHostId (name), name),
+      valueObject (std::move (value))
+{
+    if (name.isNotEmpty())
+        setId (name);
+
+    listenTo (valueObject.get());
+}
+
+MidiParam::MidiParam (const juce::String& name, MidiParam& other)
+    : juce::RangedAudioParameter (makeHostId (name), name)
+{
+    if (name.isNotEmpty())
+        setId (name);
+    else
+        setId (other.getId().toString().isNotEmpty() ? other.getId().toString() : juce::String ("invalid"));
+
+    saveScope = other.saveScope;
+    linkToParam (&other, true, true);
+}
+
+MidiParam::~MidiParam()
+{
+    stopTimer();
+    hostNotifier.cancel();
+    stopListening();
+    masterReference.clear();
+}
+
+void MidiParam::listenTo (ParameterValueObject* v)
+{
+    if (v == nullptr)
+        return;
+
+    v->add_PVO_Listener (this);
+    v->gesturing.addListener (this);
+    v->enabled.addListener (this);
+}
+
+void MidiParam::stopListening()
+{
+    if (valueObject == nullptr)
+        return;
+
+    valueObject->remove_PVO_Listener (this);
+    valueObject->gesturing.removeListener (this);
+    valueObject->enabled.removeListener (this);
+}
+
+//==============================================================================
+void MidiParam::setParam (ParameterValueObject* value, bool)
+{
+    stopListening();
+    valueObject = value;
+    listenTo (valueObject.get());
+    sendChangeMessage();
+}
+
+void MidiParam::linkToParam (MidiParam* other, bool takeName, bool copyRanges)
+{
+    if (other != nullptr)
+    {
+        customPrefix = other->customPrefix;
+        if (takeName)
+            setName (other->getName());
+        setParam (other->getParam(), copyRanges);
+    }
+    else
+    {
+        setParam (new ParameterValueObject(), copyRanges);
+        setName ({});
+    }
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+float MidiParam::getValue() const
+{
+    if (valueObject == nullptr)
+        return 0.0f;
+
+    const auto n = valueObject->getNormalisedValue();
+    return isInverted() ? 1.0f - n : n;
+}
+
+void MidiParam::setValue (float n)
+{
+    if (n != getValue())
+        updateValue (n, false, 0.0);
+}
+
+void MidiParam::updateValue (float n, bool notify, double time)
+{
+    lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    lastNormalised.store (n, std::memory_order_relaxed);
+
+    if (valueObject == nullptr)
+        return;
+
+    auto& v = *valueObject;
+    const auto x = isInverted() ? 1.0f - n : n;
+
+    const auto p = v.quantizeValue (from0to1 (x));
+    const auto b = to0to1 (p);
+    const auto old = getValue();
+    v.setNormalisedValue (b);
+
+    auto m = from0to1 (b + v.getModTotal());
+    m = v.getCurrentRange().snapToLegalValue (m);
+    m = v.quantizeValue (m);
+    m = v.getMaxRange().snapToLegalValue (m);
+    if (v.isIntegerOnly())
+        m = (float) (int) m;
+
+    if (m == v.getValue())
+        return;
+
+    v.setValue (m, notify);
+
+    if (v.isRecording())
+        v.addRealTimePoint (m, (float) time);
+
+    if (paramState.isValid())
+        paramState.setProperty ("value", (double) getValue(), nullptr);
+
+    if (notify)
+    {
+        if (old != getValue())
+            notifyHost();
+        sendChangeMessage();
+    }
+}
+
+float MidiParam::getParamValue() const noexcept
+{
+    return valueObject != nullptr ? valueObject->getValue() : 0.0f;
+}
+
+void MidiParam::setParamValue (float plain)
+{
+    updateValue (to0to1 (plain), true, 0.0);
+}
+
+float MidiParam::getParamValueProp() const noexcept
+{
+    return valueObject != nullptr ? to0to1 (valueObject->getValue()) : 0.0f;
+}
+
+float MidiParam::quantizeValue (float x) const noexcept
+{
+    return valueObject != nullptr ? valueObject->quantizeValue (x) : x;
+}
+
+bool MidiParam::isEnabled() const
+{
+    if (valueObject == nullptr)
+        return false;
+
+    return (bool) valueObject->enabled.getValue() || (bool) valueObject->gesturing.getValue();
+}
+
+void MidiParam::setEnabled (bool b)
+{
+    if (valueObject == nullptr || (bool) valueObject->enabled.getValue() == b)
+        return;
+
+    valueObject->enabled = b;
+    sendChangeMessage();
+}
+
+void MidiParam::setValueFromText (int index)
+{
+    if (! juce::isPositiveAndBelow (index, valueTexts.size()))
+        return;
+
+    if (valueTextsAreValues)
+    {
+        const auto& text = valueTexts[index];
+        const auto plain = text.startsWith ("1/") ? 1.0f / text.substring (2).getFloatValue() : text.getFloatValue();
+        setParamValue (plain);
+        return;
+    }
+
+    const auto n = valueTexts.size() > 1 ? (float) index / (float) (valueTexts.size() - 1) : 0.0f;
+    updateValue (n, true, 0.0);
+}
+
+//==============================================================================
+juce::NormalisableRange<float>& MidiParam::getCurrentRange() { return valueObject->getCurrentRange(); }
+juce::NormalisableRange<float>& MidiParam::getMaxRange()     { return valueObject->getMaxRange(); }
+
+void MidiParam::setMaxRange (float lo, float hi)
+{
+    if (valueObject != nullptr)
+        valueObject->setMaxRange (lo, hi);
+}
+
+void MidiParam::setRange (float lo, float hi)
+{
+    if (valueObject == nullptr)
+        return;
+
+    auto& v = *valueObject;
+    const auto& current = v.getCurrentRange();
+    if (current.start == lo && current.end == hi)
+        return;
+
+    const auto& maxRange = v.getMaxRange();
+    if (maxRange.start == 0.0f && maxRange.end == 1.0f)
+        v.setMaxRange (lo, hi);
+
+    if (lo < v.getMaxRange().start || hi > v.getMaxRange().end)
+        v.setMaxRange (lo, hi);
+
+    v.setRange (lo, hi);
+
+    const auto value = juce::jlimit (lo, std::max (lo, hi), v.getValue());
+    updateValue (to0to1 (value), true, 0.0);
+    sendChangeMessage();
+}
+
+void MidiParam::setSkewFactor (double skew)
+{
+    if (valueObject != nullptr)
+        valueObject->setSkewFactor (skew);
+}
+
+void MidiParam::setSkewFactorFromMidPoint (double mid)
+{
+    if (valueObject == nullptr)
+        return;
+
+    auto& r = valueObject->getMaxRange();
+    r.symmetricSkew = false;
+    r.skew = std::log (0.5f) / std::log (((float) mid - r.start) / (r.end - r.start));
+}
+
+float MidiParam::getSkewedValue (float x) const
+{
+    const auto skew = getNormalisableRange().skew;
+    if (skew == 1.0f)
+        return x;
+    if (x == 0.0f)
+        return 0.0f;
+    return juce::jlimit (0.0f, 1.0f, std::pow (x, 1.0f / skew));
+}
+
+float MidiParam::getUnskewedValue (float x) const
+{
+    x = juce::jlimit (0.0f, 1.0f, x);
+    const auto skew = getNormalisableRange().skew;
+    if (skew == 1.0f)
+        return x;
+    if (skew == 0.0f)
+        return 0.0f;
+
+    const auto r = std::pow (x, skew);
+    return std::isnan (r) ? 0.0f : juce::jlimit (0.0f, 1.0f, r);
+}
+
+juce::String MidiParam::getUnits() const
+{
+    return valueObject != nullptr ? valueObject->getUnits() : juce::String();
+}
+
+void MidiParam::setUnits (const juce::String& u)
+{
+    if (valueObject == nullptr || u == valueObject->getUnits())
+        return;
+
+    if (u == "meas" && ! valueObject->getQProps (QuantizeBeat).available)
+        return;
+
+    valueObject->setCurrentUnits (u);
+}
+
+void MidiParam::setDefaultValue (float v, bool isProportion)
+{
+    if (valueObject != nullptr)
+        valueObject->setDefaultValue (v, isProportion);
+}
+
+bool MidiParam::isQuantizing() const
+{
+    return valueObject != nullptr && valueObject->isQuantizing();
+}
+
+void MidiParam::setBeatQuant (BeatQuantizations::Beat b)
+{
+    if (valueObject != nullptr)
+        valueObject->setBeatQuant (b);
+}
+
+void MidiParam::setPitchQuant (MusicalScales::Scale s)
+{
+    if (valueObject != nullptr)
+        valueObject->setPitchQuant (s);
+}
+
+void MidiParam::setQKey (int key)
+{
+    if (valueObject != nullptr)
+        valueObject->setQKey (key);
+}
+
+void MidiParam::setQProps (QuantizeType t, juce::NormalisableRange<float> r, int key, bool keySelectable)
+{
+    if (valueObject != nullptr)
+        valueObject->setQProps (t, r, key, keySelectable);
+}
+
+//==============================================================================
+void MidiParam::setModValue (float d) noexcept
+{
+    if (valueObject != nullptr && d != 0.0f && isModulationOn())
+        valueObject->addToModTotal (d);
+}
+
+float MidiParam::getModValue() const noexcept
+{
+    return valueObject != nullptr ? valueObject->getModTotal() : 0.0f;
+}
+
+float MidiParam::getVisualModValue() const noexcept
+{
+    return valueObject != nullptr ? valueObject->getVisualModValue() : 0.0f;
+}
+
+bool MidiParam::isAutomating() const
+{
+    return valueObject != nullptr && valueObject->getModScalarSum() != 0.0f;
+}
+
+//==============================================================================
+void MidiParam::startGesture()
+{
+    if (valueObject == nullptr || (bool) valueObject->gesturing.getValue())
+        return;
+
+    if (DawSupportsSyncAutomation && isRegistered())
+        beginChangeGesture();
+
+    valueObject->gesturing = true;
+}
+
+void MidiParam::endGesture()
+{
+    if (valueObject == nullptr || ! (bool) valueObject->gesturing.getValue())
+        return;
+
+    if (DawSupportsSyncAutomation && isRegistered())
+        endChangeGesture();
+
+    valueObject->gesturing = false;
+}
+
+bool MidiParam::isGesturing() const
+{
+    return valueObject != nullptr && (bool) valueObject->gesturing.getValue();
+}
+
+void MidiParam::valueChanged (juce::Value& v)
+{
+    if (valueObject == nullptr)
+        return;
+
+    if (v.refersToSameSourceAs (valueObject->gesturing))
+    {
+        if (! isRegistered() || DawSupportsSyncAutomation)
+            return;
+
+        juce::WeakReference<MidiParam> weakThis (this);
+        juce::MessageManager::callAsync ([weakThis]
+        {
+            if (auto* self = weakThis.get())
+            {
+                if (self->isGesturing())
+                    self->beginChangeGesture();
+                else
+                    self->startTimer (10);
+            }
+        });
+    }
+    else if (v.refersToSameSourceAs (valueObject->enabled))
+    {
+        sendChangeMessage();
+    }
+}
+
+void MidiParam::timerCallback()
+{
+    // Without synced automation the host's gesture ends once the value has rested for 100 ms.
+    if (juce::Time::getMillisecondCounter() - lastChangeMs.load (std::memory_order_relaxed) >= 100u)
+    {
+        endChangeGesture();
+        stopTimer();
+    }
+}
+
+//==============================================================================
+juce::String MidiParam::getName (int) const
+{
+    return MidiLearner::getName();
+}
+
+juce::String MidiParam::getLabel() const
+{
+    return getUnits();
+}
+
+const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
+{
+    return valueObject->getMaxRange();
+}
+
+float MidiParam::getDefaultValue() const
+{
+    return valueObject != nullptr ? valueObject->getDefaultValue() : 0.0f;
+}
+
+juce::String MidiParam::getText (float normalised, int) const
+{
+    return juce::String (from0to1 (normalised));
+}
+
+juce::String MidiParam::getCurrentValueAsText() const
+{
+    return juce::String (getParamValue(), 2);
+}
+
+float MidiParam::getValueForText (const juce::String& text) const
+{
+    return text.getFloatValue();
+}
+
+int MidiParam::getNumSteps() const
+{
+    if (isBoolean())
+        return 2;
+
+    const auto& r = getNormalisableRange();
+
+    if (valueObject->isIntegerOnly())
+        return (int) (r.end - r.start) + 1;
+
+    if (valueObject->isQuantizing())
+        return 32767;
+
+    if (r.interval > 0.0f)
+        return (int) ((r.end - r.start) / r.interval) + 1;
+
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool MidiParam::isDiscrete() const
+{
+    return isBoolean() || valueObject->isIntegerOnly() || valueObject->isQuantizing();
+}
+
+bool MidiParam::isBoolean() const
+{
+    const auto& r = getNormalisableRange();
+    return r.start == 0.0f && r.end == 1.0f && valueObject->isIntegerOnly();
+}
+
+//==============================================================================
+void MidiParam::onMidiMatched (float v, double time)
+{
+    if (v == 0.0f)
+    {
+        if (midiTriggerMode == toggle)
+            return;
+        if (midiTriggerMode == momentary && isCurrentlyHeld())
+            return;
+    }
+    else if (midiTriggerMode == toggle)
+    {
+        v = (valueObject == nullptr || valueObject->getValue() < 0.5f) ? 1.0f : 0.0f;
+    }
+
+    startGesture();
+    updateValue (v, true, time);
+    endGesture();
+}
+
+int MidiParam::getMidiValue()
+{
+    return (int) (getValue() * 127.0f);
+}
+
+void MidiParam::notifyHost()
+{
+    hostNotifier.trigger();
+}
+
+void MidiParam::PVO_Changed (ParameterValueObject& v)
+{
+    if (&v != valueObject.get())
+        return;
+
+    if (lastNormalised.load (std::memory_order_relaxed) != v.getValueProp())
+    {
+        // Someone else (a linked copy, modulation) changed the value.
+        if (v.getModScalarSum() != 0.0f)
+        {
+            sendChangeMessage();
+            return;
+        }
+
+        if (isRegistered())
+            notifyHost();
+    }
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+juce::Identifier MidiParam::getTreeId() const
+{
+    return getId().toString().isNotEmpty() ? getId() : juce::Identifier ("invalid");
+}
+
+void MidiParam::saveScene (juce::ValueTree parent)
+{
+    if (valueObject == nullptr || ! parent.isValid())
+        return;
+
+    auto child = parent.getOrCreateChildWithName (getTreeId(), nullptr);
+    auto& v = *valueObject;
+
+    for (auto& k : rangeKeys)
+    {
+        const auto props = v.getQProps (k.type);
+        if (props.currentRange.start != props.maxRange.start)
+            child.setProperty (k.min, (double) props.currentRange.start, nullptr);
+        if (props.currentRange.end != props.maxRange.end)
+            child.setProperty (k.max, (double) props.currentRange.end, nullptr);
+    }
+
+    child.setProperty ("units", v.getUnits(), nullptr);
+    child.setProperty ("QIndex", v.getBeatQuant(), nullptr);
+    child.setProperty ("pitch_QIndex", v.getPitchQuant(), nullptr);
+    child.setProperty ("value", (double) from0to1 (getValue()), nullptr);
+    child.getOrCreateChildWithName ("Automator", nullptr);
+
+    // Every slot's amount is kept; older states that hold eight still load.
+    juce::Array<juce::var> amounts;
+    const auto n = std::max (savedModSlots, v.getNumModScalars());
+    for (int i = 0; i < n; ++i)
+        amounts.add ((double) v.getModScalar (i));
+    child.setProperty ("mod_scalars", amounts, nullptr);
+}
+
+void MidiParam::loadScene (juce::ValueTree parent)
+{
+    if (! parent.isValid() || meta || juce::Thread::currentThreadShouldExit() || valueObject == nullptr)
+        return;
+
+    auto child = parent.getOrCreateChildWithName (getTreeId(), nullptr);
+    paramState = child.createCopy();
+
+    if (! child.hasProperty ("value"))
+    {
+        updateValue (getUnskewedValue (getDefaultValue()), true, 0.0);
+        return;
+    }
+
+    setEnabled (true);
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    auto& v = *valueObject;
+
+    if (saveScope != saveInSettings)
+    {
+        for (auto& k : rangeKeys)
+        {
+            const auto maxRange = v.getQProps (k.type).maxRange;
+            v.setCurrentRangeOf (k.type,
+                                 (float) (double) child.getProperty (k.min, (double) maxRange.start),
+                                 (float) (double) child.getProperty (k.max, (double) maxRange.end));
+        }
+
+        auto grid = (int) child.getProperty ("QIndex", 0);
+        const auto scale = (int) child.getProperty ("pitch_QIndex", MusicalScales::none);
+
+        const auto displayName = getName();
+        if (v.getUnits() == "%" && displayName.containsIgnoreCase ("Mix"))
+        {
+            v.setMaxRange (0.0f, 100.0f);
+            setRange (0.0f, 100.0f);
+            grid = 0;
+        }
+        else if (displayName.equalsIgnoreCase ("Pan"))
+        {
+            v.setMaxRange (-100.0f, 100.0f);
+            setRange (-100.0f, 100.0f);
+            grid = 0;
+        }
+
+        if (v.getQProps (QuantizeBeat).available && grid != v.getBeatQuant())
+            setBeatQuant (grid);
+        if (v.getQProps (QuantizePitch).available && scale != v.getPitchQuant())
+            setPitchQuant (scale);
+
+        const auto units = child.getProperty ("units", v.getUnits()).toString();
+        if (units != v.getUnits())
+            setUnits (units);
+
+        const auto& plain = v.getQProps (QuantizeNone).currentRange;
+        if (plain.start >= plain.end)
+            v.resetToMaxRange();
+    }
+
+    const auto plainValue = (float) (double) child.getProperty ("value", (double) v.getValue());
+    updateValue (to0to1 (plainValue), true, 0.0);
+
+    if (const auto* amounts = child.getProperty ("mod_scalars").getArray())
+        for (int i = 0; i < amounts->size(); ++i)
+            v.setModScalar (i, (float) (double) amounts->getReference (i));
+
+    notifyHost();
+    sendChangeMessage();
+}
+
+void MidiParam::saveSettings (juce::ValueTree parent)
+{
+    auto child = parent.getOrCreateChildWithName (getTreeId(), nullptr);
+    child.setProperty ("inverted", isInverted(), nullptr);
+
+    if (saveScope == saveInSessions || saveScope == saveInSettings)
+        saveScene (child);
+}
+
+void MidiParam::loadSettings (juce::ValueTree parent)
+{
+    auto child = parent.getOrCreateChildWithName (getTreeId(), nullptr);
+    loadMap (child);
+    setInverted ((bool) child.getProperty ("inverted", false));
+
+    if (saveScope == saveInSessions || saveScope == saveInSettings)
+        loadScene (child);
+}

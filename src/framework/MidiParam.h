@@ -1,0 +1,166 @@
+#pragma once
+
+#include "AsyncTrigger.h"
+#include "MidiLearner.h"
+#include "ParameterValueObject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** Whether the host takes parameter gestures straight from the block (most hosts). When
+    false, gesture begins are posted to the message thread and gesture ends follow once the
+    value has rested for 100 ms. Process-wide; the master turns it off for Bitwig Studio. */
+extern std::atomic<bool> DawSupportsSyncAutomation;
+
+/** The parameter type of the whole system: a host parameter, a MIDI-learnable control and a
+    view of a shared ParameterValueObject, with its scene and settings children.
+
+    Every change of the value goes through updateValue(), from whatever thread; it takes no
+    lock. Host notification and, for hosts without synced automation, gesture begins reach
+    the host on the message thread. */
+class MidiParam : public MidiLearner,
+                  public juce::RangedAudioParameter,
+                  public ParameterValueObject::Listener,
+                  public juce::Value::Listener,
+                  private juce::Timer
+{
+public:
+    /** Where a parameter's scene is saved. */
+    enum SaveScope
+    {
+        saveInScenes = 0,      // presets and host sessions
+        saveInSessions = 1,    // host sessions and per-plugin settings
+        saveInSettings = 2     // per-plugin settings only
+    };
+
+    enum TriggerMode
+    {
+        continuous = 0,
+        toggle = 1,
+        momentary = 2
+    };
+
+    MidiParam (const juce::String& name, juce::NormalisableRange<float> range);
+    MidiParam (const juce::String& name, ParameterValueObject::Ptr value);
+    MidiParam (const juce::String& name, MidiParam& other);
+    ~MidiParam() override;
+
+    using MidiLearner::getName;
+
+    //==========================================================================
+    ParameterValueObject* getParam() const noexcept { return valueObject.get(); }
+    void setParam (ParameterValueObject* value, bool copyRanges);
+    void linkToParam (MidiParam* other, bool takeName, bool copyRanges);
+
+    //==========================================================================
+    float getValue() const override;
+    void setValue (float normalised) override;
+    void updateValue (float normalised, bool notify, double time);
+
+    float getParamValue() const noexcept;
+    void setParamValue (float plain);
+    float getParamValueProp() const noexcept;
+    float quantizeValue (float x) const noexcept;
+
+    bool isEnabled() const;
+    void setEnabled (bool);
+
+    /** Host-view conversions with the maximum range of the active quantise mode. */
+    float from0to1 (float normalised) const noexcept { return convertFrom0to1 (normalised); }
+    float to0to1 (float plain) const noexcept        { return convertTo0to1 (plain); }
+
+    //==========================================================================
+    juce::NormalisableRange<float>& getCurrentRange();
+    juce::NormalisableRange<float>& getMaxRange();
+    void setMaxRange (float lo, float hi);
+    void setRange (float lo, float hi);
+    void setSkewFactor (double skew);
+    void setSkewFactorFromMidPoint (double mid);
+    float getSkewedValue (float x) const;
+    float getUnskewedValue (float x) const;
+
+    juce::String getUnits() const;
+    void setUnits (const juce::String&);
+    void setDefaultValue (float v, bool isProportion);
+    bool isQuantizing() const;
+    void setBeatQuant (BeatQuantizations::Beat);
+    void setPitchQuant (MusicalScales::Scale);
+    void setQKey (int key);
+    void setQProps (QuantizeType, juce::NormalisableRange<float>, int key, bool keySelectable);
+
+    //==========================================================================
+    void setModValue (float d) noexcept;
+    float getModValue() const noexcept;
+    float getVisualModValue() const noexcept;
+    bool isAutomating() const;
+
+    bool isModulationOn() const noexcept { return modulationOn.load (std::memory_order_relaxed); }
+    void setModulationOn (bool b) noexcept { modulationOn = b; }
+
+    //==========================================================================
+    void startGesture();
+    void endGesture();
+    bool isGesturing() const;
+
+    //==========================================================================
+    juce::String getName (int maximumLength) const override;
+    juce::String getLabel() const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override;
+    float getDefaultValue() const override;
+    juce::String getText (float normalised, int maximumLength) const override;
+    juce::String getCurrentValueAsText() const override;
+    float getValueForText (const juce::String&) const override;
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    bool isAutomatable() const override { return true; }
+    bool isMetaParameter() const override { return meta; }
+    bool isOrientationInverted() const override { return isInverted(); }
+
+    //==========================================================================
+    void onMidiMatched (float value, double time) override;
+    int getMidiValue() override;
+
+    void notifyHost();
+
+    //==========================================================================
+    void saveScene (juce::ValueTree parent);
+    void loadScene (juce::ValueTree parent);
+    void saveSettings (juce::ValueTree parent);
+    void loadSettings (juce::ValueTree parent);
+
+    /** The parameter's child in a scene or settings tree, named by its identifier. */
+    juce::Identifier getTreeId() const;
+
+    //==========================================================================
+    juce::ValueTree paramState { "paramState" };
+    bool meta = false;
+    juce::StringArray valueTexts;
+    bool valueTextsAreValues = false;
+    juce::Colour modColour { juce::Colours::white };
+    int saveScope = saveInScenes;
+    juce::String customPrefix;
+    int midiTriggerMode = continuous;
+
+    /** Chooses text i of valueTexts (see the class notes of the widget set). */
+    void setValueFromText (int index);
+
+private:
+    void PVO_Changed (ParameterValueObject&) override;
+    void valueChanged (juce::Value&) override;
+    void timerCallback() override;
+    void listenTo (ParameterValueObject*);
+    void stopListening();
+    bool isRegistered() const { return getParameterIndex() >= 0; }
+
+    ParameterValueObject::Ptr valueObject;
+    std::atomic<bool> modulationOn { false };
+    std::atomic<juce::uint32> lastChangeMs { 0xffffffffu };
+    std::atomic<float> lastNormalised { -1.0f };
+
+    AsyncTrigger hostNotifier { [this] { sendValueChangedMessageToListeners (getValue()); } };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)
+};

@@ -1,0 +1,488 @@
+#include "ParameterValueObject.h"
+
+#include "Tolerance.h"
+
+namespace
+{
+    juce::NormalisableRange<float> rangeOf (float lo, float hi) { return { lo, hi }; }
+
+    void initProps (ParameterValueObject::QuantProperties& p, float lo, float hi, const char* units)
+    {
+        p.maxRange = rangeOf (lo, hi);
+        p.currentRange = rangeOf (lo, hi);
+        p.units = units;
+    }
+}
+
+ParameterValueObject::ParameterValueObject()
+{
+    automationCurve.ensureStorageAllocated (1000);
+    automationPoints.ensureStorageAllocated (10);
+
+    initProps (pitchProps, -24.0f, 24.0f, "semis");
+    initProps (noneProps, 0.0f, 1.0f, "");
+    initProps (beatProps, 0.015625f, 4.0f, "meas");
+
+    std::fill (std::begin (modBuffer), std::end (modBuffer), 0.0f);
+    std::fill (std::begin (visualModBuffer), std::end (visualModBuffer), 0.0f);
+}
+
+ParameterValueObject::~ParameterValueObject()
+{
+    cancelPendingUpdate();
+    listeners.clear();
+    masterReference.clear();
+}
+
+//==============================================================================
+ParameterValueObject::QuantProperties& ParameterValueObject::activeProps() noexcept
+{
+    return quantType == QuantizeBeat ? beatProps : quantType == QuantizePitch ? pitchProps : noneProps;
+}
+
+const ParameterValueObject::QuantProperties& ParameterValueObject::activeProps() const noexcept
+{
+    return quantType == QuantizeBeat ? beatProps : quantType == QuantizePitch ? pitchProps : noneProps;
+}
+
+// The default follows the quantisation setting rather than the mode in force.
+ParameterValueObject::QuantProperties& ParameterValueObject::defaultSlot() noexcept
+{
+    return beatQuant != 0 ? beatProps : pitchScale == MusicalScales::none ? noneProps : pitchProps;
+}
+
+const ParameterValueObject::QuantProperties& ParameterValueObject::defaultSlot() const noexcept
+{
+    return beatQuant != 0 ? beatProps : pitchScale == MusicalScales::none ? noneProps : pitchProps;
+}
+
+//==============================================================================
+void ParameterValueObject::storeValue (float v, bool notify)
+{
+    value.store (v, std::memory_order_relaxed);
+    lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    if (notify)
+        callListeners();
+}
+
+void ParameterValueObject::setValue (float v, bool notify)
+{
+    if (v == getValue())
+        return;
+
+    storeValue (v, notify);
+}
+
+float ParameterValueObject::getValueProp() const noexcept
+{
+    const auto& r = getCurrentRange();
+    return (getValue() - r.start) / (r.end - r.start);
+}
+
+void ParameterValueObject::setValueProp (float p)
+{
+    const auto& r = getCurrentRange();
+    const auto v = r.start + p * (r.end - r.start);
+
+    if (v != getValue())
+        storeValue (v, true);
+}
+
+void ParameterValueObject::sendMessage (bool synchronous)
+{
+    if (listeners.isEmpty())
+        return;
+
+    if (synchronous)
+        callListeners();
+    else
+        triggerAsyncUpdate();
+}
+
+void ParameterValueObject::handleAsyncUpdate()
+{
+    callListeners();
+}
+
+void ParameterValueObject::callListeners()
+{
+    // Newest first; a listener may remove itself while being told.
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* l = listeners[i])
+            l->PVO_Changed (*this);
+}
+
+void ParameterValueObject::add_PVO_Listener (Listener* l)
+{
+    if (l != nullptr)
+        listeners.addIfNotAlreadyThere (l);
+}
+
+void ParameterValueObject::remove_PVO_Listener (Listener* l)
+{
+    listeners.removeFirstMatchingValue (l);
+}
+
+//==============================================================================
+void ParameterValueObject::setMaxRange (float lo, float hi)
+{
+    auto& p = activeProps();
+    p.maxRange.start = lo;
+    p.maxRange.end = hi;
+    p.currentRange.start = lo;
+    p.currentRange.end = hi;
+}
+
+void ParameterValueObject::setRange (float lo, float hi)
+{
+    auto& r = getCurrentRange();
+    r.start = lo;
+    r.end = hi;
+}
+
+void ParameterValueObject::resetToMaxRange()
+{
+    auto& p = activeProps();
+    p.currentRange = p.maxRange;
+}
+
+void ParameterValueObject::setCurrentRangeOf (QuantizeType t, float lo, float hi)
+{
+    auto& p = t == QuantizeBeat ? beatProps : t == QuantizePitch ? pitchProps : noneProps;
+    p.currentRange = p.maxRange;
+    p.currentRange.start = lo;
+    p.currentRange.end = hi;
+}
+
+void ParameterValueObject::resetRanges()
+{
+    noneProps.maxRange = rangeOf (0.0f, 1.0f);
+    noneProps.currentRange = rangeOf (0.0f, 1.0f);
+    quantType = QuantizeNone;
+}
+
+void ParameterValueObject::copyRanges (const ParameterValueObject& other)
+{
+    pitchProps = other.pitchProps;
+    noneProps = other.noneProps;
+    beatProps = other.beatProps;
+}
+
+void ParameterValueObject::setSkewFactor (double skew)
+{
+    getMaxRange().skew = (float) skew;
+}
+
+float ParameterValueObject::getDefaultValue() const noexcept
+{
+    return defaultSlot().defaultValue;
+}
+
+void ParameterValueObject::setDefaultValue (float v, bool isProportion)
+{
+    if (! isProportion)
+    {
+        const auto& r = getMaxRange();
+        v = (v - r.start) / (r.end - r.start);
+    }
+
+    defaultSlot().defaultValue = v;
+}
+
+void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<float> r, int key, bool keySelectable)
+{
+    switch (t)
+    {
+        case QuantizeNone:
+            noneProps.maxRange = r;
+            noneProps.currentRange = r;
+            break;
+
+        case QuantizeBeat:
+            beatProps.available = true;
+            beatProps.units = "meas";
+            beatProps.maxRange = r;
+            beatProps.currentRange = r;
+            break;
+
+        case QuantizePitch:
+            pitchProps.available = true;
+            pitchProps.units = "semis";
+            pitchProps.maxRange = r;
+            pitchProps.currentRange = r;
+            pitchProps.key = key;
+            pitchProps.keySelectable = keySelectable;
+            break;
+
+        default:
+            break;
+    }
+}
+
+ParameterValueObject::QuantProperties ParameterValueObject::getQProps (QuantizeType t) const
+{
+    return t == QuantizePitch ? pitchProps : t == QuantizeBeat ? beatProps : noneProps;
+}
+
+//==============================================================================
+void ParameterValueObject::setCurrentUnits (const juce::String& u)
+{
+    if (u == units)
+        return;
+
+    units = u;
+    noneProps.units = u;
+}
+
+//==============================================================================
+void ParameterValueObject::clampToCurrentRange()
+{
+    const auto& r = getCurrentRange();
+    const auto lo = r.start, hi = r.end;
+    const auto current = getValue();
+    const auto v = current < lo ? lo : std::min (std::max (lo, hi), current);
+
+    if (v != current)
+        storeValue (v, true);
+}
+
+void ParameterValueObject::setBeatQuant (BeatQuantizations::Beat b)
+{
+    // "All ints" is not a grid: it makes the value integer-only and leaves the grid alone.
+    if (b == 6 || b == 9)
+    {
+        integerOnly = true;
+        return;
+    }
+
+    beatQuant = b;
+
+    if (b != 0)
+    {
+        quantType = QuantizeBeat;
+        beatProps.available = true;
+        pitchScale = MusicalScales::none;
+        beatProps.units = "meas";
+        units = "meas";
+    }
+    else
+    {
+        quantType = QuantizeNone;
+        units = noneProps.units;
+    }
+
+    clampToCurrentRange();
+}
+
+void ParameterValueObject::setPitchQuant (MusicalScales::Scale s)
+{
+    pitchScale = s;
+
+    if (s == MusicalScales::none)
+    {
+        quantType = QuantizeNone;
+        units = noneProps.units;
+    }
+    else
+    {
+        pitchProps.available = true;
+        quantType = QuantizePitch;
+        pitchProps.units = "semis";
+        units = "semis";
+        pitchProps.currentRange.start = pitchProps.maxRange.start;
+        pitchProps.currentRange.end = pitchProps.maxRange.end;
+        beatQuant = 0;
+    }
+
+    clampToCurrentRange();
+}
+
+float ParameterValueObject::quantizeValue (float x) const noexcept
+{
+    if (beatQuant != 0)
+        return (float) Q_Functions::Quantize ((double) x, beatQuant);
+
+    if (pitchScale >= 2)
+        return Q_Functions::snapToScale (x, pitchScale, pitchProps.key);
+
+    return x;
+}
+
+//==============================================================================
+float ParameterValueObject::getModScalar (int slot)
+{
+    if (slot < 0)
+        return 0.0f;
+
+    while (modScalars.size() <= slot)
+        modScalars.add (0.0f);
+
+    return modScalars.getUnchecked (slot);
+}
+
+void ParameterValueObject::setModScalar (int slot, float amount)
+{
+    if (slot < 0)
+        return;
+
+    while (modScalars.size() <= slot)
+        modScalars.add (0.0f);
+
+    modScalars.set (slot, amount);
+}
+
+void ParameterValueObject::removeModScalar (int slot)
+{
+    modScalars.remove (slot);
+}
+
+float ParameterValueObject::getModScalarSum() const noexcept
+{
+    float sum = 0.0f;
+    for (auto a : modScalars)
+        sum += a;
+    return sum;
+}
+
+void ParameterValueObject::clearModBuffer (int numSamples) noexcept
+{
+    modTotal.store (0.0f, std::memory_order_relaxed);
+    std::fill (modBuffer, modBuffer + juce::jlimit (0, maxBlockSize, numSamples), 0.0f);
+}
+
+void ParameterValueObject::commitVisualModulation (int numSamples) noexcept
+{
+    visualModValue.store (getModTotal(), std::memory_order_relaxed);
+    const auto n = juce::jlimit (0, maxBlockSize, numSamples);
+    std::copy (modBuffer, modBuffer + n, visualModBuffer);
+}
+
+void ParameterValueObject::addToModTotal (float d) noexcept
+{
+    modTotal.store (getModTotal() + d, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void ParameterValueObject::addRealTimePoint (float v, float time)
+{
+    {
+        const juce::ScopedLock sl (automationLock);
+
+        for (auto& p : automationPoints)
+            if (p.time == (double) time)
+                return;
+
+        automationPoints.add ({ v, (double) time });
+        std::stable_sort (automationPoints.begin(), automationPoints.end(),
+                          [] (const RealTimeCurve& a, const RealTimeCurve& b) { return a.time < b.time; });
+
+        value.store (automationPoints.getLast().value, std::memory_order_relaxed);
+    }
+
+    lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+}
+
+int ParameterValueObject::getNumAutomationPoints() const
+{
+    const juce::ScopedLock sl (automationLock);
+    return automationPoints.size();
+}
+
+const float* ParameterValueObject::buildAutomationCurve (int n, int sampleRate)
+{
+    if (automationCurve.size() < n)
+        automationCurve.resize (n);
+
+    const juce::ScopedLock sl (automationLock);
+
+    std::stable_sort (automationPoints.begin(), automationPoints.end(),
+                      [] (const RealTimeCurve& a, const RealTimeCurve& b) { return a.time < b.time; });
+
+    while (! automationPoints.isEmpty() && automationPoints.getReference (0).time < 0.0)
+        automationPoints.remove (0);
+
+    if (! automationPoints.isEmpty() && automationPoints.getReference (0).time > (double) n)
+        automationPoints.remove (0);
+
+    if ((double) sampleRate != lastSampleRate)
+    {
+        lastSampleRate = sampleRate;
+        stepsToTarget = (int) std::floor (sampleRate * 0.0005);
+        smoothCurrent = smoothTarget;
+        smoothCountdown = 0;
+    }
+
+    auto* out = automationCurve.getRawDataPointer();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (! automationPoints.isEmpty() && automationPoints.getReference (0).time <= (double) i)
+        {
+            const auto v = automationPoints.getReference (0).value;
+
+            if (! approxEqual (v, smoothTarget))
+            {
+                if (stepsToTarget <= 0)
+                {
+                    smoothCurrent = smoothTarget = v;
+                }
+                else
+                {
+                    smoothTarget = v;
+                    smoothCountdown = stepsToTarget;
+                    smoothStep = (v - smoothCurrent) / (float) stepsToTarget;
+                }
+            }
+
+            automationPoints.remove (0);
+        }
+
+        float output;
+        if (smoothCountdown <= 0)
+        {
+            output = smoothTarget;
+        }
+        else
+        {
+            --smoothCountdown;
+            smoothCurrent = smoothCountdown == 0 ? smoothTarget : smoothCurrent + smoothStep;
+            output = smoothCurrent;
+        }
+
+        out[i] = output;
+    }
+
+    return out;
+}
+
+//==============================================================================
+void ParameterValueObject::setColor (juce::Colour c, bool full)
+{
+    colour = c;
+    onIconStroke = juce::FillType (c);
+    iconStroke = juce::FillType (full ? c : c.withMultipliedAlpha (0.33f));
+}
+
+namespace
+{
+    std::unique_ptr<juce::DrawablePath> makeIcon (const juce::Path& path, const juce::FillType& fill, const juce::FillType& stroke)
+    {
+        auto d = std::make_unique<juce::DrawablePath>();
+        d->setPath (path);
+        d->setFill (fill);
+        d->setStrokeFill (stroke);
+        d->setStrokeType (juce::PathStrokeType (1.75f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        return d;
+    }
+}
+
+std::unique_ptr<juce::DrawablePath> ParameterValueObject::getIcon() const
+{
+    return makeIcon (iconPath, iconFill, iconStroke);
+}
+
+std::unique_ptr<juce::DrawablePath> ParameterValueObject::getOnIcon() const
+{
+    return makeIcon (onIconPath, onIconFill, onIconStroke);
+}

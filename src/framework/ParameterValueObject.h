@@ -1,0 +1,210 @@
+#pragma once
+
+#include "Q_Functions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+/** How a parameter value is quantised: not at all, to a beat grid, or to a musical scale. */
+enum QuantizeType
+{
+    QuantizeNone = 0,
+    QuantizeBeat = 1,
+    QuantizePitch = 2
+};
+
+/** One automation point: a value at a sample position of the block. */
+struct RealTimeCurve
+{
+    float value = 0.0f;
+    double time = 0.0;
+};
+
+/** The shared value behind every host parameter.
+
+    Reference counted so that linked copies of a parameter (an effect re-exposing an inner
+    effect's parameter, a slot mirroring a hosted plug-in) move together. It keeps the
+    effective value, three range sets (plain, beat, pitch) of which the quantise mode in
+    force decides, one modulation amount per modulator slot of the owning processor, the
+    block's modulation (for processing and, a block later, for displays), automation points
+    and the parameter's look. It knows nothing of the host, MIDI or saving.
+
+    Threads: the audio thread writes the value, the modulation total and buffers; the message
+    thread writes ranges, units, quantisation, amounts and look. Values that cross threads are
+    atomics; the per-block buffers are fixed arrays so the audio thread never allocates. */
+class ParameterValueObject : public juce::ReferenceCountedObject,
+                             private juce::AsyncUpdater
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ParameterValueObject>;
+
+    static constexpr int maxBlockSize = 2048;
+
+    struct QuantProperties
+    {
+        bool available = false;
+        juce::NormalisableRange<float> maxRange, currentRange;
+        int key = 0;
+        bool keySelectable = false;
+        juce::String units;
+        float defaultValue = 0.0f;
+    };
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void PVO_Changed (ParameterValueObject&) = 0;
+    };
+
+    ParameterValueObject();
+    ~ParameterValueObject() override;
+
+    //==========================================================================
+    float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
+    void setValue (float v, bool notify);
+
+    float getValueProp() const noexcept;
+    void setValueProp (float proportion);
+
+    /** The base value's position 0..1 in the maximum range, before modulation. */
+    float getNormalisedValue() const noexcept { return normalisedValue.load (std::memory_order_relaxed); }
+    void setNormalisedValue (float n) noexcept { normalisedValue.store (n, std::memory_order_relaxed); }
+
+    juce::uint32 getLastChangeMs() const noexcept { return lastChangeMs.load (std::memory_order_relaxed); }
+
+    void sendMessage (bool synchronous);
+    void add_PVO_Listener (Listener*);
+    void remove_PVO_Listener (Listener*);
+
+    //==========================================================================
+    juce::NormalisableRange<float>& getMaxRange() noexcept     { return activeProps().maxRange; }
+    juce::NormalisableRange<float>& getCurrentRange() noexcept { return activeProps().currentRange; }
+    const juce::NormalisableRange<float>& getMaxRange() const noexcept     { return activeProps().maxRange; }
+    const juce::NormalisableRange<float>& getCurrentRange() const noexcept { return activeProps().currentRange; }
+    juce::NormalisableRange<float>& getBaseRange() noexcept    { return noneProps.maxRange; }
+
+    void setMaxRange (float lo, float hi);
+    void setRange (float lo, float hi);
+    void resetToMaxRange();
+    /** The current range of one mode := its maximum range, narrowed to lo..hi. */
+    void setCurrentRangeOf (QuantizeType, float lo, float hi);
+    void resetRanges();
+    void copyRanges (const ParameterValueObject& other);
+    void setSkewFactor (double skew);
+
+    float getDefaultValue() const noexcept;
+    void setDefaultValue (float v, bool isProportion);
+
+    void setQProps (QuantizeType, juce::NormalisableRange<float>, int key, bool keySelectable);
+    QuantProperties getQProps (QuantizeType) const;
+    const QuantProperties& getActiveProps() const noexcept { return activeProps(); }
+
+    //==========================================================================
+    const juce::String& getUnits() const noexcept { return units; }
+    void setCurrentUnits (const juce::String&);
+
+    //==========================================================================
+    QuantizeType getQuantizeType() const noexcept { return quantType; }
+    bool isQuantizing() const noexcept      { return quantType != QuantizeNone; }
+    bool isQuantizingBeat() const noexcept  { return quantType == QuantizeBeat; }
+    bool isQuantizingPitch() const noexcept { return quantType == QuantizePitch; }
+
+    BeatQuantizations::Beat getBeatQuant() const noexcept { return beatQuant; }
+    MusicalScales::Scale getPitchQuant() const noexcept   { return pitchScale; }
+    void setBeatQuant (BeatQuantizations::Beat);
+    void setPitchQuant (MusicalScales::Scale);
+    void setQKey (int key) noexcept { pitchProps.key = key; }
+    int getQKey() const noexcept    { return pitchProps.key; }
+    float quantizeValue (float x) const noexcept;
+
+    bool isIntegerOnly() const noexcept { return integerOnly; }
+    void setIntegerOnly (bool b) noexcept { integerOnly = b; }
+
+    //==========================================================================
+    /** Modulation amount of a modulator slot; reading a slot past the end grows the list with zeros. */
+    float getModScalar (int slot);
+    void setModScalar (int slot, float amount);
+    int getNumModScalars() const noexcept { return modScalars.size(); }
+    /** Removes a slot's amount so later slots' amounts move down one place. */
+    void removeModScalar (int slot);
+    float getModScalarSum() const noexcept;
+
+    void clearModBuffer (int numSamples) noexcept;
+    void commitVisualModulation (int numSamples) noexcept;
+
+    float getModTotal() const noexcept { return modTotal.load (std::memory_order_relaxed); }
+    void addToModTotal (float d) noexcept;
+    float* getModBuffer() noexcept { return modBuffer; }
+    float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
+    const float* getVisualModBuffer() const noexcept { return visualModBuffer; }
+
+    //==========================================================================
+    bool isRecording() const noexcept { return recording; }
+    void setRecording (bool b) noexcept { recording = b; }
+    bool isBeingRecorded() const noexcept { return beingRecorded.load(); }
+    void setBeingRecorded (bool b) noexcept { beingRecorded = b; }
+
+    void addRealTimePoint (float v, float time);
+    const float* buildAutomationCurve (int numSamples, int sampleRate);
+    int getNumAutomationPoints() const;
+
+    //==========================================================================
+    void setIconPath (const juce::Path& p)   { iconPath = p; }
+    void setOnIconPath (const juce::Path& p) { onIconPath = p; }
+    void setColor (juce::Colour c, bool full);
+    juce::Colour getColor() const noexcept { return colour.withAlpha (1.0f); }
+    std::unique_ptr<juce::DrawablePath> getIcon() const;
+    std::unique_ptr<juce::DrawablePath> getOnIcon() const;
+
+    //==========================================================================
+    juce::Value gesturing { juce::var (false) };
+    juce::Value enabled { juce::var (true) };
+
+private:
+    void handleAsyncUpdate() override;
+    void callListeners();
+    void storeValue (float v, bool notify);
+    void clampToCurrentRange();
+
+    QuantProperties& activeProps() noexcept;
+    const QuantProperties& activeProps() const noexcept;
+    QuantProperties& defaultSlot() noexcept;
+    const QuantProperties& defaultSlot() const noexcept;
+
+    juce::Array<float> automationCurve;
+    juce::Path iconPath, onIconPath;
+    juce::FillType iconFill { juce::Colour (0x00000000) }, iconStroke { juce::Colours::white };
+    juce::FillType onIconFill { juce::Colour (0x00000000) }, onIconStroke { juce::Colours::white };
+    juce::Colour colour { 0x00ffffff };
+    juce::String units;
+    BeatQuantizations::Beat beatQuant = 0;
+    MusicalScales::Scale pitchScale = MusicalScales::none;
+    bool integerOnly = false;
+    juce::Array<float> modScalars;
+    std::atomic<float> normalisedValue { 0.0f };
+    std::atomic<bool> beingRecorded { false };
+    std::atomic<float> value { 0.0f };
+    bool recording = false;
+
+    float smoothCurrent = 0.0f, smoothTarget = 0.0f, smoothStep = 0.0f;
+    int smoothCountdown = 0, stepsToTarget = 0;
+    double lastSampleRate = 0.0;
+
+    std::atomic<float> modTotal { 0.0f };
+    float modBuffer[maxBlockSize];
+    std::atomic<float> visualModValue { 0.0f };
+    float visualModBuffer[maxBlockSize];
+
+    QuantProperties pitchProps, noneProps, beatProps;
+    QuantizeType quantType = QuantizeNone;
+
+    juce::Array<Listener*> listeners;
+    std::atomic<juce::uint32> lastChangeMs { 0 };
+
+    juce::CriticalSection automationLock;
+    juce::Array<RealTimeCurve> automationPoints;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterValueObject)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterValueObject)
+};
