@@ -1,0 +1,149 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/** The look-and-feel of the whole process.
+
+    Every colour of the interface grows from one seed colour: `buildColors` derives a palette of
+    fifteen colours from it, publishes them under the program's own colour ids (10000-10034),
+    maps them onto the standard JUCE component colour ids and rebuilds the vector icons so that
+    they follow the new colours. Views read the ids when they paint and never cache colours, so a
+    rebuild followed by a look-and-feel change message re-colours a whole editor.
+
+    One instance is installed as JUCE's default look-and-feel by the process's shared data and
+    lives until JUCE shuts down; a few containers own a private one seeded with their own colour.
+    Nothing here needs a display: the palette, the icons and painting into an Image work
+    headless. Built on whichever thread creates the shared data, afterwards used and rebuilt on
+    the message thread only; nothing is locked. */
+class StyleSheet : public juce::LookAndFeel_V4,
+                   public juce::DeletedAtShutdown
+{
+public:
+    /** The program's own colour ids. 10003, 10004, 10011-10016, 10018, 10019 and 10022 are never
+        set. 10024-10030 and 10033 are signal colours that do not follow the seed. */
+    enum ColourIds
+    {
+        backgroundColourId      = 10000,
+        panelColourId           = 10001,
+        strongPanelColourId     = 10002,
+        accentColourId          = 10005,
+        textColourId            = 10006,
+        secondTextColourId      = 10007,
+        textToAccent25ColourId  = 10008,
+        textToAccent50ColourId  = 10009,
+        textToAccent75ColourId  = 10010,
+        darkPanelColourId       = 10017,
+        raisedPanelColourId     = 10020,
+        seedColourId            = 10021,
+        linkTextColourId        = 10023,
+        redColourId             = 10024,
+        greenColourId           = 10025,
+        blueColourId            = 10026,
+        greyColourId            = 10027,
+        yellowColourId          = 10028,
+        lightBlueColourId       = 10029,
+        orangeRedColourId       = 10030,
+        paleAccentTextColourId  = 10031,
+        lightAccentTextColourId = 10032,
+        whiteColourId           = 10033,
+        deepBackgroundColourId  = 10034
+    };
+
+    /** The fifteen colours grown from a seed; entries that `buildPalette` does not fill stay
+        transparent black. */
+    struct ColorPalette
+    {
+        enum Entry
+        {
+            seedEntry = 0,
+            opaqueSeed,
+            background,
+            deepBackground,
+            panel,
+            raisedPanel,
+            strongestPanel,
+            accent,
+            text,
+            secondText,
+            textToAccent25,
+            textToAccent50,
+            textToAccent75,
+            textCopy,
+            raisedPanelTinted,
+            numEntries
+        };
+
+        juce::Colour& operator[] (int entry) noexcept              { return colours[(size_t) entry]; }
+        const juce::Colour& operator[] (int entry) const noexcept  { return colours[(size_t) entry]; }
+
+        std::array<juce::Colour, numEntries> colours {};
+    };
+
+    /** The two typefaces every text is drawn in, shared by all style sheets of the process. */
+    struct Typefaces
+    {
+        Typefaces();
+
+        juce::Typeface::Ptr regular, italic;
+    };
+
+    StyleSheet();
+    ~StyleSheet() override;
+
+    /** The seed a new style sheet starts with: sky blue at brightness 0.1, saturation 0.25. */
+    static juce::Colour getFirstSeed();
+
+    /** Rebuilds the palette, the custom ids, the colour scheme, the icons and the JUCE component
+        colours from `seed`. Tells nobody: the caller sends the look-and-feel change. */
+    void buildColors (juce::Colour seed);
+
+    /** The palette for a seed; a pure function of it (the seed's alpha is ignored). */
+    static ColorPalette buildPalette (juce::Colour seed);
+
+    /** Sets the standard JUCE component colour ids from the stored palette. */
+    void refreshComponentColors();
+
+    /** Rebuilds every icon from the current palette. */
+    void buildIcons();
+
+    const ColorPalette& getPalette() const noexcept   { return palette; }
+
+    juce::Typeface::Ptr getRegularTypeface() const    { return typefaces->regular; }
+    juce::Typeface::Ptr getItalicTypeface() const     { return typefaces->italic; }
+
+    /** The italic typeface for italic fonts, the regular one for every other request: the font's
+        family, weight and height are not looked at. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    /** Kept for the editor window's settings; nothing changes them yet. */
+    float contrast = 0.0f, saturation = 0.0f;
+
+    //==========================================================================
+    // The icons, each drawn in its own small coordinate box; views scale them, copy their paths
+    // or hand them to menus. Members of a family share a path and differ in colour.
+    juce::DrawablePath powerIcon, powerOnIcon, liveIcon, recordIcon, recordOnIcon, bigCircleIcon,
+        bigCircleOnIcon, layersIcon, playIcon, pauseIcon, playOnIcon, playOutlineIcon, ringIcon,
+        stopIcon, deleteIcon, nextIcon, previousIcon, stopOnIcon, uploadIcon, downloadIcon, saveIcon,
+        shareIcon, inputIcon, outputIcon, closeIcon, loopDimIcon, loopIcon, loopOnIcon, ringsIcon,
+        ringsTextIcon, ringsOnIcon, noEntryIcon, muteIcon, rampIcon, rampOnIcon, swapIcon,
+        forwardIcon, forwardOnIcon, backwardIcon, backwardOnIcon, windowIcon, listIcon, listOnIcon,
+        layoutIcon, keyboardIcon, menuIcon, packIcon, packOnIcon, arrowUpIcon, arrowRightIcon,
+        arrowUpOnIcon, arrowDownIcon, arrowDownOnIcon, homeIcon, homeOnIcon, starIcon, midiIcon,
+        speakerIcon, gridIcon, plusIcon, smallCrossIcon, diagonalArrowIcon, folderIcon, fileIcon,
+        metronomeIcon, mixerIcon, lockIcon, velocityIcon, aftertouchIcon, mpeXIcon, mpeYIcon,
+        noteIcon, releaseIcon, priceIcon, checkIcon, searchIcon, zoomIcon, cameraIcon, cloudIcon,
+        boxIcon, userIcon, envelopeIcon, slidersIcon, waveformIcon, lfoIcon, colourIcon,
+        settingsIcon, linkIcon, refreshIcon, stepsIcon, followerIcon, automationIcon, lowPassIcon,
+        highPassIcon, bandPassIcon, notchIcon, lowShelfIcon, highShelfIcon, peakIcon;
+
+private:
+    void setCustomColours();
+    void setSchemeColours();
+
+    juce::SharedResourcePointer<Typefaces> typefaces;
+    ColorPalette palette;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StyleSheet)
+};
