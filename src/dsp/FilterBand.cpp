@@ -1,0 +1,239 @@
+#include "FilterBand.h"
+
+#include <complex>
+
+namespace
+{
+    bool allFinite (const FilterBand::Coefficients& values) noexcept
+    {
+        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
+    }
+
+    template <typename T>
+    FilterBand::Coefficients normalise (const std::array<T, 6>& raw) noexcept
+    {
+        // In the design's own precision, as JUCE's coefficient sets do, then widened.
+        const auto a0 = raw[3];
+        const auto inverse = a0 != T() ? T (1) / a0 : T();
+
+        return { (double) (raw[0] * inverse), (double) (raw[1] * inverse), (double) (raw[2] * inverse),
+                 (double) (raw[4] * inverse), (double) (raw[5] * inverse) };
+    }
+}
+
+bool FilterBand::isValidOrder (int value) noexcept
+{
+    return value == 1 || value == 2 || value == 4 || value == 8;
+}
+
+int FilterBand::validOrder (int value) noexcept
+{
+    return isValidOrder (value) ? value : defaultOrder;
+}
+
+template <typename T>
+FilterBand::Coefficients FilterBand::designStage (int type, double sampleRate, T frequency, T q, T gainPerStage) noexcept
+{
+    using Maker = juce::dsp::IIR::ArrayCoefficients<T>;
+
+    switch (validFilterType (type))
+    {
+        case lowPass:   return normalise (Maker::makeLowPass (sampleRate, frequency, q));
+        case highPass:  return normalise (Maker::makeHighPass (sampleRate, frequency, q));
+        case bandPass:  return normalise (Maker::makeBandPass (sampleRate, frequency, q));
+        case notch:     return normalise (Maker::makeNotch (sampleRate, frequency, q));
+        case lowShelf:  return normalise (Maker::makeLowShelf (sampleRate, frequency, q, gainPerStage));
+        case highShelf: return normalise (Maker::makeHighShelf (sampleRate, frequency, q, gainPerStage));
+        case peak:
+        case peakAlt:
+        default:        return normalise (Maker::makePeakFilter (sampleRate, frequency, q, gainPerStage));
+    }
+}
+
+template <typename T>
+FilterBand::Coefficients FilterBand::designAllPass (double sampleRate, T frequency, T q) noexcept
+{
+    return normalise (juce::dsp::IIR::ArrayCoefficients<T>::makeAllPass (sampleRate, frequency, q));
+}
+
+template FilterBand::Coefficients FilterBand::designStage<float> (int, double, float, float, float) noexcept;
+template FilterBand::Coefficients FilterBand::designStage<double> (int, double, double, double, double) noexcept;
+template FilterBand::Coefficients FilterBand::designAllPass<float> (double, float, float) noexcept;
+template FilterBand::Coefficients FilterBand::designAllPass<double> (double, double, double) noexcept;
+
+//==============================================================================
+FilterBand::FilterBand()
+    : doubleBuffer (preparedChannels, preparedSamples)
+{
+    reset (44100.0f);
+}
+
+void FilterBand::reset (float sampleRate)
+{
+    requestedGlideLength.store ((int) (sampleRate / 100.0f), std::memory_order_relaxed);
+    glideRetimeRequests.fetch_add (1, std::memory_order_release);
+
+    // Only ever grows (and only before it is first used), so a reset from another thread
+    // never pulls the work buffer from under a running block.
+    if (doubleBuffer.getNumChannels() < preparedChannels || doubleBuffer.getNumSamples() < preparedSamples)
+        doubleBuffer.setSize (preparedChannels, preparedSamples);
+}
+
+void FilterBand::rebuildFilterCascades (float sampleRate, float frequency, float q, float gain)
+{
+    if (! (sampleRate > 0.0f))
+        return;
+
+    enabled = true;
+    set = true;
+    freqSmoother.setCurrentAndTargetValue (frequency);
+    gainSmoother.setCurrentAndTargetValue (gain);
+    qSmoother.setCurrentAndTargetValue (q);
+
+    // A negative Q would design a filter with negative damping, which never settles.
+    if (! (frequency > 0.0f) || ! (q > 0.0f))
+        return;
+
+    const juce::ScopedLock lock (bandLock);
+
+    const auto stages = validOrder (order);
+    const auto gainPerStage = std::pow (gain, 1.0f / (float) stages);
+
+    // Below Nyquist as well, for rates under 40 kHz, where 20 kHz would fold the design over.
+    const auto highest = juce::jmin (20000.0f, 0.499f * sampleRate);
+    const auto designFrequency = juce::jlimit (20.0f, highest, frequency);
+
+    publish (designStage<float> (filterType, sampleRate, designFrequency, q, gainPerStage),
+             designAllPass<float> (sampleRate, designFrequency, q));
+}
+
+void FilterBand::setDesign (const Coefficients& filter, const Coefficients& allPass)
+{
+    const juce::ScopedLock lock (bandLock);
+    publish (filter, allPass);
+}
+
+void FilterBand::publish (const Coefficients& filter, const Coefficients& allPass)
+{
+    // A gain of 0 on a peak, for one, divides by zero; such a set would leave the filter
+    // states not-a-number for good.
+    if (! allFinite (filter) || ! allFinite (allPass))
+        return;
+
+    designedFilter = filter;
+    designedAllPass = allPass;
+
+    SeqLockedArray<10>::Values both;
+    std::copy (filter.begin(), filter.end(), both.begin());
+    std::copy (allPass.begin(), allPass.end(), both.begin() + 5);
+    publishedDesign.write (both);
+
+    responseDirty = true;
+}
+
+void FilterBand::adoptPublishedChanges() noexcept
+{
+    const auto retimes = glideRetimeRequests.load (std::memory_order_acquire);
+
+    if (retimes != adoptedRetimeRequests)
+    {
+        adoptedRetimeRequests = retimes;
+        const auto length = requestedGlideLength.load (std::memory_order_relaxed);
+        stageFilters.setGlideLength (length);
+        allPassFilters.setGlideLength (length);
+    }
+
+    SeqLockedArray<10>::Values both;
+
+    if (publishedDesign.readIfNewer (adoptedDesign, both))
+    {
+        Coefficients filter, allPass;
+        std::copy (both.begin(), both.begin() + 5, filter.begin());
+        std::copy (both.begin() + 5, both.end(), allPass.begin());
+
+        stageFilters.setTargets (filter);
+        allPassFilters.setTargets (allPass);
+    }
+}
+
+void FilterBand::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    adoptPublishedChanges();
+
+    if (enabled && set)
+        runCascade (stageFilters, buffer);
+}
+
+void FilterBand::process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept
+{
+    adoptPublishedChanges();
+    runCascade (allPassFilters, buffer);
+}
+
+void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (preparedChannels, buffer.getNumChannels());
+    const auto left = numChannels > 0 && use_L.load();
+    const auto right = numChannels > 1 && use_R.load();
+
+    // Blocks longer than prepared for are rare (offline renders); growing here allocates.
+    if (numSamples > doubleBuffer.getNumSamples())
+        doubleBuffer.setSize (preparedChannels, numSamples, false, false, true);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (channel == 0 ? left : right)
+        {
+            const auto* in = buffer.getReadPointer (channel);
+            std::copy (in, in + numSamples, doubleBuffer.getWritePointer (channel));
+        }
+    }
+
+    cascade.process (doubleBuffer, numSamples, validOrder (order), left, right);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (channel == 0 ? left : right)
+        {
+            const auto* filtered = doubleBuffer.getReadPointer (channel);
+            auto* out = buffer.getWritePointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = (float) filtered[i];
+        }
+    }
+}
+
+bool FilterBand::paramHasChanged() const noexcept
+{
+    return freqSmoother.isSmoothing() || gainSmoother.isSmoothing() || qSmoother.isSmoothing();
+}
+
+juce::Range<float> FilterBand::getMaxQRange() const noexcept
+{
+    const auto type = validFilterType (filterType);
+
+    if (type == lowPass || type == highPass)
+        return { 0.1f, 12.0f / (float) validOrder (order) };
+
+    return { 0.1f, 12.0f };
+}
+
+FilterBand::Coefficients FilterBand::getDesignedCoefficients() const
+{
+    const juce::ScopedLock lock (bandLock);
+    return designedFilter;
+}
+
+double FilterBand::getMagnitudeForFrequency (double frequency, double sampleRate) const
+{
+    const auto c = getDesignedCoefficients();
+    const auto z = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);   // e^-jw
+
+    const auto numerator = c[0] + z * (c[1] + z * c[2]);
+    const auto denominator = 1.0 + z * (c[3] + z * c[4]);
+    const auto stage = std::abs (numerator) / std::abs (denominator);
+
+    return std::pow (stage, validOrder (order));
+}

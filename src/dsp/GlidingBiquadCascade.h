@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+/** Up to eight identical second-order stages for two channels, in double precision, whose
+    coefficients glide linearly to a new design instead of jumping.
+
+    Each stage's left and right filter share one coefficient set. While a glide moves, the
+    coefficients are stepped every sample and the signal is filtered in runs of 10 samples
+    with the values reached at the end of each run; once settled, the rest of the block is
+    one run. Glides advance only while their stage is active.
+
+    Everything here belongs to the audio thread. */
+class GlidingBiquadCascade
+{
+public:
+    static constexpr int maxStages = 8;
+
+    /** b0, b1, b2, a1, a2, normalised by a0. */
+    using Coefficients = std::array<double, 5>;
+
+    /** Every coefficient zero (the stages output silence) and every state clear. */
+    GlidingBiquadCascade();
+
+    /** Makes every glide n steps long; a glide in progress restarts from where it stands (at
+        single precision) and takes the full n steps. With n <= 0 values jump to targets. */
+    void setGlideLength (int numSteps) noexcept;
+
+    /** Gives every stage, active or not, a new target; a coefficient whose target is already
+        equal within the tolerance rule keeps its glide undisturbed. */
+    void setTargets (const Coefficients& targets) noexcept;
+
+    /** Filters channel 0 (when left) and channel 1 (when right) of the first numSamples of
+        buffer through the first numStages stages. A stage that was inactive in the previous
+        call starts from a cleared state: what it held from long ago is no part of the signal. */
+    void process (juce::AudioBuffer<double>& buffer, int numSamples, int numStages, bool left, bool right) noexcept;
+
+    /** The coefficients a stage filters with now. */
+    Coefficients getCurrentCoefficients (int stage) const noexcept;
+
+private:
+    static constexpr int runLength = 10;
+
+    struct Stage
+    {
+        juce::dsp::IIR::Coefficients<double>::Ptr coefficients { new juce::dsp::IIR::Coefficients<double>() };
+        juce::dsp::IIR::Filter<double> filters[2] { juce::dsp::IIR::Filter<double> (coefficients),
+                                                    juce::dsp::IIR::Filter<double> (coefficients) };
+        std::array<juce::SmoothedValue<double>, 5> glides;
+    };
+
+    std::array<Stage, maxStages> stages;
+    int activeStages = 0;
+
+    void processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
+};
