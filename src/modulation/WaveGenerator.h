@@ -1,0 +1,208 @@
+#pragma once
+
+#include "dsp/MinBlepGenerator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The table oscillator behind every LFO: one cycle of the selected wave held as a table and
+    read with linear interpolation at a phase angle.
+
+    A worker thread of its own, the "wave renderer", draws one table per wave type whenever the
+    shape settings (wave type, skew, tone offset, band-limiting and its depth) change, then
+    publishes the selected one into the live table that queries read. Besides the table the
+    generator keeps the phase, pitch and gain state its users drive.
+
+    Share it through WaveGenerator::Ptr only. Its count lives in the object, so a
+    ReferenceCountedObjectPtr taken from one that a std::shared_ptr owns would delete it twice.
+
+    Threads: queries (getValueAt and the audio-rate helpers) come from the audio and message
+    threads; shape settings from the message thread and scene loads from the load/save thread.
+    The fields below that cross threads are atomic, so users may keep writing them directly
+    (then call triggerRefresh for the shape ones). The smoothed values belong to the one thread
+    that renders audio with them. */
+class WaveGenerator : public juce::ChangeBroadcaster,
+                      public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<WaveGenerator>;
+
+    enum WaveType : int
+    {
+        sine = 0,
+        sawDown,
+        sawUp,
+        triangle,
+        square,
+        noise
+    };
+
+    static constexpr int numWaveTypes = 6;
+    static constexpr int defaultWaveType = square;
+
+    static constexpr bool isValidWaveType (int type) noexcept { return type >= 0 && type < numWaveTypes; }
+
+    //==============================================================================
+    /** Renders the six tables on its thread, one render per request. The thread lives as long
+        as the generator and sleeps between renders. A request made while a render runs is kept
+        and leads to another render once that one is done, so the last shape change is always
+        the one published. */
+    class WaveRenderer : private juce::Thread
+    {
+    public:
+        explicit WaveRenderer (WaveGenerator& ownerToRenderFor);
+        ~WaveRenderer() override;
+
+        /** Starts the worker; the owner calls it once all its own members exist. */
+        void start();
+
+        /** Stops the worker for good, waiting without limit but never killing it (it checks
+            for the request between samples, so this is quick). */
+        void stop();
+
+        void requestRender();
+
+        /** Samples per table; a new resolution is rendered at once. */
+        void setResolution (int newResolution);
+        int getResolution() const noexcept { return resolution.load(); }
+
+        /** True when no render is pending or running and every table has the resolution. */
+        bool isReady() const;
+
+        /** A copy of the last rendered table of a wave type (zeros before the first render,
+            empty for an unknown type): the wave icons draw from these. */
+        std::vector<float> getWaveTable (int type) const;
+
+        /** Writes the sine table as "out.wav" (mono, 16 bit, 44100 Hz) on the desktop. */
+        bool exportWave() const;
+
+        /** The wave formulas at a phase angle in [0, 2pi); 0 for an unknown type. Noise draws
+            from this renderer's own random generator. */
+        float calculateWaveformValue (float angle, int type) noexcept;
+
+        /** The skew warp: angle + skew * cos (angle), wrapped into [0, 2pi). */
+        static float skewAngle (float angle, float skew) noexcept;
+
+    private:
+        friend class WaveGenerator;
+
+        void run() override;
+        bool rebuildWaveforms();
+        bool renderTable (std::vector<float>& table, int type, int samples, double ratio, float skew, bool bandLimited);
+        void publish();
+
+        std::atomic<int> resolution { 1024 };
+        MinBlepGenerator blepGenerator;
+
+        std::array<std::vector<float>, numWaveTypes> workTables;  // the worker's own
+        std::array<std::vector<float>, numWaveTypes> waveTables;  // guarded by the owner's tableLock
+
+        WaveGenerator& owner;
+        juce::Random random;  // own generator: the process-wide one is not safe across threads
+
+        std::atomic<juce::uint32> requestedRenders { 0 }, finishedRenders { 0 };
+
+        JUCE_DECLARE_NON_COPYABLE (WaveRenderer)
+    };
+
+    //==============================================================================
+    /** Starts the first render at once: a new generator publishes the square table. */
+    WaveGenerator();
+    ~WaveGenerator() override;
+
+    /** The live table's value at angle (radians; any finite angle wraps), linearly
+        interpolated; 0 before the first publication. Takes tableLock; never allocates. */
+    float getValueAt (float angle) const noexcept;
+
+    /** Asks for a new render with the present shape settings. */
+    void triggerRefresh();
+    void setBlepOvertoneDepth (float depth);
+
+    /** Stores the rate and resets the ramps (each jumps to its target). */
+    void prepareToPlay (float newSampleRate);
+
+    /** Sets the phase increment (radians per sample) of the oscillator. */
+    void setCurrentFreq (float angleIncrement) noexcept;
+
+    /** The skew warp with this generator's skew. */
+    float skewAngle (float angle) const noexcept;
+
+    /** Reads the keys from tree, or from its child "WaveGenProcessor" when it has one (the
+        layout of the audio-rate LFO's scenes). A wave type outside 0 to 5 selects the square.
+        Starts one render after all keys are in, so no render keeps a half-loaded shape. */
+    void loadScene (juce::ValueTree tree);
+    void saveScene (juce::ValueTree tree) const;
+
+    /** Audio-rate output: the wave at the running phase into channel 0 and 1 with the pan law,
+        channel 1 inverted when stereo. */
+    void renderWave (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Adds source channel 0 into the destination's channels with the pan law, each gain
+        ramping across the block. */
+    void mixTo (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination) noexcept;
+
+    /** Morphs between two generators: settings interpolated, the table a mix of a's and b's
+        wave types. */
+    void interpolateFrom (const WaveGenerator& a, const WaveGenerator& b, float amount);
+
+    float getCurrentValue() const noexcept;
+    void moveAngleForward (float delta) noexcept;
+    void setCurrentAngle (float angle) noexcept { currentAngle = angle; }
+
+    void resetPitch() noexcept;
+    void clear() noexcept;
+
+    bool isMute() const noexcept;
+    float getWaveLengthSamples() const noexcept;
+    float getCurrentPitchActual() const noexcept;
+    float getCurrentPitchBase() const noexcept;
+    float getCurrentBaseAngleChange() const noexcept;
+
+    //==============================================================================
+    WaveRenderer renderer;
+
+    std::atomic<int> waveType { defaultWaveType };
+
+    std::atomic<float> blepOvertoneDepth { 128.0f };  // band limit of the step corrections
+    std::atomic<float> baseAngleDelta { 0.0f };
+    std::atomic<float> masterPitchOffset { 1.0f };     // pitch factor of the oscillator
+    std::atomic<float> angleDelta { 0.0f };
+    std::atomic<float> toneRatio { 1.0f };             // masterPitchOffset * 2^(tone offset / 12)
+    std::atomic<float> currentAngle { 0.0f };
+
+    juce::SmoothedValue<float> pitchFactor;
+
+    std::atomic<bool> bandLimited { true };
+    std::atomic<float> actualAngleDelta { 0.1f };
+    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<float> volume { 1.0f };
+    std::atomic<float> pan { 0.5f };
+    std::atomic<float> skew { 0.0f };
+    std::atomic<float> offset { 0.0f };
+
+    juce::SmoothedValue<float> phaseAngle;  // target: the scene's "phaseAngleTarget"
+    juce::SmoothedValue<float> leftGain, rightGain;
+
+    std::atomic<bool> stereo { false };
+    std::atomic<bool> hardSync { true };
+
+private:
+    /** Fills the live table from the renderer's tables (a mix when morphing) and broadcasts.
+        Runs on the renderer thread under tableLock. */
+    void refreshWave();
+    void updateGainTargets() noexcept;
+
+    float mixAmount = 0.0f;       // guarded by tableLock
+    int secondWaveType = sine;    // guarded by tableLock
+
+    std::vector<float> liveTable; // guarded by tableLock
+    juce::CriticalSection tableLock;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WaveGenerator)
+    JUCE_DECLARE_NON_COPYABLE (WaveGenerator)
+};
