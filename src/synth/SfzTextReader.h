@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Turns the text of an SFZ file into a flat value tree of type "SFZ".
+
+    Pairs written before the first header become properties of the root; every header adds
+    one child (its type is the header name as written, case kept) that takes the pairs up to
+    the next header, each value as text. Headers never nest: the meaning of control, global,
+    group and region is left to the reader of the tree.
+
+    The syntax is the one SFZ files are written in:
+    - lines end at LF, CR LF or a lone CR;
+    - "//" starts a comment anywhere in a line, inside a value too;
+    - a header is recognised only when "<" stands in the first column, and only one per line;
+    - a value runs to the last blank before the next "=", so values may hold blanks
+      (sample file names often do) and names may not;
+    - a pair whose name or value comes out empty sets nothing, and reading goes on with the
+      rest of the line. */
+class SfzTextReader
+{
+public:
+    static juce::ValueTree parse (const juce::String& text);
+
+private:
+    static void readPairs (juce::String remaining, juce::ValueTree& target);
+};

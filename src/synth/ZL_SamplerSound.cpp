@@ -1,0 +1,250 @@
+#include "ZL_SamplerSound.h"
+
+#include "SfzKeyNames.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr int edgeFadeFrames = 128;
+
+    /** A position in the source file's frames moved onto the 96 kHz frames, before
+        truncation. Done in double so that long files keep whole-frame accuracy. */
+    double toBufferFrames (double fileFrames, float ratio) noexcept
+    {
+        return fileFrames / static_cast<double> (ratio);
+    }
+
+    /** Truncates toward zero into 0..INT_MAX - 1: loop points come from outside and must
+        neither overflow nor point before the audio. */
+    int toFrameIndex (double frames) noexcept
+    {
+        if (! std::isfinite (frames) || frames <= 0.0)
+            return 0;
+
+        return static_cast<int> (std::min (frames, static_cast<double> (std::numeric_limits<int>::max() - 1)));
+    }
+
+    int loopModeFromText (const juce::String& text) noexcept
+    {
+        if (text == "no_loop" || text == "one_shot")  return ZL_SamplerSound::noLoop;
+        if (text == "loop_sustain")                   return ZL_SamplerSound::loopSustain;
+
+        return ZL_SamplerSound::loopContinuous;
+    }
+}
+
+void ZL_SamplerSound::buildSound (juce::ValueTree& region, const juce::AudioBuffer<float>* source, int start, int end, float ratio)
+{
+    copyFrames (source, start, end);
+    applyEdgeFades();
+
+    transpose = 0;
+    lowVelocity = 0.0f;
+    highVelocity = 1.0f;
+    pan = 0.5f;
+    volumeGain = 1.0f;
+    crossfadeInLow = crossfadeInHigh = crossfadeOutLow = crossfadeOutHigh = -1;
+    loopStart = loopEnd = 0;
+    loopMode = noLoop;
+
+    loadSFZRegion (region, ratio);
+
+    built.store (true, std::memory_order_release);
+}
+
+void ZL_SamplerSound::copyFrames (const juce::AudioBuffer<float>* source, int start, int end)
+{
+    if (source == nullptr || source->getNumChannels() == 0)
+    {
+        audio.setSize (2, 0);
+        return;
+    }
+
+    const auto available = source->getNumSamples();
+
+    if (end == 0)
+    {
+        start = 0;
+        end = available;
+    }
+
+    // Positions come from region opcodes; keep every read inside the source.
+    start = juce::jlimit (0, available, start);
+    end = juce::jlimit (start, available, end);
+
+    const auto numFrames = end - start;
+    audio.setSize (2, numFrames, false, false, true);
+
+    for (int ch = 0; ch < 2; ++ch)
+        audio.copyFrom (ch, 0, *source, juce::jmin (ch, source->getNumChannels() - 1), start, numFrames);
+}
+
+void ZL_SamplerSound::applyEdgeFades() noexcept
+{
+    const auto numFrames = audio.getNumSamples();
+
+    if (numFrames <= edgeFadeFrames || audio.hasBeenCleared())
+        return;
+
+    // Region cuts rarely fall on zero crossings; without these the first and last frame click.
+    audio.applyGainRamp (0, edgeFadeFrames, 0.0f, 1.0f);
+    audio.applyGainRamp (numFrames - edgeFadeFrames, edgeFadeFrames, 1.0f, 0.0f);
+}
+
+void ZL_SamplerSound::loadSFZRegion (juce::ValueTree region, float ratio)
+{
+    regionTree = region;
+
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    if (! (ratio > 0.0f) || ! std::isfinite (ratio))
+        ratio = 1.0f;
+
+    readKeys (region);
+
+    if (region.hasProperty ("transpose"))   transpose = region["transpose"].toString().getIntValue();
+    if (region.hasProperty ("lovel"))       lowVelocity = static_cast<float> (region["lovel"].toString().getDoubleValue() / 127.0);
+
+    if (region.hasProperty ("hivel"))
+    {
+        const auto v = region["hivel"].toString().getDoubleValue();
+        highVelocity = static_cast<float> ((v < 127.0 ? v + 1.0 : v) / 127.0);
+    }
+
+    if (region.hasProperty ("volume"))
+    {
+        const auto dB = region["volume"].toString().getDoubleValue();
+        volumeGain = dB > -100.0 ? static_cast<float> (std::pow (10.0, dB / 20.0)) : 0.0f;
+    }
+
+    if (region.hasProperty ("pan"))          pan = region["pan"].toString().getFloatValue();
+    if (region.hasProperty ("xfin_lokey"))   crossfadeInLow = region["xfin_lokey"].toString().getIntValue();
+    if (region.hasProperty ("xfin_hikey"))   crossfadeInHigh = region["xfin_hikey"].toString().getIntValue();
+    if (region.hasProperty ("xfout_lokey"))  crossfadeOutLow = region["xfout_lokey"].toString().getIntValue();
+    if (region.hasProperty ("xfout_hikey"))  crossfadeOutHigh = region["xfout_hikey"].toString().getIntValue();
+
+    readLoop (region, ratio);
+}
+
+void ZL_SamplerSound::readKeys (const juce::ValueTree& region)
+{
+    const auto lowText = region.getProperty ("lokey", "0").toString();
+    const auto highText = region.getProperty ("hikey", "127").toString();
+
+    // Limited to the MIDI notes: a huge hikey would otherwise grow the bit set without bound.
+    const auto low = juce::jmax (0, SfzKeyNames::getKeyNumber (lowText));
+    const auto high = juce::jmin (lastKey, SfzKeyNames::getKeyNumber (highText));
+
+    if (high >= low)
+        keys.setRange (low, high - low + 1, true);
+
+    // "key" names only the root here, never the range.
+    const auto rootText = region.hasProperty ("pitch_keycenter") ? region["pitch_keycenter"].toString()
+                        : region.hasProperty ("key")             ? region["key"].toString()
+                                                                 : lowText;
+    rootKey = SfzKeyNames::getKeyNumber (rootText);
+}
+
+void ZL_SamplerSound::readLoop (const juce::ValueTree& region, float ratio)
+{
+    const auto hasStart = region.hasProperty ("loopstart") || region.hasProperty ("loop_start");
+
+    if (! hasStart)
+        return;
+
+    auto textOf = [&region] (const char* preferred, const char* other)
+    {
+        return region.hasProperty (preferred) ? region[preferred].toString() : region[other].toString();
+    };
+
+    const auto modeRead = region.hasProperty ("loop_mode") ? loopModeFromText (region["loop_mode"].toString())
+                                                           : static_cast<int> (loopContinuous);
+
+    // Loop points are written in the file's frames and counted from the file's start; the
+    // sound's frames start at the region's offset.
+    const auto offset = toBufferFrames (static_cast<double> (region["offset"].toString().getLargeIntValue()), ratio);
+    const auto shift = static_cast<double> (toFrameIndex (offset));
+
+    auto toSoundFrames = [&] (const juce::String& text)
+    {
+        const auto p = toBufferFrames (text.getDoubleValue(), ratio);
+        return toFrameIndex (p >= shift ? p - shift : p);
+    };
+
+    const auto start = toSoundFrames (textOf ("loopstart", "loop_start"));
+    const auto hasEnd = region.hasProperty ("loopend") || region.hasProperty ("loop_end");
+    const auto end = hasEnd ? toSoundFrames (textOf ("loopend", "loop_end")) : audio.getNumSamples();
+
+    if (end > start)
+    {
+        loopStart = start;
+        loopEnd = end;
+        loopMode = modeRead;
+    }
+    else
+    {
+        loopMode = noLoop;
+    }
+
+    // A continuous loop never plays past its end, so the frames after it are dropped.
+    if (modeRead == loopContinuous && end < audio.getNumSamples())
+        audio.setSize (2, end, true, false, true);
+}
+
+bool ZL_SamplerSound::appliesToNote (int note) const noexcept
+{
+    return isBuilt() && note >= 0 && note <= lastKey && keys[note];
+}
+
+int ZL_SamplerSound::getDistanceFromViableNote (int note) const noexcept
+{
+    if (! isBuilt() || keys[note])
+        return 0;
+
+    const auto highest = keys.getHighestBit();
+
+    if (note > highest)
+        return highest - note;
+
+    auto lowest = highest;
+
+    while (lowest > 0 && keys[lowest - 1])
+        --lowest;
+
+    return note - lowest;
+}
+
+float ZL_SamplerSound::getVolumeForNote (int note) const noexcept
+{
+    // Crossfade keys come straight from the file: computed in 64 bits so no value overflows.
+    auto fadePosition = [note] (int low, int high)
+    {
+        return static_cast<double> (static_cast<juce::int64> (note) - (low - juce::int64 (1)))
+             / static_cast<double> ((high + juce::int64 (1)) - (low - juce::int64 (1)));
+    };
+
+    double gain = 1.0;
+
+    if (crossfadeInLow != -1 && crossfadeInLow <= note && note <= crossfadeInHigh)
+        gain = fadePosition (crossfadeInLow, crossfadeInHigh);
+
+    if (crossfadeOutLow != -1 && crossfadeOutLow <= note && note <= crossfadeOutHigh)
+        gain = 1.0 - fadePosition (crossfadeOutLow, crossfadeOutHigh);
+
+    return static_cast<float> (gain);
+}
+
+void ZL_SamplerSound::saveSFZRegion (juce::ValueTree dest) const
+{
+    for (int i = 0; i < regionTree.getNumProperties(); ++i)
+    {
+        const auto name = regionTree.getPropertyName (i);
+        dest.setProperty (name, regionTree[name], nullptr);
+    }
+
+    for (const auto& child : regionTree)
+        dest.appendChild (child.createCopy(), nullptr);
+}

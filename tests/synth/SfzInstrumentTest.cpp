@@ -1,0 +1,334 @@
+#include "synth/SfzInstrument.h"
+#include "SynthTestFiles.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using synthtest::writeText;
+using synthtest::writeWav;
+
+namespace
+{
+    float silence (int, int) { return 0.0f; }
+
+    class SfzInstrumentTest : public ::testing::Test
+    {
+    protected:
+        juce::File folder = lumenara::test::makeTempFolder ("sfz");
+        SfzInstrument instrument;
+
+        juce::File sfz (const juce::String& text, const juce::String& name = "instrument.sfz")
+        {
+            return writeText (folder.getChildFile (name), text);
+        }
+
+        juce::File wav (const juce::String& path, double rate, int frames, synthtest::FrameValue value = silence,
+                        const juce::StringPairArray& metadata = {})
+        {
+            return writeWav (folder.getChildFile (path), rate, frames, 1, value, metadata);
+        }
+
+        void load (const juce::File& file)
+        {
+            instrument.readSFZFile (file);
+            instrument.parseSFZValueTree (instrument.getSFZTree(), file);
+        }
+
+        int numSounds() const                    { return instrument.getSoundList().size(); }
+        const ZL_SamplerSound& sound (int i) const { return *instrument.getSoundList().getObjectPointerUnchecked (i); }
+        juce::String messages() const            { return instrument.getMessages().joinIntoString ("\n"); }
+    };
+
+    struct ChangeCounter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+}
+
+TEST_F (SfzInstrumentTest, ConvertsEachRegionToTheInternalRate)
+{
+    const struct { double rate; int frames; const char* pairs; int soundFrames; } cases[] = {
+        { 44100.0, 44100, "",                          96000 },
+        { 44100.0, 44100, "offset=22050",              48000 },
+        { 48000.0, 96000, "offset=24000 end=48000",    48000 },
+        { 96000.0, 1000,  "",                          1000 },
+        { 22050.0, 1,     "",                          5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SfzInstrument fresh;
+        wav ("a.wav", c.rate, c.frames);
+        const auto file = sfz (juce::String ("<region> sample=a.wav ") + c.pairs);
+        fresh.readSFZFile (file);
+        fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+
+        ASSERT_EQ (fresh.getSoundList().size(), 1) << c.pairs << fresh.getMessages().joinIntoString (" ");
+        EXPECT_EQ (fresh.getSoundList()[0]->getAudio().getNumSamples(), c.soundFrames) << c.rate << " " << c.pairs;
+        EXPECT_EQ (fresh.getSampleRateRatio(), static_cast<float> (c.rate / 96000.0)) << c.rate;
+    }
+
+    // The whole file, read without limits: 44100 frames at 44.1 kHz are one second at 96 kHz.
+    wav ("b.wav", 44100.0, 44100);
+    instrument.loadAudioToBuffer (folder.getChildFile ("b.wav"), {});
+    EXPECT_EQ (instrument.getSampleBuffer().getNumChannels(), 2);
+    EXPECT_EQ (instrument.getSampleBuffer().getNumSamples(), 96000);
+    EXPECT_EQ (instrument.getSampleRateRatio(), 44100.0f / 96000.0f);
+}
+
+TEST_F (SfzInstrumentTest, ConversionKeepsTimeAndTheOffsetCountsOnce)
+{
+    // A ramp holds its own time: each converted frame must hold the time it stands for.
+    wav ("ramp.wav", 44100.0, 44100, [] (int, int i) { return static_cast<float> (i) / 44100.0f; });
+    load (sfz ("<region> sample=ramp.wav\n<region> sample=ramp.wav offset=22050"));
+    ASSERT_EQ (numSounds(), 2) << messages();
+
+    const auto& whole = sound (0).getAudio();
+    const auto& secondHalf = sound (1).getAudio();
+
+    for (const auto frame : { 200, 1000, 30000, 47000 })
+    {
+        EXPECT_NEAR (whole.getSample (0, frame), frame / 96000.0f, 1.0e-4f) << frame;
+        EXPECT_NEAR (whole.getSample (1, frame), frame / 96000.0f, 1.0e-4f) << frame;
+        EXPECT_NEAR (secondHalf.getSample (0, frame), 0.5f + frame / 96000.0f, 1.0e-4f) << frame;
+    }
+}
+
+TEST_F (SfzInstrumentTest, HeadersGroupsAndInheritance)
+{
+    wav ("a.wav", 96000.0, 1000);
+    load (sfz ("<group> pitch_keycenter=60 lokey=50\n"
+               "<region> sample=a.wav pitch_keycenter=62\n"
+               "<control>\n"
+               "<region> sample=a.wav\n"
+               "<global> hikey=70\n"
+               "<region> sample=a.wav\n"
+               "<Region> sample=a.wav\n"
+               "<master> lokey=10\n"
+               "<group> hikey=80\n"
+               "<region> sample=a.wav\n"));
+
+    ASSERT_EQ (numSounds(), 4) << messages();
+
+    const struct { int root, low, high; } expected[] = { { 62, 50, 127 }, { 60, 50, 127 }, { 60, 50, 127 }, { 0, 0, 80 } };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (sound (i).getRootKey(), expected[i].root) << i;
+        EXPECT_EQ (sound (i).getKeys().findNextSetBit (0), expected[i].low) << i;
+        EXPECT_EQ (sound (i).getKeys().getHighestBit(), expected[i].high) << i;
+    }
+
+    // The walk writes inherited values into the tree's regions, which the sounds share.
+    EXPECT_EQ (sound (1).getRegionTree()["lokey"].toString(), "50");
+    EXPECT_EQ (sound (1).getRegionTree(), instrument.getSFZTree().getChild (3));
+    EXPECT_EQ (messages(), "");
+}
+
+TEST_F (SfzInstrumentTest, SamplePathsStayInsideTheInstrumentsFolder)
+{
+    const auto inst = folder.getChildFile ("inst");
+    const auto outside = folder.getChildFile ("outside");
+    writeWav (inst.getChildFile ("Samples/Sub/a.wav"), 96000.0, 500, 1, silence);
+    writeWav (inst.getChildFile ("x.wav"), 96000.0, 500, 1, silence);
+    writeWav (outside.getChildFile ("o.wav"), 96000.0, 500, 1, silence);
+    ASSERT_TRUE (outside.createSymbolicLink (inst.getChildFile ("link"), true));
+
+    const struct { const char* defaultPath; juce::String sample; const char* refusal; } cases[] = {
+        { "",                "Samples\\Sub\\a.wav",         nullptr },
+        { "Samples\\Sub\\",  "a.wav",                       nullptr },
+        { "Samples/Sub/",    "..\\..\\x.wav",               nullptr },
+        { "",                "../outside/o.wav",            "leaves the instrument's folder" },
+        { "Samples/",        "..\\..\\outside\\o.wav",      "leaves the instrument's folder" },
+        { "",                outside.getChildFile ("o.wav").getFullPathName(), "absolute" },
+        { "",                "C:\\outside\\o.wav",          "absolute" },
+        { "",                "~/o.wav",                     "absolute" },
+        { "../outside/",     "o.wav",                       "default path" },
+        { "",                "link/o.wav",                  "through a link" },
+        { "",                "missing.wav",                 "not found" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SfzInstrument fresh;
+        const auto file = writeText (inst.getChildFile ("i.sfz"), juce::String ("<control> default_path=") + c.defaultPath
+                                                                    + "\n<region> sample=" + c.sample);
+        fresh.readSFZFile (file);
+        fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+
+        const auto said = fresh.getMessages().joinIntoString ("\n");
+        const auto what = juce::String (c.defaultPath) + " + " + c.sample + ": " + said;
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 1) << what;
+            EXPECT_EQ (said, "") << what;
+        }
+        else
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 0) << what;
+            EXPECT_TRUE (said.contains (c.refusal)) << what;
+            EXPECT_TRUE (said.contains ("i.sfz")) << what;
+            EXPECT_TRUE (said.contains (c.sample.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false))) << what;
+        }
+    }
+}
+
+TEST_F (SfzInstrumentTest, MissingAndUnusableSamplesAreReportedAndSkipped)
+{
+    wav ("a.wav", 96000.0, 500);
+    wav ("empty.wav", 44100.0, 0);
+    writeText (folder.getChildFile ("text.wav"), "not audio");
+
+    load (sfz ("<region> lokey=1 hikey=1\n"
+               "<region> sample=a.wav lokey=10 hikey=10\n"
+               "<region> sample=gone.wav lokey=20 hikey=20\n"
+               "<region> lokey=30 hikey=30 offset=100\n"
+               "<region> sample=empty.wav\n"
+               "<region> sample=text.wav\n"
+               "<region> sample=a.wav offset=500\n"));
+
+    // Regions without a sample of their own are cut from the audio read last.
+    ASSERT_EQ (numSounds(), 2) << messages();
+    EXPECT_EQ (sound (0).getKeys().findNextSetBit (0), 10);
+    EXPECT_EQ (sound (1).getKeys().findNextSetBit (0), 30);
+    EXPECT_EQ (sound (1).getAudio().getNumSamples(), 400);
+
+    const auto said = instrument.getMessages();
+    ASSERT_EQ (said.size(), 5) << messages();
+    EXPECT_TRUE (said[0].contains ("region 1")) << said[0];
+    EXPECT_TRUE (said[1].contains (folder.getChildFile ("gone.wav").getFullPathName())) << said[1];
+    EXPECT_TRUE (said[2].contains ("empty.wav") && said[2].contains ("no audio frames")) << said[2];
+    EXPECT_TRUE (said[3].contains ("text.wav")) << said[3];
+    EXPECT_TRUE (said[4].contains ("a.wav") && said[4].contains ("select no frames")) << said[4];
+
+    // Reading reports; it never deletes what the user owns.
+    EXPECT_TRUE (folder.getChildFile ("empty.wav").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("text.wav").existsAsFile());
+}
+
+TEST_F (SfzInstrumentTest, SamplerLoopOfTheFileFillsTheRegion)
+{
+    juce::StringPairArray metadata;
+    metadata.set ("NumSampleLoops", "1");
+    metadata.set ("Loop0Start", "1000");
+    metadata.set ("Loop0End", "2000");
+    wav ("loop.wav", 48000.0, 10000, silence, metadata);
+
+    load (sfz ("<region> sample=loop.wav\n<region> sample=loop.wav loop_start=10 loop_end=20 loop_mode=loop_sustain"));
+    ASSERT_EQ (numSounds(), 2) << messages();
+
+    EXPECT_EQ (sound (0).getRegionTree()["loop_start"].toString(), "1000");
+    EXPECT_EQ (sound (0).getRegionTree()["loop_end"].toString(), "2000");
+    EXPECT_EQ (sound (0).getLoopMode(), ZL_SamplerSound::loopContinuous);
+    EXPECT_EQ (sound (0).getLoopStart(), 2000);
+    EXPECT_EQ (sound (0).getLoopEnd(), 4000);
+    EXPECT_EQ (sound (0).getAudio().getNumSamples(), 4000);
+
+    EXPECT_EQ (sound (1).getLoopStart(), 20);
+    EXPECT_EQ (sound (1).getLoopEnd(), 40);
+    EXPECT_EQ (sound (1).getLoopMode(), ZL_SamplerSound::loopSustain);
+}
+
+TEST_F (SfzInstrumentTest, BankAudioStopsTheWalkWithAMessage)
+{
+    wav ("a.wav", 96000.0, 500);
+    ChangeCounter changes;
+    instrument.addChangeListener (&changes);
+
+    load (sfz ("<region> sample=a.wav"));
+    instrument.dispatchPendingMessages();
+    EXPECT_EQ (changes.count, 1);
+    ASSERT_EQ (numSounds(), 1);
+
+    instrument.clearSounds();
+    load (sfz ("<region> sample=a.wav\n<global> sample=My Bank_sample.flac\n<region> sample=a.wav", "bank.sfz"));
+    instrument.dispatchPendingMessages();
+
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (numSounds(), 0);
+    EXPECT_EQ (instrument.getSampleBuffer().getNumSamples(), 0);
+    EXPECT_TRUE (messages().contains ("bank.sfz") && messages().contains ("My Bank_sample.flac")) << messages();
+
+    instrument.removeChangeListener (&changes);
+}
+
+TEST_F (SfzInstrumentTest, StopRequestEmptiesEveryRead)
+{
+    wav ("a.wav", 44100.0, 44100);
+    const auto file = sfz ("<region> sample=a.wav");
+
+    struct Loader : juce::Thread
+    {
+        Loader (SfzInstrument& i, juce::File f) : juce::Thread ("stopping loader"), instrument (i), sfzFile (f) {}
+
+        void run() override
+        {
+            signalThreadShouldExit();
+            instrument.loadAudioToBuffer (sfzFile.getSiblingFile ("a.wav"), {});
+            framesAfterLoad = instrument.getSampleBuffer().getNumSamples();
+            instrument.readSFZFile (sfzFile);
+            instrument.parseSFZValueTree (instrument.getSFZTree(), sfzFile);
+        }
+
+        SfzInstrument& instrument;
+        juce::File sfzFile;
+        int framesAfterLoad = -1;
+    } loader (instrument, file);
+
+    loader.startThread();
+    ASSERT_TRUE (loader.waitForThreadToExit (10000));
+
+    EXPECT_EQ (loader.framesAfterLoad, 0);
+    EXPECT_EQ (numSounds(), 0);
+}
+
+TEST_F (SfzInstrumentTest, AudioThreadNeverSeesAHalfBuiltList)
+{
+    wav ("a.wav", 96000.0, 200);
+    const auto file = sfz ("<region> sample=a.wav\n<region> sample=a.wav\n<region> sample=a.wav\n<region> sample=a.wav");
+
+    std::atomic<bool> done { false };
+    std::atomic<int> oddSightings { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! done)
+        {
+            const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+            const auto& list = instrument.getSoundList();
+
+            if (list.size() != 0 && list.size() != 4)
+                ++oddSightings;
+
+            for (auto* s : list)
+                if (! s->isBuilt())
+                    ++oddSightings;
+        }
+    });
+
+    for (int i = 0; i < 30; ++i)
+    {
+        instrument.clearSounds();
+        load (file);
+    }
+
+    done = true;
+    reader.join();
+
+    EXPECT_EQ (oddSightings.load(), 0);
+    EXPECT_EQ (numSounds(), 4);
+}
+
+TEST_F (SfzInstrumentTest, UnreadableSfzFileGivesAnEmptyTreeAndAMessage)
+{
+    load (folder.getChildFile ("nothing.sfz"));
+    EXPECT_TRUE (instrument.getSFZTree().hasType ("SFZ"));
+    EXPECT_EQ (instrument.getSFZTree().getNumChildren(), 0);
+    EXPECT_TRUE (messages().contains ("nothing.sfz")) << messages();
+}

@@ -1,0 +1,91 @@
+#include "synth/SfzTextReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** "type{name=value|name=value}" for the root and each child in order, so a whole tree
+        compares as one string and a failure shows what was read. */
+    juce::String describe (const juce::ValueTree& tree)
+    {
+        auto one = [] (const juce::ValueTree& t)
+        {
+            juce::StringArray pairs;
+
+            for (int i = 0; i < t.getNumProperties(); ++i)
+                pairs.add (t.getPropertyName (i).toString() + "=" + t[t.getPropertyName (i)].toString());
+
+            return t.getType().toString() + "{" + pairs.joinIntoString ("|") + "}";
+        };
+
+        auto text = one (tree);
+
+        for (const auto& child : tree)
+            text << " " << one (child);
+
+        return text;
+    }
+
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "headers and pairs",
+          "<control> default_path=Samples/\n<group> lokey=60\n<region> sample=a.wav key=61",
+          "SFZ{} control{default_path=Samples/} group{lokey=60} region{sample=a.wav|key=61}" },
+        { "pairs before the first header stay on the root",
+          "volume=3\n<region> sample=a.wav",
+          "SFZ{volume=3} region{sample=a.wav}" },
+        { "pairs on lines of their own belong to the last header",
+          "<region>\nsample=a.wav\n  lokey = 60  \n",
+          "SFZ{} region{sample=a.wav|lokey=60}" },
+        { "comment lines, trailing comments and // inside a value",
+          "// a comment <region> sample=x.wav\n<region> sample=a.wav // the kick\n<region> sample=http://b.wav",
+          "SFZ{} region{sample=a.wav} region{sample=http:}" },
+        { "CR LF and lone CR end lines",
+          "<region> sample=a.wav\r\n<region> sample=b.wav\r<region> sample=c.wav",
+          "SFZ{} region{sample=a.wav} region{sample=b.wav} region{sample=c.wav}" },
+        { "values keep blanks up to the next name",
+          "<region> sample=My Piano C4.wav lokey=60 hikey=62",
+          "SFZ{} region{sample=My Piano C4.wav|lokey=60|hikey=62}" },
+        { "a later pair replaces an earlier one",
+          "<region> lokey=1 lokey=2",
+          "SFZ{} region{lokey=2}" },
+        { "header names keep their case",
+          "<Region> sample=a.wav",
+          "SFZ{} Region{sample=a.wav}" },
+        { "a header needs the first column",
+          "<region> lokey=1\n  <group> hikey=9",
+          "SFZ{} region{lokey=1|<group> hikey=9}" },
+        { "a second header on a line is ordinary text",
+          "<region> sample=a.wav <region> sample=b.wav",
+          "SFZ{} region{sample=b.wav}" },
+        { "a blank before a following = pulls that name into the value",
+          "<region> lokey=60 hikey =72",
+          "SFZ{} region{lokey=60 hikey}" },
+        { "empty names and values set nothing and reading moves on",
+          "<region> lokey= \n<region> =5 hikey=9\n<region> sample=a.wavlokey=3 hikey=4",
+          "SFZ{} region{} region{hikey=9} region{a.wavlokey=3|hikey=4}" },
+        { "an unclosed or empty header is dropped with its line",
+          "<region> key=1\n<group lokey=5\n<> hikey=6\nkey=2",
+          "SFZ{} region{key=2}" },
+    };
+}
+
+TEST (SfzTextReader, ReadsSfzSyntax)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (describe (SfzTextReader::parse (c.text)), juce::String (c.expected)) << c.what;
+}
+
+TEST (SfzTextReader, EmptyTextGivesEmptyTree)
+{
+    const auto tree = SfzTextReader::parse ({});
+    EXPECT_TRUE (tree.hasType ("SFZ"));
+    EXPECT_EQ (tree.getNumChildren(), 0);
+    EXPECT_EQ (tree.getNumProperties(), 0);
+}

@@ -1,0 +1,57 @@
+#include "SynthTestFiles.h"
+
+namespace synthtest
+{
+
+juce::File writeWav (const juce::File& file, double sampleRate, int numFrames, int numChannels,
+                     const FrameValue& value, const juce::StringPairArray& metadata)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::AudioBuffer<float> buffer (numChannels, numFrames);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numFrames; ++i)
+            buffer.setSample (ch, i, value (ch, i));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                                                                          (unsigned int) numChannels, 32,
+                                                                          metadata, 0));
+    jassert (writer != nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+    return file;
+}
+
+juce::File writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
+
+juce::AudioBuffer<float> makeBuffer (int numFrames, const FrameValue& value)
+{
+    juce::AudioBuffer<float> buffer (2, numFrames);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numFrames; ++i)
+            buffer.setSample (ch, i, value (ch, i));
+
+    return buffer;
+}
+
+juce::ValueTree makeRegion (const juce::String& pairs)
+{
+    juce::ValueTree region ("region");
+
+    for (const auto& pair : juce::StringArray::fromTokens (pairs, " ", {}))
+        if (pair.containsChar ('='))
+            region.setProperty (pair.upToFirstOccurrenceOf ("=", false, false),
+                                pair.fromFirstOccurrenceOf ("=", false, false), nullptr);
+
+    return region;
+}
+
+} // namespace synthtest

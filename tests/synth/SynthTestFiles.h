@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+/** Real files for the synth tests: WAVs written through JUCE's own writer (32-bit float, so
+    values survive exactly) and SFZ texts. */
+namespace synthtest
+{
+    using FrameValue = std::function<float (int channel, int frame)>;
+
+    juce::File writeWav (const juce::File& file, double sampleRate, int numFrames, int numChannels,
+                         const FrameValue& value, const juce::StringPairArray& metadata = {});
+
+    juce::File writeText (const juce::File& file, const juce::String& text);
+
+    /** A 96 kHz, two-channel buffer of n frames holding value(channel, frame). */
+    juce::AudioBuffer<float> makeBuffer (int numFrames, const FrameValue& value);
+
+    /** A region tree from "name=value" pairs separated by blanks (values without blanks). */
+    juce::ValueTree makeRegion (const juce::String& pairs);
+}

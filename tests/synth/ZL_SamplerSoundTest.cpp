@@ -1,0 +1,228 @@
+#include "synth/ZL_SamplerSound.h"
+#include "SynthTestFiles.h"
+
+#include <gtest/gtest.h>
+
+using synthtest::makeBuffer;
+using synthtest::makeRegion;
+
+namespace
+{
+    ZL_SamplerSound::Ptr build (const juce::String& pairs, int numFrames = 1000, float ratio = 1.0f)
+    {
+        auto audio = makeBuffer (numFrames, [] (int, int) { return 1.0f; });
+        auto region = makeRegion (pairs);
+        ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
+        sound->buildSound (region, &audio, 0, 0, ratio);
+        return sound;
+    }
+
+    juce::String keyRange (const ZL_SamplerSound& s)
+    {
+        const auto& keys = s.getKeys();
+
+        if (keys.isZero())
+            return "none";
+
+        return juce::String (keys.findNextSetBit (0)) + "-" + juce::String (keys.getHighestBit())
+             + " (" + juce::String (keys.countNumberOfSetBits()) + ")";
+    }
+}
+
+TEST (ZL_SamplerSound, KeyRangeAndRootKey)
+{
+    const struct { const char* pairs; const char* keys; int root; } cases[] = {
+        { "",                              "0-127 (128)", 0 },
+        { "lokey=C4",                      "60-127 (68)", 60 },
+        { "lokey=c4 hikey=e4",             "60-64 (5)",   60 },
+        { "lokey=64 hikey=60",             "none",        64 },
+        { "key=36",                        "0-127 (128)", 36 },
+        { "lokey=40 key=36",               "40-127 (88)", 36 },
+        { "lokey=40 key=36 pitch_keycenter=Bb3", "40-127 (88)", 58 },
+        // Keys from the file are limited to MIDI notes, however large or small.
+        { "hikey=2000000000",              "0-127 (128)", 0 },
+        { "lokey=-5 hikey=3",              "0-3 (4)",     -5 },
+        { "lokey=200 hikey=300",           "none",        200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = build (c.pairs);
+        EXPECT_EQ (keyRange (*sound), juce::String (c.keys)) << c.pairs;
+        EXPECT_EQ (sound->getRootKey(), c.root) << c.pairs;
+    }
+}
+
+TEST (ZL_SamplerSound, VelocityVolumeAndTranspose)
+{
+    const struct { const char* pairs; float low, high, gain; int transpose; } cases[] = {
+        { "",                     0.0f,          1.0f,          1.0f,    0 },
+        { "lovel=64 hivel=126",   64.0f / 127.0f, 1.0f,         1.0f,    0 },
+        { "hivel=127",            0.0f,          1.0f,          1.0f,    0 },
+        { "hivel=63",             0.0f,          64.0f / 127.0f, 1.0f,   0 },
+        { "volume=-100",          0.0f,          1.0f,          0.0f,    0 },
+        { "volume=-6",            0.0f,          1.0f,          0.50119f, 0 },
+        { "volume=6 transpose=-12", 0.0f,        1.0f,          1.99526f, -12 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = build (c.pairs);
+        EXPECT_FLOAT_EQ (sound->getLowVelocity(), c.low) << c.pairs;
+        EXPECT_FLOAT_EQ (sound->getHighVelocity(), c.high) << c.pairs;
+        EXPECT_NEAR (sound->getVolumeGain(), c.gain, 1.0e-4f) << c.pairs;
+        EXPECT_EQ (sound->getTranspose(), c.transpose) << c.pairs;
+    }
+}
+
+TEST (ZL_SamplerSound, LoopPointsMoveIntoTheSoundsFrames)
+{
+    const struct { const char* pairs; float ratio; int mode, start, end, frames; } cases[] = {
+        // 48 kHz source: file frames double; the region's offset is taken off.
+        { "offset=1000 loop_start=3000 loop_end=5000",                       0.5f, 1, 4000, 8000, 8000 },
+        { "offset=1000 loop_start=3000 loop_end=5000 loop_mode=loop_sustain", 0.5f, 2, 4000, 8000, 20000 },
+        { "offset=1000 loop_start=3000 loop_end=5000 loop_mode=one_shot",    0.5f, 0, 4000, 8000, 20000 },
+        // a point before the offset is left unshifted
+        { "offset=3000 loop_start=1000 loop_end=9000",                       0.5f, 1, 2000, 12000, 12000 },
+        { "loopstart=10 loop_start=20 loopend=30 loop_end=40",               1.0f, 1, 10,   30,   30 },
+        { "loop_start=100",                                                  1.0f, 1, 100,  20000, 20000 },
+        { "loop_end=300 loop_mode=loop_continuous",                          1.0f, 0, 0,    0,    20000 },
+        { "loop_start=500 loop_end=500 loop_mode=loop_sustain",              1.0f, 0, 0,    0,    20000 },
+        // a dropped continuous loop still shortens the audio to its end
+        { "loop_start=500 loop_end=400",                                     1.0f, 0, 0,    0,    400 },
+        { "loop_start=10 loop_end=20 loop_mode=anything",                    1.0f, 1, 10,   20,   20 },
+        // never a loop point before the audio
+        { "loop_start=-300 loop_end=200 loop_mode=loop_sustain",             1.0f, 2, 0,    200,  20000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = build (c.pairs, 20000, c.ratio);
+        EXPECT_EQ (sound->getLoopMode(), c.mode) << c.pairs;
+        EXPECT_EQ (sound->getLoopStart(), c.start) << c.pairs;
+        EXPECT_EQ (sound->getLoopEnd(), c.end) << c.pairs;
+        EXPECT_EQ (sound->getAudio().getNumSamples(), c.frames) << c.pairs;
+    }
+}
+
+TEST (ZL_SamplerSound, CopiesItsFramesWithShortEdgeFades)
+{
+    auto source = makeBuffer (1000, [] (int ch, int) { return ch == 0 ? 1.0f : -1.0f; });
+    auto region = makeRegion ("");
+    ZL_SamplerSound sound;
+    sound.buildSound (region, &source, 100, 600, 1.0f);
+
+    const auto& audio = sound.getAudio();
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (audio.getNumSamples(), 500);
+    EXPECT_EQ (audio.getSample (0, 0), 0.0f);
+    EXPECT_EQ (audio.getSample (0, 64), 0.5f);
+    EXPECT_EQ (audio.getSample (0, 128), 1.0f);
+    EXPECT_EQ (audio.getSample (1, 250), -1.0f);
+    EXPECT_EQ (audio.getSample (0, 499), 1.0f / 128.0f);
+    EXPECT_EQ (audio.getSample (0, 372), 1.0f);
+
+    // 128 frames or fewer keep their edges.
+    ZL_SamplerSound shortSound;
+    shortSound.buildSound (region, &source, 0, 128, 1.0f);
+    EXPECT_EQ (shortSound.getAudio().getSample (0, 0), 1.0f);
+    EXPECT_EQ (shortSound.getAudio().getSample (0, 127), 1.0f);
+
+    // Positions beyond the source are held inside it.
+    ZL_SamplerSound clipped;
+    clipped.buildSound (region, &source, 900, 5000, 1.0f);
+    EXPECT_EQ (clipped.getAudio().getNumSamples(), 100);
+    EXPECT_TRUE (clipped.isBuilt());
+}
+
+TEST (ZL_SamplerSound, MonoSourceFillsBothChannels)
+{
+    juce::AudioBuffer<float> mono (1, 10);
+    mono.clear();
+    mono.setSample (0, 5, 0.25f);
+    auto region = makeRegion ("");
+    ZL_SamplerSound sound;
+    sound.buildSound (region, &mono, 0, 0, 1.0f);
+    EXPECT_EQ (sound.getAudio().getSample (1, 5), 0.25f);
+}
+
+TEST (ZL_SamplerSound, NotesAndDistances)
+{
+    const auto sound = build ("lokey=60 hikey=72");
+
+    EXPECT_TRUE (sound->appliesToNote (60));
+    EXPECT_TRUE (sound->appliesToNote (72));
+    EXPECT_FALSE (sound->appliesToNote (59));
+    EXPECT_FALSE (sound->appliesToNote (-1));
+    EXPECT_FALSE (sound->appliesToNote (128));
+
+    EXPECT_EQ (sound->getDistanceFromViableNote (58), -2);
+    EXPECT_EQ (sound->getDistanceFromViableNote (75), -3);
+    EXPECT_EQ (sound->getDistanceFromViableNote (66), 0);
+
+    ZL_SamplerSound unbuilt;
+    EXPECT_FALSE (unbuilt.appliesToNote (60));
+    EXPECT_EQ (unbuilt.getDistanceFromViableNote (10), 0);
+}
+
+TEST (ZL_SamplerSound, KeyCrossfadeGains)
+{
+    const auto fadeIn = build ("xfin_lokey=60 xfin_hikey=62");
+    const auto fadeOut = build ("xfout_lokey=60 xfout_hikey=62");
+
+    const struct { int note; float in, out; } cases[] = {
+        { 59, 1.0f, 1.0f }, { 60, 0.25f, 0.75f }, { 61, 0.5f, 0.5f }, { 62, 0.75f, 0.25f }, { 63, 1.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ (fadeIn->getVolumeForNote (c.note), c.in) << c.note;
+        EXPECT_FLOAT_EQ (fadeOut->getVolumeForNote (c.note), c.out) << c.note;
+    }
+
+    // Crossfade keys straight from a file must not overflow.
+    const auto extreme = build ("xfin_lokey=-2147483648 xfin_hikey=2147483647");
+    EXPECT_GE (extreme->getVolumeForNote (60), 0.0f);
+    EXPECT_LE (extreme->getVolumeForNote (60), 1.0f);
+}
+
+TEST (ZL_SamplerSound, StopRequestLeavesABuiltSoundWithoutKeys)
+{
+    struct Builder : juce::Thread
+    {
+        Builder() : juce::Thread ("stopping builder") {}
+
+        void run() override
+        {
+            signalThreadShouldExit();
+            auto audio = makeBuffer (500, [] (int, int) { return 1.0f; });
+            auto region = makeRegion ("lokey=60 hikey=72 loop_start=10 loop_end=20");
+            sound->buildSound (region, &audio, 0, 0, 1.0f);
+        }
+
+        ZL_SamplerSound::Ptr sound { new ZL_SamplerSound() };
+    } builder;
+
+    builder.startThread();
+    ASSERT_TRUE (builder.waitForThreadToExit (10000));
+
+    EXPECT_TRUE (builder.sound->isBuilt());
+    EXPECT_TRUE (builder.sound->getKeys().isZero());
+    EXPECT_EQ (builder.sound->getLoopMode(), ZL_SamplerSound::noLoop);
+    EXPECT_FALSE (builder.sound->appliesToNote (60));
+}
+
+TEST (ZL_SamplerSound, SavesItsRegionTree)
+{
+    auto audio = makeBuffer (10, [] (int, int) { return 0.0f; });
+    auto region = makeRegion ("sample=a.wav lokey=60 my_opcode=7");
+    region.appendChild (juce::ValueTree ("extra"), nullptr);
+
+    ZL_SamplerSound sound;
+    sound.buildSound (region, &audio, 0, 0, 1.0f);
+    EXPECT_EQ (sound.getRegionTree(), region);
+
+    juce::ValueTree saved ("region");
+    sound.saveSFZRegion (saved);
+    EXPECT_TRUE (saved.isEquivalentTo (region));
+}
