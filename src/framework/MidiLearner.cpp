@@ -442,6 +442,11 @@ void MidiLearner::broadcastMidiFromChange (float v)
 //==============================================================================
 juce::PopupMenu MidiLearner::getMidiLearnMenu() const
 {
+    return buildMenu (false);
+}
+
+juce::PopupMenu MidiLearner::buildMenu (bool colouredTriggers) const
+{
     juce::PopupMenu menu;
     menu.addItem (addTriggerItem, "Add Midi Trigger");
     menu.addItem (clearShortcutsItem, "Clear Shortcuts");
@@ -451,7 +456,13 @@ juce::PopupMenu MidiLearner::getMidiLearnMenu() const
     {
         menu.addSectionHeader ("Mapped:");
         for (int i = (int) entries.size(); --i >= 0;)
-            menu.addItem (i + 3, entries[(size_t) i].message.getDescription());
+        {
+            const auto text = entries[(size_t) i].message.getDescription();
+            if (colouredTriggers)
+                menu.addColouredItem (i + 3, text, juce::Colours::green, true, false);
+            else
+                menu.addItem (i + 3, text);
+        }
     }
 
     return menu;
@@ -477,20 +488,8 @@ bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
     if (! (mods.isCtrlDown() || mods.isRightButtonDown()))
         return false;
 
-    juce::PopupMenu menu;
-    menu.addItem (addTriggerItem, "Add Midi Trigger");
-    menu.addItem (clearShortcutsItem, "Clear Shortcuts");
-
-    const auto entries = getMapEntries();
-    if (! entries.empty())
-    {
-        menu.addSectionHeader ("Mapped:");
-        for (int i = (int) entries.size(); --i >= 0;)
-            menu.addColouredItem (i + 3, entries[(size_t) i].message.getDescription(), juce::Colours::green, true, false);
-    }
-
     juce::WeakReference<MidiLearner> weakThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+    buildMenu (true).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
                         [weakThis] (int result)
                         {
                             if (auto* self = weakThis.get())

@@ -89,6 +89,7 @@ private:
         float value = 0.0f;
     };
 
+    juce::PopupMenu buildMenu (bool colouredTriggers) const;
     Match findMatch (const juce::MidiMessage& m, const juce::String& device, bool includeFine, float current);
     void learnFromAudioThread (const juce::MidiMessage& m, const juce::String& device, bool withDeviceInWindow);
     void appendEntry (const MidiMessageParsed& entry);

@@ -262,8 +262,18 @@ void MidiParam::setRange (float lo, float hi)
 
 void MidiParam::setSkewFactor (double skew)
 {
-    if (valueObject != nullptr)
-        valueObject->setSkewFactor (skew);
+    if (valueObject == nullptr)
+        return;
+
+    valueObject->setSkewFactor (skew);
+    keepPlainValueAfterSkewChange();
+}
+
+void MidiParam::keepPlainValueAfterSkewChange()
+{
+    // A new skew moves every plain value to another normalised position. The stored position
+    // follows the plain value, or the next modulation pass would turn it into another value.
+    valueObject->setNormalisedValue (to0to1 (valueObject->getValue()));
 }
 
 void MidiParam::setSkewFactorFromMidPoint (double mid)
@@ -274,6 +284,7 @@ void MidiParam::setSkewFactorFromMidPoint (double mid)
     auto& r = valueObject->getMaxRange();
     r.symmetricSkew = false;
     r.skew = std::log (0.5f) / std::log (((float) mid - r.start) / (r.end - r.start));
+    keepPlainValueAfterSkewChange();
 }
 
 float MidiParam::getSkewedValue (float x) const
@@ -456,6 +467,12 @@ const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
 
 float MidiParam::getDefaultValue() const
 {
+    // The stored default is a linear position in the range; the host's scale is skewed.
+    return getUnskewedValue (getDefaultProportion());
+}
+
+float MidiParam::getDefaultProportion() const
+{
     return valueObject != nullptr ? valueObject->getDefaultValue() : 0.0f;
 }
 
@@ -602,7 +619,7 @@ void MidiParam::loadScene (juce::ValueTree parent)
 
     if (! child.hasProperty ("value"))
     {
-        updateValue (getUnskewedValue (getDefaultValue()), true, 0.0);
+        updateValue (getDefaultValue(), true, 0.0);
         return;
     }
 

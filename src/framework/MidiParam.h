@@ -107,7 +107,10 @@ public:
     juce::String getName (int maximumLength) const override;
     juce::String getLabel() const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
+    /** The default in the host's normalised scale. */
     float getDefaultValue() const override;
+    /** The default as stored: a linear position in the maximum range. */
+    float getDefaultProportion() const;
     juce::String getText (float normalised, int maximumLength) const override;
     juce::String getCurrentValueAsText() const override;
     float getValueForText (const juce::String&) const override;
@@ -153,6 +156,7 @@ private:
     void listenTo (ParameterValueObject*);
     void stopListening();
     bool isRegistered() const { return getParameterIndex() >= 0; }
+    void keepPlainValueAfterSkewChange();
 
     ParameterValueObject::Ptr valueObject;
     std::atomic<bool> modulationOn { false };

@@ -310,38 +310,50 @@ float ParameterValueObject::quantizeValue (float x) const noexcept
 }
 
 //==============================================================================
-float ParameterValueObject::getModScalar (int slot)
+float ParameterValueObject::getModScalar (int slot) noexcept
 {
-    if (slot < 0)
+    if (slot < 0 || slot >= maxModSlots)
         return 0.0f;
 
-    while (modScalars.size() <= slot)
-        modScalars.add (0.0f);
+    if (getNumModScalars() <= slot)
+        numModScalars.store (slot + 1, std::memory_order_release);
 
-    return modScalars.getUnchecked (slot);
+    return modScalars[(size_t) slot].load (std::memory_order_relaxed);
 }
 
-void ParameterValueObject::setModScalar (int slot, float amount)
+float ParameterValueObject::readModScalar (int slot) const noexcept
 {
-    if (slot < 0)
+    return slot >= 0 && slot < getNumModScalars() ? modScalars[(size_t) slot].load (std::memory_order_relaxed) : 0.0f;
+}
+
+void ParameterValueObject::setModScalar (int slot, float amount) noexcept
+{
+    if (slot < 0 || slot >= maxModSlots)
         return;
 
-    while (modScalars.size() <= slot)
-        modScalars.add (0.0f);
-
-    modScalars.set (slot, amount);
+    modScalars[(size_t) slot].store (amount, std::memory_order_relaxed);
+    if (getNumModScalars() <= slot)
+        numModScalars.store (slot + 1, std::memory_order_release);
 }
 
 void ParameterValueObject::removeModScalar (int slot)
 {
-    modScalars.remove (slot);
+    const auto n = getNumModScalars();
+    if (slot < 0 || slot >= n)
+        return;
+
+    for (int i = slot; i < n - 1; ++i)
+        modScalars[(size_t) i].store (modScalars[(size_t) i + 1].load());
+
+    modScalars[(size_t) n - 1].store (0.0f);
+    numModScalars.store (n - 1, std::memory_order_release);
 }
 
 float ParameterValueObject::getModScalarSum() const noexcept
 {
     float sum = 0.0f;
-    for (auto a : modScalars)
-        sum += a;
+    for (int i = 0; i < getNumModScalars(); ++i)
+        sum += modScalars[(size_t) i].load (std::memory_order_relaxed);
     return sum;
 }
 

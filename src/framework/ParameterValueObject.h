@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 
 /** How a parameter value is quantised: not at all, to a beat grid, or to a musical scale. */
@@ -122,10 +123,14 @@ public:
     void setIntegerOnly (bool b) noexcept { integerOnly = b; }
 
     //==========================================================================
-    /** Modulation amount of a modulator slot; reading a slot past the end grows the list with zeros. */
-    float getModScalar (int slot);
-    void setModScalar (int slot, float amount);
-    int getNumModScalars() const noexcept { return modScalars.size(); }
+    /** Modulation amount of a modulator slot; reading a slot past the end grows the list with
+        zeros. Amounts are kept for the first maxModSlots slots (a processor has no more). */
+    float getModScalar (int slot) noexcept;
+    void setModScalar (int slot, float amount) noexcept;
+    int getNumModScalars() const noexcept { return numModScalars.load (std::memory_order_acquire); }
+    /** For the audio thread: the amount without growing the list (0 past its end). */
+    float readModScalar (int slot) const noexcept;
+    static constexpr int maxModSlots = 64;
     /** Removes a slot's amount so later slots' amounts move down one place. */
     void removeModScalar (int slot);
     float getModScalarSum() const noexcept;
@@ -181,7 +186,9 @@ private:
     BeatQuantizations::Beat beatQuant = 0;
     MusicalScales::Scale pitchScale = MusicalScales::none;
     bool integerOnly = false;
-    juce::Array<float> modScalars;
+    // Fixed storage: the audio thread reads the amounts while editors change them.
+    std::array<std::atomic<float>, maxModSlots> modScalars {};
+    std::atomic<int> numModScalars { 0 };
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<bool> beingRecorded { false };
     std::atomic<float> value { 0.0f };

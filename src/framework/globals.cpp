@@ -92,6 +92,52 @@ juce::Result createAll()
 
 } // namespace SharedFolders
 
+namespace SpectrumRange
+{
+
+double hzToMel (double hz) noexcept
+{
+    return 2595.0 * std::log10 (1.0 + hz / 700.0);
+}
+
+float convertSpectrumFullRange_Mel (float, float, float x) noexcept
+{
+    auto p = (double) juce::jlimit (0.0f, 1.0f, x);
+    if (melExponent != 1.0f)
+        p = std::pow (p, 1.0 / (double) melExponent);
+
+    const auto m = melMin + p * (melMax - melMin);
+    return (float) (700.0 * (std::pow (10.0, m / 2595.0) - 1.0));
+}
+
+float convertSpectrumNormalized_Mel (float, float, float hz) noexcept
+{
+    const auto x = juce::jlimit (0.0, 1.0, (hzToMel ((double) hz) - melMin) / (melMax - melMin));
+    return melExponent == 1.0f ? (float) x : (float) std::pow (x, (double) melExponent);
+}
+
+float buttonSnap (float, float, float value) noexcept
+{
+    return value < 0.5f ? 0.0f : 1.0f;
+}
+
+const juce::NormalisableRange<float>& frequencyRange()
+{
+    static const juce::NormalisableRange<float> range (20.0f, 20000.0f, convertSpectrumFullRange_Mel, convertSpectrumNormalized_Mel);
+    return range;
+}
+
+const juce::NormalisableRange<float>& switchRange()
+{
+    static const juce::NormalisableRange<float> range (0.0f, 1.0f,
+                                                        [] (float s, float e, float v) { return s + v * (e - s); },
+                                                        [] (float s, float e, float v) { return (v - s) / (e - s); },
+                                                        buttonSnap);
+    return range;
+}
+
+} // namespace SpectrumRange
+
 namespace FileKinds
 {
 

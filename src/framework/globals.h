@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 /** The folders, file kinds and mappings every part of the system shares.
 
@@ -32,6 +32,30 @@ namespace SharedFolders
     /** Creates every subfolder of both roots that is missing. Returns false and names the
         folder in the error when one cannot be created. */
     juce::Result createAll();
+}
+
+/** The mel-scale frequency range (20 Hz to 20 kHz, 800 Hz in the middle) shared by every
+    spectrum view, band layout and frequency parameter, and the on/off range of switches. */
+namespace SpectrumRange
+{
+    inline constexpr double melMin = 31.748414402145066;     // mel (20 Hz)
+    inline constexpr double melMax = 3816.913632623705;      // mel (20000 Hz)
+    inline constexpr double melCentre = 858.9274034124963;   // mel (800 Hz)
+    inline constexpr float melExponent = 0.45577088f;        // puts 800 Hz at the middle
+
+    double hzToMel (double hz) noexcept;
+
+    /** 0..1 → Hz; the range bounds are ignored (the mel bounds are fixed). */
+    float convertSpectrumFullRange_Mel (float start, float end, float proportion) noexcept;
+    /** Hz → 0..1. */
+    float convertSpectrumNormalized_Mel (float start, float end, float hz) noexcept;
+    /** 0 below 0.5, else 1. */
+    float buttonSnap (float start, float end, float value) noexcept;
+
+    /** 20 Hz to 20 kHz on the mel scale. */
+    const juce::NormalisableRange<float>& frequencyRange();
+    /** 0 or 1. */
+    const juce::NormalisableRange<float>& switchRange();
 }
 
 /** File kinds the system reads, as lower-case extensions with the dot. */

@@ -41,3 +41,20 @@ file(SIZE "${WORK}/tone.wav" size)
 if(size LESS 192000)
     message(FATAL_ERROR "tone.wav is too short: ${size} bytes")
 endif()
+
+# A state written by one render restores in the next, and both sound the same.
+execute_process(COMMAND "${RENDER}" --no-midi --tone 300 --seconds 1 --bits 16 --save-state "${WORK}/s.state" -o "${WORK}/first.wav"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/s.state")
+    message(FATAL_ERROR "--save-state failed (${rc}): ${err}")
+endif()
+execute_process(COMMAND "${RENDER}" --no-midi --tone 300 --seconds 1 --bits 16 --load-state "${WORK}/s.state" -o "${WORK}/second.wav"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "--load-state failed (${rc}): ${err}")
+endif()
+file(SHA256 "${WORK}/first.wav" first)
+file(SHA256 "${WORK}/second.wav" second)
+if(NOT first STREQUAL second)
+    message(FATAL_ERROR "a render from a restored state differs from the render that saved it")
+endif()

@@ -3,6 +3,8 @@
 #include "DemoPhrase.h"
 #include "RenderPlayHead.h"
 
+#include "framework/InternalPlugin.h"
+
 namespace lumenara::render
 {
 
@@ -143,6 +145,18 @@ juce::Result OfflineRenderer::run()
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     processor.prepareToPlay (options.sampleRate, options.blockSize);
+
+    // A host restores a session before playing; rendering starts once the state (and the
+    // per-plugin settings) have been applied, so that every render of a state sounds the same.
+    if (auto* plugin = dynamic_cast<InternalPlugin*> (&processor))
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
+        while (plugin->isLoading() && juce::Time::getMillisecondCounter() < giveUpAt)
+            juce::Thread::sleep (5);
+
+        if (plugin->isLoading())
+            return juce::Result::fail ("the plug-in did not finish loading its state within 10 s");
+    }
 
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::AudioBuffer<float> inputBlock (2, options.blockSize);

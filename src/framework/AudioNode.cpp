@@ -1,0 +1,220 @@
+#include "AudioNode.h"
+
+#include "Tolerance.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+    std::atomic<int> nodeCounter { 0 };
+
+    void setupToggle (MidiParam& p)
+    {
+        p.getParam()->setIntegerOnly (true);
+        p.midiTriggerMode = MidiParam::toggle;
+        p.setDefaultValue (0.0f, true);
+    }
+
+    // Keeps a ramp in progress going over a new length; a settled gain jumps to its target.
+    void setRampLength (juce::SmoothedValue<float>& gain, int steps)
+    {
+        const auto current = gain.getCurrentValue();
+        const auto target = gain.getTargetValue();
+        const auto ramping = gain.isSmoothing();
+
+        gain.reset (steps);
+        if (ramping)
+        {
+            gain.setCurrentAndTargetValue (current);
+            gain.setTargetValue (target);
+        }
+        else
+        {
+            gain.setCurrentAndTargetValue (target);
+        }
+    }
+}
+
+AudioNode::AudioNode (const juce::String& nodeName)
+    : leftScope (new LockFreeQueue()), rightScope (new LockFreeQueue()),
+      name (nodeName), nodeNumber (nodeCounter++)
+{
+    leftScope->setTotalSize (10000);
+    rightScope->setTotalSize (10000);
+
+    volume.setUnits ("dB");
+    volume.setSkewFactorFromMidPoint (-12.0);
+    volume.setDefaultValue (0.0f, false);
+    volume.setParamValue (0.0f);
+
+    pan.setUnits ("%");
+    pan.setDefaultValue (0.5f, true);
+    pan.setParamValue (0.0f);
+
+    setupToggle (mute);
+    setupToggle (solo);
+    solo.setName ("S");
+
+    setIcons();
+}
+
+void AudioNode::setIcons()
+{
+    sharedData->refreshStyleSheet();
+
+    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        mute.getParam()->setIconPath (style->muteIcon.getPath());
+        mute.getParam()->setColor (style->findColour (10028), true);
+        solo.getParam()->setColor (style->findColour (10029), true);
+    }
+}
+
+void AudioNode::loadTriggerIcons()
+{
+    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        mute.getParam()->setIconPath (style->muteIcon.getPath());
+}
+
+//==============================================================================
+void AudioNode::refreshIfNeeded()
+{
+    const auto r = (int) sharedData->getSampleRate();
+    const auto w = r / 10;
+    const auto b = sharedData->getBlockSize();
+
+    if (b == lastBlockSize && r == lastRate && leftMeter.getWinSize() == w)
+        return;
+
+    lastBlockSize = b;
+    lastRate = r;
+
+    if (r >= 10)
+    {
+        leftMeter.setWinSize (w);
+        rightMeter.setWinSize (w);
+    }
+
+    const auto steps = (int) std::floor ((double) r * fadeSpeed / 1000.0);
+    setRampLength (leftGain, steps);
+    setRampLength (rightGain, steps);
+}
+
+void AudioNode::setFadeSpeed (float milliseconds)
+{
+    fadeSpeed = milliseconds;
+    refreshIfNeeded();
+}
+
+float AudioNode::dbToGain (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+}
+
+void AudioNode::calculateCurrentVolume()
+{
+    refreshIfNeeded();
+
+    float left = 0.0f, right = 0.0f;
+
+    if (mute.getParamValue() == 0.0f)
+    {
+        const auto p = juce::jlimit (0.01f, 0.99f, pan.getParamValueProp());
+        const auto volumeGain = dbToGain (volume.getParamValue());
+        left = volumeGain * dbToGain (6.0f - 3.0f / (1.0f - p)) * volumeScale;
+        right = volumeGain * dbToGain (6.0f - 3.0f / p) * volumeScale;
+    }
+
+    setTargetTolerant (leftGain, left);
+    setTargetTolerant (rightGain, right);
+}
+
+void AudioNode::calcCurrentPanAndMuteOnly()
+{
+    float left = 0.0f, right = 0.0f;
+
+    if (mute.getParamValue() == 0.0f)
+    {
+        const auto p = pan.getParamValueProp();
+        left = right = 1.0f;
+        if (p < 0.5f)
+            left = std::pow (10.0f, -0.6f * std::pow (1.0f - 2.0f * p, 3.0f));
+        else if (p > 0.5f)
+            right = std::pow (10.0f, -0.6f * std::pow (2.0f * p - 1.0f, 3.0f));
+    }
+
+    setTargetTolerant (leftGain, left);
+    setTargetTolerant (rightGain, right);
+}
+
+void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
+{
+    refreshIfNeeded();
+    calculateCurrentVolume();
+
+    if (sharedData->getSampleRate() == 0.0)
+        return;
+
+    const auto n = buffer.getNumSamples();
+    if (n <= 0)
+        return;
+
+    const auto leftStart = leftGain.getCurrentValue();
+    const auto leftEnd = leftGain.skip (n);
+    const auto rightStart = rightGain.getCurrentValue();
+    const auto rightEnd = rightGain.skip (n);
+
+    if (buffer.getNumChannels() >= 1)
+    {
+        buffer.applyGainRamp (0, 0, n, leftStart, leftEnd);
+        leftMeter.addSamples (buffer.getReadPointer (0), n);
+        leftScope->writeTo (buffer.getReadPointer (0), n);
+    }
+
+    if (buffer.getNumChannels() >= 2)
+    {
+        buffer.applyGainRamp (1, 0, n, rightStart, rightEnd);
+        rightMeter.addSamples (buffer.getReadPointer (1), n);
+        rightScope->writeTo (buffer.getReadPointer (1), n);
+    }
+}
+
+void AudioNode::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out)
+{
+    for (auto* p : { &volume, &pan, &mute, &solo })
+        p->processMidi (midi, out, {}, -1.0f);
+}
+
+float AudioNode::getOutputLevel (int channel) const noexcept
+{
+    if (channel == 0) return leftMeter.getCurrentRMS();
+    if (channel == 1) return rightMeter.getCurrentRMS();
+    if (channel == -1) return 0.5f * (leftMeter.getCurrentRMS() + rightMeter.getCurrentRMS());
+    return 0.0f;
+}
+
+float AudioNode::getPeakLevel (int channel) const noexcept
+{
+    if (channel == 0) return leftMeter.getCurrentPeak();
+    if (channel == 1) return rightMeter.getCurrentPeak();
+    if (channel == -1) return 0.5f * (leftMeter.getCurrentPeak() + rightMeter.getCurrentPeak());
+    return 0.0f;
+}
+
+//==============================================================================
+void AudioNode::loadScene (juce::ValueTree t)
+{
+    for (auto* p : { &volume, &pan, &mute, &solo })
+        p->loadScene (t);
+}
+
+void AudioNode::saveScene (juce::ValueTree t)
+{
+    for (auto* p : { &volume, &pan, &mute, &solo })
+        p->saveScene (t);
+}
+
+void AudioNode::loadSettings (juce::ValueTree t)
+{
+    for (auto* p : { &volume, &pan, &mute, &solo })
+        p->loadMap (t);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "MidiParam.h"
+#include "MySharedData.h"
+#include "RunningRMS.h"
+#include "dsp/LockFreeQueue.h"
+
+/** The volume, pan, mute and solo stage at every processor's input and output (and the base
+    of every hosted effect). Each block it ramps two gains, one per channel, meters both
+    channels and copies the processed samples into two queues for views. */
+class AudioNode
+{
+public:
+    explicit AudioNode (const juce::String& name);
+
+    void processAudio (juce::AudioBuffer<float>&);
+    void processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out);
+
+    void calculateCurrentVolume();
+    void calcCurrentPanAndMuteOnly();
+    void refreshIfNeeded();
+    void setFadeSpeed (float milliseconds);
+    void scaleVolumeTarget (float scale) noexcept { volumeScale = scale; }
+
+    float getOutputLevel (int channel) const noexcept;
+    float getPeakLevel (int channel) const noexcept;
+
+    void loadScene (juce::ValueTree);
+    void saveScene (juce::ValueTree);
+    void loadSettings (juce::ValueTree);
+
+    void setIcons();
+    void loadTriggerIcons();
+
+    const juce::String& getName() const noexcept { return name; }
+    void setName (const juce::String& newName) { name = newName; }
+    int getNodeNumber() const noexcept { return nodeNumber; }
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    RunningRMS leftMeter { 1024 }, rightMeter { 1024 };
+    LockFreeQueue::Ptr leftScope, rightScope;
+
+    MidiParam volume { "Volume", { -80.0f, 6.0f } };
+    MidiParam pan { "Pan", { -100.0f, 100.0f } };
+    MidiParam mute { "Mute", { 0.0f, 1.0f } };
+    MidiParam solo { "Solo", { 0.0f, 1.0f } };
+
+private:
+    static float dbToGain (float db) noexcept;
+
+    float volumeScale = 1.0f;
+    juce::SmoothedValue<float> leftGain { 0.0f }, rightGain { 0.0f };
+    float fadeSpeed = 100.0f;
+    int lastBlockSize = 0;
+    int lastRate = 0;
+    juce::String name;
+    int nodeNumber;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioNode)
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The crash log "crashLog" in the per-user root: the backtrace of the last crash as UTF-8
+    text with CR LF line ends, written by the process's crash handler and sent by the next
+    service client. */
+namespace CrashLog
+{
+    juce::File getFile();
+
+    /** Installs the crash handler; the log's path is formatted now so that the handler itself
+        does no more than take the backtrace and write it. */
+    void install();
+
+    /** What the handler does, callable from a test: writes a trimmed backtrace text (nothing
+        when it is empty, so an earlier log stays). */
+    void writeReport (const char* backtraceText) noexcept;
+
+    /** The last crash's report, or empty when there is none. */
+    juce::String readPendingReport();
+}
+
+/** The handler installed with juce::SystemStats::setApplicationCrashHandler. */
+void myCrashHandlerFunction (void*);

@@ -1,0 +1,44 @@
+#include "GainProcessor.h"
+
+#include "GainUI.h"
+#include "InternalPluginType.h"
+
+GainProcessor::GainProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    pluginId = GAIN_TYPE;
+
+    auto* gain = addParam ("Gain", juce::NormalisableRange<float> (0.0f, 1.0f));
+    gain->setUnits ("dB");
+    gain->setRange (-100.0f, 24.0f);
+    gain->setSkewFactorFromMidPoint (0.0);
+    gain->setDefaultValue (0.8064516f, true);
+}
+
+void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto gainDb = (double) getControlParameter (0)->getParamValue();
+    const auto g = gainDb > -100.0 ? std::pow (10.0, gainDb * 0.05) : 0.0;
+
+    const auto n = buffer.getNumSamples();
+    if (buffer.getNumChannels() >= 1 && n >= 1 && ! buffer.hasBeenCleared())
+    {
+        const auto start = (float) lastGain;
+        const auto step = ((float) g - start) / (float) n;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto* d = buffer.getWritePointer (c);
+            for (int k = 0; k < n; ++k)
+                d[k] *= start + (float) k * step;
+        }
+    }
+
+    lastGain = g;
+}
+
+juce::Component* GainProcessor::createNativeUI()
+{
+    return new GainUI (this);
+}

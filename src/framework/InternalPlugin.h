@@ -1,0 +1,229 @@
+#pragma once
+
+#include "AudioNode.h"
+#include "EffectsHost.h"
+#include "ModSlotList.h"
+#include "ObjectWithParamArray.h"
+#include "PlugLoadSave.h"
+#include "online/API_Adaptor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The base of every processor: the synthesizer, the clip player and every internal effect.
+
+    It gives a processor host parameters over shared values, MIDI learn, an input and an output
+    stage, modulator slots, the block callback with its fades and dry/wet mix, host state and
+    per-plugin settings applied on a load/save thread of its own, and for the master the
+    effects chain. Subclasses supply prepareToPlay_internal, processBlock_internal and
+    createNativeUI, build their own parameters in their constructors and call initParams(). */
+class InternalPlugin : public juce::AudioPluginInstance,
+                       public juce::Value::Listener,
+                       public juce::ChangeBroadcaster,
+                       public ObjectWithParamArray,
+                       public juce::ChangeListener,
+                       public juce::ValueTree::Listener,
+                       public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit InternalPlugin (const BusesProperties& buses);
+    ~InternalPlugin() override;
+
+    //==========================================================================
+    void initParams();
+    void refreshUserMeta (bool synchronous);
+    void setAsMasterProcessor (bool master);
+    bool isMasterProcessor() const noexcept { return isMaster; }
+    void loadSettingsIfNeeded();
+    EffectsHost* getEffectsHost();
+    void setSetting (const juce::String& key, const juce::var& value);
+
+    void focus();
+    bool isFocused() const;
+    void setDirty (bool);
+    juce::String getCurrentPresetName() const;
+    bool isLoadingOrSaving() const { return isLoading() || isSaving(); }
+    void stopLoadThreads();
+
+    /** The processor identifier in states: the name keeping only a-z, A-Z, 0-9 and "_". */
+    juce::Identifier getPlugID() const;
+
+    //==========================================================================
+    const juce::String getName() const override { return "Plugin"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioPluginInstance::processBlock;
+    using juce::AudioPluginInstance::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 1.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int size) override;
+    void setPlayHead (juce::AudioPlayHead*) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+    const juce::String getParameterName (int index) override;
+    const juce::String getInputChannelName (int channel) const override  { return juce::String (channel + 1); }
+    const juce::String getOutputChannelName (int channel) const override { return juce::String (channel + 1); }
+    void fillInPluginDescription (juce::PluginDescription&) const override;
+
+    //==========================================================================
+    virtual bool loadEffect (std::unique_ptr<juce::PluginDescription> description);
+    virtual void globalFocusChanged() {}
+    virtual bool isLoading() const;
+    virtual bool isSaving() const;
+    virtual void prepareToPlay_internal (double sampleRate, int blockSize) = 0;
+    virtual void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
+    virtual bool isPresetOwned() const;
+    virtual void setPresetOwned (bool owned);
+    virtual void uploadAssets (bool) {}
+    void valueChanged (juce::Value&) override {}
+    void parameterValueChanged (int index, float value) override;
+    void parameterGestureChanged (int index, bool starting) override;
+    virtual juce::Component* createNativeUI() = 0;
+    virtual juce::Component* getDebugView();
+    virtual void settingsLoaded (juce::ValueTree) {}
+    virtual void loadSettings();
+    virtual void saveSettings();
+    virtual void loadScene (juce::ValueTree) {}
+    virtual void saveScene (juce::ValueTree) {}
+    virtual void loadSession (juce::ValueTree) {}
+    virtual void saveSession (juce::ValueTree) {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeParentChanged (juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeRedirected (juce::ValueTree&) override { sendChangeMessage(); }
+
+    //==========================================================================
+    void mixToBuffer (juce::AudioBuffer<float>&);
+    void processMidiOut (juce::MidiBuffer& out, juce::MidiBuffer& in, int numSamples);
+    void processMods (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+
+    //==========================================================================
+    juce::ValueTree SaveVar (bool session);
+    std::unique_ptr<juce::XmlElement> SaveXml (bool session);
+    void LoadVar (juce::ValueTree tree, bool);
+    void LoadXml (const juce::XmlElement* xml, bool session);
+    void saveToTree (juce::ValueTree& parent);
+    void loadFromTree (juce::ValueTree& parent);
+    void setStateFromData (const void* data, int size, bool session);
+
+    /** Applies the accepted state tree; run by the load/save thread (see PlugLoadSave). */
+    void applyStateTree (juce::ValueTree tree);
+
+    //==========================================================================
+    void loadPreset (const juce::String& name, bool force);
+    void nextPreset();
+    void prevPreset();
+    juce::File getPresetFile (const juce::String& name) const;
+    juce::ValueTree loadPresetXml (const juce::File&) const;
+    void clearMetaAndState();
+    void setMetadata (juce::ValueTree);
+    void saveCurrentPreset();
+    void setFavorite (int index, const juce::String& name);
+    juce::String getFavorite (int index);
+
+    //==========================================================================
+    void setNumMods (int count);
+    AutoMod::Ptr addMod (AutoMod::MOD_TYPE kind);
+    void removeMod (int index);
+    AutoMod::Ptr getOrCreateModFor (AutoMod::MOD_TYPE kind, MidiParam* param);
+    void setMod (int index, AutoMod::MOD_TYPE kind);
+    AutoMod::Ptr getMod (int index) const { return mods.getMod (index); }
+    int getNumMods() const noexcept { return mods.size(); }
+    void clearMods();
+    void setRecordMods (bool record);
+
+    /** Builds a modulator of a kind; null for an unknown kind. */
+    static AutoMod::Ptr createModulator (int kind);
+
+    //==========================================================================
+    static constexpr int maxModSlots = 64;
+
+    std::unique_ptr<juce::Thread> presetScannerThread;
+    AudioNode inNode { "in" }, outNode { "out" };
+    bool syncToHost = true;
+    float currentRate = 44100.0f;
+    ModSlotList mods;
+    juce::ReferenceCountedArray<AutoMod, juce::CriticalSection> midiMods;
+    bool recordMods = false;
+    MidiParam recordLength { "none", { 0.0f, 1.0f } };
+    MidiParam recordSync { "none", { 0.0f, 1.0f } };
+    std::atomic<bool> runsModulators { false };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeLevel { 0.0f };
+    std::atomic<float> midiInLevel { 0.0f }, midiOutLevel { 0.0f };
+    juce::MidiKeyboardState keyboardState;
+    juce::ChangeBroadcaster loadRequest, saveRequest;
+    std::atomic<float> cpuLoad { 0.0f };
+    bool isMaster = false;
+    juce::WeakReference<InternalPlugin> masterPlugin;
+    bool armToRec = false;
+    int lastProgramNumber = -1;
+    juce::AudioBuffer<float> workBuffer;
+    std::unique_ptr<PlugLoadSave> loadSaveThread;
+    juce::CriticalSection loadSaveLock;
+    juce::ValueTree packsTree { "packs" }, presetsTree { "presets" }, metaTree { "meta" },
+                    stateTree { "state" }, settingsTree { "settings" }, presetTree { "preset" };
+    juce::StringArray packNames, presetNames, favourites;
+    bool loadsDefaultPreset = true;
+    juce::String defaultPresetName { "Default" };
+    std::atomic<bool> loadRequested { false };
+    int pluginId = -1;
+    API_Adaptor apiAdaptor;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::ChangeBroadcaster modsBroadcaster;
+    std::unique_ptr<EffectsHost> effectsHost;
+    bool mixInBase = false;
+    MidiParam enabledParam { "intPlugEnabled", { 0.0f, 1.0f } };
+    MidiParam gainParam { "Gain", { 0.0f, 1.0f } };
+    MidiParam mixParam { "Mix", { 0.0f, 1.0f } };
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 0.0f };
+    MidiParam liveParam { "live", { 0.0f, 1.0f } };
+    juce::String notificationText;
+    float notificationLevel = 0.0f;
+
+    /** The synthesizer whose block runs on this thread, if any. */
+    static InternalPlugin*& activeMasterPlugin() noexcept;
+
+    /** Whether the last gesture-tracking step left any parameter in a gesture. */
+    bool isAnyParameterGesturing() const;
+
+protected:
+    /** A processor's display name as an identifier (used for the plug ID and settings names). */
+    static juce::String toIdentifierText (const juce::String& text);
+
+private:
+    void applyLiveMode();
+    void postDefaultPresetLoad();
+    void softClip (juce::AudioBuffer<float>&) noexcept;
+    bool waitForLoadToFinish (int timeoutMs) const;
+
+    void startRecordingGesture (MidiParam&);
+    void requestLoad();
+    bool isReceivingBlocks() const noexcept;
+    std::atomic<juce::uint32> lastBlockMs { 0 };
+    void applyPresetSteps();
+
+    juce::Array<int> gesturingParams;
+    juce::SpinLock gestureLock;
+
+    // The block's MIDI as the processor sees it; preallocated so copying it does not allocate.
+    juce::MidiBuffer processorMidi, midiScratch, emptyMidi;
+
+    // Work the audio thread hands to the message thread, with messages allocated once.
+    std::atomic<int> pendingPresetSteps { 0 };
+    AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
+    AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
+};

@@ -1,0 +1,391 @@
+// The framework's block callback and the MIDI and modulation pass that every processor runs
+// around its own processing.
+
+#include "InternalPlugin.h"
+
+#include "SoftClipper.h"
+#include "Tolerance.h"
+#include "library/PreviewPlayer.h"
+
+namespace
+{
+    float fadeGain (float levelDb) noexcept
+    {
+        return levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb / 20.0f);
+    }
+
+    /** Multiplies every channel by a ramp from g0 to g1 and adds the dry signal by the
+        complementary ramp. */
+    void crossfadeWithDry (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry, float g0, float g1)
+    {
+        const auto n = buffer.getNumSamples();
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            if (n > 0 && ! buffer.hasBeenCleared())
+                buffer.applyGainRamp (c, 0, n, g0, g1);
+
+            if (c < dry.getNumChannels() && n <= dry.getNumSamples())
+                buffer.addFromWithRamp (c, 0, dry.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
+        }
+    }
+
+    /** MIDI activity from a block: v of the last note-on, controller, wheel or aftertouch. */
+    void followMidiLevel (std::atomic<float>& level, const juce::MidiBuffer& midi)
+    {
+        auto current = level.load (std::memory_order_relaxed);
+
+        if (midi.isEmpty())
+        {
+            current *= 0.9f;
+            level.store (current < 0.1f ? 0.0f : current, std::memory_order_relaxed);
+            return;
+        }
+
+        float v = 0.0f;
+        for (const auto m : midi)
+        {
+            const auto msg = m.getMessage();
+            if (msg.isNoteOn())               v = msg.getFloatVelocity();
+            else if (msg.isController())      v = (float) msg.getControllerValue() / 127.0f;
+            else if (msg.isPitchWheel())      v = (float) msg.getPitchWheelValue() / 16383.0f;
+            else if (msg.isAftertouch())      v = (float) msg.getAfterTouchValue() / 127.0f;
+            else if (msg.isChannelPressure()) v = (float) msg.getChannelPressureValue() / 127.0f;
+        }
+
+        current = v > current ? v : 0.1f * v + 0.9f * current;
+        level.store (current < 0.05f ? 0.0f : current, std::memory_order_relaxed);
+    }
+}
+
+//==============================================================================
+void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    const auto rate = juce::jmax (44100.0, sampleRate);
+    currentRate = (float) rate;
+
+    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != 4 * samplesPerBlock)
+        workBuffer.setSize (2, 4 * samplesPerBlock);
+
+    setRateAndBufferSizeDetails (rate, samplesPerBlock);
+
+    fadeLevel.reset ((int) (rate / 100.0));
+    fadeLevel.setCurrentAndTargetValue (-100.0f);
+
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != 2 * samplesPerBlock)
+        dryBuffer.setSize (2, 2 * samplesPerBlock);
+
+    mixSmoother.reset ((int) std::floor (rate * 0.005));
+    mixSmoother.setCurrentAndTargetValue (mixSmoother.getTargetValue());
+
+    // Room for the block's MIDI, so that copying it on the audio thread does not allocate.
+    processorMidi.ensureSize (8192);
+    midiScratch.ensureSize (8192);
+
+    if (isMaster)
+    {
+        if (juce::PluginHostType().isBitwigStudio())
+            DawSupportsSyncAutomation = false;
+
+        sharedData->setDeviceSetup (rate, samplesPerBlock);
+        sharedData->getPreviewPlayer().prepareToPlay (samplesPerBlock, rate);
+        getEffectsHost();
+    }
+
+    if (effectsHost != nullptr)
+    {
+        effectsHost->prepareToPlay (rate, samplesPerBlock);
+        effectsHost->addChangeListener (this);
+    }
+
+    prepareToPlay_internal (rate, samplesPerBlock);
+    keyboardState.reset();
+}
+
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (sharedData->noAudioProcessing)
+    {
+        midi.clear();
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    if (getSampleRate() == 0.0)
+        return;
+
+    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    const auto n = buffer.getNumSamples();
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    inNode.processAudio (buffer);
+    workBuffer.makeCopyOf (buffer, true);
+
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    if (workBuffer.getNumSamples() == 0)
+        return;
+
+    if (isMaster)
+    {
+        for (int i = 0; i < getNumParams(); ++i)
+            if (auto* p = getControlParameter (i))
+                p->getParam()->clearModBuffer (n);
+
+        postDefaultPresetLoad();
+
+        if (auto* host = getPlayHead())
+        {
+            if (syncToHost && wrapperType != wrapperType_Standalone)
+                sharedData->playHead.updateFromDAW (host);
+            else
+                sharedData->playHead.moveMarkers (n, (float) getSampleRate());
+        }
+    }
+
+    processorMidi.clear();
+    processorMidi.addEvents (midi, 0, -1, 0);
+
+    processMods (workBuffer, midi);
+    dryBuffer.makeCopyOf (workBuffer, true);
+
+    if (isLoading())
+    {
+        setTargetTolerant (fadeLevel, -100.0f);
+        if (! workBuffer.hasBeenCleared())
+            workBuffer.clear();
+    }
+    else
+    {
+        setTargetTolerant (fadeLevel, 0.0f);
+
+        processorMidi.clear();
+        processorMidi.addEvents (midi, 0, -1, 0);
+        processBlock_internal (workBuffer, processorMidi);
+
+        if (mixInBase || isMaster)
+            mixToBuffer (workBuffer);
+
+        if (isMaster)
+            sharedData->getPreviewPlayer().getNextAudioBlock (juce::AudioSourceChannelInfo (workBuffer));
+    }
+
+    const auto g0 = fadeGain (fadeLevel.getCurrentValue());
+    const auto g1 = fadeGain (fadeLevel.skip (n));
+    if (! (g0 == 1.0f && g1 == 1.0f))
+        crossfadeWithDry (workBuffer, dryBuffer, g0, g1);
+
+    if (effectsHost != nullptr)
+    {
+        emptyMidi.clear();
+        effectsHost->processMidi (midi, emptyMidi);
+        effectsHost->applyEffects (workBuffer, midi);
+    }
+
+    outNode.processAudio (workBuffer);
+
+    if (isMaster)
+    {
+        softClip (workBuffer);
+        processMidiOut (midi, processorMidi, n);
+    }
+
+    const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    if (n > 64 && getSampleRate() > 0.0)
+        cpuLoad.store ((float) (elapsed / ((double) n / getSampleRate())), std::memory_order_release);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
+
+    if (isMaster)
+        for (int i = 0; i < getNumParams(); ++i)
+            if (auto* p = getControlParameter (i))
+                p->getParam()->commitVisualModulation (n);
+}
+
+bool InternalPlugin::isReceivingBlocks() const noexcept
+{
+    const auto last = lastBlockMs.load (std::memory_order_relaxed);
+    return last != 0 && juce::Time::getMillisecondCounter() - last < 100;
+}
+
+void InternalPlugin::postDefaultPresetLoad()
+{
+    if (loadsDefaultPreset && ! loadRequested && getCurrentPresetName().isEmpty() && ! isLoading() && ! isSaving())
+        defaultPresetLoader.trigger();
+}
+
+void InternalPlugin::softClip (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* d = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            d[i] = softClipSample (d[i]);
+    }
+}
+
+void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer)
+{
+    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
+        return;
+
+    const auto target = enabledParam.getParamValue() == 0.0f ? 0.0f : mixParam.getParamValue() / 100.0f;
+    setTargetTolerant (mixSmoother, target);
+
+    const auto w0 = mixSmoother.getCurrentValue();
+    const auto w1 = mixSmoother.skip (buffer.getNumSamples());
+    crossfadeWithDry (buffer, dryBuffer, w0, w1);
+}
+
+void InternalPlugin::processMidiOut (juce::MidiBuffer& out, juce::MidiBuffer& in, int numSamples)
+{
+    out.clear();
+    out.addEvents (in, 0, numSamples, 0);
+    followMidiLevel (midiOutLevel, out);
+}
+
+//==============================================================================
+void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    midiScratch.clear();
+    midiScratch.addEvents (midi, 0, -1, 0);
+    emptyMidi.clear();
+    outNode.processMidi (midiScratch, emptyMidi);
+
+    followMidiLevel (midiInLevel, midi);
+
+    if (isMaster)
+    {
+        for (const auto m : midi)
+        {
+            const auto msg = m.getMessage();
+
+            if (msg.isProgramChange())
+            {
+                const auto number = msg.getProgramChangeNumber();
+                if (lastProgramNumber != -1)
+                {
+                    if (number > lastProgramNumber && number <= lastProgramNumber + 10)
+                        ++pendingPresetSteps;
+                    else if (number < lastProgramNumber && number >= lastProgramNumber - 10)
+                        --pendingPresetSteps;
+
+                    if (pendingPresetSteps != 0)
+                        presetStepper.trigger();
+                }
+                lastProgramNumber = number;
+            }
+
+            sharedData->midiMonitor.add (msg);
+        }
+    }
+
+    if (! midi.isEmpty())
+        for (int i = 0; i < getNumParams(); ++i)
+            if (auto* p = getControlParameter (i))
+                p->processMidi (midiScratch, emptyMidi, {}, p->getValue());
+
+    if (! (isMaster || runsModulators))
+        return;
+
+    const auto slots = mods.acquire();
+    const auto n = buffer.getNumSamples();
+    const auto isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+
+    float blockLevel = -1.0f;
+    auto levelOf = [&]
+    {
+        if (blockLevel < 0.0f)
+        {
+            double sum = 0.0;
+            if (n > 0 && buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared())
+            {
+                const auto* d = buffer.getReadPointer (0);
+                for (int i = 0; i < n; ++i)
+                    sum += (double) d[i] * (double) d[i];
+                sum /= n;
+            }
+            blockLevel = (float) std::sqrt (sum);
+        }
+        return blockLevel;
+    };
+
+    float noteFlag = -1.0f;
+    auto noteHeld = [&]
+    {
+        if (noteFlag < 0.0f)
+        {
+            noteFlag = 0.0f;
+            for (int note = 0; note < 128 && noteFlag == 0.0f; ++note)
+                if (keyboardState.isNoteOnForChannels (0xffff, note))
+                    noteFlag = 1.0f;
+        }
+        return noteFlag;
+    };
+
+    for (auto& slot : slots->slots)
+    {
+        if (slot.mod == nullptr || slot.mod->getType() == AutoMod::MIDI)
+            continue;
+
+        if (slot.mod->rebuild)
+        {
+            modsBroadcaster.sendChangeMessage();
+            continue;
+        }
+
+        slot.state->numSamples = n;
+        slot.state->inputValue = isInstrument ? noteHeld() : levelOf();
+        slot.mod->processAutomation (slot.state);
+    }
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* p = getControlParameter (i);
+        if (p == nullptr || p->getParam() == nullptr)
+            continue;
+
+        auto& value = *p->getParam();
+        float sum = 0.0f;
+
+        for (size_t k = 0; k < slots->slots.size(); ++k)
+        {
+            const auto& slot = slots->slots[k];
+            if (slot.mod == nullptr || ! slot.mod->shouldRun() || slot.state->getNumOutputs() < n)
+                continue;
+
+            const auto a = value.readModScalar ((int) k);
+
+            if (a != 0.0f && p->isModulationOn())
+            {
+                auto* buf = value.getModBuffer();
+                const auto* out = slot.state->outputs.data();
+                for (int s = 0; s < juce::jmin (n, ParameterValueObject::maxBlockSize); ++s)
+                    buf[s] += a * out[s];
+            }
+
+            const auto c = a * slot.state->getLastOutput();
+            p->modColour = p->modColour.interpolatedWith (slot.mod->colour, std::abs (c) * 0.4f);
+
+            if (p->isModulationOn())
+                sum += c;
+        }
+
+        p->setModValue (sum);
+        value.setValue (p->convertFrom0to1 (p->getValue() + sum), false);
+    }
+}
+
+void InternalPlugin::applyPresetSteps()
+{
+    for (auto steps = pendingPresetSteps.exchange (0); steps != 0; steps += steps > 0 ? -1 : 1)
+    {
+        if (steps > 0)
+            nextPreset();
+        else
+            prevPreset();
+    }
+}

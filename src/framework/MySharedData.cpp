@@ -1,0 +1,276 @@
+#include "MySharedData.h"
+
+#include "CrashLog.h"
+#include "InstallerArchives.h"
+#include "InternalPlugin.h"
+#include "NativePlugins.h"
+#include "SafeFileWriter.h"
+#include "StrictTreeReader.h"
+#include "globals.h"
+#include "library/LibraryManager.h"
+#include "library/PreviewPlayer.h"
+#include "ui/style/StyleSheet.h"
+
+MySharedData::MySharedData()
+    : user (systemSettings, getCurrentProductName(), (double) getCurrentProductVersion())
+{
+    if (auto r = SharedFolders::createAll(); r.failed())
+        juce::Logger::writeToLog (r.getErrorMessage());
+
+    systemSettings.loadFrom (SystemSettings::getDefaultFile());
+
+    refreshStyleSheet();
+    workingDirectory = SharedFolders::getDesktop().getFullPathName();
+    setDeviceSetup (44100.0, 512);
+
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+
+    library = std::make_unique<LibraryManager>();
+
+    knownPluginList.addChangeListener (this);
+    formatManager.addFormat (new juce::VST3PluginFormat());
+   #if JUCE_PLUGINHOST_LV2
+    formatManager.addFormat (new juce::LV2PluginFormat());
+   #endif
+
+    loadPluginList();
+    CrashLog::install();
+    loadUserData();
+    checkForNewInstallers();
+}
+
+MySharedData::~MySharedData()
+{
+    knownPluginList.removeChangeListener (this);
+    saveUserData();
+
+    library.reset();
+    previewPlayer.reset();
+}
+
+//==============================================================================
+void MySharedData::registerInstance (InternalPlugin* p)
+{
+    const juce::ScopedLock sl (instanceLock);
+    instances.addIfNotAlreadyThere (p);
+}
+
+void MySharedData::deregisterInstance (InternalPlugin* p)
+{
+    const juce::ScopedLock sl (instanceLock);
+    instances.removeAllInstancesOf (p);
+}
+
+juce::Array<InternalPlugin*> MySharedData::getInstances() const
+{
+    const juce::ScopedLock sl (instanceLock);
+    return instances;
+}
+
+void MySharedData::setFocused (InternalPlugin* p)
+{
+    focusedProcessor = p;
+
+    for (auto* instance : getInstances())
+        instance->globalFocusChanged();
+}
+
+InternalPlugin* MySharedData::getFocused() const
+{
+    return focusedProcessor.get();
+}
+
+//==============================================================================
+juce::File MySharedData::getSettingsFileFor (const juce::String& pluginName)
+{
+    return SharedFolders::getUserFolder ("Settings").getChildFile (pluginName + ".settings");
+}
+
+juce::ValueTree MySharedData::getSettingsFor (const juce::String& pluginName)
+{
+    const auto name = pluginName.isNotEmpty() ? pluginName : juce::String ("Plugin");
+    const juce::Identifier type (name);
+
+    if (auto existing = allSettings.getChildWithName (type); existing.isValid())
+        return existing;
+
+    juce::ValueTree entry (type);
+    const auto file = getSettingsFileFor (name);
+
+    if (file.existsAsFile())
+    {
+        juce::MemoryBlock data;
+        if (file.loadFileAsData (data) && data.getSize() > 0)
+        {
+            const auto stored = readWholeValueTree (data.getData(), data.getSize());
+            if (stored.isValid())
+                entry.copyPropertiesAndChildrenFrom (stored, nullptr);
+            else
+                juce::Logger::writeToLog ("Ignoring unreadable settings file " + file.getFullPathName());
+        }
+    }
+
+    allSettings.appendChild (entry, nullptr);
+    return entry;
+}
+
+//==============================================================================
+juce::File MySharedData::getPluginListFile()
+{
+    return SharedFolders::getUserRoot().getChildFile ("plugins.xml");
+}
+
+void MySharedData::loadPluginList()
+{
+    const auto file = getPluginListFile();
+
+    if (file.existsAsFile())
+    {
+        if (auto xml = juce::parseXML (file))
+            knownPluginList.recreateFromXml (*xml);
+        else if (file.getSize() > 0)
+        {
+            // The list is rewritten on its next change; keep the damaged file for the user.
+            const auto kept = file.getSiblingFile ("plugins.xml.unreadable");
+            file.copyFileTo (kept);
+            juce::Logger::writeToLog ("The plug-in list " + file.getFullPathName() + " cannot be read; it is kept as "
+                                      + kept.getFullPathName() + " and only the internal effects are listed");
+        }
+    }
+
+    AddNativePlugs (&knownPluginList);
+}
+
+void MySharedData::writePluginList()
+{
+    if (auto xml = knownPluginList.createXml())
+        if (auto r = SafeFileWriter::replaceWithText (getPluginListFile(), xml->toString()); r.failed())
+            juce::Logger::writeToLog ("Cannot save the plug-in list: " + r.getErrorMessage());
+}
+
+void MySharedData::clearPluginList()
+{
+    knownPluginList.clear();
+    AddNativePlugs (&knownPluginList);
+}
+
+namespace
+{
+    juce::Array<juce::PluginDescription> listOf (const juce::KnownPluginList& known, bool instruments)
+    {
+        juce::KnownPluginList temp;
+        for (auto& d : known.getTypes())
+            if (d.isInstrument == instruments)
+                temp.addType (d);
+
+        auto types = temp.getTypes();
+        // addType puts each new entry first; give them back in the known list's order.
+        std::reverse (types.begin(), types.end());
+        return types;
+    }
+}
+
+juce::Array<juce::PluginDescription> MySharedData::getEffectsList() const     { return listOf (knownPluginList, false); }
+juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList() const { return listOf (knownPluginList, true); }
+
+void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &knownPluginList)
+        writePluginList();
+}
+
+//==============================================================================
+void MySharedData::setDeviceSetup (double sampleRate, int blockSize) noexcept
+{
+    deviceSampleRate.store (sampleRate, std::memory_order_relaxed);
+    deviceBlockSize.store (blockSize, std::memory_order_relaxed);
+}
+
+int MySharedData::getMeasureLengthSamples() const
+{
+    const auto rate = getSampleRate();
+    if (rate == 0.0)
+        return 44100;
+
+    const auto pos = playHead.getPosition();
+    if (! pos.hasValue() || ! pos->getTimeSignature().hasValue())
+        return 44100;
+
+    const auto beats = juce::jlimit (2, 20, pos->getTimeSignature()->numerator);
+    const auto beat = pos->getBpm().hasValue() && *pos->getBpm() > 0.0 ? 60.0 / *pos->getBpm() : 0.5;
+    return (int) (rate * beat * beats);
+}
+
+//==============================================================================
+LibraryManager& MySharedData::getLibrary()
+{
+    return *library;
+}
+
+AudioPlayer& MySharedData::getPreviewPlayer()
+{
+    if (previewPlayer == nullptr)
+        previewPlayer = std::make_unique<AudioPlayer>();
+    return *previewPlayer;
+}
+
+void MySharedData::refreshStyleSheet()
+{
+    // JUCE's default look-and-feel holds no ownership; the style sheet deletes itself at
+    // shutdown (it is a DeletedAtShutdown).
+    if (dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+}
+
+//==============================================================================
+juce::File MySharedData::getUserDataFile()
+{
+    return SharedFolders::getUserFolder ("Settings").getChildFile ("user");
+}
+
+void MySharedData::loadUserData()
+{
+    user.load (getUserDataFile(), workingDirectory);
+}
+
+void MySharedData::saveUserData()
+{
+    // Within the first ten seconds of the system's uptime nothing is written.
+    if (juce::Time::getMillisecondCounter() < 10000)
+        return;
+
+    if (auto r = user.save (getUserDataFile(), workingDirectory); r.failed())
+        juce::Logger::writeToLog ("Cannot save the user data: " + r.getErrorMessage());
+}
+
+void MySharedData::checkForNewInstallers()
+{
+    InstallerArchives (SharedFolders::getUserRoot()).checkForNewInstallers();
+}
+
+//==============================================================================
+void MySharedData::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (managePluginsCommand);
+    commands.add (downloadPluginsCommand);
+}
+
+void MySharedData::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (id == managePluginsCommand)
+        info.setInfo ("Manage Plugins", "Manage the plugin list", "General", 0);
+    else if (id == downloadPluginsCommand)
+        info.setInfo ("Download Plugins", {}, "General", 0);
+}
+
+bool MySharedData::perform (const InvocationInfo& info)
+{
+    if (info.commandID == downloadPluginsCommand)
+    {
+        systemSettings.productsPage.launchInDefaultBrowser();
+        return true;
+    }
+
+    return false;
+}

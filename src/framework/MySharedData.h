@@ -1,0 +1,132 @@
+#pragma once
+
+#include "CustomPlayHead.h"
+#include "MidiMonitor.h"
+#include "SystemSettings.h"
+#include "UserData.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class InternalPlugin;
+class LibraryManager;
+class AudioPlayer;
+
+/** The one object of process-wide state behind every processor, effect slot and view: user
+    data and the settings cache, the known plug-in list, the shared transport, the working
+    rate and block size, the registry of live processors, the staff switches, the content
+    library and the preview player, and two commands.
+
+    Never created directly: every holder keeps a juce::SharedResourcePointer<MySharedData>, so
+    the first holder creates it and the last one destroys it. */
+class MySharedData : public juce::ChangeListener,
+                     public juce::ApplicationCommandTarget
+{
+public:
+    MySharedData();
+    ~MySharedData() override;
+
+    enum CommandIDs
+    {
+        managePluginsCommand = 204,
+        downloadPluginsCommand = 208
+    };
+
+    //==========================================================================
+    void registerInstance (InternalPlugin*);
+    void deregisterInstance (InternalPlugin*);
+    juce::Array<InternalPlugin*> getInstances() const;
+
+    /** Makes a processor the focused one (null allowed) and tells every registered processor. */
+    void setFocused (InternalPlugin*);
+    InternalPlugin* getFocused() const;
+
+    /** The per-plugin settings of a name, shared by every holder; read from its file on first use. */
+    juce::ValueTree getSettingsFor (const juce::String& pluginName);
+    static juce::File getSettingsFileFor (const juce::String& pluginName);
+
+    //==========================================================================
+    juce::Array<juce::PluginDescription> getEffectsList() const;
+    juce::Array<juce::PluginDescription> getInstrumentsList() const;
+    void clearPluginList();
+    void loadPluginList();
+    static juce::File getPluginListFile();
+
+    //==========================================================================
+    /** The working rate and block size of the process: 44100 Hz and 512 until the master
+        prepares. Written by the master's preparation, read from any thread. */
+    void setDeviceSetup (double sampleRate, int blockSize) noexcept;
+    double getSampleRate() const noexcept { return deviceSampleRate.load (std::memory_order_relaxed); }
+    int getBlockSize() const noexcept     { return deviceBlockSize.load (std::memory_order_relaxed); }
+
+    /** One bar in samples at the working rate and the transport's tempo and metre. */
+    int getMeasureLengthSamples() const;
+
+    //==========================================================================
+    LibraryManager& getLibrary();
+    AudioPlayer& getPreviewPlayer();
+    void refreshStyleSheet();
+    static juce::String getCurrentProductName() { return "Lumenara Synth"; }
+    static float getCurrentProductVersion() noexcept { return 9.09f; }
+
+    //==========================================================================
+    void loadUserData();
+    void saveUserData();
+    static juce::File getUserDataFile();
+    juce::ValueTree getUserData() const { return user.getTree(); }
+    int getUserId() const               { return user.getUserId(); }
+    bool is_Logged_In() const           { return user.is_Logged_In(); }
+    juce::String getEmail() const       { return user.getEmail(); }
+    juce::String getUserName() const    { return user.getUserName(); }
+    float getUserBalance() const        { return user.getUserBalance(); }
+    void setUserBalance (int b)         { user.setUserBalance (b); }
+    void logout()                       { user.logout(); }
+    void update_VQ_UserData (const juce::ValueTree& reply) { user.update_VQ_UserData (reply); }
+    juce::ValueTree getProductNode()    { return user.getProductNode(); }
+    bool isUserAdmin() const            { return user.isUserAdmin(); }
+    juce::Rectangle<int> getSavedBounds (const juce::String& name) const          { return user.getSavedBounds (name); }
+    void setSavedBounds (const juce::String& name, juce::Rectangle<int> bounds)   { user.setSavedBounds (name, bounds); }
+    const juce::String& getPlaceholderEmail() const noexcept { return systemSettings.placeholderEmail; }
+
+    void checkForNewInstallers();
+
+    //==========================================================================
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    //==========================================================================
+    juce::ValueTree allSettings { "ALLSettings" };
+    bool showDebug = false;
+    bool hideSearchOverlay = true;
+    bool highlightControls = false;
+    juce::Colour highlightColour { 0xff0000ff };
+    std::atomic<bool> noGraphPainting { false };
+    std::atomic<bool> noAudioProcessing { false };
+
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPluginList;
+    MidiMonitor midiMonitor;
+    CustomPlayHead playHead;
+    juce::String workingDirectory;
+    juce::ApplicationCommandManager commandManager;
+    SystemSettings systemSettings;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void writePluginList();
+
+    juce::Array<InternalPlugin*> instances;
+    juce::CriticalSection instanceLock;
+    juce::WeakReference<InternalPlugin> focusedProcessor;
+
+    std::atomic<double> deviceSampleRate { 44100.0 };
+    std::atomic<int> deviceBlockSize { 512 };
+
+    UserData user;
+    std::unique_ptr<AudioPlayer> previewPlayer;
+    std::unique_ptr<LibraryManager> library;
+
+    JUCE_DECLARE_NON_COPYABLE (MySharedData)
+};

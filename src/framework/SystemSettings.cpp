@@ -1,0 +1,49 @@
+#include "SystemSettings.h"
+
+#include "globals.h"
+
+SystemSettings::SystemSettings()
+    : placeholderEmail ("guest@harrowmint.software"),
+      staffIdentities ({ "staff@harrowmint.software", "support@harrowmint.software" }),
+      productsPage ("https://harrowmint.software/products")
+{
+}
+
+juce::File SystemSettings::getDefaultFile()
+{
+    return SharedFolders::getUserFolder ("Settings").getChildFile ("system.settings");
+}
+
+void SystemSettings::loadFrom (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+    {
+        juce::Logger::writeToLog ("Ignoring unreadable settings file " + file.getFullPathName());
+        return;
+    }
+
+    if (auto* e = xml->getChildByAttribute ("name", "placeholderEmail"))
+        placeholderEmail = e->getStringAttribute ("value", placeholderEmail);
+
+    if (auto* e = xml->getChildByAttribute ("name", "staffIdentities"))
+    {
+        juce::StringArray ids;
+        ids.addTokens (e->getStringAttribute ("value"), ",", {});
+        ids.trim();
+        ids.removeEmptyStrings();
+        staffIdentities = ids;
+    }
+
+    if (auto* e = xml->getChildByAttribute ("name", "productsPage"))
+    {
+        const juce::URL url (e->getStringAttribute ("value"));
+        if (url.getScheme() == "https")
+            productsPage = url;
+        else
+            juce::Logger::writeToLog ("Ignoring a products page that is not https: " + url.toString (false));
+    }
+}

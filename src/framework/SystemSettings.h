@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Values the system used to have built in, now read from Settings/"system.settings" (an XML
+    file of properties) so that they can be changed without a new build. A missing file or key
+    gives the built-in default. */
+class SystemSettings
+{
+public:
+    SystemSettings();
+
+    /** Reads the file; a missing or unreadable file keeps the defaults (and says so in the log
+        when the file exists but cannot be read). */
+    void loadFrom (const juce::File& file);
+
+    /** The address that stands for "no user signed in". */
+    juce::String placeholderEmail;
+
+    /** Accounts that see the staff tools, compared exactly (ignoring case) with the e-mail. */
+    juce::StringArray staffIdentities;
+
+    /** The maker's products page, opened by the "Download Plugins" command; https only. */
+    juce::URL productsPage;
+
+    static juce::File getDefaultFile();
+};

@@ -1,0 +1,7 @@
+#include "PreviewPlayer.h"
+
+void AudioPlayer::prepareToPlay (int samplesPerBlock, double sampleRate) noexcept
+{
+    blockSize = samplesPerBlock;
+    rate = sampleRate;
+}

@@ -1,0 +1,189 @@
+#include "AutoMod.h"
+
+#include "ui/modulation/BlankModUI.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+    // Every modulator built in the process turns the base hue a little further.
+    std::atomic<int> modulatorCounter { 0 };
+
+    StyleSheet* getStyle()
+    {
+        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    }
+
+    juce::Path rangeOffPath()
+    {
+        juce::Path p;
+        p.startNewSubPath (0, 0);  p.lineTo (0, 20); p.lineTo (16, 20);
+        p.startNewSubPath (6, 8);  p.lineTo (14, 8);
+        p.startNewSubPath (10, 4); p.lineTo (10, 12);
+        return p;
+    }
+
+    juce::Path rangeOnPath()
+    {
+        juce::Path p;
+        p.startNewSubPath (0, 0);  p.lineTo (0, 20);
+        p.startNewSubPath (0, 10); p.lineTo (16, 10);
+        p.startNewSubPath (7, 3);  p.lineTo (13, 3);
+        p.startNewSubPath (10, 0); p.lineTo (10, 6);
+        p.startNewSubPath (6, 16); p.lineTo (14, 16);
+        return p;
+    }
+
+    void makeSwitch (MidiParam& p, float value)
+    {
+        p.getParam()->setIntegerOnly (true);
+        p.setDefaultValue (value, true);
+        p.setParamValue (value);
+    }
+}
+
+//==============================================================================
+AutoMod::ModState::ModState()
+{
+    inputSamples.reserve (reservedSamples);
+    outputs.reserve (reservedSamples);
+}
+
+void AutoMod::ModState::setNumOutputs (int n)
+{
+    outputs.resize ((size_t) juce::jmax (0, n));
+}
+
+//==============================================================================
+AutoMod::AutoMod()
+    : displayQueue (new LockFreeQueue())
+{
+    displayQueue->setTotalSize (100);
+    history.insertMultiple (0, 0.0f, 70);
+
+    const auto turn = (float) ++modulatorCounter * 0.1f;
+    colour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (10020)
+                 .withSaturation (0.9f).withAlpha (1.0f).withBrightness (0.9f).withRotatedHue (turn);
+
+    makeSwitch (syncParam, 0.0f);
+    makeSwitch (rangeParam, 1.0f);
+
+    if (auto* style = getStyle())
+    {
+        syncParam.getParam()->setIconPath (style->metronomeIcon.getPath());
+        syncParam.getParam()->setOnIconPath (style->metronomeIcon.getPath());
+    }
+    syncParam.getParam()->setColor (juce::Colour (0xffffd700), false);
+
+    rangeParam.getParam()->setIconPath (rangeOffPath());
+    rangeParam.getParam()->setOnIconPath (rangeOnPath());
+    rangeParam.getParam()->setColor (juce::Colours::white, true);
+
+    currentState = new ModState();
+}
+
+AutoMod::~AutoMod()
+{
+    masterReference.clear();
+}
+
+void AutoMod::processAutomation (ModState::Ptr) {}
+void AutoMod::loadScene (juce::ValueTree) {}
+void AutoMod::saveScene (juce::ValueTree) {}
+
+juce::Component* AutoMod::getEditor()
+{
+    return new BlankModUI (this);
+}
+
+//==============================================================================
+void AutoMod::setType (MOD_TYPE type) noexcept
+{
+    if (type == modType)
+        return;
+
+    modType = type;
+    rebuild = true;
+}
+
+void AutoMod::addState (ModState::Ptr state)
+{
+    const juce::ScopedLock sl (stateLock);
+    states.addIfNotAlreadyThere (state);
+}
+
+void AutoMod::removeState (ModState::Ptr state)
+{
+    const juce::ScopedLock sl (stateLock);
+    states.removeFirstMatchingValue (state);
+}
+
+int AutoMod::getNumActiveStates() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return states.size();
+}
+
+AutoMod::ModState::Ptr AutoMod::getActiveState (int index) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return states[index];
+}
+
+AutoMod::ModState::Ptr AutoMod::getCurrentState() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return currentState;
+}
+
+void AutoMod::updateQueue (ModState::Ptr state)
+{
+    if (state == nullptr)
+        return;
+
+    const juce::ScopedTryLock sl (stateLock);
+    if (! sl.isLocked() || states.isEmpty() || ! state->isPrimary)
+        return;
+
+    if (currentState != state)
+        currentState = state;
+
+    const auto value = state->getLastOutput();
+    displayQueue->writeTo (&value, 1);
+}
+
+juce::Array<float> AutoMod::getLatestData()
+{
+    if (displayQueue->getNumReady() > 2)
+        historyPos = (historyPos + displayQueue->readToArray (&history, historyPos)) % history.size();
+
+    juce::Array<float> out;
+    for (int i = 0; i < history.size(); ++i)
+        out.add (history[(historyPos + i) % history.size()]);
+    return out;
+}
+
+//==============================================================================
+juce::Path AutoMod::getIconFor (int kind)
+{
+    auto* style = getStyle();
+    if (style == nullptr)
+        return {};
+
+    switch (kind)
+    {
+        case NONE:          return style->plusIcon.getPath();
+        case LFO:           return style->lfoIcon.getPath();
+        case ENV_FOLLOWER:
+        case CURVE:         return style->followerIcon.getPath();
+        case ADSR:          return style->envelopeIcon.getPath();
+        case STEP_SEQUENCE: return style->stepsIcon.getPath();
+        case META:          return style->powerOnIcon.getPath();
+        case MIDI:          return style->powerIcon.getPath();
+        default:            return {};
+    }
+}
+
+juce::Path AutoMod::getIcon() const
+{
+    return getIconFor (modType);
+}

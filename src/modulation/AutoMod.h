@@ -1,0 +1,117 @@
+#pragma once
+
+#include "dsp/LockFreeQueue.h"
+#include "framework/MidiParam.h"
+#include "framework/MySharedData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** The base of every modulator. A modulator holds its parameters and settings; what changes
+    while it runs lives in a ModState, so one modulator serves its processor's global state and
+    one state per synthesizer voice in the same block. A kind writes one value per sample of a
+    block into the state it is given (0..1 unipolar, -1..1 bipolar, in a parameter's normalised
+    domain); the last value is the modulator's value for the block. */
+class AutoMod : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AutoMod>;
+
+    enum MOD_TYPE
+    {
+        NONE = 0,
+        LFO = 1,
+        ENV_FOLLOWER = 2,
+        ADSR = 3,
+        STEP_SEQUENCE = 4,
+        META = 5,
+        CURVE = 6,
+        MIDI = 7
+    };
+
+    /** The evaluation state of one modulator for one owner (a processor or a voice). */
+    class ModState : public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<ModState>;
+
+        static constexpr int reservedSamples = 3008;
+
+        ModState();
+
+        /** Makes outputs hold exactly n values; grows only past the reserved storage. */
+        void setNumOutputs (int n);
+        float getLastOutput() const noexcept { return outputs.empty() ? 0.0f : outputs.back(); }
+        int getNumOutputs() const noexcept { return (int) outputs.size(); }
+
+        juce::uint64 sampleCount = 0;
+        bool isPrimary = false;
+        float inputValue = 0.0f;
+        // std::vector, not juce::Array: shrinking must never give storage back on the audio thread.
+        std::vector<float> inputSamples;
+        std::vector<float> outputs;
+        int numSamples = 0;
+        float phaseTime = 0.0f;
+        int phase = 0;
+        bool playing = false;
+        float releaseLevel = 0.0f;
+        float kindValue = 0.0f;
+        float peakLevel = 0.0f;
+        float holdTarget = 0.0f;
+        float holdCount = 0.0f;
+    };
+
+    AutoMod();
+    ~AutoMod() override;
+
+    virtual void processAutomation (ModState::Ptr state);
+    virtual void loadScene (juce::ValueTree tree);
+    virtual void saveScene (juce::ValueTree tree);
+    virtual juce::Component* getEditor();
+
+    //==========================================================================
+    void setType (MOD_TYPE type) noexcept;
+    MOD_TYPE getType() const noexcept { return modType; }
+
+    void addState (ModState::Ptr);
+    void removeState (ModState::Ptr);
+    int getNumActiveStates() const;
+    ModState::Ptr getActiveState (int index) const;
+    ModState::Ptr getCurrentState() const;
+
+    /** Called by a kind after it evaluated a state: the primary state feeds the display queue. */
+    void updateQueue (ModState::Ptr state);
+
+    /** The latest display values, oldest first (drains the queue into the history ring). */
+    juce::Array<float> getLatestData();
+
+    juce::Path getIcon() const;
+    static juce::Path getIconFor (int kind);
+
+    /** Whether a kind should evaluate: enabled and not an empty slot. */
+    bool shouldRun() const noexcept { return enabled.load() && modType != NONE; }
+
+    //==========================================================================
+    std::atomic<bool> enabled { true };
+    juce::Colour colour;
+    LockFreeQueue::Ptr displayQueue;
+    bool builtIn = false;
+    std::atomic<bool> rebuild { false };
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    MidiParam syncParam { "Sync", { 0.0f, 1.0f } };
+    MidiParam rangeParam { "Range", { 0.0f, 1.0f } };
+
+protected:
+    MOD_TYPE modType = NONE;
+    ModState::Ptr currentState;
+
+private:
+    juce::Array<float> history;
+    int historyPos = 0;
+    juce::Array<ModState::Ptr> states;
+    mutable juce::CriticalSection stateLock;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AutoMod)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoMod)
+};

@@ -1,0 +1,105 @@
+#include "framework/AudioNode.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::AudioBuffer<float> constant (int channels, int n, float v)
+    {
+        juce::AudioBuffer<float> b (channels, n);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (b.getWritePointer (c), v, n);
+        return b;
+    }
+
+    /** Runs blocks of 441 samples of 1.0 through the node and returns the last block. */
+    juce::AudioBuffer<float> settle (AudioNode& node, int blocks, int channels = 2)
+    {
+        juce::AudioBuffer<float> b;
+        for (int i = 0; i < blocks; ++i)
+        {
+            b = constant (channels, 441, 1.0f);
+            node.processAudio (b);
+        }
+        return b;
+    }
+}
+
+TEST (AudioNode, VolumeRampsOverOneHundredMilliseconds)
+{
+    AudioNode node ("out");
+    auto b = settle (node, 11);
+    EXPECT_FLOAT_EQ (b.getSample (0, 440), 1.0f);
+    EXPECT_FLOAT_EQ (b.getSample (1, 440), 1.0f);
+
+    node.volume.setParamValue (-6.0f);
+    const auto target = std::pow (10.0f, -6.0f * 0.05f);
+
+    // 4410 samples at 44100 Hz: ten blocks of 441 samples get there, not nine.
+    b = settle (node, 9);
+    EXPECT_GT (b.getSample (0, 440), target + 0.001f);
+    b = settle (node, 1);
+    EXPECT_NEAR (b.getSample (0, 440), target, 1e-3);
+}
+
+TEST (AudioNode, PanLawMuteAndTheQuietestVolume)
+{
+    AudioNode node ("in");
+    node.pan.setParamValue (100.0f);               // hard right: p = 0.99
+    auto b = settle (node, 12);
+    EXPECT_NEAR (b.getSample (0, 440), std::pow (10.0f, (6.0f - 3.0f / 0.01f) * 0.05f), 1e-6);
+    EXPECT_NEAR (b.getSample (1, 440), std::pow (10.0f, (6.0f - 3.0f / 0.99f) * 0.05f), 1e-4);
+
+    node.pan.setParamValue (0.0f);
+    node.volume.setParamValue (-80.0f);
+    b = settle (node, 12);
+    EXPECT_NEAR (b.getSample (0, 440), 1e-4f, 1e-7);
+
+    node.mute.setParamValue (1.0f);
+    b = settle (node, 25);                         // the ramp, then a whole meter window of silence
+    EXPECT_EQ (b.getSample (0, 440), 0.0f);
+    EXPECT_NEAR (node.getOutputLevel (0), 0.0f, 1e-6f);
+}
+
+TEST (AudioNode, MonoBuffersAndAnUnpreparedDeviceAreHandled)
+{
+    AudioNode node ("in");
+    auto mono = settle (node, 12, 1);
+    EXPECT_FLOAT_EQ (mono.getSample (0, 100), 1.0f);
+    EXPECT_EQ (node.rightScope->getNumReady(), 0);
+    EXPECT_GT (node.leftScope->getNumReady(), 0);
+
+    node.sharedData->setDeviceSetup (0.0, 512);
+    node.volume.setParamValue (-20.0f);
+    auto b = constant (2, 64, 0.7f);
+    node.processAudio (b);
+    EXPECT_EQ (b.getSample (0, 63), 0.7f);
+    node.sharedData->setDeviceSetup (44100.0, 512);
+}
+
+TEST (RunningRMS, ConstantSignalAndClippedSquares)
+{
+    RunningRMS rms (100);
+    std::vector<float> half (250, 0.5f);
+    rms.addSamples (half.data(), (int) half.size());
+    EXPECT_NEAR (rms.getCurrentRMS(), 0.5f, 1e-6);
+    EXPECT_NEAR (rms.getCurrentPeak(), 0.5f, 1e-6);
+    EXPECT_NEAR (rms.getCurrentAverage(), 0.5f, 1e-5);
+
+    std::vector<float> loud (100, 2.0f);
+    rms.addSamples (loud.data(), (int) loud.size());
+    EXPECT_NEAR (rms.getCurrentRMS(), 1.0f, 1e-6);    // squares limited to 1
+    EXPECT_NEAR (rms.getCurrentPeak(), 2.0f, 1e-6);   // the peak at full size
+    EXPECT_NEAR (rms.getCurrentAverage(), 2.0f, 1e-4);
+
+    // The peak leaves the window with the sample that made it.
+    rms.addSample (-3.0f);
+    std::vector<float> quiet (100, 0.1f);
+    rms.addSamples (quiet.data(), (int) quiet.size());
+    EXPECT_NEAR (rms.getCurrentPeak(), 0.1f, 1e-6);
+
+    rms.setWinSize (10);
+    EXPECT_EQ (rms.getCurrentRMS(), 0.0f);
+    rms.addSamples (quiet.data(), 10);
+    EXPECT_NEAR (rms.getCurrentRMS(), 0.1f, 1e-6);
+}

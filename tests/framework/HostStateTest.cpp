@@ -1,0 +1,206 @@
+#include "FrameworkTestProcessors.h"
+
+#include "framework/globals.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumenara::test;
+
+namespace
+{
+    juce::MemoryBlock stateOf (InternalPlugin& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::ValueTree treeOf (const juce::MemoryBlock& b)
+    {
+        return juce::ValueTree::readFromData (b.getData(), b.getSize());
+    }
+
+    void restore (InternalPlugin& p, const juce::MemoryBlock& b)
+    {
+        p.setStateInformation (b.getData(), (int) b.getSize());
+        ASSERT_TRUE (waitUntilLoaded (p));
+    }
+}
+
+TEST (HostState, LayoutOfTheHostForm)
+{
+    ScaleProcessor p;
+    const auto tree = treeOf (stateOf (p));
+
+    EXPECT_EQ (tree.getType().toString(), "Scaler");
+    EXPECT_TRUE (tree.getChildWithName ("session").isValid());
+    EXPECT_TRUE (tree.getChildWithName ("intPlugEnabled").isValid());
+    EXPECT_TRUE (tree.getChildWithName ("Amount").isValid());
+    EXPECT_TRUE (tree.getChildWithName ("SessionOnly").isValid());
+    EXPECT_FALSE (tree.getChildWithName ("SettingsOnly").isValid());
+    EXPECT_TRUE (tree.getChildWithName ("inNode").getChildWithName ("Volume").isValid());
+    EXPECT_TRUE (tree.getChildWithName ("outNode").isValid());
+    EXPECT_EQ ((int) tree["numOfMods"], 1);
+    EXPECT_EQ ((int) tree.getChildWithName ("mod0")["modType"], 0);
+
+    const auto preset = p.SaveVar (false);
+    EXPECT_FALSE (preset.getChildWithName ("session").isValid());
+    EXPECT_FALSE (preset.getChildWithName ("SessionOnly").isValid());
+
+    // Saving twice without a change gives the same tree.
+    EXPECT_TRUE (p.SaveVar (true).isEquivalentTo (p.SaveVar (true)));
+}
+
+TEST (HostState, RoundTripRestoresParametersStagesAndSceneKeys)
+{
+    ScaleProcessor a;
+    a.getControlParameter (0)->setParamValue (7.0f);
+    a.getControlParameter (1)->setParamValue (3.0f);
+    a.inNode.volume.setParamValue (-12.0f);
+    a.enabledParam.setParamValue (0.0f);
+    a.sceneValue = 42;
+    const auto saved = stateOf (a);
+
+    ScaleProcessor b;
+    restore (b, saved);
+    EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 7.0f);
+    EXPECT_EQ (b.getControlParameter (1)->getParamValue(), 3.0f);   // session-only: a host state has "session"
+    EXPECT_NEAR (b.inNode.volume.getParamValue(), -12.0f, 0.01f);
+    EXPECT_EQ (b.enabledParam.getParamValue(), 0.0f);                // not a master: "Enabled" is restored
+    EXPECT_EQ (b.sceneValue, 42);
+
+    // A preset (no "session") leaves session-only parameters alone; a master keeps "Enabled".
+    ScaleProcessor c;
+    c.setAsMasterProcessor (true);
+    ASSERT_TRUE (waitUntilLoaded (c));
+    const auto preset = a.SaveVar (false);
+    juce::MemoryOutputStream out;
+    preset.writeToStream (out);
+    c.setStateFromData (out.getData(), (int) out.getDataSize(), false);
+    ASSERT_TRUE (waitUntilLoaded (c));
+    EXPECT_EQ (c.getControlParameter (0)->getParamValue(), 7.0f);
+    EXPECT_EQ (c.getControlParameter (1)->getParamValue(), 0.0f);
+    EXPECT_EQ (c.enabledParam.getParamValue(), 1.0f);
+}
+
+TEST (HostState, ModulatorSlotCountsAreDefaultedAndBounded)
+{
+    const std::pair<juce::var, int> cases[] = { { juce::var(), 4 }, { 0, 0 }, { 3, 3 }, { 1000000, InternalPlugin::maxModSlots }, { -5, 0 } };
+
+    for (auto& [count, expected] : cases)
+    {
+        ScaleProcessor p;
+        juce::ValueTree state ("Scaler");
+        state.appendChild (juce::ValueTree ("Amount").setProperty ("value", 1.0, nullptr), nullptr);
+        if (! count.isVoid())
+            state.setProperty ("numOfMods", count, nullptr);
+
+        juce::MemoryOutputStream out;
+        state.writeToStream (out);
+        p.setStateInformation (out.getData(), (int) out.getDataSize());
+        ASSERT_TRUE (waitUntilLoaded (p));
+        EXPECT_EQ (p.getNumMods(), expected) << count.toString();
+    }
+}
+
+TEST (HostState, DamagedStatesKeepTheCurrentState)
+{
+    ScaleProcessor a;
+    a.getControlParameter (0)->setParamValue (6.0f);
+    const auto good = stateOf (a);
+
+    ScaleProcessor b;
+    b.getControlParameter (0)->setParamValue (2.0f);
+
+    const juce::MemoryBlock truncated (good.getData(), good.getSize() * 2 / 3);
+    b.setStateInformation (truncated.getData(), (int) truncated.getSize());
+    const char garbage[] = "definitely not a state";
+    b.setStateInformation (garbage, (int) sizeof (garbage));
+    b.setStateInformation (nullptr, 0);
+
+    ASSERT_TRUE (waitUntilLoaded (b));
+    EXPECT_FALSE (b.loadRequested);
+    EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 2.0f);
+}
+
+TEST (HostState, OlderXmlStatesAreStillRead)
+{
+    ScaleProcessor a;
+    a.getControlParameter (0)->setParamValue (4.0f);
+    auto xml = a.SaveXml (true);
+    ASSERT_NE (xml, nullptr);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    ScaleProcessor b;
+    restore (b, block);
+    EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 4.0f);
+    EXPECT_TRUE (b.stateTree.getChildWithName ("session").isValid());
+}
+
+TEST (HostState, SavingDuringALoadSavesTheWholeAcceptedState)
+{
+    ScaleProcessor a;
+    a.getControlParameter (0)->setParamValue (9.0f);
+    a.sceneValue = 5;
+    const auto wanted = stateOf (a);
+
+    ScaleProcessor b;
+    b.sceneLoadDelayMs = 1500;
+    b.setStateInformation (wanted.getData(), (int) wanted.getSize());
+    EXPECT_TRUE (b.isLoading());
+
+    const auto during = treeOf (stateOf (b));                 // while the load is still running
+    EXPECT_EQ ((double) during.getChildWithName ("Amount")["value"], 9.0);
+    EXPECT_EQ ((int) during["sceneValue"], 5);
+
+    ASSERT_TRUE (waitUntilLoaded (b));
+    EXPECT_EQ (b.scenesLoaded.load(), 1);                     // the load was not cut short
+    EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 9.0f);
+}
+
+TEST (HostState, ALoadedPresetNameNeverDeletesFiles)
+{
+    auto folder = SharedFolders::getUserFolder ("Presets").getChildFile ("Scaler");
+    folder.createDirectory();
+    auto broken = folder.getChildFile ("Warm.fx");
+    broken.replaceWithText ("<not quite xml");
+    auto older = folder.getChildFile ("Sub/Warm.fx");
+    older.create();
+    older.replaceWithText ("<Preset name=\"Warm\"/>");
+
+    ScaleProcessor a;
+    auto state = a.SaveVar (true);
+    state.setProperty ("loaded_preset", "Warm", nullptr);
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+
+    ScaleProcessor b;
+    b.setStateInformation (out.getData(), (int) out.getDataSize());
+    ASSERT_TRUE (waitUntilLoaded (b));
+    EXPECT_TRUE (broken.existsAsFile());
+    EXPECT_TRUE (older.existsAsFile());
+
+    for (auto evil : { "../../escape", "/etc/passwd", "a/b" })
+        EXPECT_FALSE (b.getPresetFile (evil).exists()) << evil;
+}
+
+TEST (HostState, MasterDoesNotWaitForeverWhenTheHostStopsCallingTheBlock)
+{
+    ScaleProcessor a;
+    a.getControlParameter (0)->setParamValue (3.0f);
+    const auto saved = stateOf (a);
+
+    ScaleProcessor master;
+    master.setAsMasterProcessor (true);
+    master.prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (waitUntilLoaded (master));
+    runBlocks (master, 5, 512);                       // then the host stops calling, without suspending
+
+    const auto start = juce::Time::getMillisecondCounter();
+    master.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (waitUntilLoaded (master, 3000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1500u);
+    EXPECT_EQ (master.getControlParameter (0)->getParamValue(), 3.0f);
+}

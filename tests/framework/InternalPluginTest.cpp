@@ -1,0 +1,161 @@
+#include "FrameworkTestProcessors.h"
+
+#include "framework/SoftClipper.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumenara::test;
+
+namespace
+{
+    juce::AudioProcessor::BusesLayout layout (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    }
+}
+
+TEST (InternalPlugin, HostFacingConstantsAndDescription)
+{
+    ScaleProcessor p;
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (S::mono(), S::mono())));
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout (S::stereo(), S::stereo())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (S::mono(), S::stereo())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (S::createLCR(), S::createLCR())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout (S::disabled(), S::disabled())));
+
+    EXPECT_EQ (p.getTailLengthSeconds(), 1.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getInputChannelName (0), "1");
+    EXPECT_EQ (p.getOutputChannelName (1), "2");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_LT (p.getCurrentProgram(), p.getNumPrograms());
+
+    juce::PluginDescription d;
+    p.fillInPluginDescription (d);
+    EXPECT_EQ (d.name, "Scaler");
+    EXPECT_EQ (d.pluginFormatName, "custom");
+    EXPECT_EQ (d.manufacturerName, "Harrowmint Software");
+    EXPECT_EQ (d.category, "Native");
+    EXPECT_EQ (d.version, "9.0.9");
+    EXPECT_EQ (d.uniqueId, 99);
+    EXPECT_FALSE (d.isInstrument);
+
+    EXPECT_EQ (ScaleProcessor ("Ruveziriz 5").getPlugID().toString(), "Ruveziriz5");
+    EXPECT_EQ (ScaleProcessor ("Lumenara Synth").getPlugID().toString(), "LumenaraSynth");
+}
+
+TEST (InternalPlugin, MasterRoleIsIdempotent)
+{
+    ScaleProcessor p;
+    EXPECT_FALSE (p.getParameters()[0]->isMetaParameter());
+    p.initParams();
+    EXPECT_EQ (p.getParameters().size(), 3);
+
+    p.setAsMasterProcessor (true);
+    p.setAsMasterProcessor (true);
+    EXPECT_TRUE (p.isMasterProcessor());
+    EXPECT_EQ (p.sharedData->getInstances().size(), 1);
+    ASSERT_NE (p.getEffectsHost(), nullptr);
+    EXPECT_EQ (p.getEffectsHost()->getNumEffects(), 4);
+    EXPECT_EQ (p.getEffectsHost()->getName(), "FXHost");
+    EXPECT_TRUE (p.getControlParameter (0)->isModulationOn());
+    EXPECT_TRUE (waitUntilLoaded (p));
+    EXPECT_EQ (p.settingsTree["pluginName"].toString(), "Scaler");
+
+    ScaleProcessor effect;
+    effect.setAsMasterProcessor (false);
+    EXPECT_TRUE (effect.getControlParameter (0)->isModulationOn());
+    EXPECT_EQ (effect.getEffectsHost(), nullptr);
+}
+
+TEST (InternalPlugin, SoftClipperCurve)
+{
+    const std::pair<float, float> cases[] = { { 0.999f, 0.999f }, { 1.0f, 1.0f }, { -1.0f, -1.0f }, { 1.2f, 1.16f },
+                                              { -1.2f, -1.16f }, { 1.5f, 1.25f }, { 7.0f, 1.25f }, { -3.0f, -1.25f } };
+    for (auto [in, out] : cases)
+        EXPECT_NEAR (softClipSample (in), out, 1e-6) << in;
+}
+
+TEST (InternalPlugin, BlocksBeforePreparationPassUntouched)
+{
+    ScaleProcessor p;
+    auto b = constantBuffer (2, 64, 0.3f);
+    juce::MidiBuffer midi;
+    p.processBlock (b, midi);
+    EXPECT_EQ (b.getSample (0, 10), 0.3f);
+}
+
+TEST (InternalPlugin, PreparationFadesFromDryToProcessedOverTenMilliseconds)
+{
+    ScaleProcessor p;
+    p.prepareToPlay (44100.0, 441);
+    ASSERT_TRUE (waitUntilLoaded (p));
+    auto settled = runBlocks (p, 20);                 // the stages' own 100 ms ramps are over
+    EXPECT_NEAR (settled.getSample (0, 440), 0.5f, 1e-5);
+
+    p.prepareToPlay (22050.0, 441);                   // the rate is floored at 44100
+    EXPECT_EQ (p.getSampleRate(), 44100.0);
+    auto b = runBlocks (p, 1);
+    EXPECT_NEAR (b.getSample (0, 0), 1.0f, 1e-4);     // starts at the dry signal
+    EXPECT_GT (b.getSample (0, 220), 0.5f);
+    EXPECT_NEAR (b.getSample (0, 440), 0.5f, 0.01f);  // processed after 441 samples
+    b = runBlocks (p, 1);
+    EXPECT_NEAR (b.getSample (0, 0), 0.5f, 1e-5);
+}
+
+TEST (InternalPlugin, MastersMixEnableAndChannelCopyBack)
+{
+    ScaleProcessor p;
+    p.setAsMasterProcessor (true);
+    p.prepareToPlay (44100.0, 441);
+    ASSERT_TRUE (waitUntilLoaded (p));
+    runBlocks (p, 20);
+
+    p.mixParam.setParamValue (50.0f);
+    auto b = runBlocks (p, 2);
+    EXPECT_NEAR (b.getSample (1, 440), 0.75f, 1e-4);  // half dry, half processed
+
+    p.enabledParam.setParamValue (0.0f);
+    b = runBlocks (p, 2);
+    EXPECT_NEAR (b.getSample (0, 0), 1.0f, 1e-5);     // the dry input once the 5 ms ramp is over
+    p.enabledParam.setParamValue (1.0f);
+    p.mixParam.setParamValue (100.0f);
+    runBlocks (p, 2);
+
+    auto four = constantBuffer (4, 441, 0.0f);
+    for (int i = 0; i < 441; ++i)
+    {
+        four.setSample (0, i, 0.2f);
+        four.setSample (1, i, -0.2f);
+    }
+    juce::MidiBuffer midi;
+    p.processBlock (four, midi);
+    EXPECT_NEAR (four.getSample (0, 100), 0.1f, 1e-4);
+    EXPECT_NEAR (four.getSample (1, 100), -0.1f, 1e-4);
+    EXPECT_EQ (four.getSample (2, 100), four.getSample (0, 100));
+    EXPECT_EQ (four.getSample (3, 100), four.getSample (1, 100));
+}
+
+TEST (InternalPlugin, LoadMeasureSkipsShortBlocksAndStaffSwitchSilences)
+{
+    ScaleProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    runBlocks (p, 1, 64);
+    EXPECT_EQ (p.cpuLoad.load(), 0.0f);
+    runBlocks (p, 1, 65);
+    EXPECT_GT (p.cpuLoad.load(), 0.0f);
+
+    p.sharedData->noAudioProcessing = true;
+    auto b = constantBuffer (2, 64, 0.3f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    p.processBlock (b, midi);
+    EXPECT_EQ (b.getMagnitude (0, 64), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+    p.sharedData->noAudioProcessing = false;
+}

@@ -1,0 +1,100 @@
+#include "framework/MySharedData.h"
+#include "framework/NativePlugins.h"
+#include "framework/globals.h"
+
+#include "support/MessagePump.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct HostPlayHead : juce::AudioPlayHead
+    {
+        PositionInfo info;
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+    };
+
+    void setTransport (MySharedData& shared, double bpm, int numerator, int denominator)
+    {
+        HostPlayHead host;
+        host.info.setBpm (bpm);
+        host.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, denominator });
+        shared.playHead.updateFromDAW (&host);
+    }
+}
+
+TEST (MySharedData, FirstStartCreatesTheFoldersTheUserFileAndTheNativeList)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+
+    for (auto sub : SharedFolders::getUserSubfolders())
+        EXPECT_TRUE (SharedFolders::getUserFolder (sub).isDirectory()) << sub;
+    EXPECT_TRUE (MySharedData::getUserDataFile().existsAsFile());
+
+    EXPECT_EQ (shared->knownPluginList.getNumTypes(), NativePlugins::getEntries().size());
+    AddNativePlugs (&shared->knownPluginList);
+    EXPECT_EQ (shared->knownPluginList.getNumTypes(), NativePlugins::getEntries().size());
+
+    auto gain = shared->knownPluginList.getTypeForIdentifierString (NativePlugins::describe ("Gain", 43).createIdentifierString());
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain->pluginFormatName, "custom");
+    EXPECT_EQ (gain->category, "Native");
+    EXPECT_EQ (gain->manufacturerName, "Harrowmint Software");
+    EXPECT_EQ (gain->numInputChannels, 2);
+
+    // The list is written when it changes.
+    ASSERT_TRUE (lumenara::test::pumpUntil ([] { return MySharedData::getPluginListFile().existsAsFile(); }));
+    EXPECT_TRUE (MySharedData::getPluginListFile().loadFileAsString().contains ("Ruveziriz 5"));
+
+    EXPECT_EQ (shared->getEffectsList().size() + shared->getInstrumentsList().size(), shared->knownPluginList.getNumTypes());
+    EXPECT_EQ (shared->getEffectsList().getFirst().name, shared->knownPluginList.getTypes().getFirst().name);
+
+    // A second holder shares the same object.
+    juce::SharedResourcePointer<MySharedData> other;
+    EXPECT_EQ (&*other, &*shared);
+    EXPECT_EQ (shared->getEmail(), shared->getPlaceholderEmail());
+    EXPECT_FALSE (shared->is_Logged_In());
+}
+
+TEST (MySharedData, AnUnreadablePluginListIsKeptAndTheNativesStillLoad)
+{
+    const auto file = MySharedData::getPluginListFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<KNOWNPLUGINS><PLUGIN name=\"truncated");
+
+    juce::SharedResourcePointer<MySharedData> shared;
+    EXPECT_EQ (shared->knownPluginList.getNumTypes(), NativePlugins::getEntries().size());
+    EXPECT_EQ (file.getSiblingFile ("plugins.xml.unreadable").loadFileAsString(), "<KNOWNPLUGINS><PLUGIN name=\"truncated");
+}
+
+TEST (MySharedData, MeasureLengthFollowsRateTempoAndNumerator)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    EXPECT_EQ (shared->getSampleRate(), 44100.0);
+    EXPECT_EQ (shared->getBlockSize(), 512);
+    EXPECT_EQ (shared->getMeasureLengthSamples(), 88200);
+
+    shared->setDeviceSetup (48000.0, 256);
+    const struct { int num, den, expected; } cases[] = { { 3, 4, 72000 }, { 6, 8, 144000 }, { 1, 4, 48000 }, { 4, 4, 96000 } };
+    for (auto& c : cases)
+    {
+        setTransport (*shared, 120.0, c.num, c.den);
+        EXPECT_EQ (shared->getMeasureLengthSamples(), c.expected) << c.num << "/" << c.den;
+    }
+
+    shared->setDeviceSetup (0.0, 256);
+    EXPECT_EQ (shared->getMeasureLengthSamples(), 44100);
+}
+
+TEST (SpectrumRange, MelMappingPutsEightHundredHertzInTheMiddle)
+{
+    const auto& range = SpectrumRange::frequencyRange();
+    EXPECT_NEAR (range.convertFrom0to1 (0.0f), 20.0f, 1e-3);
+    EXPECT_NEAR (range.convertFrom0to1 (0.5f), 800.0f, 0.05f);
+    EXPECT_NEAR (range.convertFrom0to1 (1.0f), 20000.0f, 0.5f);
+    EXPECT_NEAR (range.convertTo0to1 (800.0f), 0.5f, 1e-5);
+    EXPECT_NEAR (range.convertFrom0to1 (1.5f), 20000.0f, 0.5f);
+    EXPECT_EQ (SpectrumRange::switchRange().snapToLegalValue (0.49f), 0.0f);
+    EXPECT_EQ (SpectrumRange::switchRange().snapToLegalValue (0.5f), 1.0f);
+}

@@ -1,0 +1,60 @@
+#include "FrameworkTestProcessors.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumenara::test;
+
+TEST (PerPluginSettings, TheMasterWritesThemWhenItClosesAndReadsThemAtStart)
+{
+    const auto file = MySharedData::getSettingsFileFor ("Scaler");
+    {
+        ScaleProcessor master;
+        master.setAsMasterProcessor (true);
+        ASSERT_TRUE (waitUntilLoaded (master));
+        EXPECT_EQ (master.favourites.size(), 10);
+
+        master.setFavorite (3, "Warm Pad");
+        master.armToRec = true;
+        master.getControlParameter (0)->setInverted (true);
+        master.getControlParameter (2)->setParamValue (8.0f);    // saved in the settings only
+        EXPECT_FALSE (file.exists());
+    }
+
+    ASSERT_TRUE (file.existsAsFile());
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto tree = juce::ValueTree::readFromData (data.getData(), data.getSize());
+    EXPECT_EQ (tree.getType().toString(), "Scaler");
+    EXPECT_EQ (tree["favorite3"].toString(), "Warm Pad");
+    EXPECT_TRUE (tree.hasProperty ("favorite9"));
+    EXPECT_TRUE ((bool) tree["armToRec"]);
+    EXPECT_TRUE (tree.getChildWithName ("live").isValid());
+    EXPECT_TRUE ((bool) tree.getChildWithName ("Amount")["inverted"]);
+    EXPECT_FALSE (tree.hasProperty ("loaded"));
+
+    // The cache of this process holds the entry; a new process reads it from the file.
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->allSettings.removeAllChildren (nullptr);
+
+    ScaleProcessor again;
+    again.setAsMasterProcessor (true);
+    ASSERT_TRUE (waitUntilLoaded (again));
+    EXPECT_EQ (again.getFavorite (3), "Warm Pad");
+    EXPECT_TRUE (again.armToRec);
+    EXPECT_TRUE (again.getControlParameter (0)->isInverted());
+    EXPECT_EQ (again.getControlParameter (2)->getParamValue(), 8.0f);
+}
+
+TEST (PerPluginSettings, AFolderInTheWayIsReportedAndKept)
+{
+    const auto file = MySharedData::getSettingsFileFor ("Scaler");
+    file.getChildFile ("keep.txt").create();
+
+    {
+        ScaleProcessor master;
+        master.setAsMasterProcessor (true);
+        ASSERT_TRUE (waitUntilLoaded (master));
+    }
+
+    EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
+}
