@@ -1,4 +1,5 @@
 #include "framework/CrashLog.h"
+#include "online/API_Adaptor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,4 +20,8 @@ TEST (CrashLog, WritesTrimmedCrLfTextThatTheNextClientFinds)
 
     CrashLog::writeReport ("later");
     EXPECT_EQ (CrashLog::readPendingReport(), "later");
+
+    EXPECT_TRUE (API_Adaptor().hasPendingCrashLog());   // the next service client finds it
+    CrashLog::getFile().deleteFile();
+    EXPECT_FALSE (API_Adaptor().hasPendingCrashLog());
 }
