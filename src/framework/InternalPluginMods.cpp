@@ -3,12 +3,27 @@
 
 #include "InternalPlugin.h"
 
+#include "modulation/ADSRMod.h"
+#include "modulation/CurveMod.h"
+#include "modulation/EnvFollMod.h"
+#include "modulation/MetaMod.h"
+#include "modulation/MidiMod.h"
+#include "modulation/SeqMod.h"
+#include "modulation/WaveGenMod.h"
+
 AutoMod::Ptr InternalPlugin::createModulator (int kind)
 {
     switch (kind)
     {
-        case AutoMod::NONE: return new AutoMod();
-        default:            return nullptr;
+        case AutoMod::NONE:          return new AutoMod();
+        case AutoMod::LFO:           return new WaveGenMod();
+        case AutoMod::ENV_FOLLOWER:  return new EnvFollMod();
+        case AutoMod::ADSR:          return new ADSRMod();
+        case AutoMod::STEP_SEQUENCE: return new SeqMod();
+        case AutoMod::META:          return new MetaMod();
+        case AutoMod::CURVE:         return new CurveMod();
+        case AutoMod::MIDI:          return new MidiMod();
+        default:                     return nullptr;
     }
 }
 
@@ -186,5 +201,32 @@ void InternalPlugin::setRecordMods (bool record)
 
 void InternalPlugin::startRecordingGesture (MidiParam& p)
 {
-    juce::ignoreUnused (getOrCreateModFor (AutoMod::STEP_SEQUENCE, &p));
+    // A MIDI-learned control begins its gestures on the audio thread, which must not build
+    // modulators: the recording then starts on the message thread, if both still exist.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::WeakReference<InternalPlugin> weakThis (this);
+        juce::WeakReference<MidiParam> weakParam (&p);
+        juce::MessageManager::callAsync ([weakThis, weakParam]
+        {
+            if (auto* self = weakThis.get())
+                if (auto* param = weakParam.get())
+                    self->startRecordingGesture (*param);
+        });
+        return;
+    }
+
+    const juce::ScopedLock sl (mods.getWriteLock());
+
+    auto* seq = dynamic_cast<SeqMod*> (getOrCreateModFor (AutoMod::STEP_SEQUENCE, &p).get());
+    if (seq == nullptr)
+        return;
+
+    seq->lenParam.setParamValue (recordLength.getParamValue());
+    seq->syncParam.setParamValue (recordSync.getParamValue());
+    seq->setRecording (&p);
+
+    for (int slot = 0; slot < getNumMods(); ++slot)
+        if (getMod (slot).get() == seq)
+            p.getParam()->setModScalar (slot, 1.0f);
 }

@@ -1,0 +1,458 @@
+#include "ADSRMod.h"
+
+#include "ModulatorSetup.h"
+
+#include <cmath>
+
+namespace
+{
+    /** The quadratic bend of the envelope's segments: k 0.5 is straight, 1 bows up, 0 down. */
+    inline float bend (float x, float k) noexcept
+    {
+        return x * x + 2.0f * k * (x - x * x);
+    }
+
+    inline float lastOutputOf (const AutoMod::ModState& s) noexcept
+    {
+        return s.outputs.empty() ? 0.0f : s.outputs.back();
+    }
+
+    /** Writes the state's last output value; an empty state gets one (within its reserve). */
+    inline void setLastOutput (AutoMod::ModState& s, float v) noexcept
+    {
+        if (s.outputs.empty())
+            s.outputs.push_back (v);
+        else
+            s.outputs.back() = v;
+    }
+
+    inline float clampTime (float ms) noexcept
+    {
+        return juce::jlimit (ADSRMod::minTimeMs, ADSRMod::maxTimeMs, ms);
+    }
+}
+
+ADSRMod::ADSRMod()
+{
+    modType = ADSR;
+
+    setUpModParam (attackParam, 0.1f, 6000.0f, "ms", 0.3);
+    attackParam.setDefaultValue (0.05f, true);
+    attackParam.setValue (0.3f);
+
+    setUpModParam (decayParam, 0.1f, 5000.0f, "ms", 0.3);
+    decayParam.setDefaultValue (0.1f, true);
+    decayParam.setValue (0.3f);
+
+    setUpModParam (sustainParam, 0.0f, 100.0f, "%");
+    sustainParam.setDefaultValue (0.5f, true);
+    sustainParam.setParamValue (50.0f);
+
+    setUpModParam (releaseParam, 1.0f, 5000.0f, "ms", 0.3);
+    releaseParam.setDefaultValue (0.3f, true);
+    releaseParam.setParamValue (500.0f);
+
+    const std::pair<MidiParam*, float> slopes[] = { { &attackSlopeParam, 0.3f },
+                                                    { &decaySlopeParam, 0.7f },
+                                                    { &releaseSlopeParam, 0.7f } };
+    for (auto [slope, defaultProportion] : slopes)
+    {
+        setUpModParam (*slope, -100.0f, 100.0f, "%");
+        slope->setDefaultValue (defaultProportion, true);
+        slope->setValue (0.5f);
+    }
+
+    listenOnMessageThread (*this, *this, { &releaseSlopeParam, &decaySlopeParam, &attackSlopeParam,
+                                           &releaseParam, &sustainParam, &attackParam, &decayParam });
+    refreshAllParams();
+}
+
+ADSRMod::~ADSRMod() = default;
+
+std::array<MidiParam*, 9> ADSRMod::sceneParams() noexcept
+{
+    return { &attackParam, &decayParam, &sustainParam, &releaseParam,
+             &attackSlopeParam, &decaySlopeParam, &releaseSlopeParam, &rangeParam, &syncParam };
+}
+
+//==============================================================================
+void ADSRMod::setSampleRate (int rate)
+{
+    if (rate <= 0)
+        return;
+
+    ownSampleRate = (float) rate;
+    refreshAllParams();
+}
+
+float ADSRMod::getSampleRate() const noexcept
+{
+    if (const auto own = ownSampleRate.load(); own > 0.0f)
+        return own;
+
+    const auto working = (float) sharedData->getSampleRate();
+    return working > 0.0f ? working : 44100.0f;
+}
+
+float ADSRMod::timeFromParam (const MidiParam& p, float currentMs) const
+{
+    const auto value = p.getParamValue();
+    const auto units = p.getUnits();
+
+    if (units == "ms")
+        return clampTime (value);
+
+    if (units == "meas")
+    {
+        const auto position = sharedData->playHead.getPosition();
+        const auto bpm = position.hasValue() ? position->getBpm().orFallback (0.0) : 0.0;
+        const auto tempo = bpm != 0.0 ? bpm : 120.0;
+        const auto beats = sharedData->playHead.getBeatsPerMeasure();
+        const auto beatsPerMeasure = beats != 0 ? beats : 4;
+        return clampTime ((float) ((double) value * beatsPerMeasure * 60.0 / tempo * 1000.0));
+    }
+
+    return clampTime (currentMs);
+}
+
+float ADSRMod::levelFromParam (const MidiParam& p) const
+{
+    const auto v = p.getParamValue();
+    const auto units = p.getUnits();
+
+    float level = v;
+    if (units == "dB")
+        level = v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
+    else if (units == "%")
+        level = v / 100.0f;
+
+    return juce::jlimit (0.0f, 1.0f, level);
+}
+
+void ADSRMod::refreshAllParams()
+{
+    attackMs = timeFromParam (attackParam, attackMs);
+    decayMs = timeFromParam (decayParam, decayMs);
+    releaseMs = timeFromParam (releaseParam, releaseMs);
+    setSustain (levelFromParam (sustainParam));
+}
+
+void ADSRMod::setAttack (float ms) noexcept  { attackMs = clampTime (ms); }
+void ADSRMod::setDecay (float ms) noexcept   { decayMs = clampTime (ms); }
+void ADSRMod::setRelease (float ms) noexcept { releaseMs = clampTime (ms); }
+
+void ADSRMod::setSustain (float level) noexcept
+{
+    level = juce::jlimit (0.0f, 1.0f, level);
+    if (level != sustainLevel.load())
+        sustainLevel = level;
+}
+
+void ADSRMod::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &attackParam)
+        attackMs = timeFromParam (attackParam, attackMs);
+    else if (source == &decayParam)
+        decayMs = timeFromParam (decayParam, decayMs);
+    else if (source == &releaseParam)
+        releaseMs = timeFromParam (releaseParam, releaseMs);
+    else if (source == &sustainParam)
+        setSustain (levelFromParam (sustainParam));
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+float ADSRMod::envelopeValue (int phase, float ms, float releaseStart) const noexcept
+{
+    auto progress = [ms] (float length) { return juce::jlimit (0.0f, 1.0f, length > 0.0f ? ms / length : 1.0f); };
+    const auto s = sustainLevel.load();
+
+    switch (phase)
+    {
+        case attack:  return bend (progress (attackMs), 1.0f - attackSlopeParam.getValue());
+        case decay:   return s + (1.0f - s) * (1.0f - bend (progress (decayMs), decaySlopeParam.getValue()));
+        case sustain: return s;
+        case release: return releaseStart * (1.0f - bend (progress (releaseMs), releaseSlopeParam.getValue()));
+        default:      return 0.0f;
+    }
+}
+
+float ADSRMod::getEnvelopeAtTime (EnvPhase phase, float ms) const noexcept
+{
+    return envelopeValue (phase, ms, currentState != nullptr ? currentState->releaseLevel : 0.0f);
+}
+
+float ADSRMod::getEnvelopeAtTime (ModState::Ptr state) const noexcept
+{
+    return state != nullptr ? envelopeValue (state->phase, state->phaseTime, state->releaseLevel) : 0.0f;
+}
+
+float ADSRMod::phaseTimeContinuingFrom (int phase, float current) const noexcept
+{
+    if (phase == attack)
+    {
+        const auto length = attackMs.load();
+        if (current <= 0.001f)
+            return 0.0f;
+        if (current >= 0.999f)
+            return length;
+
+        for (int i = 0; i <= 100; ++i)
+            if (envelopeValue (attack, (float) i / 100.0f * length, 0.0f) > current)
+                return (float) i / 100.0f * length;
+
+        return length;
+    }
+
+    if (phase == release)
+    {
+        const auto length = releaseMs.load();
+        if (current <= 0.001f)
+            return length;
+
+        for (int i = 0; i <= 100; ++i)
+            if (envelopeValue (release, (float) i / 100.0f * length, current) < current)
+                return (float) i / 100.0f * length;
+
+        return length;
+    }
+
+    return 0.0f;
+}
+
+//==============================================================================
+void ADSRMod::trigger (ModState& s) noexcept
+{
+    s.phase = attack;
+    s.playing = true;
+    setLastOutput (s, 0.0f);
+    s.phaseTime = 0.0f;
+}
+
+void ADSRMod::render (ModState& s) noexcept
+{
+    const auto numSamples = juce::jmax (0, s.numSamples);
+    s.setNumOutputs (numSamples);
+
+    const auto step = 1000.0f / getSampleRate();
+    const auto a = attackMs.load(), d = decayMs.load(), r = releaseMs.load();
+    const auto skipDecay = ! decayEnabled.load();
+    auto* out = s.outputs.data();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        s.phaseTime += step;
+
+        switch (s.phase)
+        {
+            case idle:
+                s.playing = false;
+                break;
+
+            case attack:
+                if (s.phaseTime >= a)
+                {
+                    s.phaseTime -= a;
+                    s.phase = skipDecay ? sustain : decay;
+                }
+                break;
+
+            case decay:
+                if (s.phaseTime >= d)
+                {
+                    s.phaseTime -= d;
+                    s.phase = sustain;
+                }
+                break;
+
+            case release:
+                if (s.phaseTime >= r)
+                {
+                    s.phase = idle;
+                    s.phaseTime = 0.0f;
+                    s.playing = false;
+                }
+                break;
+
+            default:
+                break;
+        }
+
+        out[i] = s.playing ? envelopeValue (s.phase, s.phaseTime, s.releaseLevel) : 0.0f;
+    }
+}
+
+void ADSRMod::processAutomation (ModState::Ptr state)
+{
+    if (state == nullptr || ! shouldRun())
+        return;
+
+    auto& s = *state;
+    const auto v = s.inputValue;
+    const auto threshold = triggerLevel.load();
+
+    if (! s.playing)
+    {
+        if (v > threshold)
+            trigger (s);
+    }
+    else if (s.phase == idle || s.phase == release)
+    {
+        if (v > threshold)
+            trigger (s);
+    }
+    else if (v < threshold)
+    {
+        s.releaseLevel = lastOutputOf (s);
+        s.phase = release;
+        s.phaseTime = 0.0f;
+    }
+
+    if (s.playing)
+    {
+        lastInput = v;
+        render (s);
+    }
+
+    updateQueue (state);
+}
+
+//==============================================================================
+void ADSRMod::startPlaying (bool fromZero)
+{
+    auto& s = *currentState;
+    s.phase = attack;
+    s.playing = true;
+
+    if (fromZero)
+        setLastOutput (s, 0.0f);
+
+    s.phaseTime = phaseTimeContinuingFrom (attack, lastOutputOf (s));
+}
+
+void ADSRMod::stopPlaying (bool withRelease)
+{
+    auto& s = *currentState;
+
+    if (withRelease)
+    {
+        s.releaseLevel = lastOutputOf (s);
+        s.phase = release;
+        s.phaseTime = phaseTimeContinuingFrom (release, s.releaseLevel);
+        return;
+    }
+
+    setLastOutput (s, 0.0f);
+    s.playing = false;
+    s.phaseTime = 0.0f;
+    s.phase = idle;
+}
+
+float ADSRMod::getValueAfter (int numSamples)
+{
+    if (currentState->phase == idle)
+        return 0.0f;
+
+    const auto value = advance (*currentState, numSamples);
+    updateQueue (currentState);
+    return value;
+}
+
+float ADSRMod::advance (ModState& s, int numSamples) noexcept
+{
+    if (s.phase == idle)
+    {
+        setLastOutput (s, 0.0f);
+        return 0.0f;
+    }
+
+    s.phaseTime += (float) numSamples * 1000.0f / getSampleRate();
+
+    if (s.phase == attack && s.phaseTime >= attackMs)
+    {
+        s.phaseTime -= attackMs;
+        s.phase = decayEnabled ? decay : sustain;
+    }
+
+    if (s.phase == decay && s.phaseTime >= decayMs)
+    {
+        s.phaseTime -= decayMs;
+        s.phase = sustain;
+    }
+
+    if (s.phase == release && s.phaseTime >= releaseMs)
+    {
+        s.phase = idle;
+        s.playing = false;
+        s.phaseTime = 0.0f;
+    }
+
+    const auto value = envelopeValue (s.phase, s.phaseTime, s.releaseLevel);
+    setLastOutput (s, value);
+    return value;
+}
+
+void ADSRMod::reset()
+{
+    auto& s = *currentState;
+    s.phase = idle;
+    s.playing = false;
+    setLastOutput (s, 0.0f);
+    s.phaseTime = 0.0f;
+    sendChangeMessage();
+}
+
+void ADSRMod::applyToBlock (juce::AudioBuffer<float>& buffer)
+{
+    if (! applyEnabled)
+        return;
+
+    refreshAllParams();
+    buffer.setNotClear();
+
+    auto& s = *currentState;
+    if (lastOutputOf (s) == 0.0f && s.phase == idle)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // The envelope is the gain itself: 0 silences, 1 leaves the signal as it is.
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto gain = advance (s, 1);
+        for (int c = 0; c < channels; ++c)
+            buffer.getWritePointer (c)[i] *= gain;
+    }
+
+    updateQueue (currentState);
+}
+
+bool ADSRMod::isPlaying() const noexcept            { return currentState->playing; }
+bool ADSRMod::isInRelease() const noexcept          { return currentState->phase == release; }
+float ADSRMod::getCurrentEnvelopValue() const noexcept { return lastOutputOf (*currentState); }
+
+//==============================================================================
+void ADSRMod::saveScene (juce::ValueTree tree)
+{
+    for (auto* p : sceneParams())
+        p->saveScene (tree);
+
+    tree.setProperty ("triggerLevel", triggerLevel.load(), nullptr);
+}
+
+void ADSRMod::loadScene (juce::ValueTree tree)
+{
+    for (auto* p : sceneParams())
+        p->loadScene (tree);
+
+    // The sustain is a percentage whatever an older scene stored.
+    sustainParam.setUnits ("%");
+    sustainParam.setMaxRange (0.0f, 100.0f);
+    sustainParam.setRange (0.0f, 100.0f);
+
+    triggerLevel = (float) tree.getProperty ("triggerLevel", triggerLevel.load());
+    refreshAllParams();
+}

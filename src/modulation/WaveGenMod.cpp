@@ -1,0 +1,184 @@
+#include "WaveGenMod.h"
+
+#include "ModulatorSetup.h"
+#include "framework/Tolerance.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    // Slower than one cycle in 256 seconds is no longer a modulation anyone hears move.
+    constexpr float slowestRateHz = 1.0f / 256.0f;
+}
+
+WaveGenMod::WaveGenMod()
+    : generator (new WaveGenerator())
+{
+    modType = LFO;
+
+    // The modulator reads the table at its own rate; band-limiting only matters at audio rate.
+    generator->bandLimited = false;
+    generator->triggerRefresh();
+
+    setUpModParam (freqParam, 0.1f, 10.0f, "Hz", 0.5);
+    freqParam.setParamValue (1.0f);
+    freqParam.setDefaultValue (0.5f, true);
+    freqParam.setQProps (QuantizeBeat, { 0.015625f, 2.0f, 0.0f, 0.4915240705f }, 0, false);
+
+    setUpModParam (ampParam, 0.0f, 100.0f, "%");
+    ampParam.setParamValue (50.0f);
+    ampParam.setDefaultValue (50.0f, false);
+
+    setUpModParam (phaseParam, -180.0f, 180.0f, juce::String::fromUTF8 ("\xc2\xb0"));
+    phaseParam.setParamValue (0.0f);
+    phaseParam.setDefaultValue (0.0f, false);
+
+    setUpModParam (skewParam, -100.0f, 100.0f, "%");
+    skewParam.setParamValue (0.0f);
+    skewParam.setDefaultValue (0.0f, false);
+
+    calculateAngleDelta();
+
+    listenOnMessageThread (*this, *this, { &freqParam, &ampParam, &skewParam, &phaseParam });
+}
+
+WaveGenMod::~WaveGenMod() = default;
+
+//==============================================================================
+bool WaveGenMod::isFreqInMeasures() const noexcept
+{
+    // The beat-quantised form is the one whose units read "meas". The quantise mode is read
+    // rather than the units text, which the message thread may be replacing meanwhile.
+    const auto* value = freqParam.getParam();
+    return value != nullptr && value->isQuantizingBeat();
+}
+
+float WaveGenMod::getRateHz() const noexcept
+{
+    const auto value = freqParam.getParamValue();
+
+    if (! isFreqInMeasures())
+        return value;
+
+    if (value < slowestRateHz)
+        return slowestRateHz;
+
+    const auto& transport = sharedData->playHead;
+    const auto position = transport.getPosition();
+    const auto bpm = position.hasValue() ? position->getBpm().orFallback (0.0) : 0.0;
+    const auto tempo = bpm != 0.0 ? bpm : 120.0;
+    const auto beatsPerMeasure = transport.getBeatsPerMeasure();
+    const auto secondsPerMeasure = beatsPerMeasure != 0 ? (double) beatsPerMeasure * 60.0 : 240.0;
+
+    return (float) (tempo / secondsPerMeasure / (double) value);
+}
+
+void WaveGenMod::calculateAngleDelta()
+{
+    const auto sampleRate = (float) sharedData->getSampleRate();
+    if (sampleRate <= 0.0f)
+        return;
+
+    if (! isFreqInMeasures() && freqParam.getUnits() != "Hz")
+        freqParam.setUnits ("Hz");
+
+    generator->setCurrentFreq (getRateHz() / sampleRate * twoPi);
+}
+
+//==============================================================================
+void WaveGenMod::processAutomation (ModState::Ptr state)
+{
+    if (state == nullptr || ! shouldRun())
+        return;
+
+    const auto sync = syncParam.getValue() != 0.0f;
+    const auto sampleRate = (float) sharedData->getSampleRate();
+    if (sampleRate <= 0.0f)
+        return;
+
+    const auto numSamples = juce::jmax (0, state->numSamples);
+    state->setNumOutputs (numSamples);
+
+    const auto rate = getRateHz();
+    const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
+    const auto amp = ampParam.getParamValue() / 100.0f;
+    const auto phaseOffset = phaseParam.getParamValue() / 180.0f * pi;
+
+    auto phase = state->kindValue;
+
+    if (sync)
+    {
+        const auto position = sharedData->playHead.getPosition();
+        const auto bpm = position.hasValue() ? position->getBpm().orFallback (0.0) : 0.0;
+        const auto beatsPerSecond = bpm != 0.0 ? bpm / 60.0 : 2.0;
+        const auto beatsPerCycle = beatsPerSecond / (double) rate;
+        const auto quarterNotes = position.hasValue() ? position->getPpqPosition().orFallback (0.0) : 0.0;
+        const auto cycles = quarterNotes / beatsPerCycle;
+        phase = (float) ((cycles - std::trunc (cycles)) * juce::MathConstants<double>::twoPi);
+    }
+
+    const auto increment = rate / sampleRate * twoPi;
+    auto* out = state->outputs.data();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto angle = std::fmod (phaseOffset + phase + twoPi, twoPi);
+        // The tables already carry the skew warp; the modulator warps once more on reading.
+        const auto v = generator->getValueAt (generator->skewAngle (angle));
+        out[i] = amp * (unipolar + v) * 0.5f;
+        phase = std::fmod (increment + phase, twoPi);
+    }
+
+    state->kindValue = phase;
+    state->sampleCount += (juce::uint64) numSamples;
+
+    updateQueue (state);
+
+    if (state->isPrimary)
+        generator->currentAngle = phase;
+}
+
+//==============================================================================
+void WaveGenMod::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &freqParam)
+    {
+        calculateAngleDelta();
+    }
+    else if (source == &ampParam)
+    {
+        generator->volume = juce::jlimit (0.0f, 1.0f, ampParam.getParamValue() / 100.0f);
+    }
+    else if (source == &skewParam)
+    {
+        generator->skew = skewParam.getParamValue() / 100.0f;
+        generator->triggerRefresh();
+    }
+    else if (source == &phaseParam)
+    {
+        generator->prepareToPlay ((float) sharedData->getSampleRate());
+        setTargetTolerant (generator->phaseAngle, phaseParam.getParamValue() / 180.0f * pi);
+    }
+}
+
+//==============================================================================
+void WaveGenMod::saveScene (juce::ValueTree tree)
+{
+    for (auto* p : { &freqParam, &ampParam, &skewParam, &phaseParam, &offsetParam, &rangeParam, &syncParam })
+        p->saveScene (tree);
+
+    generator->saveScene (tree);
+}
+
+void WaveGenMod::loadScene (juce::ValueTree tree)
+{
+    for (auto* p : { &freqParam, &ampParam, &offsetParam, &phaseParam, &skewParam, &rangeParam, &syncParam })
+        p->loadScene (tree);
+
+    // The generator takes its keys from a "WaveGenProcessor" child when there is one.
+    generator->loadScene (tree);
+    calculateAngleDelta();
+}

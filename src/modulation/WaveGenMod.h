@@ -1,0 +1,44 @@
+#pragma once
+
+#include "AutoMod.h"
+#include "WaveGenerator.h"
+
+/** The LFO modulator (kind 1): reads its wave from a WaveGenerator and writes one value per
+    sample into each state it runs for. Its rate is in Hz, or, while "Freq" is beat-quantised,
+    a cycle length in measures of the shared transport. Free-running, every state keeps its own
+    phase; with "Sync" on, each block takes its phase from the song position.
+
+    Output: with "Range" on (bipolar) from -Amp/2 to Amp/2, with it off from 0 to Amp, Amp as
+    a fraction of 1. */
+class WaveGenMod : public AutoMod,
+                   private juce::ChangeListener
+{
+public:
+    WaveGenMod();
+    ~WaveGenMod() override;
+
+    void processAutomation (ModState::Ptr state) override;
+    void loadScene (juce::ValueTree tree) override;
+    void saveScene (juce::ValueTree tree) override;
+
+    /** Tells the generator the present rate, so that its graph's time window follows it. */
+    void calculateAngleDelta();
+
+    /** The rate in Hz at the transport's present tempo and metre. */
+    float getRateHz() const noexcept;
+
+    /** Shared with the editor's graph. */
+    WaveGenerator::Ptr generator;
+
+    MidiParam freqParam { "Freq", { 0.0f, 1.0f } };
+    MidiParam ampParam { "Amp", { 0.0f, 1.0f } };
+    MidiParam offsetParam { "Offset", { 0.0f, 1.0f } };  // kept in scenes; nothing reads it
+    MidiParam phaseParam { "Phase", { 0.0f, 1.0f } };
+    MidiParam skewParam { "Skew", { 0.0f, 1.0f } };
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    bool isFreqInMeasures() const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
+};

@@ -1,0 +1,22 @@
+#include "SyncRepaintComponent.h"
+
+SyncRepaintComponent::SyncRepaintComponent()
+    : vblank (this, [this] { vb_update(); })
+{
+}
+
+SyncRepaintComponent::~SyncRepaintComponent() = default;
+
+void SyncRepaintComponent::vb_update()
+{
+    if (sharedData->noGraphPainting.load() || ! isEnabled())
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    if (now - lastRepaintTime < (double) (1.0f / maxFps))
+        return;
+
+    lastRepaintTime = now;
+    frameDue = true;
+    repaint();
+}

@@ -1,0 +1,218 @@
+#include "XY_Graph.h"
+
+namespace
+{
+    constexpr int deepBackgroundId = 10034;
+    constexpr int accentId = 10005;
+    constexpr int raisedPanelId = 10020;
+
+    void drawMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour c)
+    {
+        const auto area = juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre);
+        g.setColour (c.withAlpha (0.6f));
+        g.fillEllipse (area);
+        g.setColour (c);
+        g.drawEllipse (area, 1.3f);
+    }
+}
+
+XY_Graph::XY_Graph (InternalPlugin* p, int xIndex, int yIndex)
+{
+    setOpaque (true);
+
+    if (p == nullptr)
+        return;
+
+    plugin = p;
+
+    if (xIndex != -1 && yIndex != -1 && ! p->isLoadingOrSaving())
+    {
+        xParam = p->getControlParameter (xIndex);
+        yParam = p->getControlParameter (yIndex);
+    }
+}
+
+XY_Graph::~XY_Graph() = default;
+
+void XY_Graph::linkXY (MidiParam* x, MidiParam* y)
+{
+    xParam = x;
+    yParam = y;
+}
+
+void XY_Graph::linkXY (InternalPlugin* p, int xIndex, int yIndex)
+{
+    jassert (p != nullptr);
+    plugin = p;
+    xParam = p != nullptr ? p->getControlParameter (xIndex) : nullptr;
+    yParam = p != nullptr ? p->getControlParameter (yIndex) : nullptr;
+}
+
+//==============================================================================
+bool XY_Graph::showsNormalLook() const
+{
+    if (! isEnabled())
+        return false;
+
+    auto* p = plugin.get();
+    return p == nullptr || p->enabledParam.getParamValue() != 0.0f;
+}
+
+void XY_Graph::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (deepBackgroundId));
+    g.setOpacity (1.0f);
+
+    if (! isShowing() || getWidth() < 20 || getHeight() < 20)
+        return;
+
+    const auto bounds = getLocalBounds().toFloat();
+
+    if (showsNormalLook())
+    {
+        refreshGraph();
+        g.drawImage (getCurrentImage(), bounds, juce::RectanglePlacement::stretchToFit);
+
+        if (showIndicators)
+            paint_XY_Indicators (g);
+    }
+    else
+    {
+        graphImage.desaturate();
+        g.drawImage (getCurrentImage(), bounds, juce::RectanglePlacement::stretchToFit);
+    }
+
+    paintInfo (g);
+    paintFrameRate (g);
+    paintGlare (g);
+}
+
+void XY_Graph::paintFrameRate (juce::Graphics& g)
+{
+    if (! sharedData->showDebug)
+        return;
+
+    if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const auto seconds = (now - lastFrameTime).inSeconds();
+        lastFrameRate = seconds > 0.0 ? (float) (1.0 / seconds) : 0.0f;
+        lastFrameTime = now;
+    }
+
+    if (lastFrameRate > 1.0f)
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (30.0f);
+        g.drawText ("FPS " + juce::String ((int) lastFrameRate), 10, 35, 100, 30, juce::Justification::centredLeft, true);
+    }
+}
+
+void XY_Graph::paintGlare (juce::Graphics& g)
+{
+    // A faint light from the top centre of the screen the graph is on.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        return;
+
+    const auto screen = getScreenBounds();
+    const auto monitor = display->userArea;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    const auto theta = std::atan2 ((float) screen.getX() + w / 2.0f - (float) (monitor.getX() + monitor.getWidth() / 2),
+                                   -((float) screen.getY() + h / 2.0f));
+    const auto r = 1.25f * (float) juce::jmin (getWidth() / 2, getHeight() / 2);
+    const auto pi = juce::MathConstants<float>::pi;
+    const juce::Point<float> centre ((float) (getWidth() / 2) + r * std::sin (theta + pi),
+                                     (float) (getHeight() / 2) - r * std::cos (theta + pi));
+    const auto spread = 0.9f * (float) juce::jmax (getWidth() / 2, getHeight() / 2);
+
+    const auto glare = findColour (raisedPanelId).interpolatedWith (juce::Colours::white, 0.33f);
+    juce::ColourGradient gradient (glare.withAlpha (0.05f), centre,
+                                   glare.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f),
+                                   centre.translated (spread, spread), true);
+    gradient.addColour (0.4, glare.withAlpha (0.0f).withRotatedHue (0.1f));
+    gradient.addColour (0.6, glare.withAlpha (0.0f).withRotatedHue (0.15f));
+    g.setGradientFill (gradient);
+    g.fillAll();
+}
+
+void XY_Graph::paint_XY_Indicators (juce::Graphics& g)
+{
+    auto* x = xParam.get();
+    auto* y = yParam.get();
+    if (x == nullptr || y == nullptr)
+        return;
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto accent = findColour (accentId);
+    const auto vx = x->getValue(), vy = y->getValue();
+    const juce::Point<float> set (vx * w, (1.0f - vy) * h);
+
+    if (! x->isAutomating() && ! y->isAutomating())
+    {
+        drawMarker (g, set, accent);
+        return;
+    }
+
+    drawMarker (g, set, accent.withSaturation (0.0f));
+
+    const auto mod = x->modColour.interpolatedWith (y->modColour, 0.5f).withMultipliedAlpha (0.33f);
+    const juce::Point<float> modulated (juce::jlimit (0.0f, 1.0f, vx + x->getVisualModValue()) * w,
+                                        (1.0f - juce::jlimit (0.0f, 1.0f, vy + y->getVisualModValue())) * h);
+    drawMarker (g, modulated, mod);
+
+    if (set.getDistanceFrom (modulated) > 14.0f)
+    {
+        const juce::Line<float> joint (set, modulated);
+        g.setColour (mod);
+        g.drawLine (joint.withShortenedStart (7.0f).withShortenedEnd (7.0f));
+    }
+}
+
+void XY_Graph::resized()
+{
+    if (getWidth() <= 40 || getHeight() <= 10)
+        return;
+
+    graphImage = graphImage.rescaled (getWidth(), getHeight(), juce::Graphics::mediumResamplingQuality);
+    secondImage = secondImage.rescaled (getWidth(), getHeight(), juce::Graphics::mediumResamplingQuality);
+}
+
+//==============================================================================
+void XY_Graph::mouseDown (const juce::MouseEvent& e)
+{
+    auto* x = xParam.get();
+    auto* y = yParam.get();
+    if (x == nullptr || y == nullptr)
+        return;
+
+    x->startGesture();
+    x->updateValue ((float) e.x / (float) getWidth(), true, 0.0);
+    y->startGesture();
+    y->updateValue (1.0f - (float) e.y / (float) getHeight(), true, 0.0);
+}
+
+void XY_Graph::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* x = xParam.get();
+    auto* y = yParam.get();
+    if (x == nullptr || y == nullptr)
+        return;
+
+    setMouseCursor (juce::MouseCursor::NoCursor);
+    x->updateValue (juce::jlimit (0.0f, 1.0f, (float) e.x / (float) getWidth()), true, 0.0);
+    y->updateValue (juce::jlimit (0.0f, 1.0f, 1.0f - (float) e.y / (float) getHeight()), true, 0.0);
+}
+
+void XY_Graph::mouseUp (const juce::MouseEvent&)
+{
+    auto* x = xParam.get();
+    auto* y = yParam.get();
+    if (x == nullptr || y == nullptr)
+        return;
+
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    x->endGesture();
+    y->endGesture();
+}

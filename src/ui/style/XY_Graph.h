@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SyncRepaintComponent.h"
+#include "framework/InternalPlugin.h"
+
+/** The base of the graph views: a rendered picture of some state, repainted on the display's
+    refresh, with an optional point the user drags to set two parameters at once.
+
+    A subclass renders its picture in refreshGraph, into the first image (or, double-buffered,
+    into the one not shown and then flips the current-picture flag); the base draws the picture
+    stretched over the view, the parameter markers and the subclass's overlay. The graph holds
+    only weak references to its processor and parameters. */
+class XY_Graph : public SyncRepaintComponent
+{
+public:
+    XY_Graph (InternalPlugin* plugin, int xIndex, int yIndex);
+    ~XY_Graph() override;
+
+    /** Re-binds both axes; a null pointer leaves that axis empty. */
+    void linkXY (MidiParam* x, MidiParam* y);
+    /** Re-binds the processor and both axes by parameter index (the processor must exist). */
+    void linkXY (InternalPlugin* plugin, int xIndex, int yIndex);
+
+    /** Renders the picture; called from paint while the graph shows its normal look. */
+    virtual void refreshGraph() = 0;
+    /** Overlay drawn on every paint after the picture and the markers. */
+    virtual void paintInfo (juce::Graphics&) {}
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    void paint_XY_Indicators (juce::Graphics&);
+
+    /** The picture the graph shows now. */
+    const juce::Image& getCurrentImage() const noexcept { return showSecondImage ? secondImage : graphImage; }
+
+    bool showIndicators = true;
+
+protected:
+    MidiParam* getXParam() const noexcept { return xParam.get(); }
+    MidiParam* getYParam() const noexcept { return yParam.get(); }
+
+    juce::Image graphImage { juce::Image::ARGB, 600, 600, true };
+    juce::Image secondImage { juce::Image::ARGB, 600, 600, true };
+    bool showSecondImage = false;
+
+private:
+    bool showsNormalLook() const;
+    void paintFrameRate (juce::Graphics&);
+    void paintGlare (juce::Graphics&);
+
+    juce::Time lastFrameTime;
+    float lastFrameRate = 0.0f;
+
+    juce::WeakReference<InternalPlugin> plugin;
+    juce::WeakReference<MidiParam> xParam, yParam;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XY_Graph)
+};

@@ -1,0 +1,102 @@
+// Evaluating a modulator runs on the audio thread, where allocating or freeing memory may
+// block. This program counts the allocations and releases made on the calling thread while a
+// block is evaluated; it replaces the global operator new and delete for the whole test program,
+// which changes nothing for the other tests.
+
+#include "ModTestSupport.h"
+
+#include "framework/InternalPlugin.h"
+#include "modulation/SeqMod.h"
+#include "modulation/WaveGenMod.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+    thread_local int countingDepth = 0;
+    thread_local int allocationCount = 0;
+
+    struct ScopedAllocationCount
+    {
+        ScopedAllocationCount()  { ++countingDepth; allocationCount = 0; }
+        ~ScopedAllocationCount() { --countingDepth; }
+    };
+
+    void noteAllocation() noexcept
+    {
+        if (countingDepth > 0)
+            ++allocationCount;
+    }
+}
+
+void* operator new (std::size_t size)
+{
+    noteAllocation();
+    if (auto* p = std::malloc (size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept
+{
+    if (p != nullptr)
+        noteAllocation();
+    std::free (p);
+}
+
+void operator delete (void* p, std::size_t) noexcept
+{
+    operator delete (p);
+}
+
+using namespace lumenara::test;
+
+using AudioThreadAllocation = ModulatorTest;
+
+TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
+{
+    setRate (48000.0);
+    setTransport (120.0, 3.0);
+
+    for (int kind = AutoMod::LFO; kind <= AutoMod::MIDI; ++kind)
+    {
+        auto mod = InternalPlugin::createModulator (kind);
+        ASSERT_NE (mod, nullptr);
+        AutoMod::ModState::Ptr state (new AutoMod::ModState());
+        state->isPrimary = true;
+        mod->addState (state);
+
+        // The primary state replaces the modulator's own state as its current one; held here,
+        // the own state is not released inside the measured blocks (the base class's concern).
+        const auto ownState = mod->getCurrentState();
+
+        if (auto* seq = dynamic_cast<SeqMod*> (mod.get()))
+        {
+            seq->setGesturing (true);
+            seq->setAutomationData (0.0f, 1.0f);
+            seq->setAutomationData (0.7f, -1.0f);
+        }
+
+        if (auto* lfo = dynamic_cast<WaveGenMod*> (mod.get()))
+            lfo->syncParam.setParamValue (1.0f);
+
+        int allocations = 0;
+        {
+            const ScopedAllocationCount counter;
+
+            for (auto [samples, input] : { std::pair { AutoMod::ModState::reservedSamples, 1.0f },
+                                           std::pair { 512, 0.0f }, std::pair { 0, 1.0f }, std::pair { 64, 0.2f } })
+            {
+                state->numSamples = samples;
+                state->inputValue = input;
+                mod->processAutomation (state);
+            }
+
+            allocations = allocationCount;
+        }
+
+        EXPECT_EQ (allocations, 0) << "kind " << kind;
+        mod->removeState (state);
+    }
+}

@@ -1,0 +1,71 @@
+#include "ModTestSupport.h"
+
+#include "modulation/MidiMod.h"
+
+using namespace lumenara::test;
+
+namespace
+{
+    class MidiModTest : public ModulatorTest
+    {
+    protected:
+        juce::ReferenceCountedObjectPtr<MidiMod> mod { new MidiMod() };
+        AutoMod::ModState::Ptr state { new AutoMod::ModState() };
+    };
+}
+
+TEST_F (MidiModTest, PassesTheSourceThroughItsResponseCurve)
+{
+    auto out = run (*mod, *state, 512, 0.75f);
+    out = run (*mod, *state, 256, 0.75f);
+    ASSERT_EQ (out.size(), 256u);
+    for (auto v : out)
+        ASSERT_EQ (v, 0.75f);
+
+    // A softer response: half the velocity.
+    {
+        const juce::ScopedLock sl (mod->curve.getLock());
+        mod->curve.nodes.getLast()->y = 0.5f;
+    }
+    mod->curve.refreshCurve (0.0f, 1.0f);
+    EXPECT_NEAR (run (*mod, *state, 16, 0.75f).back(), 0.375f, 1e-6);
+}
+
+TEST_F (MidiModTest, SignedSourcesShareTheUnitScale)
+{
+    // A pitch bend back to its centre after note start reads as the note start did.
+    const auto atNoteStart = run (*mod, *state, 8, 0.5f).back();
+    EXPECT_EQ (run (*mod, *state, 8, MidiMod::unitFromSigned (0.0f)).back(), atNoteStart);
+    EXPECT_EQ (MidiMod::unitFromSigned (-1.0f), 0.0f);
+    EXPECT_EQ (MidiMod::unitFromSigned (1.0f), 1.0f);
+}
+
+TEST_F (MidiModTest, SceneKeepsTypeAndCurve)
+{
+    MidiMod aftertouch (MidiMod::aftertouch, nullptr);
+    aftertouch.curve.resetTo (0.6f);
+
+    juce::ValueTree scene ("mod0");
+    aftertouch.saveScene (scene);
+    EXPECT_EQ ((int) scene["midiType"], 1);
+    ASSERT_TRUE (scene.getChildWithName ("curve").isValid());
+
+    mod->loadScene (scene);
+    EXPECT_EQ (mod->midiType.load(), 1);
+    EXPECT_EQ (mod->curve.getValueAt (0.1f, false), 0.6f);
+
+    // A type alone keeps the curve; a type no source has falls back to velocity.
+    juce::ValueTree typeOnly ("mod0");
+    typeOnly.setProperty ("midiType", 3, nullptr);
+    mod->loadScene (typeOnly);
+    EXPECT_EQ (mod->midiType.load(), 3);
+    EXPECT_EQ (mod->curve.getValueAt (0.1f, false), 0.6f);
+
+    typeOnly.setProperty ("midiType", 42, nullptr);
+    juce::ValueTree empty ("curve");
+    empty.setProperty ("numPts", -3, nullptr);
+    typeOnly.appendChild (empty, nullptr);
+    mod->loadScene (typeOnly);
+    EXPECT_EQ (mod->midiType.load(), 0);
+    EXPECT_TRUE (std::isfinite (run (*mod, *state, 4, 0.3f).back()));
+}

@@ -1,0 +1,153 @@
+#include "ModTestSupport.h"
+
+#include "modulation/WaveGenMod.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace lumenara::test;
+
+namespace
+{
+    constexpr auto pi = juce::MathConstants<float>::pi;
+
+    class WaveGenModTest : public ModulatorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            setRate (48000.0);
+            lfo->generator->waveType = WaveGenerator::sine;
+            lfo->generator->triggerRefresh();
+            ASSERT_TRUE (waitUntilRendered (*lfo->generator));
+        }
+
+        juce::ReferenceCountedObjectPtr<WaveGenMod> lfo { new WaveGenMod() };
+        AutoMod::ModState::Ptr state { new AutoMod::ModState() };
+    };
+}
+
+TEST_F (WaveGenModTest, UnipolarSineStartsHalfWayAndSpansTheAmplitude)
+{
+    lfo->rangeParam.setParamValue (0.0f);
+    lfo->ampParam.setParamValue (100.0f);
+    ASSERT_FLOAT_EQ (lfo->freqParam.getParamValue(), 1.0f);
+
+    const auto cycle = run (*lfo, *state, 48000);  // one second: one cycle at 1 Hz
+    EXPECT_NEAR (cycle[0], 0.5f, 1e-4);
+    EXPECT_GT (cycle[100], cycle[0]);
+    EXPECT_NEAR (*std::max_element (cycle.begin(), cycle.end()), 1.0f, 1e-3);
+    EXPECT_NEAR (*std::min_element (cycle.begin(), cycle.end()), 0.0f, 1e-3);
+}
+
+TEST_F (WaveGenModTest, BipolarOutputSpansHalfTheAmplitudeEachWay)
+{
+    ASSERT_EQ (lfo->rangeParam.getParamValue(), 1.0f);
+    ASSERT_EQ (lfo->ampParam.getParamValue(), 50.0f);
+
+    const auto cycle = run (*lfo, *state, 48000);
+    const auto [lo, hi] = std::minmax_element (cycle.begin(), cycle.end());
+    EXPECT_GE (*lo, -0.25f - 1e-6f);
+    EXPECT_LE (*hi, 0.25f + 1e-6f);
+    EXPECT_NEAR (*lo, -0.25f, 1e-3);
+    EXPECT_NEAR (*hi, 0.25f, 1e-3);
+}
+
+TEST_F (WaveGenModTest, EachStateKeepsItsOwnPhaseAcrossBlocks)
+{
+    AutoMod::ModState::Ptr whole (new AutoMod::ModState());
+    const auto reference = run (*lfo, *whole, 768);
+
+    run (*lfo, *state, 512);
+    const auto second = run (*lfo, *state, 256);
+
+    ASSERT_EQ (second.size(), 256u);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR (second[(size_t) i], reference[(size_t) (512 + i)], 1e-5) << i;
+
+    EXPECT_EQ (state->getLastOutput(), second.back());
+    EXPECT_EQ (state->sampleCount, 768u);
+}
+
+TEST_F (WaveGenModTest, SyncTakesThePhaseFromTheSongPosition)
+{
+    lfo->syncParam.setParamValue (1.0f);
+    lfo->freqParam.setParamValue (0.5f);  // four beats per cycle at 120 bpm
+
+    setTransport (120.0, 6.0);
+    run (*lfo, *state, 0);
+    EXPECT_NEAR (state->kindValue, pi, 1e-5);
+
+    // Every block starts again from the song position, not from where the last one ended.
+    run (*lfo, *state, 1000);
+    run (*lfo, *state, 0);
+    EXPECT_NEAR (state->kindValue, pi, 1e-5);
+
+    setTransport (120.0, 0.0);
+    lfo->phaseParam.setParamValue (90.0f);
+    const auto out = run (*lfo, *state, 1);
+    EXPECT_NEAR (out[0], 0.25f, 1e-4);  // sine a quarter cycle on, at half amplitude
+}
+
+TEST_F (WaveGenModTest, RateInMeasuresFollowsTempoAndMetre)
+{
+    lfo->freqParam.setBeatQuant (BeatQuantizations::straight);
+    lfo->freqParam.setParamValue (1.0f);
+    ASSERT_EQ (lfo->freqParam.getUnits(), "meas");
+
+    setTransport (120.0, 0.0, 4);
+    EXPECT_NEAR (lfo->getRateHz(), 0.5f, 1e-6);
+
+    setTransport (90.0, 0.0, 3);
+    EXPECT_NEAR (lfo->getRateHz(), 0.5f, 1e-6);
+
+    lfo->freqParam.setParamValue (0.25f);
+    EXPECT_NEAR (lfo->getRateHz(), 2.0f, 1e-6);
+}
+
+TEST_F (WaveGenModTest, WithoutASampleRateNothingIsRendered)
+{
+    state->isPrimary = true;
+    lfo->addState (state);
+    run (*lfo, *state, 64);
+    const auto before = state->outputs;
+    ASSERT_EQ (lfo->displayQueue->getNumReady(), 1);
+
+    setRate (0.0);
+    run (*lfo, *state, 128);
+    EXPECT_EQ (state->outputs, before);
+    EXPECT_EQ (lfo->displayQueue->getNumReady(), 1);
+    lfo->removeState (state);
+}
+
+TEST_F (WaveGenModTest, SceneKeepsParametersAndWave)
+{
+    lfo->freqParam.setParamValue (3.0f);
+    lfo->ampParam.setParamValue (80.0f);
+    lfo->phaseParam.setParamValue (-45.0f);
+    lfo->skewParam.setParamValue (20.0f);
+    lfo->rangeParam.setParamValue (0.0f);
+
+    juce::ValueTree scene ("mod0");
+    lfo->saveScene (scene);
+
+    for (auto* key : { "Freq", "Amp", "Skew", "Phase", "Offset", "Range", "Sync" })
+        EXPECT_TRUE (scene.getChildWithName (key).isValid()) << key;
+    EXPECT_EQ ((int) scene["waveType"], (int) WaveGenerator::sine);
+
+    WaveGenMod copy;
+    copy.loadScene (scene);
+    EXPECT_NEAR (copy.freqParam.getParamValue(), 3.0f, 1e-4);
+    EXPECT_NEAR (copy.ampParam.getParamValue(), 80.0f, 1e-4);
+    EXPECT_NEAR (copy.phaseParam.getParamValue(), -45.0f, 1e-4);
+    EXPECT_NEAR (copy.skewParam.getParamValue(), 20.0f, 1e-4);
+    EXPECT_EQ (copy.rangeParam.getParamValue(), 0.0f);
+    EXPECT_EQ (copy.generator->waveType.load(), (int) WaveGenerator::sine);
+
+    // The audio-rate LFO's layout: the wave settings come from its child, not the flat keys.
+    juce::ValueTree child ("WaveGenProcessor");
+    child.setProperty ("waveType", (int) WaveGenerator::triangle, nullptr);
+    scene.appendChild (child, nullptr);
+    copy.loadScene (scene);
+    EXPECT_EQ (copy.generator->waveType.load(), (int) WaveGenerator::triangle);
+}
