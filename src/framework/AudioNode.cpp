@@ -166,14 +166,14 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() >= 1)
     {
         buffer.applyGainRamp (0, 0, n, leftStart, leftEnd);
-        leftMeter.addSamples (buffer.getReadPointer (0), n);
+        leftMeter.push (buffer.getReadPointer (0), n);
         leftScope->writeTo (buffer.getReadPointer (0), n);
     }
 
     if (buffer.getNumChannels() >= 2)
     {
         buffer.applyGainRamp (1, 0, n, rightStart, rightEnd);
-        rightMeter.addSamples (buffer.getReadPointer (1), n);
+        rightMeter.push (buffer.getReadPointer (1), n);
         rightScope->writeTo (buffer.getReadPointer (1), n);
     }
 }
@@ -186,17 +186,17 @@ void AudioNode::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out)
 
 float AudioNode::getOutputLevel (int channel) const noexcept
 {
-    if (channel == 0) return leftMeter.getCurrentRMS();
-    if (channel == 1) return rightMeter.getCurrentRMS();
-    if (channel == -1) return 0.5f * (leftMeter.getCurrentRMS() + rightMeter.getCurrentRMS());
+    if (channel == 0) return leftMeter.getRMS();
+    if (channel == 1) return rightMeter.getRMS();
+    if (channel == -1) return 0.5f * (leftMeter.getRMS() + rightMeter.getRMS());
     return 0.0f;
 }
 
 float AudioNode::getPeakLevel (int channel) const noexcept
 {
-    if (channel == 0) return leftMeter.getCurrentPeak();
-    if (channel == 1) return rightMeter.getCurrentPeak();
-    if (channel == -1) return 0.5f * (leftMeter.getCurrentPeak() + rightMeter.getCurrentPeak());
+    if (channel == 0) return leftMeter.getPeak();
+    if (channel == 1) return rightMeter.getPeak();
+    if (channel == -1) return 0.5f * (leftMeter.getPeak() + rightMeter.getPeak());
     return 0.0f;
 }
 

@@ -2,7 +2,7 @@
 
 #include "MidiParam.h"
 #include "MySharedData.h"
-#include "RunningRMS.h"
+#include "LevelRing.h"
 #include "dsp/LockFreeQueue.h"
 
 /** The volume, pan, mute and solo stage at every processor's input and output (and the base
@@ -37,7 +37,7 @@ public:
     int getNodeNumber() const noexcept { return nodeNumber; }
 
     juce::SharedResourcePointer<MySharedData> sharedData;
-    RunningRMS leftMeter { 1024 }, rightMeter { 1024 };
+    LevelRing leftMeter { 1024 }, rightMeter { 1024 };
     LockFreeQueue::Ptr leftScope, rightScope;
 
     MidiParam volume { "Volume", { -80.0f, 6.0f } };

@@ -10,9 +10,26 @@ CustomPlayHead::CustomPlayHead()
     position.setIsPlaying (true);
 }
 
+juce::Optional<CustomPlayHead::PositionInfo> CustomPlayHead::getPosition() const
+{
+    return read();
+}
+
+CustomPlayHead::PositionInfo CustomPlayHead::read() const noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (positionLock);
+    return position;
+}
+
+void CustomPlayHead::publish (const PositionInfo& next) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (positionLock);
+    position = next;
+}
+
 double CustomPlayHead::ppq() const noexcept
 {
-    return position.getPpqPosition().orFallback (0.0);
+    return read().getPpqPosition().orFallback (0.0);
 }
 
 void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
@@ -24,59 +41,66 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
     if (! hostPos.hasValue())
         return;
 
-    if (auto sig = hostPos->getTimeSignature())
-        position.setTimeSignature (*sig);
+    auto next = read();
 
-    position.setBpm (hostPos->getBpm().orFallback (position.getBpm().orFallback (120.0)));
+    if (auto sig = hostPos->getTimeSignature())
+        next.setTimeSignature (*sig);
+
+    next.setBpm (hostPos->getBpm().orFallback (next.getBpm().orFallback (120.0)));
 
     const auto p = hostPos->getPpqPosition().orFallback (previousPpq);
-    position.setPpqPosition (p);
+    next.setPpqPosition (p);
     previousPpq = p;
 
-    position.setPpqPositionOfLastBarStart (hostPos->getPpqPositionOfLastBarStart().orFallback (0.0));
+    next.setPpqPositionOfLastBarStart (hostPos->getPpqPositionOfLastBarStart().orFallback (0.0));
 
-    position.setFrameRate (hostPos->getFrameRate());
-    position.setTimeInSeconds (hostPos->getTimeInSeconds());
-    position.setTimeInSamples (hostPos->getTimeInSamples());
+    next.setFrameRate (hostPos->getFrameRate());
+    next.setTimeInSeconds (hostPos->getTimeInSeconds());
+    next.setTimeInSamples (hostPos->getTimeInSamples());
 
-    position.setIsPlaying (hostPos->getIsPlaying());
-    position.setIsRecording (hostPos->getIsRecording());
-    position.setIsLooping (hostPos->getIsLooping());
+    next.setIsPlaying (hostPos->getIsPlaying());
+    next.setIsRecording (hostPos->getIsRecording());
+    next.setIsLooping (hostPos->getIsLooping());
+    publish (next);
 }
 
 void CustomPlayHead::moveMarkers (int numSamples, float sampleRate)
 {
-    const auto samples = position.getTimeInSamples().orFallback (0) + (juce::int64) numSamples;
-    position.setTimeInSamples (samples);
+    auto next = read();
+    const auto samples = next.getTimeInSamples().orFallback (0) + (juce::int64) numSamples;
+    next.setTimeInSamples (samples);
 
-    previousPpq = ppq();
+    previousPpq = next.getPpqPosition().orFallback (0.0);
     elapsedSamples += numSamples;
 
-    const auto beatsPerSecond = position.getBpm().hasValue() ? *position.getBpm() / 60.0 : 2.0;
+    const auto beatsPerSecond = next.getBpm().hasValue() ? *next.getBpm() / 60.0 : 2.0;
 
     if (sampleRate > 0.0f)
     {
-        position.setPpqPosition (previousPpq + beatsPerSecond * (double) numSamples / (double) sampleRate);
-        position.setTimeInSeconds ((double) samples / (double) sampleRate);
+        next.setPpqPosition (previousPpq + beatsPerSecond * (double) numSamples / (double) sampleRate);
+        next.setTimeInSeconds ((double) samples / (double) sampleRate);
     }
 
-    position.setIsPlaying (true);
+    next.setIsPlaying (true);
+    publish (next);
 }
 
 void CustomPlayHead::setBpm (float bpm)
 {
-    position.setBpm ((double) bpm);
+    auto next = read();
+    next.setBpm ((double) bpm);
+    publish (next);
 }
 
 int CustomPlayHead::getBeatsPerMeasure() const noexcept
 {
-    const auto sig = position.getTimeSignature();
+    const auto sig = read().getTimeSignature();
     return sig.hasValue() ? sig->numerator : 4;
 }
 
 int CustomPlayHead::getCurrentBeat() const noexcept
 {
-    const auto sig = position.getTimeSignature();
+    const auto sig = read().getTimeSignature();
     if (! sig.hasValue() || sig->numerator == 0)
         return 1;
 
@@ -91,12 +115,12 @@ int CustomPlayHead::getCurrentMeasure() const noexcept
 
 int CustomPlayHead::getCurrentEigth() const noexcept
 {
-    return position.getPpqPosition().hasValue() ? (int) (ppq() * 2.0) % 8 : 0;
+    return read().getPpqPosition().hasValue() ? (int) (ppq() * 2.0) % 8 : 0;
 }
 
 int CustomPlayHead::getCurrentSixteenth() const noexcept
 {
-    return position.getPpqPosition().hasValue() ? (int) (ppq() * 4.0) % 16 : 0;
+    return read().getPpqPosition().hasValue() ? (int) (ppq() * 4.0) % 16 : 0;
 }
 
 bool CustomPlayHead::isCrossingEigthNote() const noexcept

@@ -15,7 +15,8 @@ class CustomPlayHead : public juce::AudioPlayHead,
 public:
     CustomPlayHead();
 
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
+    /** A copy of the position; safe from any thread while the audio thread advances it. */
+    juce::Optional<PositionInfo> getPosition() const override;
 
     void updateFromDAW (juce::AudioPlayHead* host);
     void moveMarkers (int numSamples, float sampleRate);
@@ -34,7 +35,12 @@ public:
 
 private:
     double ppq() const noexcept;
+    PositionInfo read() const noexcept;
+    void publish (const PositionInfo&) noexcept;
 
+    // The audio thread writes the position once per block while views and worker threads read
+    // it; the lock is held only for a copy of the struct.
+    mutable juce::SpinLock positionLock;
     PositionInfo position;
     double elapsedSamples = 0.0;
     double previousPpq = 0.0;

@@ -197,6 +197,14 @@ void InternalPlugin::clearMods()
 void InternalPlugin::setRecordMods (bool record)
 {
     recordMods = record;
+
+    if (record)
+        return;
+
+    const auto slots = mods.acquire();
+    for (auto& slot : slots->slots)
+        if (auto* seq = dynamic_cast<SeqMod*> (slot.mod.get()); seq != nullptr && seq->isRecording.load())
+            seq->setRecording (nullptr);
 }
 
 void InternalPlugin::startRecordingGesture (MidiParam& p)

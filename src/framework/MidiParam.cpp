@@ -150,8 +150,10 @@ void MidiParam::updateValue (float n, bool notify, double time)
     m = v.getCurrentRange().snapToLegalValue (m);
     m = v.quantizeValue (m);
     m = v.getMaxRange().snapToLegalValue (m);
+    // Cut to a whole number; the small allowance keeps a whole value that came back through a
+    // skewed range a hair below itself (15.999999 for 16) from losing a step.
     if (v.isIntegerOnly())
-        m = (float) (int) m;
+        m = (float) (int) (m + (m >= 0.0f ? 1.0e-4f : -1.0e-4f));
 
     if (m == v.getValue())
         return;

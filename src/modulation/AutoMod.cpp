@@ -78,7 +78,8 @@ AutoMod::AutoMod()
     rangeParam.getParam()->setOnIconPath (rangeOnPath());
     rangeParam.getParam()->setColor (juce::Colours::white, true);
 
-    currentState = new ModState();
+    ownState = new ModState();
+    currentState = ownState;
 }
 
 AutoMod::~AutoMod()

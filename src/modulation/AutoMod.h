@@ -106,6 +106,10 @@ protected:
     MOD_TYPE modType = NONE;
     ModState::Ptr currentState;
 
+    // The modulator's own state, held apart from currentState so that making a voice's state
+    // current never frees it on the audio thread.
+    ModState::Ptr ownState;
+
 private:
     juce::Array<float> history;
     int historyPos = 0;

@@ -6,12 +6,14 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
+    // One folder per test process: ctest starts many at once, so the name carries the process id.
     auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("lumenara-tests")
-                    .getNonexistentChildFile ("run", {}, false);
+                    .getChildFile ("run-" + juce::String ((int) ::getpid()) + "-" + juce::String::toHexString (juce::Random().nextInt64()));
     root.createDirectory();
 
     auto set = [&root] (const char* name, const char* sub)
