@@ -120,17 +120,26 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
         phase = (float) ((cycles - std::trunc (cycles)) * juce::MathConstants<double>::twoPi);
     }
 
-    const auto increment = rate / sampleRate * twoPi;
+    const auto increment = std::fmod (rate / sampleRate * twoPi, twoPi);
+    const auto offset = std::fmod (phaseOffset + twoPi, twoPi);
+    const auto skewing = generator->skew.load() != 0.0f;
     auto* out = state->outputs.data();
 
+    auto wrap = [] (float a) noexcept { return a >= twoPi ? a - twoPi : (a < 0.0f ? a + twoPi : a); };
+
+    // First the angles, then the table values for the whole block under one lock.
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto angle = std::fmod (phaseOffset + phase + twoPi, twoPi);
+        const auto angle = wrap (offset + phase);
         // The tables already carry the skew warp; the modulator warps once more on reading.
-        const auto v = generator->getValueAt (generator->skewAngle (angle));
-        out[i] = amp * (unipolar + v) * 0.5f;
-        phase = std::fmod (increment + phase, twoPi);
+        out[i] = skewing ? generator->skewAngle (angle) : angle;
+        phase = wrap (increment + phase);
     }
+
+    generator->getValuesAt (out, out, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = amp * (unipolar + out[i]) * 0.5f;
 
     state->kindValue = phase;
     state->sampleCount += (juce::uint64) numSamples;

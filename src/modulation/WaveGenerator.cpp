@@ -168,6 +168,34 @@ void WaveGenerator::setCurrentFreq (float angleIncrement) noexcept
     actualAngleDelta = angleDelta * pitchFactor.getCurrentValue();
 }
 
+void WaveGenerator::getValuesAt (const float* angles, float* out, int count) const noexcept
+{
+    const juce::ScopedLock sl (tableLock);
+
+    const auto n = liveTable.size();
+    if (n == 0)
+    {
+        std::fill (out, out + count, 0.0f);
+        return;
+    }
+
+    const auto* table = liveTable.data();
+    const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto p = angles[k] * scale;
+        if (! (p >= 0.0f && p < static_cast<float> (n)))   // outside one cycle, or NaN
+            p = 0.0f;
+
+        const auto i = std::min (static_cast<size_t> (p), n - 1);
+        const auto f = p - static_cast<float> (i);
+        const auto a = table[i];
+        const auto b = table[i + 1 < n ? i + 1 : 0];
+        out[k] = a + f * (b - a);
+    }
+}
+
 float WaveGenerator::skewAngle (float angle) const noexcept
 {
     return WaveRenderer::skewAngle (angle, skew);

@@ -119,6 +119,10 @@ public:
         interpolated; 0 before the first publication. Takes tableLock; never allocates. */
     float getValueAt (float angle) const noexcept;
 
+    /** getValueAt for a whole run of angles in 0..2π (out may be the same array as angles),
+        under one lock: the per-block path of modulators and audio-rate users. */
+    void getValuesAt (const float* angles, float* out, int count) const noexcept;
+
     /** Asks for a new render with the present shape settings. */
     void triggerRefresh();
     void setBlepOvertoneDepth (float depth);

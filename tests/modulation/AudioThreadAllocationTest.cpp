@@ -5,7 +5,9 @@
 
 #include "ModTestSupport.h"
 
+#include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
+#include "support/MessagePump.h"
 #include "modulation/SeqMod.h"
 #include "modulation/WaveGenMod.h"
 
@@ -51,6 +53,7 @@ void operator delete (void* p, std::size_t) noexcept
 }
 
 using namespace lumenara::test;
+using lumenara::test::pumpUntil;
 
 using AudioThreadAllocation = ModulatorTest;
 
@@ -99,4 +102,44 @@ TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
         EXPECT_EQ (allocations, 0) << "kind " << kind;
         mod->removeState (state);
     }
+}
+
+TEST_F (AudioThreadAllocation, AMastersWholeBlockWithManyModulatorsAllocatesNothing)
+{
+    // A master of the framework with 32 LFOs on its parameters, warmed up, then measured.
+    GainProcessor master;
+    master.setAsMasterProcessor (true);
+    master.initParams();
+    master.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (pumpUntil ([&] { return ! master.isLoading(); }));
+
+    master.setNumMods (32);
+    for (int i = 0; i < 32; ++i)
+    {
+        master.setMod (i, AutoMod::LFO);
+        master.getControlParameter (0)->getParam()->setModScalar (i, 0.01f);
+    }
+
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    auto block = [&]
+    {
+        audio.clear();
+        audio.setSample (0, 0, 0.5f);
+        midi.clear();
+        master.processBlock (audio, midi);
+    };
+
+    for (int i = 0; i < 20; ++i)
+        block();
+
+    int allocations = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int i = 0; i < 50; ++i)
+            block();
+        allocations = allocationCount;
+    }
+
+    EXPECT_EQ (allocations, 0);
 }
