@@ -1,42 +1,130 @@
 #pragma once
 
-#include "ObjectWithParamArray.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "PluginReferencer.h"
+#include "ui/style/ColorShiftingComponent.h"
 
 class InternalPlugin;
 
-/** The master's chain of effect slots, run after the master's own processing. */
-class EffectsHost : public ObjectWithParamArray,
-                    public juce::ChangeBroadcaster
+/** The master's chain of effect slots. Once per block the owner hands it the block's MIDI
+    (processMidi) and then its audio (applyEffects): the slots run in series on the same
+    buffer, each hosted effect receiving the chain's incoming MIDI, and the result is blended
+    with the unprocessed block by "FX Mix" while "FX Enable" switches the chain, both ramped
+    over 50 ms. The chain saves itself in the owner's scene ("effectsChain") and the slots'
+    MIDI maps in its settings ("plugRef" + slot), exposes the hosted effects' parameters
+    under control ids (2000 + 50 × slot + parameter) and supplies its views.
+
+    Slots are only ever added, never taken out: unloading empties a slot. The slot array's
+    own lock is held only to append, exchange or fetch one slot; every user takes a counted
+    reference and calls into the slot after releasing it. */
+class EffectsHost : public juce::ChangeBroadcaster,
+                    public juce::ChangeListener,
+                    public ObjectWithParamArray
 {
 public:
     explicit EffectsHost (InternalPlugin* owner);
     ~EffectsHost() override;
 
-    void setName (const juce::String& identifier, const juce::String& displayName);
-    const juce::String& getName() const noexcept { return name; }
-    const juce::String& getDisplayName() const noexcept { return displayName; }
+    //==========================================================================
+    MidiParam* getControlParameter (int controlId) const override;
+    juce::String getControlParameterName (int controlId) const override;
+    virtual juce::StringArray getListOfControls();
+    virtual juce::Component* createCustomControl (int index);
+    virtual void focus() {}
+    virtual juce::Array<juce::Component*> buildUIArray();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    /** Appends an empty slot. */
-    void addEffect();
-    int getNumEffects() const noexcept { return numSlots; }
+    //==========================================================================
+    /** Appends an empty slot; false when the calling thread is being stopped. */
+    bool addEffect();
+    int getNumEffects() const;
 
+    /** Slot index, adding slots until it exists; null for a negative index. */
+    PluginReferencer::Ptr getPluginRef (int index);
+    juce::AudioPluginInstance* getPlugin (int index) const;
+    PluginEffect* getEffect (int index) const;
+    PluginEffect* getLastEffect() const;
+    int getEffectWithName (const juce::String& name) const;
+    int getIndexOfEffect (int uid) const;
+
+    /** Chooses the description for the first slot without a plug-in, adding a slot when all
+        are taken. True when a slot took it (the plug-in is built later). */
+    bool loadEffect (std::unique_ptr<juce::PluginDescription> description);
+    bool loadEffect (int knownListIndex);
+
+    /** Hosts an instance in the first slot without a plug-in, adding one when all are taken. */
+    void loadEffect (std::unique_ptr<juce::AudioPluginInstance> instance);
+
+    void removeEffect (PluginEffect* effect);
+    void swapEffects (int a, int b);
+
+    void setName (const juce::String& name);
+    void setName (const juce::String& name, const juce::String& nameToDisplay);
+    juce::String getName() const { return name.toString(); }
+
+    /** Whether a slot's internal effect is still loading; never waits. */
+    bool isLoading() const;
+
+    void setFadeSpeed (int numSamples);
+
+    /** The name of the plug-in in a slot when the parameter is one of that slot's (or shares
+        its value); empty otherwise. Any thread. */
+    juce::String getLoadedPluginNameFor (int slot, const MidiParam* param) const;
+
+    /** Closes the editor windows of every plug-in in the chain. Message thread. */
+    void closePluginWindows();
+
+    //==========================================================================
     void prepareToPlay (double sampleRate, int blockSize);
     void setPlayHead (juce::AudioPlayHead*);
-    void processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out);
+    void processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& midiOut);
     void applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    bool isLoading() const noexcept { return false; }
+    //==========================================================================
+    void saveEffectsChain (juce::ValueTree ownerScene);
 
-    /** The name of the plug-in loaded in a slot when the parameter is one of its parameters. */
-    juce::String getLoadedPluginNameFor (int slot, const MidiParam* param) const;
-    bool loadEffect (std::unique_ptr<juce::PluginDescription> description);
+    /** Runs on the owner's load/save thread; stops between slots when it is asked to. */
+    void loadEffectsChain (juce::ValueTree ownerScene);
+
+    void saveMap (juce::ValueTree settings);
+    void loadMap (juce::ValueTree settings);
+
+    //==========================================================================
+    juce::PopupMenu getEffectsAsMenu (int tickedId);
+
+    juce::Array<juce::Component*> getUIArray();
+    juce::Component* getControlComp (int index);
+    void saveUIState (juce::Array<juce::Component*> views);
+    void reloadUIState (juce::Array<juce::Component*> views);
+    juce::Component* createControlWithName (const juce::String& controlName);
+
+    //==========================================================================
+    /** The mix panel at the first position of the chain's views. */
+    class EffectsMixUI : public ColorShiftingComponent
+    {
+    public:
+        void paint (juce::Graphics&) override;
+    };
+
+    static constexpr int maxSceneSlots = 12;
+    static constexpr int firstControlId = 2000;
+    static constexpr int controlIdsPerSlot = 50;
+
+    juce::String displayName;
+    MidiParam fxMix { "FX Mix", { 0.0f, 1.0f } };
+    MidiParam fxEnable;
 
 private:
-    InternalPlugin* owner;
-    juce::String name { "EffectsHost" }, displayName { "Effects Host" };
-    int numSlots = 0;
+    PluginReferencer::Ptr getSlot (int index) const;
 
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::Value name;
+    juce::ValueTree uiState { "UIState" };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };
+    juce::AudioBuffer<float> dryBuffer;
+    juce::MidiBuffer learnScratch, effectMidi;
+    InternalPlugin* owner;
+    juce::ReferenceCountedArray<PluginReferencer, juce::CriticalSection> slots;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)
     JUCE_DECLARE_NON_COPYABLE (EffectsHost)
 };

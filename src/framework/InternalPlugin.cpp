@@ -106,6 +106,11 @@ InternalPlugin::~InternalPlugin()
 {
     sharedData->deregisterInstance (this);
 
+    // Editor windows of the chain's plug-ins must not outlive them (windows of other
+    // instances in the same process stay open).
+    if (isMaster && effectsHost != nullptr)
+        effectsHost->closePluginWindows();
+
     if (presetScannerThread != nullptr)
         BoundedThreadStop::stop (*presetScannerThread, 10000);
 

@@ -145,6 +145,10 @@ public:
     /** Builds a modulator of a kind; null for an unknown kind. */
     static AutoMod::Ptr createModulator (int kind);
 
+    /** Builds the internal effect of a type number (INTERNAL_PLUGIN_TYPE) with its parameters
+        registered; null for a number that has no processor. */
+    static std::unique_ptr<InternalPlugin> CreatePluginInstance (int type);
+
     //==========================================================================
     static constexpr int maxModSlots = 64;
 

@@ -4,6 +4,7 @@
 #include "InstallerArchives.h"
 #include "InternalPlugin.h"
 #include "NativePlugins.h"
+#include "PluginListWindow.h"
 #include "SafeFileWriter.h"
 #include "StrictTreeReader.h"
 #include "globals.h"
@@ -266,6 +267,12 @@ void MySharedData::getCommandInfo (juce::CommandID id, juce::ApplicationCommandI
 
 bool MySharedData::perform (const InvocationInfo& info)
 {
+    if (info.commandID == managePluginsCommand)
+    {
+        new PluginListWindow();   // owns itself until closed
+        return true;
+    }
+
     if (info.commandID == downloadPluginsCommand)
     {
         systemSettings.productsPage.launchInDefaultBrowser();

@@ -1,0 +1,385 @@
+#include "FFTProcessor.h"
+
+#include "framework/InternalPluginType.h"
+#include "framework/globals.h"
+
+#include <cstring>
+
+namespace
+{
+    // 2^18 points is about six seconds at 44.1 kHz, far beyond any view's need; the bound keeps
+    // a mistaken length from asking for gigabytes.
+    constexpr int largestSize = 1 << 18;
+
+    int toPowerOfTwo (int size) noexcept
+    {
+        return juce::nextPowerOfTwo (juce::jlimit (2, largestSize, size));
+    }
+}
+
+//==============================================================================
+void FFTProcessor::FFT_DataPipe::resetRing (int n)
+{
+    ring.clearQuick();
+    ring.insertMultiple (0, 0.0f, n);
+    readPosition = 0;
+}
+
+void FFTProcessor::FFT_DataPipe::drain (float* destination, int n)
+{
+    if (n <= 0)
+        return;
+
+    if (ring.size() < n)
+        resetRing (n);
+
+    const auto length = ring.size();
+    const auto read = queue != nullptr ? queue->readToArray (&ring, readPosition) : 0;
+    readPosition = (readPosition + read) % length;
+
+    // readPosition is the oldest value; the newest n follow length - n places after it.
+    const auto start = (readPosition + length - n) % length;
+    const auto firstRun = juce::jmin (n, length - start);
+    const auto* data = ring.getRawDataPointer();
+
+    std::copy (data + start, data + start + firstRun, destination);
+    std::copy (data, data + (n - firstRun), destination + firstRun);
+}
+
+//==============================================================================
+FFTProcessor::TransformSet::TransformSet (int sizeToUse)
+    : size (sizeToUse),
+      fft (juce::findHighestSetBit ((juce::uint32) sizeToUse)),
+      window ((size_t) sizeToUse),
+      work ((size_t) (2 * sizeToUse), 0.0f),
+      drainMain ((size_t) sizeToUse, 0.0f),
+      drainDifference ((size_t) sizeToUse, 0.0f)
+{
+    // The periodic (DFT-even) Hann window: w[0] = 0, and the window repeats seamlessly.
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size));
+
+    spectrum.insertMultiple (0, {}, size);
+}
+
+//==============================================================================
+FFTProcessor::FFTProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    pluginId = FFT_PROCESSOR_TYPE;
+    loadsDefaultPreset = false;
+
+    setResolution (2048);
+    initParams();
+}
+
+FFTProcessor::~FFTProcessor() = default;
+
+juce::Component* FFTProcessor::createNativeUI()
+{
+    // The engine has no controls of its own; owners show its spectrum in their own views.
+    return new juce::Component ("FFT Processor");
+}
+
+//==============================================================================
+void FFTProcessor::setResolution (int size, bool)
+{
+    const auto newSize = toPowerOfTwo (size);
+
+    if (getFFTSize() == newSize)
+        return;
+
+    // Everything is built before any lock is taken, so neither the audio thread nor a reader
+    // ever waits for an allocation.
+    auto newSet = std::make_unique<TransformSet> (newSize);
+    FFT_DataPipe newMain, newDifference;
+
+    for (auto* pipe : { &newMain, &newDifference })
+    {
+        pipe->queue->setTotalSize (2 * newSize);
+        pipe->resetRing (newSize);
+    }
+
+    {
+        const juce::ScopedLock sl (transformLock);
+
+        if (transformSet != nullptr && transformSet->size == newSize)
+            return;
+
+        {
+            const juce::SpinLock::ScopedLockType feedGuard (feedLock);
+            std::swap (dataPipe, newMain);
+            std::swap (differencePipe, newDifference);
+            fftSize.store (newSize, std::memory_order_release);
+        }
+
+        std::swap (transformSet, newSet);
+        bandValuesStale = true;
+    }
+
+    // The replaced storage is released here, outside both locks.
+    sendChangeMessage();
+}
+
+void FFTProcessor::setResMs (float ms, bool flag)
+{
+    const auto samples = (double) ms / 1000.0 * (double) currentRate;
+    setResolution ((int) juce::jlimit (0.0, (double) largestSize, samples), flag);
+}
+
+//==============================================================================
+void FFTProcessor::transform (TransformSet& set, const float* input, bool applyWindow, bool nonNegativeOnly) noexcept
+{
+    auto* work = set.work.data();
+    const auto n = set.size;
+
+    if (applyWindow)
+        juce::FloatVectorOperations::multiply (work, input, set.window.data(), n);
+    else
+        juce::FloatVectorOperations::copy (work, input, n);
+
+    juce::FloatVectorOperations::clear (work + n, n);
+    set.fft.performRealOnlyForwardTransform (work, nonNegativeOnly);
+}
+
+void FFTProcessor::calculateFFT (const float* input, juce::Array<std::complex<float>>& output, bool applyWindow)
+{
+    const juce::ScopedLock sl (transformLock);
+    auto& set = *transformSet;
+
+    jassert (output.size() >= set.size);   // callers size the output for the engine's N
+    if (input == nullptr || output.size() < set.size)
+        return;
+
+    transform (set, input, applyWindow, true);
+    std::memcpy (reinterpret_cast<float*> (output.getRawDataPointer()), set.work.data(), sizeof (float) * set.work.size());
+}
+
+void FFTProcessor::inverseFFT (float* output, const juce::Array<std::complex<float>>& input)
+{
+    const juce::ScopedLock sl (transformLock);
+    auto& set = *transformSet;
+
+    jassert (input.size() == set.size);
+    if (output == nullptr || input.size() != set.size)
+        return;
+
+    std::memcpy (set.work.data(), input.getRawDataPointer(), sizeof (float) * set.work.size());
+    set.fft.performRealOnlyInverseTransform (set.work.data());
+    juce::FloatVectorOperations::copy (output, set.work.data(), set.size);
+}
+
+//==============================================================================
+// Nothing here depends on the rate or block size: the work storage follows the resolution,
+// the feed works in fixed chunks and the capture follows the measure length.
+void FFTProcessor::prepareToPlay_internal (double, int) {}
+
+void FFTProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (enabledParam.getParamValue() == 0.0f)
+        return;
+
+    lastBlockTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    feedMonoMix (buffer);
+
+    if (captureEnabled.load (std::memory_order_acquire))
+        captureBlock (buffer);
+}
+
+void FFTProcessor::feed (LockFreeQueue* queue, const float* samples, int count) noexcept
+{
+    if (queue != nullptr && samples != nullptr && count > 0)
+        queue->writeTo (samples, count);
+}
+
+void FFTProcessor::feedMonoMix (const juce::AudioBuffer<float>& block) noexcept
+{
+    const auto n = block.getNumSamples();
+    if (block.getNumChannels() < 1 || n < 1)
+        return;
+
+    const juce::SpinLock::ScopedTryLockType feedGuard (feedLock);
+    if (! feedGuard.isLocked())
+        return;   // the queues are being replaced; this block is not shown
+
+    // Only the newest samples that one transform can use.
+    const auto size = fftSize.load (std::memory_order_relaxed);
+    const auto count = n < size ? n : size - 1;
+    const auto* left = block.getReadPointer (0, n - count);
+    const auto* right = block.getNumChannels() > 1 ? block.getReadPointer (1, n - count) : nullptr;
+
+    for (int done = 0; done < count; done += mixChunk)
+    {
+        const auto m = juce::jmin (mixChunk, count - done);
+
+        if (right != nullptr)
+        {
+            juce::FloatVectorOperations::add (mixScratch, left + done, right + done, m);
+            juce::FloatVectorOperations::multiply (mixScratch, 0.5f, m);
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (mixScratch, left + done, m);
+        }
+
+        feed (dataPipe.queue.get(), mixScratch, m);
+    }
+}
+
+void FFTProcessor::process_difference (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)
+{
+    lastBlockTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    const juce::SpinLock::ScopedTryLockType feedGuard (feedLock);
+    if (! feedGuard.isLocked())
+        return;
+
+    if (input.getNumChannels() > 0)
+        feed (dataPipe.queue.get(), input.getReadPointer (0), input.getNumSamples());
+
+    if (output.getNumChannels() > 0)
+        feed (differencePipe.queue.get(), output.getReadPointer (0), output.getNumSamples());
+}
+
+//==============================================================================
+int FFTProcessor::getNumReadyInQueue() const
+{
+    const juce::ScopedLock sl (transformLock);
+    return dataPipe.queue != nullptr ? dataPipe.queue->getNumReady() : 0;
+}
+
+float FFTProcessor::deviceRate() const noexcept
+{
+    const auto rate = sharedData->getSampleRate();
+    return rate > 0.0 ? (float) rate : 44100.0f;
+}
+
+void FFTProcessor::prepareBandValues (int numBands)
+{
+    // A new resolution zeroes the results, but only here, on the readers' side, so that a
+    // view still holding the previous result never finds its storage replaced underneath.
+    if (bandValuesStale)
+    {
+        bandValues.assign ((size_t) juce::jmax (transformSet->size, numBands), 0.0f);
+        bandValuesStale = false;
+    }
+    else if ((int) bandValues.size() < numBands)
+    {
+        bandValues.resize ((size_t) numBands, 0.0f);
+    }
+}
+
+float* FFTProcessor::getMelSpectrum (int numBands, bool logScale)
+{
+    const juce::ScopedLock sl (transformLock);
+    prepareBandValues (numBands);
+
+    auto& set = *transformSet;
+
+    if (dataPipe.queue->getNumReady() > set.size / 8)
+    {
+        dataPipe.drain (set.drainMain.data(), set.size);
+        transform (set, set.drainMain.data(), true, true);
+        std::memcpy (reinterpret_cast<float*> (set.spectrum.getRawDataPointer()), set.work.data(), sizeof (float) * set.work.size());
+        buildMelSpec (set.spectrum, bandValues.data(), numBands, deviceRate(), nullptr, logScale);
+    }
+
+    return bandValues.data();
+}
+
+float* FFTProcessor::getMelDiffSpec (int numBands)
+{
+    const juce::ScopedLock sl (transformLock);
+    prepareBandValues (numBands);
+
+    auto& set = *transformSet;
+
+    if (dataPipe.queue->getNumReady() > set.size / 8)
+    {
+        dataPipe.drain (set.drainMain.data(), set.size);
+        differencePipe.drain (set.drainDifference.data(), set.size);
+    }
+
+    if (differenceWork.size() < bandValues.size())
+        differenceWork.resize (bandValues.size(), 0.0f);
+
+    const auto rate = deviceRate();
+    const auto bands = juce::jmax (0, numBands);
+
+    for (auto [samples, target] : { std::pair { set.drainMain.data(), differenceWork.data() },
+                                    std::pair { set.drainDifference.data(), bandValues.data() } })
+    {
+        transform (set, samples, true, true);
+        std::memcpy (reinterpret_cast<float*> (set.spectrum.getRawDataPointer()), set.work.data(), sizeof (float) * set.work.size());
+        buildMelSpec (set.spectrum, target, bands, rate, nullptr, false);
+    }
+
+    for (int b = 0; b < bands; ++b)
+    {
+        const auto second = bandValues[(size_t) b];
+
+        if (second == -1.0f)
+        {
+            bandValues[(size_t) b] = 0.0f;
+            continue;
+        }
+
+        const auto first = differenceWork[(size_t) b];
+        const auto change = std::log10 (1.0f + std::abs (second - first));
+        bandValues[(size_t) b] = second < first ? -change : change;
+    }
+
+    return bandValues.data();
+}
+
+void FFTProcessor::buildMelSpec (const juce::Array<std::complex<float>>& spectrum, float* bands, int numBands,
+                                 float sampleRate, juce::Array<float>* bandPhases, bool logScale)
+{
+    if (bands == nullptr || numBands <= 0 || sampleRate <= 0.0f)
+        return;
+
+    const auto nyquist = sampleRate / 2.0f;
+    const auto half = spectrum.size() / 2;
+
+    // Each band's upper edge is the next band's lower edge.
+    auto f1 = SpectrumRange::convertSpectrumFullRange_Mel (20.0f, 20000.0f, 0.0f);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto f0 = f1;
+        f1 = SpectrumRange::convertSpectrumFullRange_Mel (20.0f, 20000.0f, (float) (b + 1) / (float) numBands);
+        const auto width = f1 - f0;
+
+        const auto first = (int) std::ceil ((f0 - width) / nyquist * (float) half);
+        const auto last = (int) std::floor ((f0 + width) / nyquist * (float) half);
+
+        if (last < first)
+        {
+            bands[b] = -1.0f;   // no bin: readers skip the band
+            continue;
+        }
+
+        // A triangle of half-width `width` centred on the band's lower edge.
+        float value = 0.0f, real = 0.0f, imaginary = 0.0f;
+
+        for (int j = juce::jmax (0, first); j <= juce::jmin (last, half); ++j)
+        {
+            const auto distance = std::abs (f0 - nyquist * (float) j / (float) half);
+
+            if (distance >= width)
+                continue;
+
+            const auto weight = 1.0f - distance / width;
+            const auto bin = j < spectrum.size() ? spectrum.getUnchecked (j) : std::complex<float>();
+            value += weight * std::abs (bin);
+            real += weight * bin.real();
+            imaginary += weight * bin.imag();
+        }
+
+        if (bandPhases != nullptr && b < bandPhases->size())
+            bandPhases->set (b, std::atan2 (imaginary, real));
+
+        bands[b] = logScale ? std::log10 (value + 1.0f) : value;
+    }
+}

@@ -1,0 +1,48 @@
+// The internal effect factory: builds a processor from its type number, the key under which
+// effect slots, scenes and the known plug-in list name internal effects.
+
+#include "InternalPlugin.h"
+
+#include "GainProcessor.h"
+#include "InternalPluginType.h"
+#include "LimiterProcessor.h"
+#include "dsp/AutoFilterProcessor.h"
+#include "dsp/FFTProcessor.h"
+
+#include <map>
+
+namespace
+{
+    using Maker = std::unique_ptr<InternalPlugin> (*)();
+
+    template <typename Processor>
+    std::unique_ptr<InternalPlugin> make()
+    {
+        return std::make_unique<Processor>();
+    }
+
+    /** One entry per type number that has a processor; a type without one builds nothing. */
+    const std::map<int, Maker>& makers()
+    {
+        static const std::map<int, Maker> table {
+            { AUTO_FILTER_TYPE,   make<AutoFilterProcessor> },
+            { FFT_PROCESSOR_TYPE, make<FFTProcessor> },
+            { LIMITER_TYPE,       make<LimiterProcessor> },
+            { GAIN_TYPE,          make<GainProcessor> },
+        };
+        return table;
+    }
+}
+
+std::unique_ptr<InternalPlugin> InternalPlugin::CreatePluginInstance (int type)
+{
+    const auto& table = makers();
+    const auto entry = table.find (type);
+    if (entry == table.end())
+        return {};
+
+    // Parameters reach the host side only now, after the whole constructor has run.
+    auto processor = entry->second();
+    processor->initParams();
+    return processor;
+}

@@ -1,0 +1,62 @@
+#include "NativeEffectLookup.h"
+
+#include "NativePlugins.h"
+
+namespace
+{
+    juce::String comparable (const juce::String& name)
+    {
+        return name.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789");
+    }
+
+    const juce::String nativePrefix ("custom-");
+}
+
+namespace NativeEffectLookup
+{
+
+std::unique_ptr<juce::PluginDescription> findEntry (const juce::KnownPluginList& list, const juce::String& name, int uniqueId)
+{
+    const auto wanted = comparable (name);
+    if (wanted.isEmpty())
+        return {};
+
+    std::unique_ptr<juce::PluginDescription> found;
+
+    for (const auto& d : list.getTypes())
+    {
+        if (! NativePlugins::isNative (d) || comparable (d.name) != wanted)
+            continue;
+
+        if (found == nullptr || d.uniqueId == uniqueId)
+            found = std::make_unique<juce::PluginDescription> (d);
+    }
+
+    return found;
+}
+
+std::unique_ptr<juce::PluginDescription> findByIdentifier (const juce::KnownPluginList& list, const juce::String& identifier)
+{
+    if (identifier.isEmpty())
+        return {};
+
+    if (auto exact = list.getTypeForIdentifierString (identifier))
+        return exact;
+
+    // "custom-" + name + "-" + hash of the name + "-" + id, both numbers in hex; the name
+    // itself may contain "-".
+    if (! identifier.startsWith (nativePrefix))
+        return {};
+
+    const auto rest = identifier.substring (nativePrefix.length());
+    const auto idText = rest.fromLastOccurrenceOf ("-", false, false);
+    const auto nameAndHash = rest.upToLastOccurrenceOf ("-", false, false);
+    const auto name = nameAndHash.upToLastOccurrenceOf ("-", false, false);
+
+    if (idText.isEmpty() || ! idText.containsOnly ("0123456789abcdefABCDEF") || name.isEmpty())
+        return {};
+
+    return findEntry (list, name, idText.getHexValue32());
+}
+
+} // namespace NativeEffectLookup

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** Finds the known list's entry of an internal effect from what a processor or an older
+    scene says of itself.
+
+    Slots and scenes name a plug-in by its description's identifier string, built from its
+    name and unique id. A few processors report a name or id other than their list entry's
+    ("MultiBand EQ" for the entry "Multi Band EQ", id 36 for "Wispcatch" 39), and older scenes
+    carry those identifiers. Names are therefore compared with case, blanks and punctuation
+    ignored, and the type number only decides between entries of the same name. */
+namespace NativeEffectLookup
+{
+    /** The native entry of the list for a processor's reported name and id; null when none. */
+    std::unique_ptr<juce::PluginDescription> findEntry (const juce::KnownPluginList& list, const juce::String& name, int uniqueId);
+
+    /** The list's description for an identifier string: the exact match, else, for an
+        identifier of an internal effect, its native entry. Null when neither exists. */
+    std::unique_ptr<juce::PluginDescription> findByIdentifier (const juce::KnownPluginList& list, const juce::String& identifier);
+}

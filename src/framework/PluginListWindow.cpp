@@ -1,0 +1,46 @@
+#include "PluginListWindow.h"
+
+#include "globals.h"
+#include "ui/style/StyleSheet.h"
+
+PluginListWindow::PluginListWindow()
+    : juce::DocumentWindow ("Available Plugins",
+                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+{
+    // No properties file: the list itself is the saved state ("plugins.xml" follows every
+    // change of it), and scan folders are asked for on each scan.
+    setContentOwned (new juce::PluginListComponent (sharedData->formatManager, sharedData->knownPluginList,
+                                                    getCrashedPluginsFile(), nullptr, true),
+                     true);
+
+    setVisible (true);
+    setAlwaysOnTop (true);
+    centreWithSize (getWidth() + 20, getHeight() + 20);
+    setTitleBarHeight (20);
+    setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
+
+    auto& lf = getLookAndFeel();
+    setBackgroundColour (lf.findColour (StyleSheet::backgroundColourId));
+    setColour (juce::DocumentWindow::textColourId, lf.findColour (StyleSheet::accentColourId));
+}
+
+PluginListWindow::~PluginListWindow()
+{
+    clearContentComponent();
+}
+
+void PluginListWindow::closeButtonPressed()
+{
+    delete this;
+}
+
+juce::PluginListComponent* PluginListWindow::getListComponent() const
+{
+    return dynamic_cast<juce::PluginListComponent*> (getContentComponent());
+}
+
+juce::File PluginListWindow::getCrashedPluginsFile()
+{
+    return SharedFolders::getUserFolder ("Settings").getChildFile ("RecentlyCrashedPluginsList");
+}

@@ -1,0 +1,163 @@
+#include "ChainTestSupport.h"
+
+#include "framework/PluginListWindow.h"
+#include "framework/PluginWindow.h"
+
+using namespace lumenara::test;
+
+namespace
+{
+    juce::PluginDescription scanned (const juce::String& formatName, const juce::String& fileOrIdentifier)
+    {
+        juce::SharedResourcePointer<MySharedData> shared;
+        for (auto* format : shared->formatManager.getFormats())
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            if (format->getName() == formatName)
+                format->findAllTypesForFile (found, fileOrIdentifier);
+            if (auto* d = found.getFirst())
+            {
+                shared->knownPluginList.addType (*d);
+                return *d;
+            }
+        }
+
+        ADD_FAILURE() << fileOrIdentifier << " is not installed";
+        return {};
+    }
+
+    juce::Array<PluginListWindow*> listWindows()
+    {
+        juce::Array<PluginListWindow*> windows;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* w = dynamic_cast<PluginListWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                windows.add (w);
+        return windows;
+    }
+
+    juce::AudioPluginFormat* formatNamed (const juce::String& name)
+    {
+        juce::SharedResourcePointer<MySharedData> shared;
+        for (auto* f : shared->formatManager.getFormats())
+            if (f->getName() == name)
+                return f;
+        return nullptr;
+    }
+
+    /** Starts a scan of the format's default folders from the list window, as the user does
+        from its options menu, and confirms the folder list the scanner asks about. */
+    juce::FileSearchPath scanDefaultFolders (juce::PluginListComponent& list, juce::AudioPluginFormat& format)
+    {
+        list.scanFor (format);
+
+        juce::FileSearchPath asked;
+        auto* chooser = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        if (chooser == nullptr)
+            return asked;
+
+        if (auto* paths = dynamic_cast<juce::FileSearchPathListComponent*> (chooser->getCustomComponent (0)))
+            asked = paths->getPath();
+
+        chooser->exitModalState (1);
+        pumpUntil ([&] { return ! list.isScanning(); }, 120000);
+        return asked;
+    }
+}
+
+TEST (PluginWindow, OneWindowPerInstanceAndKindClosedWithTheirPlugins)
+{
+    auto master = std::make_unique<ChainMaster>();
+    ASSERT_TRUE (loadInto (master->slot (0), nativeEntry (GAIN_TYPE)));
+    ASSERT_TRUE (loadInto (master->slot (1), scanned ("VST3", "/usr/lib/vst3/ZamEQ2.vst3")));
+    auto* gain = master->chain().getPlugin (0);
+    auto* eq = master->chain().getPlugin (1);
+
+    auto* own = PluginWindow::getWindowFor (gain, false);
+    ASSERT_NE (own, nullptr);
+    EXPECT_TRUE (own->isOnDesktop() && own->isVisible());
+    EXPECT_EQ (own->getName(), "Gain");
+    EXPECT_NE (dynamic_cast<juce::AudioProcessorEditor*> (own->getContentComponent()), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (own->getContentComponent()), nullptr);
+    EXPECT_EQ (PluginWindow::getWindowFor (gain, false), own);
+
+    auto* generic = PluginWindow::getWindowFor (gain, true);
+    EXPECT_NE (generic, own);
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (generic->getContentComponent()), nullptr);
+
+    // An external plug-in's window, here with the generic view of its mirrored parameters:
+    // the X11 editors of the Debian plug-ins need a window manager, which the test display
+    // lacks.
+    auto* eqWindow = PluginWindow::getWindowFor (eq, true);
+    EXPECT_EQ (PluginWindow::getNumOpenWindows(), 3);
+    EXPECT_EQ (eqWindow->getName(), "ZamEQ2");
+    EXPECT_GT (eqWindow->getContentComponent()->getWidth(), 0);
+    pumpMessages (200);
+
+    PluginWindow::closeCurrentlyOpenWindowsFor (nullptr);
+    EXPECT_EQ (PluginWindow::getNumOpenWindows(), 3);
+
+    // Emptying a slot closes its plug-in's windows before the plug-in goes.
+    juce::Component::SafePointer<PluginWindow> eqWatch (eqWindow);
+    master->slot (1).removePlugin();
+    ASSERT_TRUE (pumpUntil ([&] { return ! master->slot (1).isLoaded(); }));
+    EXPECT_EQ (eqWatch, nullptr);
+
+    PluginWindow::closeCurrentlyOpenWindowsFor (gain);
+    EXPECT_EQ (PluginWindow::getNumOpenWindows(), 0);
+
+    // The master closes its chain's windows when it goes; other instances keep theirs.
+    auto other = std::make_unique<ChainMaster>();
+    ASSERT_TRUE (loadInto (other->slot (0), nativeEntry (GAIN_TYPE)));
+    PluginWindow::getWindowFor (master->chain().getPlugin (0), false);
+    PluginWindow::getWindowFor (other->chain().getPlugin (0), true);
+    master.reset();
+    EXPECT_EQ (PluginWindow::getNumOpenWindows(), 1);
+
+    PluginWindow::getWindowFor (other->chain().getPlugin (0), false);
+    PluginWindow::closeAllCurrentlyOpenWindows();
+    EXPECT_EQ (PluginWindow::getNumOpenWindows(), 0);
+}
+
+TEST (PluginListWindow, ManagePluginsScansTheVst3AndLv2FoldersAndSkipsCrashedPlugins)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    ASSERT_TRUE (PluginListWindow::getCrashedPluginsFile().replaceWithText ("/usr/lib/vst3/ZamVerb.vst3\n"));
+
+    // "Manage Plugins" opens a new window each time.
+    ASSERT_TRUE (shared->commandManager.invokeDirectly (MySharedData::managePluginsCommand, false));
+    ASSERT_TRUE (shared->commandManager.invokeDirectly (MySharedData::managePluginsCommand, false));
+    auto windows = listWindows();
+    ASSERT_EQ (windows.size(), 2);
+    EXPECT_EQ (windows[0]->getName(), "Available Plugins");
+
+    auto* list = windows[0]->getListComponent();
+    ASSERT_NE (list, nullptr);
+
+    const auto vst3Folders = scanDefaultFolders (*list, *formatNamed ("VST3"));
+    EXPECT_TRUE (vst3Folders.toString().contains ("/usr/lib/vst3")) << vst3Folders.toString();
+    const auto lv2Folders = scanDefaultFolders (*list, *formatNamed ("LV2"));
+    EXPECT_TRUE (lv2Folders.toString().contains ("/usr/lib/lv2")) << lv2Folders.toString();
+
+    auto listed = [&] (const juce::String& format, const juce::String& fileOrIdentifier)
+    {
+        for (auto& d : shared->knownPluginList.getTypes())
+            if (d.pluginFormatName == format && d.fileOrIdentifier == fileOrIdentifier)
+                return true;
+        return false;
+    };
+
+    EXPECT_TRUE (listed ("VST3", "/usr/lib/vst3/ZamEQ2.vst3"));
+    EXPECT_TRUE (listed ("LV2", "urn:zamaudio:ZamEQ2"));
+    EXPECT_TRUE (listed ("LV2", "http://gareus.org/oss/lv2/balance"));
+
+    // A plug-in recorded as having crashed a scan is skipped from then on.
+    EXPECT_FALSE (listed ("VST3", "/usr/lib/vst3/ZamVerb.vst3"));
+    EXPECT_TRUE (shared->knownPluginList.getBlacklistedFiles().contains ("/usr/lib/vst3/ZamVerb.vst3"));
+
+    // The list file follows the list.
+    EXPECT_TRUE (pumpUntil ([] { return MySharedData::getPluginListFile().loadFileAsString().contains ("urn:zamaudio:ZamEQ2"); }));
+
+    for (auto* w : windows)
+        w->closeButtonPressed();
+    EXPECT_TRUE (listWindows().isEmpty());
+}
