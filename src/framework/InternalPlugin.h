@@ -213,6 +213,7 @@ private:
 
     void startRecordingGesture (MidiParam&);
     void requestLoad();
+    void saveParametersAndStages (juce::ValueTree& root, bool session);
     bool isReceivingBlocks() const noexcept;
     std::atomic<juce::uint32> lastBlockMs { 0 };
     void applyPresetSteps();

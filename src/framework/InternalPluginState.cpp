@@ -67,15 +67,8 @@ void InternalPlugin::setStateFromData (const void* data, int size, bool session)
 }
 
 //==============================================================================
-juce::ValueTree InternalPlugin::SaveVar (bool session)
+void InternalPlugin::saveParametersAndStages (juce::ValueTree& root, bool session)
 {
-    // A load that is still being applied is not cut short: wait a little for it, and when it
-    // takes longer, save the accepted state whole.
-    if (isLoading() && ! waitForLoadToFinish (1000))
-        return stateTree.createCopy();
-
-    auto root = stateTree.getType() == getPlugID() ? stateTree.createCopy() : juce::ValueTree (getPlugID());
-
     if (session)
         saveSession (root.getOrCreateChildWithName (sessionId, nullptr));
 
@@ -88,6 +81,18 @@ juce::ValueTree InternalPlugin::SaveVar (bool session)
 
     inNode.saveScene (root.getOrCreateChildWithName ("inNode", nullptr));
     outNode.saveScene (root.getOrCreateChildWithName ("outNode", nullptr));
+}
+
+juce::ValueTree InternalPlugin::SaveVar (bool session)
+{
+    // A load that is still being applied is not cut short: wait a little for it, and when it
+    // takes longer, save the accepted state whole.
+    if (isLoading() && ! waitForLoadToFinish (1000))
+        return stateTree.createCopy();
+
+    auto root = stateTree.getType() == getPlugID() ? stateTree.createCopy() : juce::ValueTree (getPlugID());
+
+    saveParametersAndStages (root, session);
 
     const auto slots = mods.acquire();
     root.setProperty (numOfModsId, (int) slots->slots.size(), nullptr);
@@ -115,17 +120,7 @@ std::unique_ptr<juce::XmlElement> InternalPlugin::SaveXml (bool session)
     juce::ValueTree root (getPlugID());
     root.copyPropertiesAndChildrenFrom (metaTree, nullptr);
 
-    if (session)
-        saveSession (root.getOrCreateChildWithName (sessionId, nullptr));
-
-    enabledParam.saveScene (root);
-    for (int i = 0; i < getNumParams(); ++i)
-        if (auto* p = getControlParameter (i))
-            if (p->saveScope == MidiParam::saveInScenes || (session && p->saveScope == MidiParam::saveInSessions))
-                p->saveScene (root);
-
-    inNode.saveScene (root.getOrCreateChildWithName ("inNode", nullptr));
-    outNode.saveScene (root.getOrCreateChildWithName ("outNode", nullptr));
+    saveParametersAndStages (root, session);
     saveScene (root);
 
     return root.createXml();

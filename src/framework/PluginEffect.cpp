@@ -7,6 +7,7 @@
 #include "PluginWindow.h"
 #include "Tolerance.h"
 #include "VQ_PluginFormatManager.h"
+#include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -14,14 +15,6 @@ namespace
     constexpr int initialEntries = 10;
     constexpr int midiRoomBytes = 8192;
 
-    bool hasDisplay()
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-       #else
-        return true;
-       #endif
-    }
 
     bool isNumberText (const juce::String& text)
     {
@@ -668,7 +661,7 @@ void PluginEffect::reportProblem (const juce::String& text)
 {
     juce::Logger::writeToLog (text);
 
-    if (hasDisplay())
+    if (isDisplayAvailable())
         juce::MessageManager::callAsync ([text]
         {
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", text);

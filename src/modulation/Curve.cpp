@@ -1,5 +1,7 @@
 #include "Curve.h"
 
+#include "framework/TreeValues.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,20 +21,6 @@ namespace
         return "pt" + juce::String (index);
     }
 
-    /** A stored number that is missing or not finite as a float keeps the current value:
-        one NaN node would break the sort and every evaluation after it. */
-    float readFinite (const juce::ValueTree& tree, const juce::Identifier& key, float current)
-    {
-        if (const auto* value = tree.getPropertyPointer (key))
-        {
-            const auto read = static_cast<float> (static_cast<double> (*value));
-
-            if (std::isfinite (read))
-                return read;
-        }
-
-        return current;
-    }
 
     int readInt (const juce::ValueTree& tree, const juce::Identifier& key, int current)
     {
@@ -125,11 +113,11 @@ namespace
 //==============================================================================
 void Curve::ControlNode::loadScene (const juce::ValueTree& tree)
 {
-    x = readFinite (tree, xId, x);
-    y = readFinite (tree, yId, y);
+    x = readFiniteFloat (tree, xId, x);
+    y = readFiniteFloat (tree, yId, y);
     active = tree.getProperty (activeId, active);
-    curve_x = readFinite (tree, curveXId, curve_x);
-    curve_y = readFinite (tree, curveYId, curve_y);
+    curve_x = readFiniteFloat (tree, curveXId, curve_x);
+    curve_y = readFiniteFloat (tree, curveYId, curve_y);
     curveType = readInt (tree, curveTypeId, curveType);
 }
 

@@ -1,5 +1,7 @@
 #include "WaveGenerator.h"
 
+#include "framework/TreeValues.h"
+
 #include <cmath>
 
 namespace
@@ -18,20 +20,6 @@ namespace
     const juce::Identifier hardSyncId { "hardSync" };
     const juce::Identifier toneOffsetId { "toneOffset" };
 
-    /** A stored number that is missing or not finite as a float gives the fallback: one NaN
-        would reach every table and every modulated parameter. */
-    float readFinite (const juce::ValueTree& tree, const juce::Identifier& key, float fallback)
-    {
-        if (const auto* value = tree.getPropertyPointer (key))
-        {
-            const auto read = static_cast<float> (static_cast<double> (*value));
-
-            if (std::isfinite (read))
-                return read;
-        }
-
-        return fallback;
-    }
 
     int readWaveType (const juce::ValueTree& tree)
     {
@@ -210,19 +198,19 @@ void WaveGenerator::loadScene (juce::ValueTree tree)
     waveType = readWaveType (tree);
 
     // A pitch factor must be positive: its logarithm carries the tone offset.
-    const auto pitch = readFinite (tree, masterPitchOffsetId, 1.0f);
+    const auto pitch = readFiniteFloat (tree, masterPitchOffsetId, 1.0f);
     masterPitchOffset = pitch > 0.0f ? pitch : 1.0f;
 
-    volume = readFinite (tree, volumeId, volume);
-    pan = readFinite (tree, panId, pan);
-    skew = readFinite (tree, skewId, skew);
-    blepOvertoneDepth = readFinite (tree, blepOvertoneDepthId, 64.0f);
-    phaseAngle.setTargetValue (readFinite (tree, phaseAngleTargetId, phaseAngle.getTargetValue()));
+    volume = readFiniteFloat (tree, volumeId, volume);
+    pan = readFiniteFloat (tree, panId, pan);
+    skew = readFiniteFloat (tree, skewId, skew);
+    blepOvertoneDepth = readFiniteFloat (tree, blepOvertoneDepthId, 64.0f);
+    phaseAngle.setTargetValue (readFiniteFloat (tree, phaseAngleTargetId, phaseAngle.getTargetValue()));
     stereo = static_cast<bool> (tree.getProperty (stereoId, false));
     hardSync = true;
 
     // An offset too large for a float ratio counts as none rather than an infinite pitch.
-    const auto ratio = std::exp2 ((readFinite (tree, toneOffsetId, 0.0f) + semitones (masterPitchOffset)) / 12.0f);
+    const auto ratio = std::exp2 ((readFiniteFloat (tree, toneOffsetId, 0.0f) + semitones (masterPitchOffset)) / 12.0f);
     toneRatio = std::isfinite (ratio) && ratio > 0.0f ? ratio : masterPitchOffset.load();
 
     triggerRefresh();

@@ -1,17 +1,11 @@
 #include "DisplayWindow.h"
 
+#include "DisplayAvailability.h"
+
 namespace
 {
     constexpr int fadeMs = 2000;
 
-    bool hasDisplay()
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-       #else
-        return true;
-       #endif
-    }
 }
 
 DisplayWindow::DisplayWindow (const juce::String& t, bool)
@@ -27,7 +21,7 @@ DisplayWindow::DisplayWindow (const juce::String& t, bool)
 
 void DisplayWindow::show (const juce::String& text)
 {
-    if (! hasDisplay())
+    if (! isDisplayAvailable())
     {
         juce::Logger::writeToLog (text.trim());
         return;
