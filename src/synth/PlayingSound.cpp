@@ -8,15 +8,6 @@ namespace
         the first one. */
     constexpr float constantStepTolerance = 1.0e-4f;
 
-    bool allStepsEqual (const juce::Array<float>& steps) noexcept
-    {
-        for (auto s : steps)
-            if (std::abs (s - steps.getFirst()) > constantStepTolerance)
-                return false;
-
-        return true;
-    }
-
     void growTo (juce::AudioBuffer<float>& buffer, int frames)
     {
         if (buffer.getNumSamples() < frames)
@@ -39,9 +30,27 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     looping = sound->getLoopMode() != ZL_SamplerSound::noLoop;
 
     for (auto& r : resamplers)
+    {
         r.reset (0.0f);
+        r.usePreFilter = antiAliasAllowed && pitchRatio > filterAbovePitch;
+    }
 
     active = true;
+}
+
+void PlayingSound::prepare (int maxBlockFrames, double outputRate)
+{
+    filterAbovePitch = outputRate > 0.0 ? juce::jmax (1.0, (outputRate - 20000.0) / 24000.0) : 1.0;
+
+    maxBlockFrames = juce::jmax (1, maxBlockFrames);
+
+    // A step of 2 reads 96 kHz audio at 48 kHz; eight times that covers three octaves up.
+    preparedWorkFrames = juce::jmax (16384, maxBlockFrames * 16, static_cast<int> (maxStep) + 2);
+
+    work.setSize (2, preparedWorkFrames, false, false, true);
+    rendered.setSize (2, maxBlockFrames, false, false, true);
+    scaledSteps.ensureStorageAllocated (maxBlockFrames);
+    pieceSteps.ensureStorageAllocated (maxBlockFrames);
 }
 
 void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out)
@@ -58,27 +67,79 @@ void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioB
     scaledSteps.clearQuick();
     scaledSteps.addArray (steps.begin(), numFrames);
 
+    // One pass gives the steps at the region's pitch, how far the block reads at its furthest
+    // and whether the read is at one rate: what decides how the block is played.
     const auto ratio = static_cast<float> (pitchRatio);
-    double total = 0.0;
+    auto* scaled = scaledSteps.getRawDataPointer();
+    const auto firstStep = juce::jlimit (-maxStep, maxStep, scaled[0] * ratio);
+    double total = 0.0, furthest = 0.0;
+    bool constant = true;
 
-    for (auto& s : scaledSteps)
+    for (int i = 0; i < numFrames; ++i)
     {
-        s = juce::jlimit (-maxStep, maxStep, s * ratio);
+        const auto s = juce::jlimit (-maxStep, maxStep, scaled[i] * ratio);
+        scaled[i] = s;
         total += s;
+        furthest = juce::jmax (furthest, total);
+        constant = constant && std::abs (s - firstStep) <= constantStepTolerance;
     }
 
     if (! std::isfinite (total))
         return;
 
-    const auto first = std::floor (static_cast<double> (position));
-    const auto needed = std::ceil (static_cast<double> (position) + total) - first + 1.0;
+    const auto start = static_cast<double> (position);
+
+    if (preparedWorkFrames <= 0 || std::ceil (start + furthest) - std::floor (start) + 1.0 <= static_cast<double> (preparedWorkFrames))
+    {
+        playPiece (0, numFrames, out, constant);
+        return;
+    }
+
+    for (int first = 0; first < numFrames;)
+    {
+        const auto count = framesThatFit (first, numFrames - first);
+        playPiece (first, count, out, constant);
+        first += count;
+    }
+}
+
+int PlayingSound::framesThatFit (int first, int count) const noexcept
+{
+    if (preparedWorkFrames <= 0)
+        return count;
+
+    // The frames a piece gathers are those its steps cross, plus the two the interpolation
+    // reads around them; every single step fits, since a step is at most maxStep.
+    const auto start = static_cast<double> (position);
+    const auto base = std::floor (start);
+    auto end = start;
+
+    for (int i = 0; i < count; ++i)
+    {
+        end += scaledSteps.getUnchecked (first + i);
+
+        if (std::ceil (end) - base + 1.0 > static_cast<double> (preparedWorkFrames))
+            return juce::jmax (1, i);
+    }
+
+    return count;
+}
+
+void PlayingSound::playPiece (int first, int count, juce::AudioBuffer<float>& out, bool constant)
+{
+    double total = 0.0;
+    for (int i = 0; i < count; ++i)
+        total += scaledSteps.getUnchecked (first + i);
+
+    const auto firstFrame = std::floor (static_cast<double> (position));
+    const auto needed = std::ceil (static_cast<double> (position) + total) - firstFrame + 1.0;
 
     if (needed < 1.0)
         return;
 
     const auto need = static_cast<int> (needed);
     growTo (work, need);
-    growTo (rendered, numFrames);
+    growTo (rendered, count);
 
     const auto& audio = sound->getAudio();
 
@@ -87,9 +148,15 @@ void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioB
 
     gatherFrames (need);
 
-    const auto startFraction = position - static_cast<float> (first);
+    // The per-frame read wants the piece's steps in an array of their own.
+    if (! constant)
+    {
+        pieceSteps.clearQuick();
+        pieceSteps.addArray (scaledSteps.begin() + first, count);
+    }
+
+    const auto startFraction = position - static_cast<float> (firstFrame);
     const auto pastWholeFrame = startFraction > 0.0f ? 1 : 0;
-    const auto constant = allStepsEqual (scaledSteps);
     double advance = 0.0;
 
     for (int ch = 0; ch < 2; ++ch)
@@ -104,11 +171,11 @@ void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioB
         r.filteredIndex = pastWholeFrame;
 
         advance = constant ? r.resampleConstantRate (rendered.getWritePointer (ch), work.getReadPointer (ch), need,
-                                                     startFraction, numFrames, scaledSteps.getFirst(), false)
+                                                     startFraction, count, scaledSteps[first], false)
                            : r.resample (rendered.getWritePointer (ch), work.getReadPointer (ch), need,
-                                         startFraction, scaledSteps, false);
+                                         startFraction, pieceSteps, false);
 
-        out.addFrom (ch, 0, rendered, ch, 0, numFrames);
+        out.addFrom (ch, first, rendered, ch, 0, count);
     }
 
     position += static_cast<float> (advance);
@@ -183,6 +250,8 @@ void PlayingSound::resetSound (int) noexcept
 
 void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
 {
+    antiAliasAllowed = shouldFilter;
+
     for (auto& r : resamplers)
-        r.usePreFilter = shouldFilter;
+        r.usePreFilter = shouldFilter && (sound == nullptr || pitchRatio > filterAbovePitch);
 }

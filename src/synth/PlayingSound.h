@@ -26,6 +26,13 @@ public:
 
     PlayingSound() = default;
 
+    /** Allocates everything a block of up to maxBlockFrames frames needs, for a region read at
+        up to about three octaves above the output rate; beyond that a block is gathered in
+        pieces. A prepared slot never allocates while it plays. Without it the buffers grow to
+        the largest block met. outputRate, when known, decides from which pitch a region needs
+        the anti-alias filters (see setUseAntiAliasFilters). Not on the audio thread. */
+    void prepare (int maxBlockFrames, double outputRate = 0.0);
+
     /** Starts the slot on a region at note; does nothing for an empty or unbuilt region. */
     void startSound (ZL_SamplerSound::Ptr sound, int note);
 
@@ -40,7 +47,13 @@ public:
     /** Ends the loop of a sustain-looped region: the slot plays on to the end of its audio. */
     void stopLooping() noexcept                        { looping = false; }
 
-    /** Switches the anti-alias filtering of both resamplers. */
+    /** Allows the anti-alias filtering of both resamplers. A slot filters only a region it
+        plays high enough above the region's own pitch for aliases to be heard. Regions come
+        from files of up to 48 kHz and so hold nothing above 24 kHz; read p times faster, what
+        passes the output's Nyquist folds back to no lower than (output rate - 24 kHz x p),
+        which stays above 20 kHz while p <= (output rate - 20 kHz) / 24 kHz. Below that the
+        filters, which cost more than the rest of the voice together, change nothing audible.
+        With no output rate given, every region played above its own pitch is filtered. */
     void setUseAntiAliasFilters (bool shouldFilter) noexcept;
 
     bool isActive() const noexcept                     { return active; }
@@ -52,6 +65,8 @@ public:
     float getPosition() const noexcept                 { return position; }
 
 private:
+    void playPiece (int first, int count, juce::AudioBuffer<float>& out, bool constant);
+    int framesThatFit (int first, int count) const noexcept;
     void gatherFrames (int need);
     void clearWork (int from, int need) noexcept;
 
@@ -62,11 +77,16 @@ private:
     bool looping = false;
     int note = 0;
     double pitchRatio = 1.0;
+    bool antiAliasAllowed = true;
+    double filterAbovePitch = 1.0;
 
     // Grown to the largest block met and never shrunk, so steady playback does not allocate.
+    // Once prepared, the work buffer keeps its size and a block that would need more region
+    // frames than it holds is played in pieces.
     juce::AudioBuffer<float> work { 2, 0 };
     juce::AudioBuffer<float> rendered { 2, 0 };
-    juce::Array<float> scaledSteps;
+    juce::Array<float> scaledSteps, pieceSteps;
+    int preparedWorkFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };

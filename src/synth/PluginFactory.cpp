@@ -1,13 +1,13 @@
-// The plug-in's entry point. Until the synthesizer stands, the entry builds the gain effect
-// as the master processor, so that every plug-in format, the offline renderer and the hosts
-// load a complete processor of the framework.
+// The plug-in's entry point: the synthesizer as the master processor of the instance.
 
-#include "framework/GainProcessor.h"
+#include "LumenaraSynthAP.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    auto* master = new GainProcessor();
-    master->setAsMasterProcessor (true);
-    master->initParams();
-    return master;
+    auto* synth = new LumenaraSynthAP();
+
+    // A second time: this switches modulation on for every parameter that exists by now.
+    synth->setAsMasterProcessor (true);
+    synth->initParams();
+    return synth;
 }

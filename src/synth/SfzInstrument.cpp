@@ -326,9 +326,36 @@ void SfzInstrument::publish (SoundList& building)
         soundList.swapWith (building);
     }
 
-    // building now holds the previous list: its sounds are released here, on the walking
-    // thread, unless a voice still plays them.
+    // building now holds the previous list. A sound no voice holds is freed here, on the
+    // walking thread; one that a voice still plays waits in the retired list, so that the
+    // voice letting go of it does not free its audio on the audio thread.
+    {
+        const juce::ScopedLock sl (retiredLock);
+
+        for (auto* sound : building)
+            if (sound->getReferenceCount() > 1 && ! soundList.contains (sound))
+                retiredSounds.addIfNotAlreadyThere (sound);
+    }
+
     building.clear();
+    releaseRetiredSounds();
+}
+
+void SfzInstrument::releaseRetiredSounds()
+{
+    const juce::ScopedLock sl (retiredLock);
+
+    // Only this list holds such a sound, and nothing can take it up again: it is no longer
+    // in the sound list.
+    for (int i = retiredSounds.size(); --i >= 0;)
+        if (retiredSounds.getObjectPointerUnchecked (i)->getReferenceCount() == 1)
+            retiredSounds.remove (i);
+}
+
+int SfzInstrument::getNumRetiredSounds() const
+{
+    const juce::ScopedLock sl (retiredLock);
+    return retiredSounds.size();
 }
 
 void SfzInstrument::addMessage (const juce::String& message)

@@ -50,6 +50,14 @@ public:
     /** Empties the sound list (a walk adds to what the list holds). */
     void clearSounds();
 
+    /** Frees the replaced sounds that no voice plays any more. Sounds a voice still held when
+        the list was replaced are kept here rather than freed by the voice's last release,
+        which happens on the audio thread. Call it off the audio thread, now and then. */
+    void releaseRetiredSounds();
+
+    /** Replaced sounds still waiting for releaseRetiredSounds(). */
+    int getNumRetiredSounds() const;
+
     juce::ValueTree& getSFZTree() noexcept                                { return sfzTree; }
 
     /** Hold getSoundListLock() while reading the list from another thread than the walk's. */
@@ -76,6 +84,10 @@ private:
     juce::ValueTree sfzTree { "SFZ" };
     SoundList soundList;
     juce::SpinLock soundListLock;
+
+    // Never touched by the audio thread.
+    SoundList retiredSounds;
+    juce::CriticalSection retiredLock;
 
     juce::AudioBuffer<float> sampleBuffer { 2, 0 };
     float sampleRateRatio = 1.0f;

@@ -218,6 +218,12 @@ TEST (AutoFilter, ItsLfoSweepsTheCutoffThroughTheModulationEngine)
 
     filter.prepareToPlay (rate, blockSize);
 
+    // The LFO's wave tables are drawn on their own thread; on a busy machine that takes a moment.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
+    while (! lfo->generator->renderer.isReady() && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (lfo->generator->renderer.isReady());
+
     float lowest = 20000.0f, highest = 0.0f;
     double quietest = 0.0, loudest = -200.0;
 

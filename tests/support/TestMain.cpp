@@ -31,6 +31,10 @@ int main (int argc, char** argv)
     set ("LUMENARA_MACHINE_ROOT", "machine-root");
     set ("LUMENARA_DESKTOP", "desktop");
 
+    // No synthesizer in a test loads the built default instrument (36 samples) unless the test
+    // asks for it: it would load in the background of every test that builds one.
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 0);
+
     ::testing::InitGoogleTest (&argc, argv);
 
     int result = 0;

@@ -313,3 +313,28 @@ TEST (PlayingSound, ExtremeStepsStayBounded)
     play (slot, steady (512, 1000.0f));
     EXPECT_EQ (slot.getPosition(), 512.0f * PlayingSound::maxStep);
 }
+
+TEST (PlayingSound, PreparedSlotReadsFastBlocksInPiecesThatJoin)
+{
+    // Four octaves up over 2048 frames reads more region frames than a prepared slot holds
+    // at once: it gathers them piece by piece, and the pieces join as one read does.
+    const auto sound = makeSound ("pitch_keycenter=36", 400000, [] (int ch, int i)
+                                  { return static_cast<float> (std::sin (0.001 * i * (ch + 1)) + 0.2 * std::sin (0.05 * i)); });
+
+    ExactSlot prepared, unprepared;
+    prepared.prepare (2048, 48000.0);
+    prepared.startSound (sound, 84);
+    unprepared.startSound (sound, 84);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        const auto expected = play (unprepared, steady (2048, 2.0f));
+        const auto pieces = play (prepared, steady (2048, 2.0f));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_NEAR (pieces.getSample (ch, i), expected.getSample (ch, i), 1.0e-4f) << "block " << block << " frame " << i;
+    }
+
+    EXPECT_EQ (prepared.getPosition(), unprepared.getPosition());
+}

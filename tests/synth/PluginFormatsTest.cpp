@@ -1,9 +1,11 @@
 // The built plug-ins as a host meets them: found by JUCE's VST3 and LV2 hosting, instantiated,
-// processing audio, and handing back a state that a second instance restores.
+// playing notes with the default instrument beside them, and handing back a state that a
+// second instance restores.
 
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #if defined (LUMENARA_PLUGIN_ARTEFACTS)
@@ -23,29 +25,49 @@ namespace
         return instance;
     }
 
-    /** The gain parameter; a format may list parameters of its own (a bypass switch) first. */
+    /** The voices' gain; a format may list parameters of its own (a bypass switch) first. */
     juce::AudioProcessorParameter* gainParameter (juce::AudioPluginInstance& p)
     {
         for (auto* param : p.getParameters())
-            if (param->getName (100) == "Gain")
+            if (param->getName (100) == "Voice Gain")
                 return param;
         return nullptr;
     }
 
-    /** Runs a few blocks of a sine and returns the peak of the last one. */
-    float process (juce::AudioPluginInstance& p, int blocks = 8)
+    /** Plays middle C until it sounds (the instrument loads beside the first blocks; on a busy
+        machine that takes a while) or a minute has passed; returns the peak of the last block. */
+    float playNote (juce::AudioPluginInstance& p)
     {
         juce::AudioBuffer<float> audio (2, 512);
         juce::MidiBuffer midi;
-        for (int i = 0; i < blocks; ++i)
+        float peak = 0.0f;
+
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+        while (juce::Time::getMillisecondCounter() < giveUpAt)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int s = 0; s < 512; ++s)
-                    audio.setSample (c, s, 0.5f * std::sin ((float) s * 0.05f));
+            for (int i = 0; i < 94; ++i)
+            {
+                audio.clear();
+                midi.clear();
+                if (i == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
+                p.processBlock (audio, midi);
+                peak = audio.getMagnitude (0, 512);
+            }
+
+            audio.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
             p.processBlock (audio, midi);
-            lumenara::test::pumpMessages (5);
+
+            if (peak > 0.01f)
+                break;
+
+            // Settings and the instrument load beside the first blocks.
+            lumenara::test::pumpMessages (200);
         }
-        return audio.getMagnitude (0, 512);
+
+        return peak;
     }
 
     /** The plug-in's own state inside an LV2 state document (base64 of a value tree). */
@@ -61,6 +83,9 @@ namespace
 
 TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)
 {
+    // As in a host: the plug-in finds its default instrument beside its bundle.
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
     juce::VST3PluginFormat vst3;
     const auto bundle = juce::File (LUMENARA_PLUGIN_ARTEFACTS).getChildFile ("VST3/Lumenara Synth.vst3");
     ASSERT_TRUE (bundle.exists()) << bundle.getFullPathName();
@@ -71,10 +96,11 @@ TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)
     first->prepareToPlay (48000.0, 512);
     auto* gain = gainParameter (*first);
     ASSERT_NE (gain, nullptr);
-    const auto loud = process (*first);
+    const auto loud = playNote (*first);
     gain->setValueNotifyingHost (0.1f);
-    const auto quiet = process (*first);
-    EXPECT_GT (loud, 0.1f);
+    lumenara::test::pumpMessages (50);
+    const auto quiet = playNote (*first);
+    EXPECT_GT (loud, 0.01f);
     EXPECT_LT (quiet, loud * 0.1f);
 
     juce::MemoryBlock state;
@@ -84,11 +110,13 @@ TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)
     auto second = instantiate (vst3, bundle.getFullPathName());
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return std::abs (gainParameter (*second)->getValue() - 0.1f) < 1e-4f; }, 5000));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return std::abs (gainParameter (*second)->getValue() - 0.1f) < 1e-4f; }, 20000));
 }
 
 TEST (PluginFormats, TheLv2LoadsProcessesAndRestoresItsState)
 {
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
     const auto bundleDir = juce::File (LUMENARA_PLUGIN_ARTEFACTS).getChildFile ("LV2");
     ASSERT_TRUE (bundleDir.getChildFile ("Lumenara Synth.lv2").exists());
 
@@ -99,14 +127,14 @@ TEST (PluginFormats, TheLv2LoadsProcessesAndRestoresItsState)
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getName(), "Lumenara Synth");
     first->prepareToPlay (48000.0, 512);
-    EXPECT_GT (process (*first), 0.1f);
+    EXPECT_GT (playNote (*first), 0.01f);
 
-    // A state whose gain is -40 dB, in the document the LV2 host saved.
+    // A state whose voices are silent (-100 dB), in the document the LV2 host saved.
     juce::MemoryBlock document;
     first->getStateInformation (document);
     auto inner = innerStateOf (document);
     ASSERT_TRUE (inner.isValid());
-    inner.getOrCreateChildWithName ("Gain", nullptr).setProperty ("value", -40.0, nullptr);
+    inner.getOrCreateChildWithName ("VoiceGain", nullptr).setProperty ("value", -100.0, nullptr);
     juce::MemoryOutputStream innerBytes;
     inner.writeToStream (innerBytes);
     const auto oldPayload = document.toString().fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
@@ -120,12 +148,14 @@ TEST (PluginFormats, TheLv2LoadsProcessesAndRestoresItsState)
 
     ASSERT_TRUE (lumenara::test::pumpUntil ([&]
     {
-        process (*second, 1);
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        second->processBlock (audio, midi);
         juce::MemoryBlock now;
         second->getStateInformation (now);
-        return (double) innerStateOf (now).getChildWithName ("Gain")["value"] == -40.0;
-    }, 5000));
-    EXPECT_LT (process (*second), 0.01f);
+        return (double) innerStateOf (now).getChildWithName ("VoiceGain")["value"] == -100.0;
+    }, 20000));
+    EXPECT_LT (playNote (*second), 0.001f);
 }
 
 #endif

@@ -1,7 +1,9 @@
 #include "DemoPhrase.h"
 #include "OfflineRenderer.h"
 
+#include "framework/GainProcessor.h"
 #include "support/TestFolders.h"
+#include "synth/LumenaraSynthAP.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,59 @@ namespace
         juce::AudioFormatManager fm;
         fm.registerBasicFormats();
         return std::unique_ptr<juce::AudioFormatReader> (fm.createReaderFor (f));
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& f)
+    {
+        auto reader = openWav (f);
+        juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
+        if (reader != nullptr)
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
+    /** An effect as the master, for what the renderer does with input audio (the
+        synthesizer that the entry builds does not listen to its input). */
+    std::unique_ptr<juce::AudioProcessor> effectMaster()
+    {
+        auto gain = std::make_unique<GainProcessor>();
+        gain->setAsMasterProcessor (true);
+        gain->initParams();
+        return gain;
+    }
+
+    juce::File writeMidi (const juce::File& f, int note, double seconds)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, note), seconds * 960.0);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);   // 960 ticks a second at the default 120 bpm
+        midi.addTrack (track);
+        juce::FileOutputStream out (f);
+        midi.writeTo (out);
+        return f;
+    }
+
+    /** The frequency of a steady tone from its rising zero crossings. */
+    double frequencyOf (const juce::AudioBuffer<float>& b, int start, int count, double rate)
+    {
+        const auto* d = b.getReadPointer (0);
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+
+        for (int i = start + 1; i < start + count; ++i)
+        {
+            if (d[i - 1] < 0.0f && d[i] >= 0.0f)
+            {
+                const auto t = (i - 1) + (double) -d[i - 1] / ((double) d[i] - d[i - 1]);
+                first = first < 0.0 ? t : first;
+                last = t;
+                ++crossings;
+            }
+        }
+
+        return crossings > 1 ? rate * (crossings - 1) / (last - first) : 0.0;
     }
 }
 
@@ -42,7 +97,7 @@ TEST (DemoPhrase, PeaksAtFifteenNotesOnSeparateChannels)
     EXPECT_EQ (sounding, 0);
 }
 
-TEST (OfflineRenderer, RendersAToneThroughTheEntryPoint)
+TEST (OfflineRenderer, FeedsAToneToTheProcessorsInput)
 {
     auto dir = lumenara::test::makeTempFolder ("render");
     lumenara::render::RenderOptions o;
@@ -54,7 +109,7 @@ TEST (OfflineRenderer, RendersAToneThroughTheEntryPoint)
     o.sampleRate = 44100.0;
     o.blockSize = 100; // not a divisor of the length: the last block is short
 
-    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    auto p = effectMaster();
     lumenara::render::OfflineRenderer renderer (*p, o);
     auto r = renderer.run();
     ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
@@ -76,7 +131,7 @@ TEST (OfflineRenderer, ARestoredStateRendersTheSameEveryTime)
     const auto stateFile = dir.getChildFile ("quiet.state");
 
     {
-        std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+        auto p = effectMaster();
         auto* gain = dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[0]);
         ASSERT_NE (gain, nullptr);
         gain->setValueNotifyingHost (gain->convertTo0to1 (-12.0f));
@@ -95,7 +150,7 @@ TEST (OfflineRenderer, ARestoredStateRendersTheSameEveryTime)
         o.seconds = 1.0;
         o.loadState = stateFile;
 
-        std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+        auto p = effectMaster();
         lumenara::render::OfflineRenderer renderer (*p, o);
         EXPECT_TRUE (renderer.run().wasOk());
 
@@ -116,3 +171,82 @@ TEST (OfflineRenderer, ARestoredStateRendersTheSameEveryTime)
     const auto expected = 0.5012f * std::pow (10.0f, -12.0f / 20.0f);
     EXPECT_NEAR (a.getMagnitude (0, 24000, 20000), expected, 0.01f);
 }
+
+TEST (OfflineRenderer, PlaysAnySfzThroughTheSynthesizer)
+{
+    auto dir = lumenara::test::makeTempFolder ("sfz-render");
+
+    // A sine of middle C rooted at 60: key 69 sounds 440 Hz.
+    {
+        juce::AudioBuffer<float> tone (1, 96000);
+        for (int i = 0; i < 96000; ++i)
+            tone.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 261.6256 * i / 48000.0));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (dir.getChildFile ("c4.wav")),
+                                                                              48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (tone, 0, 96000);
+    }
+
+    lumenara::render::RenderOptions o;
+    o.sfzFile = dir.getChildFile ("sine.sfz");
+    ASSERT_TRUE (o.sfzFile.replaceWithText ("<region> sample=c4.wav pitch_keycenter=60"));
+    o.midiFile = writeMidi (dir.getChildFile ("a4.mid"), 69, 1.0);
+    o.useDemoPhrase = false;
+    o.output = dir.getChildFile ("out.wav");
+
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    lumenara::render::OfflineRenderer renderer (*p, o);
+    const auto r = renderer.run();
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+
+    const auto audio = readWav (o.output);
+    ASSERT_GE (audio.getNumSamples(), 48000);
+    const auto hz = frequencyOf (audio, 12000, 24000, 48000.0);
+    EXPECT_NEAR (1200.0 * std::log2 (hz / 440.0), 0.0, 1.0) << hz;
+
+    // An instrument without a playable region is an error that names it.
+    o.sfzFile = dir.getChildFile ("empty.sfz");
+    ASSERT_TRUE (o.sfzFile.replaceWithText ("<region> sample=missing.wav"));
+    std::unique_ptr<juce::AudioProcessor> q (createPluginFilter());
+    const auto failed = lumenara::render::OfflineRenderer (*q, o).run();
+    EXPECT_TRUE (failed.failed());
+    EXPECT_TRUE (failed.getErrorMessage().contains ("empty.sfz")) << failed.getErrorMessage();
+}
+
+#if defined (LUMENARA_DEFAULT_INSTRUMENT_DIR)
+
+TEST (OfflineRenderer, TheDemoPhrasePlaysTheDefaultInstrumentCleanly)
+{
+    const auto sfz = juce::File (LUMENARA_DEFAULT_INSTRUMENT_DIR).getChildFile ("Clean Grand.sfz");
+    ASSERT_TRUE (sfz.existsAsFile());
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", sfz.getFullPathName().toRawUTF8(), 1);
+
+    lumenara::render::RenderOptions o;
+    o.output = lumenara::test::makeTempFolder ("demo").getChildFile ("demo.wav");
+
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+    lumenara::render::OfflineRenderer renderer (*p, o);
+    const auto r = renderer.run();
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+
+    const auto audio = readWav (o.output);
+    const auto rate = 48000;
+    ASSERT_GE (audio.getNumSamples(), 12 * rate);
+
+    // No clipping anywhere, and a level a listener hears as the instrument's own.
+    EXPECT_LT (audio.getMagnitude (0, audio.getNumSamples()), 0.9f);
+    EXPECT_GT (audio.getRMSLevel (0, 0, 10 * rate), 0.02f);
+
+    // Every bar and the final chord sound; both channels carry them.
+    for (int bar = 0; bar < 6; ++bar)
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_GT (audio.getMagnitude (ch, bar * 2 * rate, rate / 2), 0.1f) << "bar " << bar << ", channel " << ch;
+
+    // And it ends: silence after the last release.
+    EXPECT_LT (audio.getMagnitude (0, 13 * rate, audio.getNumSamples() - 13 * rate), 1.0e-3f);
+}
+
+#endif

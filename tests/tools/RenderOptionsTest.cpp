@@ -27,6 +27,14 @@ TEST (RenderOptions, DefaultsAndFlags)
     EXPECT_FALSE (r.options.useDemoPhrase);
     EXPECT_EQ (r.options.seconds, 1.5);
     EXPECT_EQ (r.options.bitDepth, 16);
+
+    const auto sfz = cwd().getChildFile ("render-options-test.sfz");
+    ASSERT_TRUE (sfz.replaceWithText ("<region> sample=x.wav"));
+    r = parseRenderOptions ({ "--sfz", sfz.getFileName(), "-o", "out.wav" }, cwd());
+    ASSERT_TRUE (r.ok()) << r.error;
+    EXPECT_EQ (r.options.sfzFile, sfz);
+    EXPECT_TRUE (r.options.useDemoPhrase);
+    sfz.deleteFile();
 }
 
 TEST (RenderOptions, BadInputGivesOneClearLine)
@@ -39,6 +47,8 @@ TEST (RenderOptions, BadInputGivesOneClearLine)
         { { "--frobnicate", "-o", "a.wav" }, "--frobnicate" },
         { { "--midi" }, "--midi" },
         { { "--midi", "/no/such/file.mid", "-o", "a.wav" }, "/no/such/file.mid" },
+        { { "--sfz" }, "--sfz" },
+        { { "--sfz", "/no/such/instrument.sfz", "-o", "a.wav" }, "/no/such/instrument.sfz" },
         { { "--load-state", "/no/such/state.bin", "-o", "a.wav" }, "/no/such/state.bin" },
         { {}, "output" },
     };

@@ -11,7 +11,7 @@ juce::AudioBuffer<float> PianoToneModel::render (int midiNote, float velocity, d
 
     // Stiffer strings (higher notes) stretch their partials more; low notes ring longer.
     const auto inharmonicity = 0.00008 * std::pow (2.0, (midiNote - 48) / 24.0);
-    const auto baseDecay = 0.6 + 5.0 * std::exp (-(midiNote - 21) / 30.0);          // seconds to -60 dB
+    const auto baseDecay = 2.0 + 12.0 * std::exp (-(midiNote - 21) / 25.0);         // seconds to -60 dB
     const auto brightness = 0.35 + 0.65 * velocity;
     const auto nyquistGuard = 0.45 * sampleRate;
 
@@ -60,7 +60,7 @@ juce::AudioBuffer<float> PianoToneModel::render (int midiNote, float velocity, d
 
     const auto peak = out.getMagnitude (0, n);
     if (peak > 0.0f)
-        out.applyGain ((0.25f + 0.6f * velocity) / peak);
+        out.applyGain ((0.2f + 0.45f * velocity) / peak);
 
     return out;
 }

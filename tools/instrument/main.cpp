@@ -69,7 +69,7 @@ int main (int argc, char* argv[])
             const auto root = roots[i];
             const auto lokey = i == 0 ? 0 : root - 2;
             const auto hikey = i == roots.size() - 1 ? 127 : roots[i + 1] - 3;
-            const auto seconds = juce::jlimit (1.5, 5.0, 6.0 - (root - 21) / 20.0);
+            const auto seconds = juce::jlimit (2.5, 7.0, 7.5 - (root - 21) / 14.0);
 
             const auto name = juce::String ("grand_") + juce::String (root) + "_" + layer.name + ".wav";
             const auto audio = PianoToneModel::render (root, layer.velocity, sampleRate, seconds, (juce::uint32) (root * 7 + layer.lo));

@@ -4,6 +4,7 @@
 #include "RenderPlayHead.h"
 
 #include "framework/InternalPlugin.h"
+#include "synth/LumenaraSynthAP.h"
 
 namespace lumenara::render
 {
@@ -46,6 +47,46 @@ juce::Result OfflineRenderer::restoreState()
         return juce::Result::fail ("cannot read state file " + options.loadState.getFullPathName());
 
     processor.setStateInformation (data.getData(), (int) data.getSize());
+    return juce::Result::ok();
+}
+
+juce::Result OfflineRenderer::loadInstrument()
+{
+    auto* synth = dynamic_cast<LumenaraSynthAP*> (&processor);
+
+    if (synth == nullptr)
+        return options.sfzFile == juce::File() ? juce::Result::ok()
+                                               : juce::Result::fail ("--sfz needs the synthesizer, and this processor is " + processor.getName());
+
+    if (options.sfzFile != juce::File())
+        synth->loadInstrument (options.sfzFile);
+
+    // The default instrument started loading with the processor; every render plays the
+    // whole instrument from its first note.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 120000;
+    while (synth->isLoadingInstrument() && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::Thread::sleep (5);
+
+    if (synth->isLoadingInstrument())
+        return juce::Result::fail ("the instrument did not finish loading within 120 s");
+
+    if (options.sfzFile == juce::File())
+        return juce::Result::ok();
+
+    auto& instrument = synth->getSfzInstrument();
+    bool hasSounds = false;
+    {
+        const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+        hasSounds = ! instrument.getSoundList().isEmpty();
+    }
+
+    if (! hasSounds)
+    {
+        const auto problems = instrument.getMessages();
+        return juce::Result::fail ("no playable region in " + options.sfzFile.getFullPathName()
+                                   + (problems.isEmpty() ? juce::String() : ": " + problems[0]));
+    }
+
     return juce::Result::ok();
 }
 
@@ -121,6 +162,9 @@ juce::Result OfflineRenderer::run()
         return r;
 
     if (auto r = restoreState(); r.failed())
+        return r;
+
+    if (auto r = loadInstrument(); r.failed())
         return r;
 
     const auto totalSamples = lengthInSamples (midi, input.get());

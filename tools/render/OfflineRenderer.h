@@ -27,6 +27,7 @@ public:
 
 private:
     juce::Result restoreState();
+    juce::Result loadInstrument();
     juce::Result saveState();
     juce::Result openInput (std::unique_ptr<juce::AudioFormatReader>& reader);
     juce::int64 lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input) const;

@@ -21,6 +21,7 @@ juce::String renderUsage()
            "Loads Lumenara Synth through its plug-in entry and renders offline, block by block.\n"
            "\n"
            "  -o, --output FILE       WAV file to write (required)\n"
+           "  --sfz FILE              SFZ instrument to play (default: the built-in \"Clean Grand\")\n"
            "  --midi FILE             MIDI file to play (default: the built-in demo phrase)\n"
            "  --no-midi               play no MIDI at all\n"
            "  --input FILE            WAV file fed to the plug-in's input\n"
@@ -74,6 +75,7 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
 
         if (flag == "-h" || flag == "--help")            { o.showHelp = true; }
         else if (flag == "-o" || flag == "--output")     { if (! file (o.output)) return fail ("missing file after " + flag); }
+        else if (flag == "--sfz")                        { if (! file (o.sfzFile)) return fail ("missing file after --sfz"); }
         else if (flag == "--midi")                       { if (! file (o.midiFile)) return fail ("missing file after --midi"); o.useDemoPhrase = false; }
         else if (flag == "--no-midi")                    { o.useDemoPhrase = false; o.midiFile = juce::File(); }
         else if (flag == "--input")                      { if (! file (o.inputWav)) return fail ("missing file after --input"); }
@@ -133,6 +135,9 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
 
     if (o.midiFile != juce::File() && ! o.midiFile.existsAsFile())
         return fail ("MIDI file not found: " + o.midiFile.getFullPathName());
+
+    if (o.sfzFile != juce::File() && ! o.sfzFile.existsAsFile())
+        return fail ("SFZ file not found: " + o.sfzFile.getFullPathName());
 
     if (o.inputWav != juce::File() && ! o.inputWav.existsAsFile())
         return fail ("input file not found: " + o.inputWav.getFullPathName());

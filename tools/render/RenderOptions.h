@@ -13,6 +13,7 @@ struct RenderOptions
     int channels = 2;
     int bitDepth = 24;
 
+    juce::File sfzFile;           // SFZ instrument the synthesizer plays; empty: its default instrument
     juce::File midiFile;          // MIDI to play; empty means the built-in demo phrase
     bool useDemoPhrase = true;
     juce::File inputWav;          // optional audio fed to the processor's input

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class LumenaraSynthAP;
+class Sampler_MPEInstrument;
+class ZL_SamplerVoice;
+
+/** The synthesizer's note allocator over JUCE's MPE synthesiser. It does no synthesis of its
+    own: a new note takes a voice (a free one, else one stolen) and starts on it every region
+    of the loaded instrument that answers to the note and its velocity (layering), or else the
+    nearest region; successive notes alternate in the stereo spread; in mono playing every
+    note goes to the first voice, gliding from the note before.
+
+    Runs on the audio thread inside the synthesizer's block. Choosing and stealing voices
+    allocates nothing: the steal candidates live in storage reserved when voices are added.
+    The voices belong to the synthesizer's voice pool; this only points at them. */
+class FM_Synthesiser : public juce::MPESynthesiser
+{
+public:
+    FM_Synthesiser (LumenaraSynthAP& owner, Sampler_MPEInstrument& instrument);
+    ~FM_Synthesiser() override;
+
+    void handleMidiEvent (const juce::MidiMessage&) override;
+    void handleProgramChange (int, int) override {}
+
+    /** Empties the voice list without deleting the voices (the pool owns them). */
+    void clearVoicesWithoutDeleting();
+
+    /** Appends a voice of the pool, without taking ownership. */
+    void addPoolVoice (ZL_SamplerVoice* voice);
+
+    /** The lock the rendering holds; whoever changes voices holds it too. */
+    juce::CriticalSection& getVoicesLock() noexcept    { return voicesLock; }
+
+    ZL_SamplerVoice* getSamplerVoice (int index) const;
+
+    /** Which side the next note of a spread goes to: true gives the left. */
+    bool spreadToggle = true;
+
+protected:
+    void noteAdded (juce::MPENote newNote) override;
+    void notePressureChanged (juce::MPENote changedNote) override;
+    void notePitchbendChanged (juce::MPENote changedNote) override;
+    void noteTimbreChanged (juce::MPENote changedNote) override;
+    void noteReleased (juce::MPENote finishedNote) override;
+
+    juce::MPESynthesiserVoice* findVoiceToSteal (juce::MPENote noteToStealVoiceFor) const override;
+
+private:
+    void startPoly (juce::MPENote note);
+    void startMono (juce::MPENote note);
+
+    /** Starts on the voice every eligible region that applies to the note, else the nearest
+        eligible one. Returns whether any region started. */
+    bool startRegions (ZL_SamplerVoice& voice, int note, float velocity, bool skipUnbuilt);
+    void spread (ZL_SamplerVoice& voice);
+
+    LumenaraSynthAP& owner;
+    Sampler_MPEInstrument& mpeInstrument;
+
+    // Steal candidates, oldest first; reserved for every voice so stealing never allocates.
+    mutable juce::Array<juce::MPESynthesiserVoice*> stealCandidates;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FM_Synthesiser)
+};

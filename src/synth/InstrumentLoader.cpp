@@ -1,0 +1,62 @@
+#include "InstrumentLoader.h"
+
+#include "framework/BoundedThreadStop.h"
+
+InstrumentLoader::InstrumentLoader (SfzInstrument& i)
+    : juce::Thread ("sfz-Loader"), instrument (i)
+{
+}
+
+InstrumentLoader::~InstrumentLoader()
+{
+    BoundedThreadStop::stopForDestruction (*this);
+}
+
+bool InstrumentLoader::load (const juce::File& sfzFile)
+{
+    if (! BoundedThreadStop::stop (*this, 10000))
+    {
+        DBG ("sfz-Loader: the previous load did not stop; " + sfzFile.getFullPathName() + " is not loaded");
+        return false;
+    }
+
+    {
+        const juce::ScopedLock sl (fileLock);
+        file = sfzFile;
+    }
+
+    busy = true;
+
+    if (! startThread())
+    {
+        busy = false;
+        return false;
+    }
+
+    return true;
+}
+
+void InstrumentLoader::stop()
+{
+    BoundedThreadStop::stopForDestruction (*this);
+    busy = false;
+}
+
+juce::File InstrumentLoader::getLastFile() const
+{
+    const juce::ScopedLock sl (fileLock);
+    return file;
+}
+
+void InstrumentLoader::run()
+{
+    const auto sfz = getLastFile();
+
+    instrument.clearSounds();
+    instrument.readSFZFile (sfz);
+
+    if (! threadShouldExit())
+        instrument.parseSFZValueTree (instrument.getSFZTree(), sfz);
+
+    busy = false;
+}

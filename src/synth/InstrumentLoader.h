@@ -1,0 +1,38 @@
+#pragma once
+
+#include "SfzInstrument.h"
+
+#include <atomic>
+
+/** Reads an SFZ instrument on a worker thread of its own ("sfz-Loader"), so that neither the
+    message thread nor the audio thread waits for files: the sound list is emptied, the file
+    read and every region built, and the new list swapped in whole at the end.
+
+    One load at a time: a new request first stops the one in progress. */
+class InstrumentLoader : private juce::Thread
+{
+public:
+    explicit InstrumentLoader (SfzInstrument& instrumentToLoad);
+    ~InstrumentLoader() override;
+
+    /** Starts loading sfzFile; false when the previous load could not be stopped in time. */
+    bool load (const juce::File& sfzFile);
+
+    /** Stops a load in progress and waits for it, however long that takes. */
+    void stop();
+
+    /** True from a request until its load has finished (or was stopped). */
+    bool isBusy() const noexcept            { return busy.load (std::memory_order_acquire); }
+
+    juce::File getLastFile() const;
+
+private:
+    void run() override;
+
+    SfzInstrument& instrument;
+    std::atomic<bool> busy { false };
+    mutable juce::CriticalSection fileLock;
+    juce::File file;
+
+    JUCE_DECLARE_NON_COPYABLE (InstrumentLoader)
+};

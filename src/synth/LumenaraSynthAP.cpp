@@ -1,0 +1,462 @@
+// The synthesizer processor: its construction, parameters and modulators, how its parameters
+// reach the voices, its effect macros, its editor and its instrument. The voice pool is in
+// LumenaraSynthVoices.cpp, the block in LumenaraSynthBlock.cpp.
+
+#include "LumenaraSynthAP.h"
+
+#include "SynthParameterView.h"
+
+#include "framework/globals.h"
+#include "modulation/MidiMod.h"
+#include "modulation/WaveGenMod.h"
+#include "ui/editor/AP_Editor.h"
+#include "ui/style/StyleSheet.h"
+
+#include <cstdlib>
+
+namespace
+{
+    juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f }; }
+
+    /** The range (maximum and current) and units of a parameter built on 0 to 1. */
+    MidiParam* shape (MidiParam* p, float lo, float hi, const juce::String& units)
+    {
+        p->setMaxRange (lo, hi);
+        p->setRange (lo, hi);
+        p->setUnits (units);
+        return p;
+    }
+}
+
+LumenaraSynthAP::LumenaraSynthAP()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      scopeQueue (new LockFreeQueue())
+{
+    pluginId = pluginIdNumber;
+    spectrumAnalyser.loadsDefaultPreset = false;
+
+    // Master before the parameters: the effect macros copy the chain's controls.
+    setAsMasterProcessor (true);
+
+    mpeInstrument = std::make_unique<Sampler_MPEInstrument>();
+    mpeInstrument->setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    mpeInstrument->setPitchbendTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    mpeInstrument->setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+
+    synthesiser = std::make_unique<FM_Synthesiser> (*this, *mpeInstrument);
+
+    buildParameters();
+    initParams();
+
+    scopeQueue->setTotalSize (512);
+
+    // The voices evaluate the MIDI modulators per note, so they exist before the voices do.
+    midiMods.clear();
+    for (int type = 0; type < MidiMod::numMidiTypes; ++type)
+        midiMods.add (new MidiMod ((MidiMod::MidiType) type, &midiMods));
+
+    prepareToPlay (44100.0, 512);
+    poly = true;
+    buildVoices();
+
+    modsBroadcaster.addChangeListener (this);
+    setMPEEnabled (false);
+    defaultPresetName = "Clean Grand";
+
+    // Sounds replaced while a voice held them are released here, on the message thread.
+    startTimer (1000);
+
+    if (const auto sfz = findDefaultInstrument(); sfz.existsAsFile())
+    {
+        // Played as its default preset has it: a piano holds its notes at the level they
+        // were struck with and lets them decay by themselves. (At half sustain the envelope
+        // would hold every note 24 dB below its strike.)
+        param (sustainIndex)->setParamValue (100.0f);
+        loadInstrument (sfz);
+    }
+}
+
+LumenaraSynthAP::~LumenaraSynthAP()
+{
+    stopTimer();
+    stopLoadThreads();
+    loader.stop();
+
+    modsBroadcaster.removeChangeListener (this);
+    if (effectsHost != nullptr)
+        effectsHost->removeChangeListener (this);
+
+    instrument.clearSounds();
+
+    synthesiser->clearVoicesWithoutDeleting();
+    voicePool.clear();
+    setCurrentVoice (nullptr);
+
+    synthesiser.reset();
+    mpeInstrument.reset();
+    instrument.releaseRetiredSounds();
+}
+
+//==============================================================================
+void LumenaraSynthAP::buildParameters()
+{
+    // 0, 1: the output stage's own volume and pan.
+    auto* volume = addParam (std::make_unique<MidiParam> ("Volume", outNode.volume));
+    volume->setRange (-80.0f, 12.0f);
+    volume->setSkewFactorFromMidPoint (-24.0);
+    volume->setDefaultValue (0.0f, false);
+    volume->setParamValue (0.0f);
+
+    addParam (std::make_unique<MidiParam> ("Pan", outNode.pan))->setRange (-100.0f, 100.0f);
+
+    auto* voiceGain = shape (addParam ("Voice Gain", unitRange()), -100.0f, 6.0f, "dB");
+    voiceGain->setSkewFactorFromMidPoint (-24.0);
+    voiceGain->setDefaultValue (0.0f, false);
+    voiceGain->setParamValue (0.0f);
+
+    // 3 to 9: linked to the gain envelope below.
+    for (auto* name : { "Attack", "Decay", "Sustain", "Release", "Attack Slope", "Decay Slope", "Release Slope" })
+        addParam (name, unitRange());
+
+    auto* filterFreq = addParam ("Filter Freq", SpectrumRange::frequencyRange());
+    filterFreq->setRange (20.0f, 20000.0f);
+    filterFreq->setSkewFactorFromMidPoint (600.0);
+    filterFreq->setUnits ("Hz");
+    filterFreq->setDefaultValue (0.5f, true);
+    filterFreq->setParamValue (8000.1f);
+
+    auto* filterRes = shape (addParam ("Filter Res", unitRange()), 0.001f, 24.0f, {});
+    filterRes->setDefaultValue (0.5f, true);
+    filterRes->setParamValue (1.0f);
+
+    auto* filterGain = shape (addParam ("Filter Gain", unitRange()), -24.0f, 24.0f, "dB");
+    filterGain->setSkewFactorFromMidPoint (-6.0);
+    filterGain->setDefaultValue (0.0f, false);
+    filterGain->setParamValue (0.0f);
+
+    // 13 to 16: the filter LFO's own parameters, in slot 0.
+    auto* lfo = dynamic_cast<WaveGenMod*> (getOrCreateModFor (AutoMod::LFO, filterFreq).get());
+    jassert (lfo != nullptr);
+
+    const std::tuple<const char*, MidiParam*, const char*> lfoCopies[] {
+        { "Filter LFO Freq",  &lfo->freqParam,  "LFO Freq" },
+        { "Filter LFO Amp",   &lfo->ampParam,   "LFO %" },
+        { "Filter LFO Warp",  &lfo->skewParam,  "LFO Warp" },
+        { "Filter LFO Phase", &lfo->phaseParam, "LFO Phase" }
+    };
+
+    for (const auto& [name, source, learnName] : lfoCopies)
+        addParam (std::make_unique<MidiParam> (name, *source))->setName (learnName);
+
+    param (filterLfoWarpIndex)->setDefaultValue (0.5f, true);
+    param (filterLfoPhaseIndex)->setDefaultValue (0.05f, true);
+
+    // 17 to 24: the filter envelope, linked below, and its strength.
+    for (auto* name : { "Filter Env Attack", "Filter Env Decay", "Filter Env Sustain", "Filter Env Release" })
+        addParam (name, unitRange());
+
+    auto* strength = shape (addParam ("Filter Env Str", unitRange()), 0.0f, 100.0f, "%");
+    strength->setName ("Filter Amount");
+    strength->setDefaultValue (0.5f, true);
+    strength->setParamValue (50.0f);
+
+    for (auto* name : { "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope" })
+        addParam (name, unitRange());
+
+    setUpModulators();
+
+    // 25 to 40: four controls of each of the first four effect slots.
+    for (int s = 0; s < numMacroSlots; ++s)
+    {
+        for (int n = 0; n < macrosPerSlot; ++n)
+        {
+            const auto name = "synthFX_" + juce::String (s) + "_" + juce::String (n);
+            auto* control = effectsHost != nullptr ? effectsHost->getPluginRef (s)->getControlParameter (n) : nullptr;
+
+            if (control != nullptr)
+                addParam (std::make_unique<MidiParam> (name, *control));
+            else
+                addParam (name, unitRange());
+        }
+    }
+
+    auto* semis = shape (addParam ("Detune Semis", unitRange()), -12.0f, 12.0f, "semis");
+    semis->getParam()->setIntegerOnly (true);
+    semis->setDefaultValue (0.0f, false);
+    semis->setParamValue (0.0f);
+
+    auto* cents = shape (addParam ("Detune Amount", unitRange()), -100.0f, 100.0f, "cents");
+    cents->setName ("Detune Cents");
+    cents->setDefaultValue (0.5f, true);
+    cents->setParamValue (0.0f);
+
+    auto* detuneDecay = shape (addParam ("Detune Decay", unitRange()), 5.0f, 500.0f, "ms");
+    detuneDecay->setDefaultValue (0.1f, true);
+    detuneDecay->setParamValue (5.0f);
+
+    auto* spread = shape (addParam ("Spread", unitRange()), 0.0f, 100.0f, "%");
+    spread->setDefaultValue (0.0f, true);
+    spread->setParamValue (0.0f);
+
+    auto* bend = shape (addParam ("Pitch Bend", unitRange()), -1.0f, 1.0f, {});
+    bend->setDefaultValue (0.5f, true);
+    bend->setParamValue (0.0f);
+
+    // The wheel moves this from the audio thread, and a parameter records each new value in
+    // its state tree: with the entry made now, recording it never allocates.
+    bend->paramState.setProperty ("value", (double) bend->getValue(), nullptr);
+
+    auto* modWheel = addParam ("Mod Wheel", unitRange());
+    modWheel->meta = true;
+    modWheel->setDefaultValue (0.5f, true);
+    modWheel->setParamValue (0.0f);
+
+    auto* bendRange = shape (addParam ("Pitch Bend Amount", unitRange()), 0.0f, 24.0f, {});
+    bendRange->setName ("Bend");
+    bendRange->setSkewFactorFromMidPoint (3.0);
+    bendRange->getParam()->setIntegerOnly (true);
+    bendRange->setParamValue (2.0f);
+    bendRange->setDefaultValue (2.0f / 24.0f, true);
+
+    auto* slide = shape (addParam ("Portamento Speed", unitRange()), 1.0f, 500.0f, "ms");
+    slide->setName ("Slide");
+    slide->setSkewFactor (0.3);
+    slide->setParamValue (100.0f);
+
+    addParamGroup (attackIndex, releaseSlopeIndex, "Gain Envelope");
+    addParamGroup (filterFreqIndex, filterLfoPhaseIndex, "Filter");
+    addParamGroup (filterEnvAttackIndex, filterReleaseSlopeIndex, "Filter Envelope");
+    addParamGroup (firstMacroIndex, detuneSemisIndex - 1, "Effects");
+    addParamGroup (detuneSemisIndex, portamentoSpeedIndex, "Synth - Advanced");
+
+    jassert (getNumParams() == numParameters);
+}
+
+void LumenaraSynthAP::setUpModulators()
+{
+    auto* voiceGain = param (voiceGainIndex);
+    auto* filterFreq = param (filterFreqIndex);
+
+    gainEnvelope = dynamic_cast<ADSRMod*> (getOrCreateModFor (AutoMod::ADSR, voiceGain).get());
+    filterEnvelope = dynamic_cast<ADSRMod*> (getOrCreateModFor (AutoMod::ADSR, filterFreq).get());
+    jassert (gainEnvelope != nullptr && filterEnvelope != nullptr);
+
+    MidiParam* const gainSources[] { &gainEnvelope->attackParam, &gainEnvelope->decayParam, &gainEnvelope->sustainParam,
+                                     &gainEnvelope->releaseParam, &gainEnvelope->attackSlopeParam,
+                                     &gainEnvelope->decaySlopeParam, &gainEnvelope->releaseSlopeParam };
+
+    for (int i = 0; i < 7; ++i)
+        param (attackIndex + i)->linkToParam (gainSources[i], true, true);
+
+    MidiParam* const filterSources[] { &filterEnvelope->attackParam, &filterEnvelope->decayParam,
+                                       &filterEnvelope->sustainParam, &filterEnvelope->releaseParam };
+
+    for (int i = 0; i < 4; ++i)
+        param (filterEnvAttackIndex + i)->linkToParam (filterSources[i], true, true);
+
+    param (filterAttackSlopeIndex)->linkToParam (&filterEnvelope->attackSlopeParam, true, true);
+    param (filterDecaySlopeIndex)->linkToParam (&filterEnvelope->decaySlopeParam, true, true);
+    param (filterReleaseSlopeIndex)->linkToParam (&filterEnvelope->releaseSlopeParam, true, true);
+
+    // Both envelopes start at once and fall straight to half their level; they release over
+    // half a second, along straight segments.
+    for (int first : { (int) attackIndex, (int) filterEnvAttackIndex })
+    {
+        param (first)->setParamValue (ADSRMod::minTimeMs);
+        param (first + 1)->setParamValue (ADSRMod::minTimeMs);
+        param (first + 2)->setParamValue (50.0f);
+        param (first + 3)->setParamValue (500.0f);
+    }
+
+    for (int slope : { (int) attackSlopeIndex, (int) decaySlopeIndex, (int) releaseSlopeIndex,
+                       (int) filterAttackSlopeIndex, (int) filterDecaySlopeIndex, (int) filterReleaseSlopeIndex })
+        param (slope)->setParamValue (0.0f);
+
+    // The LFO and the two envelopes keep their slots whatever a scene or an editor asks for.
+    for (int slot : { filterLfoSlot, gainEnvelopeSlot, filterEnvelopeSlot })
+        if (auto mod = getMod (slot))
+            mod->builtIn = true;
+
+    voiceGain->getParam()->setModScalar (gainEnvelopeSlot, 1.0f);
+    voiceGain->getParam()->setModScalar (10, 1.0f);
+    filterFreq->getParam()->setModScalar (filterEnvelopeSlot, 0.5f);
+}
+
+int LumenaraSynthAP::getRelevantVoiceParam (int index) noexcept
+{
+    if (index == filterEnvStrIndex)
+        return -1;
+
+    if (index >= voiceGainIndex && index <= filterReleaseSlopeIndex)
+        return index - voiceGainIndex;
+
+    if (index >= detuneSemisIndex && index <= detuneDecayIndex)
+        return index - 18;
+
+    return -1;
+}
+
+const juce::String LumenaraSynthAP::getParameterName (int index)
+{
+    auto* p = dynamic_cast<MidiParam*> (getParameters()[index]);
+    return p != nullptr ? p->getName() : juce::String();
+}
+
+//==============================================================================
+void LumenaraSynthAP::parameterValueChanged (int index, float value)
+{
+    InternalPlugin::parameterValueChanged (index, value);
+
+    if (voicePool.isEmpty())
+        return;
+
+    auto* source = param (index);
+    if (source == nullptr)
+        return;
+
+    if (const auto voiceIndex = getRelevantVoiceParam (index); voiceIndex >= 0)
+    {
+        for (auto* voice : voicePool)
+        {
+            auto* target = voice->getControlParameter (voiceIndex);
+
+            // Linked parameters already share the value; only the voice's own ones follow.
+            if (target == nullptr || target->getParam() == source->getParam())
+                continue;
+
+            if (source->getParam()->isQuantizingBeat())
+                target->setBeatQuant (source->getParam()->getBeatQuant());
+
+            target->updateValue (value, false, 0.0);
+        }
+
+        return;
+    }
+
+    switch (index)
+    {
+        case filterEnvStrIndex:
+            for (auto* voice : voicePool)
+                voice->filterEnvStrength = source->getParamValue() / 100.0f;
+            break;
+
+        case spreadIndex:
+            if (source->getParamValue() == 0.0f)
+                for (auto* voice : voicePool)
+                    voice->spreadPan = 0.0f;
+            break;
+
+        case pitchBendAmountIndex:
+            if (mpeEnabled)
+            {
+                juce::MPEZoneLayout layout;
+                layout.setLowerZone (15, 48, (int) source->getParamValue());
+                synthesiser->setZoneLayout (layout);
+            }
+            else
+            {
+                synthesiser->setLegacyModePitchbendRange (juce::roundToInt (source->getParamValue()));
+            }
+            break;
+
+        case portamentoSpeedIndex:
+            for (auto* voice : voicePool)
+                voice->portamentoSpeed = source->getParamValue();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void LumenaraSynthAP::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    InternalPlugin::changeListenerCallback (source);
+
+    if (effectsHost != nullptr && source == effectsHost.get())
+        relinkEffectMacros();
+    else if (source == &modsBroadcaster)
+        for (auto* voice : voicePool)
+            voice->refreshModulators();
+}
+
+void LumenaraSynthAP::relinkEffectMacros()
+{
+    for (int s = 0; s < juce::jmin (numMacroSlots, effectsHost->getNumEffects()); ++s)
+    {
+        auto slot = effectsHost->getPluginRef (s);
+        auto* effect = slot->getEffect();
+        const auto prefix = "(" + (effect != nullptr ? effect->getName() : juce::String ("Effect")) + ") ";
+
+        for (int n = 0; n < macrosPerSlot; ++n)
+        {
+            auto* control = slot->getControlParameter (n);
+            auto* macro = param (firstMacroIndex + numMacroSlots * s + n);
+
+            if (control == nullptr || macro == nullptr)
+                continue;
+
+            // Named after the control it now drives, which for an effect that starts with
+            // its "Enabled" switch is not the effect's parameter of the same index.
+            macro->linkToParam (control, true, true);
+            macro->setName (prefix + control->getName());
+        }
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* LumenaraSynthAP::createEditor()
+{
+    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        style->buildColors (juce::Colour (0xff4682b4).withBrightness (0.2f));
+        style->refreshComponentColors();
+    }
+
+    return new AP_Editor (createNativeUI(), this);
+}
+
+juce::Component* LumenaraSynthAP::createNativeUI()
+{
+    return new SynthParameterView (*this);
+}
+
+//==============================================================================
+void LumenaraSynthAP::loadInstrument (const juce::File& sfzFile)
+{
+    loader.load (sfzFile);
+}
+
+juce::File LumenaraSynthAP::findDefaultInstrument()
+{
+    // Set (even to nothing) it decides alone: tests and the renderer choose, or switch the
+    // default instrument off.
+    if (const auto* chosen = std::getenv ("LUMENARA_DEFAULT_INSTRUMENT"))
+    {
+        const auto path = juce::String (juce::CharPointer_UTF8 (chosen));
+        const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
+        return path.isNotEmpty() && file.existsAsFile() ? file : juce::File();
+    }
+
+    // The build puts the instrument beside the binaries; a bundle may carry it in Resources.
+    const auto relative = "instruments/Clean Grand/Clean Grand.sfz";
+    auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+    for (int level = 0; level < 8 && dir.exists(); ++level, dir = dir.getParentDirectory())
+    {
+        for (auto candidate : { dir.getChildFile (relative), dir.getChildFile ("Resources").getChildFile (relative) })
+            if (candidate.existsAsFile())
+                return candidate;
+
+        if (dir.isRoot())
+            break;
+    }
+
+    return {};
+}
+
+void LumenaraSynthAP::timerCallback()
+{
+    instrument.releaseRetiredSounds();
+}

@@ -1,0 +1,150 @@
+// The synthesizer's part of the framework's block: preparing, the play head, and the block
+// that renders the voices and feeds the editor's displays.
+
+#include "LumenaraSynthAP.h"
+
+namespace
+{
+    /** Makes the synthesizer the thread's active master for one block, on every way out. */
+    struct ScopedActiveMaster
+    {
+        explicit ScopedActiveMaster (InternalPlugin* p) : previous (InternalPlugin::activeMasterPlugin())
+        {
+            InternalPlugin::activeMasterPlugin() = p;
+        }
+
+        ~ScopedActiveMaster() { InternalPlugin::activeMasterPlugin() = previous; }
+
+        InternalPlugin* previous;
+    };
+
+    /** A processor embedded for analysis must pass the audio unchanged from its first block:
+        its stages take their (unity) gain at once rather than fading in. */
+    void makeStagesInstant (InternalPlugin& p)
+    {
+        p.inNode.setFadeSpeed (0.0f);
+        p.outNode.setFadeSpeed (0.0f);
+    }
+}
+
+void LumenaraSynthAP::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    preparedBlockSize = blockSize;
+
+    spectrumAnalyser.prepareToPlay (sampleRate, blockSize);
+    spectrumAnalyser.setResMs (100.0f, true);
+    makeStagesInstant (spectrumAnalyser);
+    analyserMidi.ensureSize (256);
+
+    synthesiser->setCurrentPlaybackSampleRate (sampleRate);
+
+    for (auto* voice : voicePool)
+        voice->prepare (sampleRate, blockSize);
+
+    // Both envelopes keep their times at this processor's rate, whatever other instances in
+    // the process run at.
+    filterEnvelope->setSampleRate ((int) sampleRate);
+    gainEnvelope->setSampleRate ((int) sampleRate);
+}
+
+void LumenaraSynthAP::setPlayHead (juce::AudioPlayHead* playHead)
+{
+    InternalPlugin::setPlayHead (playHead);
+
+    if (effectsHost != nullptr)
+        effectsHost->setPlayHead (playHead);
+
+    spectrumAnalyser.setPlayHead (playHead);
+
+    if (synthesiser->getNumVoices() == 0)
+        buildVoices();
+
+    // The voices' filters follow the shared transport, not the host's play head.
+    for (auto* voice : voicePool)
+        voice->getFilter().setPlayHead (&sharedData->playHead);
+}
+
+void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const ScopedActiveMaster activeMaster (this);
+    const auto n = buffer.getNumSamples();
+
+    // An instrument: its input is not heard.
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    if (isLoading() || synthesiser->getNumVoices() == 0)
+        return;
+
+    // The pool is being rebuilt on another thread: this block stays silent rather than wait.
+    const juce::ScopedTryLock voicesLock (synthesiser->getVoicesLock());
+    if (! voicesLock.isLocked())
+        return;
+
+    synthesiser->renderNextBlock (buffer, midi, 0, n);
+
+    // The voices left their own modulated values in the parameters they share with this
+    // processor; those go back to the processor's. The framework evaluated the modulators for
+    // this block already, so they are not run again: a free-running LFO keeps its rate.
+    restoreGlobalModulation (n);
+
+    bool anyActive = false;
+    for (int i = 0; i < synthesiser->getNumVoices() && ! anyActive; ++i)
+        anyActive = synthesiser->getVoice (i)->isActive();
+
+    // The voice triggered last plays out what its fade ring still holds.
+    if (! anyActive && ! isLoading())
+        if (auto* last = synthesiser->getSamplerVoice (lastVoiceTriggered))
+            last->renderNextBlock (buffer, 0, n);
+
+    analyserMidi.clear();
+    spectrumAnalyser.processBlock (buffer, analyserMidi);
+
+    // The output stage runs once, after the effects chain (the framework's): running it here
+    // as well would apply "Volume" and "Pan" twice.
+
+    midi.clear();
+    feedScope (buffer);
+}
+
+void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
+{
+    const auto slots = mods.acquire();
+
+    for (int i = voiceGainIndex; i <= filterReleaseSlopeIndex; ++i)
+    {
+        auto* p = param (i);
+        auto* value = p->getParam();
+        float sum = 0.0f;
+
+        if (p->isModulationOn())
+        {
+            for (size_t k = 0; k < slots->slots.size(); ++k)
+            {
+                const auto& slot = slots->slots[k];
+                if (slot.mod == nullptr || ! slot.mod->shouldRun() || slot.state->getNumOutputs() < numSamples)
+                    continue;
+
+                sum += value->readModScalar ((int) k) * slot.state->getLastOutput();
+            }
+        }
+
+        value->setValue (p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue() + sum)), false);
+    }
+}
+
+void LumenaraSynthAP::feedScope (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    const auto d = n - scopePhase;
+
+    if (d >= 10 && buffer.getNumChannels() > 0)
+    {
+        const auto* left = buffer.getReadPointer (0);
+
+        for (int i = 0; i < d / 10; ++i)
+            scopeQueue->writeTo (left + scopePhase + 10 * i, 1);
+    }
+
+    scopePhase = (scopePhase + n) % 10;
+}

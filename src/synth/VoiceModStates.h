@@ -1,0 +1,50 @@
+#pragma once
+
+#include "modulation/AutoMod.h"
+
+#include <vector>
+
+/** One voice's evaluation states for one list of modulators: a state per modulator, in the
+    list's order, so that every note has its own envelope phase, LFO position or MIDI value
+    while the modulators' settings stay shared.
+
+    The states are made, registered with their modulators and dropped only off the audio
+    thread (a new state allocates its value arrays, and registering takes the modulator's
+    lock), in sync(). The audio thread evaluates them under getLock(), which a writer holds
+    just long enough to swap in the new list, and never frees a state or a modulator: the
+    replaced list is released by the writer. */
+class VoiceModStates
+{
+public:
+    struct Entry
+    {
+        AutoMod::Ptr mod;
+        AutoMod::ModState::Ptr state;
+    };
+
+    VoiceModStates() = default;
+    ~VoiceModStates();
+
+    /** One state per modulator of mods. A modulator still at its index keeps its state, so
+        adding a modulator while notes sound does not restart the others; every other
+        modulator gets a fresh state, registered with it. Not on the audio thread. */
+    void sync (const std::vector<AutoMod::Ptr>& mods);
+
+    /** Unregisters and drops every state. Not on the audio thread. */
+    void clear();
+
+    /** Held by the audio thread while it reads entries(); writers hold it only to swap. */
+    juce::SpinLock& getLock() noexcept                  { return lock; }
+    const std::vector<Entry>& entries() const noexcept  { return current; }
+
+    /** The state at index, or null; call with the lock held. */
+    AutoMod::ModState* stateAt (int index) const noexcept;
+
+private:
+    void swapIn (std::vector<Entry>& next);
+
+    juce::SpinLock lock;
+    std::vector<Entry> current;
+
+    JUCE_DECLARE_NON_COPYABLE (VoiceModStates)
+};

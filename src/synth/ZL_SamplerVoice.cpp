@@ -1,0 +1,408 @@
+// The voice's parameters, note events, pitch and scene. Rendering is in
+// ZL_SamplerVoiceRender.cpp, the per-voice modulation in ZL_SamplerVoiceMods.cpp.
+
+#include "ZL_SamplerVoice.h"
+
+#include "LumenaraSynthAP.h"
+
+#include "modulation/MidiMod.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double internalRate = 96000.0;
+
+    /** The lowest and highest playback speed of a voice, relative to a region's own pitch. */
+    constexpr float minPitchFactor = 1.0f / 64.0f;
+    constexpr float maxPitchFactor = 64.0f;
+
+    /** Pitch bends and detunes smaller than this are no bend at all. */
+    constexpr float smallestShift = 0.001f;
+
+    MidiParam* setUp (MidiParam* p, float lo, float hi, const juce::String& units, float defaultProportion)
+    {
+        p->setRange (lo, hi);
+        p->setUnits (units);
+        if (defaultProportion >= 0.0f)
+            p->setDefaultValue (defaultProportion, true);
+        return p;
+    }
+}
+
+ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
+    : owner (o),
+      filter (std::make_unique<AutoFilterProcessor>())
+{
+    // An embedded processor never loads a default preset of its own.
+    filter->loadsDefaultPreset = false;
+
+    buildParameters();
+
+    // The filter's own LFO only lent its parameters: the synthesizer's modulators drive it.
+    filter->clearMods();
+
+    for (int i = 0; i < getNumParams(); ++i)
+        getControlParameter (i)->setModulationOn (false);
+
+    steps.ensureStorageAllocated (maxChunkFrames);
+}
+
+ZL_SamplerVoice::~ZL_SamplerVoice()
+{
+    clearActiveStates();
+}
+
+void ZL_SamplerVoice::buildParameters()
+{
+    auto range = [] { return juce::NormalisableRange<float> (0.0f, 1.0f); };
+
+    auto* volume = setUp (addParam ("Volume", range()), -100.0f, 0.0f, "dB", -1.0f);
+    volume->setSkewFactorFromMidPoint (-30.0);
+    volume->setDefaultValue (0.8f, true);
+    volume->setParamValue (0.0f);
+
+    addParam ("Attack", range())->setDefaultValue (0.2f, true);
+    addParam ("Decay", range())->setDefaultValue (0.0f, true);
+    auto* sustain = setUp (addParam ("Sustain", range()), -100.0f, 0.0f, "dB", 1.0f);
+    sustain->setMaxRange (-100.0f, 0.0f);
+    sustain->setSkewFactor (5.0);
+    addParam ("Release", range())->setDefaultValue (0.2f, true);
+
+    for (auto* name : { "Attack Slope", "Decay Slope", "Release Slope" })
+        setUp (addParam (name, range()), -100.0f, 100.0f, "%", -1.0f);
+
+    // The filter's frequency, resonance and gain, shared under their own names.
+    for (int i : { (int) AutoFilterProcessor::freqIndex, (int) AutoFilterProcessor::resIndex, (int) AutoFilterProcessor::gainIndex })
+    {
+        auto* source = filter->getControlParameter (i);
+        addParam (std::make_unique<MidiParam> (source->getName(), *source));
+    }
+
+    // The filter LFO's rate, amount, warp and phase.
+    addParam (std::make_unique<MidiParam> ("Filter LFO Freq", *filter->getControlParameter (AutoFilterProcessor::lfoFreqIndex)))->setName ("Filter LFO Freq");
+    addParam (std::make_unique<MidiParam> ("Filter LFO Amp", *filter->getControlParameter (AutoFilterProcessor::lfoAmpIndex)));
+    auto* warp = addParam (std::make_unique<MidiParam> ("Filter LFO Warp", *filter->getControlParameter (AutoFilterProcessor::lfoWarpIndex)));
+    warp->setName ("Filter LFO Warp");
+    warp->setDefaultValue (0.5f, true);
+    auto* phase = addParam (std::make_unique<MidiParam> ("Filter LFO Phase", *filter->getControlParameter (AutoFilterProcessor::lfoPhaseIndex)));
+    phase->setName ("Filter LFO Phase");
+    phase->setDefaultValue (0.5f, true);
+
+    addParam ("Filter Env Attack", range())->setDefaultValue (0.2f, true);
+    addParam ("Filter Env Decay", range())->setDefaultValue (0.0f, true);
+    auto* filterSustain = setUp (addParam ("Filter Env Sustain", range()), 0.0f, 100.0f, "%", 0.5f);
+    filterSustain->setMaxRange (0.0f, 100.0f);
+    addParam ("Filter Env Release", range())->setDefaultValue (0.2f, true);
+    auto* strength = addParam ("Filter Env Str", range());
+    strength->setDefaultValue (0.5f, true);
+    strength->setParamValue (0.5f);
+
+    for (auto* name : { "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope" })
+        setUp (addParam (name, range()), -100.0f, 100.0f, "%", -1.0f);
+
+    auto* semis = setUp (addParam ("Detune Semis", range()), -12.0f, 12.0f, "semis", -1.0f);
+    semis->setDefaultValue (0.0f, false);
+    semis->setParamValue (0.0f);
+
+    auto* cents = setUp (addParam ("Detune Env", range()), -100.0f, 100.0f, "cents", -1.0f);
+    cents->setName ("Detune Cents");
+    cents->setParamValue (0.0f);
+
+    auto* decay = setUp (addParam ("Detune Decay", range()), 5.0f, 500.0f, "ms", -1.0f);
+    decay->setParamValue (5.0f);
+
+    jassert (getNumParams() == numVoiceParams);
+}
+
+float ZL_SamplerVoice::parameterValue (int index) const noexcept
+{
+    auto* p = getControlParameter (index);
+    return p != nullptr ? p->getParamValue() : 0.0f;
+}
+
+void ZL_SamplerVoice::setEnvelopes (ADSRMod* gain, ADSRMod* filterEnv) noexcept
+{
+    gainEnvelope = gain;
+    filterEnvelope = filterEnv;
+}
+
+//==============================================================================
+void ZL_SamplerVoice::prepare (double rate, int maxBlockSize)
+{
+    chunkFrames = juce::jlimit (1, maxChunkFrames, maxBlockSize);
+
+    blockBuffer.setSize (2, chunkFrames, false, true, false);
+    blockBuffer.clear();
+    steps.ensureStorageAllocated (chunkFrames);
+
+    for (auto& slot : slots)
+        slot.prepare (chunkFrames, rate);
+
+    setCurrentSampleRate (rate);
+}
+
+void ZL_SamplerVoice::setCurrentSampleRate (double rate)
+{
+    juce::MPESynthesiserVoice::setCurrentSampleRate (rate);
+
+    if (! (rate > 0.0))
+        return;
+
+    // The filter runs its whole block on the voice's pieces, so its buffers are sized for
+    // the largest one; and its stages take the gain they are set to at once, or every new
+    // voice would fade in over the nodes' smoothing time.
+    filter->prepareToPlay (rate, chunkFrames);
+
+    for (auto* processor : { static_cast<InternalPlugin*> (filter.get()), static_cast<InternalPlugin*> (&filter->getSpectrumAnalyser()) })
+    {
+        processor->inNode.setFadeSpeed (0.0f);
+        processor->outNode.setFadeSpeed (0.0f);
+    }
+
+    glideLength = (int) std::floor (rate * 0.01);
+    targetStep = currentStep = calculateCurrentFreqTarget();
+    glideFramesLeft = 0;
+
+    const auto ringLength = (int) (rate / 20.0) * 10;
+
+    if (fadeRing.getNumSamples() != ringLength)
+        fadeRing.setSize (2, ringLength);
+
+    fadeRing.clear();
+    ringPosition = 0;
+    ringPending = 0;
+}
+
+//==============================================================================
+void ZL_SamplerVoice::noteStarted()
+{
+    if (owner != nullptr)
+        owner->setCurrentVoice (this);
+
+    {
+        const juce::SpinLock::ScopedLockType sl (modStates.getLock());
+
+        for (auto& e : modStates.entries())
+        {
+            e.state->inputValue = 1.0f;
+            e.state->sampleCount = 0;
+        }
+    }
+
+    {
+        const auto note = getCurrentlyPlayingNote();
+        const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
+        const auto& entries = midiModStates.entries();
+
+        for (int i = 0; i < (int) entries.size(); ++i)
+        {
+            auto& s = *entries[(size_t) i].state;
+            s.sampleCount = 0;
+
+            // Every source on the MIDI modulators' one scale, 0 to 1; signed ones centred at 0.5.
+            switch (i)
+            {
+                case velocityState:  s.inputValue = note.noteOnVelocity.asUnsignedFloat(); break;
+                case pressureState:  s.inputValue = note.pressure.asUnsignedFloat(); break;
+                case pitchBendState: s.inputValue = MidiMod::unitFromSigned (note.pitchbend.asSignedFloat()); break;
+                case timbreState:    s.inputValue = MidiMod::unitFromSigned ((note.timbre.asUnsignedFloat() - 0.5f) * 2.0f); break;
+                case noteState:      s.inputValue = (float) note.initialNote / 127.0f; break;
+                default:             s.inputValue = 0.0f; break;
+            }
+        }
+    }
+
+    currentGain = calculateCurrentVolume (0);
+    updatePitchBend();
+    detune = detuneAtStart = parameterValue (detuneSemisIndex) + parameterValue (detuneEnvIndex) / 100.0f;
+
+    targetStep = currentStep = calculateCurrentFreqTarget();
+    glideFramesLeft = 0;
+
+    previousLeftGain = currentGain * panGain (0);
+    previousRightGain = currentGain * panGain (1);
+    filter->reset();
+}
+
+void ZL_SamplerVoice::noteStopped (bool allowTailOff)
+{
+    const auto releaseVelocity = getCurrentlyPlayingNote().noteOffVelocity.asUnsignedFloat();
+
+    if (allowTailOff)
+    {
+        const juce::SpinLock::ScopedLockType sl (modStates.getLock());
+
+        for (auto& e : modStates.entries())
+        {
+            e.state->inputValue = 0.0f;
+            e.state->sampleCount = 0;
+        }
+    }
+    else
+    {
+        clearCurrentNote();
+        filter->reset();
+        dropFades();
+
+        for (auto& slot : slots)
+            slot.resetSound();
+    }
+
+    setMidiInput (releaseState, releaseVelocity);
+}
+
+void ZL_SamplerVoice::resetVoice()
+{
+    noteStopped (false);
+}
+
+void ZL_SamplerVoice::notePitchbendChanged()
+{
+    updatePitchBend();
+    setMidiInput (pitchBendState, MidiMod::unitFromSigned (getCurrentlyPlayingNote().pitchbend.asSignedFloat()));
+}
+
+void ZL_SamplerVoice::noteTimbreChanged()
+{
+    setMidiInput (timbreState, MidiMod::unitFromSigned ((getCurrentlyPlayingNote().timbre.asUnsignedFloat() - 0.5f) * 2.0f));
+}
+
+void ZL_SamplerVoice::notePressureChanged()
+{
+    setMidiInput (pressureState, getCurrentlyPlayingNote().pressure.asUnsignedFloat());
+}
+
+void ZL_SamplerVoice::updatePitchBend() noexcept
+{
+    if (isActive())
+        pitchBend = (float) getCurrentlyPlayingNote().totalPitchbendInSemitones;
+}
+
+void ZL_SamplerVoice::setMidiInput (int index, float value) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
+
+    if (auto* s = midiModStates.stateAt (index))
+        s->inputValue = value;
+}
+
+//==============================================================================
+float ZL_SamplerVoice::calculateCurrentFreqTarget() noexcept
+{
+    if (std::abs (pitchBend) < smallestShift)
+        pitchBend = 0.0f;
+
+    if (std::abs (detune) < smallestShift)
+        detune = 0.0f;
+
+    const auto factor = juce::jlimit (minPitchFactor, maxPitchFactor,
+                                      std::pow (2.0f, (pitchBend + detune + portamentoSlide) / 12.0f));
+    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    return factor * (float) (internalRate / rate);
+}
+
+float ZL_SamplerVoice::calculateCurrentVolume (int) const noexcept
+{
+    // The level the user set, not the value some other voice's envelope last left in the
+    // shared parameter: otherwise a note's loudness would depend on what else is playing.
+    auto* p = getControlParameter (volumeIndex);
+    if (p == nullptr)
+        return 0.0f;
+
+    const auto db = p->from0to1 (p->getValue());
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+float ZL_SamplerVoice::panGain (int channel) const noexcept
+{
+    // A balance: the far side is turned down, the near side stays at unity, so a centred
+    // voice sounds as it would without spread.
+    const auto pan = juce::jlimit (-1.0f, 1.0f, spreadPan.load (std::memory_order_relaxed));
+    return channel == 0 ? juce::jmin (1.0f, 1.0f - pan) : juce::jmin (1.0f, 1.0f + pan);
+}
+
+void ZL_SamplerVoice::setPortamentoSlide (int note)
+{
+    const auto base = (float) (internalRate / (getSampleRate() > 0.0 ? getSampleRate() : 44100.0));
+    const auto from = currentStep > 0.0f ? 12.0f * std::log2 (currentStep / base) : 0.0f;
+    portamentoSlide = from - (float) (note - getCurrentlyPlayingNote().initialNote);
+}
+
+//==============================================================================
+void ZL_SamplerVoice::startSound (ZL_SamplerSound::Ptr sound, bool retrigger, int note)
+{
+    if (sound == nullptr)
+        return;
+
+    if (retrigger)
+    {
+        bool restarted = false;
+
+        for (auto& slot : slots)
+        {
+            if (slot.getSound() != sound)
+                continue;
+
+            addNewFades();
+            filter->reset();
+            slot.startSound (sound, note);
+            restarted = true;
+        }
+
+        if (restarted)
+            return;
+    }
+
+    for (auto& slot : slots)
+    {
+        if (! slot.holdsSound())
+        {
+            slot.startSound (sound, note);
+            return;
+        }
+    }
+}
+
+void ZL_SamplerVoice::reTriggerAllSounds (int note)
+{
+    for (auto& slot : slots)
+        if (slot.holdsSound())
+            startSound (slot.getSound(), true, note);
+}
+
+void ZL_SamplerVoice::setToUseAAFilters (bool shouldFilter)
+{
+    for (auto& slot : slots)
+        slot.setUseAntiAliasFilters (shouldFilter);
+}
+
+//==============================================================================
+void ZL_SamplerVoice::saveScene (juce::ValueTree tree)
+{
+    if (gainEnvelope != nullptr)
+        gainEnvelope->saveScene (tree.getOrCreateChildWithName ("volEnv", nullptr));
+
+    filter->saveScene (tree);
+
+    for (int i = 0; i < getNumParams(); ++i)
+        getControlParameter (i)->saveScene (tree);
+}
+
+void ZL_SamplerVoice::loadScene (juce::ValueTree tree)
+{
+    resetVoice();
+
+    if (gainEnvelope != nullptr)
+        gainEnvelope->loadScene (tree.getOrCreateChildWithName ("volEnv", nullptr));
+
+    filter->loadScene (tree);
+    filter->clearMods();
+
+    for (int i = 0; i < getNumParams(); ++i)
+        getControlParameter (i)->loadScene (tree);
+
+    auto* frequency = getControlParameter (filterFreqIndex);
+    frequency->setRange (20.0f, 20000.0f);
+    frequency->setUnits ("Hz");
+}

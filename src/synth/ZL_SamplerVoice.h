@@ -1,0 +1,209 @@
+#pragma once
+
+#include "PlayingSound.h"
+#include "VoiceModStates.h"
+
+#include "dsp/AutoFilterProcessor.h"
+#include "framework/ModSlotList.h"
+#include "framework/ObjectWithParamArray.h"
+#include "modulation/ADSRMod.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+class LumenaraSynthAP;
+
+/** One MPE voice of the synthesizer: up to three regions at once for one note, with its own
+    filter, its own evaluation states of the synthesizer's modulators, a pitch of its own (the
+    note's MPE pitch bend, a decaying detune and a portamento slide) and parameters that
+    mirror the synthesizer's voice parameters.
+
+    Parameters 0 to 22 share their values with the synthesizer's parameters 2 to 24 once the
+    voice pool links them; 23 to 25 (the detune) are the voice's own and the synthesizer
+    copies its values into them. Every block the voice writes its modulated values into the
+    shared value objects and reads them back before the next voice renders.
+
+    Threads: the note and render operations run on the audio thread and neither allocate nor
+    wait; prepare(), setCurrentSampleRate(), the modulator syncs and the scene run while the
+    voice pool is being built, off the audio thread. */
+class ZL_SamplerVoice : public juce::MPESynthesiserVoice,
+                        public ObjectWithParamArray,
+                        public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ZL_SamplerVoice>;
+
+    enum ParamIndex
+    {
+        volumeIndex = 0,
+        attackIndex, decayIndex, sustainIndex, releaseIndex,
+        attackSlopeIndex, decaySlopeIndex, releaseSlopeIndex,
+        filterFreqIndex, filterResIndex, filterGainIndex,
+        lfoFreqIndex, lfoAmpIndex, lfoWarpIndex, lfoPhaseIndex,
+        filterEnvAttackIndex, filterEnvDecayIndex, filterEnvSustainIndex, filterEnvReleaseIndex,
+        filterEnvStrIndex,
+        filterAttackSlopeIndex, filterDecaySlopeIndex, filterReleaseSlopeIndex,
+        detuneSemisIndex, detuneEnvIndex, detuneDecayIndex,
+        numVoiceParams
+    };
+
+    /** Indices into the MIDI modulator list, in the order the synthesizer builds it. */
+    enum MidiStateIndex { velocityState = 0, pressureState, pitchBendState, timbreState, noteState, releaseState };
+
+    /** The gain envelope's place in the modulator list; its state ends the note. */
+    static constexpr int gainEnvelopeSlot = 1;
+
+    static constexpr int numSlots = 3;
+
+    /** A block is rendered in pieces of at most this many frames: the per-frame modulation
+        buffer of a parameter value holds no more. */
+    static constexpr int maxChunkFrames = ParameterValueObject::maxBlockSize;
+
+    explicit ZL_SamplerVoice (LumenaraSynthAP* owner = nullptr);
+    ~ZL_SamplerVoice() override;
+
+    //==========================================================================
+    void noteStarted() override;
+    void noteStopped (bool allowTailOff) override;
+    void notePressureChanged() override;
+    void notePitchbendChanged() override;
+    void noteTimbreChanged() override;
+    void noteKeyStateChanged() override {}
+    void renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples) override;
+    using juce::MPESynthesiserVoice::renderNextBlock;
+
+    /** Stores the rate, prepares the filter, sizes the fade ring to half a second and resets
+        the pitch glide. Not on the audio thread. */
+    void setCurrentSampleRate (double rate) override;
+
+    /** Sizes every buffer for host blocks of up to maxBlockSize frames; then
+        setCurrentSampleRate(rate). Not on the audio thread. */
+    void prepare (double rate, int maxBlockSize);
+
+    //==========================================================================
+    /** Puts a region into a slot. retrigger: a slot that already plays the region restarts
+        it, its present sound fading out over 50 ms in the fade ring. Otherwise the first free
+        slot takes it; with every slot taken the region is not played. */
+    void startSound (ZL_SamplerSound::Ptr sound, bool retrigger, int note);
+
+    /** Restarts every region the slots hold at note. */
+    void reTriggerAllSounds (int note);
+
+    /** Prepares a glide from the present pitch to note (mono playing). */
+    void setPortamentoSlide (int note);
+
+    /** Ends the note at once. */
+    void resetVoice();
+
+    /** Anti-alias filtering of every slot's resamplers. */
+    void setToUseAAFilters (bool shouldFilter);
+
+    const PlayingSound& getSlot (int index) const noexcept   { return slots[juce::jlimit (0, numSlots - 1, index)]; }
+
+    //==========================================================================
+    /** The synthesizer's modulators and MIDI modulators: one state per modulator. Not on the
+        audio thread. */
+    void syncModulators (ModSlotList* list);
+    void syncMidiModulators (juce::ReferenceCountedArray<AutoMod, juce::CriticalSection>* list);
+
+    /** Takes up a change of the modulator list (a modulator added, retyped or removed). */
+    void refreshModulators();
+
+    /** Unregisters the voice's states from their modulators and drops them. */
+    void clearActiveStates();
+
+    VoiceModStates& getModStates() noexcept       { return modStates; }
+    VoiceModStates& getMidiModStates() noexcept   { return midiModStates; }
+
+    void setEnvelopes (ADSRMod* gain, ADSRMod* filterEnv) noexcept;
+
+    /** Whether this voice shows its modulation: its parameters' modulation switches and the
+        primary flags of its states, which decide what the modulators' displays follow. */
+    void markAsCurrent (bool isCurrent) noexcept;
+
+    //==========================================================================
+    void loadScene (juce::ValueTree tree);
+    void saveScene (juce::ValueTree tree);
+
+    LumenaraSynthAP* getMaster() const noexcept     { return owner; }
+    void setOwner (LumenaraSynthAP* newOwner) noexcept { owner = newOwner; }
+
+    AutoFilterProcessor& getFilter() noexcept       { return *filter; }
+
+    /** The playback step, in 96 kHz frames per output frame, for the present pitch. */
+    float calculateCurrentFreqTarget() noexcept;
+    float getCurrentStep() const noexcept           { return currentStep; }
+
+    /** The gain the note started with, from "Voice Gain". */
+    float calculateCurrentVolume (int) const noexcept;
+
+    float getPitchBend() const noexcept             { return pitchBend; }
+    float getDetune() const noexcept                { return detune; }
+    float getPortamentoSlide() const noexcept       { return portamentoSlide; }
+    int getFadeRingLength() const noexcept          { return fadeRing.getNumSamples(); }
+    int getRestartTailLength() const noexcept       { return fadeRing.getNumSamples() / 10; }
+
+    //==========================================================================
+    // Written by the synthesizer from its parameters, from any thread. The spread pan
+    // balances the voice between the channels (-1 left, +1 right); the filter-envelope
+    // strength is kept for the synthesizer's editor and does not change the sound.
+    std::atomic<float> portamentoSpeed { 100.0f };
+    std::atomic<float> filterEnvStrength { 1.0f };
+    std::atomic<float> spreadPan { 0.0f };
+
+private:
+    void buildParameters();
+    void renderChunk (juce::AudioBuffer<float>& out, int startSample, int numSamples);
+    void setBlockLength (int numSamples) noexcept;
+    void updateVoice (int numSamples);
+    void renderSounds (int numSamples);
+    void applyAmplitudeEnvelope (int numSamples) noexcept;
+    void applyVolumeRamps (int numSamples) noexcept;
+    void runFilter() noexcept;
+    void addNewFades();
+    void renderFades (juce::AudioBuffer<float>& block) noexcept;
+    void endNote() noexcept;
+    void dropFades() noexcept;
+    void processMods (int numSamples) noexcept;
+    void processMidiMods (int numSamples) noexcept;
+    void setMidiInput (int index, float value) noexcept;
+    void updatePitchBend() noexcept;
+    bool anyStatePlaying() noexcept;
+    bool gainEnvelopeReleasing() noexcept;
+    float panGain (int channel) const noexcept;
+    float parameterValue (int index) const noexcept;
+
+    LumenaraSynthAP* owner = nullptr;
+    std::unique_ptr<AutoFilterProcessor> filter;
+    PlayingSound slots[numSlots];
+
+    juce::AudioBuffer<float> blockBuffer { 2, 0 };
+    juce::AudioBuffer<float> fadeRing { 2, 0 };
+    juce::MidiBuffer filterMidi;
+    int ringPosition = 0;
+    int ringPending = 0;          // frames from ringPosition on that may still hold a tail
+    int chunkFrames = 512;        // the largest piece rendered at once
+    bool hasRendered = false;
+
+    juce::Array<float> steps;
+    float currentStep = 0.0f, targetStep = 0.0f;
+    int glideFramesLeft = 0;
+    float glideIncrement = 0.0f;
+    int glideLength = 0;
+
+    float portamentoSlide = 0.0f;
+    float pitchBend = 0.0f;
+    float detune = 0.0f, detuneAtStart = 0.0f;
+    float currentGain = 0.0f;
+    float previousLeftGain = 0.0f, previousRightGain = 0.0f;
+
+    ModSlotList* modList = nullptr;
+    juce::ReferenceCountedArray<AutoMod, juce::CriticalSection>* midiModList = nullptr;
+    VoiceModStates modStates, midiModStates;
+    bool isCurrentVoice = false;
+
+    juce::ReferenceCountedObjectPtr<ADSRMod> gainEnvelope, filterEnvelope;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZL_SamplerVoice)
+};

@@ -1,0 +1,180 @@
+// The voice's own evaluation of the synthesizer's modulators, and what it writes into the
+// parameter values it shares with the synthesizer.
+
+#include "ZL_SamplerVoice.h"
+
+void ZL_SamplerVoice::syncModulators (ModSlotList* list)
+{
+    modList = list;
+    refreshModulators();
+}
+
+void ZL_SamplerVoice::refreshModulators()
+{
+    std::vector<AutoMod::Ptr> mods;
+
+    if (modList != nullptr)
+        for (auto& slot : modList->acquire()->slots)
+            mods.push_back (slot.mod);
+
+    modStates.sync (mods);
+}
+
+void ZL_SamplerVoice::syncMidiModulators (juce::ReferenceCountedArray<AutoMod, juce::CriticalSection>* list)
+{
+    midiModList = list;
+
+    std::vector<AutoMod::Ptr> mods;
+
+    if (list != nullptr)
+    {
+        const juce::ScopedLock sl (list->getLock());
+        for (auto* mod : *list)
+            mods.push_back (mod);
+    }
+
+    midiModStates.sync (mods);
+}
+
+void ZL_SamplerVoice::clearActiveStates()
+{
+    modStates.clear();
+    midiModStates.clear();
+}
+
+void ZL_SamplerVoice::markAsCurrent (bool isCurrent) noexcept
+{
+    if (isCurrent == isCurrentVoice)
+        return;
+
+    isCurrentVoice = isCurrent;
+
+    for (int i = 0; i < getNumParams(); ++i)
+        getControlParameter (i)->setModulationOn (isCurrent);
+
+    for (auto* states : { &modStates, &midiModStates })
+    {
+        const juce::SpinLock::ScopedLockType sl (states->getLock());
+        for (auto& e : states->entries())
+            e.state->isPrimary = isCurrent;
+    }
+}
+
+bool ZL_SamplerVoice::anyStatePlaying() noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (modStates.getLock());
+
+    for (auto& e : modStates.entries())
+        if (e.state->playing)
+            return true;
+
+    return false;
+}
+
+bool ZL_SamplerVoice::gainEnvelopeReleasing() noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (modStates.getLock());
+    const auto* s = modStates.stateAt (gainEnvelopeSlot);
+    return s != nullptr && s->phase == ADSRMod::release;
+}
+
+void ZL_SamplerVoice::processMods (int numSamples) noexcept
+{
+    if (modList == nullptr)
+        return;
+
+    const auto snapshot = modList->acquire();
+    const auto& slots = snapshot->slots;
+
+    const juce::SpinLock::ScopedLockType sl (modStates.getLock());
+    const auto& entries = modStates.entries();
+    const auto count = juce::jmin (entries.size(), slots.size());
+
+    // A state evaluates only the modulator it was made for: after a change of the list the
+    // entries that moved wait until the message thread has taken the change up.
+    auto inStep = [&] (size_t i) { return entries[i].mod != nullptr && entries[i].mod == slots[i].mod; };
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (! inStep (i) || entries[i].mod->getType() == AutoMod::MIDI)
+            continue;
+
+        auto& state = *entries[i].state;
+        state.numSamples = numSamples;
+        entries[i].mod->processAutomation (entries[i].state);
+
+        if ((int) i == gainEnvelopeSlot && state.phase == ADSRMod::release && state.playing
+             && (state.getNumOutputs() < 1 || state.getLastOutput() < 0.001f))
+        {
+            // The note has faded out.
+            endNote();
+            state.playing = false;
+        }
+    }
+
+    const auto n = juce::jlimit (0, ParameterValueObject::maxBlockSize, numSamples);
+
+    for (int p = 0; p < getNumParams(); ++p)
+    {
+        auto* param = getControlParameter (p);
+        auto* value = param->getParam();
+        if (value == nullptr)
+            continue;
+
+        // A value no modulator drives holds its own setting and an empty buffer already (the
+        // processor clears the buffers it shares at every block start): nothing to redo.
+        bool driven = false;
+        for (size_t j = 0; j < count && ! driven; ++j)
+            driven = value->readModScalar ((int) j) != 0.0f;
+
+        if (! driven)
+            continue;
+
+        value->clearModBuffer (n);
+        auto* buffer = value->getModBuffer();
+        float sum = 0.0f;
+
+        for (size_t j = 0; j < count; ++j)
+        {
+            if (! inStep (j) || ! entries[j].mod->shouldRun())
+                continue;
+
+            const auto amount = value->readModScalar ((int) j);
+            if (amount == 0.0f)
+                continue;
+
+            const auto& state = *entries[j].state;
+
+            if (state.getNumOutputs() >= n)
+            {
+                const auto* out = state.outputs.data();
+                for (int k = 0; k < n; ++k)
+                    buffer[k] += amount * out[k];
+            }
+
+            const auto c = amount * state.getLastOutput();
+            param->modColour = param->modColour.interpolatedWith (entries[j].mod->colour, std::abs (c) * 0.4f);
+            sum += c;
+        }
+
+        // Only the current voice shows its modulation; every voice plays with its own.
+        if (param->isModulationOn())
+            param->setModValue (sum);
+
+        value->setValue (param->from0to1 (juce::jlimit (0.0f, 1.0f, param->getValue() + sum)), false);
+    }
+}
+
+void ZL_SamplerVoice::processMidiMods (int numSamples) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
+
+    for (auto& e : midiModStates.entries())
+    {
+        if (e.mod == nullptr)
+            continue;
+
+        e.state->numSamples = numSamples;
+        e.mod->processAutomation (e.state);
+    }
+}

@@ -1,0 +1,191 @@
+// The synthesizer as a host and its editor see it: its parameters, their groups and links,
+// its modulators, the macros that follow its effects chain, and the plug-in entry.
+
+#include "SynthTestSupport.h"
+
+#include "framework/ChainTestSupport.h"
+#include "modulation/MidiMod.h"
+#include "modulation/WaveGenMod.h"
+#include "synth/SynthParameterView.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+using namespace synthtest;
+
+TEST_F (SynthTest, ParametersInTheTablesOrderAndGroups)
+{
+    EXPECT_EQ (synth->getName(), "Lumenara Synth");
+    EXPECT_EQ (synth->getParameters().size(), 49);
+
+    const struct { int index; const char* id; const char* learnName; } rows[] = {
+        { 0, "Volume", "Volume" },             { 1, "Pan", "Pan" },
+        { 2, "VoiceGain", "Voice Gain" },      { 3, "Attack", "Attack" },
+        { 9, "ReleaseSlope", "Release Slope" },{ 10, "FilterFreq", "Filter Freq" },
+        { 13, "FilterLFOFreq", "LFO Freq" },   { 14, "FilterLFOAmp", "LFO %" },
+        { 17, "FilterEnvAttack", "Attack" },   { 21, "FilterEnvStr", "Filter Amount" },
+        { 25, "synthFX_0_0", nullptr },        { 40, "synthFX_3_3", nullptr },
+        { 41, "DetuneSemis", "Detune Semis" }, { 42, "DetuneAmount", "Detune Cents" },
+        { 44, "Spread", "Spread" },            { 46, "ModWheel", "Mod Wheel" },
+        { 47, "PitchBendAmount", "Bend" },     { 48, "PortamentoSpeed", "Slide" },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto* p = synth->getControlParameter (row.index);
+        ASSERT_NE (p, nullptr) << row.index;
+        EXPECT_EQ (p->getTreeId().toString(), row.id) << row.index;
+        EXPECT_EQ (synth->getParameters()[row.index], p) << "host order differs at " << row.index;
+        if (row.learnName != nullptr)
+            EXPECT_EQ (synth->getParameterName (row.index), row.learnName) << row.index;
+    }
+
+    const struct { int index; const char* group; } groups[] = {
+        { 2, "" }, { 3, "Gain Envelope" }, { 9, "Gain Envelope" }, { 10, "Filter" }, { 16, "Filter" },
+        { 17, "Filter Envelope" }, { 24, "Filter Envelope" }, { 25, "Effects" }, { 40, "Effects" },
+        { 41, "Synth - Advanced" }, { 48, "Synth - Advanced" },
+    };
+
+    for (const auto& g : groups)
+        EXPECT_EQ (synth->getParameterGroup (g.index), g.group) << g.index;
+
+    EXPECT_TRUE (synth->getControlParameter (LumenaraSynthAP::modWheelIndex)->isMetaParameter());
+}
+
+TEST_F (SynthTest, VolumeAndPanAreTheOutputStages)
+{
+    auto* volume = synth->getControlParameter (LumenaraSynthAP::volumeIndex);
+    EXPECT_EQ (volume->getParam(), synth->outNode.volume.getParam());
+    EXPECT_EQ (synth->getControlParameter (LumenaraSynthAP::panIndex)->getParam(), synth->outNode.pan.getParam());
+
+    EXPECT_EQ (volume->getNormalisableRange().start, -80.0f);
+    EXPECT_EQ (volume->getNormalisableRange().end, 12.0f);
+    EXPECT_NEAR (volume->getNormalisableRange().convertFrom0to1 (0.5f), -24.0f, 0.01f);
+
+    volume->setParamValue (-6.0f);
+    EXPECT_FLOAT_EQ (synth->outNode.volume.getParamValue(), -6.0f);
+}
+
+TEST_F (SynthTest, EnvelopeRowsShareTheEnvelopesValues)
+{
+    auto* attack = synth->getControlParameter (LumenaraSynthAP::attackIndex);
+    auto* filterRelease = synth->getControlParameter (LumenaraSynthAP::filterEnvReleaseIndex);
+
+    attack->setParamValue (250.0f);
+    EXPECT_FLOAT_EQ (synth->getGainEnvelope()->attackParam.getParamValue(), 250.0f);
+
+    synth->getFilterEnvelope()->releaseParam.setParamValue (1234.0f);
+    EXPECT_FLOAT_EQ (filterRelease->getParamValue(), 1234.0f);
+
+    // The two envelopes stay apart.
+    EXPECT_NE (synth->getGainEnvelope()->attackParam.getParamValue(), synth->getFilterEnvelope()->attackParam.getParamValue());
+}
+
+TEST_F (SynthTest, FixedModulatorsAndTheirAmounts)
+{
+    ASSERT_GE (synth->getNumMods(), 3);
+    EXPECT_NE (dynamic_cast<WaveGenMod*> (synth->getMod (0).get()), nullptr);
+    EXPECT_EQ (synth->getMod (1).get(), synth->getGainEnvelope());
+    EXPECT_EQ (synth->getMod (2).get(), synth->getFilterEnvelope());
+
+    // Scenes and editors cannot retype them.
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        const auto before = synth->getMod (slot);
+        synth->setMod (slot, AutoMod::STEP_SEQUENCE);
+        EXPECT_EQ (synth->getMod (slot), before) << slot;
+    }
+
+    auto* voiceGain = synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam();
+    auto* filterFreq = synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam();
+    EXPECT_EQ (voiceGain->getModScalar (1), 1.0f);
+    EXPECT_EQ (voiceGain->getModScalar (10), 1.0f);
+    EXPECT_EQ (filterFreq->getModScalar (0), 1.0f);
+    EXPECT_EQ (filterFreq->getModScalar (2), 0.5f);
+    EXPECT_EQ (voiceGain->getModScalar (2), 0.0f);
+
+    ASSERT_EQ (synth->midiMods.size(), 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        auto* midi = dynamic_cast<MidiMod*> (synth->midiMods[i].get());
+        ASSERT_NE (midi, nullptr);
+        EXPECT_EQ (midi->midiType.load(), i);
+        EXPECT_EQ (midi->modList, &synth->midiMods);
+    }
+}
+
+TEST (SynthVoiceParamMap, MirrorsTheVoiceParameters)
+{
+    const std::pair<int, int> cases[] = { { 2, 0 }, { 20, 18 }, { 21, -1 }, { 22, 20 }, { 24, 22 }, { 41, 23 },
+                                          { 43, 25 }, { 0, -1 }, { 1, -1 }, { 25, -1 }, { 44, -1 }, { 48, -1 } };
+
+    for (auto [index, voiceParam] : cases)
+        EXPECT_EQ (LumenaraSynthAP::getRelevantVoiceParam (index), voiceParam) << index;
+}
+
+TEST_F (SynthTest, MacrosTakeTheNamesOfTheEffectsInTheChain)
+{
+    auto slot = synth->getEffectsHost()->getPluginRef (1);
+    const auto gain = lumenara::test::nativeEntry (GAIN_TYPE);
+    slot->loadPlugin (gain, true);
+
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return synth->getParameterName (29) == "(Gain) Gain"; }, 10000))
+        << synth->getParameterName (29).toStdString();
+
+    // The macro drives the effect's control.
+    auto* effect = dynamic_cast<GainProcessor*> (slot->getEffect()->getPlugin());
+    ASSERT_NE (effect, nullptr);
+    synth->getControlParameter (29)->setParamValue (-12.0f);
+    EXPECT_FLOAT_EQ (effect->getControlParameter (0)->getParamValue(), -12.0f);
+
+    EXPECT_TRUE (synth->getParameterName (25).startsWith ("(Effect) "));
+    EXPECT_EQ (synth->getParameterName (2), "Voice Gain");
+}
+
+TEST (SynthEntryPoint, BuildsTheSynthesizerAsMaster)
+{
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    auto* synth = dynamic_cast<LumenaraSynthAP*> (p.get());
+    ASSERT_NE (synth, nullptr);
+    lumenara::test::waitUntilLoaded (*synth);
+
+    EXPECT_TRUE (synth->isMasterProcessor());
+    EXPECT_EQ (synth->getParameters().size(), 49);
+    EXPECT_EQ (synth->getSynthesiser().getNumVoices(), 15);
+
+    // The second master call switches modulation on for every parameter.
+    for (int i = 0; i < synth->getNumParams(); ++i)
+        EXPECT_TRUE (synth->getControlParameter (i)->isModulationOn()) << i;
+
+    juce::PluginDescription d;
+    synth->fillInPluginDescription (d);
+    EXPECT_EQ (d.uniqueId, 33);
+    EXPECT_EQ (synth->defaultPresetName, "Clean Grand");
+}
+
+TEST_F (SynthTest, NativeViewHasAKnobPerParameter)
+{
+    std::unique_ptr<juce::Component> view (synth->createNativeUI());
+    auto* knobs = dynamic_cast<SynthParameterView*> (view.get());
+    ASSERT_NE (knobs, nullptr);
+    EXPECT_EQ (knobs->getNumKnobs(), 49);
+}
+
+TEST_F (SynthTest, FilterShapeReachesEveryVoiceAndGatesFilterGain)
+{
+    auto* filterGain = synth->getControlParameter (LumenaraSynthAP::filterGainIndex);
+
+    for (const auto [type, gainUsed] : { std::pair (1, false), std::pair (2, false), std::pair (3, true), std::pair (6, true), std::pair (8, true) })
+    {
+        synth->rebuildFilter (type, 2);
+        EXPECT_EQ (filterGain->isEnabled(), gainUsed) << type;
+        EXPECT_EQ (synth->getFilterType(), type);
+
+        for (int i = 0; i < synth->getNumPoolVoices(); ++i)
+        {
+            auto& band = synth->getPoolVoice (i)->getFilter().getFilterBand();
+            EXPECT_EQ (band.filterType.load(), type) << i;
+            EXPECT_EQ (band.order.load(), 2) << i;
+        }
+    }
+}

@@ -1,0 +1,110 @@
+// The synthesizer's block inside the framework's: input ignored, silence without voices, the
+// modulators evaluated once per block, the output stage applied once, MIDI kept from the
+// chain, and the oscilloscope feed.
+
+#include "SynthTestSupport.h"
+
+using namespace synthtest;
+
+namespace
+{
+    /** A steady 480 Hz tone for as long as a note is held: a looped sine of whole periods. */
+    const char* const steadyTone = "<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000";
+}
+
+class SynthBlockTest : public SynthTest
+{
+protected:
+    void SetUp() override
+    {
+        prepare (48000.0, 512);
+        sineWav ("tone.wav", 480.0, 48000.0, 2.0);
+        ASSERT_TRUE (loadSfz (steadyTone));
+
+        // No filter movement, so that levels are the tone's alone.
+        auto* freq = synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam();
+        freq->setModScalar (LumenaraSynthAP::filterLfoSlot, 0.0f);
+        freq->setModScalar (LumenaraSynthAP::filterEnvelopeSlot, 0.0f);
+        synth->getControlParameter (LumenaraSynthAP::sustainIndex)->setParamValue (100.0f);
+    }
+};
+
+TEST_F (SynthBlockTest, InputIsNotHeardAndMidiStaysOutOfTheChain)
+{
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 512);
+
+        midi.clear();
+        if (i == 19)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+
+        synth->processBlock (block, midi);
+    }
+
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST_F (SynthBlockTest, VolumeAppliesOnce)
+{
+    const auto out = play (96000, { { 0, on (60, 127) } });
+    synth->getControlParameter (LumenaraSynthAP::volumeIndex)->setParamValue (-6.0f);
+    const auto quieter = play (48000);
+
+    const auto before = rms (out, 0, 48000, 24000);
+    const auto after = rms (quieter, 0, 24000, 24000);
+    ASSERT_GT (before, 0.01);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (after / before), -6.0, 0.05);
+}
+
+TEST_F (SynthBlockTest, FreeRunningModulatorsAdvanceOncePerBlock)
+{
+    // The filter LFO runs at 1 Hz: ten blocks move its global phase by 2 pi * 10 * 512 / 48000.
+    const auto before = synth->mods.getState (LumenaraSynthAP::filterLfoSlot)->kindValue;
+    play (10 * 512, { { 0, on (60) } });
+    const auto after = synth->mods.getState (LumenaraSynthAP::filterLfoSlot)->kindValue;
+
+    const auto expected = juce::MathConstants<double>::twoPi * 10.0 * 512.0 / 48000.0;
+    EXPECT_NEAR (std::fmod (after - before + juce::MathConstants<double>::twoPi, juce::MathConstants<double>::twoPi), expected, 1e-3);
+}
+
+TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannel)
+{
+    auto scope = synth->getScopeQueue();
+    juce::Array<float> values;
+    values.resize (1000);
+
+    // A 5-sample block at phase 0 gives nothing and leaves the phase at 5; from there 515
+    // samples give 51 values (5, 15, ..., 505) and bring the phase back to 0.
+    play (5);
+    EXPECT_EQ (scope->getNumReady(), 0);
+    play (515, {}, 515);
+    EXPECT_EQ (scope->readToArray (&values, 0), 51);
+
+    // Thirty 512 blocks move the phase by 0, 2, 4, 6, 8, ... and back to 0.
+    play (30 * 512, { { 0, on (60, 127) } });
+    scope->readToArray (&values, 0);
+
+    // At phase 0 a 512 block gives samples 0, 10, ..., 500 of the block the processor puts out.
+    const auto block = play (512);
+    ASSERT_EQ (scope->readToArray (&values, 0), 51);
+
+    for (int i = 0; i < 51; ++i)
+        EXPECT_FLOAT_EQ (values[i], block.getSample (0, 10 * i)) << i;
+}
+
+TEST_F (SynthBlockTest, SilentWithoutAnInstrument)
+{
+    synth->loadInstrument (folder.getChildFile ("missing.sfz"));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }));
+    EXPECT_EQ (numSounds(), 0);
+
+    const auto out = play (4096, { { 0, on (60) } });
+    EXPECT_EQ (out.getMagnitude (0, 4096), 0.0f);
+    EXPECT_EQ (activeVoices(), 0);
+}

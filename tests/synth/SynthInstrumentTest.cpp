@@ -1,0 +1,124 @@
+// The synthesizer's instrument: replaced while notes play, its old sounds kept for the
+// message thread to release, and the default instrument found and played.
+
+#include "SynthTestSupport.h"
+
+#include <thread>
+
+using namespace synthtest;
+
+class SynthInstrumentTest : public SynthTest
+{
+protected:
+    void SetUp() override
+    {
+        prepare (48000.0, 512);
+        sineWav ("a.wav", 261.6256, 48000.0, 1.0);
+        sineWav ("b.wav", 329.6276, 48000.0, 1.0);
+    }
+
+    bool load (const juce::File& sfz)
+    {
+        synth->loadInstrument (sfz);
+        return lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }, 20000);
+    }
+};
+
+TEST_F (SynthInstrumentTest, ReplacedSoundsOutliveTheVoicesThatHeldThem)
+{
+    ASSERT_TRUE (loadSfz ("<region> sample=a.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000", "a.sfz"));
+    play (2048, { { 0, on (60) } });
+    ASSERT_TRUE (voice (0).getSlot (0).holdsSound());
+
+    // Re-imported while the note sounds: the voice still plays the old region.
+    ASSERT_TRUE (loadSfz ("<region> sample=b.wav pitch_keycenter=64", "b.sfz"));
+    auto& instrument = synth->getSfzInstrument();
+    EXPECT_EQ (instrument.getNumRetiredSounds(), 1);
+
+    // The voice lets go of it on the audio thread; the sound waits for the message thread.
+    play (48000, { { 0, off (60) } });
+    ASSERT_FALSE (voice (0).getSlot (0).holdsSound());
+    EXPECT_EQ (instrument.getNumRetiredSounds(), 1);
+
+    EXPECT_TRUE (lumenara::test::pumpUntil ([&] { return instrument.getNumRetiredSounds() == 0; }, 3000));
+}
+
+TEST_F (SynthInstrumentTest, NotesKeepPlayingWhileInstrumentsAreSwapped)
+{
+    const auto first = writeText (folder.getChildFile ("first.sfz"), "<region> sample=a.wav lokey=0 hikey=127");
+    const auto second = writeText (folder.getChildFile ("second.sfz"), "<region> sample=b.wav lokey=0 hikey=64\n<region> sample=a.wav lokey=65 hikey=127");
+    ASSERT_TRUE (load (first));
+
+    std::atomic<bool> done { false };
+    std::thread swapper ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            synth->loadInstrument (i % 2 == 0 ? second : first);
+            while (synth->isLoadingInstrument())
+                juce::Thread::sleep (1);
+        }
+        done = true;
+    });
+
+    // The test thread plays the audio thread meanwhile: notes start on whatever list is there.
+    for (int block = 0; ! done; ++block)
+    {
+        std::vector<Event> events { { 0, on (40 + block % 48, 100, 1 + block % 16) }, { 256, off (40 + (block + 40) % 48, 1 + (block + 40) % 16) } };
+        const auto out = play (512, events);
+        ASSERT_TRUE (std::isfinite (out.getSample (0, 511)));
+    }
+
+    swapper.join();
+    ASSERT_TRUE (load (second));
+    synth->getSynthesiser().turnOffAllVoices (false);
+
+    const auto out = play (24000, { { 0, on (70, 127) } });
+    EXPECT_GT (rms (out, 0, 12000, 12000), 0.001);
+}
+
+TEST (SynthDefaultInstrument, FoundBesideTheBinariesOrWhereTheEnvironmentSays)
+{
+    const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/Clean Grand/Clean Grand.sfz");
+
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+    EXPECT_EQ (LumenaraSynthAP::findDefaultInstrument(), juce::File());
+
+    const auto other = lumenara::test::makeTempFolder ("default").getChildFile ("mine.sfz");
+    writeText (other, "<region> sample=x.wav");
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", other.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (LumenaraSynthAP::findDefaultInstrument(), other);
+
+    if (! built.existsAsFile())
+        GTEST_SKIP() << "the default instrument is not built: " << built.getFullPathName();
+
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+    EXPECT_EQ (LumenaraSynthAP::findDefaultInstrument(), built);
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+}
+
+TEST (SynthDefaultInstrument, PlaysWhenNoOtherInstrumentIsLoaded)
+{
+    const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/Clean Grand/Clean Grand.sfz");
+    if (! built.existsAsFile())
+        GTEST_SKIP() << "the default instrument is not built: " << built.getFullPathName();
+
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", built.getFullPathName().toRawUTF8(), 1);
+    LumenaraSynthAP synth;
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+
+    lumenara::test::waitUntilLoaded (synth);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! synth.isLoadingInstrument(); }, 60000));
+    {
+        auto& instrument = synth.getSfzInstrument();
+        const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+        EXPECT_EQ (instrument.getSoundList().size(), 36);
+    }
+
+    synth.setRateAndBufferSizeDetails (48000.0, 512);
+    synth.prepareToPlay (48000.0, 512);
+    const auto out = render (synth, 48000, 512, { { 0, on (60, 100) }, { 0, on (64, 100) }, { 0, on (67, 100) } });
+
+    EXPECT_GT (out.getMagnitude (0, 0, 48000), 0.05f);
+    EXPECT_LT (out.getMagnitude (0, 48000), 1.0f);
+}
