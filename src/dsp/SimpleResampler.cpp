@@ -190,6 +190,46 @@ void SimpleResampler::preFilterUntil (int targetIndex, const float* source, int 
     }
 }
 
+double SimpleResampler::readForward (float* destination, const float* source, int sourceLength, double position,
+                                     int numSamples, float speed, bool loop) noexcept
+{
+    const auto last = sourceLength - 1;
+
+    if (loop)
+        position = std::fmod (position, (double) sourceLength);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto base = (int) position;
+        auto weight = (float) (position - base);
+        auto next = base + 1;
+
+        if (loop)
+        {
+            if (next > last)
+                next -= sourceLength;
+        }
+        else if (next > last)
+        {
+            base = juce::jmin (base, last);
+            next = last;
+            weight = 0.0f;
+        }
+
+        const auto a = source[base];
+        destination[i] = a + weight * (source[next] - a);
+
+        position += speed;
+        if (loop && position >= (double) sourceLength)
+            position -= (double) sourceLength;
+    }
+
+    // The general path caches a pair of frames; after this one the cache must be read again.
+    indexA = indexB = -1;
+    filteredIndex = (int) position;
+    return (double) speed * numSamples;
+}
+
 template <typename SpeedAt>
 SimpleResampler::BlockEnd SimpleResampler::resampleBlock (float* destination, const float* source, int sourceLength,
                                                           float startPosition, int numSamples, SpeedAt speedAt,
@@ -330,6 +370,11 @@ double SimpleResampler::resample (float* destination, const float* source, int s
 double SimpleResampler::resampleConstantRate (float* destination, const float* source, int sourceLength, float startPosition,
                                               int numSamples, float speed, bool loop)
 {
+    // The common case of a voice: forward at a steady speed with no filtering. Plain linear
+    // interpolation, without the general loop's per-sample branches.
+    if (! usePreFilter && speed >= 0.01f && speed < (float) sourceLength && startPosition >= 0.0f && sourceLength > 1)
+        return readForward (destination, source, sourceLength, startPosition, juce::jmax (0, numSamples), speed, loop);
+
     refreshCoefficients (std::abs (speed));
 
     const auto end = resampleBlock (destination, source, sourceLength, startPosition, juce::jmax (0, numSamples),

@@ -58,6 +58,8 @@ public:
     float valueB = 0.0f;
 
 private:
+    double readForward (float* destination, const float* source, int sourceLength, double position,
+                        int numSamples, float speed, bool loop) noexcept;
     static constexpr double nominalRate = 48000.0;
     static constexpr float filterPathSpeed = 1.0001f;
 

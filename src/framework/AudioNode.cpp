@@ -82,7 +82,7 @@ void AudioNode::refreshIfNeeded()
     const auto w = r / 10;
     const auto b = sharedData->getBlockSize();
 
-    if (b == lastBlockSize && r == lastRate && leftMeter.getWinSize() == w)
+    if (b == lastBlockSize && r == lastRate)
         return;
 
     lastBlockSize = b;
@@ -97,6 +97,13 @@ void AudioNode::refreshIfNeeded()
     const auto steps = (int) std::floor ((double) r * fadeSpeed / 1000.0);
     setRampLength (leftGain, steps);
     setRampLength (rightGain, steps);
+}
+
+void AudioNode::prepare (double sampleRate)
+{
+    const auto window = juce::jmax (1, (int) sampleRate / 10);
+    leftMeter.reserve (window);
+    rightMeter.reserve (window);
 }
 
 void AudioNode::setFadeSpeed (float milliseconds)

@@ -19,6 +19,10 @@ public:
     void calculateCurrentVolume();
     void calcCurrentPanAndMuteOnly();
     void refreshIfNeeded();
+
+    /** Makes room in the meters for the rate's window; called when the owner prepares, so that
+        the audio thread never allocates. */
+    void prepare (double sampleRate);
     void setFadeSpeed (float milliseconds);
     void scaleVolumeTarget (float scale) noexcept { volumeScale = scale; }
 

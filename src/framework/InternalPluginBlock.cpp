@@ -70,6 +70,8 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
         workBuffer.setSize (2, 4 * samplesPerBlock);
 
     setRateAndBufferSizeDetails (rate, samplesPerBlock);
+    inNode.prepare (juce::jmax (rate, sharedData->getSampleRate()));
+    outNode.prepare (juce::jmax (rate, sharedData->getSampleRate()));
 
     fadeLevel.reset ((int) (rate / 100.0));
     fadeLevel.setCurrentAndTargetValue (-100.0f);

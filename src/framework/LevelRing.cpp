@@ -1,14 +1,23 @@
 #include "LevelRing.h"
 
-void LevelRing::setWinSize (int window)
+void LevelRing::reserve (int maxWindow)
 {
-    if (window < 1 || window == winSize)
+    if (maxWindow <= (int) ring.size())
+        return;
+
+    std::vector<float> bigger ((size_t) maxWindow, 0.0f);
+    const juce::SpinLock::ScopedLockType sl (storageLock);
+    ring.swap (bigger);
+    writePos = 0;
+}
+
+void LevelRing::setWinSize (int window) noexcept
+{
+    window = juce::jmin (window, (int) ring.size());
+    if (window < 1 || window == getWinSize())
         return;
 
     winSize = window;
-    if ((int) ring.size() < window)
-        ring.resize ((size_t) window);
-
     std::fill (ring.begin(), ring.end(), 0.0f);
     writePos = 0;
 }
@@ -36,21 +45,21 @@ void LevelRing::push (const float* samples, int count) noexcept
 template <typename Fn>
 void LevelRing::forEachInWindow (Fn&& fn) const noexcept
 {
+    const juce::SpinLock::ScopedLockType sl (storageLock);
     const auto size = (int) ring.size();
+    const auto window = juce::jmin (getWinSize(), size);
     const auto end = writePos.load (std::memory_order_acquire);
 
-    for (int i = 1; i <= winSize; ++i)
+    for (int i = 1; i <= window; ++i)
         fn (ring[(size_t) ((end - i + size) % size)]);
 }
 
 float LevelRing::getRMS() const noexcept
 {
-    if (winSize < 1)
-        return 0.0f;
-
     double sum = 0.0;
-    forEachInWindow ([&sum] (float x) { sum += std::min ((double) x * (double) x, 1.0); });
-    return (float) std::sqrt (sum / winSize);
+    int count = 0;
+    forEachInWindow ([&] (float x) { sum += std::min ((double) x * (double) x, 1.0); ++count; });
+    return count > 0 ? (float) std::sqrt (sum / count) : 0.0f;
 }
 
 float LevelRing::getPeak() const noexcept

@@ -14,12 +14,16 @@
 class LevelRing
 {
 public:
-    explicit LevelRing (int window = 1024) { setWinSize (window); }
+    explicit LevelRing (int window = 1024) { reserve (window); setWinSize (window); }
 
-    /** Grows the ring when needed (never shrinks it) and clears it; not for the audio thread
-        unless the window is unchanged. */
-    void setWinSize (int window);
-    int getWinSize() const noexcept { return winSize; }
+    /** Makes room for windows up to this length; the preparing thread calls it, never the
+        audio thread. Readers are kept off the ring while it moves. */
+    void reserve (int maxWindow);
+
+    /** Sets the window, within the room reserved (a longer one is cut to it); clears the ring.
+        Never allocates, so the audio thread may call it. */
+    void setWinSize (int window) noexcept;
+    int getWinSize() const noexcept { return winSize.load (std::memory_order_relaxed); }
 
     void push (const float* samples, int count) noexcept;
 
@@ -31,6 +35,7 @@ private:
     void forEachInWindow (Fn&&) const noexcept;
 
     std::vector<float> ring;
-    int winSize = 0;
+    std::atomic<int> winSize { 0 };
     std::atomic<int> writePos { 0 };
+    mutable juce::SpinLock storageLock;   // held by readers and by reserve(), never by push()
 };

@@ -371,6 +371,7 @@ void PluginEffect::prepareToPlay (double sampleRate, int blockSize)
 
     preparedBlockSize = blockSize;
     localMidi.ensureSize (midiRoomBytes);
+    AudioNode::prepare (juce::jmax (sampleRate, sharedData->getSampleRate()));
 
     if (instance == nullptr)
         return;

@@ -163,19 +163,29 @@ void ADSRMod::changeListenerCallback (juce::ChangeBroadcaster* source)
 }
 
 //==============================================================================
-float ADSRMod::envelopeValue (int phase, float ms, float releaseStart) const noexcept
+ADSRMod::Shape ADSRMod::currentShape() const noexcept
+{
+    return { attackMs.load(), decayMs.load(), releaseMs.load(), sustainLevel.load(),
+             1.0f - attackSlopeParam.getValue(), decaySlopeParam.getValue(), releaseSlopeParam.getValue() };
+}
+
+float ADSRMod::Shape::valueAt (int phase, float ms, float releaseStart) const noexcept
 {
     auto progress = [ms] (float length) { return juce::jlimit (0.0f, 1.0f, length > 0.0f ? ms / length : 1.0f); };
-    const auto s = sustainLevel.load();
 
     switch (phase)
     {
-        case attack:  return bend (progress (attackMs), 1.0f - attackSlopeParam.getValue());
-        case decay:   return s + (1.0f - s) * (1.0f - bend (progress (decayMs), decaySlopeParam.getValue()));
-        case sustain: return s;
-        case release: return releaseStart * (1.0f - bend (progress (releaseMs), releaseSlopeParam.getValue()));
+        case attack:  return bend (progress (attackMs), attackBend);
+        case decay:   return sustain + (1.0f - sustain) * (1.0f - bend (progress (decayMs), decayBend));
+        case ADSRMod::sustain: return sustain;
+        case release: return releaseStart * (1.0f - bend (progress (releaseMs), releaseBend));
         default:      return 0.0f;
     }
+}
+
+float ADSRMod::envelopeValue (int phase, float ms, float releaseStart) const noexcept
+{
+    return currentShape().valueAt (phase, ms, releaseStart);
 }
 
 float ADSRMod::getEnvelopeAtTime (EnvPhase phase, float ms) const noexcept
@@ -236,12 +246,21 @@ void ADSRMod::render (ModState& s) noexcept
     s.setNumOutputs (numSamples);
 
     const auto step = 1000.0f / getSampleRate();
-    const auto a = attackMs.load(), d = decayMs.load(), r = releaseMs.load();
+    const auto shape = currentShape();
+    const auto a = shape.attackMs, d = shape.decayMs, r = shape.releaseMs;
     const auto skipDecay = ! decayEnabled.load();
     auto* out = s.outputs.data();
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // A held note spends most of its time at the sustain level: the rest of the block is flat.
+        if (s.phase == sustain && s.playing)
+        {
+            std::fill (out + i, out + numSamples, shape.sustain);
+            s.phaseTime += step * (float) (numSamples - i);
+            break;
+        }
+
         s.phaseTime += step;
 
         switch (s.phase)
@@ -279,7 +298,7 @@ void ADSRMod::render (ModState& s) noexcept
                 break;
         }
 
-        out[i] = s.playing ? envelopeValue (s.phase, s.phaseTime, s.releaseLevel) : 0.0f;
+        out[i] = s.playing ? shape.valueAt (s.phase, s.phaseTime, s.releaseLevel) : 0.0f;
     }
 }
 

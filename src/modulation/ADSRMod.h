@@ -79,6 +79,14 @@ public:
     static constexpr float maxTimeMs = 10000.0f;
 
 private:
+    /** The envelope's settings read once, so that a block does not read them per sample. */
+    struct Shape
+    {
+        float attackMs, decayMs, releaseMs, sustain, attackBend, decayBend, releaseBend;
+        float valueAt (int phase, float ms, float releaseStart) const noexcept;
+    };
+
+    Shape currentShape() const noexcept;
     float envelopeValue (int phase, float ms, float releaseStart) const noexcept;
     float phaseTimeContinuingFrom (int phase, float current) const noexcept;
     float timeFromParam (const MidiParam&, float currentMs) const;
