@@ -29,7 +29,7 @@ namespace
 
         for (auto _ : state)
         {
-            master.processMods (audio, midi);
+            master.processMods (audio, midi, true);
             benchmark::ClobberMemory();
         }
 

@@ -120,8 +120,7 @@ float AutoFilterProcessor::sharedRate() const noexcept
 //==============================================================================
 void AutoFilterProcessor::setFilterType (int type)
 {
-    jassert (FilterBand::isValidFilterType (type));
-    if (! FilterBand::isValidFilterType (type))
+    if (! FilterBand::isValidFilterType (type))   // a scene's stray value: the filter stays as it is
         return;
 
     filterBand.filterType = type;
@@ -130,7 +129,6 @@ void AutoFilterProcessor::setFilterType (int type)
 
 void AutoFilterProcessor::setFilterOrder (int order)
 {
-    jassert (FilterBand::isValidOrder (order));
     if (! FilterBand::isValidOrder (order))
         return;
 

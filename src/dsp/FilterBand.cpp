@@ -31,12 +31,30 @@ int FilterBand::validOrder (int value) noexcept
     return isValidOrder (value) ? value : defaultOrder;
 }
 
+namespace
+{
+    constexpr auto noDesign = std::numeric_limits<double>::quiet_NaN();
+    const FilterBand::Coefficients invalidDesign { noDesign, noDesign, noDesign, noDesign, noDesign };
+
+    // What JUCE's designs take for granted; outside it they assert or divide by zero.
+    template <typename T>
+    bool canDesign (double sampleRate, T frequency, T q) noexcept
+    {
+        return sampleRate > 0.0 && frequency > T() && (double) frequency < sampleRate * 0.5 && q > T();
+    }
+}
+
 template <typename T>
 FilterBand::Coefficients FilterBand::designStage (int type, double sampleRate, T frequency, T q, T gainPerStage) noexcept
 {
     using Maker = juce::dsp::IIR::ArrayCoefficients<T>;
 
-    switch (validFilterType (type))
+    const auto shape = validFilterType (type);
+    const auto usesGain = shape == lowShelf || shape == highShelf || shape == peak || shape == peakAlt;
+    if (! canDesign (sampleRate, frequency, q) || (usesGain && ! (gainPerStage > T())))
+        return invalidDesign;   // not finite, so publish() refuses it
+
+    switch (shape)
     {
         case lowPass:   return normalise (Maker::makeLowPass (sampleRate, frequency, q));
         case highPass:  return normalise (Maker::makeHighPass (sampleRate, frequency, q));
@@ -53,6 +71,9 @@ FilterBand::Coefficients FilterBand::designStage (int type, double sampleRate, T
 template <typename T>
 FilterBand::Coefficients FilterBand::designAllPass (double sampleRate, T frequency, T q) noexcept
 {
+    if (! canDesign (sampleRate, frequency, q))
+        return invalidDesign;
+
     return normalise (juce::dsp::IIR::ArrayCoefficients<T>::makeAllPass (sampleRate, frequency, q));
 }
 

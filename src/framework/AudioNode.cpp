@@ -112,6 +112,17 @@ void AudioNode::setFadeSpeed (float milliseconds)
     refreshIfNeeded();
 }
 
+void AudioNode::applyGainTargets (float left, float right) noexcept
+{
+    // A parameter caught half-written (a state being applied) can read as garbage for a block;
+    // the ramps keep their last good targets rather than turning the output into NaNs.
+    if (! (std::isfinite (left) && std::isfinite (right)))
+        return;
+
+    setTargetTolerant (leftGain, left);
+    setTargetTolerant (rightGain, right);
+}
+
 float AudioNode::dbToGain (float db) noexcept
 {
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
@@ -131,8 +142,7 @@ void AudioNode::calculateCurrentVolume()
         right = volumeGain * dbToGain (6.0f - 3.0f / p) * volumeScale;
     }
 
-    setTargetTolerant (leftGain, left);
-    setTargetTolerant (rightGain, right);
+    applyGainTargets (left, right);
 }
 
 void AudioNode::calcCurrentPanAndMuteOnly()
@@ -149,8 +159,7 @@ void AudioNode::calcCurrentPanAndMuteOnly()
             right = std::pow (10.0f, -0.6f * std::pow (2.0f * p - 1.0f, 3.0f));
     }
 
-    setTargetTolerant (leftGain, left);
-    setTargetTolerant (rightGain, right);
+    applyGainTargets (left, right);
 }
 
 void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)

@@ -51,6 +51,7 @@ public:
 
 private:
     static float dbToGain (float db) noexcept;
+    void applyGainTargets (float left, float right) noexcept;
 
     float volumeScale = 1.0f;
     juce::SmoothedValue<float> leftGain { 0.0f }, rightGain { 0.0f };

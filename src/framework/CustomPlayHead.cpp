@@ -7,6 +7,8 @@ CustomPlayHead::CustomPlayHead()
     position.setPpqPosition (0.0);
     position.setPpqPositionOfLastBarStart (0.0);
     position.setBpm (120.0);
+    position.setTimeInSamples (0);
+    position.setTimeInSeconds (0.0);
     position.setIsPlaying (true);
 }
 
@@ -48,15 +50,19 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
 
     next.setBpm (hostPos->getBpm().orFallback (next.getBpm().orFallback (120.0)));
 
-    const auto p = hostPos->getPpqPosition().orFallback (previousPpq);
+    const auto p = hostPos->getPpqPosition().orFallback (previousPpq.load());
     next.setPpqPosition (p);
     previousPpq = p;
 
     next.setPpqPositionOfLastBarStart (hostPos->getPpqPositionOfLastBarStart().orFallback (0.0));
 
-    next.setFrameRate (hostPos->getFrameRate());
-    next.setTimeInSeconds (hostPos->getTimeInSeconds());
-    next.setTimeInSamples (hostPos->getTimeInSamples());
+    // What the host leaves out keeps its last value, so readers always find a time.
+    if (auto rate = hostPos->getFrameRate())
+        next.setFrameRate (*rate);
+    if (auto seconds = hostPos->getTimeInSeconds())
+        next.setTimeInSeconds (*seconds);
+    if (auto samples = hostPos->getTimeInSamples())
+        next.setTimeInSamples (*samples);
 
     next.setIsPlaying (hostPos->getIsPlaying());
     next.setIsRecording (hostPos->getIsRecording());
@@ -71,7 +77,7 @@ void CustomPlayHead::moveMarkers (int numSamples, float sampleRate)
     next.setTimeInSamples (samples);
 
     previousPpq = next.getPpqPosition().orFallback (0.0);
-    elapsedSamples += numSamples;
+    elapsedSamples = elapsedSamples.load() + numSamples;
 
     const auto beatsPerSecond = next.getBpm().hasValue() ? *next.getBpm() / 60.0 : 2.0;
 

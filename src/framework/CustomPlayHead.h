@@ -42,6 +42,6 @@ private:
     // it; the lock is held only for a copy of the struct.
     mutable juce::SpinLock positionLock;
     PositionInfo position;
-    double elapsedSamples = 0.0;
-    double previousPpq = 0.0;
+    // Written by the audio thread only, read from anywhere.
+    std::atomic<double> elapsedSamples { 0.0 }, previousPpq { 0.0 };
 };

@@ -194,11 +194,49 @@ void InternalPlugin::setAsMasterProcessor (bool master)
 
 void InternalPlugin::loadSettingsIfNeeded()
 {
-    if (! isMaster || settingsTree.getNumProperties() > 0)
+    if (! isMaster || settingsRequested.exchange (true))
         return;
 
-    settingsTree.setProperty ("loaded", true, nullptr);
+    // The master is usually still being built when it asks (its name and parameters come from
+    // the derived class), so the load starts from the message loop once construction is over.
+    settingsLoadPending = true;
+    settingsLoadStarter.trigger();
+}
+
+void InternalPlugin::startPendingSettingsLoad()
+{
+    if (! settingsLoadPending.load())
+        return;
+
+    // A job would cut short whatever the thread is doing (a state being restored, say), so
+    // the settings wait until it is free; a state load takes them on itself when it ends.
+    if (loadSaveThread->isBusyWith ({ PlugLoadSave::loadSettingsMode, PlugLoadSave::idleMode,
+                                      PlugLoadSave::loadSceneMode, PlugLoadSave::savePresetMode }))
+    {
+        juce::Timer::callAfterDelay (20, [weak = juce::WeakReference<InternalPlugin> (this)]
+        {
+            if (weak != nullptr)
+                weak->startPendingSettingsLoad();
+        });
+        return;
+    }
+
     loadSaveThread->startJob (PlugLoadSave::loadSettingsMode, {}, 1000);
+}
+
+void InternalPlugin::loadPendingSettings()
+{
+    if (! settingsLoadPending.load())
+        return;
+
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        settingsLoadStarter.trigger();   // cut short before it began: try again when the thread is free
+        return;
+    }
+
+    loadSettings();
+    settingsLoadPending = false;         // only now, so that isLoading() never drops out in between
 }
 
 EffectsHost* InternalPlugin::getEffectsHost()
@@ -326,6 +364,9 @@ bool InternalPlugin::loadEffect (std::unique_ptr<juce::PluginDescription> descri
 //==============================================================================
 bool InternalPlugin::isLoading() const
 {
+    if (settingsLoadPending.load())
+        return true;
+
     if (loadSaveThread->isBusyWith ({ PlugLoadSave::loadSettingsMode, PlugLoadSave::loadSceneMode }))
         return true;
 
@@ -337,8 +378,12 @@ bool InternalPlugin::isSaving() const
     return loadSaveThread->isBusyWith ({ PlugLoadSave::idleMode, PlugLoadSave::savePresetMode });
 }
 
-bool InternalPlugin::waitForLoadToFinish (int timeoutMs) const
+bool InternalPlugin::waitForLoadToFinish (int timeoutMs)
 {
+    // Waiting on the message thread would hold back the call that starts a pending load.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        settingsLoadStarter.flush();
+
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (isLoading())
     {
@@ -371,10 +416,7 @@ void InternalPlugin::applyLiveMode()
     if (auto* style = getStyle())
         enabledParam.getParam()->setColor (live ? juce::Colours::lightblue : style->findColour (StyleSheet::accentColourId), false);
 
-    liveParam.updateValue (live ? 1.0f : 0.0f, true, 0.0);
     enabledParam.midiTriggerMode = live ? MidiParam::momentary : MidiParam::toggle;
-    enabledParam.setMaxRange (0.0f, 1.0f);
-    enabledParam.getParam()->setIntegerOnly (true);
 }
 
 bool InternalPlugin::isAnyParameterGesturing() const

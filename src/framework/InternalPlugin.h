@@ -34,6 +34,9 @@ public:
     void setAsMasterProcessor (bool master);
     bool isMasterProcessor() const noexcept { return isMaster; }
     void loadSettingsIfNeeded();
+
+    /** On the load/save thread: reads the per-plugin settings when they are still to be read. */
+    void loadPendingSettings();
     EffectsHost* getEffectsHost();
     void setSetting (const juce::String& key, const juce::var& value);
 
@@ -105,11 +108,10 @@ public:
     //==========================================================================
     void mixToBuffer (juce::AudioBuffer<float>&);
     void processMidiOut (juce::MidiBuffer& out, juce::MidiBuffer& in, int numSamples);
-    void processMods (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    void processMods (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool applyToParameters);
 
     //==========================================================================
     juce::ValueTree SaveVar (bool session);
-    std::unique_ptr<juce::XmlElement> SaveXml (bool session);
     void LoadVar (juce::ValueTree tree, bool);
     void LoadXml (const juce::XmlElement* xml, bool session);
     void saveToTree (juce::ValueTree& parent);
@@ -163,6 +165,7 @@ public:
     MidiParam recordSync { "none", { 0.0f, 1.0f } };
     std::atomic<bool> runsModulators { false };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeLevel { 0.0f };
+    std::atomic<bool> fadedOut { false };   // the audio thread's word that the last block ended silent
     std::atomic<float> midiInLevel { 0.0f }, midiOutLevel { 0.0f };
     juce::MidiKeyboardState keyboardState;
     juce::ChangeBroadcaster loadRequest, saveRequest;
@@ -207,9 +210,10 @@ protected:
 
 private:
     void applyLiveMode();
+    void startPendingSettingsLoad();
     void postDefaultPresetLoad();
     void softClip (juce::AudioBuffer<float>&) noexcept;
-    bool waitForLoadToFinish (int timeoutMs) const;
+    bool waitForLoadToFinish (int timeoutMs);
 
     void startRecordingGesture (MidiParam&);
     void requestLoad();
@@ -226,6 +230,8 @@ private:
 
     // Work the audio thread hands to the message thread, with messages allocated once.
     std::atomic<int> pendingPresetSteps { 0 };
+    std::atomic<bool> settingsRequested { false }, settingsLoadPending { false };
+    AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
     AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };
 

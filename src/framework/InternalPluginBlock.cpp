@@ -75,6 +75,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     fadeLevel.reset ((int) (rate / 100.0));
     fadeLevel.setCurrentAndTargetValue (-100.0f);
+    fadedOut = true;
 
     if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != 2 * samplesPerBlock)
         dryBuffer.setSize (2, 2 * samplesPerBlock);
@@ -150,10 +151,12 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     processorMidi.clear();
     processorMidi.addEvents (midi, 0, -1, 0);
 
-    processMods (workBuffer, midi);
+    // While a state is being applied the loader owns the parameters: modulation leaves them be.
+    const auto loading = isLoading();
+    processMods (workBuffer, midi, ! loading);
     dryBuffer.makeCopyOf (workBuffer, true);
 
-    if (isLoading())
+    if (loading)
     {
         setTargetTolerant (fadeLevel, -100.0f);
         if (! workBuffer.hasBeenCleared())
@@ -176,6 +179,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const auto g0 = fadeGain (fadeLevel.getCurrentValue());
     const auto g1 = fadeGain (fadeLevel.skip (n));
+    fadedOut.store (fadeLevel.getCurrentValue() <= -100.0f, std::memory_order_release);
     if (! (g0 == 1.0f && g1 == 1.0f))
         crossfadeWithDry (workBuffer, dryBuffer, g0, g1);
 
@@ -250,7 +254,7 @@ void InternalPlugin::processMidiOut (juce::MidiBuffer& out, juce::MidiBuffer& in
 }
 
 //==============================================================================
-void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool applyToParameters)
 {
     midiScratch.clear();
     midiScratch.addEvents (midi, 0, -1, 0);
@@ -343,6 +347,9 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         slot.state->inputValue = isInstrument ? noteHeld() : levelOf();
         slot.mod->processAutomation (slot.state);
     }
+
+    if (! applyToParameters)
+        return;
 
     for (int i = 0; i < getNumParams(); ++i)
     {

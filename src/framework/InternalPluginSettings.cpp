@@ -13,8 +13,8 @@ void InternalPlugin::loadSettings()
     settingsTree = sharedData->getSettingsFor (getName());
     settingsTree.setProperty ("pluginName", getName(), nullptr);
 
+    // A changed "Live" reaches applyLiveMode() through its change message, on the message thread.
     liveParam.loadScene (settingsTree);
-    applyLiveMode();
 
     armToRec = (bool) settingsTree.getProperty ("armToRec", armToRec);
 

@@ -112,20 +112,6 @@ juce::ValueTree InternalPlugin::SaveVar (bool session)
     return root;
 }
 
-std::unique_ptr<juce::XmlElement> InternalPlugin::SaveXml (bool session)
-{
-    if (isLoading() && ! waitForLoadToFinish (1000))
-        return stateTree.createXml();
-
-    juce::ValueTree root (getPlugID());
-    root.copyPropertiesAndChildrenFrom (metaTree, nullptr);
-
-    saveParametersAndStages (root, session);
-    saveScene (root);
-
-    return root.createXml();
-}
-
 void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
 {
     if (! tree.isValid())
@@ -224,7 +210,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
     if (isMaster)
     {
         const auto giveUpAt = juce::Time::getMillisecondCounter() + 2000;
-        while (fadeLevel.getCurrentValue() != -100.0f && ! isSuspended() && isReceivingBlocks()
+        while (! fadedOut.load (std::memory_order_acquire) && ! isSuspended() && isReceivingBlocks()
                && juce::Time::getMillisecondCounter() < giveUpAt)
         {
             if (shouldStop())
@@ -299,7 +285,10 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
         setPresetOwned (true);
 
     if (isMaster)
+    {
         loadSettingsIfNeeded();
+        loadPendingSettings();
+    }
 
     sendChangeMessage();
     updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true).withLatencyChanged (true)

@@ -144,7 +144,7 @@ public:
     juce::Colour modColour { juce::Colours::white };
     int saveScope = saveInScenes;
     juce::String customPrefix;
-    int midiTriggerMode = continuous;
+    std::atomic<int> midiTriggerMode { continuous };   // the audio thread reads it
 
     /** Chooses text i of valueTexts (see the class notes of the widget set). */
     void setValueFromText (int index);

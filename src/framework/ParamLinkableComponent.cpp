@@ -1,5 +1,7 @@
 #include "ParamLinkableComponent.h"
 
+#include "ui/style/StyleSheet.h"
+
 juce::PopupMenu ParamLinkableComponent::getParamMenu (MidiParam* current) const
 {
     juce::PopupMenu menu;
@@ -40,7 +42,11 @@ juce::PopupMenu ParamLinkableComponent::getParamMenu (MidiParam* current) const
             }
             previousGroup = group;
 
-            const auto base = juce::LookAndFeel::getDefaultLookAndFeel().findColour (10006).withSaturation (0.5f);
+            // The style's text colour when a style is in place, a plain one otherwise.
+            auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+            const auto text = lf.isColourSpecified (StyleSheet::textColourId) ? lf.findColour (StyleSheet::textColourId)
+                                                                             : juce::Colours::lightgrey;
+            const auto base = text.withSaturation (0.5f);
             menu.addColouredItem (id, name, base.withRotatedHue ((float) headers / 10.0f), true, ticked);
         }
         else if (p != nullptr && p->getName().isNotEmpty())

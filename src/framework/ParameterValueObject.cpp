@@ -63,7 +63,7 @@ void ParameterValueObject::storeValue (float v, bool notify)
     lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     if (notify)
-        callListeners();
+        sendMessage (true);
 }
 
 void ParameterValueObject::setValue (float v, bool notify)
@@ -94,7 +94,9 @@ void ParameterValueObject::sendMessage (bool synchronous)
     if (listeners.isEmpty())
         return;
 
-    if (synchronous)
+    // Listeners are views and other message-thread objects: from any other thread they are
+    // told later, on the message thread.
+    if (synchronous && juce::MessageManager::existsAndIsCurrentThread())
         callListeners();
     else
         triggerAsyncUpdate();

@@ -74,6 +74,8 @@ public:
 
     juce::uint32 getLastChangeMs() const noexcept { return lastChangeMs.load (std::memory_order_relaxed); }
 
+    /** Tells the listeners, now or through the message loop; off the message thread always the
+        latter, since listeners are message-thread objects. */
     void sendMessage (bool synchronous);
     void add_PVO_Listener (Listener*);
     void remove_PVO_Listener (Listener*);

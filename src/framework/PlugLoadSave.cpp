@@ -89,9 +89,7 @@ void PlugLoadSave::run()
                 if (auto* p = owner.getControlParameter (i); p != nullptr && p->saveScope == MidiParam::saveInSettings)
                     p->loadSettings (tree);
 
-            if (! threadShouldExit())
-                owner.loadSettings();
-
+            owner.loadPendingSettings();
             owner.sendChangeMessage();
             break;
 

@@ -9,9 +9,11 @@ PluginListWindow::PluginListWindow()
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
 {
     // No properties file: the list itself is the saved state ("plugins.xml" follows every
-    // change of it), and scan folders are asked for on each scan.
+    // change of it), and scan folders are asked for on each scan. Scanning stays on the message
+    // thread (with a progress window that keeps it responsive): VST3 and LV2 plug-ins expect
+    // to be created there.
     setContentOwned (new juce::PluginListComponent (sharedData->formatManager, sharedData->knownPluginList,
-                                                    getCrashedPluginsFile(), nullptr, true),
+                                                    getCrashedPluginsFile(), nullptr, false),
                      true);
 
     setVisible (true);

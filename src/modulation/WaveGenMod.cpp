@@ -82,7 +82,9 @@ void WaveGenMod::calculateAngleDelta()
     if (sampleRate <= 0.0f)
         return;
 
-    if (! isFreqInMeasures() && freqParam.getUnits() != "Hz")
+    // The units are text the views read, so only the message thread changes them; a scene
+    // loaded elsewhere gets them when the rate's change reaches the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! isFreqInMeasures() && freqParam.getUnits() != "Hz")
         freqParam.setUnits ("Hz");
 
     generator->setCurrentFreq (getRateHz() / sampleRate * twoPi);
@@ -147,7 +149,13 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
     updateQueue (state);
 
     if (state->isPrimary)
+    {
         generator->currentAngle = phase;
+
+        const auto requested = requestedPhaseAngle.exchange (noPhaseRequest, std::memory_order_acq_rel);
+        if (! std::isnan (requested))
+            setTargetTolerant (generator->phaseAngle, requested);
+    }
 }
 
 //==============================================================================
@@ -168,8 +176,8 @@ void WaveGenMod::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == &phaseParam)
     {
-        generator->prepareToPlay ((float) sharedData->getSampleRate());
-        setTargetTolerant (generator->phaseAngle, phaseParam.getParamValue() / 180.0f * pi);
+        // The generator's ramps belong to the audio thread, which takes the new phase next block.
+        requestedPhaseAngle.store (phaseParam.getParamValue() / 180.0f * pi, std::memory_order_release);
     }
 }
 

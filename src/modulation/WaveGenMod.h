@@ -40,5 +40,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool isFreqInMeasures() const noexcept;
 
+    static constexpr float noPhaseRequest = std::numeric_limits<float>::quiet_NaN();
+    std::atomic<float> requestedPhaseAngle { noPhaseRequest };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };

@@ -127,7 +127,8 @@ TEST (HostState, OlderXmlStatesAreStillRead)
 {
     ScaleProcessor a;
     a.getControlParameter (0)->setParamValue (4.0f);
-    auto xml = a.SaveXml (true);
+    // Older versions stored the same tree as XML.
+    auto xml = a.SaveVar (true).createXml();
     ASSERT_NE (xml, nullptr);
 
     juce::MemoryBlock block;

@@ -32,12 +32,24 @@ namespace
     }
 }
 
+// Sanitizers bring their own allocator, which must not be replaced; the counts are skipped there.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define LUMENARA_COUNTS_ALLOCATIONS 0
+#else
+ #define LUMENARA_COUNTS_ALLOCATIONS 1
+
 void* operator new (std::size_t size)
 {
     noteAllocation();
     if (auto* p = std::malloc (size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
+}
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size != 0 ? size : 1);
 }
 
 void operator delete (void* p) noexcept
@@ -52,6 +64,12 @@ void operator delete (void* p, std::size_t) noexcept
     operator delete (p);
 }
 
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    operator delete (p);
+}
+#endif
+
 using namespace lumenara::test;
 using lumenara::test::pumpUntil;
 
@@ -59,6 +77,9 @@ using AudioThreadAllocation = ModulatorTest;
 
 TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
 {
+    if (! LUMENARA_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer's allocator is in place";
+
     setRate (48000.0);
     setTransport (120.0, 3.0);
 
@@ -106,6 +127,9 @@ TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
 
 TEST_F (AudioThreadAllocation, AMastersWholeBlockWithManyModulatorsAllocatesNothing)
 {
+    if (! LUMENARA_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer's allocator is in place";
+
     // A master of the framework with 32 LFOs on its parameters, warmed up, then measured.
     GainProcessor master;
     master.setAsMasterProcessor (true);

@@ -30,10 +30,17 @@ namespace
     };
 }
 
+// Sanitizers bring their own allocator, which must not be replaced; the counts are skipped there.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define LUMENARA_COUNTS_ALLOCATIONS 0
+#else
+ #define LUMENARA_COUNTS_ALLOCATIONS 1
 extern "C" void* malloc (size_t n)             { noteCall(); return __libc_malloc (n); }
 extern "C" void* calloc (size_t n, size_t s)   { noteCall(); return __libc_calloc (n, s); }
 extern "C" void* realloc (void* p, size_t n)   { noteCall(); return __libc_realloc (p, n); }
 extern "C" void free (void* p)                 { if (p != nullptr) noteCall(); __libc_free (p); }
+
+#endif
 
 using namespace synthtest;
 
@@ -63,6 +70,9 @@ namespace
 
 TEST_F (SynthTest, VoicesStartStealAndStopWithoutTouchingTheAllocator)
 {
+    if (! LUMENARA_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer's allocator is in place";
+
     prepare (48000.0, 256);
     sineWav ("low.wav", 261.6256);
     sineWav ("high.wav", 329.6276);

@@ -2,10 +2,13 @@
 #include "OfflineRenderer.h"
 
 #include "framework/GainProcessor.h"
+#include "support/MessagePump.h"
 #include "support/TestFolders.h"
 #include "synth/LumenaraSynthAP.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -25,6 +28,18 @@ namespace
         if (reader != nullptr)
             reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
+    }
+
+    /** Renders as lumenara-render does: the blocks on a thread of their own while this, the
+        message thread, keeps dispatching (a master's settings load starts from the message loop). */
+    juce::Result renderOnAudioThread (lumenara::render::OfflineRenderer& renderer)
+    {
+        juce::Result result = juce::Result::ok();
+        std::atomic<bool> done { false };
+        std::thread audio ([&] { result = renderer.run(); done = true; });
+        lumenara::test::pumpUntil ([&] { return done.load(); }, 600000);
+        audio.join();
+        return result;
     }
 
     /** An effect as the master, for what the renderer does with input audio (the
@@ -111,7 +126,7 @@ TEST (OfflineRenderer, FeedsAToneToTheProcessorsInput)
 
     auto p = effectMaster();
     lumenara::render::OfflineRenderer renderer (*p, o);
-    auto r = renderer.run();
+    auto r = renderOnAudioThread (renderer);
     ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
     EXPECT_EQ (renderer.getSamplesWritten(), 22050);
 
@@ -152,7 +167,7 @@ TEST (OfflineRenderer, ARestoredStateRendersTheSameEveryTime)
 
         auto p = effectMaster();
         lumenara::render::OfflineRenderer renderer (*p, o);
-        EXPECT_TRUE (renderer.run().wasOk());
+        EXPECT_TRUE (renderOnAudioThread (renderer).wasOk());
 
         auto reader = openWav (o.output);
         juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
@@ -198,7 +213,7 @@ TEST (OfflineRenderer, PlaysAnySfzThroughTheSynthesizer)
 
     std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
     lumenara::render::OfflineRenderer renderer (*p, o);
-    const auto r = renderer.run();
+    const auto r = renderOnAudioThread (renderer);
     ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
 
     const auto audio = readWav (o.output);
@@ -210,7 +225,8 @@ TEST (OfflineRenderer, PlaysAnySfzThroughTheSynthesizer)
     o.sfzFile = dir.getChildFile ("empty.sfz");
     ASSERT_TRUE (o.sfzFile.replaceWithText ("<region> sample=missing.wav"));
     std::unique_ptr<juce::AudioProcessor> q (createPluginFilter());
-    const auto failed = lumenara::render::OfflineRenderer (*q, o).run();
+    lumenara::render::OfflineRenderer failing (*q, o);
+    const auto failed = renderOnAudioThread (failing);
     EXPECT_TRUE (failed.failed());
     EXPECT_TRUE (failed.getErrorMessage().contains ("empty.sfz")) << failed.getErrorMessage();
 }
@@ -229,7 +245,7 @@ TEST (OfflineRenderer, TheDemoPhrasePlaysTheDefaultInstrumentCleanly)
     std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
     ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
     lumenara::render::OfflineRenderer renderer (*p, o);
-    const auto r = renderer.run();
+    const auto r = renderOnAudioThread (renderer);
     ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
 
     const auto audio = readWav (o.output);
