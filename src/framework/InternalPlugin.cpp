@@ -210,8 +210,7 @@ void InternalPlugin::startPendingSettingsLoad()
 
     // A job would cut short whatever the thread is doing (a state being restored, say), so
     // the settings wait until it is free; a state load takes them on itself when it ends.
-    if (loadSaveThread->isBusyWith ({ PlugLoadSave::loadSettingsMode, PlugLoadSave::idleMode,
-                                      PlugLoadSave::loadSceneMode, PlugLoadSave::savePresetMode }))
+    if (loadSaveThread->isBusy())
     {
         juce::Timer::callAfterDelay (20, [weak = juce::WeakReference<InternalPlugin> (this)]
         {
@@ -375,7 +374,7 @@ bool InternalPlugin::isLoading() const
 
 bool InternalPlugin::isSaving() const
 {
-    return loadSaveThread->isBusyWith ({ PlugLoadSave::idleMode, PlugLoadSave::savePresetMode });
+    return loadSaveThread->isBusyWith ({ PlugLoadSave::savePresetMode });
 }
 
 bool InternalPlugin::waitForLoadToFinish (int timeoutMs)

@@ -18,7 +18,6 @@ void PlugLoadSave::startJob (Mode newMode, juce::ValueTree newTree, int timeoutM
 {
     {
         const juce::ScopedLock sl (pendingLock);
-        hasPending = true;
         pendingMode = newMode;
         if (newMode != loadSettingsMode)
             pendingTree = newTree;
@@ -50,33 +49,49 @@ void PlugLoadSave::launchPending()
 
     {
         const juce::ScopedLock sl (pendingLock);
-        if (! hasPending)
+        if (pendingMode.load() == idleMode)
             return;
 
-        hasPending = false;
-        mode = pendingMode;
-        if (pendingMode != loadSettingsMode)
+        // The job's mode is set before the pending one clears, so that between the two and
+        // until run() ends the job always shows as busy.
+        const auto next = pendingMode.load();
+        mode = next;
+        pendingMode = idleMode;
+        if (next != loadSettingsMode)
             tree = pendingTree;
         pendingTree = {};
     }
 
-    startThread();
+    if (! startThread())
+        mode = idleMode;
 }
 
 bool PlugLoadSave::isBusyWith (std::initializer_list<Mode> modes) const
 {
     const auto matches = [&modes] (int m) { return std::find (modes.begin(), modes.end(), (Mode) m) != modes.end(); };
 
-    if (isThreadRunning() && matches (mode.load()))
-        return true;
+    // Lock-free, as the audio thread asks. A job moves from pending to running by setting
+    // its mode before clearing the pending one, so reading in the opposite order never
+    // misses it.
+    const auto pending = pendingMode.load();
+    return (pending != idleMode && matches (pending)) || matches (mode.load());
+}
 
-    const juce::ScopedLock sl (pendingLock);
-    return hasPending && matches (pendingMode);
+bool PlugLoadSave::isBusy() const
+{
+    const auto pending = pendingMode.load();
+    return pending != idleMode || mode.load() != idleMode;
 }
 
 void PlugLoadSave::run()
 {
     const juce::ScopedLock sl (owner.loadSaveLock);
+
+    struct IdleWhenDone
+    {
+        std::atomic<int>& m;
+        ~IdleWhenDone() { m = idleMode; }
+    } idleWhenDone { mode };
 
     switch (mode.load())
     {

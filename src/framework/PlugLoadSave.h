@@ -34,6 +34,9 @@ public:
     /** Whether a job of this mode runs or waits to start. */
     bool isBusyWith (std::initializer_list<Mode> modes) const;
 
+    /** Whether any job runs or waits to start. */
+    bool isBusy() const;
+
     void run() override;
 
 private:
@@ -45,8 +48,7 @@ private:
     std::atomic<int> mode { idleMode };
 
     juce::CriticalSection pendingLock;
-    bool hasPending = false;
-    Mode pendingMode = idleMode;
+    std::atomic<int> pendingMode { idleMode };   // idleMode: none waiting
     juce::ValueTree pendingTree;
 
     JUCE_DECLARE_NON_COPYABLE (PlugLoadSave)
