@@ -1,5 +1,7 @@
 #include "InstrumentLoader.h"
 
+#include "StoppableLock.h"
+
 #include "framework/BoundedThreadStop.h"
 
 InstrumentLoader::InstrumentLoader (SfzInstrument& i)
@@ -50,13 +52,27 @@ juce::File InstrumentLoader::getLastFile() const
 
 void InstrumentLoader::run()
 {
-    const auto sfz = getLastFile();
+    const auto file = getLastFile();
 
-    instrument.clearSounds();
-    instrument.readSFZFile (sfz);
+    {
+        // An import or a bank read may be walking the instrument: this load waits for it.
+        const StoppableLock walking (instrument.getWalkLock());
 
-    if (! threadShouldExit())
-        instrument.parseSFZValueTree (instrument.getSFZTree(), sfz);
+        if (walking.isLocked())
+        {
+            instrument.clearSounds();
+
+            auto readable = true;
+
+            if (SfzInstrument::isSampleBankFile (file))
+                readable = instrument.readSampleBankFile (file);
+            else
+                instrument.readSFZFile (file);
+
+            if (readable && ! threadShouldExit())
+                instrument.parseSFZValueTree (instrument.getSFZTree(), file);
+        }
+    }
 
     busy = false;
 }

@@ -4,9 +4,10 @@
 
 #include <atomic>
 
-/** Reads an SFZ instrument on a worker thread of its own ("sfz-Loader"), so that neither the
-    message thread nor the audio thread waits for files: the sound list is emptied, the file
-    read and every region built, and the new list swapped in whole at the end.
+/** Reads an SFZ instrument, or a stored sample bank, on a worker thread of its own
+    ("sfz-Loader"), so that neither the message thread nor the audio thread waits for files:
+    the sound list is emptied, the file read and every region built, and the new list swapped
+    in whole at the end.
 
     One load at a time: a new request first stops the one in progress. */
 class InstrumentLoader : private juce::Thread

@@ -67,6 +67,9 @@ LumenaraSynthAP::LumenaraSynthAP()
     // Sounds replaced while a voice held them are released here, on the message thread.
     startTimer (1000);
 
+    // A preset's bank audio is a download, found through the preset's asset.
+    instrument.bankAudioFinder = [this] (const juce::String& sample) { return findPresetBankAudio (sample); };
+
     if (const auto sfz = findDefaultInstrument(); sfz.existsAsFile())
     {
         // Played as its default preset has it: a piano holds its notes at the level they
@@ -80,6 +83,13 @@ LumenaraSynthAP::LumenaraSynthAP()
 LumenaraSynthAP::~LumenaraSynthAP()
 {
     stopTimer();
+
+    // The import workers refer to this processor: they end (their reads stop at the next
+    // chunk) before anything they use goes away.
+    batchUploader.reset();
+    sfzLoader.reset();
+    sfzChooser.reset();
+
     stopLoadThreads();
     loader.stop();
 
@@ -348,6 +358,12 @@ void LumenaraSynthAP::parameterValueChanged (int index, float value)
             break;
 
         case pitchBendAmountIndex:
+        {
+            // The MPE instrument locks itself, but the voices it calls back lock in the other
+            // order while they render: outside the audio thread, the whole change waits for the
+            // block in progress instead.
+            const juce::ScopedLock sl (getCallbackLock());
+
             if (mpeEnabled)
             {
                 juce::MPEZoneLayout layout;
@@ -359,6 +375,7 @@ void LumenaraSynthAP::parameterValueChanged (int index, float value)
                 synthesiser->setLegacyModePitchbendRange (juce::roundToInt (source->getParamValue()));
             }
             break;
+        }
 
         case portamentoSpeedIndex:
             for (auto* voice : voicePool)
@@ -375,7 +392,15 @@ void LumenaraSynthAP::changeListenerCallback (juce::ChangeBroadcaster* source)
     InternalPlugin::changeListenerCallback (source);
 
     if (effectsHost != nullptr && source == effectsHost.get())
-        relinkEffectMacros();
+    {
+        // A chain restored with a scene is relinked once the whole scene is in.
+        if (isLoading())
+            macrosNeedRelink = true;
+        else
+            relinkEffectMacros();
+    }
+    else if (source == &apiAdaptor)
+        handleServiceReplies();
     else if (source == &modsBroadcaster)
         for (auto* voice : voicePool)
             voice->refreshModulators();
@@ -383,6 +408,11 @@ void LumenaraSynthAP::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void LumenaraSynthAP::relinkEffectMacros()
 {
+    macrosNeedRelink = false;
+
+    // The audio thread reads the macros' values: they change owner between blocks.
+    const juce::ScopedLock sl (getCallbackLock());
+
     for (int s = 0; s < juce::jmin (numMacroSlots, effectsHost->getNumEffects()); ++s)
     {
         auto slot = effectsHost->getPluginRef (s);
@@ -399,7 +429,9 @@ void LumenaraSynthAP::relinkEffectMacros()
 
             // Named after the control it now drives, which for an effect that starts with
             // its "Enabled" switch is not the effect's parameter of the same index.
-            macro->linkToParam (control, true, true);
+            if (macro->getParam() != control->getParam())
+                macro->linkToParam (control, true, true);
+
             macro->setName (prefix + control->getName());
         }
     }
@@ -414,7 +446,20 @@ juce::AudioProcessorEditor* LumenaraSynthAP::createEditor()
         style->refreshComponentColors();
     }
 
-    return new AP_Editor (createNativeUI(), this);
+    auto* editor = new AP_Editor (createNativeUI(), this);
+    editor->setToolbarVisible (true);
+
+    // The "sfz" button imports an SFZ file as a new preset.
+    sfzButton = std::make_unique<juce::TextButton> ("sfz");
+    sfzButton->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    sfzButton->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffa500));
+    sfzButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff8c00));
+    sfzButton->setBounds (200, 0, 40, 20);
+    sfzButton->onClick = [this] { launchSFZChooser(); };
+    editor->addToolbarComponent (sfzButton.get());
+    editor->resized();
+
+    return editor;
 }
 
 juce::Component* LumenaraSynthAP::createNativeUI()
@@ -439,8 +484,9 @@ juce::File LumenaraSynthAP::findDefaultInstrument()
         return path.isNotEmpty() && file.existsAsFile() ? file : juce::File();
     }
 
-    // The build puts the instrument beside the binaries; a bundle may carry it in Resources.
-    const auto relative = "instruments/Clean Grand/Clean Grand.sfz";
+    // The build puts the instrument's sample bank beside the binaries (made by the importer
+    // from the rendered SFZ); a bundle may carry it in Resources.
+    const auto relative = "instruments/SampleBanks/Clean Grand";
     auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
     for (int level = 0; level < 8 && dir.exists(); ++level, dir = dir.getParentDirectory())
@@ -459,4 +505,7 @@ juce::File LumenaraSynthAP::findDefaultInstrument()
 void LumenaraSynthAP::timerCallback()
 {
     instrument.releaseRetiredSounds();
+
+    if (macrosNeedRelink && ! isLoading() && effectsHost != nullptr)
+        relinkEffectMacros();
 }

@@ -2,6 +2,8 @@
 
 #include "FM_Synthesiser.h"
 #include "InstrumentLoader.h"
+#include "SFZLoader.h"
+#include "SFZ_Batch_Uploader.h"
 #include "Sampler_MPEInstrument.h"
 #include "SfzInstrument.h"
 #include "ZL_SamplerVoice.h"
@@ -126,14 +128,110 @@ public:
     void parseSFZValueTree (juce::ValueTree& tree, const juce::File& source) { instrument.parseSFZValueTree (tree, source); }
     void loadAudioToBuffer (const juce::File& file, juce::ValueTree limits)  { instrument.loadAudioToBuffer (file, limits); }
 
-    /** Replaces the instrument with an SFZ file, read on the loader thread. */
-    void loadInstrument (const juce::File& sfzFile);
+    /** Replaces the instrument with an SFZ file or a stored sample bank (any file not ending
+        in ".sfz"), read on the loader thread. */
+    void loadInstrument (const juce::File& instrumentFile);
     bool isLoadingInstrument() const noexcept                  { return loader.isBusy(); }
 
-    /** The instrument played when no other is loaded: LUMENARA_DEFAULT_INSTRUMENT when set,
-        else "instruments/Clean Grand/Clean Grand.sfz" next to the running binary or bundle
-        (or a folder above it). An empty File when there is none. */
+    /** The instrument played when no other is loaded: LUMENARA_DEFAULT_INSTRUMENT when set
+        (an SFZ file or a sample bank), else the sample bank "instruments/SampleBanks/Clean
+        Grand" next to the running binary or bundle (or a folder above it). An empty File when
+        there is none. */
     static juce::File findDefaultInstrument();
+
+    //==========================================================================
+    // Sample banks: the stored form of an imported instrument (LumenaraSynthBank.cpp).
+
+    /** Writes the bank of the current sounds: the tree as treeFile, the audio beside it as
+        the tree file's name + "_sample.flac". Encodes from the sounds themselves, which are
+        never changed once built, so the audio thread plays on meanwhile. Worker threads only. */
+    juce::Result saveSFZToFile (const juce::File& treeFile);
+
+    /** Rebuilds the sounds from the current preset's bank, or asks the service for what is
+        missing of it. A preset that names no bank leaves the instrument that plays. Runs on
+        the load/save thread within a scene load. */
+    void loadSampleBank();
+
+    /** The current preset's bank name (from its asset's audio file, else "SampleBankName" of
+        its metadata or of the stored state), proper-cased and safe as a file name; or empty. */
+    juce::String getSampleBankName() const;
+
+    /** The newest downloaded copy of the bank's tree ("<bank>.fx" below "Presets/SFZ", the
+        per-user root first); else the bank an import wrote on this machine ("SampleBanks");
+        else no file. */
+    juce::File getSampleBankSFZFile() const;
+
+    /** Where the bank's audio is downloaded to (the media folder of the asset's producer);
+        no file when the asset names no producer. */
+    juce::File getSampleBankAudioFile() const;
+
+    /** Throws the downloaded copies of the bank away and reloads the preset, which asks for
+        them again. The bank files an import wrote on this machine are never deleted. */
+    void refreshPreset();
+
+    /** The preset name, its product version, the asset's artist and the bank name with the
+        bank's product version, one per line; a missing value shows as 0. */
+    juce::String getCurrentPresetDebug();
+
+    //==========================================================================
+    // SFZ import (LumenaraSynthImport.cpp).
+
+    /** Imports an SFZ file: its sounds replace the instrument, the metadata names the new
+        bank (and, for a new preset, describes the preset), and the bank is written into
+        "SampleBanks". Refused (false) while the processor loads. On the message thread the
+        import is handed to an SFZLoader and false means another import still runs; on any
+        other thread it runs before the call returns, after any import already running. */
+    bool loadSFZFile (const juce::File& sfzFile, bool newPreset);
+
+    /** Whether an import runs (on a loader or inline on a worker). */
+    bool isImporting() const;
+
+    /** How the last import ended. */
+    juce::Result getLastImportResult() const;
+
+    /** The staff re-import: finds the SFZ file of the current bank (or preset) in the folder
+        "SFZ" of the home folder and imports it again, keeping the preset's metadata. */
+    void reimportSFZ();
+
+    /** Empties the sound list. */
+    void clearSounds();
+
+    /** Asks the service for the clip whose file name is audioFile's (then with blanks as "_")
+        and downloads it into the media folder; "Clip Not Found" when the service knows none.
+        Waits for the service: worker threads only. */
+    void downloadSampleBank (const juce::File& audioFile);
+
+    /** Writes every sound as "<root key>.wav" (48 kHz, 32-bit float) into the folder "drums"
+        on the desktop, in a subfolder named after the preset ("preset_name"). */
+    juce::Result exportAsDrumset();
+
+    /** The "Load SFZ File" chooser of the editor's "sfz" button: a chosen file is imported as
+        a new preset (importChosenSFZ). */
+    void launchSFZChooser();
+    void importChosenSFZ (const juce::File& chosen);
+
+    /** Starts the staff batch import of a folder of SFZ files (see SFZ_Batch_Uploader); false
+        while a batch still runs. */
+    bool startBatchImport (const juce::File& folder);
+    SFZ_Batch_Uploader* getBatchImport() const noexcept         { return batchUploader.get(); }
+
+    //==========================================================================
+    // Scene and service replies (LumenaraSynthScene.cpp).
+
+    void saveScene (juce::ValueTree tree) override;
+    void loadScene (juce::ValueTree tree) override;
+
+    /** Uploads the bank as the preset's asset (see uploadSampleBank); failures are logged. */
+    void uploadAssets (bool force) override;
+
+    /** Uploads the bank an import wrote: its audio as a clip of the pack "Lumenara Synth",
+        then its tree as a preset of the product "SFZ" pointing at that clip. Nothing is sent
+        when the preset already has an asset (unless force); the tree is not sent when the
+        audio upload failed. */
+    juce::Result uploadSampleBank (bool force);
+
+    void API_InfoFinished (const API_Adaptor::Response& reply);
+    void API_DownloadFinished (const API_Adaptor::Response& reply);
 
     //==========================================================================
     LockFreeQueue::Ptr getScopeQueue() const noexcept          { return scopeQueue; }
@@ -149,6 +247,13 @@ private:
     void feedScope (const juce::AudioBuffer<float>& buffer) noexcept;
     void timerCallback() override;
 
+    juce::Result importSFZ (const juce::File& sfzFile, bool newPreset);
+    void setImportResult (const juce::Result& r);
+    juce::File findPresetBankAudio (const juce::String& sample) const;
+    void requestBankAudio (const juce::String& sample);
+    void handleServiceReplies();
+    void applySceneCorrections();
+
     MidiParam* param (int index) const noexcept               { return getControlParameter (index); }
 
     std::atomic<int> lastVoiceTriggered { 0 };
@@ -158,6 +263,7 @@ private:
     juce::ReferenceCountedArray<ZL_SamplerVoice> voicePool;
     juce::ValueTree voiceTree;
     bool mpeEnabled = false;
+    std::atomic<bool> macrosNeedRelink { false };
     int filterType = 0;
     bool poly = true;
     LockFreeQueue::Ptr scopeQueue;
@@ -170,6 +276,15 @@ private:
     SfzInstrument instrument;
     InstrumentLoader loader { instrument };
     juce::MidiBuffer analyserMidi;
+
+    std::unique_ptr<SFZLoader> sfzLoader;
+    std::unique_ptr<SFZ_Batch_Uploader> batchUploader;
+    std::unique_ptr<juce::FileChooser> sfzChooser;
+    std::unique_ptr<juce::TextButton> sfzButton;   // lives in the editor's toolbar while one is open
+    std::atomic<int> importsRunning { 0 };
+    mutable juce::CriticalSection importResultLock;
+    juce::Result lastImportResult { juce::Result::ok() };
+    int lastReplySerial = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumenaraSynthAP)
 };

@@ -82,6 +82,11 @@ void LumenaraSynthAP::setPolyNote (bool shouldBePoly)
 
 void LumenaraSynthAP::setMPEEnabled (bool shouldUseMPE)
 {
+    // Tracking modes are plain fields the audio thread reads, and the voices lock against the
+    // MPE instrument in the other order while they render: the change waits for the block in
+    // progress.
+    const juce::ScopedLock sl (getCallbackLock());
+
     mpeEnabled = shouldUseMPE;
     const auto bendRange = param (pitchBendAmountIndex)->getParamValue();
 

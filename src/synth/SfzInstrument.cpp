@@ -3,6 +3,7 @@
 #include "SfzSamplePath.h"
 #include "SfzTextReader.h"
 #include "dsp/LiveResampler.h"
+#include "framework/StrictTreeReader.h"
 
 #include <cmath>
 #include <limits>
@@ -72,6 +73,78 @@ void SfzInstrument::readSFZFile (const juce::File& sfzFile)
     sfzTree = SfzTextReader::parse (text);
 }
 
+bool SfzInstrument::readSampleBankFile (const juce::File& bankFile)
+{
+    {
+        const juce::ScopedLock sl (messageLock);
+        messages.clear();
+    }
+
+    juce::MemoryBlock data;
+
+    if (bankFile.existsAsFile() && bankFile.loadFileAsData (data))
+        sfzTree = readWholeValueTree (data.getData(), data.getSize());
+    else
+        sfzTree = {};
+
+    if (! sfzTree.isValid())
+    {
+        // Kept as it is: it may be a download still arriving, or the user's own file.
+        addMessage (bankFile.getFullPathName() + ": not a sample bank that can be read");
+        sfzTree = juce::ValueTree ("SFZPreset");
+        return false;
+    }
+
+    return sfzTree.getNumProperties() > 0 || sfzTree.getNumChildren() > 0;
+}
+
+bool SfzInstrument::isSampleBankFile (const juce::File& file)
+{
+    return ! file.hasFileExtension ("sfz");
+}
+
+juce::String SfzInstrument::toServiceSampleName (const juce::String& sample)
+{
+    return sample.replaceCharacter (' ', '_')
+                 .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-");
+}
+
+bool SfzInstrument::loadBankAudio (const juce::String& sample, const juce::File& source)
+{
+    const auto file = findBankAudio (sample, source);
+
+    if (file == juce::File())
+    {
+        addMessage (source.getFileName() + ": its audio \"" + sample + "\" is not on this machine; no sounds were loaded");
+        return false;
+    }
+
+    loadAudioToBuffer (file, juce::ValueTree ("limits"));
+
+    // An unreadable file has been reported by the read; it stays where it is.
+    return sampleBuffer.getNumSamples() > 0;
+}
+
+juce::File SfzInstrument::findBankAudio (const juce::String& sample, const juce::File& source) const
+{
+    if (bankAudioFinder != nullptr)
+        if (auto found = bankAudioFinder (sample); found.existsAsFile())
+            return found;
+
+    // Beside the bank's own file: a bank written on this machine, or shipped with the product.
+    // Only a plain file name is looked up there, never a path.
+    for (const auto& name : { sample, toServiceSampleName (sample) })
+    {
+        if (name.isEmpty() || name.containsAnyOf ("/\\:") || name == "." || name == "..")
+            continue;
+
+        if (auto sibling = source.getSiblingFile (name); sibling.existsAsFile())
+            return sibling;
+    }
+
+    return {};
+}
+
 void SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce::File& source)
 {
     SoundList building;
@@ -92,13 +165,11 @@ void SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce::File& 
         }
         else if (child.hasType ("global"))
         {
-            if (child.hasProperty ("sample"))
+            // A global sample names the audio of a stored sample bank: every region after it
+            // is cut from that one file. Without it none of them has audio, so the walk ends
+            // with no sounds and the owner asks for the audio.
+            if (child.hasProperty ("sample") && ! loadBankAudio (child["sample"].toString(), source))
             {
-                // A global sample names the audio of a stored sample bank, which only the online
-                // service can supply; without it none of the regions has audio.
-                addMessage (source.getFileName() + ": its audio \"" + child["sample"].toString()
-                            + "\" is sample-bank audio from the online service, which is not available here; no sounds were loaded");
-
                 building.clear();
                 publish (building);
                 sampleBuffer.setSize (2, 0);

@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 class SfzSampleLocator;
 
 /** The loaded instrument of the synthesizer: reads an SFZ file into a value tree, walks the
@@ -34,6 +36,28 @@ public:
     /** Replaces the SFZ tree with the one read from the file (an empty "SFZ" tree when the
         file cannot be read), and starts a new list of messages. */
     void readSFZFile (const juce::File& sfzFile);
+
+    /** Replaces the SFZ tree with a stored sample bank (a binary "SFZPreset" tree) and starts
+        a new list of messages. A file that cannot be read whole gives an empty "SFZPreset"
+        tree and a message; it is left where it is. True when the bank has something to walk. */
+    bool readSampleBankFile (const juce::File& bankFile);
+
+    /** Whether a file is read as a stored sample bank rather than as SFZ text: anything that
+        does not end in ".sfz". */
+    static bool isSampleBankFile (const juce::File& file);
+
+    /** Finds the audio that a stored bank's "global" names by its "sample" value, for banks
+        whose audio does not lie beside the bank file (a download). Consulted first when set;
+        set it before walks start, and not while one runs. */
+    std::function<juce::File (const juce::String& sample)> bankAudioFinder;
+
+    /** The sample name a bank's audio has on the online service: blanks become "_", and only
+        the letters, digits, "_", "." and "-" are kept. */
+    static juce::String toServiceSampleName (const juce::String& sample);
+
+    /** Held by whoever reads a file into the instrument and walks it, from the first read to
+        the last sound: the sample buffer and the tree belong to one walk at a time. */
+    juce::CriticalSection& getWalkLock() noexcept                          { return walkLock; }
 
     /** Walks the tree and adds one sound per playable region to the sound list. Sample paths
         are taken from the folder of source (the SFZ file). Sends a change message at the end
@@ -78,6 +102,8 @@ private:
     bool loadRegionSample (juce::ValueTree& region, const juce::String& where,
                            const SfzSampleLocator& locator, const juce::File& source);
     void convertToInternalRate (int numFrames, double sourceRate);
+    bool loadBankAudio (const juce::String& sample, const juce::File& source);
+    juce::File findBankAudio (const juce::String& sample, const juce::File& source) const;
     void publish (SoundList& building);
     void addMessage (const juce::String& message);
 
@@ -97,6 +123,8 @@ private:
 
     juce::StringArray messages;
     juce::CriticalSection messageLock;
+
+    juce::CriticalSection walkLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SfzInstrument)
 };

@@ -139,6 +139,20 @@ TEST_F (SynthTest, MacrosTakeTheNamesOfTheEffectsInTheChain)
 
     EXPECT_TRUE (synth->getParameterName (25).startsWith ("(Effect) "));
     EXPECT_EQ (synth->getParameterName (2), "Voice Gain");
+
+    // A session restoring that chain gets the same macros once the whole state is in.
+    juce::MemoryBlock state;
+    synth->getStateInformation (state);
+    auto restored = std::make_unique<LumenaraSynthAP>();
+    lumenara::test::waitUntilLoaded (*restored);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return restored->getParameterName (29) == "(Gain) Gain"; }, 10000))
+        << restored->getParameterName (29).toStdString();
+    auto* restoredEffect = dynamic_cast<GainProcessor*> (restored->getEffectsHost()->getPluginRef (1)->getEffect()->getPlugin());
+    ASSERT_NE (restoredEffect, nullptr);
+    restored->getControlParameter (29)->setParamValue (-6.0f);
+    EXPECT_FLOAT_EQ (restoredEffect->getControlParameter (0)->getParamValue(), -6.0f);
 }
 
 TEST (SynthEntryPoint, BuildsTheSynthesizerAsMaster)

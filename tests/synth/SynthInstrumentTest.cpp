@@ -79,7 +79,7 @@ TEST_F (SynthInstrumentTest, NotesKeepPlayingWhileInstrumentsAreSwapped)
 
 TEST (SynthDefaultInstrument, FoundBesideTheBinariesOrWhereTheEnvironmentSays)
 {
-    const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/Clean Grand/Clean Grand.sfz");
+    const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/SampleBanks/Clean Grand");
 
     ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
     EXPECT_EQ (LumenaraSynthAP::findDefaultInstrument(), juce::File());
@@ -99,7 +99,7 @@ TEST (SynthDefaultInstrument, FoundBesideTheBinariesOrWhereTheEnvironmentSays)
 
 TEST (SynthDefaultInstrument, PlaysWhenNoOtherInstrumentIsLoaded)
 {
-    const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/Clean Grand/Clean Grand.sfz");
+    const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/SampleBanks/Clean Grand");
     if (! built.existsAsFile())
         GTEST_SKIP() << "the default instrument is not built: " << built.getFullPathName();
 

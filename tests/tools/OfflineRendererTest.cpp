@@ -235,9 +235,10 @@ TEST (OfflineRenderer, PlaysAnySfzThroughTheSynthesizer)
 
 TEST (OfflineRenderer, TheDemoPhrasePlaysTheDefaultInstrumentCleanly)
 {
-    const auto sfz = juce::File (LUMENARA_DEFAULT_INSTRUMENT_DIR).getChildFile ("Clean Grand.sfz");
-    ASSERT_TRUE (sfz.existsAsFile());
-    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", sfz.getFullPathName().toRawUTF8(), 1);
+    // As a user runs it: the default instrument is the sample bank the build imported.
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+    ASSERT_EQ (LumenaraSynthAP::findDefaultInstrument().getRelativePathFrom (juce::File (LUMENARA_DEFAULT_INSTRUMENT_DIR).getParentDirectory()),
+               "SampleBanks/Clean Grand");
 
     lumenara::render::RenderOptions o;
     o.output = lumenara::test::makeTempFolder ("demo").getChildFile ("demo.wav");

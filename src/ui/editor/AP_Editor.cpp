@@ -35,8 +35,38 @@ void AP_Editor::paint (juce::Graphics& g)
     g.fillAll (findColour (StyleSheet::backgroundColourId));
 }
 
+void AP_Editor::setToolbarVisible (bool shouldBeVisible)
+{
+    toolbarVisible = shouldBeVisible;
+    resized();
+}
+
+void AP_Editor::addToolbarComponent (juce::Component* component)
+{
+    if (component == nullptr || toolbarComponents.contains (component))
+        return;
+
+    toolbarComponents.add (component);
+    addChildComponent (component);
+    resized();
+}
+
 void AP_Editor::resized()
 {
+    auto area = getLocalBounds();
+
+    if (toolbarVisible)
+        area.removeFromTop (toolbarHeight);
+
+    for (auto& c : toolbarComponents)
+    {
+        if (c == nullptr)
+            continue;
+
+        c->setBounds (c->getX(), 0, c->getWidth(), toolbarHeight);
+        c->setVisible (toolbarVisible);
+    }
+
     if (view != nullptr)
-        view->setBounds (getLocalBounds());
+        view->setBounds (area);
 }

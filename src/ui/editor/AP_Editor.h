@@ -17,8 +17,20 @@ public:
 
     juce::Component* getNativeUI() const noexcept { return view.get(); }
 
+    /** Shows or hides the toolbar strip along the top; the view fills what is left. */
+    void setToolbarVisible (bool shouldBeVisible);
+    bool isToolbarVisible() const noexcept { return toolbarVisible; }
+
+    /** Adds a control to the toolbar (not owned: its owner keeps it, and must outlive the
+        editor or remove it first). It keeps its x and width and takes the strip's height. */
+    void addToolbarComponent (juce::Component* component);
+
+    static constexpr int toolbarHeight = 20;
+
 private:
     std::unique_ptr<juce::Component> view;
+    juce::Array<juce::Component::SafePointer<juce::Component>> toolbarComponents;
+    bool toolbarVisible = false;
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::ValueTree windowSettings;
 };

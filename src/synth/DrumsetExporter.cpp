@@ -1,0 +1,58 @@
+#include "DrumsetExporter.h"
+
+#include "dsp/LiveResampler.h"
+
+juce::Result DrumsetExporter::exportSounds (const SoundList& sounds, const juce::File& folder)
+{
+    if (! folder.createDirectory())
+        return juce::Result::fail ("cannot create " + folder.getFullPathName());
+
+    juce::StringArray failed;
+
+    for (const auto* sound : sounds)
+    {
+        if (sound == nullptr || sound->getAudio().getNumSamples() < 2)
+            continue;
+
+        const auto target = folder.getChildFile (juce::String (sound->getRootKey()) + ".wav");
+
+        if (! writeSound (*sound, target))
+            failed.add (target.getFileName());
+    }
+
+    return failed.isEmpty() ? juce::Result::ok()
+                            : juce::Result::fail ("not written: " + failed.joinIntoString (", "));
+}
+
+bool DrumsetExporter::writeSound (const ZL_SamplerSound& sound, const juce::File& target)
+{
+    auto source = sound.getAudio();   // the resampler reads from a buffer of its own
+    juce::AudioBuffer<float> audio (2, source.getNumSamples() / 2);
+    audio.clear();
+
+    LiveResampler resampler;
+    resampler.prepareToPlay ((int) exportSampleRate * 2);
+    resampler.useFilters = true;
+    resampler.resampleBufferNewPlaySpeed (source, audio);
+
+    // Written beside the target and moved over it, so a failed write never leaves half a file
+    // in place of an earlier export.
+    juce::TemporaryFile temp (target);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
+        if (! stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), exportSampleRate, 2, 32, {}, 0));
+        if (writer == nullptr)
+            return false;
+
+        stream.release(); // the writer owns it now
+
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}

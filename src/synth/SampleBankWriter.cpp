@@ -1,0 +1,180 @@
+#include "SampleBankWriter.h"
+
+#include "SampleBankFiles.h"
+
+#include "dsp/LiveResampler.h"
+#include "framework/MySharedData.h"
+#include "framework/SafeFileWriter.h"
+
+#include <limits>
+
+namespace
+{
+    constexpr int streamBufferBytes = 16384;
+    constexpr int flacQualityOption = 8;
+    constexpr int sourceRate = 96000;
+}
+
+juce::File SampleBankWriter::audioFileFor (const juce::File& treeFile)
+{
+    // The whole name, dots included: the name the bank is looked up and uploaded by.
+    return treeFile.getSiblingFile (SampleBankFiles::audioFileNameFor (SampleBankFiles::makeBankName (treeFile.getFileName())));
+}
+
+juce::ValueTree SampleBankWriter::layOut (const SoundList& sounds, juce::AudioBuffer<float>& concatenation)
+{
+    juce::ValueTree bank ("SFZPreset");
+    bank.setProperty ("product_version", juce::String (MySharedData::getCurrentProductVersion(), 2), nullptr);
+    bank.appendChild (juce::ValueTree ("global"), nullptr);
+
+    juce::int64 total = 0;
+    for (auto* sound : sounds)
+        total += sound->getAudio().getNumSamples();
+
+    if (total > std::numeric_limits<int>::max())
+        return {};
+
+    concatenation.setSize (2, static_cast<int> (total), false, false, true);
+
+    // Halves of whole frames are exact in double, at any length of bank.
+    int cur = 0;
+
+    for (auto* sound : sounds)
+    {
+        const auto& audio = sound->getAudio();
+        const auto len = audio.getNumSamples();
+
+        if (len == 0)
+            continue;
+
+        auto loopStart = sound->getLoopStart();
+        auto loopEnd = sound->getLoopEnd();
+        auto loops = sound->getLoopMode() != ZL_SamplerSound::noLoop && loopEnd > loopStart;
+
+        if (sound->getLoopMode() == ZL_SamplerSound::loopContinuous)
+        {
+            if (loopStart < len)
+                loopEnd = len;
+            else
+                loops = false;
+        }
+
+        juce::ValueTree region ("region");
+        sound->saveSFZRegion (region);
+        region.removeProperty ("sample", nullptr);
+
+        region.setProperty ("offset", cur / 2, nullptr);
+        region.setProperty ("end", (cur + len) * 0.5, nullptr);
+
+        // Written whenever the sound loops, a loop from its first frame too: the region's own
+        // loop opcodes count in its source file's frames, which mean nothing in the bank.
+        if (loops)
+        {
+            region.setProperty ("loop_start", cur * 0.5 + loopStart * 0.5, nullptr);
+            region.setProperty ("loop_end", cur * 0.5 + loopEnd * 0.5, nullptr);
+        }
+        else
+        {
+            region.removeProperty ("loop_start", nullptr);
+            region.removeProperty ("loop_end", nullptr);
+        }
+
+        region.removeProperty ("loopstart", nullptr);
+        region.removeProperty ("loopend", nullptr);
+        bank.appendChild (region, nullptr);
+
+        for (int ch = 0; ch < 2; ++ch)
+            concatenation.copyFrom (ch, cur, audio, juce::jmin (ch, audio.getNumChannels() - 1), 0, len);
+
+        cur += len;
+    }
+
+    return bank;
+}
+
+juce::Result SampleBankWriter::write (const SoundList& sounds, const juce::File& treeFile)
+{
+    const auto bankName = SampleBankFiles::makeBankName (treeFile.getFileName());
+
+    if (bankName.isEmpty() || SampleBankFiles::childNamed (treeFile.getParentDirectory(), bankName) != treeFile)
+        return juce::Result::fail ("\"" + treeFile.getFileName() + "\" cannot name a sample bank");
+
+    juce::AudioBuffer<float> concatenation;
+    auto bank = layOut (sounds, concatenation);
+
+    if (! bank.isValid())
+        return juce::Result::fail ("the sounds are too long for one sample bank");
+
+    if (concatenation.getNumSamples() == 0)
+        return juce::Result::fail ("there are no sounds to write");
+
+    // Half the frames, truncated: the 48 kHz frame of each region's start is exact.
+    juce::AudioBuffer<float> audio (2, concatenation.getNumSamples() / 2);
+    audio.clear();
+
+    if (audio.getNumSamples() > 0)
+    {
+        LiveResampler resampler;
+        resampler.prepareToPlay (sourceRate);
+        resampler.useFilters = true;
+        resampler.resampleBufferNewPlaySpeed (concatenation, audio);
+    }
+
+    if (juce::Thread::currentThreadShouldExit())
+        return juce::Result::fail ("stopped before the bank was written");
+
+    const auto audioFile = audioFileFor (treeFile);
+
+    if (auto r = writeAudio (audio, audioFile); r.failed())
+        return r;
+
+    bank.getChild (0).setProperty ("sample", audioFile.getFileName(), nullptr);
+
+    juce::MemoryOutputStream tree;
+    bank.writeToStream (tree);
+    return SafeFileWriter::replaceWithData (treeFile, tree.getData(), tree.getDataSize());
+}
+
+juce::Result SampleBankWriter::writeAudio (const juce::AudioBuffer<float>& audio, const juce::File& target)
+{
+    if (target.isDirectory())
+        return juce::Result::fail (target.getFullPathName() + " is a folder");
+
+    if (! target.getParentDirectory().createDirectory())
+        return juce::Result::fail ("cannot create the folder " + target.getParentDirectory().getFullPathName());
+
+    juce::TemporaryFile temp (target);
+    bool written = false;
+
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), streamBufferBytes);
+
+        if (! stream->openedOk())
+            return juce::Result::fail ("cannot write " + temp.getFile().getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+
+        auto* out = stream.get();
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (out, bankSampleRate, 2, 16, {}, flacQualityOption));
+
+        if (writer == nullptr)
+            return juce::Result::fail ("no FLAC writer for " + target.getFullPathName());
+
+        stream.release();
+        written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && out->getStatus().wasOk();
+    }
+
+    // The writer completes the file as it closes: what a reader finds there is what counts.
+    if (written)
+    {
+        std::unique_ptr<juce::AudioFormatReader> check (juce::FlacAudioFormat().createReaderFor (new juce::FileInputStream (temp.getFile()), true));
+        written = check != nullptr && check->lengthInSamples == audio.getNumSamples() && check->numChannels == 2;
+    }
+
+    if (! written)
+        return juce::Result::fail ("cannot write the bank audio " + target.getFullPathName());
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot move the bank audio into place as " + target.getFullPathName());
+
+    return juce::Result::ok();
+}
