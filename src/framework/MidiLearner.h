@@ -113,7 +113,7 @@ private:
     juce::Identifier id { "none" };
     juce::ValueTree settings { "settings" };
     juce::String name;
-    bool inverted = false;
+    std::atomic<bool> inverted { false };   // read by the host's notifications on any thread
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiLearner)
     JUCE_DECLARE_NON_COPYABLE (MidiLearner)

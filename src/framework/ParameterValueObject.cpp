@@ -130,6 +130,12 @@ void ParameterValueObject::remove_PVO_Listener (Listener* l)
 void ParameterValueObject::setMaxRange (float lo, float hi)
 {
     auto& p = activeProps();
+
+    // Asking again for the range a value has writes nothing: controls re-apply their ranges
+    // on every change message, while another thread may be reading them.
+    if (p.maxRange.start == lo && p.maxRange.end == hi && p.currentRange.start == lo && p.currentRange.end == hi)
+        return;
+
     p.maxRange.start = lo;
     p.maxRange.end = hi;
     p.currentRange.start = lo;

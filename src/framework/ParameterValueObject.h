@@ -122,7 +122,7 @@ public:
     float quantizeValue (float x) const noexcept;
 
     bool isIntegerOnly() const noexcept { return integerOnly; }
-    void setIntegerOnly (bool b) noexcept { integerOnly = b; }
+    void setIntegerOnly (bool b) noexcept { if (integerOnly != b) integerOnly = b; }
 
     //==========================================================================
     /** Modulation amount of a modulator slot; reading a slot past the end grows the list with

@@ -135,6 +135,7 @@ TEST_F (ImportTest, TwoImportsNeverRunAtOnce)
     EXPECT_TRUE (synth->getLastImportResult().failed());
 
     // A worker thread waits for it instead.
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return watch->active.load() == 1; }));
     std::atomic<bool> done { false };
     std::thread worker ([&] { synth->loadSFZFile (second, true); done = true; });
     ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return done.load() && ! synth->isImporting(); }, 20000));
