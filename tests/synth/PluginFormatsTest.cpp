@@ -35,15 +35,16 @@ namespace
     }
 
     /** Plays middle C until it sounds (the instrument loads beside the first blocks; on a busy
-        machine that takes a while) or a minute has passed; returns the peak of the last block. */
-    float playNote (juce::AudioPluginInstance& p)
+        machine that takes a while) or waitMs have passed, at least once; returns the peak of the
+        last block. */
+    float playNote (juce::AudioPluginInstance& p, juce::uint32 waitMs = 60000)
     {
         juce::AudioBuffer<float> audio (2, 512);
         juce::MidiBuffer midi;
         float peak = 0.0f;
 
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
-        while (juce::Time::getMillisecondCounter() < giveUpAt)
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + waitMs;
+        do
         {
             for (int i = 0; i < 94; ++i)
             {
@@ -66,6 +67,7 @@ namespace
             // Settings and the instrument load beside the first blocks.
             lumenara::test::pumpMessages (200);
         }
+        while (juce::Time::getMillisecondCounter() < giveUpAt);
 
         return peak;
     }
@@ -79,6 +81,40 @@ namespace
         raw.fromBase64Encoding (b64);
         return juce::ValueTree::readFromData (raw.getData(), raw.getSize());
     }
+}
+
+TEST (PluginFormats, InstalledCopiesPlayTheDefaultInstrumentTheyCarry)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // Copied away from the build, as a user installs them: nothing above them holds the
+    // instrument, so it can only come from inside the bundle.
+    const auto installed = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("lumenara-installed", {}, false);
+    const auto artefacts = juce::File (LUMENARA_PLUGIN_ARTEFACTS);
+
+    for (auto* bundleName : { "VST3/Lumenara Synth.vst3", "LV2/Lumenara Synth.lv2" })
+    {
+        const auto copy = installed.getChildFile (bundleName);
+        ASSERT_TRUE (copy.createDirectory());
+        ASSERT_TRUE (artefacts.getChildFile (bundleName).copyDirectoryTo (copy)) << bundleName;
+    }
+
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+    lv2.searchPathsForPlugins (juce::FileSearchPath (installed.getChildFile ("LV2").getFullPathName()), false, true);
+
+    for (auto [format, id] : { std::pair<juce::AudioPluginFormat*, juce::String> { &vst3, installed.getChildFile ("VST3/Lumenara Synth.vst3").getFullPathName() },
+                               std::pair<juce::AudioPluginFormat*, juce::String> { &lv2, LUMENARA_LV2_URI } })
+    {
+        auto plugin = instantiate (*format, id);
+        ASSERT_NE (plugin, nullptr) << format->getName();
+        plugin->prepareToPlay (48000.0, 512);
+        EXPECT_GT (playNote (*plugin), 0.01f) << format->getName();
+        plugin->releaseResources();
+    }
+
+    installed.deleteRecursively();
 }
 
 TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)
@@ -99,7 +135,7 @@ TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)
     const auto loud = playNote (*first);
     gain->setValueNotifyingHost (0.1f);
     lumenara::test::pumpMessages (50);
-    const auto quiet = playNote (*first);
+    const auto quiet = playNote (*first, 0);   // the instrument is in: one pass
     EXPECT_GT (loud, 0.01f);
     EXPECT_LT (quiet, loud * 0.1f);
 
@@ -155,7 +191,8 @@ TEST (PluginFormats, TheLv2LoadsProcessesAndRestoresItsState)
         second->getStateInformation (now);
         return (double) innerStateOf (now).getChildWithName ("VoiceGain")["value"] == -100.0;
     }, 20000));
-    EXPECT_LT (playNote (*second), 0.001f);
+    // Played for as long as the instrument could take to load, silent throughout.
+    EXPECT_LT (playNote (*second, 5000), 0.001f);
 }
 
 #endif
