@@ -90,9 +90,15 @@ void MidiParam::stopListening()
 //==============================================================================
 void MidiParam::setParam (ParameterValueObject* value, bool)
 {
-    stopListening();
-    valueObject = value;
-    listenTo (valueObject.get());
+    // Linking again to the value already shared changes no listener lists: those belong to
+    // the message thread, and voices are relinked from scene loads on the load/save thread.
+    if (value != valueObject.get())
+    {
+        stopListening();
+        valueObject = value;
+        listenTo (valueObject.get());
+    }
+
     sendChangeMessage();
 }
 

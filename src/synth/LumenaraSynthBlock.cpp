@@ -36,10 +36,16 @@ void LumenaraSynthAP::prepareToPlay_internal (double sampleRate, int blockSize)
     makeStagesInstant (spectrumAnalyser);
     analyserMidi.ensureSize (256);
 
-    synthesiser->setCurrentPlaybackSampleRate (sampleRate);
+    {
+        // Switching the rate releases every note, taking the voices' lock and then the MPE
+        // instrument's, the other order from a block's: no block may run meanwhile, whichever
+        // thread the host prepares on.
+        const juce::ScopedLock sl (getCallbackLock());
+        synthesiser->setCurrentPlaybackSampleRate (sampleRate);
 
-    for (auto* voice : voicePool)
-        voice->prepare (sampleRate, blockSize);
+        for (auto* voice : voicePool)
+            voice->prepare (sampleRate, blockSize);
+    }
 
     // Both envelopes keep their times at this processor's rate, whatever other instances in
     // the process run at.
