@@ -17,6 +17,9 @@ namespace lumenara::test
         ChainMaster() : ScaleProcessor ("ChainMaster")
         {
             setAsMasterProcessor (true);
+
+            // A master reads its per-plugin settings first and passes blocks through meanwhile.
+            waitUntilLoaded (*this);
         }
 
         void saveScene (juce::ValueTree t) override
