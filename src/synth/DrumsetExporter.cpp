@@ -1,6 +1,8 @@
 #include "DrumsetExporter.h"
 
-#include "dsp/LiveResampler.h"
+#include "SampleBankWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 juce::Result DrumsetExporter::exportSounds (const SoundList& sounds, const juce::File& folder)
 {
@@ -27,13 +29,7 @@ juce::Result DrumsetExporter::exportSounds (const SoundList& sounds, const juce:
 bool DrumsetExporter::writeSound (const ZL_SamplerSound& sound, const juce::File& target)
 {
     auto source = sound.getAudio();   // the resampler reads from a buffer of its own
-    juce::AudioBuffer<float> audio (2, source.getNumSamples() / 2);
-    audio.clear();
-
-    LiveResampler resampler;
-    resampler.prepareToPlay ((int) exportSampleRate * 2);
-    resampler.useFilters = true;
-    resampler.resampleBufferNewPlaySpeed (source, audio);
+    const auto audio = SampleBankWriter::toBankRate (source);
 
     // Written beside the target and moved over it, so a failed write never leaves half a file
     // in place of an earlier export.
@@ -44,7 +40,7 @@ bool DrumsetExporter::writeSound (const ZL_SamplerSound& sound, const juce::File
             return false;
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), exportSampleRate, 2, 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), SampleBankWriter::bankSampleRate, 2, 32, {}, 0));
         if (writer == nullptr)
             return false;
 

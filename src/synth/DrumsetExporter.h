@@ -3,14 +3,12 @@
 #include "ZL_SamplerSound.h"
 
 /** Writes every sound as a WAV file of its own, named after its root key ("60.wav"): 48 kHz,
-    two channels, 32-bit float, converted from the internal 96 kHz as the bank writer does.
+    two channels, 32-bit float, converted from the internal 96 kHz as the bank writer does (SampleBankWriter::toBankRate).
     A later sound on the same root key replaces the file of an earlier one. */
 class DrumsetExporter
 {
 public:
     using SoundList = juce::ReferenceCountedArray<ZL_SamplerSound>;
-
-    static constexpr double exportSampleRate = 48000.0;
 
     /** Exports into folder (created when missing). A sound whose file cannot be written is
         skipped and the rest still written; the result names the files that failed. */

@@ -15,6 +15,22 @@ namespace
     constexpr int sourceRate = 96000;
 }
 
+juce::AudioBuffer<float> SampleBankWriter::toBankRate (juce::AudioBuffer<float>& internalAudio)
+{
+    juce::AudioBuffer<float> audio (2, internalAudio.getNumSamples() / 2);
+    audio.clear();
+
+    if (audio.getNumSamples() > 0)
+    {
+        LiveResampler resampler;
+        resampler.prepareToPlay (sourceRate);
+        resampler.useFilters = true;
+        resampler.resampleBufferNewPlaySpeed (internalAudio, audio);
+    }
+
+    return audio;
+}
+
 juce::File SampleBankWriter::audioFileFor (const juce::File& treeFile)
 {
     // The whole name, dots included: the name the bank is looked up and uploaded by.
@@ -109,16 +125,7 @@ juce::Result SampleBankWriter::write (const SoundList& sounds, const juce::File&
         return juce::Result::fail ("there are no sounds to write");
 
     // Half the frames, truncated: the 48 kHz frame of each region's start is exact.
-    juce::AudioBuffer<float> audio (2, concatenation.getNumSamples() / 2);
-    audio.clear();
-
-    if (audio.getNumSamples() > 0)
-    {
-        LiveResampler resampler;
-        resampler.prepareToPlay (sourceRate);
-        resampler.useFilters = true;
-        resampler.resampleBufferNewPlaySpeed (concatenation, audio);
-    }
+    const auto audio = toBankRate (concatenation);
 
     if (juce::Thread::currentThreadShouldExit())
         return juce::Result::fail ("stopped before the bank was written");

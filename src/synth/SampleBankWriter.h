@@ -29,6 +29,10 @@ public:
         write, a file cannot be written or the calling thread is asked to stop. */
     static juce::Result write (const SoundList& sounds, const juce::File& treeFile);
 
+    /** Audio at the internal 96 kHz converted to the bank's 48 kHz: half the frames,
+        truncated, through the anti-aliased resampler. */
+    static juce::AudioBuffer<float> toBankRate (juce::AudioBuffer<float>& internalAudio);
+
     /** The audio file that write() puts beside treeFile. */
     static juce::File audioFileFor (const juce::File& treeFile);
 

@@ -1,3 +1,5 @@
+#include "ModTestSupport.h"
+
 #include "framework/globals.h"
 #include "modulation/WaveGenerator.h"
 
@@ -14,23 +16,6 @@ namespace
 {
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
     constexpr int resolution = 1024;
-
-    /** Waits for the renderer to publish everything asked of it. The bound only keeps a broken
-        renderer from hanging the test run. */
-    ::testing::AssertionResult waitUntilReady (const WaveGenerator& generator)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-        while (! generator.renderer.isReady())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return ::testing::AssertionFailure() << "the renderer never finished";
-
-            juce::Thread::sleep (1);
-        }
-
-        return ::testing::AssertionSuccess();
-    }
 
     /** The angle at the start of table entry i. */
     float angleOf (double entry)
@@ -51,7 +36,7 @@ namespace
 TEST (WaveGenerator, NewGeneratorPublishesTheSquare)
 {
     WaveGenerator generator;
-    ASSERT_TRUE (waitUntilReady (generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (generator));
 
     EXPECT_EQ (generator.waveType.load(), WaveGenerator::square);
     EXPECT_FLOAT_EQ (generator.getValueAt (angleOf (256)), 1.0f);
@@ -64,7 +49,7 @@ TEST (WaveGenerator, NewGeneratorPublishesTheSquare)
 TEST (WaveGenerator, WaveFormulasWithoutBandLimiting)
 {
     const auto generator = makeGenerator (WaveGenerator::sine, false);
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
 
     const auto square = generator->renderer.getWaveTable (WaveGenerator::square);
 
@@ -101,7 +86,7 @@ TEST (WaveGenerator, WaveFormulasWithoutBandLimiting)
 TEST (WaveGenerator, QueriesInterpolateAndWrapAroundTheTable)
 {
     const auto generator = makeGenerator (WaveGenerator::noise, false);
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
     const auto table = generator->renderer.getWaveTable (WaveGenerator::noise);
 
     EXPECT_NEAR (generator->getValueAt (angleOf (10.5)), 0.5f * (table[10] + table[11]), 1.0e-4f);
@@ -120,7 +105,7 @@ TEST (WaveGenerator, ToneOffsetPacksMoreCyclesIntoTheTable)
     juce::ValueTree scene ("LFO");
     scene.setProperty ("toneOffset", 12.0f, nullptr);
     generator->loadScene (scene);
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
 
     const auto sine = generator->renderer.getWaveTable (WaveGenerator::sine);
 
@@ -133,7 +118,7 @@ TEST (WaveGenerator, SkewWarpsThePhaseBeforeTheFormula)
     const auto generator = makeGenerator (WaveGenerator::sine, false);
     generator->skew = 0.5f;
     generator->triggerRefresh();
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
 
     const auto sine = generator->renderer.getWaveTable (WaveGenerator::sine);
 
@@ -148,8 +133,8 @@ TEST (WaveGenerator, BandLimitingCorrectsTheSawJumpButNotItsSmallWrap)
 {
     const auto plain = makeGenerator (WaveGenerator::sawDown, false);
     const auto limited = makeGenerator (WaveGenerator::sawDown, true);
-    ASSERT_TRUE (waitUntilReady (*plain));
-    ASSERT_TRUE (waitUntilReady (*limited));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*plain));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*limited));
 
     const auto a = plain->renderer.getWaveTable (WaveGenerator::sawDown);
     const auto b = limited->renderer.getWaveTable (WaveGenerator::sawDown);
@@ -178,7 +163,7 @@ TEST (WaveGenerator, InterpolationMixesTheTablesOfBothGenerators)
     b->volume = 0.6f;
 
     morph->interpolateFrom (*a, *b, 0.25f);
-    ASSERT_TRUE (waitUntilReady (*morph));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*morph));
 
     EXPECT_FLOAT_EQ (morph->volume, 0.3f);
     EXPECT_EQ (morph->waveType.load(), WaveGenerator::square);
@@ -262,7 +247,7 @@ TEST (WaveGeneratorScene, UnusableValuesFallBackInsteadOfReachingTheTables)
         EXPECT_FLOAT_EQ (generator.toneRatio, 1.0f);
         EXPECT_FLOAT_EQ (generator.blepOvertoneDepth, 64.0f);
 
-        ASSERT_TRUE (waitUntilReady (generator));
+        ASSERT_TRUE (lumenara::test::waitUntilRendered (generator));
         EXPECT_FLOAT_EQ (generator.getValueAt (angleOf (256)), 1.0f);
     }
 }
@@ -293,7 +278,7 @@ protected:
     void SetUp() override
     {
         generator->renderer.setResolution (1 << 18);
-        ASSERT_TRUE (waitUntilReady (*generator));
+        ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
     }
 
     WaveGenerator::Ptr generator { new WaveGenerator() };
@@ -308,7 +293,7 @@ TEST_F (WaveGeneratorRefresh, RequestDuringARenderLeadsToAnotherRender)
     generator->waveType = WaveGenerator::sine;
     generator->skew = 0.0f;
     generator->triggerRefresh();
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
 
     EXPECT_NEAR (generator->getValueAt (juce::MathConstants<float>::halfPi), 1.0f, 1.0e-6f);
     EXPECT_NEAR (generator->getValueAt (0.0f), 0.0f, 1.0e-6f);
@@ -324,7 +309,7 @@ TEST_F (WaveGeneratorRefresh, SceneLoadDuringARenderIsRenderedWithEveryLoadedVal
     scene.setProperty ("skew", 0.0f, nullptr);
     scene.setProperty ("toneOffset", 12.0f, nullptr);
     generator->loadScene (scene);
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
 
     EXPECT_NEAR (generator->getValueAt (juce::MathConstants<float>::halfPi / 2.0f), 1.0f, 1.0e-6f); // two cycles
 }
@@ -368,7 +353,7 @@ TEST (WaveGeneratorConcurrency, QueriesStayWithinTheWaveWhileTablesArePublished)
         juce::Thread::sleep (1);
     }
 
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
     done = true;
     audio.join();
 
@@ -394,7 +379,7 @@ TEST (WaveGeneratorAudio, RenderWaveFollowsThePanLawAndTheStereoFlag)
     for (const auto& c : cases)
     {
         const auto generator = makeGenerator (WaveGenerator::square, false);
-        ASSERT_TRUE (waitUntilReady (*generator));
+        ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
         generator->pan = c.pan;
         generator->stereo = c.stereo;
         generator->setCurrentFreq (twoPi / resolution);
@@ -419,7 +404,7 @@ TEST (WaveGeneratorAudio, RenderWaveFollowsThePanLawAndTheStereoFlag)
 TEST (WaveGeneratorAudio, ExportWritesTheSineTableToTheDesktop)
 {
     const auto generator = makeGenerator (WaveGenerator::sine, false);
-    ASSERT_TRUE (waitUntilReady (*generator));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
     ASSERT_TRUE (generator->renderer.exportWave());
 
     juce::WavAudioFormat format;
