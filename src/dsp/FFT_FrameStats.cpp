@@ -1,5 +1,5 @@
-// The statistics a frame keeps of its arrays: general statistics of a value array, and the
-// spectrum statistics of a complex spectrum's magnitudes.
+// The statistics a frame keeps of its arrays: general and time statistics of a value array, and
+// the spectrum statistics of a complex spectrum's magnitudes.
 
 #include "FFT_Frame.h"
 
@@ -115,6 +115,20 @@ float FFT_Frame::refreshStats (const juce::Array<float>& values, FrameStats& sta
     stats.meanDeviation = deviation > 0.0 ? (float) (absoluteDeviation / deviation / n) : 0.0f;
 
     return stats.flatness;
+}
+
+void FFT_Frame::refreshTimeStats (const juce::Array<float>& values, FrameStats& stats)
+{
+    CompensatedSum sum, squares;
+    for (const auto v : values)
+    {
+        sum.add (v);
+        squares.add ((double) v * v);
+    }
+
+    stats.timeSum = (float) sum.sum;
+    stats.timeEnergy = (float) squares.sum;
+    stats.timeDeviation = (float) std::sqrt (varianceOf (sum, squares, values.size()));
 }
 
 void FFT_Frame::refreshSpectrumStats (const juce::Array<std::complex<float>>& values, FrameStats& stats) const

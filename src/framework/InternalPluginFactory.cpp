@@ -8,6 +8,13 @@
 #include "LimiterProcessor.h"
 #include "dsp/AutoFilterProcessor.h"
 #include "dsp/FFTProcessor.h"
+#include "dsp/GraphicEQProcessor.h"
+#include "dsp/MultiBandEQProcessor.h"
+#include "dsp/OmbrelEQAP.h"
+#include "effects/dynamics/BitCrusherProcessor.h"
+#include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/EnvFollowerProcessor.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
 
 #include <map>
 
@@ -29,6 +36,13 @@ namespace
             { FFT_PROCESSOR_TYPE, make<FFTProcessor> },
             { LIMITER_TYPE,       make<LimiterProcessor> },
             { GAIN_TYPE,          make<GainProcessor> },
+            { MULTIBAND_EQ_TYPE,  make<MultiBandEQProcessor> },
+            { OMBREL_EQ_TYPE,     make<OmbrelEQAP> },
+            { GRAPHIC_EQ_TYPE,    make<GraphicEQProcessor> },
+            { COMPRESSOR_TYPE,    make<CompressorProcessor> },
+            { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
+            { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
+            { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
         };
         return table;
     }

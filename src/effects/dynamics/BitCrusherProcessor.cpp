@@ -1,0 +1,316 @@
+#include "BitCrusherProcessor.h"
+
+#include "dsp/AutoFilterControls.h"
+#include "framework/InternalPluginType.h"
+#include "modulation/WaveGenMod.h"
+
+namespace
+{
+    const juce::Identifier filterSceneId { "filter" };
+
+    constexpr int displayDecimation = 10;
+    constexpr float smallestUniform = 1.1754944e-38f;   // keeps the logarithm finite
+}
+
+BitCrusherProcessor::BitCrusherProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    noiseBuffer.clear();
+    workBuffer.clear();
+    pluginId = BITCRUSHER_TYPE;
+
+    // Neither embedded processor is a preset user of its own; the widener mixes itself by
+    // its own "Mix".
+    filter.loadsDefaultPreset = false;
+    stereoizer.loadsDefaultPreset = false;
+    stereoizer.mixInBase = true;
+
+    addParam (std::make_unique<MidiParam> (enabledParam.getId().toString(), enabledParam));
+    addParam (std::make_unique<MidiParam> (mixParam.getId().toString(), mixParam))->setDefaultValue (0.5f, true);
+
+    noise = addParam ("Noise", juce::NormalisableRange<float> (0.0f, 1.0f));
+    noise->setUnits ("dB");
+    noise->setMaxRange (-100.0f, 0.0f);
+    noise->setRange (-100.0f, 0.0f);
+    noise->setSkewFactorFromMidPoint (-20.0);
+    noise->setParamValue (-60.0f);
+    noise->setDefaultValue (0.5f, true);
+
+    bits = addParam ("Bits", juce::NormalisableRange<float> (0.0f, 1.0f));
+    bits->getParam()->setIntegerOnly (true);
+    bits->setMaxRange (2.0f, 32.0f);
+    bits->setRange (2.0f, 32.0f);
+    bits->setSkewFactorFromMidPoint (16.0);
+    bits->setDefaultValue (0.5f, true);
+    bits->setValue (bits->getDefaultProportion());
+
+    rateReduction = addParam ("Rate Reduction", juce::NormalisableRange<float> (0.0f, 1.0f));
+    rateReduction->setName ("Rate Redux");
+    rateReduction->getParam()->setIntegerOnly (true);
+    rateReduction->setMaxRange (1.0f, 200.0f);
+    rateReduction->setRange (1.0f, 200.0f);
+    rateReduction->setParamValue (1.0f);
+    rateReduction->setSkewFactorFromMidPoint (10.0);
+    rateReduction->setDefaultValue (0.25f, true);
+
+    noiseMode = addParam ("Noise Mode", juce::NormalisableRange<float> (0.0f, 1.0f));
+    noiseMode->getParam()->setIntegerOnly (true);
+    noiseMode->midiTriggerMode = MidiParam::toggle;
+    noiseMode->setMaxRange (0.0f, 1.0f);
+    noiseMode->setRange (0.0f, 1.0f);
+    noiseMode->setDefaultValue (1.0f, true);
+    noiseMode->setParamValue (1.0f);
+
+    spreadParam = addParam ("Spread", juce::NormalisableRange<float> (0.0f, 1.0f));
+    spreadParam->setUnits ("%");
+    spreadParam->setRange (0.0f, 200.0f);
+    spreadParam->setParamValue (150.0f);
+    spreadParam->setDefaultValue (0.5f, true);
+
+    // The noise filter's controls under this processor's names; the filter's LFO controls
+    // are taken over by this processor's own LFO below.
+    for (int i = 0; i < filter.getNumParams(); ++i)
+    {
+        auto* source = filter.getControlParameter (i);
+        const auto name = "Filter " + source->getName();
+        addParam (std::make_unique<MidiParam> (name, *source))->setName (name);
+    }
+
+    filterFreq = getControlParameter (filterFreqIndex);
+    attachFilterLFO();
+    addParamGroup (filterMixIndex, lfoPhaseIndex, "Filter");
+
+    // In an effect slot, where this processor's modulators run, they reach its parameters.
+    for (int i = 0; i < getNumParams(); ++i)
+        getControlParameter (i)->setModulationOn (true);
+
+    displayQueueL->setTotalSize (1000);
+    displayQueueR->setTotalSize (1000);
+
+    initParams();
+}
+
+juce::Component* BitCrusherProcessor::createNativeUI()
+{
+    return new AutoFilterControls (*this);
+}
+
+AutoMod::Ptr BitCrusherProcessor::getFilterLFO() const
+{
+    const auto slots = mods.acquire();
+
+    for (auto& slot : slots->slots)
+        if (slot.mod != nullptr && slot.mod->builtIn && slot.mod->getType() == AutoMod::LFO)
+            return slot.mod;
+
+    return nullptr;
+}
+
+void BitCrusherProcessor::attachFilterLFO()
+{
+    juce::Array<AutoMod*> existing;
+    {
+        const auto slots = mods.acquire();
+        for (auto& slot : slots->slots)
+            existing.add (slot.mod.get());
+    }
+
+    auto lfo = getOrCreateModFor (AutoMod::LFO, filterFreq);
+    auto* wave = dynamic_cast<WaveGenMod*> (lfo.get());
+    if (wave == nullptr)
+        return;
+
+    wave->builtIn = true;
+
+    const std::pair<int, MidiParam*> links[] { { lfoFreqIndex,  &wave->freqParam },
+                                               { lfoAmpIndex,   &wave->ampParam },
+                                               { lfoSkewIndex,  &wave->skewParam },
+                                               { lfoPhaseIndex, &wave->phaseParam } };
+    for (auto [index, source] : links)
+        if (getControlParameter (index)->getParam() != source->getParam())
+            getControlParameter (index)->linkToParam (source, true, true);
+
+    // A depth the user set (or a scene restored) stays; only a new LFO gets the standard one.
+    if (existing.contains (wave))
+        return;
+
+    const auto slots = mods.acquire();
+    for (size_t i = 0; i < slots->slots.size(); ++i)
+        if (slots->slots[i].mod.get() == wave)
+            filterFreq->getParam()->setModScalar ((int) i, lfoDepthOnFilterFreq);
+}
+
+//==============================================================================
+void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* head)
+{
+    InternalPlugin::setPlayHead (head);
+    filter.setPlayHead (head);   // and the filter's spectrum analyser
+    stereoizer.setPlayHead (head);
+}
+
+void BitCrusherProcessor::resizeBlockStorage (int numSamples)
+{
+    // Keeps the memory of the longest block so far: shorter blocks never allocate.
+    noiseBuffer.setSize (2, numSamples, false, false, true);
+    workBuffer.setSize (2, numSamples, false, false, true);
+    noiseScratch.resize ((size_t) numSamples);
+}
+
+void BitCrusherProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    filter.prepareToPlay (sampleRate, blockSize);
+    stereoizer.prepareToPlay (sampleRate, blockSize);
+
+    noiseBuffer.setSize (2, blockSize);
+    workBuffer.setSize (2, blockSize);
+    noiseBuffer.clear();
+    workBuffer.clear();
+    noiseScratch.assign ((size_t) blockSize, 0.0f);
+}
+
+//==============================================================================
+void BitCrusherProcessor::crush (float* samples, int n, float step, int hold) const noexcept
+{
+    // Towards zero to a multiple of the step (fmod keeps the sign of the sample).
+    for (int i = 0; i < n; ++i)
+        samples[i] -= std::fmod (samples[i], step);
+
+    if (hold < 2)
+        return;
+
+    // Groups of `hold` samples counted from the block's start take their first sample's value.
+    for (int i = 0; i < n; ++i)
+        if (const auto r = i % hold; r != 0)
+            samples[i] = samples[i - r];
+}
+
+void BitCrusherProcessor::addNoise (int n, float gain, bool shapedByInput, juce::MidiBuffer& midi)
+{
+    noiseBuffer.clear();
+
+    if (gain > 0.0f)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            // Box–Muller: two uniform draws give two independent standard normal values.
+            for (int j = 0; j < n; j += 2)
+            {
+                float u1, u2;
+                do
+                {
+                    u1 = noiseRandom.nextFloat();
+                    u2 = noiseRandom.nextFloat();
+                } while (u1 <= smallestUniform);
+
+                const auto r = std::sqrt (-2.0f * std::log (u1));
+                const auto angle = juce::MathConstants<float>::twoPi * u2;
+                noiseScratch[(size_t) j] = r * std::cos (angle);
+                if (j + 1 < n)
+                    noiseScratch[(size_t) j + 1] = r * std::sin (angle);
+            }
+
+            noiseBuffer.addFrom (c, 0, noiseScratch.data(), n, gain);
+
+            if (shapedByInput)
+                juce::FloatVectorOperations::multiply (noiseBuffer.getWritePointer (c), workBuffer.getReadPointer (0), n);
+        }
+    }
+
+    filter.processBlock (noiseBuffer, midi);
+}
+
+void BitCrusherProcessor::spread (juce::MidiBuffer& midi)
+{
+    const auto s = 2.0f * spreadParam->getValue();
+
+    if (s <= 1.0f)
+    {
+        auto* left = workBuffer.getWritePointer (0);
+        auto* right = workBuffer.getWritePointer (1);
+
+        for (int i = 0; i < workBuffer.getNumSamples(); ++i)
+        {
+            const auto mid = 0.5f * (left[i] + right[i]);
+            const auto side = 0.5f * (right[i] - left[i]);
+            left[i] = mid - s * side;
+            right[i] = mid + s * side;
+        }
+        return;
+    }
+
+    stereoizer.getControlParameter (StereoizerProcessor::mixIndex)->setValue (s - 1.0f);
+    stereoizer.getControlParameter (StereoizerProcessor::widthIndex)->setValue (s - 1.0f);
+    stereoizer.processBlock (workBuffer, midi);
+}
+
+void BitCrusherProcessor::feedDisplay (int n) noexcept
+{
+    const auto* left = workBuffer.getReadPointer (0);
+    const auto* right = workBuffer.getReadPointer (1);
+
+    for (int i = displayPhase; i < n; i += displayDecimation)
+    {
+        displayQueueL->writeTo (left + i, 1);
+        displayQueueR->writeTo (right + i, 1);
+    }
+
+    displayPhase = (displayPhase + n) % displayDecimation;
+}
+
+void BitCrusherProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto n = buffer.getNumSamples();
+    const auto channels = buffer.getNumChannels();
+
+    if (sharedData->getSampleRate() == 0.0 || n < 1 || channels < 1)
+        return;
+
+    if (n != workBuffer.getNumSamples())
+        resizeBlockStorage (n);
+
+    // A mono block is the same signal on both sides.
+    workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
+    workBuffer.copyFrom (1, 0, buffer, channels >= 2 ? 1 : 0, 0, n);
+
+    const auto noiseDb = noise->getParamValue();
+    const auto noiseGain = juce::jlimit (0.0f, 1.0f, noiseDb > -100.0f ? std::pow (10.0f, 0.05f * noiseDb) : 0.0f);
+    const auto step = 1.0f / std::pow (2.0f, bits->getParamValue());
+    const auto hold = (int) rateReduction->getParamValue();
+
+    for (int c = 0; c < 2; ++c)
+        crush (workBuffer.getWritePointer (c), n, step, hold);
+
+    // Added after crushing, so the noise is neither quantised nor held.
+    addNoise (n, noiseGain, noiseMode->getParamValue() != 0.0f, midi);
+    for (int c = 0; c < 2; ++c)
+        workBuffer.addFrom (c, 0, noiseBuffer, c, 0, n);
+
+    spread (midi);
+    feedDisplay (n);
+
+    for (int c = 0; c < juce::jmin (channels, 2); ++c)
+        buffer.copyFrom (c, 0, workBuffer, c, 0, n);
+}
+
+//==============================================================================
+void BitCrusherProcessor::saveScene (juce::ValueTree tree)
+{
+    auto child = tree.getOrCreateChildWithName (filterSceneId, nullptr);
+    filter.saveToTree (child);
+}
+
+void BitCrusherProcessor::loadScene (juce::ValueTree tree)
+{
+    auto child = tree.getOrCreateChildWithName (filterSceneId, nullptr);
+    filter.loadFromTree (child);
+
+    // Scenes narrow "Bits" to 2..24; a stored value above stays until it is set again.
+    bits->setMaxRange (2.0f, 24.0f);
+    bits->setRange (2.0f, 24.0f);
+    rateReduction->setMaxRange (1.0f, 200.0f);
+    rateReduction->setRange (1.0f, 200.0f);
+
+    attachFilterLFO();
+    sendChangeMessage();
+}

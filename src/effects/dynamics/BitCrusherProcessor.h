@@ -1,0 +1,102 @@
+#pragma once
+
+#include "dsp/AutoFilterProcessor.h"
+#include "dsp/LockFreeQueue.h"
+#include "effects/modulation/StereoizerProcessor.h"
+#include "framework/InternalPlugin.h"
+
+#include <vector>
+
+/** The bit crusher (internal effect type 17, "BitCrusher"). Each block it quantises every
+    sample towards zero to a multiple of 2^-"Bits", holds groups of "Rate Redux" samples
+    counted from the block's start, adds Gaussian noise ("Noise" dB, optionally shaped by the
+    crushed left channel) filtered by an embedded auto filter whose cutoff an LFO of its own
+    sweeps, narrows the image by mid/side mixing below 100 % "Spread" or widens it through an
+    embedded stereo widener above, and feeds every tenth output sample of each channel to two
+    display queues.
+
+    Parameter order (views and MIDI maps address parameters by index): 0 "Enabled" and 1 "Mix"
+    (copies sharing the framework's), 2 "Noise", 3 "Bits", 4 "Rate Redux" (identifier
+    "RateReduction"), 5 "Noise Mode", 6 "Spread", 7 to 11 copies of the noise filter's
+    "Enabled", "Mix", "Freq", "Res" and "Gain" ("Filter ..."), 12 to 15 the LFO's "Freq",
+    "Amp", "Skew" and "Phase". Scenes keep the filter's whole state in a child "filter"; the
+    LFO lives in one of this processor's modulator slots, with its amount on "Filter Freq".
+
+    Threads: the audio thread runs the block, with everything it calls on the embedded filter
+    and widener; views read the display queues on the message thread. Each instance draws its
+    noise from a generator of its own. The block allocates only when it is longer than any
+    block before it. */
+class BitCrusherProcessor : public InternalPlugin
+{
+public:
+    enum ParameterIndex
+    {
+        enabledIndex = 0,
+        mixIndex,
+        noiseIndex,
+        bitsIndex,
+        rateReductionIndex,
+        noiseModeIndex,
+        spreadIndex,
+        filterEnabledIndex,
+        filterMixIndex,
+        filterFreqIndex,
+        filterResIndex,
+        filterGainIndex,
+        lfoFreqIndex,
+        lfoAmpIndex,
+        lfoSkewIndex,
+        lfoPhaseIndex
+    };
+
+    BitCrusherProcessor();
+
+    const juce::String getName() const override { return "BitCrusher"; }
+
+    void setPlayHead (juce::AudioPlayHead*) override;
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    juce::Component* createNativeUI() override;
+
+    void loadScene (juce::ValueTree) override;
+    void saveScene (juce::ValueTree) override;
+
+    AutoFilterProcessor& getNoiseFilter() noexcept     { return filter; }
+    StereoizerProcessor& getStereoizer() noexcept      { return stereoizer; }
+
+    /** The LFO that sweeps the noise filter (its kind is locked), or null while the modulator
+        slots are being rebuilt. */
+    AutoMod::Ptr getFilterLFO() const;
+
+    /** Every tenth output sample of channel 0 and of channel 1, for a goniometer. */
+    LockFreeQueue::Ptr displayQueueL { new LockFreeQueue() }, displayQueueR { new LockFreeQueue() };
+
+    static constexpr float lfoDepthOnFilterFreq = 0.5f;
+
+private:
+    /** Finds or makes the LFO on "Filter Freq", locks its kind and links parameters 12 to 15
+        to it; an LFO made here gets the standard depth. */
+    void attachFilterLFO();
+    void resizeBlockStorage (int numSamples);
+    void crush (float* samples, int n, float step, int hold) const noexcept;
+    void addNoise (int n, float gain, bool shapedByInput, juce::MidiBuffer&);
+    void spread (juce::MidiBuffer&);
+    void feedDisplay (int n) noexcept;
+
+    juce::AudioBuffer<float> noiseBuffer { 2, 512 };
+    AutoFilterProcessor filter;
+    StereoizerProcessor stereoizer;
+    std::vector<float> noiseScratch;
+    int displayPhase = 0;
+    juce::AudioBuffer<float> workBuffer { 2, 512 };
+    juce::Random noiseRandom;
+
+    MidiParam* noise = nullptr;
+    MidiParam* bits = nullptr;
+    MidiParam* rateReduction = nullptr;
+    MidiParam* noiseMode = nullptr;
+    MidiParam* spreadParam = nullptr;
+    MidiParam* filterFreq = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitCrusherProcessor)
+};

@@ -1,0 +1,118 @@
+#include "EnvFollowerProcessor.h"
+
+#include "dsp/AutoFilterControls.h"
+#include "framework/InternalPluginType.h"
+
+EnvFollowerProcessor::EnvFollowerProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    // A control source rather than a sound: it waits to be switched on. Its plug-in id stays
+    // unset, as stored plug-in lists expect.
+    enabledParam.setParamValue (0.0f);
+
+    auto* mode = addParam ("Mode", juce::NormalisableRange<float> (0.0f, 1.0f));
+    mode->setRange (0.0f, 1.0f);
+    mode->midiTriggerMode = MidiParam::toggle;
+    mode->setMaxRange (0.0f, 1.0f);
+    mode->getParam()->setIntegerOnly (true);
+    mode->setUnits ({});
+
+    threshold = addParam ("Threshold", juce::NormalisableRange<float> (0.0f, 1.0f));
+    threshold->setUnits ("dB");
+    threshold->setRange (-100.0f, -6.0f);
+    threshold->setSkewFactorFromMidPoint (-40.0);
+    threshold->setParamValue (-40.0f);
+
+    // Created under the envelope's own names (their identifiers in scenes), shown short.
+    const std::pair<MidiParam*, const char*> envelopeControls[] {
+        { &envelope->attackParam,       "A" },
+        { &envelope->decayParam,        "D" },
+        { &envelope->sustainParam,      "S" },
+        { &envelope->releaseParam,      "R" },
+        { &envelope->attackSlopeParam,  "A Slope" },
+        { &envelope->releaseSlopeParam, "R Slope" }
+    };
+
+    for (const auto& [source, label] : envelopeControls)
+        addParam (std::make_unique<MidiParam> (source->getName(), *source))->setName (label);
+
+    envelope->decayEnabled = true;
+    envelope->sendChangeMessage();
+
+    initParams();
+}
+
+EnvFollowerProcessor::~EnvFollowerProcessor() = default;
+
+juce::Component* EnvFollowerProcessor::createNativeUI()
+{
+    return new AutoFilterControls (*this);
+}
+
+void EnvFollowerProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    envelope->setSampleRate ((int) sampleRate);
+}
+
+void EnvFollowerProcessor::parameterValueChanged (int, float)
+{
+    if (sharedData->getSampleRate() != 0.0)
+        sendChangeMessage();
+}
+
+float EnvFollowerProcessor::blockRms (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    const auto* x = buffer.getReadPointer (channel);
+
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (double) x[i] * (double) x[i];
+
+    return (float) std::sqrt (sum / n);
+}
+
+void EnvFollowerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto n = buffer.getNumSamples();
+    const auto channels = buffer.getNumChannels();
+
+    if (n < 1 || buffer.hasBeenCleared())
+    {
+        inputLevelL.store (0.0f, std::memory_order_relaxed);
+        if (channels >= 2)
+            inputLevelR.store (0.0f, std::memory_order_relaxed);
+    }
+    else if (channels == 0)
+    {
+        inputLevelL.store (0.0f, std::memory_order_relaxed);
+    }
+    else
+    {
+        inputLevelL.store (blockRms (buffer, 0), std::memory_order_relaxed);
+        if (channels >= 2)
+            inputLevelR.store (blockRms (buffer, 1), std::memory_order_relaxed);
+    }
+
+    // A mono block keeps the right level last measured.
+    const auto level = 0.5f * getInputLevelL() + 0.5f * getInputLevelR();
+    const auto levelDb = level > 0.0f ? juce::jmax (20.0f * std::log10 (level), -100.0f) : -100.0f;
+    const auto thresholdDb = threshold->getParamValue();
+
+    auto& env = *envelope;
+
+    if (levelDb > thresholdDb)
+    {
+        if (! env.isPlaying() || env.isInRelease())
+            env.startPlaying (true);
+    }
+    else if (levelDb < thresholdDb)
+    {
+        if (env.isPlaying() && ! env.isInRelease())
+            env.stopPlaying (true);
+    }
+
+    env.getValueAfter (n);
+}

@@ -1,0 +1,148 @@
+// The equalisers' and the compressors' blocks run on the audio thread, where allocating or
+// freeing memory may block. This file counts the allocations and releases made on the calling
+// thread while blocks run; it replaces the global operator new and delete for the whole test
+// program, which changes nothing for the other tests.
+
+#include "dsp/GraphicEQProcessor.h"
+#include "dsp/MultiBandEQProcessor.h"
+#include "dsp/OmbrelEQAP.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
+#include "framework/InternalPluginType.h"
+
+#include "FFTTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+namespace
+{
+    thread_local int countingDepth = 0;
+    thread_local int allocationCount = 0;
+
+    struct ScopedAllocationCount
+    {
+        ScopedAllocationCount()  { ++countingDepth; allocationCount = 0; }
+        ~ScopedAllocationCount() { --countingDepth; }
+    };
+
+    void noteAllocation() noexcept
+    {
+        if (countingDepth > 0)
+            ++allocationCount;
+    }
+}
+
+// Sanitizers bring their own allocator, which must not be replaced; the counts are skipped there.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define LUMENARA_COUNTS_ALLOCATIONS 0
+#else
+ #define LUMENARA_COUNTS_ALLOCATIONS 1
+
+void* operator new (std::size_t size)
+{
+    noteAllocation();
+    if (auto* p = std::malloc (size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size != 0 ? size : 1);
+}
+
+void operator delete (void* p) noexcept
+{
+    if (p != nullptr)
+        noteAllocation();
+    std::free (p);
+}
+
+void operator delete (void* p, std::size_t) noexcept
+{
+    operator delete (p);
+}
+
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    operator delete (p);
+}
+#endif
+
+TEST (EffectAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
+{
+    if (! LUMENARA_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer's allocator is in place";
+
+    ffttest::SharedTransport transport;
+
+    const auto set = [] (InternalPlugin& p, int index, float value) { p.getControlParameter (index)->setParamValue (value); };
+
+    // Settings that make every block redesign or move something.
+    const struct { int type; const char* what; std::function<void (InternalPlugin&, int)> eachBlock; } cases[] = {
+        { OMBREL_EQ_TYPE, "Ombrel EQ, all bands in use and gliding", [&set] (InternalPlugin& p, int block)
+          {
+              auto& eq = dynamic_cast<OmbrelEQAP&> (p);
+              for (int k = 0; k < OmbrelEQAP::numBands; ++k)
+              {
+                  eq.getBand (k).set = true;
+                  eq.getBand (k).enabled = k != block % OmbrelEQAP::numBands;   // one band comes and goes
+                  set (eq, OmbrelEQAP::gainIndex (k), block % 2 == 0 ? 6.0f : -3.0f);
+              }
+          } },
+        { MULTIBAND_EQ_TYPE, "four-band equaliser, crossovers gliding", [&set] (InternalPlugin& p, int block)
+          { set (p, MultiBandEQProcessor::freqLoIndex, block % 2 == 0 ? 300.0f : 150.0f); } },
+        { GRAPHIC_EQ_TYPE, "graphic equaliser, Q changing", [&set] (InternalPlugin& p, int block)
+          { set (p, GraphicEQProcessor::qIndex, block % 2 == 0 ? 2.0f : 0.7f); } },
+        { COMPRESSOR_TYPE, "compressor with lookahead, link and automatic make-up", [&set] (InternalPlugin& p, int block)
+          {
+              set (p, CompressorProcessor::lookaheadIndex, 2.0f + (float) (block % 3));
+              set (p, CompressorProcessor::stereoLinkIndex, 50.0f);
+              set (p, CompressorProcessor::autoMakeupIndex, 1.0f);
+              set (p, CompressorProcessor::autoReleaseIndex, (float) (block % 2));
+              dynamic_cast<CompressorProcessor&> (p).historyRate = block % 2 == 0 ? 20.0f : 2000.0f;
+          } },
+        { MULTIBAND_COMPRESSOR_TYPE, "multiband compressor with lookaheads", [&set] (InternalPlugin& p, int block)
+          { set (p, MBandCompressorProcessor::firstLoIndex + 4, (float) (block % 4)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto effect = InternalPlugin::CreatePluginInstance (c.type);
+        effect->prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        auto fill = [&buffer] (int block, int length)
+        {
+            buffer.setSize (2, length, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    buffer.setSample (ch, i, (block % 3 == 2 ? 0.001f : 0.5f) * (float) std::sin (0.03 * (i + block * 512)));
+        };
+
+        // The first blocks may settle what a preparation leaves to them.
+        for (int block = 0; block < 8; ++block)
+        {
+            fill (block, 512);
+            effect->processBlock (buffer, midi);
+        }
+
+        int allocations = 0;
+        for (int block = 8; block < 40; ++block)
+        {
+            c.eachBlock (*effect, block);
+            fill (block, block % 5 == 0 ? 100 : 512);   // a shorter block now and then
+
+            const ScopedAllocationCount counter;
+            effect->processBlock (buffer, midi);
+            allocations += allocationCount;
+        }
+
+        EXPECT_EQ (allocations, 0) << c.what;
+    }
+}

@@ -1,0 +1,128 @@
+#include "dsp/GraphicEQProcessor.h"
+#include "framework/InternalPluginType.h"
+
+#include "EffectTestSupport.h"
+#include "FFTTestSupport.h"
+#include "RbjReference.h"
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+
+    /** The upper edge of band k of n: the mel scale's frequency at (k + 1) / n. */
+    double edge (int k, int n)
+    {
+        const auto melLo = 2595.0 * std::log10 (1.0 + 20.0 / 700.0), melHi = 2595.0 * std::log10 (1.0 + 20000.0 / 700.0);
+        const auto m = melLo + std::pow ((k + 1.0) / n, 1.0 / 0.4557709) * (melHi - melLo);
+        return 700.0 * (std::pow (10.0, m / 2595.0) - 1.0);
+    }
+
+    MidiParam& param (GraphicEQProcessor& eq, int index) { return *eq.getControlParameter (index); }
+}
+
+TEST (GraphicEQ, BandsAreNamedAfterTheirUpperEdge)
+{
+    GraphicEQProcessor eq;
+    EXPECT_EQ (eq.getName(), "Graphic Equalizer");
+    EXPECT_EQ (eq.pluginId, GRAPHIC_EQ_TYPE);
+    ASSERT_EQ (eq.getNumBands(), 31);
+    ASSERT_EQ (eq.getParameters().size(), 33);
+
+    const struct { int band; const char* shown; const char* id; } rows[] {
+        { 0, "Freq 21", "0Band21" },       { 1, "Freq 25", "1Band25" },          { 8, "Freq 199", "8Band199" },
+        { 16, "Freq 1068", "16Band1068" }, { 29, "Freq 15695", "29Band15695" }, { 30, "Freq 20000", "30Band20000" },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto& p = param (eq, GraphicEQProcessor::firstBandIndex + row.band);
+        EXPECT_EQ (p.getName(), row.shown);
+        EXPECT_EQ (p.getId().toString(), row.id);
+        EXPECT_FLOAT_EQ (p.getMaxRange().start, -100.0f);
+        EXPECT_FLOAT_EQ (p.getMaxRange().end, 20.0f);
+        EXPECT_FLOAT_EQ (p.getParamValue(), 0.0f);
+        EXPECT_NEAR (p.getDefaultValue(), 0.5f, 1.0e-4f);   // 0 dB at mid travel
+    }
+
+    auto& q = param (eq, GraphicEQProcessor::qIndex);
+    EXPECT_EQ (q.getName(), "Q");
+    EXPECT_NEAR (q.getParamValue(), 0.70710677f, 1.0e-5f);
+    EXPECT_NEAR (q.getValue(), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (q.getDefaultValue(), 0.5f, 1.0e-4f);
+    EXPECT_EQ (param (eq, GraphicEQProcessor::mixIndex).getParam(), eq.mixParam.getParam());
+}
+
+TEST (GraphicEQ, EachBandIsTheInputBetweenItsEdges)
+{
+    ffttest::SharedTransport transport;
+    constexpr int n = 31;
+
+    for (const auto q : { 0.70710677, 3.0 })
+    {
+        for (const auto k : { 0, 15, 30 })
+        {
+            GraphicEQProcessor eq;
+            for (int b = 0; b < n; ++b)
+                if (b != k)
+                    param (eq, GraphicEQProcessor::firstBandIndex + b).setParamValue (-100.0f);
+
+            eq.prepareToPlay (rate, blockSize);
+            effecttest::settle (eq, rate, blockSize, 0.1);
+
+            // A new Q takes effect from the next block on.
+            param (eq, GraphicEQProcessor::qIndex).setParamValue ((float) q);
+            const auto h = effecttest::impulseResponse (eq, 65536, blockSize);
+
+            const auto expected = [&] (double f)
+            {
+                std::complex<double> band (1.0);
+                if (k < n - 1) band *= rbj::lowPass (rate, edge (k, n), q).at (f, rate);
+                if (k > 0)     band *= rbj::highPass (rate, edge (k - 1, n), q).at (f, rate);
+                return std::abs (band);
+            };
+
+            const auto lower = k > 0 ? edge (k - 1, n) : 20.0;
+            const auto upper = k < n - 1 ? edge (k, n) : 20000.0;
+
+            for (const auto f : { lower * 0.5, lower, std::sqrt (lower * upper), upper, juce::jmin (upper * 2.0, 23000.0) })
+                EXPECT_NEAR (effecttest::dB (std::abs (effecttest::responseAt (h, f, rate))), effecttest::dB (expected (f)), 0.02)
+                    << "band " << k << " at " << f << " Hz, Q " << q;
+        }
+    }
+}
+
+TEST (GraphicEQ, GainsRampOverTenMillisecondsAndSilentBandsStop)
+{
+    ffttest::SharedTransport transport;
+
+    // One band has no edges at all: it is the input times its gain.
+    GraphicEQProcessor eq (1);
+    eq.prepareToPlay (rate, blockSize);
+
+    juce::MidiBuffer midi;
+    const auto block = [&] (int length)
+    {
+        auto b = lumenara::test::constantBuffer (2, length, 1.0f);
+        eq.processBlock_internal (b, midi);
+        return b;
+    };
+
+    // From nothing to 0 dB over the first 10 ms (480 samples), a straight line per block.
+    const auto first = block (240);
+    EXPECT_FLOAT_EQ (first.getSample (0, 0), 0.0f);
+    EXPECT_NEAR (first.getSample (1, 120), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (block (240).getSample (0, 239), 1.0f - 0.5f / 240.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (block (240).getSample (0, 100), 1.0f);
+
+    param (eq, GraphicEQProcessor::firstBandIndex).setParamValue (-6.0f);
+    block (240);
+    EXPECT_NEAR (block (240).getSample (0, 239), 0.501f, 0.002f);
+
+    // At the bottom of its range a band is silent.
+    param (eq, GraphicEQProcessor::firstBandIndex).setParamValue (-100.0f);
+    block (480);
+    const auto silent = block (480);
+    EXPECT_EQ (silent.getMagnitude (0, 480), 0.0f);
+    EXPECT_EQ (silent.getMagnitude (1, 480), 0.0f);
+}
