@@ -1,6 +1,7 @@
 #include "OfflineRenderer.h"
 
 #include "DemoPhrase.h"
+#include "EffectHosting.h"
 #include "RenderPlayHead.h"
 
 #include "framework/InternalPlugin.h"
@@ -209,6 +210,10 @@ juce::Result OfflineRenderer::run()
     const auto toneStep = juce::MathConstants<double>::twoPi * options.toneHz / options.sampleRate;
     double tonePhase = 0.0;
     int nextEvent = 0;
+
+    // The chain effects and parameters asked for go in over whatever the state brought.
+    if (auto r = setUpHostedProcessor (processor, options); r.failed())
+        return r;
 
     for (juce::int64 pos = 0; pos < totalSamples; pos += options.blockSize)
     {

@@ -34,6 +34,11 @@ juce::String renderUsage()
            "  --tail S                seconds rendered after the last event (default 2)\n"
            "  --bpm B                 tempo of the transport (default 120)\n"
            "  --bits N                16, 24 or 32 (default 24)\n"
+           "  --processor NAME        host the internal effect NAME instead of the synthesizer\n"
+           "  --effect NAME           load the internal effect NAME into the next free effect slot (repeatable)\n"
+           "  --param NAME=VALUE      set a parameter of the hosted processor, in its own units (repeatable)\n"
+           "  --list-effects          print every internal effect as TYPE<TAB>NAME and exit\n"
+           "  --list-params           print the hosted processor's parameters and exit\n"
            "  -h, --help              this text\n";
 }
 
@@ -81,6 +86,26 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         else if (flag == "--input")                      { if (! file (o.inputWav)) return fail ("missing file after --input"); }
         else if (flag == "--load-state")                 { if (! file (o.loadState)) return fail ("missing file after --load-state"); }
         else if (flag == "--save-state")                 { if (! file (o.saveState)) return fail ("missing file after --save-state"); }
+        else if (flag == "--list-effects")               { o.listEffects = true; }
+        else if (flag == "--list-params")                { o.listParameters = true; }
+        else if (flag == "--processor")
+        {
+            if (! value (o.processorName) || o.processorName.trim().isEmpty()) return fail ("--processor needs an effect name (see --list-effects)");
+        }
+        else if (flag == "--effect")
+        {
+            juce::String name;
+            if (! value (name) || name.trim().isEmpty()) return fail ("--effect needs an effect name (see --list-effects)");
+            o.chainEffects.add (name);
+        }
+        else if (flag == "--param")
+        {
+            juce::String text;
+            if (! value (text) || ! text.containsChar ('=') || text.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty()
+                || ! parseNumber (text.fromFirstOccurrenceOf ("=", false, false), n))
+                return fail ("--param needs NAME=VALUE with a number, as in --param \"Bits=8\"");
+            o.parameters.push_back ({ text.upToFirstOccurrenceOf ("=", false, false).trim(), (float) n });
+        }
         else if (flag == "--tone")
         {
             if (! number (n) || n <= 0.0) return fail ("--tone needs a frequency above 0 Hz");
@@ -127,7 +152,13 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         }
     }
 
-    if (o.showHelp)
+    if (o.showHelp || o.listEffects)
+        return r;
+
+    if (o.processorName.isNotEmpty() && o.sfzFile != juce::File())
+        return fail ("--sfz needs the synthesizer, which --processor replaces");
+
+    if (o.listParameters)
         return r;
 
     if (o.output == juce::File())

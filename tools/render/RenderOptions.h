@@ -2,8 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace lumenara::render
 {
+
+/** A parameter of the hosted processor set by name to a plain value in its own units. */
+struct ParameterAssignment
+{
+    juce::String name;
+    float value = 0.0f;
+};
 
 /** What one run of the offline renderer was asked to do. */
 struct RenderOptions
@@ -27,7 +36,13 @@ struct RenderOptions
     double tailSeconds = 2.0;
     double bpm = 120.0;
 
+    juce::String processorName;               // an internal effect hosted instead of the synthesizer
+    juce::StringArray chainEffects;           // internal effects loaded into the chain, in order
+    std::vector<ParameterAssignment> parameters;
+
     bool showHelp = false;
+    bool listEffects = false;
+    bool listParameters = false;
 };
 
 /** Parses the command line (without the program name). On failure the error names

@@ -1,7 +1,10 @@
-// lumenara-render: the offline host. Loads the plug-in through its entry point and renders
-// MIDI and audio to a WAV file, with the message thread running as in a real host.
+// lumenara-render: the offline host. Loads the plug-in through its entry point (or hosts one of
+// its internal effects instead) and renders MIDI and audio to a WAV file, with the message
+// thread running as in a real host.
 
+#include "EffectHosting.h"
 #include "OfflineRenderer.h"
+#include "ParameterSetting.h"
 
 #include <iostream>
 
@@ -49,12 +52,55 @@ int main (int argc, char* argv[])
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto& options = parsed.options;
 
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    if (options.listEffects)
+    {
+        for (const auto& effect : lumenara::render::listInternalEffects())
+            std::cout << effect.type << '\t' << effect.name << '\n';
+        return 0;
+    }
+
+    auto refuse = [] (const juce::Result& r) { std::cerr << "lumenara-render: " << r.getErrorMessage() << std::endl; return 2; };
+
+    std::unique_ptr<juce::AudioProcessor> processor;
+    if (options.processorName.isNotEmpty())
+    {
+        lumenara::render::InternalEffectEntry effect;
+        if (auto r = lumenara::render::findInternalEffect (options.processorName, effect); r.failed())
+            return refuse (r);
+        processor = lumenara::render::createHostedEffect (effect.type);
+    }
+    else
+    {
+        processor.reset (createPluginFilter());
+    }
+
     if (processor == nullptr)
     {
         std::cerr << "lumenara-render: the plug-in entry returned no processor" << std::endl;
         return 1;
+    }
+
+    // Every name is checked before anything is rendered.
+    for (const auto& name : options.chainEffects)
+    {
+        lumenara::render::InternalEffectEntry effect;
+        if (auto r = lumenara::render::findInternalEffect (name, effect); r.failed())
+            return refuse (r);
+    }
+
+    if (auto* plugin = dynamic_cast<InternalPlugin*> (processor.get()))
+    {
+        if (auto r = lumenara::render::checkParameters (*plugin, options.parameters); r.failed())
+            return refuse (r);
+
+        if (options.listParameters)
+        {
+            lumenara::render::applyParameters (*plugin, options.parameters);
+            std::cout << lumenara::render::describeParameters (*plugin);
+            return 0;
+        }
     }
 
     lumenara::render::OfflineRenderer renderer (*processor, parsed.options);
