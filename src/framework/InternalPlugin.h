@@ -217,6 +217,8 @@ private:
 
     void startRecordingGesture (MidiParam&);
     void requestLoad();
+    void acceptParametersAndLoad (juce::ValueTree tree);
+    void applyParameters (juce::ValueTree tree);
     void saveParametersAndStages (juce::ValueTree& root, bool session);
     bool isReceivingBlocks() const noexcept;
     std::atomic<juce::uint32> lastBlockMs { 0 };
@@ -231,6 +233,7 @@ private:
     // Work the audio thread hands to the message thread, with messages allocated once.
     std::atomic<int> pendingPresetSteps { 0 };
     std::atomic<bool> settingsRequested { false }, settingsLoadPending { false };
+    std::atomic<int> parametersArriving { 0 };   // a state's parameters are being set on the caller's thread
     AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
     AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };
