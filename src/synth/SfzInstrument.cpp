@@ -10,6 +10,8 @@
 
 namespace
 {
+    const juce::Identifier bankTreeType ("SFZPreset");
+
     constexpr auto maxBufferFrames = static_cast<juce::int64> (std::numeric_limits<int>::max());
 
     /** A header can promise more frames than the file holds; for the uncompressed formats
@@ -71,6 +73,7 @@ void SfzInstrument::readSFZFile (const juce::File& sfzFile)
         addMessage (sfzFile.getFullPathName() + ": the SFZ file cannot be read");
 
     sfzTree = SfzTextReader::parse (text);
+    treeIsStoredBank = false;
 }
 
 bool SfzInstrument::readSampleBankFile (const juce::File& bankFile)
@@ -81,6 +84,7 @@ bool SfzInstrument::readSampleBankFile (const juce::File& bankFile)
     }
 
     juce::MemoryBlock data;
+    treeIsStoredBank = true;
 
     if (bankFile.existsAsFile() && bankFile.loadFileAsData (data))
         sfzTree = readWholeValueTree (data.getData(), data.getSize());
@@ -91,7 +95,7 @@ bool SfzInstrument::readSampleBankFile (const juce::File& bankFile)
     {
         // Kept as it is: it may be a download still arriving, or the user's own file.
         addMessage (bankFile.getFullPathName() + ": not a sample bank that can be read");
-        sfzTree = juce::ValueTree ("SFZPreset");
+        sfzTree = juce::ValueTree (bankTreeType);
         return false;
     }
 
@@ -150,7 +154,10 @@ void SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce::File& 
     SoundList building;
     building.addArray (soundList);
 
-    SfzSampleLocator locator (source.getParentDirectory());
+    // A stored bank may come from the online service: its names stay inside its folder. An
+    // SFZ file is the user's own instrument and reads the samples it names, wherever they are.
+    SfzSampleLocator locator (source.getParentDirectory(), treeIsStoredBank ? SfzSampleLocator::Scope::insideFolder
+                                                                            : SfzSampleLocator::Scope::anywhere);
     juce::ValueTree group ("group");
     int regionNumber = 0;
 

@@ -108,6 +108,7 @@ private:
     void addMessage (const juce::String& message);
 
     juce::ValueTree sfzTree { "SFZ" };
+    bool treeIsStoredBank = false;   // read from a bank file, which may come from the service
     SoundList soundList;
     juce::SpinLock soundListLock;
 

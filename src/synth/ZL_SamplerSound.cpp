@@ -141,10 +141,13 @@ void ZL_SamplerSound::readKeys (const juce::ValueTree& region)
     if (high >= low)
         keys.setRange (low, high - low + 1, true);
 
-    // "key" names only the root here, never the range.
+    // "key" names only the root here, never the range. A region that names no key at all
+    // plays its sample at its own pitch on middle C, as SFZ instruments expect; the lowest key
+    // of its range would put the plainest "<region> sample=kick.wav" five octaves away.
     const auto rootText = region.hasProperty ("pitch_keycenter") ? region["pitch_keycenter"].toString()
                         : region.hasProperty ("key")             ? region["key"].toString()
-                                                                 : lowText;
+                        : region.hasProperty ("lokey")           ? lowText
+                                                                 : juce::String (defaultRootKey);
     rootKey = SfzKeyNames::getKeyNumber (rootText);
 }
 

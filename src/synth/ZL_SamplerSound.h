@@ -23,6 +23,9 @@ public:
         no opcode can grow the key set. */
     static constexpr int lastKey = 127;
 
+    /** The root key of a region that names none (no "pitch_keycenter", "key" or "lokey"). */
+    static constexpr int defaultRootKey = 60;
+
     ZL_SamplerSound() = default;
 
     /** Fills the sound: the frames start to end - 1 of the 96 kHz source (the whole source

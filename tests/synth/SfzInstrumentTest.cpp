@@ -115,7 +115,7 @@ TEST_F (SfzInstrumentTest, HeadersGroupsAndInheritance)
 
     ASSERT_EQ (numSounds(), 4) << messages();
 
-    const struct { int root, low, high; } expected[] = { { 62, 50, 127 }, { 60, 50, 127 }, { 60, 50, 127 }, { 0, 0, 80 } };
+    const struct { int root, low, high; } expected[] = { { 62, 50, 127 }, { 60, 50, 127 }, { 60, 50, 127 }, { 60, 0, 80 } };
 
     for (int i = 0; i < 4; ++i)
     {
@@ -130,26 +130,28 @@ TEST_F (SfzInstrumentTest, HeadersGroupsAndInheritance)
     EXPECT_EQ (messages(), "");
 }
 
-TEST_F (SfzInstrumentTest, SamplePathsStayInsideTheInstrumentsFolder)
+TEST_F (SfzInstrumentTest, SamplePathsOfAnSfzFileAreReadWhereTheyPoint)
 {
+    // SFZ libraries keep their samples beside the instrument, below it, in a sibling folder or
+    // at an absolute place; the user's instrument reads them all.
     const auto inst = folder.getChildFile ("inst");
-    const auto outside = folder.getChildFile ("outside");
+    const auto sibling = folder.getChildFile ("Samples");
     writeWav (inst.getChildFile ("Samples/Sub/a.wav"), 96000.0, 500, 1, silence);
     writeWav (inst.getChildFile ("x.wav"), 96000.0, 500, 1, silence);
-    writeWav (outside.getChildFile ("o.wav"), 96000.0, 500, 1, silence);
-    ASSERT_TRUE (outside.createSymbolicLink (inst.getChildFile ("link"), true));
+    writeWav (sibling.getChildFile ("c4.wav"), 96000.0, 500, 1, silence);
+    ASSERT_TRUE (sibling.createSymbolicLink (inst.getChildFile ("link"), true));
 
-    const struct { const char* defaultPath; juce::String sample; const char* refusal; } cases[] = {
-        { "",                "Samples\\Sub\\a.wav",         nullptr },
+    const struct { const char* defaultPath; juce::String sample; const char* problem; } cases[] = {
+        { "",                "Samples\\Sub\\a.wav",          nullptr },
         { "Samples\\Sub\\",  "a.wav",                       nullptr },
         { "Samples/Sub/",    "..\\..\\x.wav",               nullptr },
-        { "",                "../outside/o.wav",            "leaves the instrument's folder" },
-        { "Samples/",        "..\\..\\outside\\o.wav",      "leaves the instrument's folder" },
-        { "",                outside.getChildFile ("o.wav").getFullPathName(), "absolute" },
-        { "",                "C:\\outside\\o.wav",          "absolute" },
-        { "",                "~/o.wav",                     "absolute" },
-        { "../outside/",     "o.wav",                       "default path" },
-        { "",                "link/o.wav",                  "through a link" },
+        { "",                "../Samples/c4.wav",           nullptr },
+        { "",                "..\\Samples\\c4.wav",          nullptr },
+        { "../Samples/",     "c4.wav",                      nullptr },
+        { "",                sibling.getChildFile ("c4.wav").getFullPathName(), nullptr },
+        { sibling.getFullPathName().toRawUTF8(), "c4.wav", nullptr },
+        { "",                "link/c4.wav",                 nullptr },
+        { "",                "C:\\nowhere\\c4.wav",          "/nowhere/c4.wav" },
         { "",                "missing.wav",                 "not found" },
     };
 
@@ -164,7 +166,7 @@ TEST_F (SfzInstrumentTest, SamplePathsStayInsideTheInstrumentsFolder)
         const auto said = fresh.getMessages().joinIntoString ("\n");
         const auto what = juce::String (c.defaultPath) + " + " + c.sample + ": " + said;
 
-        if (c.refusal == nullptr)
+        if (c.problem == nullptr)
         {
             EXPECT_EQ (fresh.getSoundList().size(), 1) << what;
             EXPECT_EQ (said, "") << what;
@@ -172,9 +174,59 @@ TEST_F (SfzInstrumentTest, SamplePathsStayInsideTheInstrumentsFolder)
         else
         {
             EXPECT_EQ (fresh.getSoundList().size(), 0) << what;
+            EXPECT_TRUE (said.contains (c.problem)) << what;
+        }
+    }
+}
+
+TEST_F (SfzInstrumentTest, SamplePathsOfAStoredBankStayInsideItsFolder)
+{
+    // A bank may come from the online service: its names never reach files outside its folder.
+    const auto bankFolder = folder.getChildFile ("bank");
+    const auto outside = folder.getChildFile ("outside");
+    writeWav (bankFolder.getChildFile ("in.wav"), 96000.0, 500, 1, silence);
+    writeWav (outside.getChildFile ("o.wav"), 96000.0, 500, 1, silence);
+    ASSERT_TRUE (outside.createSymbolicLink (bankFolder.getChildFile ("link"), true));
+
+    const struct { const char* defaultPath; juce::String sample; const char* refusal; } cases[] = {
+        { "",            "in.wav",                         nullptr },
+        { "",            "../outside/o.wav",               "leaves the instrument's folder" },
+        { "",            "..\\outside\\o.wav",              "leaves the instrument's folder" },
+        { "",            outside.getChildFile ("o.wav").getFullPathName(), "absolute" },
+        { "",            "C:\\outside\\o.wav",              "absolute" },
+        { "../outside/", "o.wav",                          "default path" },
+        { "",            "link/o.wav",                     "through a link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree bank ("SFZPreset");
+        bank.appendChild (juce::ValueTree ("control").setProperty ("default_path", c.defaultPath, nullptr), nullptr);
+        bank.appendChild (juce::ValueTree ("region").setProperty ("sample", c.sample, nullptr), nullptr);
+
+        const auto file = bankFolder.getChildFile ("Bank");
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            bank.writeToStream (out);
+        }
+
+        SfzInstrument fresh;
+        ASSERT_TRUE (fresh.readSampleBankFile (file));
+        fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+
+        const auto said = fresh.getMessages().joinIntoString ("\n");
+        const auto what = juce::String (c.defaultPath) + " + " + c.sample + ": " + said;
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 1) << what;
+        }
+        else
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 0) << what;
             EXPECT_TRUE (said.contains (c.refusal)) << what;
-            EXPECT_TRUE (said.contains ("i.sfz")) << what;
-            EXPECT_TRUE (said.contains (c.sample.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false))) << what;
+            EXPECT_TRUE (said.contains ("Bank")) << what;
         }
     }
 }

@@ -32,7 +32,10 @@ namespace
 TEST (ZL_SamplerSound, KeyRangeAndRootKey)
 {
     const struct { const char* pairs; const char* keys; int root; } cases[] = {
-        { "",                              "0-127 (128)", 0 },
+        // No key opcode at all: the sample plays at its own pitch on middle C.
+        { "",                              "0-127 (128)", 60 },
+        { "hikey=80",                      "0-80 (81)",   60 },
+        { "lokey=0",                       "0-127 (128)", 0 },
         { "lokey=C4",                      "60-127 (68)", 60 },
         { "lokey=c4 hikey=e4",             "60-64 (5)",   60 },
         { "lokey=64 hikey=60",             "none",        64 },
@@ -40,7 +43,7 @@ TEST (ZL_SamplerSound, KeyRangeAndRootKey)
         { "lokey=40 key=36",               "40-127 (88)", 36 },
         { "lokey=40 key=36 pitch_keycenter=Bb3", "40-127 (88)", 58 },
         // Keys from the file are limited to MIDI notes, however large or small.
-        { "hikey=2000000000",              "0-127 (128)", 0 },
+        { "hikey=2000000000",              "0-127 (128)", 60 },
         { "lokey=-5 hikey=3",              "0-3 (4)",     -5 },
         { "lokey=200 hikey=300",           "none",        200 },
     };
