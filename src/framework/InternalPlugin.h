@@ -154,6 +154,10 @@ public:
     //==========================================================================
     static constexpr int maxModSlots = 64;
 
+    /** The largest host state a processor reads: twelve hosted plug-ins' states of up to
+        16 MiB each, with room for everything else. */
+    static constexpr juce::int64 maxStateBytes = juce::int64 (256) * 1024 * 1024;
+
     std::unique_ptr<juce::Thread> presetScannerThread;
     AudioNode inNode { "in" }, outNode { "out" };
     bool syncToHost = true;

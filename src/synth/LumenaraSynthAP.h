@@ -137,6 +137,9 @@ public:
     void loadInstrument (const juce::File& instrumentFile);
     bool isLoadingInstrument() const noexcept                  { return loader.isBusy(); }
 
+    /** How the last loadInstrument() ended; a failed one left the instrument that played. */
+    juce::Result getLastInstrumentResult() const               { return loader.getLastResult(); }
+
     /** The instrument played when no other is loaded: LUMENARA_DEFAULT_INSTRUMENT when set
         (an SFZ file or a sample bank), else the sample bank "instruments/SampleBanks/Clean
         Grand" next to the running binary or bundle (or a folder above it). An empty File when
