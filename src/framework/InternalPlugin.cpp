@@ -363,7 +363,7 @@ bool InternalPlugin::loadEffect (std::unique_ptr<juce::PluginDescription> descri
 //==============================================================================
 bool InternalPlugin::isLoading() const
 {
-    if (settingsLoadPending.load())
+    if (settingsLoadPending.load() || parametersArriving.load() > 0)
         return true;
 
     if (loadSaveThread->isBusyWith ({ PlugLoadSave::loadSettingsMode, PlugLoadSave::loadSceneMode }))

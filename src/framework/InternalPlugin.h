@@ -154,6 +154,10 @@ public:
     //==========================================================================
     static constexpr int maxModSlots = 64;
 
+    /** The largest host state a processor reads: twelve hosted plug-ins' states of up to
+        16 MiB each, with room for everything else. */
+    static constexpr juce::int64 maxStateBytes = juce::int64 (256) * 1024 * 1024;
+
     std::unique_ptr<juce::Thread> presetScannerThread;
     AudioNode inNode { "in" }, outNode { "out" };
     bool syncToHost = true;
@@ -217,6 +221,8 @@ private:
 
     void startRecordingGesture (MidiParam&);
     void requestLoad();
+    void acceptParametersAndLoad (juce::ValueTree tree);
+    void applyParameters (juce::ValueTree tree);
     void saveParametersAndStages (juce::ValueTree& root, bool session);
     bool isReceivingBlocks() const noexcept;
     std::atomic<juce::uint32> lastBlockMs { 0 };
@@ -231,6 +237,7 @@ private:
     // Work the audio thread hands to the message thread, with messages allocated once.
     std::atomic<int> pendingPresetSteps { 0 };
     std::atomic<bool> settingsRequested { false }, settingsLoadPending { false };
+    std::atomic<int> parametersArriving { 0 };   // a state's parameters are being set on the caller's thread
     AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
     AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };

@@ -3,6 +3,8 @@
 
 #include "InternalPlugin.h"
 
+#include "BoundedFileRead.h"
+
 #include "SafeFileWriter.h"
 #include "globals.h"
 
@@ -43,7 +45,16 @@ juce::File InternalPlugin::getPresetFile (const juce::String& name) const
 juce::ValueTree InternalPlugin::loadPresetXml (const juce::File& file) const
 {
     // A file that cannot be parsed is reported and left alone: it may be the user's own work.
-    auto xml = juce::parseXML (file);
+    // Presets arrive from the service too: only a regular file of a size a preset can have
+    // (its state as hex text, twice the largest state) is read.
+    juce::String text;
+    if (const auto read = BoundedFileRead::readText (file, 2 * maxStateBytes + 1024 * 1024, text); read.failed())
+    {
+        juce::Logger::writeToLog ("Cannot read the preset: " + read.getErrorMessage());
+        return {};
+    }
+
+    auto xml = juce::parseXML (text);
     if (xml == nullptr || xml->getNumAttributes() == 0)
     {
         juce::Logger::writeToLog ("Cannot read the preset " + file.getFullPathName());

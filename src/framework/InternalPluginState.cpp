@@ -143,7 +143,7 @@ void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
     }
 
     if (juce::Thread::getCurrentThread() != loadSaveThread.get())
-        requestLoad();
+        acceptParametersAndLoad (tree);
 }
 
 void InternalPlugin::LoadXml (const juce::XmlElement* xml, bool session)
@@ -164,7 +164,40 @@ void InternalPlugin::LoadXml (const juce::XmlElement* xml, bool session)
     stateTree = tree;
 
     if (juce::Thread::getCurrentThread() != loadSaveThread.get())
-        requestLoad();
+        acceptParametersAndLoad (tree);
+}
+
+void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
+{
+    // A host reads the parameters back as soon as it has handed a state over (a VST3 host
+    // copies them into its controller before setState returns), and may draw automation or
+    // render at once: the parameter values are in place before this returns. Everything else,
+    // and the slow part (modulators, nodes, the processor's own scene with its instruments and
+    // hosted plug-ins), follows on the load/save thread, which sets the same values again.
+    // The block treats the processor as loading from the first value on, so it never renders
+    // the new values with the old modulators and scene.
+    ++parametersArriving;
+
+    if (BoundedThreadStop::stop (*loadSaveThread, 3000))
+        applyParameters (tree);
+    else
+        juce::Logger::writeToLog (getName() + ": a load still running kept the new parameter values back; they follow with the load");
+
+    requestLoad();
+    --parametersArriving;
+}
+
+void InternalPlugin::applyParameters (juce::ValueTree tree)
+{
+    if (! isMaster)
+        enabledParam.loadScene (tree);
+
+    const auto hasSession = tree.getChildWithName (sessionId).isValid();
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getControlParameter (i))
+            if (p->saveScope == MidiParam::saveInScenes || (hasSession && p->saveScope == MidiParam::saveInSessions))
+                p->loadScene (tree);
 }
 
 void InternalPlugin::requestLoad()
@@ -222,11 +255,6 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
     if (tree.getNumChildren() == 0 || shouldStop())
         return;
 
-    if (! isMaster)
-        enabledParam.loadScene (tree);
-
-    const auto hasSession = tree.getChildWithName (sessionId).isValid();
-
     const auto n = juce::jlimit (0, maxModSlots, (int) tree.getProperty (numOfModsId, 4));
     if ((int) tree.getProperty (numOfModsId, 4) != n)
         juce::Logger::writeToLog (getName() + ": the state asks for " + tree[numOfModsId].toString() + " modulators; "
@@ -262,10 +290,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
             mod->loadScene (child);
     }
 
-    for (int i = 0; i < getNumParams(); ++i)
-        if (auto* p = getControlParameter (i))
-            if (p->saveScope == MidiParam::saveInScenes || (hasSession && p->saveScope == MidiParam::saveInSessions))
-                p->loadScene (tree);
+    applyParameters (tree);
 
     if (shouldStop())
         return;
@@ -273,8 +298,8 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
     inNode.loadScene (tree.getOrCreateChildWithName ("inNode", nullptr));
     outNode.loadScene (tree.getOrCreateChildWithName ("outNode", nullptr));
 
-    if (hasSession)
-        loadSession (tree.getChildWithName (sessionId));
+    if (const auto session = tree.getChildWithName (sessionId); session.isValid())
+        loadSession (session);
 
     loadScene (tree);
 

@@ -136,10 +136,19 @@ void MidiParam::setValue (float n)
         updateValue (n, false, 0.0);
 }
 
+float MidiParam::wholeIfIntegerOnly (const ParameterValueObject& v, float plain) noexcept
+{
+    // Cut to a whole number; the small allowance keeps a whole value that came back through a
+    // skewed range a hair below itself (15.999999 for 16) from losing a step.
+    if (! v.isIntegerOnly())
+        return plain;
+
+    return (float) (int) (plain + (plain >= 0.0f ? 1.0e-4f : -1.0e-4f));
+}
+
 void MidiParam::updateValue (float n, bool notify, double time)
 {
     lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
-    lastNormalised.store (n, std::memory_order_relaxed);
 
     if (valueObject == nullptr)
         return;
@@ -147,19 +156,24 @@ void MidiParam::updateValue (float n, bool notify, double time)
     auto& v = *valueObject;
     const auto x = isInverted() ? 1.0f - n : n;
 
-    const auto p = v.quantizeValue (from0to1 (x));
+    // A whole-number parameter keeps a base on a whole number too, so that the value a host
+    // reads back (and saves) is the one that plays.
+    const auto p = wholeIfIntegerOnly (v, v.quantizeValue (from0to1 (x)));
     const auto b = to0to1 (p);
     const auto old = getValue();
     v.setNormalisedValue (b);
+
+    // A value snapped to a whole number or a grid is not the one the host asked for; a host
+    // wrapper that is still inside that request ignores a report made now, so the snapped
+    // value follows in a message of its own.
+    if (notify && b != x && isRegistered())
+        hostNotifier.trigger();
 
     auto m = from0to1 (b + v.getModTotal());
     m = v.getCurrentRange().snapToLegalValue (m);
     m = v.quantizeValue (m);
     m = v.getMaxRange().snapToLegalValue (m);
-    // Cut to a whole number; the small allowance keeps a whole value that came back through a
-    // skewed range a hair below itself (15.999999 for 16) from losing a step.
-    if (v.isIntegerOnly())
-        m = (float) (int) (m + (m >= 0.0f ? 1.0e-4f : -1.0e-4f));
+    m = wholeIfIntegerOnly (v, m);
 
     if (m == v.getValue())
         return;
@@ -176,6 +190,7 @@ void MidiParam::updateValue (float n, bool notify, double time)
     {
         if (old != getValue())
             notifyHost();
+
         sendChangeMessage();
     }
 }
@@ -556,7 +571,20 @@ int MidiParam::getMidiValue()
 
 void MidiParam::notifyHost()
 {
-    hostNotifier.trigger();
+    reportedValue.store (getValue(), std::memory_order_relaxed);
+
+    // On the message thread a host hears of a change before the call that made it returns (an
+    // LV2 host learns the values of a restored state that way); from any other thread, the
+    // audio thread among them, through a message allocated once.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        hostNotifier.cancel();
+        sendValueChangedMessageToListeners (getValue());
+    }
+    else
+    {
+        hostNotifier.trigger();
+    }
 }
 
 void MidiParam::PVO_Changed (ParameterValueObject& v)
@@ -564,17 +592,14 @@ void MidiParam::PVO_Changed (ParameterValueObject& v)
     if (&v != valueObject.get())
         return;
 
-    if (lastNormalised.load (std::memory_order_relaxed) != v.getValueProp())
+    // Hosts show the base value. A linked copy that moved it must be reported, or the host's
+    // view of this parameter (and the state it saves) goes stale; modulation moves only the
+    // current value and is never reported. The report is a message of its own: a host wrapper
+    // in the middle of the copy's own change ignores changes of other parameters.
+    if (isRegistered() && getValue() != reportedValue.load (std::memory_order_relaxed))
     {
-        // Someone else (a linked copy, modulation) changed the value.
-        if (v.getModScalarSum() != 0.0f)
-        {
-            sendChangeMessage();
-            return;
-        }
-
-        if (isRegistered())
-            notifyHost();
+        reportedValue.store (getValue(), std::memory_order_relaxed);
+        hostNotifier.trigger();
     }
 
     sendChangeMessage();

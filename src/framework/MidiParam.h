@@ -156,12 +156,13 @@ private:
     void listenTo (ParameterValueObject*);
     void stopListening();
     bool isRegistered() const { return getParameterIndex() >= 0; }
+    static float wholeIfIntegerOnly (const ParameterValueObject&, float plain) noexcept;
     void keepPlainValueAfterSkewChange();
 
     ParameterValueObject::Ptr valueObject;
     std::atomic<bool> modulationOn { false };
     std::atomic<juce::uint32> lastChangeMs { 0xffffffffu };
-    std::atomic<float> lastNormalised { -1.0f };
+    std::atomic<float> reportedValue { -1.0f };   // the base value the host was last told of
 
     AsyncTrigger hostNotifier { [this] { sendValueChangedMessageToListeners (getValue()); } };
 

@@ -1,6 +1,7 @@
 #include "PlugLoadSave.h"
 
 #include "BoundedThreadStop.h"
+#include "FailureGuard.h"
 #include "InternalPlugin.h"
 
 PlugLoadSave::PlugLoadSave (InternalPlugin& o)
@@ -93,26 +94,34 @@ void PlugLoadSave::run()
         ~IdleWhenDone() { m = idleMode; }
     } idleWhenDone { mode };
 
-    switch (mode.load())
+    const auto result = FailureGuard::run (owner.getName() + ": the load/save job", [this]
     {
-        case savePresetMode:
-            owner.saveCurrentPreset();
-            break;
+        switch (mode.load())
+        {
+            case savePresetMode:
+                owner.saveCurrentPreset();
+                break;
 
-        case loadSettingsMode:
-            for (int i = 0; i < owner.getNumParams(); ++i)
-                if (auto* p = owner.getControlParameter (i); p != nullptr && p->saveScope == MidiParam::saveInSettings)
-                    p->loadSettings (tree);
+            case loadSettingsMode:
+                for (int i = 0; i < owner.getNumParams(); ++i)
+                    if (auto* p = owner.getControlParameter (i); p != nullptr && p->saveScope == MidiParam::saveInSettings)
+                        p->loadSettings (tree);
 
-            owner.loadPendingSettings();
-            owner.sendChangeMessage();
-            break;
+                owner.loadPendingSettings();
+                owner.sendChangeMessage();
+                break;
 
-        case loadSceneMode:
-            owner.applyStateTree (tree);
-            break;
+            case loadSceneMode:
+                owner.applyStateTree (tree);
+                break;
 
-        default:
-            break;
-    }
+            default:
+                break;
+        }
+
+        return juce::Result::ok();
+    });
+
+    if (result.failed())
+        juce::Logger::writeToLog (result.getErrorMessage());
 }

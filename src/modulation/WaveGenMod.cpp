@@ -42,6 +42,9 @@ WaveGenMod::WaveGenMod()
 
     calculateAngleDelta();
 
+    // The generator keeps the amount too, for the scene; it follows the parameter from here on.
+    generator->volume = ampParam.getParamValue() / 100.0f;
+
     listenOnMessageThread (*this, *this, { &freqParam, &ampParam, &skewParam, &phaseParam });
 }
 

@@ -13,7 +13,7 @@ juce::Result DrumsetExporter::exportSounds (const SoundList& sounds, const juce:
 
     for (const auto* sound : sounds)
     {
-        if (sound == nullptr || sound->getAudio().getNumSamples() < 2)
+        if (sound == nullptr || sound->getLength() < 2)
             continue;
 
         const auto target = folder.getChildFile (juce::String (sound->getRootKey()) + ".wav");
@@ -28,8 +28,7 @@ juce::Result DrumsetExporter::exportSounds (const SoundList& sounds, const juce:
 
 bool DrumsetExporter::writeSound (const ZL_SamplerSound& sound, const juce::File& target)
 {
-    auto source = sound.getAudio();   // the resampler reads from a buffer of its own
-    const auto audio = SampleBankWriter::toBankRate (source);
+    const auto audio = sound.renderAtRate (SampleBankWriter::bankSampleRate);
 
     // Written beside the target and moved over it, so a failed write never leaves half a file
     // in place of an earlier export.

@@ -3,7 +3,7 @@
 #include "ZL_SamplerSound.h"
 
 /** Writes every sound as a WAV file of its own, named after its root key ("60.wav"): 48 kHz,
-    two channels, 32-bit float, converted from the internal 96 kHz as the bank writer does (SampleBankWriter::toBankRate).
+    two channels, 32-bit float, rendered from the sample as the bank writer renders it.
     A later sound on the same root key replaces the file of an earlier one. */
 class DrumsetExporter
 {

@@ -3,6 +3,7 @@
 #include "StoppableLock.h"
 
 #include "framework/BoundedThreadStop.h"
+#include "framework/FailureGuard.h"
 
 InstrumentLoader::InstrumentLoader (SfzInstrument& i)
     : juce::Thread ("sfz-Loader"), instrument (i)
@@ -25,6 +26,7 @@ bool InstrumentLoader::load (const juce::File& sfzFile)
     {
         const juce::ScopedLock sl (fileLock);
         file = sfzFile;
+        lastResult = juce::Result::ok();
     }
 
     busy = true;
@@ -50,28 +52,31 @@ juce::File InstrumentLoader::getLastFile() const
     return file;
 }
 
+juce::Result InstrumentLoader::getLastResult() const
+{
+    const juce::ScopedLock sl (fileLock);
+    return lastResult;
+}
+
 void InstrumentLoader::run()
 {
-    const auto file = getLastFile();
+    const auto toLoad = getLastFile();
 
+    const auto result = FailureGuard::run (toLoad.getFullPathName(), [&]
     {
         // An import or a bank read may be walking the instrument: this load waits for it.
         const StoppableLock walking (instrument.getWalkLock());
 
-        if (walking.isLocked())
-        {
-            instrument.clearSounds();
+        return walking.isLocked() ? instrument.loadReplacing (toLoad)
+                                  : juce::Result::fail ("stopped before " + toLoad.getFullPathName() + " was read");
+    });
 
-            auto readable = true;
+    if (result.failed())
+        juce::Logger::writeToLog ("sfz-Loader: " + result.getErrorMessage());
 
-            if (SfzInstrument::isSampleBankFile (file))
-                readable = instrument.readSampleBankFile (file);
-            else
-                instrument.readSFZFile (file);
-
-            if (readable && ! threadShouldExit())
-                instrument.parseSFZValueTree (instrument.getSFZTree(), file);
-        }
+    {
+        const juce::ScopedLock sl (fileLock);
+        lastResult = result;
     }
 
     busy = false;

@@ -6,8 +6,9 @@
 
 /** Reads an SFZ instrument, or a stored sample bank, on a worker thread of its own
     ("sfz-Loader"), so that neither the message thread nor the audio thread waits for files:
-    the sound list is emptied, the file read and every region built, and the new list swapped
-    in whole at the end.
+    the file is read, every region built, and the new list swapped in whole at the end. A load
+    that fails in any way (a refused file, a budget passed, memory that ran out, a stop) ends,
+    keeps the instrument that played before and says why in getLastResult().
 
     One load at a time: a new request first stops the one in progress. */
 class InstrumentLoader : private juce::Thread
@@ -27,6 +28,9 @@ public:
 
     juce::File getLastFile() const;
 
+    /** How the last load ended (ok while one runs). */
+    juce::Result getLastResult() const;
+
 private:
     void run() override;
 
@@ -34,6 +38,7 @@ private:
     std::atomic<bool> busy { false };
     mutable juce::CriticalSection fileLock;
     juce::File file;
+    juce::Result lastResult { juce::Result::ok() };
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentLoader)
 };

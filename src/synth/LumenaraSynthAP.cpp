@@ -62,6 +62,7 @@ LumenaraSynthAP::LumenaraSynthAP()
 
     modsBroadcaster.addChangeListener (this);
     setMPEEnabled (false);
+    applyUnsavedSceneDefaults();
     defaultPresetName = "Clean Grand";
 
     // Sounds replaced while a voice held them are released here, on the message thread.
@@ -184,10 +185,11 @@ void LumenaraSynthAP::buildParameters()
             const auto name = "synthFX_" + juce::String (s) + "_" + juce::String (n);
             auto* control = effectsHost != nullptr ? effectsHost->getPluginRef (s)->getControlParameter (n) : nullptr;
 
-            if (control != nullptr)
-                addParam (std::make_unique<MidiParam> (name, *control));
-            else
-                addParam (name, unitRange());
+            auto* macro = control != nullptr ? addParam (std::make_unique<MidiParam> (name, *control))
+                                             : addParam (name, unitRange());
+
+            if (macro->getName().isEmpty())
+                macro->setName (emptySlotMacroName (s, n));
         }
     }
 
@@ -307,6 +309,11 @@ int LumenaraSynthAP::getRelevantVoiceParam (int index) noexcept
     return -1;
 }
 
+juce::String LumenaraSynthAP::emptySlotMacroName (int slot, int control)
+{
+    return "FX" + juce::String (slot + 1) + " Macro " + juce::String (control + 1);
+}
+
 const juce::String LumenaraSynthAP::getParameterName (int index)
 {
     auto* p = dynamic_cast<MidiParam*> (getParameters()[index]);
@@ -417,7 +424,8 @@ void LumenaraSynthAP::relinkEffectMacros()
     {
         auto slot = effectsHost->getPluginRef (s);
         auto* effect = slot->getEffect();
-        const auto prefix = "(" + (effect != nullptr ? effect->getName() : juce::String ("Effect")) + ") ";
+        const auto loaded = effect != nullptr && slot->isLoaded();
+        const auto prefix = "(" + (loaded ? effect->getName() : juce::String()) + ") ";
 
         for (int n = 0; n < macrosPerSlot; ++n)
         {
@@ -432,7 +440,10 @@ void LumenaraSynthAP::relinkEffectMacros()
             if (macro->getParam() != control->getParam())
                 macro->linkToParam (control, true, true);
 
-            macro->setName (prefix + control->getName());
+            // Hosts show these names in their automation lanes: a control that names nothing
+            // (an empty slot, or an effect with fewer parameters) keeps a readable one.
+            macro->setName (loaded && control->getName().isNotEmpty() ? prefix + control->getName()
+                                                                      : emptySlotMacroName (s, n));
         }
     }
 }

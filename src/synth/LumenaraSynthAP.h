@@ -99,6 +99,10 @@ public:
     /** Moves the display marks (modulation switches, primary states) to the voice at index. */
     void setLastVoiceTriggered (int index);
 
+    /** The name an effect macro has while its control names nothing: "FX1 Macro 1" for the
+        first control of the first slot. */
+    static juce::String emptySlotMacroName (int slot, int control);
+
     /** The voice parameter a processor parameter is mirrored by, or -1. */
     static int getRelevantVoiceParam (int index) noexcept;
 
@@ -132,6 +136,9 @@ public:
         in ".sfz"), read on the loader thread. */
     void loadInstrument (const juce::File& instrumentFile);
     bool isLoadingInstrument() const noexcept                  { return loader.isBusy(); }
+
+    /** How the last loadInstrument() ended; a failed one left the instrument that played. */
+    juce::Result getLastInstrumentResult() const               { return loader.getLastResult(); }
 
     /** The instrument played when no other is loaded: LUMENARA_DEFAULT_INSTRUMENT when set
         (an SFZ file or a sample bank), else the sample bank "instruments/SampleBanks/Clean
@@ -253,6 +260,11 @@ private:
     void requestBankAudio (const juce::String& sample);
     void handleServiceReplies();
     void applySceneCorrections();
+    void applyUnsavedSceneDefaults();
+
+    /** "Mod Wheel" shares the value of the parameter at index (its own value for any index
+        that is not another parameter's). */
+    void linkModWheel (int index);
 
     MidiParam* param (int index) const noexcept               { return getControlParameter (index); }
 

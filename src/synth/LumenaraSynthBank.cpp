@@ -127,37 +127,39 @@ void LumenaraSynthAP::loadSampleBank()
     if (name.isEmpty())
         return;
 
+    const auto treeFile = getSampleBankSFZFile();
+
     loader.stop();
     const StoppableLock walking (instrument.getWalkLock());
     if (! walking.isLocked())
         return;
 
-    instrument.clearSounds();
+    // A session restored over the bank that already plays (unchanged on disk) keeps it.
+    if (instrument.isLoadedFrom (treeFile))
+        return;
 
-    const auto treeFile = getSampleBankSFZFile();
-
-    if (treeFile == juce::File() || ! instrument.readSampleBankFile (treeFile))
+    if (treeFile == juce::File())
     {
-        if (treeFile != juce::File())
-            juce::Logger::writeToLog (getName() + ": " + instrument.getMessages().joinIntoString ("; ") + "; asking for it again");
-
         apiAdaptor.downloadPreset (name, "SFZ", "User");
         return;
     }
 
-    auto& bank = instrument.getSFZTree();
-    instrument.parseSFZValueTree (bank, treeFile);
+    if (instrument.loadReplacing (treeFile).wasOk())
+        return;
 
-    bool hasSounds;
+    // Whatever played before plays on while the bank is asked for; its arrival reloads the
+    // preset.
+    const auto bank = instrument.getSFZTree();
+
+    if (const auto global = bank.getChildWithName ("global"); global.hasProperty ("sample"))
     {
-        const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
-        hasSounds = ! instrument.getSoundList().isEmpty();
-    }
-
-    // The walk stops with no sounds when the bank's audio is missing: it is asked for, and its
-    // arrival reloads the preset.
-    if (const auto global = bank.getChildWithName ("global"); ! hasSounds && global.hasProperty ("sample"))
         requestBankAudio (global["sample"].toString());
+    }
+    else
+    {
+        juce::Logger::writeToLog (getName() + ": " + instrument.getMessages().joinIntoString ("; ") + "; asking for it again");
+        apiAdaptor.downloadPreset (name, "SFZ", "User");
+    }
 }
 
 void LumenaraSynthAP::refreshPreset()

@@ -3,6 +3,8 @@
 
 #include "LumenaraSynthAP.h"
 
+#include "framework/FailureGuard.h"
+
 #include "DrumsetExporter.h"
 #include "SampleBankFiles.h"
 #include "StoppableLock.h"
@@ -43,7 +45,7 @@ bool LumenaraSynthAP::loadSFZFile (const juce::File& sfzFile, bool newPreset)
         return true;
     }
 
-    setImportResult (importSFZ (sfzFile, newPreset));
+    setImportResult (FailureGuard::run ("importing " + sfzFile.getFullPathName(), [&] { return importSFZ (sfzFile, newPreset); }));
     return true;
 }
 
@@ -97,9 +99,8 @@ juce::Result LumenaraSynthAP::importSFZ (const juce::File& sfzFile, bool newPres
     if (newPreset)
         clearMetaAndState();
 
-    instrument.clearSounds();
-    instrument.readSFZFile (sfzFile);
-    instrument.parseSFZValueTree (instrument.getSFZTree(), sfzFile);
+    // A file that yields nothing to play leaves the instrument that plays.
+    const auto loaded = instrument.loadReplacing (sfzFile);
 
     if (newPreset)
     {
@@ -117,19 +118,12 @@ juce::Result LumenaraSynthAP::importSFZ (const juce::File& sfzFile, bool newPres
     if (juce::Thread::currentThreadShouldExit())
         return juce::Result::fail ("stopped while " + sfzFile.getFileName() + " was imported");
 
-    bool hasSounds;
-    {
-        const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
-        hasSounds = ! instrument.getSoundList().isEmpty();
-    }
-
     // A bank with nothing in it is not written, and the preset does not name it: it would
     // ask the service for a bank that never existed every time it loads.
-    if (! hasSounds)
+    if (loaded.failed())
     {
         const auto problems = instrument.getMessages();
-        return juce::Result::fail ("no playable region in " + sfzFile.getFullPathName()
-                                   + (problems.isEmpty() ? juce::String() : ": " + problems.joinIntoString ("; ")));
+        return juce::Result::fail (loaded.getErrorMessage() + (problems.size() > 1 ? " (" + problems.joinIntoString ("; ") + ")" : juce::String()));
     }
 
     const auto treeFile = SampleBankFiles::childNamed (SampleBankFiles::getImportFolder(), bankName);

@@ -83,8 +83,13 @@ void LumenaraSynthAP::loadScene (juce::ValueTree tree)
 
     applySceneCorrections();
 
+    linkModWheel ((int) tree.getProperty (modLinkIndexId, defaultModLinkIndex));
+    sendChangeMessage();
+}
+
+void LumenaraSynthAP::linkModWheel (int index)
+{
     auto* modWheel = param (modWheelIndex);
-    const auto index = (int) tree.getProperty (modLinkIndexId, defaultModLinkIndex);
 
     if (auto* target = param (index); target != nullptr && index != modWheelIndex)
     {
@@ -95,8 +100,14 @@ void LumenaraSynthAP::loadScene (juce::ValueTree tree)
         modWheel->linkToParam (nullptr, false, true);
         modWheel->setName ("Mod Wheel");
     }
+}
 
-    sendChangeMessage();
+void LumenaraSynthAP::applyUnsavedSceneDefaults()
+{
+    // A processor starts as a scene without any of the synthesizer's keys leaves it, so that a
+    // session saved from a fresh instance sounds the same once it is restored.
+    applySceneCorrections();
+    linkModWheel (defaultModLinkIndex);
 }
 
 void LumenaraSynthAP::applySceneCorrections()

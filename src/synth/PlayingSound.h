@@ -1,11 +1,20 @@
 #pragma once
 
 #include "ZL_SamplerSound.h"
-#include "dsp/SimpleResampler.h"
+#include "dsp/HalfBandDecimator.h"
 
-/** Plays one region inside a sampler voice: keeps the read position in the region's 96 kHz
-    audio, follows the region's loop, applies the region's key-crossfade gain and converts
-    the region's frames to the output rate with one resampler per channel.
+/** Plays one region inside a sampler voice: keeps the read position in the region's stretch
+    (in internal 96 kHz frames), follows the region's loop, applies its fades and its key-
+    crossfade gain, and reads the region's sample at the pitch the voice asks for.
+
+    A block is rendered in passes over the whole block rather than sample by sample: first
+    every read position, then the values there, then the step down to the output rate. The
+    values are read at twice the output rate from the sample's band-limited copy that holds
+    nothing above what twice the output rate can carry, by cubic interpolation, and a half-band
+    filter brings them down to the output rate: whatever the pitch, what rises above the
+    output's Nyquist limit is filtered away rather than folded back into the audible band, and
+    nothing below it is dulled. With the anti-alias filtering switched off the sample's own
+    frames are read once per output frame, by linear interpolation.
 
     A voice owns a few of these as its slots and gives all of them the same per-frame
     playback steps each block. Only the audio thread starts, plays and resets a slot. */
@@ -13,47 +22,37 @@ class PlayingSound
 {
 public:
     /** The region's own pitch ratio is limited to six octaves either way (the voice limits
-        its own step the same way). Root keys and transposes come from the instrument file;
-        unlimited, they could ask a block for an arbitrary number of region frames and make
-        the audio thread allocate without bound. */
+        its own step the same way). Root keys and transposes come from the instrument file. */
     static constexpr double minPitchRatio = 1.0 / 64.0;
     static constexpr double maxPitchRatio = 64.0;
 
-    /** The most region frames one output frame may advance, whatever the voice's and the
-        region's pitch together ask for (about seven octaves above a region's own pitch at
-        44.1 kHz): it bounds the frames a block gathers, and with them the work buffer. */
+    /** The most internal frames one output frame may advance, whatever the voice's and the
+        region's pitch together ask for. */
     static constexpr float maxStep = 256.0f;
 
     PlayingSound() = default;
 
-    /** Allocates everything a block of up to maxBlockFrames frames needs, for a region read at
-        up to about three octaves above the output rate; beyond that a block is gathered in
-        pieces. A prepared slot never allocates while it plays. Without it the buffers grow to
-        the largest block met. outputRate, when known, decides from which pitch a region needs
-        the anti-alias filters (see setUseAntiAliasFilters). Not on the audio thread. */
-    void prepare (int maxBlockFrames, double outputRate = 0.0);
+    /** Allocates everything a block of up to maxBlockFrames frames needs; longer blocks are
+        played in pieces. A prepared slot never allocates while it plays; an unprepared one
+        grows to the largest block met. Not on the audio thread. */
+    void prepare (int maxBlockFrames);
 
     /** Starts the slot on a region at note; does nothing for an empty or unbuilt region. */
     void startSound (ZL_SamplerSound::Ptr sound, int note);
 
     /** Adds one block into the first frames of both channels of out. steps holds one step per
-        output frame: 96 kHz region frames to advance, before the region's own pitch ratio.
-        At most out.getNumSamples() frames are played. */
+        output frame: internal frames to advance, before the region's own pitch ratio. At most
+        out.getNumSamples() frames are played. */
     void buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out);
 
     /** Frees the slot. */
     void resetSound (int = 0) noexcept;
 
-    /** Ends the loop of a sustain-looped region: the slot plays on to the end of its audio. */
+    /** Ends the loop of a sustain-looped region: the slot plays on to the end of its stretch. */
     void stopLooping() noexcept                        { looping = false; }
 
-    /** Allows the anti-alias filtering of both resamplers. A slot filters only a region it
-        plays high enough above the region's own pitch for aliases to be heard. Regions come
-        from files of up to 48 kHz and so hold nothing above 24 kHz; read p times faster, what
-        passes the output's Nyquist folds back to no lower than (output rate - 24 kHz x p),
-        which stays above 20 kHz while p <= (output rate - 20 kHz) / 24 kHz. Below that the
-        filters, which cost more than the rest of the voice together, change nothing audible.
-        With no output rate given, every region played above its own pitch is filtered. */
+    /** Switches the anti-alias filtering (on by default). Off, the sample's own frames are read
+        once per output frame: cheaper, and what rises above the output's Nyquist limit folds. */
     void setUseAntiAliasFilters (bool shouldFilter) noexcept;
 
     bool isActive() const noexcept                     { return active; }
@@ -62,31 +61,42 @@ public:
     const ZL_SamplerSound::Ptr& getSound() const noexcept { return sound; }
     int getNote() const noexcept                       { return note; }
     double getPitchRatio() const noexcept              { return pitchRatio; }
-    float getPosition() const noexcept                 { return position; }
+
+    /** The read position in the region's stretch, in internal frames. */
+    double getPosition() const noexcept                { return position; }
+
+    /** The output frames by which the anti-aliased read lags the position (the half-band
+        filter's delay at the output rate). */
+    static constexpr double latencyFrames = HalfBandDecimator::delay / 2.0;
 
 private:
-    void playPiece (int first, int count, juce::AudioBuffer<float>& out, bool constant);
-    int framesThatFit (int first, int count) const noexcept;
-    void gatherFrames (int need);
-    void clearWork (int from, int need) noexcept;
+    static constexpr int history = HalfBandDecimator::numTaps - 1;
+
+    void ensureCapacity (int frames);
+    void playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept;
+    double advancePositions (const float* steps, int numFrames, int readsPerFrame) noexcept;
+    template <bool cubic>
+    void readValues (int numReads, int level, float* left, float* right) const noexcept;
+    int chooseLevel (double largestStep, int readsPerFrame) const noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;
-    float position = 0.0f;
-    SimpleResampler resamplers[2];
+    double position = 0.0;
     bool looping = false;
     int note = 0;
     double pitchRatio = 1.0;
-    bool antiAliasAllowed = true;
-    double filterAbovePitch = 1.0;
+    float crossfadeGain = 1.0f;
+    bool antiAlias = true;
 
-    // Grown to the largest block met and never shrunk, so steady playback does not allocate.
-    // Once prepared, the work buffer keeps its size and a block that would need more region
-    // frames than it holds is played in pieces.
-    juce::AudioBuffer<float> work { 2, 0 };
-    juce::AudioBuffer<float> rendered { 2, 0 };
-    juce::Array<float> scaledSteps, pieceSteps;
-    int preparedWorkFrames = 0;
+    // Zero reads fed to the half-band filter since the stretch ended: once its history holds
+    // nothing but zeros, the slot has nothing left to add.
+    int readsSinceEnd = 0;
+
+    // Work storage for one piece: read positions, and per channel the filter's history
+    // followed by the piece's reads.
+    int capacity = 0;
+    juce::HeapBlock<double> positions;
+    juce::AudioBuffer<float> reads { 2, 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };

@@ -3,6 +3,7 @@
 #include "LumenaraSynthAP.h"
 #include "SampleBankFiles.h"
 
+#include "framework/BoundedFileRead.h"
 #include "framework/BoundedThreadStop.h"
 #include "framework/Tolerance.h"
 #include "framework/globals.h"
@@ -48,8 +49,9 @@ bool SFZ_Batch_Uploader::waitWhileBusy()
 
 void SFZ_Batch_Uploader::run()
 {
-    if (const auto list = SharedFolders::getDesktop().getChildFile (listFileName); list.existsAsFile())
-        filter = list.loadFileAsString();
+    if (const auto list = SharedFolders::getDesktop().getChildFile (listFileName); list.exists())
+        if (const auto read = BoundedFileRead::readText (list, 1024 * 1024, filter); read.failed())
+            note (listFileName, read.getErrorMessage());
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.sfz", juce::File::findFiles))
     {

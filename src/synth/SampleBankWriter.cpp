@@ -2,9 +2,10 @@
 
 #include "SampleBankFiles.h"
 
-#include "dsp/LiveResampler.h"
 #include "framework/MySharedData.h"
 #include "framework/SafeFileWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <limits>
 
@@ -12,23 +13,6 @@ namespace
 {
     constexpr int streamBufferBytes = 16384;
     constexpr int flacQualityOption = 8;
-    constexpr int sourceRate = 96000;
-}
-
-juce::AudioBuffer<float> SampleBankWriter::toBankRate (juce::AudioBuffer<float>& internalAudio)
-{
-    juce::AudioBuffer<float> audio (2, internalAudio.getNumSamples() / 2);
-    audio.clear();
-
-    if (audio.getNumSamples() > 0)
-    {
-        LiveResampler resampler;
-        resampler.prepareToPlay (sourceRate);
-        resampler.useFilters = true;
-        resampler.resampleBufferNewPlaySpeed (internalAudio, audio);
-    }
-
-    return audio;
 }
 
 juce::File SampleBankWriter::audioFileFor (const juce::File& treeFile)
@@ -45,20 +29,20 @@ juce::ValueTree SampleBankWriter::layOut (const SoundList& sounds, juce::AudioBu
 
     juce::int64 total = 0;
     for (auto* sound : sounds)
-        total += sound->getAudio().getNumSamples();
+        total += sound->getLength();
 
     if (total > std::numeric_limits<int>::max())
         return {};
 
-    concatenation.setSize (2, static_cast<int> (total), false, false, true);
+    concatenation.setSize (2, static_cast<int> (total / 2), false, false, true);
+    concatenation.clear();
 
     // Halves of whole frames are exact in double, at any length of bank.
     int cur = 0;
 
     for (auto* sound : sounds)
     {
-        const auto& audio = sound->getAudio();
-        const auto len = audio.getNumSamples();
+        const auto len = sound->getLength();
 
         if (len == 0)
             continue;
@@ -99,8 +83,13 @@ juce::ValueTree SampleBankWriter::layOut (const SoundList& sounds, juce::AudioBu
         region.removeProperty ("loopend", nullptr);
         bank.appendChild (region, nullptr);
 
-        for (int ch = 0; ch < 2; ++ch)
-            concatenation.copyFrom (ch, cur, audio, juce::jmin (ch, audio.getNumChannels() - 1), 0, len);
+        // Rendered from the sample at the bank's rate, each at the 48 kHz frame its start falls in.
+        const auto audio = sound->renderAtRate (bankSampleRate);
+        const auto at = cur / 2;
+        const auto count = juce::jmin (audio.getNumSamples(), concatenation.getNumSamples() - at);
+
+        for (int ch = 0; ch < 2 && count > 0; ++ch)
+            concatenation.copyFrom (ch, at, audio, ch, 0, count);
 
         cur += len;
     }
@@ -124,15 +113,12 @@ juce::Result SampleBankWriter::write (const SoundList& sounds, const juce::File&
     if (concatenation.getNumSamples() == 0)
         return juce::Result::fail ("there are no sounds to write");
 
-    // Half the frames, truncated: the 48 kHz frame of each region's start is exact.
-    const auto audio = toBankRate (concatenation);
-
     if (juce::Thread::currentThreadShouldExit())
         return juce::Result::fail ("stopped before the bank was written");
 
     const auto audioFile = audioFileFor (treeFile);
 
-    if (auto r = writeAudio (audio, audioFile); r.failed())
+    if (auto r = writeAudio (concatenation, audioFile); r.failed())
         return r;
 
     bank.getChild (0).setProperty ("sample", audioFile.getFileName(), nullptr);

@@ -2,7 +2,7 @@
 
 #include "SfzSamplePath.h"
 #include "SfzTextReader.h"
-#include "dsp/LiveResampler.h"
+#include "framework/BoundedFileRead.h"
 #include "framework/StrictTreeReader.h"
 
 #include <cmath>
@@ -10,6 +10,8 @@
 
 namespace
 {
+    const juce::Identifier bankTreeType ("SFZPreset");
+
     constexpr auto maxBufferFrames = static_cast<juce::int64> (std::numeric_limits<int>::max());
 
     /** A header can promise more frames than the file holds; for the uncompressed formats
@@ -24,14 +26,6 @@ namespace
             return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
 
         return reader.lengthInSamples;
-    }
-
-    juce::int64 frameLimit (const juce::ValueTree& limits, const char* name, juce::int64 fallback, juce::int64 low, juce::int64 high)
-    {
-        if (! limits.hasProperty (name))
-            return fallback;
-
-        return juce::jlimit (low, high, limits[name].toString().getLargeIntValue());
     }
 
     /** A position in the source file's frames on the 96 kHz sample buffer, truncated and
@@ -55,43 +49,39 @@ SfzInstrument::SfzInstrument()
 SfzInstrument::~SfzInstrument() = default;
 
 //==============================================================================
+void SfzInstrument::startMessages()
+{
+    const juce::ScopedLock sl (messageLock);
+    messages.clear();
+}
+
 void SfzInstrument::readSFZFile (const juce::File& sfzFile)
 {
-    {
-        const juce::ScopedLock sl (messageLock);
-        messages.clear();
-    }
+    startMessages();
 
     juce::String text;
-    juce::FileInputStream in (sfzFile);
 
-    if (in.openedOk())
-        text = in.readEntireStreamAsString();
-    else
-        addMessage (sfzFile.getFullPathName() + ": the SFZ file cannot be read");
+    if (const auto read = BoundedFileRead::readText (sfzFile, maxSfzTextBytes, text); read.failed())
+        addMessage (read.getErrorMessage());
 
     sfzTree = SfzTextReader::parse (text);
+    treeIsStoredBank = false;
 }
 
 bool SfzInstrument::readSampleBankFile (const juce::File& bankFile)
 {
-    {
-        const juce::ScopedLock sl (messageLock);
-        messages.clear();
-    }
+    startMessages();
+    treeIsStoredBank = true;
 
     juce::MemoryBlock data;
-
-    if (bankFile.existsAsFile() && bankFile.loadFileAsData (data))
-        sfzTree = readWholeValueTree (data.getData(), data.getSize());
-    else
-        sfzTree = {};
+    const auto read = BoundedFileRead::readWhole (bankFile, maxBankTreeBytes, data);
+    sfzTree = read.wasOk() ? readWholeValueTree (data.getData(), data.getSize()) : juce::ValueTree();
 
     if (! sfzTree.isValid())
     {
         // Kept as it is: it may be a download still arriving, or the user's own file.
-        addMessage (bankFile.getFullPathName() + ": not a sample bank that can be read");
-        sfzTree = juce::ValueTree ("SFZPreset");
+        addMessage (read.failed() ? read.getErrorMessage() : bankFile.getFullPathName() + ": not a sample bank that can be read");
+        sfzTree = juce::ValueTree (bankTreeType);
         return false;
     }
 
@@ -109,6 +99,47 @@ juce::String SfzInstrument::toServiceSampleName (const juce::String& sample)
                  .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-");
 }
 
+juce::Result SfzInstrument::loadReplacing (const juce::File& file)
+{
+    const auto firstProblem = [this]
+    {
+        const auto said = getMessages();
+        return said.isEmpty() ? juce::String() : ": " + said[0];
+    };
+
+    if (isSampleBankFile (file))
+    {
+        if (! readSampleBankFile (file))
+            return juce::Result::fail ("nothing to play in " + file.getFullPathName() + firstProblem());
+    }
+    else
+    {
+        readSFZFile (file);
+    }
+
+    SoundList building;
+
+    if (const auto walked = walk (sfzTree, file, building); walked.failed())
+        return walked;
+
+    if (building.isEmpty())
+        return juce::Result::fail ("no playable region in " + file.getFullPathName() + firstProblem());
+
+    publish (building);
+    loadedFrom = FileVersion::of (file);
+    sendChangeMessage();
+    return juce::Result::ok();
+}
+
+bool SfzInstrument::isLoadedFrom (const juce::File& file) const
+{
+    if (file == juce::File() || ! (loadedFrom == FileVersion::of (file)))
+        return false;
+
+    const juce::SpinLock::ScopedLockType sl (soundListLock);
+    return ! soundList.isEmpty();
+}
+
 bool SfzInstrument::loadBankAudio (const juce::String& sample, const juce::File& source)
 {
     const auto file = findBankAudio (sample, source);
@@ -122,7 +153,7 @@ bool SfzInstrument::loadBankAudio (const juce::String& sample, const juce::File&
     loadAudioToBuffer (file, juce::ValueTree ("limits"));
 
     // An unreadable file has been reported by the read; it stays where it is.
-    return sampleBuffer.getNumSamples() > 0;
+    return currentSample != nullptr;
 }
 
 juce::File SfzInstrument::findBankAudio (const juce::String& sample, const juce::File& source) const
@@ -145,17 +176,49 @@ juce::File SfzInstrument::findBankAudio (const juce::String& sample, const juce:
     return {};
 }
 
-void SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce::File& source)
+juce::Result SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce::File& source)
 {
     SoundList building;
     building.addArray (soundList);
 
-    SfzSampleLocator locator (source.getParentDirectory());
+    const auto walked = walk (tree, source, building);
+
+    if (walked.failed())
+        return walked;
+
+    publish (building);
+
+    // A walk that ended for want of the bank's audio tells nobody: the audio is asked for, and
+    // its arrival loads the bank again.
+    if (! bankAudioMissing)
+        sendChangeMessage();
+
+    return juce::Result::ok();
+}
+
+juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& source, SoundList& building)
+{
+    // A stored bank may come from the online service: its names stay inside its folder. An
+    // SFZ file is the user's own instrument and reads the samples it names, wherever they are.
+    SfzSampleLocator locator (source.getParentDirectory(), treeIsStoredBank ? SfzSampleLocator::Scope::insideFolder
+                                                                            : SfzSampleLocator::Scope::anywhere);
     juce::ValueTree group ("group");
     int regionNumber = 0;
 
+    filesRead.clear();
+    walkMemory = 0;
+    walkFailure = juce::Result::ok();
+    bankAudioMissing = false;
+    currentSample = nullptr;
+
     for (auto child : tree)
     {
+        if (juce::Thread::currentThreadShouldExit())
+        {
+            walkFailure = juce::Result::fail ("stopped while " + source.getFileName() + " was read");
+            break;
+        }
+
         if (child.hasType ("control"))
         {
             const auto state = locator.setDefaultPath (cleanFilePath (child["default_path"].toString()));
@@ -170,10 +233,10 @@ void SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce::File& 
             // with no sounds and the owner asks for the audio.
             if (child.hasProperty ("sample") && ! loadBankAudio (child["sample"].toString(), source))
             {
+                bankAudioMissing = true;
+                currentSample = nullptr;
                 building.clear();
-                publish (building);
-                sampleBuffer.setSize (2, 0);
-                return;
+                break;
             }
         }
         else if (child.hasType ("group"))
@@ -184,10 +247,18 @@ void SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce::File& 
         {
             buildRegion (child, group, ++regionNumber, locator, source, building);
         }
+
+        if (walkFailure.failed())
+            break;
     }
 
-    publish (building);
-    sendChangeMessage();
+    // The sounds hold what they play; what no sound took is freed now.
+    filesRead.clear();
+
+    if (walkFailure.failed())
+        addMessage (walkFailure.getErrorMessage());
+
+    return walkFailure;
 }
 
 void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& group, int regionNumber,
@@ -207,30 +278,26 @@ void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& 
     if (ownSample && ! loadRegionSample (region, where, locator, source))
         return;
 
-    const auto available = sampleBuffer.getNumSamples();
-
-    if (available == 0)
+    if (currentSample == nullptr)
     {
-        // An own sample that gave no frames has been reported by the load already.
+        // An own sample that gave no frames has been reported by the read already.
         if (! ownSample)
             addMessage (where + ": has no sample and no audio was read before it; skipped");
 
         return;
     }
 
-    // A region's own sample is read from its offset to its end only, so its cut starts at the
-    // buffer's start; a region without one is cut from the audio already in the buffer.
+    // Offset and end count in the sample file's frames; the sound counts in internal frames.
+    const auto available = currentSample->getLengthAt96k();
+    const auto ratio = currentSample->getRatio();
     int start = 0;
     auto stop = static_cast<double> (available);
 
-    if (! ownSample)
-    {
-        if (region.hasProperty ("offset"))
-            start = toBufferFrame (region["offset"].toString().getDoubleValue(), sampleRateRatio, available);
+    if (region.hasProperty ("offset"))
+        start = toBufferFrame (region["offset"].toString().getDoubleValue(), ratio, available);
 
-        if (region.hasProperty ("end"))
-            stop = region["end"].toString().getDoubleValue() / static_cast<double> (sampleRateRatio);
-    }
+    if (region.hasProperty ("end"))
+        stop = region["end"].toString().getDoubleValue() / static_cast<double> (ratio);
 
     // Written out rather than with jmin so that a "nan" end stays NaN and skips the region.
     auto length = std::trunc (stop - start);
@@ -245,7 +312,7 @@ void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& 
     }
 
     ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
-    sound->buildSound (region, &sampleBuffer, start, start + static_cast<int> (length), sampleRateRatio);
+    sound->buildSound (region, currentSample, start, start + static_cast<int> (length));
     building.add (sound);
 }
 
@@ -269,14 +336,14 @@ bool SfzInstrument::loadRegionSample (juce::ValueTree& region, const juce::Strin
         return false;
     }
 
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         addMessage (where + ": sample file not found: " + file.getFullPathName());
         return false;
     }
 
     loadAudioToBuffer (file, region);
-    return true;
+    return currentSample != nullptr;
 }
 
 //==============================================================================
@@ -285,102 +352,118 @@ void SfzInstrument::loadAudioToBuffer (const juce::File& audioFile, juce::ValueT
     if (audioFile == juce::File())
         return;
 
-    sampleBuffer.setSize (2, 0, false, false, true);
-    sampleRateRatio = 1.0f;
+    currentSample = nullptr;
 
-    if (! audioFile.existsAsFile())
+    if (! audioFile.exists())
         return;
+
+    // Every region on one file shares what was read of it.
+    const auto key = audioFile.getFullPathName();
+    auto found = filesRead.find (key);
+
+    if (found == filesRead.end())
+    {
+        ReadFile read;
+        read.sample = readSample (audioFile, read);
+
+        if (read.sample == nullptr)
+            return;
+
+        found = filesRead.emplace (key, read).first;
+    }
+
+    currentSample = found->second.sample;
+
+    if (found->second.loopStart.isNotEmpty() && ! limits.hasProperty ("loop_start"))
+    {
+        limits.setProperty ("loop_start", found->second.loopStart, nullptr);
+        limits.setProperty ("loop_end", found->second.loopEnd, nullptr);
+    }
+}
+
+SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile& read)
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return nullptr;
+
+    const auto path = audioFile.getFullPathName();
+
+    // Refused before it is opened: a pipe would hold the loader in open() for good.
+    if (const auto usable = BoundedFileRead::check (audioFile); usable.failed())
+    {
+        addMessage (usable.getErrorMessage() + "; skipped");
+        return nullptr;
+    }
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audioFile));
 
     if (reader == nullptr)
     {
-        addMessage (audioFile.getFullPathName() + ": not an audio file that can be read; skipped");
-        return;
+        addMessage (path + ": not an audio file that can be read; skipped");
+        return nullptr;
     }
 
-    const auto fileFrames = framesTheFileCanHold (*reader, audioFile);
+    // What the header claims is checked before any audio is read: a reader asked for
+    // thousands of channels, or for a rate no audio has, never returns or fills memory.
+    if (reader->numChannels < 1 || (int) reader->numChannels > maxChannels)
+    {
+        addMessage (path + ": has " + juce::String (reader->numChannels) + " channels, and at most "
+                    + juce::String (maxChannels) + " are read; skipped");
+        return nullptr;
+    }
 
-    if (fileFrames <= 0 || ! (reader->sampleRate > 0.0))
+    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
+    {
+        addMessage (path + ": its sample rate of " + juce::String (reader->sampleRate) + " Hz lies outside "
+                    + juce::String ((int) lowestSampleRate) + " to " + juce::String ((int) highestSampleRate) + " Hz; skipped");
+        return nullptr;
+    }
+
+    const auto numFrames = framesTheFileCanHold (*reader, audioFile);
+
+    if (numFrames <= 0)
     {
         // Reported and left in place: the file belongs to the user, whatever it holds.
-        addMessage (audioFile.getFullPathName() + ": holds no audio frames; skipped");
-        return;
+        addMessage (path + ": holds no audio frames; skipped");
+        return nullptr;
     }
 
-    const auto first = frameLimit (limits, "offset", 0, 0, fileFrames);
-    const auto last = frameLimit (limits, "end", fileFrames, first, fileFrames);
-    const auto numFrames = last - first;
-
-    if (numFrames == 0)
+    if (numFrames > maxBufferFrames || (double) numFrames * internalSampleRate / reader->sampleRate > (double) maxBufferFrames)
     {
-        addMessage (audioFile.getFullPathName() + ": offset " + juce::String (first) + " and end " + juce::String (last)
-                    + " select no frames of its " + juce::String (fileFrames) + "; skipped");
-        return;
+        addMessage (path + ": too long to play; skipped");
+        return nullptr;
     }
 
-    const auto sourceRate = reader->sampleRate;
-    const auto convertedFrames = static_cast<juce::int64> (std::ceil (static_cast<double> (numFrames) * internalSampleRate / sourceRate));
+    const auto channels = juce::jmin (2, (int) reader->numChannels);
+    const auto bytes = SampleData::estimateMemoryBytes (numFrames, channels);
 
-    if (convertedFrames > maxBufferFrames || numFrames > maxBufferFrames)
+    if (walkMemory + bytes > memoryBudget)
     {
-        addMessage (audioFile.getFullPathName() + ": too long to hold in memory at 96 kHz; skipped");
-        return;
+        walkFailure = juce::Result::fail (path + ": the instrument would need more than " + BoundedFileRead::describeSize (walkMemory + bytes)
+                                          + " of sample memory, over its budget of " + BoundedFileRead::describeSize (memoryBudget)
+                                          + " (the \"sampleMemoryBudgetMB\" setting); the instrument is not loaded");
+        return nullptr;
     }
 
-    sampleBuffer.setSize (2, static_cast<int> (numFrames), false, false, true);
+    juce::AudioBuffer<float> frames (channels, static_cast<int> (numFrames));
 
     for (juce::int64 done = 0; done < numFrames; done += readChunkFrames)
     {
         if (juce::Thread::currentThreadShouldExit())
-        {
-            sampleBuffer.setSize (2, 0, false, false, true);
-            return;
-        }
+            return nullptr;
 
         const auto count = static_cast<int> (juce::jmin (static_cast<juce::int64> (readChunkFrames), numFrames - done));
-        reader->read (&sampleBuffer, static_cast<int> (done), count, first + done, true, true);
+        reader->read (&frames, static_cast<int> (done), count, done, true, channels > 1);
     }
 
-    if (reader->metadataValues.containsKey ("Loop0Start") && ! limits.hasProperty ("loop_start"))
+    if (reader->metadataValues.containsKey ("Loop0Start"))
     {
-        limits.setProperty ("loop_start", reader->metadataValues["Loop0Start"], nullptr);
-        limits.setProperty ("loop_end", reader->metadataValues["Loop0End"], nullptr);
+        read.loopStart = reader->metadataValues["Loop0Start"];
+        read.loopEnd = reader->metadataValues["Loop0End"];
     }
 
-    const auto ratio = static_cast<float> (sourceRate / internalSampleRate);
-
-    if (ratio != 1.0f)
-    {
-        sampleRateRatio = ratio;
-        convertToInternalRate (static_cast<int> (convertedFrames), sourceRate);
-    }
-}
-
-void SfzInstrument::convertToInternalRate (int numFrames, double sourceRate)
-{
-    resamplingSource.makeCopyOf (sampleBuffer, true);
-    sampleBuffer.setSize (2, numFrames, false, false, true);
-    sampleBuffer.clear();
-
-    if (resamplingSource.getNumSamples() < 2)
-    {
-        // Interpolation needs two frames; a single one simply holds its value.
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (sampleBuffer.getWritePointer (ch), resamplingSource.getSample (ch, 0), numFrames);
-
-        return;
-    }
-
-    LiveResampler resampler;
-    resampler.prepareToPlay (static_cast<int> (sourceRate));
-    resampler.useFilters = true;
-    resampler.resampleBufferNewPlaySpeed (resamplingSource, sampleBuffer);
-
-    // The resampler leaves the rest untouched when the thread is asked to stop; half a
-    // conversion must not pass for the file's audio.
-    if (juce::Thread::currentThreadShouldExit())
-        sampleBuffer.setSize (2, 0, false, false, true);
+    walkMemory += bytes;
+    return new SampleData (std::move (frames), reader->sampleRate);
 }
 
 //==============================================================================
@@ -392,6 +475,8 @@ void SfzInstrument::clearSounds()
 
 void SfzInstrument::publish (SoundList& building)
 {
+    loadedFrom = {};
+
     {
         const juce::SpinLock::ScopedLockType sl (soundListLock);
         soundList.swapWith (building);

@@ -6,12 +6,13 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <map>
 
 class SfzSampleLocator;
 
 /** The loaded instrument of the synthesizer: reads an SFZ file into a value tree, walks the
-    tree to read each region's audio at the internal 96 kHz and builds one ZL_SamplerSound per
-    region into the sound list that notes are matched against.
+    tree, reads each sample file once and builds one ZL_SamplerSound per region into the sound
+    list that notes are matched against. Regions cut from one file share its audio.
 
     The synthesizer owns one and forwards to it. Reading and walking run on a worker thread
     (never the message or audio thread), one at a time; a stop request to that thread makes
@@ -19,19 +20,39 @@ class SfzSampleLocator;
 
     The audio thread reads the sound list while holding getSoundListLock(). A walk builds its
     sounds in a list of its own and swaps it in whole under that lock at the end, so the audio
-    thread never sees a list half changed and never waits for more than the swap.
+    thread never sees a list half changed and never waits for more than the swap. A walk that
+    fails (the samples would take more memory than the budget allows, or the thread was asked
+    to stop) swaps nothing in: the instrument that played before plays on.
 
-    What goes wrong with the instrument (a sample missing or refused, an unreadable file,
-    bank audio that only the online service could provide) is collected as messages naming
-    the file, for the importer to show. */
+    What goes wrong with the instrument (a sample missing, refused or unreadable, bank audio
+    that only the online service could provide, a budget exceeded) is collected as messages
+    naming the file and the reason, for the importer and the host to show. */
 class SfzInstrument : public juce::ChangeBroadcaster
 {
 public:
     static constexpr double internalSampleRate = 96000.0;
     static constexpr int readChunkFrames = 32768;
 
+    /** Sample files with more channels, or rates outside these, are refused before their
+        audio is read: no instrument plays more than a few channels, and a rate far outside
+        what audio uses only describes a damaged file. */
+    static constexpr int maxChannels = 64;
+    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
+
+    /** The most an SFZ text or a stored bank's tree can take; larger files are refused unread. */
+    static constexpr juce::int64 maxSfzTextBytes = 64 * 1024 * 1024;
+    static constexpr juce::int64 maxBankTreeBytes = 64 * 1024 * 1024;
+
+    /** The sample memory an instrument may take unless set otherwise. */
+    static constexpr juce::int64 defaultMemoryBudget = juce::int64 (4096) * 1024 * 1024;
+
     SfzInstrument();
     ~SfzInstrument() override;
+
+    /** The sample memory one instrument may take; an instrument that would take more is
+        refused, with a message, before its audio is read. Set it before walks start. */
+    void setMemoryBudget (juce::int64 bytes) noexcept             { memoryBudget = bytes; }
+    juce::int64 getMemoryBudget() const noexcept                   { return memoryBudget; }
 
     /** Replaces the SFZ tree with the one read from the file (an empty "SFZ" tree when the
         file cannot be read), and starts a new list of messages. */
@@ -46,6 +67,15 @@ public:
         does not end in ".sfz". */
     static bool isSampleBankFile (const juce::File& file);
 
+    /** Reads an SFZ file or a stored bank and walks it into a new sound list that replaces the
+        current one only when the walk succeeds and yields at least one sound; otherwise the
+        instrument is left as it was and the result says why (naming the file). */
+    juce::Result loadReplacing (const juce::File& file);
+
+    /** Whether the sounds that play are those loadReplacing() made of this file, and the file
+        has not changed since. Hold the walk lock. */
+    bool isLoadedFrom (const juce::File& file) const;
+
     /** Finds the audio that a stored bank's "global" names by its "sample" value, for banks
         whose audio does not lie beside the bank file (a download). Consulted first when set;
         set it before walks start, and not while one runs. */
@@ -56,18 +86,19 @@ public:
     static juce::String toServiceSampleName (const juce::String& sample);
 
     /** Held by whoever reads a file into the instrument and walks it, from the first read to
-        the last sound: the sample buffer and the tree belong to one walk at a time. */
+        the last sound: the current sample and the tree belong to one walk at a time. */
     juce::CriticalSection& getWalkLock() noexcept                          { return walkLock; }
 
     /** Walks the tree and adds one sound per playable region to the sound list. Sample paths
         are taken from the folder of source (the SFZ file). Sends a change message at the end
-        of a full walk. */
-    void parseSFZValueTree (juce::ValueTree& tree, const juce::File& source);
+        of a full walk. A walk that fails changes no sound and reports why. */
+    juce::Result parseSFZValueTree (juce::ValueTree& tree, const juce::File& source);
 
-    /** Fills the sample buffer (two channels at 96 kHz) and the sample-rate ratio from the
-        file's frames limits["offset"] to limits["end"]. When the file holds a sampler loop and
-        limits has no "loop_start", limits receives "loop_start" and "loop_end" in file frames.
-        Leaves the buffer empty when the file is missing, unreadable, holds no frames or the
+    /** Makes a file's whole audio the current sample (two channels' worth at most, in frames
+        of the file, read once per walk); the regions cut from it count their offset and end
+        in the file's frames. When the file holds a sampler loop and limits has no
+        "loop_start", limits receives "loop_start" and "loop_end" in file frames. Leaves no
+        current sample when the file is missing, unreadable, refused, holds no frames or the
         thread is asked to stop; an empty File changes nothing. Never deletes the file. */
     void loadAudioToBuffer (const juce::File& audioFile, juce::ValueTree limits);
 
@@ -88,8 +119,9 @@ public:
     const juce::ReferenceCountedArray<ZL_SamplerSound>& getSoundList() const noexcept { return soundList; }
     const juce::SpinLock& getSoundListLock() const noexcept              { return soundListLock; }
 
-    const juce::AudioBuffer<float>& getSampleBuffer() const noexcept     { return sampleBuffer; }
-    float getSampleRateRatio() const noexcept                            { return sampleRateRatio; }
+    /** The audio read last (null when there is none), and its rate / 96000 (1.0 without). */
+    SampleData::Ptr getCurrentSample() const noexcept                    { return currentSample; }
+    float getSampleRateRatio() const noexcept                            { return currentSample != nullptr ? currentSample->getRatio() : 1.0f; }
 
     /** The problems met since the last readSFZFile, one line each, naming the file. */
     juce::StringArray getMessages() const;
@@ -97,17 +129,39 @@ public:
 private:
     using SoundList = juce::ReferenceCountedArray<ZL_SamplerSound>;
 
+    /** A file read during the current walk, kept so that every region on it shares its audio. */
+    struct ReadFile
+    {
+        SampleData::Ptr sample;
+        juce::String loopStart, loopEnd;
+    };
+
+    juce::Result walk (juce::ValueTree& tree, const juce::File& source, SoundList& building);
     void buildRegion (juce::ValueTree region, const juce::ValueTree& group, int regionNumber,
                       const SfzSampleLocator& locator, const juce::File& source, SoundList& building);
     bool loadRegionSample (juce::ValueTree& region, const juce::String& where,
                            const SfzSampleLocator& locator, const juce::File& source);
-    void convertToInternalRate (int numFrames, double sourceRate);
+    SampleData::Ptr readSample (const juce::File& file, ReadFile& loop);
     bool loadBankAudio (const juce::String& sample, const juce::File& source);
     juce::File findBankAudio (const juce::String& sample, const juce::File& source) const;
     void publish (SoundList& building);
     void addMessage (const juce::String& message);
+    void startMessages();
+
+    /** A file as it was when it was loaded: the same file, changed since, is loaded again. */
+    struct FileVersion
+    {
+        juce::File file;
+        juce::Time modified;
+        juce::int64 size = -1;
+
+        static FileVersion of (const juce::File& f)  { return { f, f.getLastModificationTime(), f.getSize() }; }
+        bool operator== (const FileVersion& other) const { return file == other.file && modified == other.modified && size == other.size; }
+    };
 
     juce::ValueTree sfzTree { "SFZ" };
+    FileVersion loadedFrom;   // what the sounds were made of; empty after any other change
+    bool treeIsStoredBank = false;   // read from a bank file, which may come from the service
     SoundList soundList;
     juce::SpinLock soundListLock;
 
@@ -115,9 +169,12 @@ private:
     SoundList retiredSounds;
     juce::CriticalSection retiredLock;
 
-    juce::AudioBuffer<float> sampleBuffer { 2, 0 };
-    float sampleRateRatio = 1.0f;
-    juce::AudioBuffer<float> resamplingSource;
+    SampleData::Ptr currentSample;
+    std::map<juce::String, ReadFile> filesRead;   // this walk's, by full path
+    juce::int64 walkMemory = 0;
+    juce::Result walkFailure { juce::Result::ok() };
+    bool bankAudioMissing = false;
+    juce::int64 memoryBudget = defaultMemoryBudget;
 
     juce::AudioFormatManager formats;
 

@@ -46,8 +46,8 @@ namespace
     }
 }
 
-SfzSampleLocator::SfzSampleLocator (const juce::File& folder)
-    : instrumentFolder (folder), searchFolder (folder)
+SfzSampleLocator::SfzSampleLocator (const juce::File& folder, Scope scopeToUse)
+    : instrumentFolder (folder), searchFolder (folder), scope (scopeToUse)
 {
 }
 
@@ -59,13 +59,19 @@ juce::Result SfzSampleLocator::setDefaultPath (const juce::String& cleanedDefaul
     if (cleanedDefaultPath.isEmpty())
         return defaultPathState;
 
-    if (juce::File::isAbsolutePath (cleanedDefaultPath))
-        defaultPathState = juce::Result::fail ("default path \"" + cleanedDefaultPath + "\" is absolute; only folders inside the instrument's folder are read");
-    else
-        defaultPathState = checkInside (instrumentFolder.getChildFile (cleanedDefaultPath), "default path \"" + cleanedDefaultPath + "\"");
+    // getChildFile takes an absolute path as it stands and resolves "..".
+    const auto folder = instrumentFolder.getChildFile (cleanedDefaultPath);
+
+    if (scope == Scope::insideFolder)
+    {
+        if (juce::File::isAbsolutePath (cleanedDefaultPath))
+            defaultPathState = juce::Result::fail ("default path \"" + cleanedDefaultPath + "\" is absolute; only folders inside the instrument's folder are read");
+        else
+            defaultPathState = checkInside (folder, "default path \"" + cleanedDefaultPath + "\"");
+    }
 
     if (defaultPathState.wasOk())
-        searchFolder = instrumentFolder.getChildFile (cleanedDefaultPath);
+        searchFolder = folder;
 
     return defaultPathState;
 }
@@ -79,6 +85,12 @@ juce::Result SfzSampleLocator::locate (const juce::String& cleanedSamplePath, ju
 
     if (cleanedSamplePath.trim().isEmpty())
         return juce::Result::fail ("empty sample path");
+
+    if (scope == Scope::anywhere)
+    {
+        result = searchFolder.getChildFile (cleanedSamplePath);
+        return juce::Result::ok();
+    }
 
     if (juce::File::isAbsolutePath (cleanedSamplePath))
         return juce::Result::fail ("sample \"" + cleanedSamplePath + "\" is an absolute path; only files inside the instrument's folder are read");

@@ -7,21 +7,32 @@
     back-slash is returned unchanged. */
 juce::String cleanFilePath (const juce::String& path);
 
-/** Finds the sample files of one instrument, and only inside the instrument's folder.
+/** Finds the sample files of one instrument.
 
-    An SFZ file comes from outside: its sample paths must not make the program read (or
-    report on) files elsewhere on the user's disk. Relative paths are taken from the
-    instrument's folder, or from its default path below that folder; a path that is
-    absolute, that climbs out with "..", or that leaves through a link is refused. */
+    An SFZ file the user opens is the user's instrument: its sample paths name files to read,
+    wherever they are. A path that is absolute is taken as it stands; any other is taken from
+    the instrument's folder, or from its default path ("default_path"), which is itself taken
+    from the instrument's folder unless it is absolute. ".." climbs as usual, so libraries that
+    keep their samples in a sibling folder play.
+
+    A stored sample bank may have arrived from the online service, so its names never leave
+    its folder: in the confined form, absolute paths, ".." that climbs out and links that lead
+    out are refused. */
 class SfzSampleLocator
 {
 public:
-    explicit SfzSampleLocator (const juce::File& instrumentFolder);
+    enum class Scope
+    {
+        anywhere,          // the user's own SFZ file
+        insideFolder       // a tree that may come from another machine
+    };
 
-    /** Sets the folder that following sample paths are taken from, relative to the
-        instrument's folder (a cleaned "default_path"; empty for the instrument's folder). A
-        default path outside the instrument's folder is refused, and every sample looked up
-        under it is refused too until the next call. */
+    SfzSampleLocator (const juce::File& instrumentFolder, Scope scope);
+
+    /** Sets the folder that following sample paths are taken from (a cleaned "default_path";
+        empty for the instrument's folder). In the confined form a default path outside the
+        instrument's folder is refused, and so is every sample looked up under it until the
+        next call. */
     juce::Result setDefaultPath (const juce::String& cleanedDefaultPath);
 
     /** The file a cleaned sample path names, or an error that says why it is refused. The
@@ -32,5 +43,6 @@ private:
     juce::Result checkInside (const juce::File& candidate, const juce::String& written) const;
 
     juce::File instrumentFolder, searchFolder;
+    Scope scope;
     juce::Result defaultPathState = juce::Result::ok();
 };

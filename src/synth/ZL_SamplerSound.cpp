@@ -2,13 +2,13 @@
 
 #include "SfzKeyNames.h"
 
+#include "dsp/CubicHermite.h"
+
 #include <cmath>
 #include <limits>
 
 namespace
 {
-    constexpr int edgeFadeFrames = 128;
-
     /** A position in the source file's frames moved onto the 96 kHz frames, before
         truncation. Done in double so that long files keep whole-frame accuracy. */
     double toBufferFrames (double fileFrames, float ratio) noexcept
@@ -35,10 +35,9 @@ namespace
     }
 }
 
-void ZL_SamplerSound::buildSound (juce::ValueTree& region, const juce::AudioBuffer<float>* source, int start, int end, float ratio)
+void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr source, int first, int end)
 {
-    copyFrames (source, start, end);
-    applyEdgeFades();
+    setStretch (std::move (source), first, end);
 
     transpose = 0;
     lowVelocity = 0.0f;
@@ -49,48 +48,74 @@ void ZL_SamplerSound::buildSound (juce::ValueTree& region, const juce::AudioBuff
     loopStart = loopEnd = 0;
     loopMode = noLoop;
 
-    loadSFZRegion (region, ratio);
+    loadSFZRegion (region, sample != nullptr ? sample->getRatio() : 1.0f);
 
     built.store (true, std::memory_order_release);
 }
 
-void ZL_SamplerSound::copyFrames (const juce::AudioBuffer<float>* source, int start, int end)
+void ZL_SamplerSound::setStretch (SampleData::Ptr source, int first, int end)
 {
-    if (source == nullptr || source->getNumChannels() == 0)
-    {
-        audio.setSize (2, 0);
-        return;
-    }
-
-    const auto available = source->getNumSamples();
+    sample = std::move (source);
+    const auto available = sample != nullptr ? sample->getLengthAt96k() : 0;
 
     if (end == 0)
     {
-        start = 0;
+        first = 0;
         end = available;
     }
 
-    // Positions come from region opcodes; keep every read inside the source.
-    start = juce::jlimit (0, available, start);
-    end = juce::jlimit (start, available, end);
-
-    const auto numFrames = end - start;
-    audio.setSize (2, numFrames, false, false, true);
-
-    for (int ch = 0; ch < 2; ++ch)
-        audio.copyFrom (ch, 0, *source, juce::jmin (ch, source->getNumChannels() - 1), start, numFrames);
+    // Positions come from region opcodes; keep every read inside the sample.
+    start = juce::jlimit (0, available, first);
+    length = juce::jlimit (start, available, end) - start;
+    cutLength = length;
 }
 
-void ZL_SamplerSound::applyEdgeFades() noexcept
+float ZL_SamplerSound::getEdgeGain (double position) const noexcept
 {
-    const auto numFrames = audio.getNumSamples();
-
-    if (numFrames <= edgeFadeFrames || audio.hasBeenCleared())
-        return;
-
     // Region cuts rarely fall on zero crossings; without these the first and last frame click.
-    audio.applyGainRamp (0, edgeFadeFrames, 0.0f, 1.0f);
-    audio.applyGainRamp (numFrames - edgeFadeFrames, edgeFadeFrames, 1.0f, 0.0f);
+    if (! hasEdgeFades())
+        return 1.0f;
+
+    const auto fromStart = position / edgeFadeFrames;
+    const auto toEnd = (cutLength - position) / edgeFadeFrames;
+    return (float) juce::jlimit (0.0, 1.0, juce::jmin (fromStart, toEnd));
+}
+
+juce::AudioBuffer<float> ZL_SamplerSound::renderAtRate (double rate) const
+{
+    if (sample == nullptr || length <= 0 || ! (rate > 0.0))
+        return juce::AudioBuffer<float> (2, 0);
+
+    // The copy closest above the rate asked for holds nothing that rate cannot carry.
+    int level = 0;
+    while (level + 1 < sample->getNumLevels() && sample->getSourceRate() / (1 << (level + 1)) >= rate)
+        ++level;
+
+    const auto& source = sample->getLevel (level);
+    const auto last = source.getNumSamples() - 1;
+    const auto levelRate = sample->getSourceRate() / (1 << level);
+    const auto first = start * sample->getFramesPer96k() / (1 << level);
+    const auto step = levelRate / rate;
+    const auto frames = (int) ((juce::int64) length * (juce::int64) rate / (juce::int64) SampleData::internalRate);
+
+    juce::AudioBuffer<float> out (2, frames);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* in = source.getReadPointer (juce::jmin (ch, source.getNumChannels() - 1));
+        auto* dest = out.getWritePointer (ch);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto x = first + i * step;
+            const auto i1 = juce::jmin ((int) x, last);
+            const auto at = [in, last] (int index) { return in[juce::jlimit (0, last, index)]; };
+            dest[i] = cubicHermite (at (i1 - 1), at (i1), at (i1 + 1), at (i1 + 2), (float) (x - i1))
+                    * getEdgeGain ((double) i * SampleData::internalRate / rate);
+        }
+    }
+
+    return out;
 }
 
 void ZL_SamplerSound::loadSFZRegion (juce::ValueTree region, float ratio)
@@ -141,10 +166,13 @@ void ZL_SamplerSound::readKeys (const juce::ValueTree& region)
     if (high >= low)
         keys.setRange (low, high - low + 1, true);
 
-    // "key" names only the root here, never the range.
+    // "key" names only the root here, never the range. A region that names no key at all
+    // plays its sample at its own pitch on middle C, as SFZ instruments expect; the lowest key
+    // of its range would put the plainest "<region> sample=kick.wav" five octaves away.
     const auto rootText = region.hasProperty ("pitch_keycenter") ? region["pitch_keycenter"].toString()
                         : region.hasProperty ("key")             ? region["key"].toString()
-                                                                 : lowText;
+                        : region.hasProperty ("lokey")           ? lowText
+                                                                 : juce::String (defaultRootKey);
     rootKey = SfzKeyNames::getKeyNumber (rootText);
 }
 
@@ -176,7 +204,7 @@ void ZL_SamplerSound::readLoop (const juce::ValueTree& region, float ratio)
 
     const auto start = toSoundFrames (textOf ("loopstart", "loop_start"));
     const auto hasEnd = region.hasProperty ("loopend") || region.hasProperty ("loop_end");
-    const auto end = hasEnd ? toSoundFrames (textOf ("loopend", "loop_end")) : audio.getNumSamples();
+    const auto end = hasEnd ? toSoundFrames (textOf ("loopend", "loop_end")) : length;
 
     if (end > start)
     {
@@ -189,9 +217,9 @@ void ZL_SamplerSound::readLoop (const juce::ValueTree& region, float ratio)
         loopMode = noLoop;
     }
 
-    // A continuous loop never plays past its end, so the frames after it are dropped.
-    if (modeRead == loopContinuous && end < audio.getNumSamples())
-        audio.setSize (2, end, true, false, true);
+    // A continuous loop never plays past its end, so the stretch stops there.
+    if (modeRead == loopContinuous && end < length)
+        length = juce::jmax (0, end);
 }
 
 bool ZL_SamplerSound::appliesToNote (int note) const noexcept

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "SampleData.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
 
-/** One region of an instrument: its own copy of the region's audio at the internal rate of
-    96000 frames per second, the keys and velocities it answers to, its root key, its key
-    crossfades and its loop, read from the region's SFZ opcodes.
+/** One region of an instrument: its stretch of a sample, the keys and velocities it answers
+    to, its root key, its key crossfades and its loop, read from the region's SFZ opcodes.
+
+    The audio is not the sound's own: every region cut from one file refers to that file's
+    SampleData, and the sound keeps only where its stretch starts and how long it is, in
+    frames of the internal 96 kHz. Its short fades at both ends are applied as it is read.
 
     A sound is built once, on the thread that reads the instrument, and is only read
     afterwards (by the note allocator and by the voices on the audio thread). It is shared
@@ -23,13 +28,19 @@ public:
         no opcode can grow the key set. */
     static constexpr int lastKey = 127;
 
+    /** The root key of a region that names none (no "pitch_keycenter", "key" or "lokey"). */
+    static constexpr int defaultRootKey = 60;
+
     ZL_SamplerSound() = default;
 
-    /** Fills the sound: the frames start to end - 1 of the 96 kHz source (the whole source
-        when end is 0), short fades at both ends, then the region's opcodes. ratio is the
-        source file's rate / 96000; it moves positions given in the file's frames onto the
-        sound's own frames. Marks the sound built, whatever the opcodes held. */
-    void buildSound (juce::ValueTree& region, const juce::AudioBuffer<float>* source, int start, int end, float ratio);
+    /** A stretch this short (in internal frames) plays without the fades at its ends. */
+    static constexpr int edgeFadeFrames = 128;
+
+    /** Fills the sound: the internal frames start to end - 1 of the sample (all of it when end
+        is 0), then the region's opcodes. Positions the opcodes give in the file's frames are
+        moved onto the sound's own frames with the sample's ratio. Marks the sound built,
+        whatever the opcodes held. */
+    void buildSound (juce::ValueTree& region, SampleData::Ptr sample, int start, int end);
 
     bool isBuilt() const noexcept                        { return built.load (std::memory_order_acquire); }
     bool appliesToNote (int note) const noexcept;
@@ -44,7 +55,25 @@ public:
     /** Copies every property and child of the region tree into dest. */
     void saveSFZRegion (juce::ValueTree dest) const;
 
-    const juce::AudioBuffer<float>& getAudio() const noexcept { return audio; }
+    /** The sample the sound is cut from (null before it is built), where its stretch starts
+        in it and how long it is, in internal frames. A continuous loop ends the stretch at the
+        loop's end. */
+    const SampleData* getSample() const noexcept         { return sample.get(); }
+    int getStart() const noexcept                        { return start; }
+    int getLength() const noexcept                       { return length; }
+
+    /** Whether the stretch fades in and out over edgeFadeFrames at its ends. The fade out
+        belongs to the end of the region as cut: a continuous loop that ends the stretch
+        earlier never dips into it. */
+    bool hasEdgeFades() const noexcept                   { return cutLength > edgeFadeFrames; }
+
+    /** The fade gain at a position of the stretch, in internal frames from its start. */
+    float getEdgeGain (double position) const noexcept;
+
+    /** The stretch as it plays at its own pitch, fades included, at the given rate (the bank
+        writer's and the drum export's 48 kHz): two channels. */
+    juce::AudioBuffer<float> renderAtRate (double rate) const;
+
     juce::ValueTree getRegionTree() const                { return regionTree; }
     const juce::BigInteger& getKeys() const noexcept     { return keys; }
     int getRootKey() const noexcept                      { return rootKey; }
@@ -58,13 +87,14 @@ public:
     int getLoopMode() const noexcept                     { return loopMode; }
 
 private:
-    void copyFrames (const juce::AudioBuffer<float>* source, int start, int end);
-    void applyEdgeFades() noexcept;
+    void setStretch (SampleData::Ptr source, int start, int end);
     void loadSFZRegion (juce::ValueTree region, float ratio);
     void readKeys (const juce::ValueTree& region);
     void readLoop (const juce::ValueTree& region, float ratio);
 
-    juce::AudioBuffer<float> audio;
+    SampleData::Ptr sample;
+    int start = 0, length = 0;
+    int cutLength = 0;   // the length before a continuous loop shortened it
     juce::ValueTree regionTree;
     std::atomic<bool> built { false };
     juce::BigInteger keys;

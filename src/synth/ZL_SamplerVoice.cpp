@@ -137,7 +137,7 @@ void ZL_SamplerVoice::prepare (double rate, int maxBlockSize)
     steps.ensureStorageAllocated (chunkFrames);
 
     for (auto& slot : slots)
-        slot.prepare (chunkFrames, rate);
+        slot.prepare (chunkFrames);
 
     setCurrentSampleRate (rate);
 }

@@ -14,10 +14,10 @@ namespace
 {
     ZL_SamplerSound::Ptr soundOf (int frames, const juce::String& opcodes = {}, float level = 0.25f)
     {
-        auto buffer = makeBuffer (frames, [=] (int ch, int i) { return level * (float) std::sin (0.01 * i + ch); });
+        auto sample = makeSample (frames, [=] (int ch, int i) { return level * (float) std::sin (0.01 * i + ch); });
         auto region = makeRegion ("sample=x.wav " + opcodes);
         ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
-        sound->buildSound (region, &buffer, 0, frames, 1.0f);
+        sound->buildSound (region, sample, 0, frames);
         return sound;
     }
 
@@ -95,7 +95,7 @@ TEST_F (BankFormatTest, LoopPointsInBankFrames)
     juce::AudioBuffer<float> concatenation;
     const auto bank = SampleBankWriter::layOut (sounds, concatenation);
     ASSERT_EQ (bank.getNumChildren(), 4);
-    EXPECT_EQ (concatenation.getNumSamples(), 5000 + 3001 + 4000);
+    EXPECT_EQ (concatenation.getNumSamples(), (5000 + 3001 + 4000) / 2);
 
     EXPECT_DOUBLE_EQ ((double) bank.getChild (1)["loop_start"], 500.0);
     EXPECT_DOUBLE_EQ ((double) bank.getChild (1)["loop_end"], 2500.0);

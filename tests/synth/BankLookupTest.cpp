@@ -151,15 +151,16 @@ TEST_F (BankLookupTest, MissingOrUnreadableBanksAreAskedForAndKept)
     ASSERT_TRUE (written.copyFileTo (broken));
     asset().setProperty ("download_link", "https://example.invalid/API/Media/1/Lumenara%20Synth/Pads_sample.flac", nullptr);
 
+    // Whatever played before plays on meanwhile.
     synth->loadSampleBank();
-    EXPECT_EQ (numSounds(), 0);
+    EXPECT_EQ (numSounds(), 1);
     EXPECT_TRUE (synth->apiAdaptor.getUnsentRequests().joinIntoString ("\n").contains ("download: https://example.invalid/API/Media/1/Lumenara%20Synth/Pads_sample.flac"))
         << synth->apiAdaptor.getUnsentRequests().joinIntoString ("\n");
 
     // Audio that cannot be opened is reported and left where it is.
     const auto arrived = writeText (media.getChildFile ("1/Lumenara Synth/Pads_sample.flac"), "not audio");
     synth->loadSampleBank();
-    EXPECT_EQ (numSounds(), 0);
+    EXPECT_EQ (numSounds(), 1);
     EXPECT_TRUE (arrived.existsAsFile());
     EXPECT_TRUE (synth->getSfzInstrument().getMessages().joinIntoString ("\n").contains (arrived.getFullPathName()));
 

@@ -99,7 +99,9 @@ TEST_F (SynthTest, FixedModulatorsAndTheirAmounts)
     auto* filterFreq = synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam();
     EXPECT_EQ (voiceGain->getModScalar (1), 1.0f);
     EXPECT_EQ (voiceGain->getModScalar (10), 1.0f);
-    EXPECT_EQ (filterFreq->getModScalar (0), 1.0f);
+    // The filter LFO's amount is the one every scene load gives it, so that a session saved
+    // from a fresh instance sounds the same once restored.
+    EXPECT_EQ (filterFreq->getModScalar (0), 0.5f);
     EXPECT_EQ (filterFreq->getModScalar (2), 0.5f);
     EXPECT_EQ (voiceGain->getModScalar (2), 0.0f);
 
@@ -137,7 +139,9 @@ TEST_F (SynthTest, MacrosTakeTheNamesOfTheEffectsInTheChain)
     synth->getControlParameter (29)->setParamValue (-12.0f);
     EXPECT_FLOAT_EQ (effect->getControlParameter (0)->getParamValue(), -12.0f);
 
-    EXPECT_TRUE (synth->getParameterName (25).startsWith ("(Effect) "));
+    // An empty slot's macros keep names a host can show.
+    EXPECT_EQ (synth->getParameterName (25), "FX1 Macro 1");
+    EXPECT_EQ (synth->getParameterName (30), "FX2 Macro 2");
     EXPECT_EQ (synth->getParameterName (2), "Voice Gain");
 
     // A session restoring that chain gets the same macros once the whole state is in.

@@ -2,22 +2,25 @@
 #include "SynthTestFiles.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
-using synthtest::makeBuffer;
-using synthtest::makeRegion;
+using synthtest::makeSample;
 
 namespace
 {
     /** Frame values that tell frames and channels apart exactly in float. */
     float frameValue (int ch, int i) { return static_cast<float> (i) / 1024.0f + (ch == 0 ? 0.0f : 100.0f); }
 
+    /** A sound over a 96 kHz sample, whose frames are the internal frames one to one. */
     ZL_SamplerSound::Ptr makeSound (const juce::String& pairs, int numFrames, synthtest::FrameValue value = frameValue)
     {
-        auto audio = makeBuffer (numFrames, value);
-        auto region = makeRegion (pairs);
-        ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
-        sound->buildSound (region, &audio, 0, 0, 1.0f);
-        return sound;
+        return synthtest::makeSound (pairs, makeSample (numFrames, value));
+    }
+
+    /** What a sound plays at an internal frame: the sample's frame under the region's fades. */
+    float frameOf (const ZL_SamplerSound& sound, int ch, int frame)
+    {
+        return sound.getSample()->getLevel (0).getSample (ch, sound.getStart() + frame) * sound.getEdgeGain (frame);
     }
 
     juce::Array<float> steady (int numFrames, float step = 1.0f)
@@ -35,11 +38,46 @@ namespace
         return out;
     }
 
-    /** A slot with plain linear interpolation, so its output can be checked frame by frame. */
+    /** A slot that reads the sample's own frames once per output frame, by linear
+        interpolation, so its output can be checked frame by frame. */
     struct ExactSlot : PlayingSound
     {
         ExactSlot() { setUseAntiAliasFilters (false); }
     };
+
+    double sineSample (double hz, double rate, int i) { return std::sin (juce::MathConstants<double>::twoPi * hz * i / rate); }
+
+    /** The share of the audible band's energy (up to 20 kHz, at 48 kHz) that lies away from the
+        frequencies expected in it, in dB; measured through a Blackman-Harris window, whose own
+        leakage lies below -90 dB. */
+    double energyAwayFromDb (const float* x, int n, const std::vector<double>& expected)
+    {
+        constexpr double rate = 48000.0, audible = 20000.0;
+        const auto order = juce::roundToInt (std::log2 (n));
+        std::vector<float> spectrum ((size_t) (2 * n), 0.0f);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto t = juce::MathConstants<double>::twoPi * i / (n - 1);
+            spectrum[(size_t) i] = x[i] * (float) (0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t));
+        }
+
+        juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (spectrum.data());
+
+        const auto top = (int) (audible / rate * n);
+        double total = 0.0, near = 0.0;
+        for (int k = 1; k < top; ++k)
+            total += (double) spectrum[(size_t) k] * spectrum[(size_t) k];
+
+        for (const auto f : expected)
+        {
+            const auto centre = juce::roundToInt (f / rate * n);
+            for (int k = juce::jmax (1, centre - 6); k <= juce::jmin (top - 1, centre + 6); ++k)
+                near += (double) spectrum[(size_t) k] * spectrum[(size_t) k];
+        }
+
+        return 10.0 * std::log10 ((total - near) / total + 1.0e-30);
+    }
 }
 
 TEST (PlayingSound, PitchRatioFromRootKeyAndTranspose)
@@ -64,10 +102,9 @@ TEST (PlayingSound, PitchRatioFromRootKeyAndTranspose)
     }
 }
 
-TEST (PlayingSound, PlaysTheRegionsFramesAtItsPitch)
+TEST (PlayingSound, PlaysTheRegionsFramesAtItsPitchUnderItsFades)
 {
     const auto sound = makeSound ("pitch_keycenter=60", 4000);
-    const auto& audio = sound->getAudio();
 
     ExactSlot atRoot;
     atRoot.startSound (sound, 60);
@@ -78,24 +115,29 @@ TEST (PlayingSound, PlaysTheRegionsFramesAtItsPitch)
 
         for (int i = 0; i < 512; ++i)
             for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ (out.getSample (ch, i), audio.getSample (ch, block * 512 + i)) << block << " " << i;
+                ASSERT_EQ (out.getSample (ch, i), frameOf (*sound, ch, block * 512 + i)) << block << " " << i;
     }
+
+    // The first frame is silent and the fade in over after 128; the last fades out.
+    EXPECT_EQ (frameOf (*sound, 1, 0), 0.0f);
+    EXPECT_FLOAT_EQ (frameOf (*sound, 1, 64), 0.5f * sound->getSample()->getLevel (0).getSample (1, 64));
+    EXPECT_FLOAT_EQ (frameOf (*sound, 1, 3999), sound->getSample()->getLevel (0).getSample (1, 3999) / 128.0f);
 
     ExactSlot octaveUp;
     octaveUp.startSound (sound, 72);
     const auto out = play (octaveUp, steady (512));
 
     for (int i = 0; i < 512; ++i)
-        ASSERT_EQ (out.getSample (1, i), audio.getSample (1, 2 * i)) << i;
+        ASSERT_EQ (out.getSample (1, i), frameOf (*sound, 1, 2 * i)) << i;
 
-    EXPECT_FLOAT_EQ (octaveUp.getPosition(), 1024.0f);
+    EXPECT_EQ (octaveUp.getPosition(), 1024.0);
 }
 
 TEST (PlayingSound, SlowPlaybackFollowsThePositionAcrossBlocks)
 {
-    // Blocks that advance less than a frame each: the region window moves under the resampler.
+    // Blocks that advance less than a frame each.
     const auto sound = makeSound ("pitch_keycenter=60", 1000);
-    const auto& audio = sound->getAudio();
+    const auto& frames = sound->getSample()->getLevel (0);
 
     ExactSlot slot;
     slot.startSound (sound, 60);
@@ -109,7 +151,8 @@ TEST (PlayingSound, SlowPlaybackFollowsThePositionAcrossBlocks)
             const auto p = 0.25 * (block * 2 + i);
             const auto frame = (int) p;
             const auto weight = (float) (p - frame);
-            const auto expected = audio.getSample (1, frame) + weight * (audio.getSample (1, frame + 1) - audio.getSample (1, frame));
+            const auto expected = (frames.getSample (1, frame) + weight * (frames.getSample (1, frame + 1) - frames.getSample (1, frame)))
+                                * sound->getEdgeGain (p);
             ASSERT_FLOAT_EQ (out.getSample (1, i), expected) << "position " << p;
         }
     }
@@ -120,7 +163,7 @@ TEST (PlayingSound, BlocksJoinAsOneLongBlock)
     const auto sound = makeSound ("pitch_keycenter=60", 20000, [] (int ch, int i)
                                   { return static_cast<float> (std::sin (0.01 * i * (ch + 1)) + 0.3 * std::sin (1.3 * i)); });
 
-    for (const auto note : { 60, 67, 72, 53 })
+    for (const auto note : { 60, 67, 72, 53, 96 })
     {
         for (const auto filtered : { true, false })
         {
@@ -138,49 +181,36 @@ TEST (PlayingSound, BlocksJoinAsOneLongBlock)
 
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 500; ++i)
-                        ASSERT_NEAR (out.getSample (ch, i), reference.getSample (ch, block * 500 + i), 1.0e-3f)
+                        ASSERT_NEAR (out.getSample (ch, i), reference.getSample (ch, block * 500 + i), 1.0e-5f)
                             << "note " << note << (filtered ? " filtered" : " plain") << " frame " << block * 500 + i;
             }
         }
     }
 }
 
-TEST (PlayingSound, EqualStepsTakeTheConstantRatePath)
+TEST (PlayingSound, ThePositionMovesByEveryStep)
 {
-    juce::Array<float> nearlyEqual, unequal;
-
+    juce::Array<float> unequal;
     for (int i = 0; i < 100; ++i)
-    {
-        nearlyEqual.add (i % 2 == 0 ? 1.0f : 1.00005f);
         unequal.add (i % 2 == 0 ? 1.0f : 1.0002f);
-    }
 
-    const auto sound = makeSound ("pitch_keycenter=60", 1000);
-
-    // The constant-rate read advances by the first step for every frame.
-    PlayingSound constant;
-    constant.startSound (sound, 60);
-    play (constant, nearlyEqual);
-    EXPECT_EQ (constant.getPosition(), 100.0f);
-
-    PlayingSound perFrame;
-    perFrame.startSound (sound, 60);
-    play (perFrame, unequal);
-    EXPECT_NEAR (perFrame.getPosition(), 100.01f, 1.0e-4f);
+    PlayingSound slot;
+    slot.startSound (makeSound ("pitch_keycenter=60", 1000), 60);
+    play (slot, unequal);
+    EXPECT_NEAR (slot.getPosition(), 100.01, 1.0e-5);
 }
 
 TEST (PlayingSound, LoopsContinueAtTheLoopStartPlusTheOvershoot)
 {
     const struct { const char* pairs; int loopStart, loopEnd; } loops[] = {
         { "loop_start=200 loop_end=300", 200, 300 },
-        // shorter than a block: gathered again and again within one block
+        // shorter than a block: wrapped again and again within one block
         { "loop_start=200 loop_end=210", 200, 210 },
     };
 
     for (const auto& loop : loops)
     {
         const auto sound = makeSound (juce::String ("pitch_keycenter=60 ") + loop.pairs, 1000);
-        const auto& audio = sound->getAudio();
         const auto length = loop.loopEnd - loop.loopStart;
 
         ExactSlot slot;
@@ -195,18 +225,17 @@ TEST (PlayingSound, LoopsContinueAtTheLoopStartPlusTheOvershoot)
             {
                 const auto p = block * 256 + i;
                 const auto frame = p < loop.loopEnd ? p : loop.loopStart + (p - loop.loopEnd) % length;
-                ASSERT_EQ (out.getSample (0, i), audio.getSample (0, frame)) << loop.pairs << " frame " << p;
+                ASSERT_EQ (out.getSample (0, i), frameOf (*sound, 0, frame)) << loop.pairs << " frame " << p;
             }
         }
 
-        EXPECT_FLOAT_EQ (slot.getPosition(), static_cast<float> (loop.loopStart + (768 - loop.loopEnd) % length)) << loop.pairs;
+        EXPECT_EQ (slot.getPosition(), (double) (loop.loopStart + (768 - loop.loopEnd) % length)) << loop.pairs;
     }
 }
 
 TEST (PlayingSound, SustainLoopPlaysOnToTheEndOnceReleased)
 {
     const auto sound = makeSound ("pitch_keycenter=60 loop_start=100 loop_end=200 loop_mode=loop_sustain", 400);
-    const auto& audio = sound->getAudio();
 
     ExactSlot slot;
     slot.startSound (sound, 60);
@@ -216,7 +245,7 @@ TEST (PlayingSound, SustainLoopPlaysOnToTheEndOnceReleased)
     const auto out = play (slot, steady (300));
 
     for (int i = 0; i < 250; ++i)
-        ASSERT_EQ (out.getSample (0, i), audio.getSample (0, 150 + i)) << i;
+        ASSERT_EQ (out.getSample (0, i), frameOf (*sound, 0, 150 + i)) << i;
 
     for (int i = 250; i < 300; ++i)
         ASSERT_EQ (out.getSample (0, i), 0.0f) << i;
@@ -225,32 +254,40 @@ TEST (PlayingSound, SustainLoopPlaysOnToTheEndOnceReleased)
 TEST (PlayingSound, RegionWithoutLoopEndsButKeepsItsSlot)
 {
     const auto sound = makeSound ("pitch_keycenter=60", 300);
-    const auto& audio = sound->getAudio();
 
-    ExactSlot slot;
-    slot.startSound (sound, 60);
-    auto out = play (slot, steady (512));
+    for (const auto filtered : { false, true })
+    {
+        PlayingSound slot;
+        slot.setUseAntiAliasFilters (filtered);
+        slot.startSound (sound, 60);
+        auto out = play (slot, steady (512));
 
-    for (int i = 0; i < 300; ++i)
-        ASSERT_EQ (out.getSample (0, i), audio.getSample (0, i)) << i;
+        if (! filtered)
+        {
+            for (int i = 0; i < 300; ++i)
+                ASSERT_EQ (out.getSample (0, i), frameOf (*sound, 0, i)) << i;
+        }
 
-    for (int i = 300; i < 512; ++i)
-        ASSERT_EQ (out.getSample (0, i), 0.0f) << i;
+        // Past the end (and the filter's reach) nothing more.
+        for (int i = 330; i < 512; ++i)
+            ASSERT_EQ (out.getSample (0, i), 0.0f) << i;
 
-    out = play (slot, steady (512));
-    EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
-    EXPECT_TRUE (slot.holdsSound());
-    EXPECT_TRUE (slot.isActive());
+        out = play (slot, steady (512));
+        EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
+        EXPECT_TRUE (slot.holdsSound());
+        EXPECT_TRUE (slot.isActive());
 
-    slot.resetSound();
-    EXPECT_FALSE (slot.holdsSound());
-    EXPECT_FALSE (slot.isActive());
+        slot.resetSound();
+        EXPECT_FALSE (slot.holdsSound());
+        EXPECT_FALSE (slot.isActive());
+    }
 }
 
 TEST (PlayingSound, SlotsAddUpWithTheirCrossfadeGains)
 {
-    const auto full = makeSound ("pitch_keycenter=61", 1000);
-    const auto faded = makeSound ("pitch_keycenter=61 xfout_lokey=60 xfout_hikey=62", 1000);
+    const auto sample = makeSample (1000, frameValue);
+    const auto full = synthtest::makeSound ("pitch_keycenter=61", sample);
+    const auto faded = synthtest::makeSound ("pitch_keycenter=61 xfout_lokey=60 xfout_hikey=62", sample);
 
     ExactSlot a, b;
     a.startSound (full, 61);
@@ -262,7 +299,7 @@ TEST (PlayingSound, SlotsAddUpWithTheirCrossfadeGains)
     b.buildNextBlock (steady (256), out);
 
     for (int i = 0; i < 256; ++i)
-        ASSERT_FLOAT_EQ (out.getSample (1, i), 1.5f * full->getAudio().getSample (1, i)) << i;
+        ASSERT_FLOAT_EQ (out.getSample (1, i), 1.5f * frameOf (*full, 1, i)) << i;
 }
 
 TEST (PlayingSound, IgnoresWhatItCannotPlay)
@@ -282,23 +319,68 @@ TEST (PlayingSound, IgnoresWhatItCannotPlay)
 
     slot.startSound (makeSound ("pitch_keycenter=60", 1000), 60);
     slot.buildNextBlock (steady (512), out);
-    EXPECT_EQ (slot.getPosition(), 64.0f);
+    EXPECT_EQ (slot.getPosition(), 64.0);
 }
 
-TEST (PlayingSound, AntiAliasFilteringKeepsALowToneAtItsLevel)
+TEST (PlayingSound, SamplesOfAnyRatePlayAtTheirPitch)
 {
-    const auto period = 96000.0 / 441.0;
-    const auto sound = makeSound ("pitch_keycenter=60", 96000, [period] (int, int i)
-                                  { return static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * i / period)); });
-
-    for (const auto note : { 60, 67 })
+    // A 441 Hz tone in files of 44.1, 48 and 96 kHz, played at its root by a voice at 48 kHz
+    // (two internal frames per output frame) and an octave up.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
-        PlayingSound slot;
-        slot.startSound (sound, note);
-        play (slot, steady (4096));
-        const auto out = play (slot, steady (4096));
+        const auto sample = makeSample ((int) rate * 2, [rate] (int, int i) { return (float) sineSample (441.0, rate, i); }, rate);
+        const auto sound = synthtest::makeSound ("pitch_keycenter=60", sample);
 
-        EXPECT_NEAR (out.getRMSLevel (0, 0, 4096), std::sqrt (0.5f), 0.03f) << note;
+        for (const auto [note, hz] : { std::pair { 60, 441.0 }, std::pair { 72, 882.0 }, std::pair { 84, 1764.0 }, std::pair { 48, 220.5 } })
+        {
+            PlayingSound slot;
+            slot.startSound (sound, note);
+            play (slot, steady (2048, 2.0f));
+            const auto out = play (slot, steady (16384, 2.0f));
+
+            EXPECT_LT (energyAwayFromDb (out.getReadPointer (0), 16384, { hz }), -70.0) << rate << " Hz file, note " << note;
+            EXPECT_NEAR (out.getRMSLevel (0, 0, 16384), std::sqrt (0.5f), 0.02f) << rate << " Hz file, note " << note;
+        }
+    }
+}
+
+TEST (PlayingSound, NotesFarAboveTheirRootFoldNothingBack)
+{
+    // Tones up to 22 kHz, as a file at 48 kHz holds them, played an octave and more above their
+    // root at 48 kHz: what rises past 24 kHz must vanish rather than fold back into the audible
+    // band. The reader before this one left what folded back 13.6, 13.8 and 16.3 dB below the
+    // rest at 12, 19 and 24 semitones up (14.9 dB at 7): this one keeps it more than 20 dB lower.
+    const double tones[] = { 3000.0, 7000.0, 11000.0, 15000.0, 19000.0, 22000.0 };
+    const auto sample = makeSample (4 * 48000, [&tones] (int, int i)
+                                    {
+                                        double v = 0.0;
+                                        for (auto f : tones)
+                                            v += 0.15 * sineSample (f, 48000.0, i);
+                                        return (float) v;
+                                    }, 48000.0);
+    const auto sound = synthtest::makeSound ("pitch_keycenter=60", sample);
+
+    for (const auto [semitones, mostFolded] : { std::pair { 12, -35.0 }, std::pair { 19, -35.0 }, std::pair { 24, -35.0 }, std::pair { 7, -35.0 } })
+    {
+        const auto pitch = std::pow (2.0, semitones / 12.0);
+        std::vector<double> kept;
+        for (auto f : tones)
+            if (f * pitch < 20000.0)
+                kept.push_back (f * pitch);
+
+        PlayingSound slot;
+        slot.prepare (512);
+        slot.startSound (sound, 60 + semitones);
+        play (slot, steady (4096, 2.0f));
+
+        juce::AudioBuffer<float> out (2, 32768);
+        for (int done = 0; done < 32768; done += 512)
+        {
+            const auto block = play (slot, steady (512, 2.0f));
+            out.copyFrom (0, done, block, 0, 0, 512);
+        }
+
+        EXPECT_LT (energyAwayFromDb (out.getReadPointer (0), 32768, kept), mostFolded) << "+" << semitones << " semitones";
     }
 }
 
@@ -308,21 +390,19 @@ TEST (PlayingSound, ExtremeStepsStayBounded)
     slot.startSound (makeSound ("transpose=2000000000", 1000), 60);
 
     play (slot, steady (512, std::numeric_limits<float>::quiet_NaN()));
-    EXPECT_EQ (slot.getPosition(), 0.0f);
+    EXPECT_EQ (slot.getPosition(), 0.0);
 
     play (slot, steady (512, 1000.0f));
-    EXPECT_EQ (slot.getPosition(), 512.0f * PlayingSound::maxStep);
+    EXPECT_EQ (slot.getPosition(), 512.0 * PlayingSound::maxStep);
 }
 
-TEST (PlayingSound, PreparedSlotReadsFastBlocksInPiecesThatJoin)
+TEST (PlayingSound, PreparedSlotPlaysLongBlocksInPiecesThatJoin)
 {
-    // Four octaves up over 2048 frames reads more region frames than a prepared slot holds
-    // at once: it gathers them piece by piece, and the pieces join as one read does.
     const auto sound = makeSound ("pitch_keycenter=36", 400000, [] (int ch, int i)
                                   { return static_cast<float> (std::sin (0.001 * i * (ch + 1)) + 0.2 * std::sin (0.05 * i)); });
 
-    ExactSlot prepared, unprepared;
-    prepared.prepare (2048, 48000.0);
+    PlayingSound prepared, unprepared;
+    prepared.prepare (300);
     prepared.startSound (sound, 84);
     unprepared.startSound (sound, 84);
 
@@ -333,7 +413,7 @@ TEST (PlayingSound, PreparedSlotReadsFastBlocksInPiecesThatJoin)
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 2048; ++i)
-                ASSERT_NEAR (pieces.getSample (ch, i), expected.getSample (ch, i), 1.0e-4f) << "block " << block << " frame " << i;
+                ASSERT_NEAR (pieces.getSample (ch, i), expected.getSample (ch, i), 1.0e-5f) << "block " << block << " frame " << i;
     }
 
     EXPECT_EQ (prepared.getPosition(), unprepared.getPosition());

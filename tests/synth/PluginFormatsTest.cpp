@@ -3,6 +3,7 @@
 // second instance restores.
 
 #include "support/MessagePump.h"
+#include "synth/LumenaraSynthAP.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -72,6 +73,23 @@ namespace
         return peak;
     }
 
+    /** The plug-in's parameters without the format's own bypass switch, which is no part of
+        the plug-in's state. */
+    juce::Array<juce::AudioProcessorParameter*> parametersOf (juce::AudioPluginInstance& p)
+    {
+        juce::Array<juce::AudioProcessorParameter*> ours;
+        for (auto* param : p.getParameters())
+            if (param->getName (100) != "Bypass")
+                ours.add (param);
+        return ours;
+    }
+
+    /** A value for parameter i, spread over its range away from both ends. */
+    float spreadValue (int i)
+    {
+        return 0.15f + 0.7f * std::fmod ((float) i * 0.618f, 1.0f);
+    }
+
     /** The plug-in's own state inside an LV2 state document (base64 of a value tree). */
     juce::ValueTree innerStateOf (const juce::MemoryBlock& lv2State)
     {
@@ -115,6 +133,109 @@ TEST (PluginFormats, InstalledCopiesPlayTheDefaultInstrumentTheyCarry)
     }
 
     installed.deleteRecursively();
+}
+
+TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // A strict host moves every parameter, restores a session and reads every parameter back
+    // at once, without letting a message through; it must find what it finds once the whole
+    // session is in. An LV2 host hears of values only through the plug-in's run, so it runs
+    // one block first. The session comes from a synthesizer in this process, with every
+    // parameter away from its default.
+    juce::MemoryBlock session;
+    {
+        auto synth = std::make_unique<LumenaraSynthAP>();
+        for (int i = 0; i < synth->getNumParams(); ++i)
+            synth->getControlParameter (i)->setValueNotifyingHost (spreadValue (i));
+
+        synth->getStateInformation (session);
+    }
+
+    const auto artefacts = juce::File (LUMENARA_PLUGIN_ARTEFACTS);
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+    lv2.searchPathsForPlugins (juce::FileSearchPath (artefacts.getChildFile ("LV2").getFullPathName()), false, true);
+
+    for (auto [format, id] : { std::pair<juce::AudioPluginFormat*, juce::String> { &vst3, artefacts.getChildFile ("VST3/Lumenara Synth.vst3").getFullPathName() },
+                               std::pair<juce::AudioPluginFormat*, juce::String> { &lv2, LUMENARA_LV2_URI } })
+    {
+        const auto isLv2 = format == &lv2;
+        juce::StringArray names;
+        juce::Array<float> fresh;
+
+        const auto restore = [&] (bool settle)
+        {
+            auto plugin = instantiate (*format, id);
+            plugin->prepareToPlay (48000.0, 512);
+            juce::AudioBuffer<float> audio (2, 512);
+            juce::MidiBuffer midi;
+
+            auto ours = parametersOf (*plugin);
+            names.clear();
+            fresh.clearQuick();
+            for (auto* p : ours)
+            {
+                names.add (p->getName (100));
+                fresh.add (p->getValue());
+                EXPECT_TRUE (p->getName (100).trim().isNotEmpty()) << format->getName() << " parameter " << p->getParameterIndex() << " has no name";
+            }
+
+            for (auto* p : ours)
+                p->setValueNotifyingHost (p->getValue() < 0.5f ? 0.95f : 0.05f);
+
+            if (isLv2)
+            {
+                // The moves reach the plug-in with the host's next run.
+                plugin->processBlock (audio, midi);
+
+                // The session travels inside the host's own state document.
+                juce::MemoryBlock document;
+                plugin->getStateInformation (document);
+                const auto payload = document.toString().fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+                const auto text = document.toString().replace (payload, session.toBase64Encoding());
+                plugin->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+                plugin->processBlock (audio, midi);
+            }
+            else
+            {
+                plugin->setStateInformation (session.getData(), (int) session.getSize());
+            }
+
+            if (settle)
+            {
+                lumenara::test::pumpMessages (1000);
+                plugin->processBlock (audio, midi);
+                lumenara::test::pumpMessages (200);
+            }
+
+            juce::Array<float> values;
+            for (auto* p : ours)
+                values.add (p->getValue());
+
+            plugin->releaseResources();
+            return values;
+        };
+
+        const auto atOnce = restore (false);
+        const auto settled = restore (true);
+        ASSERT_EQ (atOnce.size(), settled.size());
+        ASSERT_GE (settled.size(), 49) << format->getName();
+
+        int changed = 0;
+        for (int i = 0; i < settled.size(); ++i)
+        {
+            // A meta parameter, made to share "Filter Freq"'s value once the scene is in.
+            if (names[i] == "Mod Wheel")
+                continue;
+
+            EXPECT_NEAR (atOnce[i], settled[i], 1.0e-3f) << format->getName() << ": \"" << names[i] << "\"";
+            changed += std::abs (settled[i] - fresh[i]) > 1.0e-3f ? 1 : 0;
+        }
+
+        EXPECT_GE (changed, 40) << format->getName();
+    }
 }
 
 TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)

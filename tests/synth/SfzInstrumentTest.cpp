@@ -50,7 +50,7 @@ namespace
     };
 }
 
-TEST_F (SfzInstrumentTest, ConvertsEachRegionToTheInternalRate)
+TEST_F (SfzInstrumentTest, CutsEachRegionInInternalFrames)
 {
     const struct { double rate; int frames; const char* pairs; int soundFrames; } cases[] = {
         { 44100.0, 44100, "",                          96000 },
@@ -69,15 +69,16 @@ TEST_F (SfzInstrumentTest, ConvertsEachRegionToTheInternalRate)
         fresh.parseSFZValueTree (fresh.getSFZTree(), file);
 
         ASSERT_EQ (fresh.getSoundList().size(), 1) << c.pairs << fresh.getMessages().joinIntoString (" ");
-        EXPECT_EQ (fresh.getSoundList()[0]->getAudio().getNumSamples(), c.soundFrames) << c.rate << " " << c.pairs;
+        EXPECT_EQ (fresh.getSoundList()[0]->getLength(), c.soundFrames) << c.rate << " " << c.pairs;
         EXPECT_EQ (fresh.getSampleRateRatio(), static_cast<float> (c.rate / 96000.0)) << c.rate;
     }
 
-    // The whole file, read without limits: 44100 frames at 44.1 kHz are one second at 96 kHz.
+    // The whole file, kept at its own rate: 44100 frames at 44.1 kHz are one second at 96 kHz.
     wav ("b.wav", 44100.0, 44100);
     instrument.loadAudioToBuffer (folder.getChildFile ("b.wav"), {});
-    EXPECT_EQ (instrument.getSampleBuffer().getNumChannels(), 2);
-    EXPECT_EQ (instrument.getSampleBuffer().getNumSamples(), 96000);
+    ASSERT_NE (instrument.getCurrentSample(), nullptr);
+    EXPECT_EQ (instrument.getCurrentSample()->getNumSourceFrames(), 44100);
+    EXPECT_EQ (instrument.getCurrentSample()->getLengthAt96k(), 96000);
     EXPECT_EQ (instrument.getSampleRateRatio(), 44100.0f / 96000.0f);
 }
 
@@ -88,8 +89,8 @@ TEST_F (SfzInstrumentTest, ConversionKeepsTimeAndTheOffsetCountsOnce)
     load (sfz ("<region> sample=ramp.wav\n<region> sample=ramp.wav offset=22050"));
     ASSERT_EQ (numSounds(), 2) << messages();
 
-    const auto& whole = sound (0).getAudio();
-    const auto& secondHalf = sound (1).getAudio();
+    const auto whole = sound (0).renderAtRate (96000.0);
+    const auto secondHalf = sound (1).renderAtRate (96000.0);
 
     for (const auto frame : { 200, 1000, 30000, 47000 })
     {
@@ -115,7 +116,7 @@ TEST_F (SfzInstrumentTest, HeadersGroupsAndInheritance)
 
     ASSERT_EQ (numSounds(), 4) << messages();
 
-    const struct { int root, low, high; } expected[] = { { 62, 50, 127 }, { 60, 50, 127 }, { 60, 50, 127 }, { 0, 0, 80 } };
+    const struct { int root, low, high; } expected[] = { { 62, 50, 127 }, { 60, 50, 127 }, { 60, 50, 127 }, { 60, 0, 80 } };
 
     for (int i = 0; i < 4; ++i)
     {
@@ -130,26 +131,28 @@ TEST_F (SfzInstrumentTest, HeadersGroupsAndInheritance)
     EXPECT_EQ (messages(), "");
 }
 
-TEST_F (SfzInstrumentTest, SamplePathsStayInsideTheInstrumentsFolder)
+TEST_F (SfzInstrumentTest, SamplePathsOfAnSfzFileAreReadWhereTheyPoint)
 {
+    // SFZ libraries keep their samples beside the instrument, below it, in a sibling folder or
+    // at an absolute place; the user's instrument reads them all.
     const auto inst = folder.getChildFile ("inst");
-    const auto outside = folder.getChildFile ("outside");
+    const auto sibling = folder.getChildFile ("Samples");
     writeWav (inst.getChildFile ("Samples/Sub/a.wav"), 96000.0, 500, 1, silence);
     writeWav (inst.getChildFile ("x.wav"), 96000.0, 500, 1, silence);
-    writeWav (outside.getChildFile ("o.wav"), 96000.0, 500, 1, silence);
-    ASSERT_TRUE (outside.createSymbolicLink (inst.getChildFile ("link"), true));
+    writeWav (sibling.getChildFile ("c4.wav"), 96000.0, 500, 1, silence);
+    ASSERT_TRUE (sibling.createSymbolicLink (inst.getChildFile ("link"), true));
 
-    const struct { const char* defaultPath; juce::String sample; const char* refusal; } cases[] = {
-        { "",                "Samples\\Sub\\a.wav",         nullptr },
+    const struct { const char* defaultPath; juce::String sample; const char* problem; } cases[] = {
+        { "",                "Samples\\Sub\\a.wav",          nullptr },
         { "Samples\\Sub\\",  "a.wav",                       nullptr },
         { "Samples/Sub/",    "..\\..\\x.wav",               nullptr },
-        { "",                "../outside/o.wav",            "leaves the instrument's folder" },
-        { "Samples/",        "..\\..\\outside\\o.wav",      "leaves the instrument's folder" },
-        { "",                outside.getChildFile ("o.wav").getFullPathName(), "absolute" },
-        { "",                "C:\\outside\\o.wav",          "absolute" },
-        { "",                "~/o.wav",                     "absolute" },
-        { "../outside/",     "o.wav",                       "default path" },
-        { "",                "link/o.wav",                  "through a link" },
+        { "",                "../Samples/c4.wav",           nullptr },
+        { "",                "..\\Samples\\c4.wav",          nullptr },
+        { "../Samples/",     "c4.wav",                      nullptr },
+        { "",                sibling.getChildFile ("c4.wav").getFullPathName(), nullptr },
+        { sibling.getFullPathName().toRawUTF8(), "c4.wav", nullptr },
+        { "",                "link/c4.wav",                 nullptr },
+        { "",                "C:\\nowhere\\c4.wav",          "/nowhere/c4.wav" },
         { "",                "missing.wav",                 "not found" },
     };
 
@@ -164,7 +167,7 @@ TEST_F (SfzInstrumentTest, SamplePathsStayInsideTheInstrumentsFolder)
         const auto said = fresh.getMessages().joinIntoString ("\n");
         const auto what = juce::String (c.defaultPath) + " + " + c.sample + ": " + said;
 
-        if (c.refusal == nullptr)
+        if (c.problem == nullptr)
         {
             EXPECT_EQ (fresh.getSoundList().size(), 1) << what;
             EXPECT_EQ (said, "") << what;
@@ -172,9 +175,59 @@ TEST_F (SfzInstrumentTest, SamplePathsStayInsideTheInstrumentsFolder)
         else
         {
             EXPECT_EQ (fresh.getSoundList().size(), 0) << what;
+            EXPECT_TRUE (said.contains (c.problem)) << what;
+        }
+    }
+}
+
+TEST_F (SfzInstrumentTest, SamplePathsOfAStoredBankStayInsideItsFolder)
+{
+    // A bank may come from the online service: its names never reach files outside its folder.
+    const auto bankFolder = folder.getChildFile ("bank");
+    const auto outside = folder.getChildFile ("outside");
+    writeWav (bankFolder.getChildFile ("in.wav"), 96000.0, 500, 1, silence);
+    writeWav (outside.getChildFile ("o.wav"), 96000.0, 500, 1, silence);
+    ASSERT_TRUE (outside.createSymbolicLink (bankFolder.getChildFile ("link"), true));
+
+    const struct { const char* defaultPath; juce::String sample; const char* refusal; } cases[] = {
+        { "",            "in.wav",                         nullptr },
+        { "",            "../outside/o.wav",               "leaves the instrument's folder" },
+        { "",            "..\\outside\\o.wav",              "leaves the instrument's folder" },
+        { "",            outside.getChildFile ("o.wav").getFullPathName(), "absolute" },
+        { "",            "C:\\outside\\o.wav",              "absolute" },
+        { "../outside/", "o.wav",                          "default path" },
+        { "",            "link/o.wav",                     "through a link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree bank ("SFZPreset");
+        bank.appendChild (juce::ValueTree ("control").setProperty ("default_path", c.defaultPath, nullptr), nullptr);
+        bank.appendChild (juce::ValueTree ("region").setProperty ("sample", c.sample, nullptr), nullptr);
+
+        const auto file = bankFolder.getChildFile ("Bank");
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            bank.writeToStream (out);
+        }
+
+        SfzInstrument fresh;
+        ASSERT_TRUE (fresh.readSampleBankFile (file));
+        fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+
+        const auto said = fresh.getMessages().joinIntoString ("\n");
+        const auto what = juce::String (c.defaultPath) + " + " + c.sample + ": " + said;
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 1) << what;
+        }
+        else
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 0) << what;
             EXPECT_TRUE (said.contains (c.refusal)) << what;
-            EXPECT_TRUE (said.contains ("i.sfz")) << what;
-            EXPECT_TRUE (said.contains (c.sample.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false))) << what;
+            EXPECT_TRUE (said.contains ("Bank")) << what;
         }
     }
 }
@@ -197,7 +250,7 @@ TEST_F (SfzInstrumentTest, MissingAndUnusableSamplesAreReportedAndSkipped)
     ASSERT_EQ (numSounds(), 2) << messages();
     EXPECT_EQ (sound (0).getKeys().findNextSetBit (0), 10);
     EXPECT_EQ (sound (1).getKeys().findNextSetBit (0), 30);
-    EXPECT_EQ (sound (1).getAudio().getNumSamples(), 400);
+    EXPECT_EQ (sound (1).getLength(), 400);
 
     const auto said = instrument.getMessages();
     ASSERT_EQ (said.size(), 5) << messages();
@@ -205,7 +258,7 @@ TEST_F (SfzInstrumentTest, MissingAndUnusableSamplesAreReportedAndSkipped)
     EXPECT_TRUE (said[1].contains (folder.getChildFile ("gone.wav").getFullPathName())) << said[1];
     EXPECT_TRUE (said[2].contains ("empty.wav") && said[2].contains ("no audio frames")) << said[2];
     EXPECT_TRUE (said[3].contains ("text.wav")) << said[3];
-    EXPECT_TRUE (said[4].contains ("a.wav") && said[4].contains ("select no frames")) << said[4];
+    EXPECT_TRUE (said[4].contains ("region 7") && said[4].contains ("select no audio")) << said[4];
 
     // Reading reports; it never deletes what the user owns.
     EXPECT_TRUE (folder.getChildFile ("empty.wav").existsAsFile());
@@ -228,7 +281,7 @@ TEST_F (SfzInstrumentTest, SamplerLoopOfTheFileFillsTheRegion)
     EXPECT_EQ (sound (0).getLoopMode(), ZL_SamplerSound::loopContinuous);
     EXPECT_EQ (sound (0).getLoopStart(), 2000);
     EXPECT_EQ (sound (0).getLoopEnd(), 4000);
-    EXPECT_EQ (sound (0).getAudio().getNumSamples(), 4000);
+    EXPECT_EQ (sound (0).getLength(), 4000);
 
     EXPECT_EQ (sound (1).getLoopStart(), 20);
     EXPECT_EQ (sound (1).getLoopEnd(), 40);
@@ -252,7 +305,7 @@ TEST_F (SfzInstrumentTest, BankAudioStopsTheWalkWithAMessage)
 
     EXPECT_EQ (changes.count, 1);
     EXPECT_EQ (numSounds(), 0);
-    EXPECT_EQ (instrument.getSampleBuffer().getNumSamples(), 0);
+    EXPECT_EQ (instrument.getCurrentSample(), nullptr);
     EXPECT_TRUE (messages().contains ("bank.sfz") && messages().contains ("My Bank_sample.flac")) << messages();
 
     instrument.removeChangeListener (&changes);
@@ -271,7 +324,7 @@ TEST_F (SfzInstrumentTest, StopRequestEmptiesEveryRead)
         {
             signalThreadShouldExit();
             instrument.loadAudioToBuffer (sfzFile.getSiblingFile ("a.wav"), {});
-            framesAfterLoad = instrument.getSampleBuffer().getNumSamples();
+            framesAfterLoad = instrument.getCurrentSample() != nullptr ? instrument.getCurrentSample()->getNumSourceFrames() : 0;
             instrument.readSFZFile (sfzFile);
             instrument.parseSFZValueTree (instrument.getSFZTree(), sfzFile);
         }

@@ -63,7 +63,7 @@ TEST (SfzSharedMaterial, EveryFileLoadsAndNamesWhatIsMissing)
             EXPECT_TRUE (m.startsWith (file.getFileName() + ", region ") && m.containsChar ('/')) << m;
 
         for (int i = 0; i < loaded.numSounds(); ++i)
-            EXPECT_GT (loaded.sound (i).getAudio().getNumSamples(), 0) << e.file << " " << i;
+            EXPECT_GT (loaded.sound (i).getLength(), 0) << e.file << " " << i;
     }
 }
 
@@ -88,7 +88,7 @@ TEST (SfzSharedMaterial, BackSlashPathsFindTheSameSamples)
     {
         EXPECT_EQ (forward.sound (i).getRootKey(), roots[i]);
         EXPECT_EQ (backward.sound (i).getRootKey(), roots[i]);
-        EXPECT_EQ (forward.sound (i).getAudio().getNumSamples(), backward.sound (i).getAudio().getNumSamples());
+        EXPECT_EQ (forward.sound (i).getLength(), backward.sound (i).getLength());
     }
 
     // Group values reach their regions; global and master values do not.
@@ -104,8 +104,8 @@ TEST (SfzSharedMaterial, KickIsConvertedToTheInternalRate)
     ASSERT_EQ (loaded.numSounds(), 1);
 
     // kick.wav: 44012 frames at 44.1 kHz.
-    EXPECT_EQ (loaded.sound (0).getAudio().getNumSamples(), (int) std::ceil (44012.0 * 96000.0 / 44100.0));
-    EXPECT_GT (loaded.sound (0).getAudio().getMagnitude (0, 0, 2000), 0.1f);
+    EXPECT_EQ (loaded.sound (0).getLength(), (int) std::ceil (44012.0 * 96000.0 / 44100.0));
+    EXPECT_GT (loaded.sound (0).renderAtRate (96000.0).getMagnitude (0, 0, 2000), 0.1f);
     EXPECT_EQ (loaded.sound (0).getKeys().countNumberOfSetBits(), 128);
 }
 
@@ -122,11 +122,11 @@ TEST (SfzSharedMaterial, LoopsFromTheFileAndFromOpcodes)
     EXPECT_EQ (fromFile.getLoopMode(), ZL_SamplerSound::loopContinuous);
     EXPECT_EQ (fromFile.getLoopStart(), (int) (77554.0 / ratio));
     EXPECT_EQ (fromFile.getLoopEnd(), (int) (186581.0 / ratio));
-    EXPECT_EQ (fromFile.getAudio().getNumSamples(), fromFile.getLoopEnd());
+    EXPECT_EQ (fromFile.getLength(), fromFile.getLoopEnd());
 
     const auto& noLoop = loaded.sound (1);
     EXPECT_EQ (noLoop.getLoopMode(), ZL_SamplerSound::noLoop);
-    EXPECT_EQ (noLoop.getAudio().getNumSamples(), fullLength);
+    EXPECT_EQ (noLoop.getLength(), fullLength);
 
     const auto& ownLoop = loaded.sound (2);
     EXPECT_EQ (ownLoop.getLoopMode(), ZL_SamplerSound::loopContinuous);

@@ -100,9 +100,11 @@ TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannel)
 
 TEST_F (SynthBlockTest, SilentWithoutAnInstrument)
 {
+    synth->clearSounds();
     synth->loadInstrument (folder.getChildFile ("missing.sfz"));
     ASSERT_TRUE (lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }));
     EXPECT_EQ (numSounds(), 0);
+    EXPECT_TRUE (synth->getLastInstrumentResult().getErrorMessage().contains ("missing.sfz"));
 
     const auto out = play (4096, { { 0, on (60) } });
     EXPECT_EQ (out.getMagnitude (0, 4096), 0.0f);

@@ -54,4 +54,17 @@ juce::ValueTree makeRegion (const juce::String& pairs)
     return region;
 }
 
+SampleData::Ptr makeSample (int numFrames, const FrameValue& value, double rate)
+{
+    return new SampleData (makeBuffer (numFrames, value), rate);
+}
+
+ZL_SamplerSound::Ptr makeSound (const juce::String& pairs, SampleData::Ptr sample)
+{
+    auto region = makeRegion (pairs);
+    ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
+    sound->buildSound (region, std::move (sample), 0, 0);
+    return sound;
+}
+
 } // namespace synthtest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/ZL_SamplerSound.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -21,4 +23,10 @@ namespace synthtest
 
     /** A region tree from "name=value" pairs separated by blanks (values without blanks). */
     juce::ValueTree makeRegion (const juce::String& pairs);
+
+    /** A sample of n frames at rate holding value(channel, frame). */
+    SampleData::Ptr makeSample (int numFrames, const FrameValue& value, double rate = 96000.0);
+
+    /** A sound built from the region's pairs over the whole of a sample. */
+    ZL_SamplerSound::Ptr makeSound (const juce::String& pairs, SampleData::Ptr sample);
 }

@@ -3,18 +3,16 @@
 
 #include <gtest/gtest.h>
 
-using synthtest::makeBuffer;
 using synthtest::makeRegion;
 
 namespace
 {
+    /** A sound over a sample of numFrames internal frames, from a file whose rate is
+        ratio x 96 kHz. */
     ZL_SamplerSound::Ptr build (const juce::String& pairs, int numFrames = 1000, float ratio = 1.0f)
     {
-        auto audio = makeBuffer (numFrames, [] (int, int) { return 1.0f; });
-        auto region = makeRegion (pairs);
-        ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
-        sound->buildSound (region, &audio, 0, 0, ratio);
-        return sound;
+        const auto sample = synthtest::makeSample (juce::roundToInt (numFrames * ratio), [] (int, int) { return 1.0f; }, 96000.0 * ratio);
+        return synthtest::makeSound (pairs, sample);
     }
 
     juce::String keyRange (const ZL_SamplerSound& s)
@@ -32,7 +30,10 @@ namespace
 TEST (ZL_SamplerSound, KeyRangeAndRootKey)
 {
     const struct { const char* pairs; const char* keys; int root; } cases[] = {
-        { "",                              "0-127 (128)", 0 },
+        // No key opcode at all: the sample plays at its own pitch on middle C.
+        { "",                              "0-127 (128)", 60 },
+        { "hikey=80",                      "0-80 (81)",   60 },
+        { "lokey=0",                       "0-127 (128)", 0 },
         { "lokey=C4",                      "60-127 (68)", 60 },
         { "lokey=c4 hikey=e4",             "60-64 (5)",   60 },
         { "lokey=64 hikey=60",             "none",        64 },
@@ -40,7 +41,7 @@ TEST (ZL_SamplerSound, KeyRangeAndRootKey)
         { "lokey=40 key=36",               "40-127 (88)", 36 },
         { "lokey=40 key=36 pitch_keycenter=Bb3", "40-127 (88)", 58 },
         // Keys from the file are limited to MIDI notes, however large or small.
-        { "hikey=2000000000",              "0-127 (128)", 0 },
+        { "hikey=2000000000",              "0-127 (128)", 60 },
         { "lokey=-5 hikey=3",              "0-3 (4)",     -5 },
         { "lokey=200 hikey=300",           "none",        200 },
     };
@@ -101,49 +102,73 @@ TEST (ZL_SamplerSound, LoopPointsMoveIntoTheSoundsFrames)
         EXPECT_EQ (sound->getLoopMode(), c.mode) << c.pairs;
         EXPECT_EQ (sound->getLoopStart(), c.start) << c.pairs;
         EXPECT_EQ (sound->getLoopEnd(), c.end) << c.pairs;
-        EXPECT_EQ (sound->getAudio().getNumSamples(), c.frames) << c.pairs;
+        EXPECT_EQ (sound->getLength(), c.frames) << c.pairs;
     }
 }
 
-TEST (ZL_SamplerSound, CopiesItsFramesWithShortEdgeFades)
+TEST (ZL_SamplerSound, CutsItsStretchWithShortEdgeFades)
 {
-    auto source = makeBuffer (1000, [] (int ch, int) { return ch == 0 ? 1.0f : -1.0f; });
+    const auto source = synthtest::makeSample (1000, [] (int ch, int) { return ch == 0 ? 1.0f : -1.0f; });
     auto region = makeRegion ("");
     ZL_SamplerSound sound;
-    sound.buildSound (region, &source, 100, 600, 1.0f);
+    sound.buildSound (region, source, 100, 600);
 
-    const auto& audio = sound.getAudio();
-    ASSERT_EQ (audio.getNumChannels(), 2);
-    ASSERT_EQ (audio.getNumSamples(), 500);
-    EXPECT_EQ (audio.getSample (0, 0), 0.0f);
-    EXPECT_EQ (audio.getSample (0, 64), 0.5f);
-    EXPECT_EQ (audio.getSample (0, 128), 1.0f);
-    EXPECT_EQ (audio.getSample (1, 250), -1.0f);
-    EXPECT_EQ (audio.getSample (0, 499), 1.0f / 128.0f);
-    EXPECT_EQ (audio.getSample (0, 372), 1.0f);
+    // The sound refers to the sample rather than copying it.
+    EXPECT_EQ (sound.getSample(), source.get());
+    EXPECT_EQ (sound.getStart(), 100);
+    ASSERT_EQ (sound.getLength(), 500);
+    EXPECT_EQ (sound.getEdgeGain (0), 0.0f);
+    EXPECT_EQ (sound.getEdgeGain (64), 0.5f);
+    EXPECT_EQ (sound.getEdgeGain (128), 1.0f);
+    EXPECT_EQ (sound.getEdgeGain (499), 1.0f / 128.0f);
+    EXPECT_EQ (sound.getEdgeGain (372), 1.0f);
+
+    const auto played = sound.renderAtRate (96000.0);
+    ASSERT_EQ (played.getNumSamples(), 500);
+    EXPECT_EQ (played.getSample (0, 64), 0.5f);
+    EXPECT_EQ (played.getSample (1, 250), -1.0f);
 
     // 128 frames or fewer keep their edges.
     ZL_SamplerSound shortSound;
-    shortSound.buildSound (region, &source, 0, 128, 1.0f);
-    EXPECT_EQ (shortSound.getAudio().getSample (0, 0), 1.0f);
-    EXPECT_EQ (shortSound.getAudio().getSample (0, 127), 1.0f);
+    shortSound.buildSound (region, source, 0, 128);
+    EXPECT_EQ (shortSound.getEdgeGain (0), 1.0f);
+    EXPECT_EQ (shortSound.getEdgeGain (127), 1.0f);
 
-    // Positions beyond the source are held inside it.
+    // Positions beyond the sample are held inside it.
     ZL_SamplerSound clipped;
-    clipped.buildSound (region, &source, 900, 5000, 1.0f);
-    EXPECT_EQ (clipped.getAudio().getNumSamples(), 100);
+    clipped.buildSound (region, source, 900, 5000);
+    EXPECT_EQ (clipped.getLength(), 100);
     EXPECT_TRUE (clipped.isBuilt());
 }
 
-TEST (ZL_SamplerSound, MonoSourceFillsBothChannels)
+TEST (ZL_SamplerSound, MonoSamplePlaysOnBothChannels)
 {
     juce::AudioBuffer<float> mono (1, 10);
     mono.clear();
     mono.setSample (0, 5, 0.25f);
     auto region = makeRegion ("");
     ZL_SamplerSound sound;
-    sound.buildSound (region, &mono, 0, 0, 1.0f);
-    EXPECT_EQ (sound.getAudio().getSample (1, 5), 0.25f);
+    sound.buildSound (region, new SampleData (std::move (mono), 96000.0), 0, 0);
+    EXPECT_EQ (sound.renderAtRate (96000.0).getSample (1, 5), 0.25f);
+}
+
+TEST (ZL_SamplerSound, RendersAtTheBankRateFromAnySample)
+{
+    // A 1 kHz tone from files of 44.1, 48 and 96 kHz comes out at 48 kHz as the same tone.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto source = synthtest::makeSample ((int) rate, [rate] (int, int i)
+                                                   { return (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate); }, rate);
+        auto region = makeRegion ("");
+        ZL_SamplerSound sound;
+        sound.buildSound (region, source, 0, 0);
+
+        const auto at48k = sound.renderAtRate (48000.0);
+        ASSERT_EQ (at48k.getNumSamples(), 48000) << rate;
+
+        for (int i = 1000; i < 47000; i += 997)
+            ASSERT_NEAR (at48k.getSample (0, i), std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 48000.0), 0.01) << rate << " at " << i;
+    }
 }
 
 TEST (ZL_SamplerSound, NotesAndDistances)
@@ -195,9 +220,8 @@ TEST (ZL_SamplerSound, StopRequestLeavesABuiltSoundWithoutKeys)
         void run() override
         {
             signalThreadShouldExit();
-            auto audio = makeBuffer (500, [] (int, int) { return 1.0f; });
             auto region = makeRegion ("lokey=60 hikey=72 loop_start=10 loop_end=20");
-            sound->buildSound (region, &audio, 0, 0, 1.0f);
+            sound->buildSound (region, synthtest::makeSample (500, [] (int, int) { return 1.0f; }), 0, 0);
         }
 
         ZL_SamplerSound::Ptr sound { new ZL_SamplerSound() };
@@ -214,12 +238,11 @@ TEST (ZL_SamplerSound, StopRequestLeavesABuiltSoundWithoutKeys)
 
 TEST (ZL_SamplerSound, SavesItsRegionTree)
 {
-    auto audio = makeBuffer (10, [] (int, int) { return 0.0f; });
     auto region = makeRegion ("sample=a.wav lokey=60 my_opcode=7");
     region.appendChild (juce::ValueTree ("extra"), nullptr);
 
     ZL_SamplerSound sound;
-    sound.buildSound (region, &audio, 0, 0, 1.0f);
+    sound.buildSound (region, synthtest::makeSample (10, [] (int, int) { return 0.0f; }), 0, 0);
     EXPECT_EQ (sound.getRegionTree(), region);
 
     juce::ValueTree saved ("region");

@@ -163,8 +163,9 @@ TEST_F (ZL_SamplerVoiceTest, RestartedRegionFadesOutUnderTheNewStart)
         for (int i = 0; i < frames; ++i)
             ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
 
-        // The old sound goes on under the new start, at the level it had: no gap and no click
-        // (a 480 Hz tone moves by at most a tenth of its peak from one sample to the next).
+        // The old sound goes on under the new start, at the level it had: no gap and no click.
+        // A clean sine of the new note (seven semitones up, 719 Hz) moves by at most
+        // 2 pi 719 / rate of its peak from one sample to the next; a click moves by more.
         const auto window = (int) (c.rate * 0.005);
         const auto before = rms (out, 0, restart - window, window);
         const auto after = rms (out, 0, restart, window);
@@ -174,7 +175,8 @@ TEST_F (ZL_SamplerVoiceTest, RestartedRegionFadesOutUnderTheNewStart)
         float largestStep = 0.0f;
         for (int i = restart - 32; i < restart + 32; ++i)
             largestStep = juce::jmax (largestStep, std::abs (out.getSample (0, i) - out.getSample (0, i - 1)));
-        EXPECT_LT (largestStep, 0.1f * peak) << c.rate << " / " << c.blockSize;
+        const auto cleanStep = juce::MathConstants<float>::twoPi * 480.0f * std::pow (2.0f, 7.0f / 12.0f) / (float) c.rate;
+        EXPECT_LT (largestStep, 1.25f * cleanStep * peak) << c.rate << " / " << c.blockSize;
 
         synth->setPolyNote (true);
     }

@@ -266,4 +266,38 @@ TEST (OfflineRenderer, TheDemoPhrasePlaysTheDefaultInstrumentCleanly)
     EXPECT_LT (audio.getMagnitude (0, 13 * rate, audio.getNumSamples() - 13 * rate), 1.0e-3f);
 }
 
+TEST (OfflineRenderer, ASessionRestoredFromAFreshInstanceRendersAsItDid)
+{
+    // A user renders with a fresh instance and saves the session; the session restored
+    // renders the same file.
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+    const auto dir = lumenara::test::makeTempFolder ("fresh-session");
+
+    const auto render = [&] (const juce::String& name, const juce::File& load, const juce::File& save)
+    {
+        lumenara::render::RenderOptions o;
+        o.output = dir.getChildFile (name);
+        o.seconds = 4.0;
+        o.loadState = load;
+        o.saveState = save;
+
+        std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+        lumenara::render::OfflineRenderer renderer (*p, o);
+        const auto r = renderOnAudioThread (renderer);
+        EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();
+        return readWav (o.output);
+    };
+
+    const auto session = dir.getChildFile ("session.state");
+    const auto fresh = render ("fresh.wav", {}, session);
+    const auto restored = render ("restored.wav", session, {});
+
+    ASSERT_EQ (fresh.getNumSamples(), restored.getNumSamples());
+    ASSERT_GT (fresh.getRMSLevel (0, 0, fresh.getNumSamples()), 0.01f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < fresh.getNumSamples(); ++i)
+            ASSERT_EQ (fresh.getSample (c, i), restored.getSample (c, i)) << c << ":" << i;
+}
+
 #endif

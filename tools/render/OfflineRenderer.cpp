@@ -1,9 +1,12 @@
 #include "OfflineRenderer.h"
 
+#include <iostream>
+
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
 #include "RenderPlayHead.h"
 
+#include "framework/BoundedFileRead.h"
 #include "framework/InternalPlugin.h"
 #include "synth/LumenaraSynthAP.h"
 
@@ -44,11 +47,33 @@ juce::Result OfflineRenderer::restoreState()
         return juce::Result::ok();
 
     juce::MemoryBlock data;
-    if (! options.loadState.loadFileAsData (data) || data.isEmpty())
-        return juce::Result::fail ("cannot read state file " + options.loadState.getFullPathName());
+    if (const auto read = BoundedFileRead::readWhole (options.loadState, InternalPlugin::maxStateBytes, data); read.failed())
+        return juce::Result::fail ("cannot read the state: " + read.getErrorMessage());
+
+    if (data.isEmpty())
+        return juce::Result::fail ("the state file " + options.loadState.getFullPathName() + " is empty");
 
     processor.setStateInformation (data.getData(), (int) data.getSize());
     return juce::Result::ok();
+}
+
+void OfflineRenderer::waitWhile (const std::function<bool()>& busy, const juce::String& what) const
+{
+    // A load always ends (the loaders end on every failure), so this waits for it however long
+    // a big instrument takes on a busy machine, and says now and then what it waits for.
+    const auto started = juce::Time::getMillisecondCounter();
+    auto nextReport = started + progressIntervalMs;
+
+    while (busy())
+    {
+        juce::Thread::sleep (5);
+
+        if (const auto now = juce::Time::getMillisecondCounter(); now >= nextReport)
+        {
+            std::cerr << "lumenara-render: still " << what << " (" << (now - started) / 1000 << " s)" << std::endl;
+            nextReport = now + progressIntervalMs;
+        }
+    }
 }
 
 juce::Result OfflineRenderer::loadInstrument()
@@ -64,29 +89,15 @@ juce::Result OfflineRenderer::loadInstrument()
 
     // The default instrument started loading with the processor; every render plays the
     // whole instrument from its first note.
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 120000;
-    while (synth->isLoadingInstrument() && juce::Time::getMillisecondCounter() < giveUpAt)
-        juce::Thread::sleep (5);
-
-    if (synth->isLoadingInstrument())
-        return juce::Result::fail ("the instrument did not finish loading within 120 s");
+    waitWhile ([synth] { return synth->isLoadingInstrument(); }, "loading the instrument");
 
     if (options.sfzFile == juce::File())
         return juce::Result::ok();
 
-    auto& instrument = synth->getSfzInstrument();
-    bool hasSounds = false;
-    {
-        const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
-        hasSounds = ! instrument.getSoundList().isEmpty();
-    }
-
-    if (! hasSounds)
-    {
-        const auto problems = instrument.getMessages();
-        return juce::Result::fail ("no playable region in " + options.sfzFile.getFullPathName()
-                                   + (problems.isEmpty() ? juce::String() : ": " + problems[0]));
-    }
+    // A file that gives nothing to play leaves the instrument that played before: a render
+    // of it would not be what the user asked for.
+    if (const auto loaded = synth->getLastInstrumentResult(); loaded.failed())
+        return loaded;
 
     return juce::Result::ok();
 }
@@ -194,14 +205,7 @@ juce::Result OfflineRenderer::run()
     // A host restores a session before playing; rendering starts once the state (and the
     // per-plugin settings) have been applied, so that every render of a state sounds the same.
     if (auto* plugin = dynamic_cast<InternalPlugin*> (&processor))
-    {
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
-        while (plugin->isLoading() && juce::Time::getMillisecondCounter() < giveUpAt)
-            juce::Thread::sleep (5);
-
-        if (plugin->isLoading())
-            return juce::Result::fail ("the plug-in did not finish loading its state within 10 s");
-    }
+        waitWhile ([plugin] { return plugin->isLoading(); }, "applying the state");
 
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::AudioBuffer<float> inputBlock (2, options.blockSize);

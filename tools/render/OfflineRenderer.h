@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace lumenara::render
 {
 
@@ -28,6 +30,11 @@ public:
 private:
     juce::Result restoreState();
     juce::Result loadInstrument();
+
+    /** Waits while busy() holds, telling stderr every few seconds what it waits for. */
+    void waitWhile (const std::function<bool()>& busy, const juce::String& what) const;
+    static constexpr juce::uint32 progressIntervalMs = 5000;
+
     juce::Result saveState();
     juce::Result openInput (std::unique_ptr<juce::AudioFormatReader>& reader);
     juce::int64 lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input) const;

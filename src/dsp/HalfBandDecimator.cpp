@@ -1,0 +1,100 @@
+#include "HalfBandDecimator.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace
+{
+    /** The non-zero taps on one side of the centre, nearest first, with the centre. A half-band
+        filter's even offsets from the centre are zero, so only these are ever multiplied. */
+    struct Design
+    {
+        static constexpr int half = HalfBandDecimator::delay;
+        static constexpr int numOdd = (half + 1) / 2;
+
+        std::array<float, HalfBandDecimator::numTaps> all {};
+        std::array<float, numOdd> odd {};
+        float centre = 0.5f;
+
+        Design()
+        {
+            // Windowed sinc at a quarter of the input rate, Kaiser window (beta 7: about 70 dB
+            // in the stop band), scaled to unity gain at DC.
+            constexpr double beta = 7.0;
+            const auto bessel0 = [] (double x)
+            {
+                double sum = 1.0, term = 1.0;
+                for (int k = 1; k < 40; ++k)
+                {
+                    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                    sum += term;
+                }
+                return sum;
+            };
+
+            double total = 0.0;
+            std::array<double, HalfBandDecimator::numTaps> h {};
+
+            for (int n = 0; n < HalfBandDecimator::numTaps; ++n)
+            {
+                const auto m = n - half;
+                const auto sinc = m == 0 ? 0.5 : std::sin (juce::MathConstants<double>::pi * m * 0.5) / (juce::MathConstants<double>::pi * m);
+                const auto r = (double) m / half;
+                h[(size_t) n] = (m % 2 == 0 && m != 0) ? 0.0 : sinc * bessel0 (beta * std::sqrt (1.0 - r * r)) / bessel0 (beta);
+                total += h[(size_t) n];
+            }
+
+            for (int n = 0; n < HalfBandDecimator::numTaps; ++n)
+                all[(size_t) n] = (float) (h[(size_t) n] / total);
+
+            centre = all[(size_t) half];
+
+            for (int k = 0; k < numOdd; ++k)
+                odd[(size_t) k] = all[(size_t) (half + 1 + 2 * k)];
+        }
+    };
+
+    const Design& design()
+    {
+        static const Design d;
+        return d;
+    }
+
+    template <bool adding>
+    void run (const float* input, float* out, int numOut, float gain) noexcept
+    {
+        const auto& d = design();
+        constexpr auto half = Design::half;
+
+        for (int i = 0; i < numOut; ++i)
+        {
+            // The centre of output i's window; its neighbours at odd distances pair up.
+            const auto* c = input + 2 * i + half;
+            auto sum = d.centre * c[0];
+
+            for (int k = 0; k < Design::numOdd; ++k)
+                sum += d.odd[(size_t) k] * (c[-(2 * k + 1)] + c[2 * k + 1]);
+
+            if constexpr (adding)
+                out[i] += gain * sum;
+            else
+                out[i] = sum;
+        }
+    }
+}
+
+void HalfBandDecimator::decimate (const float* input, float* out, int numOut) noexcept
+{
+    run<false> (input, out, numOut, 1.0f);
+}
+
+void HalfBandDecimator::decimateAdding (const float* input, float* out, int numOut, float gain) noexcept
+{
+    run<true> (input, out, numOut, gain);
+}
+
+const std::array<float, HalfBandDecimator::numTaps>& HalfBandDecimator::taps() noexcept
+{
+    return design().all;
+}

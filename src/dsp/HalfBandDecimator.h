@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+
+/** A linear-phase half-band low-pass that halves a sample rate: it passes up to 0.4 of the
+    lower rate and stops (by about 70 dB) from 0.6 of it, so whatever lay between the lower
+    and the higher rate's Nyquist limits is gone before it can fold back.
+
+    Used in two places: the sampler renders its voices at twice the output rate and brings
+    them down with it, and a sample's band-limited copies (each an octave lower than the one
+    before) are made with it at load time. Stateless: the caller keeps the history. */
+class HalfBandDecimator
+{
+public:
+    static constexpr int numTaps = 47;
+
+    /** Output samples lag the input by this many input samples (the filter's centre). */
+    static constexpr int delay = (numTaps - 1) / 2;
+
+    /** out[i] = the filter centred on input[2i + delay], for i in 0..numOut-1; input must hold
+        2 numOut + numTaps - 2 samples. */
+    static void decimate (const float* input, float* out, int numOut) noexcept;
+
+    /** Adds the result into out rather than writing it. */
+    static void decimateAdding (const float* input, float* out, int numOut, float gain) noexcept;
+
+    /** The filter's taps, for inspection: symmetric, every other one zero but the centre. */
+    static const std::array<float, numTaps>& taps() noexcept;
+};
