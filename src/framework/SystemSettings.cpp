@@ -38,6 +38,15 @@ void SystemSettings::loadFrom (const juce::File& file)
         staffIdentities = ids;
     }
 
+    if (auto* e = xml->getChildByAttribute ("name", "sampleMemoryBudgetMB"))
+    {
+        const auto mb = e->getIntAttribute ("value", sampleMemoryBudgetMB);
+        if (mb > 0)
+            sampleMemoryBudgetMB = mb;
+        else
+            juce::Logger::writeToLog ("Ignoring a sample memory budget that is not a positive number of MB");
+    }
+
     if (auto* e = xml->getChildByAttribute ("name", "productsPage"))
     {
         const juce::URL url (e->getStringAttribute ("value"));

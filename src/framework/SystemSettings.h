@@ -23,5 +23,11 @@ public:
     /** The maker's products page, opened by the "Download Plugins" command; https only. */
     juce::URL productsPage;
 
+    /** The sample memory one instrument may take, in MB ("sampleMemoryBudgetMB"); an
+        instrument that would take more is refused before its audio is read. */
+    int sampleMemoryBudgetMB = 4096;
+
+    juce::int64 getSampleMemoryBudget() const noexcept { return juce::int64 (sampleMemoryBudgetMB) * 1024 * 1024; }
+
     static juce::File getDefaultFile();
 };

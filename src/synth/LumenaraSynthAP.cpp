@@ -68,6 +68,8 @@ LumenaraSynthAP::LumenaraSynthAP()
     // Sounds replaced while a voice held them are released here, on the message thread.
     startTimer (1000);
 
+    instrument.setMemoryBudget (sharedData->systemSettings.getSampleMemoryBudget());
+
     // A preset's bank audio is a download, found through the preset's asset.
     instrument.bankAudioFinder = [this] (const juce::String& sample) { return findPresetBankAudio (sample); };
 
