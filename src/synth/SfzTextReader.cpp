@@ -1,19 +1,12 @@
 #include "SfzTextReader.h"
 
+#include <string>
+
 namespace
 {
     bool isBlank (juce::juce_wchar c) noexcept
     {
         return c == ' ' || c == '\t';
-    }
-
-    int lastBlankBefore (const juce::String& text, int end) noexcept
-    {
-        for (int i = end; --i >= 0;)
-            if (isBlank (text[i]))
-                return i;
-
-        return -1;
     }
 
     juce::StringArray splitLines (const juce::String& text)
@@ -59,41 +52,63 @@ juce::ValueTree SfzTextReader::parse (const juce::String& text)
     return root;
 }
 
-void SfzTextReader::readPairs (juce::String remaining, juce::ValueTree& target)
+void SfzTextReader::readPairs (const juce::String& line, juce::ValueTree& target)
 {
-    while (remaining.containsChar ('='))
+    // One pass over the line by position: each pair costs the text it covers, however many
+    // pairs the line holds. The characters that matter ("=", blanks) are single bytes in UTF-8.
+    const auto text = line.toStdString();
+    const auto size = text.size();
+    std::string::size_type pos = 0;
+
+    auto pieceOf = [&text] (std::string::size_type from, std::string::size_type to)
     {
-        const auto equals = remaining.indexOfChar ('=');
-        const auto name = remaining.substring (0, equals).trim();
-        auto rest = remaining.substring (equals + 1);
+        return juce::String::fromUTF8 (text.data() + from, (int) (to - from)).trim();
+    };
+
+    while (pos < size)
+    {
+        const auto equals = text.find ('=', pos);
+        if (equals == std::string::npos)
+            return;
+
+        const auto name = pieceOf (pos, equals);
+        const auto valueStart = equals + 1;
+        const auto nextEquals = text.find ('=', valueStart);
 
         juce::String value;
-        const auto nextEquals = rest.indexOfChar ('=');
 
-        if (nextEquals < 0)
+        if (nextEquals == std::string::npos)
         {
-            value = rest.trim();
-            remaining = {};
+            value = pieceOf (valueStart, size);
+            pos = size;
         }
         else
         {
             // The next name starts after the last blank before the next "=". With no blank
             // there, the value runs into that name and the pair is unusable; the text after
             // this "=" is read again as the next pair so nothing else on the line is lost.
-            const auto blank = lastBlankBefore (rest, nextEquals);
+            auto blank = nextEquals;
+            while (blank > valueStart && ! isBlank ((juce::juce_wchar) text[blank - 1]))
+                --blank;
 
-            if (blank >= 0)
+            if (blank > valueStart)
             {
-                value = rest.substring (0, blank).trim();
-                remaining = rest.substring (blank);
+                value = pieceOf (valueStart, blank - 1);
+                pos = blank - 1;
             }
             else
             {
-                remaining = rest;
+                pos = valueStart;
             }
         }
 
-        if (name.isNotEmpty() && value.isNotEmpty())
-            target.setProperty (juce::Identifier (name), value, nullptr);
+        if (name.isEmpty() || value.isEmpty())
+            continue;
+
+        // Opcodes nobody reads are kept with the region, but not without end: a header that
+        // names thousands of them is cut short rather than grown pair by pair.
+        const juce::Identifier id (name);
+        if (target.hasProperty (id) || target.getNumProperties() < maxOpcodesPerHeader)
+            target.setProperty (id, value, nullptr);
     }
 }

@@ -20,8 +20,13 @@
 class SfzTextReader
 {
 public:
+    /** Reading takes time in proportion to the text, whatever its lines hold. */
     static juce::ValueTree parse (const juce::String& text);
 
+    /** The most opcodes one header keeps; later new names on it are dropped (the opcodes of
+        SFZ number in the hundreds). */
+    static constexpr int maxOpcodesPerHeader = 1024;
+
 private:
-    static void readPairs (juce::String remaining, juce::ValueTree& target);
+    static void readPairs (const juce::String& line, juce::ValueTree& target);
 };

@@ -89,3 +89,28 @@ TEST (SfzTextReader, EmptyTextGivesEmptyTree)
     EXPECT_EQ (tree.getNumChildren(), 0);
     EXPECT_EQ (tree.getNumProperties(), 0);
 }
+
+TEST (SfzTextReader, LongLinesAndManyOpcodes)
+{
+    // Tens of thousands of pairs on one line read like the same pairs on lines of their own.
+    std::string oneLine ("<region>"), manyLines ("<region>\n");
+    for (int i = 0; i < 20000; ++i)
+    {
+        oneLine += " x=" + std::to_string (i);
+        manyLines += "x=" + std::to_string (i) + "\n";
+    }
+
+    EXPECT_EQ (describe (SfzTextReader::parse (oneLine)), "SFZ{} region{x=19999}");
+    EXPECT_EQ (describe (SfzTextReader::parse (manyLines)), "SFZ{} region{x=19999}");
+
+    // A header keeps a bounded number of distinct opcodes; those it has still take new values.
+    std::string distinct ("<region> lokey=1");
+    for (int i = 0; i < 3000; ++i)
+        distinct += " op" + std::to_string (i) + "=1";
+    distinct += " lokey=2";
+
+    const auto region = SfzTextReader::parse (distinct).getChild (0);
+    EXPECT_EQ (region.getNumProperties(), SfzTextReader::maxOpcodesPerHeader);
+    EXPECT_EQ (region["lokey"].toString(), "2");
+}
+
