@@ -414,7 +414,7 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
 
     if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
     {
-        addMessage (path + ": its sample rate of " + juce::String (reader->sampleRate) + " Hz lies outside "
+        addMessage (path + ": its sample rate of " + juce::String ((juce::int64) std::round (reader->sampleRate)) + " Hz lies outside "
                     + juce::String ((int) lowestSampleRate) + " to " + juce::String ((int) highestSampleRate) + " Hz; skipped");
         return nullptr;
     }
@@ -441,7 +441,7 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
     {
         walkFailure = juce::Result::fail (path + ": the instrument would need more than " + BoundedFileRead::describeSize (walkMemory + bytes)
                                           + " of sample memory, over its budget of " + BoundedFileRead::describeSize (memoryBudget)
-                                          + " (the \"sampleMemoryBudgetMB\" setting); the instrument is not loaded");
+                                          + " (the \"sampleMemoryBudgetMB\" setting in Settings/system.settings); the instrument is not loaded");
         return nullptr;
     }
 

@@ -58,3 +58,17 @@ file(SHA256 "${WORK}/second.wav" second)
 if(NOT first STREQUAL second)
     message(FATAL_ERROR "a render from a restored state differs from the render that saved it")
 endif()
+
+# Files that are not what they claim end at once with a message naming them.
+foreach(device /dev/zero /dev/urandom)
+    execute_process(COMMAND "${RENDER}" --sfz "${device}" --no-midi --seconds 1 -o "${WORK}/x.wav"
+                    RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 60)
+    if(rc EQUAL 0 OR NOT err MATCHES "${device}.*not a regular file")
+        message(FATAL_ERROR "--sfz ${device} should be refused (${rc}): ${err}")
+    endif()
+endforeach()
+execute_process(COMMAND "${RENDER}" --load-state /dev/zero --no-midi --seconds 1 -o "${WORK}/x.wav"
+                RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 60)
+if(rc EQUAL 0 OR NOT err MATCHES "/dev/zero.*not a regular file")
+    message(FATAL_ERROR "--load-state /dev/zero should be refused (${rc}): ${err}")
+endif()

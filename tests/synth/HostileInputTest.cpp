@@ -1,0 +1,189 @@
+// Instruments and files from outside that would hold the loader for good, take all memory or
+// crash it: each ends at once with a message naming the file and the reason, and the
+// instrument that played before plays on.
+
+#include "synth/SfzInstrument.h"
+#include "SynthTestFiles.h"
+#include "support/TestFolders.h"
+
+#include "framework/FailureGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using synthtest::writeText;
+using synthtest::writeWav;
+
+namespace
+{
+    float tone (int, int i) { return 0.5f * (float) std::sin (0.05 * i); }
+
+    /** A WAV header that claims what it likes, followed by a little data. */
+    juce::File writeWavHeader (const juce::File& file, int channels, int rate, int bits, int dataBytes)
+    {
+        juce::MemoryOutputStream out;
+        const auto blockAlign = channels * bits / 8;
+        out.write ("RIFF", 4);
+        out.writeInt (36 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt (rate);
+        out.writeInt (rate * blockAlign);
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+        for (int i = 0; i < dataBytes; ++i)
+            out.writeByte ((char) (i * 7));
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+
+    struct HostileInputTest : public ::testing::Test
+    {
+        juce::File folder = lumenara::test::makeTempFolder ("hostile");
+        SfzInstrument instrument;
+
+        /** Loads a good instrument first: what a failed load must leave in place. */
+        void SetUp() override
+        {
+            writeWav (folder.getChildFile ("good.wav"), 48000.0, 4800, 1, tone);
+            ASSERT_TRUE (instrument.loadReplacing (writeText (folder.getChildFile ("good.sfz"), "<region> sample=good.wav")).wasOk());
+        }
+
+        int numSounds() const
+        {
+            const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+            return instrument.getSoundList().size();
+        }
+
+        juce::String goodSoundName() const
+        {
+            const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+            return instrument.getSoundList().isEmpty() ? juce::String() : instrument.getSoundList()[0]->getRegionTree()["sample"].toString();
+        }
+
+        /** Loads an instrument that must be refused; the result names why. */
+        juce::String refusal (const juce::File& file)
+        {
+            const auto result = instrument.loadReplacing (file);
+            EXPECT_TRUE (result.failed()) << file.getFullPathName();
+            EXPECT_EQ (numSounds(), 1) << "the good instrument stays";
+            EXPECT_EQ (goodSoundName(), "good.wav");
+            return result.getErrorMessage() + " | " + instrument.getMessages().joinIntoString (" | ");
+        }
+    };
+}
+
+TEST_F (HostileInputTest, FilesThatAreNotRegularAreRefusedBeforeTheyAreOpened)
+{
+    // A pipe would hold the loader in open() for good; a device is read for ever.
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto said = refusal (writeText (folder.getChildFile ("pipe.sfz"), "<region> sample=pipe.wav"));
+    EXPECT_TRUE (said.contains (pipe.getFullPathName()) && said.contains ("not a regular file")) << said;
+
+    for (auto* device : { "/dev/zero", "/dev/urandom" })
+    {
+        const auto asBank = refusal (juce::File (device));
+        EXPECT_TRUE (asBank.contains (device) && asBank.contains ("not a regular file")) << asBank;
+    }
+}
+
+TEST_F (HostileInputTest, OversizedTextsAndTreesAreRefusedUnread)
+{
+    // Sparse files: the size is claimed, not written.
+    for (auto [name, limit] : { std::pair { "huge.sfz", SfzInstrument::maxSfzTextBytes }, std::pair { "Huge Bank", SfzInstrument::maxBankTreeBytes } })
+    {
+        const auto file = folder.getChildFile (name);
+        file.create();
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) limit + 1);
+
+        const auto said = refusal (file);
+        EXPECT_TRUE (said.contains (file.getFullPathName()) && said.contains ("a file of this kind can need")) << said;
+    }
+}
+
+TEST_F (HostileInputTest, SampleHeadersClaimingTheImpossibleAreRefused)
+{
+    const struct { const char* name; int channels, rate; const char* reason; } cases[] = {
+        { "channels.wav", 4097, 48000, "4097 channels" },
+        { "one_hertz.wav", 2, 1, "sample rate of 1 Hz" },
+        { "too_fast.wav", 2, 2000000, "sample rate of 2000000 Hz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeWavHeader (folder.getChildFile (c.name), c.channels, c.rate, 16, 80000);
+        const auto said = refusal (writeText (folder.getChildFile ("bad.sfz"), juce::String ("<region> sample=") + c.name));
+        EXPECT_TRUE (said.contains (c.name) && said.contains (c.reason)) << said;
+    }
+
+    // Within the limits, a file of many channels plays its first two.
+    writeWavHeader (folder.getChildFile ("many.wav"), 64, 48000, 16, 64 * 2 * 4800);
+    ASSERT_TRUE (instrument.loadReplacing (writeText (folder.getChildFile ("many.sfz"), "<region> sample=many.wav")).wasOk());
+    EXPECT_EQ (instrument.getCurrentSample()->getNumChannels(), 2);
+}
+
+TEST_F (HostileInputTest, RegionsOnOneFileShareItsAudio)
+{
+    juce::String text;
+    for (int i = 0; i < 2000; ++i)
+        text << "<region> sample=good.wav lokey=" << (i % 128) << " hikey=" << (i % 128) << "\n";
+    for (int i = 0; i < 2000; ++i)
+        text << "<region> lokey=1 hikey=1 offset=" << (i % 100) << "\n";
+
+    ASSERT_TRUE (instrument.loadReplacing (writeText (folder.getChildFile ("many.sfz"), text)).wasOk());
+    ASSERT_EQ (numSounds(), 4000);
+
+    const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+    const auto* shared = instrument.getSoundList()[0]->getSample();
+    for (auto* sound : instrument.getSoundList())
+        ASSERT_EQ (sound->getSample(), shared);
+
+    // The file's frames and the copies below them, once.
+    EXPECT_LT (shared->getMemoryBytes(), 2 * 4800 * sizeof (float) + 1024);
+}
+
+TEST_F (HostileInputTest, AnInstrumentOverTheMemoryBudgetIsRefusedBeforeItsAudioIsRead)
+{
+    writeWav (folder.getChildFile ("a.wav"), 48000.0, 48000, 2, tone);
+    writeWav (folder.getChildFile ("b.wav"), 48000.0, 48000, 2, tone);
+    const auto sfz = writeText (folder.getChildFile ("two.sfz"), "<region> sample=a.wav\n<region> sample=b.wav");
+
+    // Each file takes 48000 frames x 2 channels x 4 bytes, twice over with its copies.
+    instrument.setMemoryBudget (48000 * 2 * 4 * 2 + 1000);
+    const auto said = refusal (sfz);
+    EXPECT_TRUE (said.contains ("b.wav") && said.contains ("budget") && said.contains ("sampleMemoryBudgetMB")) << said;
+
+    instrument.setMemoryBudget (SfzInstrument::defaultMemoryBudget);
+    EXPECT_TRUE (instrument.loadReplacing (sfz).wasOk());
+}
+
+TEST_F (HostileInputTest, TheSameUnchangedFileIsNotLoadedAgain)
+{
+    const auto sfz = folder.getChildFile ("good.sfz");
+    EXPECT_TRUE (instrument.isLoadedFrom (sfz));
+
+    // A file changed since is loaded again.
+    writeText (sfz, "<region> sample=good.wav lokey=10");
+    std::filesystem::last_write_time (sfz.getFullPathName().toStdString(), std::filesystem::file_time_type::clock::now() + std::chrono::seconds (5));
+    EXPECT_FALSE (instrument.isLoadedFrom (sfz));
+    EXPECT_FALSE (instrument.isLoadedFrom (folder.getChildFile ("other.sfz")));
+}
+
+TEST (FailureGuard, WhatEscapesAJobBecomesItsResult)
+{
+    EXPECT_TRUE (FailureGuard::run ("nothing", [] { return juce::Result::ok(); }).wasOk());
+
+    const auto outOfMemory = FailureGuard::run ("reading x.wav", []() -> juce::Result { throw std::bad_alloc(); });
+    EXPECT_EQ (outOfMemory.getErrorMessage(), "reading x.wav: there is not enough memory for it");
+
+    const auto other = FailureGuard::run ("job", []() -> juce::Result { throw std::runtime_error ("broken"); });
+    EXPECT_TRUE (other.getErrorMessage().contains ("broken"));
+}
