@@ -9,11 +9,38 @@ namespace
         return c == ' ' || c == '\t';
     }
 
+    /** The text's lines, ended by LF, CR LF or a lone CR, in one pass (JUCE's replace copies
+        the whole text for every line end it changes). */
     juce::StringArray splitLines (const juce::String& text)
     {
-        // Normalising CR LF and lone CR to LF first keeps the split to one rule.
-        return juce::StringArray::fromTokens (text.replace ("\r\n", "\n").replaceCharacter ('\r', '\n'),
-                                              "\n", {});
+        juce::StringArray lines;
+        auto p = text.getCharPointer();
+        auto lineStart = p;
+
+        while (! p.isEmpty())
+        {
+            const auto c = *p;
+
+            if (c == '\n' || c == '\r')
+            {
+                lines.add (juce::String (lineStart, p));
+                ++p;
+
+                if (c == '\r' && *p == '\n')
+                    ++p;
+
+                lineStart = p;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+
+        if (! lineStart.isEmpty())
+            lines.add (juce::String (lineStart, p));
+
+        return lines;
     }
 }
 
