@@ -1,15 +1,20 @@
 // The synthesizer's cost: CPU time per second of audio for 1, 8 and 15 held voices (each
 // with its filter, its LFO and both envelopes running) at block sizes of 64, 512 and 2048
-// samples and at 44.1, 48 and 96 kHz; and the real-time factor of a whole lumenara-render of
-// the demo phrase with the default instrument. Target: 15 voices at 48 kHz under 3 % of one
-// core.
+// samples and at 44.1, 48 and 96 kHz; the hardest case users meet, fifteen voices of one
+// region spread over two octaves either side of its root, looped and one-shot, from 44.1 and
+// 48 kHz files, in ns per voice-sample (target under 40 ns at 48 kHz); the loads (the default
+// bank, 10 000 regions on one sample, 1 MB of SFZ text); and the real-time factor of a whole
+// lumenara-render of the demo phrase with the default instrument. Target: 15 voices at 48 kHz
+// under 3 % of one core.
 
 #include "synth/LumenaraSynthAP.h"
+#include "synth/SfzTextReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 
 namespace juce
 {
@@ -73,6 +78,42 @@ namespace
 
             sfz = root.getChildFile ("tone.sfz");
             sfz.replaceWithText (text);
+
+            // One bright tone rooted at middle C, in files of both common rates, looped over
+            // its whole length or played once (twenty seconds, so it lasts two octaves up).
+            for (const auto fileRate : { 44100, 48000 })
+            {
+                const auto frames = fileRate * 20;
+                juce::AudioBuffer<float> bright (2, frames);
+
+                for (int i = 0; i < frames; ++i)
+                {
+                    float v = 0.0f;
+                    for (int h = 1; h <= 12; ++h)
+                        v += 0.2f / (float) h * (float) std::sin (juce::MathConstants<double>::twoPi * 261.6256 * h * i / fileRate);
+
+                    bright.setSample (0, i, v);
+                    bright.setSample (1, i, v);
+                }
+
+                const auto name = "bright" + juce::String (fileRate);
+                std::unique_ptr<juce::AudioFormatWriter> out (wav.createWriterFor (new juce::FileOutputStream (root.getChildFile (name + ".wav")),
+                                                                                   fileRate, 2, 24, {}, 0));
+                out->writeFromAudioSampleBuffer (bright, 0, frames);
+
+                for (const auto looped : { true, false })
+                {
+                    const auto file = root.getChildFile (name + (looped ? "-loop.sfz" : "-once.sfz"));
+                    file.replaceWithText ("<region> sample=" + name + ".wav pitch_keycenter=60 "
+                                          + (looped ? "loop_mode=loop_continuous loop_start=0 loop_end=" + juce::String (frames - 1)
+                                                    : juce::String ("loop_mode=one_shot")));
+                }
+            }
+        }
+
+        juce::File wideInstrument (int fileRate, bool looped) const
+        {
+            return root.getChildFile ("bright" + juce::String (fileRate) + (looped ? "-loop.sfz" : "-once.sfz"));
         }
 
         static void pump (int ms)
@@ -90,6 +131,12 @@ namespace
         juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lumenara-synth-bench", {}, false) };
         juce::File sfz;
     };
+
+    /** The heap in use now. */
+    juce::int64 heapBytes()
+    {
+        return (juce::int64) ::mallinfo2().uordblks;
+    }
 
     /** Removes the environment's folder at exit, without JUCE (whose statics may be gone). */
     struct FolderRemover
@@ -165,6 +212,134 @@ namespace
             state.counters["active_voices"] += synth.getSynthesiser().getVoice (i)->isActive() ? 1.0 : 0.0;
     }
 
+    /** Fifteen notes of one region from two octaves below its root to two above, at 48 kHz:
+        ns of CPU per voice and output sample, with each voice's filter and envelopes on. */
+    void synthFarFromRoot (benchmark::State& state)
+    {
+        auto& env = environment();
+        const auto looped = state.range (0) != 0;
+        const auto fileRate = (int) state.range (1);
+        const auto blockSize = (int) state.range (2);
+        constexpr double rate = 48000.0;
+        constexpr int voices = 15;
+
+        LumenaraSynthAP synth;
+        for (int i = 0; i < 200 && synth.isLoading(); ++i)
+            BenchEnvironment::pump (10);
+
+        synth.loadInstrument (env.wideInstrument (fileRate, looped));
+        while (synth.isLoadingInstrument())
+            juce::Thread::sleep (1);
+
+        synth.setRateAndBufferSizeDetails (rate, blockSize);
+        synth.prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer start, none;
+
+        // 36 to 84 in fifteen steps, a channel each; one-shot notes start again every second.
+        for (int v = 0; v < voices; ++v)
+            start.addEvent (juce::MidiMessage::noteOn (1 + v, 36 + (48 * v) / (voices - 1), (juce::uint8) 100), 0);
+
+        const auto blocksPerSecond = (int) std::ceil (rate / blockSize);
+        bool first = true;
+
+        for (auto _ : state)
+        {
+            for (int b = 0; b < blocksPerSecond; ++b)
+            {
+                buffer.clear();
+                synth.processBlock (buffer, b == 0 && (first || ! looped) ? start : none);
+            }
+
+            first = false;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        int active = 0;
+        for (int i = 0; i < synth.getSynthesiser().getNumVoices(); ++i)
+            active += synth.getSynthesiser().getVoice (i)->isActive() ? 1 : 0;
+
+        state.counters["active_voices"] = active;
+        state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * voices * blocksPerSecond * blockSize * 1.0e-9,
+                                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    /** Reading an instrument whole, from the file to the sounds that play. */
+    void loadInstrument (benchmark::State& state, const juce::File& file)
+    {
+        for (auto _ : state)
+        {
+            SfzInstrument instrument;
+            const auto loaded = instrument.loadReplacing (file);
+
+            if (loaded.failed())
+            {
+                state.SkipWithError (loaded.getErrorMessage().toRawUTF8());
+                break;
+            }
+
+            benchmark::DoNotOptimize (instrument.getSoundList().size());
+        }
+    }
+
+    /** The default instrument's bank, as a fresh instance reads it. */
+    void loadDefaultBank (benchmark::State& state)
+    {
+        environment();
+        ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+        const auto bank = LumenaraSynthAP::findDefaultInstrument();
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+
+        if (! bank.existsAsFile())
+        {
+            state.SkipWithError ("the default instrument is not built beside lumenara-bench");
+            return;
+        }
+
+        loadInstrument (state, bank);
+    }
+
+    /** Ten thousand regions on one one-second sample; reports the memory the sounds take
+        beyond the sample itself. */
+    void loadManyRegions (benchmark::State& state)
+    {
+        auto& env = environment();
+        const auto file = env.root.getChildFile ("many.sfz");
+
+        if (! file.existsAsFile())
+        {
+            juce::String text;
+            for (int i = 0; i < 10000; ++i)
+                text << "<region> sample=tone.wav lokey=" << (i % 128) << " hikey=" << (i % 128) << "\n";
+            file.replaceWithText (text);
+        }
+
+        loadInstrument (state, file);
+
+        SfzInstrument instrument;
+        const auto before = heapBytes();
+        instrument.loadReplacing (file);
+        const auto after = heapBytes();
+        const auto sampleBytes = (double) instrument.getCurrentSample()->getMemoryBytes();
+        state.counters["mb_beyond_sample"] = ((double) (after - before) - sampleBytes) / (1024.0 * 1024.0);
+    }
+
+    /** One megabyte of SFZ text with all its pairs on one line, read into a tree. */
+    void parseLongLine (benchmark::State& state)
+    {
+        std::string text ("<region>");
+        while (text.size() < 1024 * 1024)
+            text += " x=1";
+
+        const juce::String sfz (text);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (SfzTextReader::parse (sfz).getNumChildren());
+
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+    }
+
     /** lumenara-render, as the README runs it: load, the demo phrase, the WAV written. */
     void renderDemo (benchmark::State& state)
     {
@@ -216,5 +391,15 @@ BENCHMARK (synthVoices)
     ->ArgNames ({ "voices", "block", "rate" })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
+
+// Measured in CPU time: the figure is the voice's own cost, whatever else the machine runs.
+BENCHMARK (synthFarFromRoot)
+    ->ArgsProduct ({ { 1, 0 }, { 44100, 48000 }, { 64, 512 } })
+    ->ArgNames ({ "looped", "file_rate", "block" })
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (loadDefaultBank)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderDemo)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();

@@ -247,7 +247,8 @@ void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     if (isMasterProcessor())
         outputLimiter.process (buffer);
 
-    spectrumAnalyser.processBlock (buffer, midi);
+    if (isAnalysing())
+        spectrumAnalyser.processBlock (buffer, midi);
 }
 
 //==============================================================================

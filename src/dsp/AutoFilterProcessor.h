@@ -82,6 +82,12 @@ public:
 
     FilterBand& getFilterBand() noexcept            { return filterBand; }
     FFTProcessor& getSpectrumAnalyser() noexcept    { return spectrumAnalyser; }
+
+    /** Whether the output feeds the spectrum analyser (on unless switched off). A filter
+        nobody looks at (a sampler voice that is not the one shown) saves the analyser's
+        work. Any thread. */
+    void setAnalysing (bool shouldAnalyse) noexcept  { analysing.store (shouldAnalyse, std::memory_order_relaxed); }
+    bool isAnalysing() const noexcept               { return analysing.load (std::memory_order_relaxed); }
     SimpleLimiter& getOutputLimiter() noexcept      { return outputLimiter; }
 
 private:
@@ -92,6 +98,7 @@ private:
     SimpleLimiter outputLimiter;
     FilterBand filterBand;
     FFTProcessor spectrumAnalyser;
+    std::atomic<bool> analysing { true };
 
     MidiParam* freqParam = nullptr;
     MidiParam* resParam = nullptr;

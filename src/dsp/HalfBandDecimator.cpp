@@ -60,38 +60,42 @@ namespace
         static const Design d;
         return d;
     }
-
-    template <bool adding>
-    void run (const float* input, float* out, int numOut, float gain) noexcept
-    {
-        const auto& d = design();
-        constexpr auto half = Design::half;
-
-        for (int i = 0; i < numOut; ++i)
-        {
-            // The centre of output i's window; its neighbours at odd distances pair up.
-            const auto* c = input + 2 * i + half;
-            auto sum = d.centre * c[0];
-
-            for (int k = 0; k < Design::numOdd; ++k)
-                sum += d.odd[(size_t) k] * (c[-(2 * k + 1)] + c[2 * k + 1]);
-
-            if constexpr (adding)
-                out[i] += gain * sum;
-            else
-                out[i] = sum;
-        }
-    }
 }
 
 void HalfBandDecimator::decimate (const float* input, float* out, int numOut) noexcept
 {
-    run<false> (input, out, numOut, 1.0f);
+    const auto& d = design();
+    constexpr auto half = Design::half;
+
+    for (int i = 0; i < numOut; ++i)
+    {
+        // The centre of output i's window; its neighbours at odd distances pair up.
+        const auto* c = input + 2 * i + half;
+        auto sum = d.centre * c[0];
+
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum += d.odd[(size_t) k] * (c[-(2 * k + 1)] + c[2 * k + 1]);
+
+        out[i] = sum;
+    }
 }
 
-void HalfBandDecimator::decimateAdding (const float* input, float* out, int numOut, float gain) noexcept
+void HalfBandDecimator::decimateAdding (const float* even, const float* odd, float* out, int numOut) noexcept
 {
-    run<true> (input, out, numOut, gain);
+    static_assert (oddHistory == Design::numOdd * 2 - 1 && evenHistory == Design::numOdd - 1);
+    const auto& d = design();
+
+    // Centred on stream sample 2i - 2 evenHistory, an even one; its neighbours at odd
+    // distances 2k + 1 are odd[i - evenHistory - 1 - k] and odd[i - evenHistory + k].
+    for (int i = 0; i < numOut; ++i)
+    {
+        auto sum = d.centre * even[i - evenHistory];
+
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum += d.odd[(size_t) k] * (odd[i - evenHistory - 1 - k] + odd[i - evenHistory + k]);
+
+        out[i] += sum;
+    }
 }
 
 const std::array<float, HalfBandDecimator::numTaps>& HalfBandDecimator::taps() noexcept

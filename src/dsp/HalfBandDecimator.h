@@ -21,8 +21,13 @@ public:
         2 numOut + numTaps - 2 samples. */
     static void decimate (const float* input, float* out, int numOut) noexcept;
 
-    /** Adds the result into out rather than writing it. */
-    static void decimateAdding (const float* input, float* out, int numOut, float gain) noexcept;
+    /** The same filter on a stream kept as its even and odd samples apart: output i is the
+        filter on the stream up to odd[i], centred on even[i - evenHistory]. even must hold
+        evenHistory values before index 0 and odd oddHistory; the result is added into out.
+        The output lags the stream by exactly evenHistory output samples. */
+    static constexpr int evenHistory = (numTaps - 3) / 4;
+    static constexpr int oddHistory = 2 * evenHistory + 1;
+    static void decimateAdding (const float* even, const float* odd, float* out, int numOut) noexcept;
 
     /** The filter's taps, for inspection: symmetric, every other one zero but the centre. */
     static const std::array<float, numTaps>& taps() noexcept;

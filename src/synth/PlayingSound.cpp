@@ -14,17 +14,24 @@ void PlayingSound::ensureCapacity (int frames)
     if (frames <= capacity)
         return;
 
-    // Every channel keeps the filter's history in front of twice the frames' reads; the
-    // history survives the growth.
-    juce::AudioBuffer<float> grown (2, history + 2 * frames);
-    grown.clear();
+    // Each phase keeps the filter's history in front of the piece's reads; the history
+    // survives the growth.
+    const auto grow = [frames] (juce::AudioBuffer<float>& reads, int history)
+    {
+        juce::AudioBuffer<float> grown (2, history + frames);
+        grown.clear();
 
-    if (reads.getNumSamples() >= history)
-        for (int ch = 0; ch < 2; ++ch)
-            grown.copyFrom (ch, 0, reads, ch, 0, history);
+        if (reads.getNumSamples() >= history)
+            for (int ch = 0; ch < 2; ++ch)
+                grown.copyFrom (ch, 0, reads, ch, 0, history);
 
-    reads = std::move (grown);
-    positions.realloc ((size_t) (2 * frames));
+        reads = std::move (grown);
+    };
+
+    grow (evenReads, evenHistory);
+    grow (oddReads, oddHistory);
+    framePositions.realloc ((size_t) frames);
+    halfStepPositions.realloc ((size_t) frames);
     capacity = frames;
 }
 
@@ -41,10 +48,11 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     pitchRatio = juce::jlimit (minPitchRatio, maxPitchRatio, std::pow (2.0, semitones / 12.0));
     crossfadeGain = sound->getVolumeForNote (newNote);
     looping = sound->getLoopMode() != ZL_SamplerSound::noLoop;
-    readsSinceEnd = 0;
+    framesSinceEnd = 0;
 
     // The new region starts from silence, not from the tail of the one before.
-    reads.clear();
+    evenReads.clear();
+    oddReads.clear();
 
     active = true;
 }
@@ -60,7 +68,10 @@ void PlayingSound::resetSound (int) noexcept
 void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
 {
     if (antiAlias != shouldFilter)
-        reads.clear();
+    {
+        evenReads.clear();
+        oddReads.clear();
+    }
 
     antiAlias = shouldFilter;
 }
@@ -89,38 +100,45 @@ void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioB
 
 void PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept
 {
-    const auto readsPerFrame = antiAlias ? 2 : 1;
-
-    if (readsSinceEnd >= history + 2 * readsPerFrame)
+    if (framesSinceEnd > evenHistory + 1)
         return;   // the stretch is over and its last reads have left the filter
 
-    const auto largest = advancePositions (steps, numFrames, readsPerFrame);
-    const auto numReads = numFrames * readsPerFrame;
-    const auto level = chooseLevel (largest, readsPerFrame);
+    const auto span = advancePositions (steps, numFrames, antiAlias);
+    const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
 
-    auto* left = reads.getWritePointer (0);
-    auto* right = reads.getWritePointer (1);
+    auto* evenLeft = evenReads.getWritePointer (0) + evenHistory;
+    auto* evenRight = evenReads.getWritePointer (1) + evenHistory;
 
     if (! antiAlias)
     {
-        readValues<false> (numReads, level, left + history, right + history);
-        out.addFrom (0, outStart, left + history, numFrames);
-        out.addFrom (1, outStart, right + history, numFrames);
+        readValues<false> (framePositions, numFrames, level, span, evenLeft, evenRight);
+        out.addFrom (0, outStart, evenLeft, numFrames);
+        out.addFrom (1, outStart, evenRight, numFrames);
         return;
     }
 
-    readValues<true> (numReads, level, left + history, right + history);
+    auto* oddLeft = oddReads.getWritePointer (0) + oddHistory;
+    auto* oddRight = oddReads.getWritePointer (1) + oddHistory;
 
-    // The half-band filter's window for output i starts at read 2i + 1, so that the last
-    // output ends on the newest read.
-    HalfBandDecimator::decimateAdding (left + 1, out.getWritePointer (0, outStart), numFrames, 1.0f);
-    HalfBandDecimator::decimateAdding (right + 1, out.getWritePointer (1, outStart), numFrames, 1.0f);
+    readValues<true> (framePositions, numFrames, level, span, evenLeft, evenRight);
+    readValues<true> (halfStepPositions, numFrames, level, span, oddLeft, oddRight);
 
-    for (auto* channel : { left, right })
-        std::memmove (channel, channel + numReads, (size_t) history * sizeof (float));
+    HalfBandDecimator::decimateAdding (evenLeft, oddLeft, out.getWritePointer (0, outStart), numFrames);
+    HalfBandDecimator::decimateAdding (evenRight, oddRight, out.getWritePointer (1, outStart), numFrames);
+
+    // The newest reads become the next piece's history.
+    for (auto* reads : { &evenReads, &oddReads })
+    {
+        const auto history = reads == &evenReads ? evenHistory : oddHistory;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* data = reads->getWritePointer (ch);
+            std::memmove (data, data + numFrames, (size_t) history * sizeof (float));
+        }
+    }
 }
 
-double PlayingSound::advancePositions (const float* steps, int numFrames, int readsPerFrame) noexcept
+PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame) noexcept
 {
     // Every read position of the piece, in internal frames from the start of the stretch,
     // with the loop applied; the position moves on to where the next piece starts.
@@ -129,13 +147,20 @@ double PlayingSound::advancePositions (const float* steps, int numFrames, int re
     const auto loopEnd = (double) sound->getLoopEnd();
     const auto loopLength = loopEnd - loopStart;
     const auto wraps = looping && loopLength >= 1.0;
-    float largest = 0.0f;
     auto p = position;
+
+    Span span;
+    span.lowest = span.highest = p;
+    float largest = 0.0f;
 
     auto wrap = [&] (double q) noexcept
     {
         if (wraps && q >= loopEnd)
+        {
             q = loopStart + std::fmod (q - loopStart, loopLength);
+            span.climbing = false;
+        }
+
         return q;
     };
 
@@ -146,24 +171,33 @@ double PlayingSound::advancePositions (const float* steps, int numFrames, int re
         const auto step = asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
         largest = juce::jmax (largest, step);
 
-        positions[readsPerFrame * i] = p;
+        framePositions[i] = p;
 
-        if (readsPerFrame == 2)
-            positions[2 * i + 1] = wrap (p + 0.5 * step);
+        if (twoReadsPerFrame)
+            halfStepPositions[i] = wrap (p + 0.5 * step);
 
         p = wrap (p + step);
     }
 
+    // Without a wrap the positions only climb: the first and the last half step bound them.
+    if (span.climbing)
+        span.highest = twoReadsPerFrame ? juce::jmax (framePositions[numFrames - 1], halfStepPositions[numFrames - 1])
+                                        : framePositions[numFrames - 1];
+
+    span.largestStep = largest;
     position = p;
 
-    // Counted from the first read past the end, so the filter still gives out what it holds.
+    // Counted from the first frame read past the end, so the filter still gives out what it holds.
     const auto length = (double) sound->getLength();
-    for (int j = 0; j < numFrames * readsPerFrame; ++j)
-        readsSinceEnd = positions[j] >= length && ! looping ? readsSinceEnd + 1 : 0;
+    int pastTheEnd = 0;
 
-    return (double) largest;
+    while (! looping && pastTheEnd < numFrames && framePositions[numFrames - 1 - pastTheEnd] >= length)
+        ++pastTheEnd;
+
+    framesSinceEnd = pastTheEnd == numFrames ? framesSinceEnd + numFrames : pastTheEnd;
+
+    return span;
 }
-
 int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) const noexcept
 {
     // The finest copy that is read at no more than one of its frames per read: below that,
@@ -185,7 +219,7 @@ int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) const noex
 }
 
 template <bool cubic>
-void PlayingSound::readValues (int numReads, int level, float* left, float* right) const noexcept
+void PlayingSound::readValues (const double* at, int count, int level, const Span& span, float* left, float* right) const noexcept
 {
     const auto& s = *sound;
     const auto& data = s.getSample()->getLevel (level);
@@ -197,15 +231,39 @@ void PlayingSound::readValues (int numReads, int level, float* left, float* righ
     const auto length = (double) s.getLength();
     const auto gain = crossfadeGain;
 
-    // The fades at the stretch's ends only matter to reads near them.
-    auto nearEdge = false;
-    if (s.hasEdgeFades())
-        for (int j = 0; j < numReads && ! nearEdge; ++j)
-            nearEdge = positions[j] < ZL_SamplerSound::edgeFadeFrames || positions[j] > length - ZL_SamplerSound::edgeFadeFrames;
+    // Most pieces lie well inside the stretch, away from its fades, with every point the
+    // interpolation needs inside the sample: they are read without a check per read.
+    const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
+    const auto clear = span.climbing && last >= 4
+                    && span.lowest >= fade && span.highest < length - fade && span.highest < length
+                    && (origin + span.lowest) * scale >= 1.0 && (origin + span.highest) * scale < (double) (last - 2);
 
-    for (int j = 0; j < numReads; ++j)
+    if (clear)
     {
-        const auto q = positions[j];
+        for (int j = 0; j < count; ++j)
+        {
+            const auto x = (origin + at[j]) * scale;
+            const auto i1 = (int) x;
+            const auto t = (float) (x - (double) i1);
+
+            if (cubic)
+            {
+                left[j] = gain * cubicHermite (l[i1 - 1], l[i1], l[i1 + 1], l[i1 + 2], t);
+                right[j] = gain * cubicHermite (r[i1 - 1], r[i1], r[i1 + 1], r[i1 + 2], t);
+            }
+            else
+            {
+                left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
+                right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
+            }
+        }
+
+        return;
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        const auto q = at[j];
 
         if (! (q >= 0.0 && q < length) || last < 0)
         {
@@ -217,7 +275,7 @@ void PlayingSound::readValues (int numReads, int level, float* left, float* righ
         const auto i1 = juce::jmin ((int) x, last);
         const auto i2 = juce::jmin (i1 + 1, last);
         const auto t = (float) (x - (double) i1);
-        const auto g = nearEdge ? gain * s.getEdgeGain (q) : gain;
+        const auto g = gain * s.getEdgeGain (q);
 
         if (cubic)
         {

@@ -67,17 +67,29 @@ public:
 
     /** The output frames by which the anti-aliased read lags the position (the half-band
         filter's delay at the output rate). */
-    static constexpr double latencyFrames = HalfBandDecimator::delay / 2.0;
+    static constexpr int latencyFrames = HalfBandDecimator::evenHistory;
 
 private:
-    static constexpr int history = HalfBandDecimator::numTaps - 1;
+    static constexpr int evenHistory = HalfBandDecimator::evenHistory;
+    static constexpr int oddHistory = HalfBandDecimator::oddHistory;
+
+    /** Where a piece reads: the lowest and highest position of its reads, and whether its
+        positions climb without a loop turning them back. */
+    struct Span
+    {
+        double lowest = 0.0, highest = 0.0, largestStep = 0.0;
+        bool climbing = true;
+    };
 
     void ensureCapacity (int frames);
     void playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept;
-    double advancePositions (const float* steps, int numFrames, int readsPerFrame) noexcept;
-    template <bool cubic>
-    void readValues (int numReads, int level, float* left, float* right) const noexcept;
+    Span advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) const noexcept;
+
+    /** Reads the sample at the positions of one phase (the frames' own positions, or the
+        ones half a step on). */
+    template <bool cubic>
+    void readValues (const double* at, int count, int level, const Span& span, float* left, float* right) const noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;
@@ -88,15 +100,15 @@ private:
     float crossfadeGain = 1.0f;
     bool antiAlias = true;
 
-    // Zero reads fed to the half-band filter since the stretch ended: once its history holds
-    // nothing but zeros, the slot has nothing left to add.
-    int readsSinceEnd = 0;
+    // Output frames played since the stretch ended: once the half-band filter holds nothing
+    // but silence, the slot has nothing left to add.
+    int framesSinceEnd = 0;
 
-    // Work storage for one piece: read positions, and per channel the filter's history
-    // followed by the piece's reads.
+    // Work storage for one piece: the read positions of each frame and half a step on, and per
+    // channel the reads of each phase, behind the filter's history of that phase.
     int capacity = 0;
-    juce::HeapBlock<double> positions;
-    juce::AudioBuffer<float> reads { 2, 0 };
+    juce::HeapBlock<double> framePositions, halfStepPositions;
+    juce::AudioBuffer<float> evenReads { 2, 0 }, oddReads { 2, 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };

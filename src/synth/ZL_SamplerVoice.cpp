@@ -34,8 +34,10 @@ ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     : owner (o),
       filter (std::make_unique<AutoFilterProcessor>())
 {
-    // An embedded processor never loads a default preset of its own.
+    // An embedded processor never loads a default preset of its own; and only the current
+    // voice's filter feeds its analyser (see markAsCurrent).
     filter->loadsDefaultPreset = false;
+    filter->setAnalysing (false);
 
     buildParameters();
 

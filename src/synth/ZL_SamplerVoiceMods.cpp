@@ -49,6 +49,9 @@ void ZL_SamplerVoice::markAsCurrent (bool isCurrent) noexcept
 
     isCurrentVoice = isCurrent;
 
+    // Views show the current voice's filter: the others leave its analyser alone.
+    filter->setAnalysing (isCurrent);
+
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->setModulationOn (isCurrent);
 
