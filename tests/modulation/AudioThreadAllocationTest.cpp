@@ -1,9 +1,8 @@
 // Evaluating a modulator runs on the audio thread, where allocating or freeing memory may
-// block. This program counts the allocations and releases made on the calling thread while a
-// block is evaluated; it replaces the global operator new and delete for the whole test program,
-// which changes nothing for the other tests.
+// block.
 
 #include "ModTestSupport.h"
+#include "support/AllocationCount.h"
 
 #include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
@@ -12,63 +11,7 @@
 #include "modulation/WaveGenMod.h"
 
 #include <cstdlib>
-#include <new>
 
-namespace
-{
-    thread_local int countingDepth = 0;
-    thread_local int allocationCount = 0;
-
-    struct ScopedAllocationCount
-    {
-        ScopedAllocationCount()  { ++countingDepth; allocationCount = 0; }
-        ~ScopedAllocationCount() { --countingDepth; }
-    };
-
-    void noteAllocation() noexcept
-    {
-        if (countingDepth > 0)
-            ++allocationCount;
-    }
-}
-
-// Sanitizers bring their own allocator, which must not be replaced; the counts are skipped there.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define LUMENARA_COUNTS_ALLOCATIONS 0
-#else
- #define LUMENARA_COUNTS_ALLOCATIONS 1
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-    if (auto* p = std::malloc (size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size != 0 ? size : 1);
-}
-
-void operator delete (void* p) noexcept
-{
-    if (p != nullptr)
-        noteAllocation();
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    operator delete (p);
-}
-
-void operator delete (void* p, const std::nothrow_t&) noexcept
-{
-    operator delete (p);
-}
-#endif
 
 using namespace lumenara::test;
 using lumenara::test::pumpUntil;
@@ -77,7 +20,7 @@ using AudioThreadAllocation = ModulatorTest;
 
 TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
 {
-    if (! LUMENARA_COUNTS_ALLOCATIONS)
+    if (! lumenara::test::ScopedAllocationCount::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in place";
 
     setRate (48000.0);
@@ -107,7 +50,7 @@ TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
 
         int allocations = 0;
         {
-            const ScopedAllocationCount counter;
+            const lumenara::test::ScopedAllocationCount counter;
 
             for (auto [samples, input] : { std::pair { AutoMod::ModState::reservedSamples, 1.0f },
                                            std::pair { 512, 0.0f }, std::pair { 0, 1.0f }, std::pair { 64, 0.2f } })
@@ -117,7 +60,7 @@ TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
                 mod->processAutomation (state);
             }
 
-            allocations = allocationCount;
+            allocations = counter.get();
         }
 
         EXPECT_EQ (allocations, 0) << "kind " << kind;
@@ -127,7 +70,7 @@ TEST_F (AudioThreadAllocation, NoKindAllocatesWhileEvaluating)
 
 TEST_F (AudioThreadAllocation, AMastersWholeBlockWithManyModulatorsAllocatesNothing)
 {
-    if (! LUMENARA_COUNTS_ALLOCATIONS)
+    if (! lumenara::test::ScopedAllocationCount::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in place";
 
     // A master of the framework with 32 LFOs on its parameters, warmed up, then measured.
@@ -159,10 +102,10 @@ TEST_F (AudioThreadAllocation, AMastersWholeBlockWithManyModulatorsAllocatesNoth
 
     int allocations = 0;
     {
-        const ScopedAllocationCount counter;
+        const lumenara::test::ScopedAllocationCount counter;
         for (int i = 0; i < 50; ++i)
             block();
-        allocations = allocationCount;
+        allocations = counter.get();
     }
 
     EXPECT_EQ (allocations, 0);

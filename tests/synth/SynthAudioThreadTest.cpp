@@ -1,46 +1,9 @@
 // The audio thread never waits for memory: starting, stealing, bending and stopping voices
-// allocates and frees nothing. This program counts the calls to the C allocator made on the
-// calling thread while it counts (it replaces malloc and friends for the whole program, which
-// changes nothing for the other tests); operator new and JUCE's containers both end there.
+// allocates and frees nothing.
 
 #include "SynthTestSupport.h"
 
-#include <cstdlib>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void __libc_free (void*);
-
-namespace
-{
-    thread_local int countingDepth = 0;
-    thread_local int allocatorCalls = 0;
-
-    inline void noteCall() noexcept
-    {
-        if (countingDepth > 0)
-            ++allocatorCalls;
-    }
-
-    struct ScopedAllocatorCount
-    {
-        ScopedAllocatorCount()  { ++countingDepth; }
-        ~ScopedAllocatorCount() { --countingDepth; }
-    };
-}
-
-// Sanitizers bring their own allocator, which must not be replaced; the counts are skipped there.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define LUMENARA_COUNTS_ALLOCATIONS 0
-#else
- #define LUMENARA_COUNTS_ALLOCATIONS 1
-extern "C" void* malloc (size_t n)             { noteCall(); return __libc_malloc (n); }
-extern "C" void* calloc (size_t n, size_t s)   { noteCall(); return __libc_calloc (n, s); }
-extern "C" void* realloc (void* p, size_t n)   { noteCall(); return __libc_realloc (p, n); }
-extern "C" void free (void* p)                 { if (p != nullptr) noteCall(); __libc_free (p); }
-
-#endif
+#include "support/AllocationCount.h"
 
 using namespace synthtest;
 
@@ -70,7 +33,7 @@ namespace
 
 TEST_F (SynthTest, VoicesStartStealAndStopWithoutTouchingTheAllocator)
 {
-    if (! LUMENARA_COUNTS_ALLOCATIONS)
+    if (! lumenara::test::ScopedAllocationCount::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in place";
 
     prepare (48000.0, 256);
@@ -100,12 +63,9 @@ TEST_F (SynthTest, VoicesStartStealAndStopWithoutTouchingTheAllocator)
             if (e.position >= pos && e.position < pos + 256)
                 midi.addEvent (e.message, e.position - pos);
 
-        allocatorCalls = 0;
-        {
-            const ScopedAllocatorCount counting;
-            synth->processBlock (block, midi);
-        }
-        synthCalls += allocatorCalls;
+        const lumenara::test::ScopedAllocationCount counting;
+        synth->processBlock (block, midi);
+        synthCalls += counting.get();
     }
 
     EXPECT_EQ (activeVoices(), 0);
@@ -114,12 +74,9 @@ TEST_F (SynthTest, VoicesStartStealAndStopWithoutTouchingTheAllocator)
     // that, and nothing else, may reach the allocator.
     Sampler_MPEInstrument bare;
     bare.enableLegacyMode (24, { 1, 17 });
-    allocatorCalls = 0;
-    {
-        const ScopedAllocatorCount counting;
-        for (const auto& e : passage)
-            bare.processNextMidiEvent (e.message);
-    }
+    const lumenara::test::ScopedAllocationCount counting;
+    for (const auto& e : passage)
+        bare.processNextMidiEvent (e.message);
 
-    EXPECT_EQ (synthCalls, allocatorCalls);
+    EXPECT_EQ (synthCalls, counting.get());
 }

@@ -162,10 +162,14 @@ void BitCrusherProcessor::prepareToPlay_internal (double sampleRate, int blockSi
     filter.prepareToPlay (sampleRate, blockSize);
     stereoizer.prepareToPlay (sampleRate, blockSize);
 
-    noiseBuffer.setSize (2, blockSize);
-    workBuffer.setSize (2, blockSize);
-    noiseBuffer.clear();
-    workBuffer.clear();
+    // Sized through setSize, whose count of what it holds differs from the constructor's: a
+    // buffer made by the constructor reallocates the first time a shorter block grows back.
+    for (auto* b : { &noiseBuffer, &workBuffer })
+    {
+        b->setSize (2, 0);
+        b->setSize (2, blockSize);
+        b->clear();
+    }
     noiseScratch.assign ((size_t) blockSize, 0.0f);
 }
 

@@ -1,75 +1,19 @@
 // The bit crusher's and the envelope follower's blocks run on the audio thread, where
-// allocating or freeing memory may block. This file counts the allocations and releases made
-// on the calling thread while blocks run; it replaces the global operator new and delete for
-// the whole test program, which changes nothing for the other tests.
+// allocating or freeing memory may block.
 
 #include "effects/dynamics/BitCrusherProcessor.h"
 #include "framework/InternalPluginType.h"
 
+#include "support/AllocationCount.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
 
-namespace
-{
-    thread_local int countingDepth = 0;
-    thread_local int allocationCount = 0;
-
-    struct ScopedAllocationCount
-    {
-        ScopedAllocationCount()  { ++countingDepth; allocationCount = 0; }
-        ~ScopedAllocationCount() { --countingDepth; }
-    };
-
-    void noteAllocation() noexcept
-    {
-        if (countingDepth > 0)
-            ++allocationCount;
-    }
-}
-
-// Sanitizers bring their own allocator, which must not be replaced; the counts are skipped there.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define LUMENARA_COUNTS_ALLOCATIONS 0
-#else
- #define LUMENARA_COUNTS_ALLOCATIONS 1
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-    if (auto* p = std::malloc (size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size != 0 ? size : 1);
-}
-
-void operator delete (void* p) noexcept
-{
-    if (p != nullptr)
-        noteAllocation();
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    operator delete (p);
-}
-
-void operator delete (void* p, const std::nothrow_t&) noexcept
-{
-    operator delete (p);
-}
-#endif
 
 TEST (CrusherFollowerAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
 {
-    if (! LUMENARA_COUNTS_ALLOCATIONS)
+    if (! lumenara::test::ScopedAllocationCount::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in place";
 
     const auto setUpHeavy = [] (InternalPlugin& p)
@@ -115,9 +59,9 @@ TEST (CrusherFollowerAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate
         for (int block = 8; block < 40; ++block)
         {
             fill (block, block % 5 == 0 ? 100 : 512);   // a shorter block now and then
-            const ScopedAllocationCount counter;
+            const lumenara::test::ScopedAllocationCount counter;
             effect->processBlock (buffer, midi);
-            allocations += allocationCount;
+            allocations += counter.get();
         }
 
         EXPECT_EQ (allocations, 0) << c.what;

@@ -1,0 +1,41 @@
+#include "AllocationCount.h"
+
+#include <cstdlib>
+
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+    thread_local int countingDepth = 0;
+    thread_local int allocatorCalls = 0;
+
+    inline void noteCall() noexcept
+    {
+        if (countingDepth > 0)
+            ++allocatorCalls;
+    }
+}
+
+namespace lumenara::test
+{
+    ScopedAllocationCount::ScopedAllocationCount() noexcept : countAtStart (allocatorCalls)  { ++countingDepth; }
+    ScopedAllocationCount::~ScopedAllocationCount()                                        { --countingDepth; }
+    int ScopedAllocationCount::get() const noexcept                                        { return allocatorCalls - countAtStart; }
+
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    bool ScopedAllocationCount::isAvailable() noexcept { return false; }
+   #else
+    bool ScopedAllocationCount::isAvailable() noexcept { return true; }
+   #endif
+}
+
+// Sanitizers bring their own allocator, which must not be replaced.
+#if ! (defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__))
+extern "C" void* malloc (size_t n)             { noteCall(); return __libc_malloc (n); }
+extern "C" void* calloc (size_t n, size_t s)   { noteCall(); return __libc_calloc (n, s); }
+extern "C" void* realloc (void* p, size_t n)   { noteCall(); return __libc_realloc (p, n); }
+extern "C" void free (void* p)                 { if (p != nullptr) noteCall(); __libc_free (p); }
+#endif
