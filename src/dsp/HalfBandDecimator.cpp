@@ -98,6 +98,22 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
     }
 }
 
+void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int count) noexcept
+{
+    // The odd taps, doubled, weigh the neighbours at distances 1/2, 3/2 ... on either side.
+    const auto& d = design();
+
+    for (int m = 0; m < count; ++m)
+    {
+        auto sum = 0.0f;
+
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum += d.odd[(size_t) k] * (in[m - k] + in[m + 1 + k]);
+
+        out[m] = 2.0f * sum;
+    }
+}
+
 const std::array<float, HalfBandDecimator::numTaps>& HalfBandDecimator::taps() noexcept
 {
     return design().all;

@@ -29,6 +29,12 @@ public:
     static constexpr int oddHistory = 2 * evenHistory + 1;
     static void decimateAdding (const float* even, const float* odd, float* out, int numOut) noexcept;
 
+    /** The same filter doubling a rate: out[m] is the value halfway between in[m] and
+        in[m + 1], for m in 0..count-1; in must hold halfwayReach values before in[0] and after
+        in[count]. */
+    static constexpr int halfwayReach = evenHistory;
+    static void interpolateHalfway (const float* in, float* out, int count) noexcept;
+
     /** The filter's taps, for inspection: symmetric, every other one zero but the centre. */
     static const std::array<float, numTaps>& taps() noexcept;
 };

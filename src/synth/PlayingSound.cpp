@@ -30,6 +30,11 @@ void PlayingSound::ensureCapacity (int frames)
 
     grow (evenReads, evenHistory);
     grow (oddReads, oddHistory);
+
+    // A doubled piece reads at most doubleBelowFramesPerRead frames per read, two reads a frame.
+    const auto windowFrames = (int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8;
+    window.setSize (2, windowFrames + 2 * HalfBandDecimator::halfwayReach + 1);
+    doubled.setSize (2, 2 * windowFrames);
     framePositions.realloc ((size_t) frames);
     halfStepPositions.realloc ((size_t) frames);
     capacity = frames;
@@ -93,38 +98,43 @@ void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioB
     for (int done = 0; done < numFrames;)
     {
         const auto count = juce::jmin (capacity, numFrames - done);
-        playPiece (steps.begin() + done, count, out, done);
-        done += count;
+        done += playPiece (steps.begin() + done, count, out, done);
     }
 }
 
-void PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept
+int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept
 {
     if (framesSinceEnd > evenHistory + 1)
-        return;   // the stretch is over and its last reads have left the filter
+        return numFrames;   // the stretch is over and its last reads have left the filter
 
-    const auto span = advancePositions (steps, numFrames, antiAlias);
+    int played = 0;
+    const auto span = advancePositions (steps, numFrames, antiAlias, played);
     const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
+    auto source = levelSource (level);
 
     auto* evenLeft = evenReads.getWritePointer (0) + evenHistory;
     auto* evenRight = evenReads.getWritePointer (1) + evenHistory;
 
     if (! antiAlias)
     {
-        readValues<false> (framePositions, numFrames, level, span, evenLeft, evenRight);
-        out.addFrom (0, outStart, evenLeft, numFrames);
-        out.addFrom (1, outStart, evenRight, numFrames);
-        return;
+        readValues<false> (framePositions, played, source, span, evenLeft, evenRight);
+        out.addFrom (0, outStart, evenLeft, played);
+        out.addFrom (1, outStart, evenRight, played);
+        return played;
     }
+
+    // Read slowly, the finest copy is read at twice its rate.
+    if (level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
+        doubleSource (span, source);
 
     auto* oddLeft = oddReads.getWritePointer (0) + oddHistory;
     auto* oddRight = oddReads.getWritePointer (1) + oddHistory;
 
-    readValues<true> (framePositions, numFrames, level, span, evenLeft, evenRight);
-    readValues<true> (halfStepPositions, numFrames, level, span, oddLeft, oddRight);
+    readValues<true> (framePositions, played, source, span, evenLeft, evenRight);
+    readValues<true> (halfStepPositions, played, source, span, oddLeft, oddRight);
 
-    HalfBandDecimator::decimateAdding (evenLeft, oddLeft, out.getWritePointer (0, outStart), numFrames);
-    HalfBandDecimator::decimateAdding (evenRight, oddRight, out.getWritePointer (1, outStart), numFrames);
+    HalfBandDecimator::decimateAdding (evenLeft, oddLeft, out.getWritePointer (0, outStart), played);
+    HalfBandDecimator::decimateAdding (evenRight, oddRight, out.getWritePointer (1, outStart), played);
 
     // The newest reads become the next piece's history.
     for (auto* reads : { &evenReads, &oddReads })
@@ -133,15 +143,19 @@ void PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuff
         for (int ch = 0; ch < 2; ++ch)
         {
             auto* data = reads->getWritePointer (ch);
-            std::memmove (data, data + numFrames, (size_t) history * sizeof (float));
+            std::memmove (data, data + played, (size_t) history * sizeof (float));
         }
     }
+
+    return played;
 }
 
-PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame) noexcept
+PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame, int& framesCovered) noexcept
 {
     // Every read position of the piece, in internal frames from the start of the stretch,
-    // with the loop applied; the position moves on to where the next piece starts.
+    // with the loop applied; the position moves on to where the next piece starts. A piece
+    // stops before the frame in which the loop turns back, and that frame makes a piece of
+    // its own, so that every other piece reads one climbing stretch of the sample.
     const auto ratio = (float) pitchRatio;
     const auto loopStart = (double) sound->getLoopStart();
     const auto loopEnd = (double) sound->getLoopEnd();
@@ -150,54 +164,135 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     auto p = position;
 
     Span span;
-    span.lowest = span.highest = p;
     float largest = 0.0f;
+    int i = 0;
 
-    auto wrap = [&] (double q) noexcept
-    {
-        if (wraps && q >= loopEnd)
-        {
-            q = loopStart + std::fmod (q - loopStart, loopLength);
-            span.climbing = false;
-        }
-
-        return q;
-    };
-
-    for (int i = 0; i < numFrames; ++i)
+    for (; i < numFrames; ++i)
     {
         // Held to what a block can read; a step that is no number at all stands still.
         const auto asked = steps[i] * ratio;
         const auto step = asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
-        largest = juce::jmax (largest, step);
+        auto half = p + 0.5 * step;
+        auto next = p + step;
 
+        const auto turns = wraps && (next >= loopEnd || (twoReadsPerFrame && half >= loopEnd));
+
+        if (turns && i > 0)
+            break;
+
+        if (turns)
+        {
+            if (half >= loopEnd)
+                half = loopStart + std::fmod (half - loopStart, loopLength);
+            if (next >= loopEnd)
+                next = loopStart + std::fmod (next - loopStart, loopLength);
+
+            span.climbing = false;
+        }
+
+        largest = juce::jmax (largest, step);
         framePositions[i] = p;
 
         if (twoReadsPerFrame)
-            halfStepPositions[i] = wrap (p + 0.5 * step);
+            halfStepPositions[i] = half;
 
-        p = wrap (p + step);
+        p = next;
+
+        if (turns)
+        {
+            ++i;
+            break;
+        }
     }
 
-    // Without a wrap the positions only climb: the first and the last half step bound them.
-    if (span.climbing)
-        span.highest = twoReadsPerFrame ? juce::jmax (framePositions[numFrames - 1], halfStepPositions[numFrames - 1])
-                                        : framePositions[numFrames - 1];
-
+    framesCovered = i;
     span.largestStep = largest;
+
+    // Climbing, the first and the last half step bound the reads; otherwise every read does.
+    span.lowest = framePositions[0];
+    span.highest = twoReadsPerFrame ? juce::jmax (framePositions[i - 1], halfStepPositions[i - 1]) : framePositions[i - 1];
+
+    if (! span.climbing)
+        for (int j = 0; j < i; ++j)
+            for (const auto q : { framePositions[j], twoReadsPerFrame ? halfStepPositions[j] : framePositions[j] })
+            {
+                span.lowest = juce::jmin (span.lowest, q);
+                span.highest = juce::jmax (span.highest, q);
+            }
+
     position = p;
 
     // Counted from the first frame read past the end, so the filter still gives out what it holds.
     const auto length = (double) sound->getLength();
     int pastTheEnd = 0;
 
-    while (! looping && pastTheEnd < numFrames && framePositions[numFrames - 1 - pastTheEnd] >= length)
+    while (! looping && pastTheEnd < i && framePositions[i - 1 - pastTheEnd] >= length)
         ++pastTheEnd;
 
-    framesSinceEnd = pastTheEnd == numFrames ? framesSinceEnd + numFrames : pastTheEnd;
+    framesSinceEnd = pastTheEnd == i ? framesSinceEnd + i : pastTheEnd;
 
     return span;
 }
+
+PlayingSound::Source PlayingSound::levelSource (int level) const noexcept
+{
+    const auto& sample = *sound->getSample();
+    const auto& data = sample.getLevel (level);
+
+    Source source;
+    source.left = data.getReadPointer (0);
+    source.right = data.getReadPointer (juce::jmin (1, data.getNumChannels() - 1));
+    source.last = data.getNumSamples() - 1;
+    source.framesPerInternal = sample.getFramesPer96k() / (double) (1 << level);
+    source.origin = (double) sound->getStart();
+    return source;
+}
+
+bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
+{
+    // The stretch the piece reads, with room for the interpolation on either side.
+    constexpr auto reach = HalfBandDecimator::halfwayReach;
+    const auto first = (int) std::floor ((source.origin + span.lowest) * source.framesPerInternal) - 2;
+    const auto lastNeeded = (int) std::floor ((source.origin + span.highest) * source.framesPerInternal) + 3;
+    const auto count = lastNeeded - first + 1;
+
+    if (count <= 0 || count + 2 * reach + 1 > window.getNumSamples() || 2 * count > doubled.getNumSamples())
+        return false;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* in = ch == 0 ? source.left : source.right;
+        auto* w = window.getWritePointer (ch);
+
+        // Frames outside the sample read as silence.
+        for (int j = 0; j < count + 2 * reach + 1; ++j)
+        {
+            const auto index = first - reach + j;
+            w[j] = index >= 0 && index <= source.last ? in[index] : 0.0f;
+        }
+
+        // Even frames are the sample's own; odd ones lie halfway, from the half-band filter.
+        auto* d = doubled.getWritePointer (ch);
+        auto* halfway = d + count;   // written here first, then interleaved
+        HalfBandDecimator::interpolateHalfway (w + reach, halfway, count);
+
+        // Forwards: what is written in place of a halfway value has always been read.
+        for (int j = 0; j < count; ++j)
+        {
+            const auto mid = halfway[j];
+            d[2 * j] = w[reach + j];
+            d[2 * j + 1] = mid;
+        }
+    }
+
+    source.left = doubled.getReadPointer (0);
+    source.right = doubled.getReadPointer (1);
+    source.last = 2 * count - 1;
+    source.origin -= (double) first / source.framesPerInternal;
+    source.framesPerInternal *= 2.0;
+    return true;
+}
+
 int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) const noexcept
 {
     // The finest copy that is read at no more than one of its frames per read: below that,
@@ -219,22 +314,21 @@ int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) const noex
 }
 
 template <bool cubic>
-void PlayingSound::readValues (const double* at, int count, int level, const Span& span, float* left, float* right) const noexcept
+void PlayingSound::readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) const noexcept
 {
     const auto& s = *sound;
-    const auto& data = s.getSample()->getLevel (level);
-    const auto* l = data.getReadPointer (0);
-    const auto* r = data.getReadPointer (juce::jmin (1, data.getNumChannels() - 1));
-    const auto last = data.getNumSamples() - 1;
-    const auto scale = s.getSample()->getFramesPer96k() / (double) (1 << level);
-    const auto origin = (double) s.getStart();
+    const auto* l = source.left;
+    const auto* r = source.right;
+    const auto last = source.last;
+    const auto scale = source.framesPerInternal;
+    const auto origin = source.origin;
     const auto length = (double) s.getLength();
     const auto gain = crossfadeGain;
 
     // Most pieces lie well inside the stretch, away from its fades, with every point the
-    // interpolation needs inside the sample: they are read without a check per read.
+    // interpolation needs inside the source: they are read without a check per read.
     const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
-    const auto clear = span.climbing && last >= 4
+    const auto clear = last >= 4
                     && span.lowest >= fade && span.highest < length - fade && span.highest < length
                     && (origin + span.lowest) * scale >= 1.0 && (origin + span.highest) * scale < (double) (last - 2);
 
@@ -272,7 +366,7 @@ void PlayingSound::readValues (const double* at, int count, int level, const Spa
         }
 
         const auto x = (origin + q) * scale;
-        const auto i1 = juce::jmin ((int) x, last);
+        const auto i1 = juce::jlimit (0, last, (int) x);
         const auto i2 = juce::jmin (i1 + 1, last);
         const auto t = (float) (x - (double) i1);
         const auto g = gain * s.getEdgeGain (q);

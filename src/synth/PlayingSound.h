@@ -12,8 +12,9 @@
     values are read at twice the output rate from the sample's band-limited copy that holds
     nothing above what twice the output rate can carry, by cubic interpolation, and a half-band
     filter brings them down to the output rate: whatever the pitch, what rises above the
-    output's Nyquist limit is filtered away rather than folded back into the audible band, and
-    nothing below it is dulled. With the anti-alias filtering switched off the sample's own
+    output's Nyquist limit is filtered away rather than folded back into the audible band. A
+    copy read slowly (at its root, or below) is first doubled in rate by the same half-band
+    filter, so that the interpolation does not dull what lies near its Nyquist limit. With the anti-alias filtering switched off the sample's own
     frames are read once per output frame, by linear interpolation.
 
     A voice owns a few of these as its slots and gives all of them the same per-frame
@@ -81,15 +82,33 @@ private:
         bool climbing = true;
     };
 
-    void ensureCapacity (int frames);
-    void playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept;
-    Span advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame) noexcept;
-    int chooseLevel (double largestStep, int readsPerFrame) const noexcept;
+    /** What reads are made from: two channels of frames, and how positions of the stretch
+        map onto them. */
+    struct Source
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        int last = -1;               // the last frame
+        double framesPerInternal = 1.0;
+        double origin = 0.0;         // the stretch's start, in internal frames
+    };
 
-    /** Reads the sample at the positions of one phase (the frames' own positions, or the
+    /** A copy read at no more than this many of its frames per read is read at twice its own
+        rate (doubled on the fly): short interpolators dull what lies near a copy's Nyquist
+        limit, and twice over it lies far from it. */
+    static constexpr double doubleBelowFramesPerRead = 0.7;
+
+    void ensureCapacity (int frames);
+    int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept;
+    Span advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame, int& framesCovered) noexcept;
+    int chooseLevel (double largestStep, int readsPerFrame) const noexcept;
+    Source levelSource (int level) const noexcept;
+    bool doubleSource (const Span& span, Source& source) noexcept;
+
+    /** Reads the source at the positions of one phase (the frames' own positions, or the
         ones half a step on). */
     template <bool cubic>
-    void readValues (const double* at, int count, int level, const Span& span, float* left, float* right) const noexcept;
+    void readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) const noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;
@@ -109,6 +128,10 @@ private:
     int capacity = 0;
     juce::HeapBlock<double> framePositions, halfStepPositions;
     juce::AudioBuffer<float> evenReads { 2, 0 }, oddReads { 2, 0 };
+
+    // The stretch of the sample a doubled piece reads, with the filter's reach on either side,
+    // and the same at twice its rate.
+    juce::AudioBuffer<float> window { 2, 0 }, doubled { 2, 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };

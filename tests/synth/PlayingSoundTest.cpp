@@ -344,6 +344,28 @@ TEST (PlayingSound, SamplesOfAnyRatePlayAtTheirPitch)
     }
 }
 
+TEST (PlayingSound, HighTonesKeepTheirLevel)
+{
+    // A 48 kHz file played at 48 kHz at its root, a little above and below: tones up to
+    // 18 kHz come out within half a decibel of their level (short interpolators alone dull
+    // them by several decibels near the top).
+    for (const auto [semitones, hz] : { std::pair { 0, 15000.0 }, std::pair { 0, 18000.0 }, std::pair { 2, 18000.0 },
+                                        std::pair { -5, 15000.0 }, std::pair { 7, 15000.0 } })
+    {
+        const auto sourceHz = hz / std::pow (2.0, semitones / 12.0);
+        const auto sample = makeSample (96000, [sourceHz] (int, int i) { return (float) sineSample (sourceHz, 48000.0, i); }, 48000.0);
+
+        PlayingSound slot;
+        slot.prepare (512);
+        slot.startSound (synthtest::makeSound ("pitch_keycenter=60", sample), 60 + semitones);
+        play (slot, steady (4096, 2.0f));
+        const auto out = play (slot, steady (16384, 2.0f));
+
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (out.getRMSLevel (0, 0, 16384) / std::sqrt (0.5f)), 0.0f, 0.5f)
+            << hz << " Hz at " << semitones << " semitones";
+    }
+}
+
 TEST (PlayingSound, NotesFarAboveTheirRootFoldNothingBack)
 {
     // Tones up to 22 kHz, as a file at 48 kHz holds them, played an octave and more above their
