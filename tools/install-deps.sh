@@ -13,6 +13,8 @@ packages=(
     # windows, screenshots and real plug-in hosts for the tests
     xvfb xauth imagemagick xdotool x11-utils lilv-utils jalv jackd2
     zam-plugins x42-plugins
+    # the local stand-in of the online service that the online tests start
+    python3
 )
 
 missing=()

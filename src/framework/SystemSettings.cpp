@@ -5,7 +5,8 @@
 SystemSettings::SystemSettings()
     : placeholderEmail ("guest@harrowmint.software"),
       staffIdentities ({ "staff@harrowmint.software", "support@harrowmint.software" }),
-      productsPage ("https://harrowmint.software/products")
+      productsPage ("https://harrowmint.software/products"),
+      serviceURL ("https://api.harrowmint.software/")
 {
 }
 
@@ -46,6 +47,9 @@ void SystemSettings::loadFrom (const juce::File& file)
         else
             juce::Logger::writeToLog ("Ignoring a sample memory budget that is not a positive number of MB");
     }
+
+    if (auto* e = xml->getChildByAttribute ("name", "serviceURL"))
+        serviceURL = e->getStringAttribute ("value").trim();
 
     if (auto* e = xml->getChildByAttribute ("name", "productsPage"))
     {

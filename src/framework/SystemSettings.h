@@ -23,6 +23,12 @@ public:
     /** The maker's products page, opened by the "Download Plugins" command; https only. */
     juce::URL productsPage;
 
+    /** The base address of the maker's service API ("serviceURL"); every endpoint path is
+        appended to it. The environment variable LUMENARA_SERVICE_URL replaces it; an empty
+        text switches the service off. The online client accepts it only as https, or as plain
+        http to this machine (a local stand-in). */
+    juce::String serviceURL;
+
     /** The sample memory one instrument may take, in MB ("sampleMemoryBudgetMB"); an
         instrument that would take more is refused before its audio is read. */
     int sampleMemoryBudgetMB = 4096;

@@ -35,6 +35,10 @@ int main (int argc, char** argv)
     // asks for it: it would load in the background of every test that builds one.
     ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 0);
 
+    // No test talks to the maker's service: the online tests start a local stand-in of their
+    // own and point the client at it.
+    ::setenv ("LUMENARA_SERVICE_URL", "", 0);
+
     ::testing::InitGoogleTest (&argc, argv);
 
     int result = 0;

@@ -1,0 +1,80 @@
+#include "ContentPackInstaller.h"
+
+#include "DownloadLocation.h"
+
+ContentPackInstaller::ContentPackInstaller (juce::File userRoot)
+    : root (std::move (userRoot))
+{
+}
+
+const juce::StringArray& ContentPackInstaller::getContentFolders()
+{
+    static const juce::StringArray folders { "Presets", "SampleBanks", "Samples", "Downloads" };
+    return folders;
+}
+
+juce::String ContentPackInstaller::checkEntry (const juce::ZipFile::ZipEntry& entry) const
+{
+    const auto& name = entry.filename;
+
+    if (entry.isSymbolicLink)
+        return name.quoted() + " is a link";
+
+    if (name.containsChar ('\\') || name.startsWithChar ('/'))
+        return name.quoted() + " is not a relative path";
+
+    auto parts = juce::StringArray::fromTokens (name, "/", {});
+    if (name.endsWithChar ('/'))
+        parts.remove (parts.size() - 1);   // a folder entry
+
+    if (parts.isEmpty())
+        return name.quoted() + " has no name";
+
+    for (const auto& part : parts)
+        if (! DownloadLocation::isFileSafe (part))
+            return name.quoted() + " holds the unsafe name " + part.quoted();
+
+    if (! getContentFolders().contains (parts[0]))
+        return name.quoted() + " is outside the content folders";
+
+    if (parts.size() < 2 && ! name.endsWithChar ('/'))
+        return name.quoted() + " would replace a content folder";
+
+    if (! root.getChildFile (name).isAChildOf (root))
+        return name.quoted() + " leads outside the user's folder";
+
+    return {};
+}
+
+juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
+{
+    juce::ZipFile zip (zipFile);
+
+    if (zip.getNumEntries() == 0)
+        return juce::Result::fail (zipFile.getFileName() + " is not a readable archive or is empty");
+
+    juce::int64 unpacked = 0;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (const auto why = checkEntry (*entry); why.isNotEmpty())
+            return juce::Result::fail (zipFile.getFileName() + " is refused: " + why);
+
+        unpacked += entry->uncompressedSize;
+        if (unpacked > maxUnpackedBytes)
+            return juce::Result::fail (zipFile.getFileName() + " is refused: it unpacks to more than "
+                                       + juce::String (maxUnpackedBytes) + " bytes");
+    }
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        if (zip.getEntry (i)->filename.endsWithChar ('/'))
+            continue;
+
+        if (auto r = zip.uncompressEntry (i, root, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no); r.failed())
+            return juce::Result::fail (zipFile.getFileName() + ": " + r.getErrorMessage());
+    }
+
+    return juce::Result::ok();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Unpacks a content pack downloaded from the service (a ".zip" of presets, sample banks and
+    samples) into the per-user root.
+
+    The archive comes from outside, so every entry is checked before anything is written, and
+    one bad entry refuses the whole pack: an entry must be a plain file or folder inside one of
+    the content folders (Presets, SampleBanks, Samples, Downloads), with a relative path of
+    file-safe names (no "..", no absolute path, no drive, no link). The user's settings, user
+    data, library, plug-in list and crash log live outside those folders and can therefore
+    never be replaced by a pack; existing content files of the same name are. The archive
+    itself is left where it is. */
+class ContentPackInstaller
+{
+public:
+    explicit ContentPackInstaller (juce::File userRoot);
+
+    /** Checks, then unpacks. A refused or unreadable archive writes nothing. */
+    juce::Result install (const juce::File& zipFile) const;
+
+    /** Why an entry may not be written, or empty when it may. */
+    juce::String checkEntry (const juce::ZipFile::ZipEntry&) const;
+
+    /** The folders of the per-user root that packs may write into. */
+    static const juce::StringArray& getContentFolders();
+
+    /** Archives that unpack to more than this are refused. */
+    static constexpr juce::int64 maxUnpackedBytes = (juce::int64) 8 * 1024 * 1024 * 1024;
+
+private:
+    juce::File root;
+};

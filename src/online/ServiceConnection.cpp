@@ -1,0 +1,162 @@
+#include "ServiceConnection.h"
+
+#include <thread>
+
+ServiceConnection::ServiceConnection (juce::URL a, int t, size_t m)
+    : address (std::move (a)), timeoutMs (t), maxBytes (m)
+{
+}
+
+void ServiceConnection::cancel()
+{
+    cancelled = true;
+
+    const juce::ScopedLock sl (streamLock);
+    if (stream != nullptr)
+        stream->cancel();
+    if (delegate != nullptr)
+        delegate->cancel();
+}
+
+bool ServiceConnection::postDataSendProgress (juce::WebInputStream&, int, int)
+{
+    return ! cancelled;
+}
+
+juce::URL ServiceConnection::requestAddress() const
+{
+    const auto& names = address.getParameterNames();
+    const auto& values = address.getParameterValues();
+
+    auto withoutFiles = juce::URL (address.toString (false));
+    juce::String body;
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        withoutFiles = withoutFiles.withParameter (names[i], values[i]);
+        body << (i > 0 ? "&" : "") << juce::URL::addEscapeChars (names[i], true) << "=" << juce::URL::addEscapeChars (values[i], true);
+    }
+
+    // An address with files (or a body of its own) goes as JUCE writes it: multipart.
+    if (withoutFiles != address)
+        return address;
+
+    return juce::URL (address.toString (false)).withPOSTData (body);
+}
+
+ServiceConnection::Reply ServiceConnection::post()
+{
+    return juce::MessageManager::existsAndIsCurrentThread() ? exchangeOnItsOwnThread() : exchange();
+}
+
+ServiceConnection::Reply ServiceConnection::exchangeOnItsOwnThread()
+{
+    struct Pending
+    {
+        Pending (const juce::URL& a, int t, size_t m) : connection (a, t, m) {}
+
+        ServiceConnection connection;
+        juce::WaitableEvent done;
+        Reply reply;
+    };
+
+    auto pending = std::make_shared<Pending> (address, timeoutMs, maxBytes);
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (cancelled)
+            return { 0, {}, "cancelled", true };
+        delegate = &pending->connection;
+    }
+
+    std::thread ([pending]
+    {
+        pending->reply = pending->connection.exchange();
+        pending->done.signal();
+    }).detach();
+
+    const auto answered = pending->done.wait (juce::jmax (1, timeoutMs));
+    {
+        const juce::ScopedLock sl (streamLock);
+        delegate = nullptr;
+    }
+
+    if (! answered)
+    {
+        pending->connection.cancel();
+        return { 0, {}, "no answer in time", cancelled };
+    }
+
+    return pending->reply;
+}
+
+ServiceConnection::Reply ServiceConnection::exchange()
+{
+    juce::WebInputStream web (requestAddress(), true);
+    web.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        stream = &web;
+    }
+
+    const auto finish = [this] (Reply reply)
+    {
+        const juce::ScopedLock sl (streamLock);
+        stream = nullptr;
+        return reply;
+    };
+
+    Reply reply;
+
+    if (cancelled || ! web.connect (this) || cancelled)
+    {
+        reply.cancelled = cancelled;
+        reply.error = cancelled ? "cancelled" : "no connection";
+        return finish (reply);
+    }
+
+    reply.status = web.getStatusCode();
+
+    if (web.getTotalLength() > (juce::int64) maxBytes)
+    {
+        reply.error = "the reply is too large (" + juce::String (web.getTotalLength()) + " bytes)";
+        return finish (reply);
+    }
+
+    juce::MemoryOutputStream body;
+    juce::HeapBlock<char> buffer (32768);
+
+    while (! web.isExhausted())
+    {
+        const auto n = web.read (buffer.get(), 32768);
+
+        if (n > 0)
+            body.write (buffer.get(), (size_t) n);
+
+        if (body.getDataSize() > maxBytes)
+        {
+            reply.error = "the reply is larger than " + juce::String ((juce::int64) maxBytes) + " bytes";
+            return finish (reply);
+        }
+
+        if (cancelled)
+        {
+            reply.cancelled = true;
+            reply.error = "cancelled";
+            return finish (reply);
+        }
+
+        if (n <= 0)
+            break;
+    }
+
+    const auto expected = web.getTotalLength();
+    if (web.isError() || (expected >= 0 && (juce::int64) body.getDataSize() != expected))
+    {
+        reply.error = "the reply was cut short";
+        return finish (reply);
+    }
+
+    reply.text = body.toUTF8();
+    return finish (reply);
+}

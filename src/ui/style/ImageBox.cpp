@@ -1,0 +1,213 @@
+#include "ImageBox.h"
+
+#include "online/DownloadLocation.h"
+
+#include "framework/globals.h"
+
+namespace
+{
+    constexpr int panelId = 10001, textId = 10006, raisedPanelId = 10020;
+}
+
+ImageBox::ImageBox()
+{
+    client.addChangeListener (this);
+    setInterceptsMouseClicks (false, false);
+}
+
+ImageBox::~ImageBox()
+{
+    client.removeChangeListener (this);
+}
+
+void ImageBox::setImageURL (const juce::String& urlText)
+{
+    if (urlText == url)
+        return;
+
+    url = urlText;
+
+    if (urlText.isEmpty())
+    {
+        sourceImage = {};
+    }
+    else if (juce::URL::isProbablyAWebsiteURL (urlText))
+    {
+        const juce::URL address (urlText);
+        if (const auto local = DownloadLocation::forAddress (address); local.existsAsFile())
+        {
+            sourceImage = juce::ImageFileFormat::loadFrom (local);
+        }
+        else
+        {
+            client.getImageAtUrl (urlText);
+            sourceImage = {};
+        }
+    }
+    else if (juce::File::isAbsolutePath (urlText))
+    {
+        sourceImage = juce::ImageFileFormat::loadFrom (juce::File (urlText));
+    }
+
+    resized();
+    repaint();
+}
+
+void ImageBox::setImageFile (const juce::File& file)
+{
+    sourceImage = juce::ImageFileFormat::loadFrom (file);
+    resized();
+    repaint();
+}
+
+void ImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &client)
+    {
+        // Only the picture asked for last: a slower earlier download must not replace it.
+        const auto wanted = juce::URL::isProbablyAWebsiteURL (url) ? DownloadLocation::forAddress (juce::URL (url)) : juce::File();
+
+        for (const auto& reply : client.getResponsesToConsume())
+        {
+            if (! reply.isFileDownload())
+                continue;
+
+            const juce::File file (reply.text);
+            if (FileKinds::isImage (file) && file == wanted)
+            {
+                sourceImage = juce::ImageFileFormat::loadFrom (file);
+                client.removeResponse (reply);
+            }
+        }
+    }
+
+    resized();
+    repaint();
+}
+
+//==============================================================================
+void ImageBox::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (sourceImage.isValid() && w >= 1 && h >= 1)
+    {
+        const auto scale = (float) juce::jmin (w, h) / (float) juce::jmin (sourceImage.getWidth(), sourceImage.getHeight());
+        displayImage = sourceImage.rescaled ((int) (scale * (float) sourceImage.getWidth()),
+                                             (int) (scale * (float) sourceImage.getHeight()),
+                                             juce::Graphics::mediumResamplingQuality);
+    }
+    else if (displayImage.isValid())
+    {
+        displayImage = {};
+    }
+}
+
+void ImageBox::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds();
+    g.fillAll (findColour (panelId));
+
+    if (displayImage.isValid())
+    {
+        switch (placement)
+        {
+            case fillAndCrop:
+                g.drawImageWithin (sourceImage, 0, 0, area.getWidth(), area.getHeight(), juce::RectanglePlacement::fillDestination);
+                break;
+            case stretch:
+                g.drawImageWithin (sourceImage, 0, 0, area.getWidth(), area.getHeight(), juce::RectanglePlacement::stretchToFit);
+                break;
+            case tile:
+                g.setTiledImageFill (displayImage, 0, 0, 1.0f);
+                g.fillRect (area);
+                break;
+            default:
+                break;
+        }
+    }
+    else if (client.isBusy())
+    {
+        paintLoadingDots (g);
+    }
+
+    paintBorder (g);
+    paintVignette (g);
+    paintSheen (g);
+}
+
+void ImageBox::paintLoadingDots (juce::Graphics& g)
+{
+    const auto n = (int) (juce::Time::getCurrentTime().toMilliseconds() % 1000) / 334;
+    const auto colour = findColour (textId);
+
+    g.setColour (colour.withBrightness (juce::jlimit (0.0f, 1.0f, colour.getBrightness() * ((float) n * 0.2f / 3.0f + 0.7f))));
+    g.setFont (juce::Font (20.0f));
+    g.drawText (".." + juce::String::repeatedString (".", n), 0, 0, getWidth(), 2 * getHeight() / 3, juce::Justification::centred, false);
+}
+
+void ImageBox::paintBorder (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    if (! drawBorder || w < 8 || h < 8)
+        return;
+
+    auto top = findColour (raisedPanelId).withMultipliedBrightness (0.5f);
+    auto bottom = findColour (panelId).withRotatedHue ((float) w / 15000.0f);
+
+    if (isMouseOverOrDragging())
+    {
+        top = top.brighter (1.2f);
+        bottom = bottom.brighter (1.25f);
+    }
+
+    if (hasKeyboardFocus (false))
+    {
+        bottom = bottom.brighter (1.5f);
+        top = top.brighter (1.4f);
+    }
+
+    g.setGradientFill (juce::ColourGradient::vertical (top, 0.0f, bottom, (float) h));
+    g.drawRect (getLocalBounds(), 2);
+}
+
+void ImageBox::paintVignette (juce::Graphics& g)
+{
+    if (! vignette)
+        return;
+
+    const auto w = getWidth(), h = getHeight();
+    const auto c = findColour (textId).withRotatedHue (0.5f).withBrightness (0.1f);
+
+    g.setGradientFill (juce::ColourGradient (c.withAlpha (0.25f), (float) (w / 2), (float) (h / 2),
+                                             c, (float) (7 * w / 8), (float) (7 * h / 8), true));
+    g.fillAll();
+}
+
+void ImageBox::paintSheen (juce::Graphics& g)
+{
+    // The light comes from the top centre of the screen the view is on; without a screen
+    // (a snapshot in a headless run) there is no light.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        return;
+
+    const auto w = getWidth(), h = getHeight();
+    const auto base = findColour (raisedPanelId).interpolatedWith (juce::Colours::white, 0.33f);
+
+    const auto centre = getScreenBounds().getCentre().toFloat();
+    const auto monitorCentreX = (float) display->userArea.getCentreX();
+    const auto angle = std::atan2 (centre.x - monitorCentreX, -centre.y) + juce::MathConstants<float>::pi;
+
+    const auto r = 1.25f * (float) juce::jmin (w / 2, h / 2);
+    const auto t = 0.9f * (float) juce::jmax (w / 2, h / 2);
+    const juce::Point<float> p ((float) (w / 2) + r * std::sin (angle), (float) (h / 2) - r * std::cos (angle));
+
+    juce::ColourGradient sheen (base.withAlpha (0.05f), p,
+                                base.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f), p.translated (t, t), true);
+    sheen.addColour (0.4, base.withAlpha (0.0f).withRotatedHue (0.1f));
+    sheen.addColour (0.6, base.withAlpha (0.0f).withRotatedHue (0.15f));
+
+    g.setGradientFill (sheen);
+    g.fillAll();
+}

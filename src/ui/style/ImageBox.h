@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ColorShiftingComponent.h"
+
+#include "online/API_Adaptor.h"
+
+/** A picture view: shows an image from a local file or from a web address, which its own
+    service client fetches into the shared download folder (DownloadLocation) once; later
+    visits show the downloaded file at once. The picture is scaled so that its shorter side
+    matches the view's, then drawn by placement; while the client fetches and nothing is
+    shown, a "loading" row of dots stands in. A faint sheen, lit from the top centre of the
+    screen the view is on, lies over everything. The view is decoration: it takes no clicks.
+
+    Message thread only; the download runs on the client's threads. */
+class ImageBox : public ColorShiftingComponent,
+                 private juce::ChangeListener
+{
+public:
+    ImageBox();
+    ~ImageBox() override;
+
+    /** A web address (fetched unless already downloaded), an absolute file path, or empty
+        to clear the picture. The same text again does nothing; any other text leaves the
+        picture as it is. */
+    void setImageURL (const juce::String& urlText);
+
+    /** Shows the image in the file (none when it cannot be read); the address is kept. */
+    void setImageFile (const juce::File& file);
+
+    const juce::Image& getSourceImage() const noexcept     { return sourceImage; }
+    const juce::Image& getDisplayImage() const noexcept    { return displayImage; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    enum Placement
+    {
+        fillAndCrop = 0,
+        tile = 1,
+        stretch = 3
+    };
+
+    bool drawBorder = false;
+    bool vignette = false;
+    int placement = tile;   ///< a Placement; any other value draws no picture
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void paintLoadingDots (juce::Graphics&);
+    void paintBorder (juce::Graphics&);
+    void paintVignette (juce::Graphics&);
+    void paintSheen (juce::Graphics&);
+
+    API_Adaptor client;
+    juce::Image sourceImage { juce::Image::ARGB, 400, 80, true };
+    juce::Image displayImage;
+    juce::String url;
+
+    JUCE_DECLARE_NON_COPYABLE (ImageBox)
+};

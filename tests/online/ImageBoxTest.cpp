@@ -1,0 +1,118 @@
+#include "StandinServer.h"
+
+#include "ui/style/ImageBox.h"
+
+#include "support/MessagePump.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+using lumenara::test::StandinServer;
+using lumenara::test::pumpUntil;
+
+namespace
+{
+    const juce::Colour background (0xff203040);
+
+    /** A picture whose every column has its own colour. */
+    juce::File writeGradient (const juce::String& name, int w, int h)
+    {
+        juce::Image image (juce::Image::RGB, w, h, true);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 255 / w), (juce::uint8) (y * 255 / h), 128));
+
+        const auto file = lumenara::test::makeTempFolder ("pictures").getChildFile (name);
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return file;
+    }
+
+    struct ImageBoxes : ::testing::Test
+    {
+        ImageBoxes()
+        {
+            API_Adaptor::setUserData (juce::ValueTree ("userData"));
+            box.setColour (10001, background);
+        }
+
+        juce::Image snapshot() { return box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f); }
+
+        StandinServer standin;
+        ImageBox box;
+    };
+}
+
+TEST_F (ImageBoxes, APictureScalesToTheShorterSideAndTiles)
+{
+    box.setSize (300, 150);
+    box.setImageURL (writeGradient ("wide.png", 800, 600).getFullPathName());
+
+    ASSERT_TRUE (box.getDisplayImage().isValid());
+    EXPECT_EQ (box.getDisplayImage().getBounds(), juce::Rectangle<int> (0, 0, 200, 150));
+
+    const auto shot = snapshot();
+    EXPECT_EQ (shot.getPixelAt (250, 75), shot.getPixelAt (50, 75));    // the right 100 columns repeat the left
+    EXPECT_NE (shot.getPixelAt (150, 75), shot.getPixelAt (50, 75));
+
+    box.setImageURL ({});
+    EXPECT_FALSE (box.getDisplayImage().isValid());
+    EXPECT_EQ (snapshot().getPixelAt (150, 75), background);
+
+    // Text that is neither an address nor a path leaves the picture alone.
+    box.setImageURL (writeGradient ("again.png", 80, 60).getFullPathName());
+    box.setImageURL ("not a picture");
+    EXPECT_TRUE (box.getDisplayImage().isValid());
+}
+
+TEST_F (ImageBoxes, AWebPictureIsFetchedOnceAndShownFromDiskLater)
+{
+    ASSERT_TRUE (standin.isRunning());
+    const auto address = standin.getBase() + "API/Media/images/red_64x32.png";
+
+    box.setSize (64, 32);
+    box.setImageURL (address);
+    box.setImageURL (address);
+    EXPECT_FALSE (box.getDisplayImage().isValid());
+
+    ASSERT_TRUE (pumpUntil ([&] { return box.getDisplayImage().isValid(); }, 10000));
+    EXPECT_EQ (box.getSourceImage().getWidth(), 64);
+
+    ImageBox later;
+    later.setSize (64, 32);
+    later.setImageURL (address);
+    EXPECT_TRUE (later.getDisplayImage().isValid());
+
+    lumenara::test::pumpMessages (200);
+    EXPECT_EQ (standin.requestsTo ("API/Media/images/red_64x32.png").size(), 1);
+}
+
+TEST_F (ImageBoxes, ASlowPictureDoesNotReplaceTheOneAskedForSince)
+{
+    ASSERT_TRUE (standin.isRunning());
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "1000");
+    standin.misbehave ("API/Media/images/*", "slow", -1, slow);
+
+    box.setSize (60, 60);
+    box.setImageURL (standin.getBase() + "API/Media/images/green_60x60.png");
+    const auto local = writeGradient ("local.png", 60, 60);
+    box.setImageURL (local.getFullPathName());
+    const auto shown = box.getSourceImage().getPixelAt (10, 10);
+
+    EXPECT_TRUE (pumpUntil ([&] { return standin.requests().size() == 1; }, 5000));
+    lumenara::test::pumpMessages (2000);
+    EXPECT_EQ (box.getSourceImage().getPixelAt (10, 10), shown);
+}
+
+TEST_F (ImageBoxes, TheBorderNeedsEightPixels)
+{
+    box.drawBorder = true;
+    box.setColour (10020, juce::Colours::white);
+
+    box.setSize (7, 7);
+    EXPECT_EQ (snapshot().getPixelAt (0, 3), background);
+
+    box.setSize (20, 20);
+    EXPECT_NE (snapshot().getPixelAt (0, 3), background);
+}

@@ -1,0 +1,87 @@
+#include "online/JsonToJuceReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::ValueTree convert (const juce::String& text, bool* ok = nullptr)
+    {
+        juce::ValueTree tree ("response");
+        JsonToJuceReader reader;
+        const auto parsed = reader.ReadJsonSynchronous (text, tree);
+        if (ok != nullptr)
+            *ok = parsed;
+        return tree;
+    }
+
+    /** The tree as one line: type, properties in order, children in order. */
+    juce::String describe (const juce::ValueTree& t)
+    {
+        juce::String s = t.getType().toString() + "(";
+        for (int i = 0; i < t.getNumProperties(); ++i)
+        {
+            const auto name = t.getPropertyName (i);
+            const auto& v = t[name];
+            s << name.toString() << "=" << (v.isVoid() ? "void" : v.isString() ? v.toString().quoted() : v.toString()) << " ";
+        }
+        for (const auto& child : t)
+            s << describe (child) << " ";
+        return s.trimEnd() + ")";
+    }
+}
+
+TEST (JsonToJuceReader, ObjectsBecomeChildrenArraysRunsAndScalarsPropertiesInReverseOrder)
+{
+    bool ok = false;
+    const auto tree = convert (R"({"a": 1, "b": [ {"x": "y"}, 5 ], "c": {"d": true}})", &ok);
+
+    EXPECT_TRUE (ok);
+    EXPECT_EQ (describe (tree), R"(response(a=1 c(d=1) b(1="5" object(x="y"))))");
+
+    // The scalars keep their JSON types, except inside arrays, which hold text.
+    EXPECT_TRUE (tree["a"].isInt());
+    EXPECT_TRUE (tree.getChildWithName ("c")["d"].isBool());
+    EXPECT_TRUE (tree.getChildWithName ("b")["1"].isString());
+    EXPECT_EQ (tree.getChild (0).getType().toString(), "c");
+}
+
+TEST (JsonToJuceReader, EdgeShapes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { R"({"k": []})",          "response(k())" },
+        { "[1, 2]",                R"(response(0="1" 1="2"))" },
+        { "[[1], [2]]",            R"(response(array(0="1") array(0="2")))" },
+        { R"({"n": null})",        "response(n=void)" },
+        { "[null]",                R"(response(0=""))" },
+        { R"({"a": 1, "b": 2})",   "response(b=2 a=1)" },
+        { "",                      "response()" },
+        { "  \n ",                 "response()" },
+    };
+
+    for (auto [text, expected] : cases)
+    {
+        bool ok = false;
+        EXPECT_EQ (describe (convert (text, &ok)), expected) << text;
+        EXPECT_TRUE (ok) << text;
+    }
+}
+
+TEST (JsonToJuceReader, AnythingButAnObjectOrArrayIsRefusedAndLeavesTheTreeAlone)
+{
+    const juce::String deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+
+    for (auto text : { juce::String ("\"abc\""), juce::String ("abc"), juce::String ("42"), juce::String ("true"),
+                       juce::String ("<html><body><h1>502 Bad Gateway</h1></body></html>"),
+                       juce::String (R"({"a": [1, 2)"), deep })
+    {
+        bool ok = true;
+        const auto tree = convert (text, &ok);
+        EXPECT_FALSE (ok) << text.substring (0, 40);
+        EXPECT_EQ (tree.getNumProperties() + tree.getNumChildren(), 0) << text.substring (0, 40);
+    }
+
+    // Deep, but within what any reply needs.
+    bool ok = false;
+    convert (juce::String::repeatedString ("[", JsonToJuceReader::maxNesting) + juce::String::repeatedString ("]", JsonToJuceReader::maxNesting), &ok);
+    EXPECT_TRUE (ok);
+}

@@ -1,0 +1,199 @@
+#include "StandinServer.h"
+
+#include "online/API_Adaptor.h"
+#include "online/API_Adaptor_Deleting.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using lumenara::test::StandinServer;
+using lumenara::test::pumpMessages;
+using lumenara::test::pumpUntil;
+
+namespace
+{
+    struct ServiceClient : ::testing::Test
+    {
+        ServiceClient()   { API_Adaptor::setUserData (juce::ValueTree ("userData")); }
+
+        StandinServer standin;
+        API_Adaptor client;
+
+        juce::URL endpoint (const juce::String& path, const juce::String& field = "q", const juce::String& value = "1") const
+        {
+            return standin.address (path).withParameter (field, value);
+        }
+
+        void SetUp() override { ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed"; }
+    };
+
+    API_Adaptor::Response replyAgedMs (const juce::String& path, juce::uint32 ageMs)
+    {
+        API_Adaptor::Response r;
+        r.url = juce::URL ("http://127.0.0.1:1/" + path);
+        r.time = juce::Time::getMillisecondCounter() - ageMs;
+        return r;
+    }
+}
+
+TEST_F (ServiceClient, TheSameRequestQueuedWhileTheFirstWaitsIsSentOnce)
+{
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "1500");
+    standin.misbehave ("presets/list_packs/", "slow", 1, slow);
+
+    // The slow request holds the worker; the next two wait behind it, alike.
+    client.makeAPICall (endpoint ("presets/list_packs/"), false);
+    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/list_packs/").size() == 1; }, 5000));
+    client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), false);
+    client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), false);
+    client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "202"), false);
+
+    ASSERT_TRUE (pumpUntil ([&] { return client.getMostRecentResponseOfType (standin.address ("clip/get_pack_info/")).tree["id"].toString() == "202"; }, 10000));
+    EXPECT_EQ (standin.requestsTo ("clip/get_pack_info/").size(), 2);
+
+    // Once taken, the same request goes again.
+    client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), false);
+    EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("clip/get_pack_info/").size() == 3; }, 10000));
+
+    // The cache keeps one reply per endpoint path, the newest.
+    pumpUntil ([&] { return client.getMostRecentResponseOfType (standin.address ("clip/get_pack_info/")).tree["id"].toString() == "201"; }, 5000);
+    int packReplies = 0;
+    for (auto& r : client.getResponses())
+        packReplies += r.url.toString (false) == standin.getBase() + "clip/get_pack_info/" ? 1 : 0;
+    EXPECT_EQ (packReplies, 1);
+}
+
+TEST_F (ServiceClient, CacheReadsAndRemovals)
+{
+    EXPECT_FALSE (client.getLastTree().isValid());
+
+    const auto reply = client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), true);
+    EXPECT_FALSE (reply.failed()) << reply.error;
+    EXPECT_EQ (reply.code, 200);
+    EXPECT_EQ (reply.tree["name"].toString(), "Drum Pack");
+    EXPECT_EQ (client.getLastTree()["name"].toString(), "Drum Pack");
+
+    // Queued calls return nothing at once, even when a reply of the path is held.
+    EXPECT_TRUE (client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), false).url.isEmpty());
+
+    auto differentCase = reply;
+    differentCase.url = juce::URL (reply.url.toString (true).toUpperCase());
+    client.removeResponse (differentCase);
+    EXPECT_EQ (client.getNumResponses(), 0);
+}
+
+TEST_F (ServiceClient, RepliesOlderThanFiveSecondsArePrunedWhenMoreThanNineAreHeld)
+{
+    client.addResponse (replyAgedMs ("a/", 5001));
+    client.addResponse (replyAgedMs ("b/", 4900));
+    client.removeOldResponses();
+    ASSERT_EQ (client.getNumResponses(), 1);
+    EXPECT_EQ (client.getResponses()[0].url.toString (false), "http://127.0.0.1:1/b/");
+
+    client.clearAllResponses();
+    for (int i = 0; i < 9; ++i)
+        client.addResponse (replyAgedMs ("old" + juce::String (i) + "/", 6000));
+    EXPECT_EQ (client.getResponsesToConsume().size(), 9);      // nine are left alone
+
+    client.addResponse (replyAgedMs ("fresh/", 0));
+    const auto consumed = client.getResponsesToConsume();       // ten: the old ones go
+    ASSERT_EQ (consumed.size(), 1);
+    EXPECT_EQ (consumed[0].url.toString (false), "http://127.0.0.1:1/fresh/");
+}
+
+TEST_F (ServiceClient, WhatIsNotAWholeJsonReplyIsAFailureNeverAnAnswer)
+{
+    const juce::String path ("clip/get_pack_info/");
+    juce::StringPairArray status;
+    status.set ("status", "500");
+
+    for (auto* mode : { "html", "truncated", "huge", "empty", "drop", "status" })
+    {
+        standin.misbehave (path, mode, 1, status);
+        const auto reply = client.makeAPICall (endpoint (path, "id", "201"), true);
+
+        EXPECT_TRUE (reply.failed()) << mode;
+        EXPECT_TRUE (reply.text.isEmpty()) << mode;
+        EXPECT_EQ (reply.tree.getNumProperties() + reply.tree.getNumChildren(), 0) << mode;
+        EXPECT_TRUE (client.getLastError().contains (path)) << mode << ": " << client.getLastError();
+    }
+
+    EXPECT_EQ (client.getUnsentRequests().size(), 6);
+
+    // A closed port: nobody there at all.
+    const auto unreachable = client.makeAPICall (juce::URL ("http://127.0.0.1:" + juce::String (StandinServer::closedPort()) + "/" + path), true);
+    EXPECT_TRUE (unreachable.failed());
+    EXPECT_EQ (unreachable.code, 0);
+
+    // Queued: the failed call still leaves its (empty, failed) reply for listeners.
+    standin.misbehave (path, "html", 1);
+    client.makeAPICall (endpoint (path, "id", "201"), false);
+    ASSERT_TRUE (pumpUntil ([&] { return ! client.getMostRecentResponseOfType (standin.address (path)).url.isEmpty(); }, 10000));
+    EXPECT_TRUE (client.getMostRecentResponseOfType (standin.address (path)).failed());
+}
+
+TEST_F (ServiceClient, ASynchronousCallOnTheMessageThreadWaitsNoLongerThanItsTimeOut)
+{
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "15000");
+    standin.misbehave ("clip/get_audio_info/", "slow", 1, slow);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto info = client.getClipInfoForFilename ("Loop 01.wav", true, {});   // 3000 ms
+    const auto waited = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_FALSE (info.isValid());
+    EXPECT_LT (waited, 5000u);
+    EXPECT_GE (waited, 2500u);
+}
+
+TEST_F (ServiceClient, AClientGoingAwayAbandonsItsRequestInsteadOfWaitingForIt)
+{
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "20000");
+    standin.misbehave ("presets/list_packs/", "slow", 1, slow);
+
+    auto doomed = std::make_unique<API_Adaptor>();
+    doomed->makeAPICall (endpoint ("presets/list_packs/"), false);
+    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/list_packs/").size() == 1; }, 5000));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    doomed.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+}
+
+TEST_F (ServiceClient, WithoutAServiceNothingIsSentAndTheReasonIsKept)
+{
+    for (auto* base : { "", "http://api.example.org/" })
+    {
+        ::setenv ("LUMENARA_SERVICE_URL", base, 1);
+        API_Adaptor offline;
+
+        EXPECT_TRUE (offline.makeAPICall (juce::URL ("https://api.example.org/presets/list_packs/"), true).url.isEmpty());
+        EXPECT_FALSE (offline.get_VQ_UserInfo ("ann@example.org", true).isValid());
+        offline.download (juce::URL ("https://cdn.example.org/API/Media/1/x.wav"));
+
+        EXPECT_FALSE (offline.isDownloading());
+        EXPECT_EQ (offline.getUnsentRequests().size(), 3) << base;
+        EXPECT_TRUE (offline.getLastError().contains (juce::String (base).isEmpty() ? "no service endpoint" : "refused")) << offline.getLastError();
+    }
+
+    EXPECT_TRUE (standin.requests().isEmpty());
+}
+
+TEST_F (ServiceClient, AFireAndForgetClientDeletesItselfOnceItsRequestHasRun)
+{
+    static bool deleted = false;
+    struct Watched : API_Adaptor_Deleting
+    {
+        ~Watched() override { deleted = true; }
+    };
+
+    auto* once = new Watched();
+    once->makeAPICall (endpoint ("presets/list_packs/"), false);
+
+    EXPECT_TRUE (pumpUntil ([] { return deleted; }, 10000));
+    EXPECT_EQ (standin.requestsTo ("presets/list_packs/").size(), 1);
+}

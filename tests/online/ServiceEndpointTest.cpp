@@ -1,0 +1,101 @@
+#include "online/DownloadLocation.h"
+#include "online/ServiceEndpoint.h"
+
+#include "framework/SystemSettings.h"
+#include "framework/globals.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    struct ServiceAddress : ::testing::Test
+    {
+        ~ServiceAddress() override { ::setenv ("LUMENARA_SERVICE_URL", "", 1); }
+        void use (const char* base) { ::setenv ("LUMENARA_SERVICE_URL", base, 1); }
+    };
+}
+
+TEST_F (ServiceAddress, OnlyHttpsOrThisMachineIsUsed)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "https://api.example.org",     "https://api.example.org/" },
+        { "http://127.0.0.1:8765/",      "http://127.0.0.1:8765/" },
+        { "http://localhost:8765",       "http://localhost:8765/" },
+        { "http://[::1]:8765/",          "http://[::1]:8765/" },
+        { "http://api.example.org/",     "" },
+        { "http://127.0.0.1.evil.example/", "" },
+        { "http://127.0.0.1@evil.example/", "" },
+        { "ftp://127.0.0.1/",            "" },
+        { "",                            "" },
+    };
+
+    for (auto [configured, used] : cases)
+    {
+        use (configured);
+        EXPECT_EQ (ServiceEndpoint::getBase(), juce::String (used)) << configured;
+        EXPECT_EQ (ServiceEndpoint::whyUnavailable().isEmpty(), juce::String (used).isNotEmpty()) << configured;
+    }
+
+    use ("http://api.example.org/");
+    EXPECT_TRUE (ServiceEndpoint::whyUnavailable().contains ("refused"));
+    EXPECT_TRUE (ServiceEndpoint::forPath ("customer/login/").isEmpty());
+
+    use ("https://api.example.org/v1/");
+    EXPECT_EQ (ServiceEndpoint::forPath ("customer/login/").toString (false), "https://api.example.org/v1/customer/login/");
+}
+
+TEST_F (ServiceAddress, TheSettingIsHttpsByDefaultAndReadFromTheFile)
+{
+    SystemSettings settings;
+    EXPECT_TRUE (settings.serviceURL.startsWith ("https://"));
+
+    const auto file = lumenara::test::makeTempFolder ("settings").getChildFile ("system.settings");
+    file.replaceWithText (R"(<settings><setting name="serviceURL" value=" http://127.0.0.1:9/ "/></settings>)");
+    settings.loadFrom (file);
+    EXPECT_EQ (settings.serviceURL, "http://127.0.0.1:9/");
+}
+
+TEST_F (ServiceAddress, DownloadsLandInTheirFoldersUnderFileSafeNames)
+{
+    use ("https://api.example.org/");
+    const auto downloads = SharedFolders::getUserFolder ("Downloads");
+    const auto presets = SharedFolders::getUserFolder ("Presets");
+    const auto at = [] (const char* address) { return DownloadLocation::forAddress (juce::URL (address)); };
+
+    EXPECT_EQ (at ("https://cdn.example.org/API/Media/5462/Lumenara%20Synth/Pads_sample.flac"),
+               downloads.getChildFile ("API/Media/1/Lumenara Synth/Pads_sample.flac"));
+    EXPECT_EQ (at ("https://api.example.org/presets/download_preset/?preset_name=My%20Pad&product_name=Lumenara%20Synth&x=1"),
+               presets.getChildFile ("Lumenara Synth/My Pad.fx"));
+
+    // Names from the service that would leave their folder, or that no file system takes.
+    for (auto* bad : { "https://cdn.example.org/API/..%2F..%2F..%2Fescape.txt",
+                       "https://cdn.example.org/API/%2e%2e/%2e%2e/escape.txt",
+                       "https://cdn.example.org/API/a%3Ab.wav",
+                       "https://cdn.example.org/API/x%0A.wav",
+                       "https://cdn.example.org/",
+                       "https://api.example.org/presets/download_preset/?preset_name=..%2F..%2Fuser&product_name=Settings",
+                       "https://api.example.org/presets/download_preset/?preset_name=x&product_name=..",
+                       "https://api.example.org/presets/download_preset/?product_name=Lumenara%20Synth" })
+        EXPECT_EQ (at (bad), juce::File()) << bad;
+
+    EXPECT_EQ (DownloadLocation::makeFileSafe (" Rock: Roll?/* "), "Rock Roll");
+    EXPECT_EQ (DownloadLocation::makeFileSafe ("/"), "");
+}
+
+TEST_F (ServiceAddress, APreviewIsAnsweredByTheFullClipOnceThatIsHere)
+{
+    use ("https://api.example.org/");
+    const auto folder = SharedFolders::getUserFolder ("Downloads").getChildFile ("API/Media/1/Clips");
+    const juce::URL preview ("https://cdn.example.org/API/Media/1/Clips/Loop%2001_p.mp3");
+
+    EXPECT_EQ (DownloadLocation::forAddress (preview), folder.getChildFile ("Loop 01_p.mp3"));
+
+    folder.getChildFile ("Loop 01.mp3").create();
+    EXPECT_EQ (DownloadLocation::forAddress (preview), folder.getChildFile ("Loop 01.mp3"));
+
+    folder.getChildFile ("Loop 01.wav").create();
+    EXPECT_EQ (DownloadLocation::forAddress (preview), folder.getChildFile ("Loop 01.wav"));
+}
