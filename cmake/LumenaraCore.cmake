@@ -49,6 +49,18 @@ target_compile_definitions(lumenara PUBLIC
 
 target_include_directories(lumenara PUBLIC "${PROJECT_SOURCE_DIR}/src")
 
+# The knob's vector layers (the project's own art), embedded as KnobArt::knob_track_svg etc.
+juce_add_binary_data(lumenara_knob_art
+    NAMESPACE KnobArt
+    HEADER_NAME KnobArt.h
+    SOURCES
+        "${PROJECT_SOURCE_DIR}/resources/knob/knob_track.svg"
+        "${PROJECT_SOURCE_DIR}/resources/knob/knob.svg"
+        "${PROJECT_SOURCE_DIR}/resources/knob/knob_highlights.svg"
+        "${PROJECT_SOURCE_DIR}/resources/knob/knob_highlights_rot.svg")
+set_target_properties(lumenara_knob_art PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(lumenara PRIVATE lumenara_knob_art)
+
 # Re-export what the modules give their users (include paths, JUCE_MODULE_AVAILABLE_*,
 # JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED) without re-compiling their sources elsewhere.
 target_include_directories(lumenara INTERFACE

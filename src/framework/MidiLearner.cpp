@@ -478,13 +478,17 @@ void MidiLearner::midiMenuCallback (int itemId)
 
 bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
 {
+    return displayMenuIfAppropriate (target, juce::ModifierKeys::getCurrentModifiersRealtime());
+}
+
+bool MidiLearner::displayMenuIfAppropriate (juce::Component* target, juce::ModifierKeys mods)
+{
     if (isMidiLearnEnabled())
     {
         mapNextMidi();
         return true;
     }
 
-    const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
     if (! (mods.isCtrlDown() || mods.isRightButtonDown()))
         return false;
 

@@ -78,6 +78,8 @@ public:
     juce::PopupMenu getMidiLearnMenu() const;
     void midiMenuCallback (int id);
     bool displayMenuIfAppropriate (juce::Component* target);
+    /** The same, judged by the modifier keys and buttons of a mouse event. */
+    bool displayMenuIfAppropriate (juce::Component* target, juce::ModifierKeys mods);
 
     static constexpr int addTriggerItem = 221;
     static constexpr int clearShortcutsItem = 222;

@@ -241,7 +241,10 @@ void MidiParam::setValueFromText (int index)
     {
         const auto& text = valueTexts[index];
         const auto plain = text.startsWith ("1/") ? 1.0f / text.substring (2).getFloatValue() : text.getFloatValue();
-        setParamValue (plain);
+
+        // A name such as "1/0" is no value.
+        if (std::isfinite (plain))
+            setParamValue (plain);
         return;
     }
 

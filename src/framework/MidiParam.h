@@ -145,6 +145,8 @@ public:
     int saveScope = saveInScenes;
     juce::String customPrefix;
     std::atomic<int> midiTriggerMode { continuous };   // the audio thread reads it
+    /** Buttons on this parameter draw their icon in a shifted colour while off. */
+    bool tintIconWhenOff = false;
 
     /** Chooses text i of valueTexts (see the class notes of the widget set). */
     void setValueFromText (int index);

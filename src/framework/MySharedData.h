@@ -10,6 +10,7 @@
 
 class InternalPlugin;
 class LibraryManager;
+class MidiParam;
 class AudioPlayer;
 
 /** The one object of process-wide state behind every processor, effect slot and view: user
@@ -104,6 +105,13 @@ public:
     juce::Colour highlightColour { 0xff0000ff };
     std::atomic<bool> noGraphPainting { false };
     std::atomic<bool> noAudioProcessing { false };
+
+    // Modulation linking, message thread only: the parameter whose control was pressed last
+    // (the modulation views follow it), and while linkMode is on, the colour of the modulator
+    // waiting to be linked to the next control clicked.
+    juce::WeakReference<MidiParam> lastTouchedParam;
+    bool linkMode = false;
+    juce::Colour linkColour;
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;

@@ -161,6 +161,8 @@ public:
     void setOnIconPath (const juce::Path& p) { onIconPath = p; }
     void setColor (juce::Colour c, bool full);
     juce::Colour getColor() const noexcept { return colour.withAlpha (1.0f); }
+    /** Whether a colour was given: getColor() hides the alpha of "no colour". */
+    bool hasColor() const noexcept { return colour.getAlpha() != 0; }
     std::unique_ptr<juce::DrawablePath> getIcon() const;
     std::unique_ptr<juce::DrawablePath> getOnIcon() const;
 

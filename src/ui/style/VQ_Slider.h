@@ -1,27 +1,178 @@
 #pragma once
 
+#include "ColorShiftingComponent.h"
+#include "NameAndValueLabel.h"
 #include "framework/MidiParam.h"
+#include "framework/MySharedData.h"
+#include "framework/ParamLinkableComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A knob bound to a parameter: dragging it sets the parameter inside a gesture, and it
-    follows changes of the parameter made elsewhere (host, MIDI, modulation editors). */
-class VQ_Slider : public juce::Slider,
-                  private juce::ChangeListener
+#include <array>
+#include <tuple>
+
+/** The parameter control of every editor: a knob, bar or fader bound to one MidiParam.
+
+    It is no juce::Slider: it reads and writes its parameter directly, through a weak
+    reference, so a parameter that goes away leaves an unbound control that draws a dimmed
+    fill and ignores input. Its painter follows the parameter and its own shape: a two-state
+    icon button for a discrete 0..1 parameter, a horizontal bar when at least twice as wide as
+    high, a vertical bar when more than twice as high as wide, a linear fader for any style but
+    the knob family, and otherwise a knob of value, range and modulation arcs under recoloured
+    vector layers. It carries its own NameAndValueLabel, tints itself while its parameter
+    learns MIDI, and repaints every 33 ms while the parameter is modulated.
+
+    Input: a drag moves the value (300 pixels span a knob's range; absolute on bars and
+    faders; a tenth of the speed with a modifier held), a double-click restores the default, a
+    command-click types a value, a click on a parameter with value names picks one by name, a
+    right-click opens the parameter menu (MIDI learn, quantisation, key, invert, link,
+    parameter editor).
+
+    Message thread only. Writing the parameter goes through MidiParam::updateValue, which
+    tells the host and the audio thread without waiting for either. */
+class VQ_Slider : public ColorShiftingComponent,
+                  public juce::ChangeListener,
+                  public ParamLinkableComponent,
+                  public juce::SettableTooltipClient,
+                  private juce::Timer,
+                  public juce::Label::Listener
 {
 public:
     explicit VQ_Slider (MidiParam* param);
     ~VQ_Slider() override;
 
+    //==========================================================================
+    /** Binds another parameter; with `rename` the control takes its name. */
+    void setMidiParam (MidiParam* p, bool rename);
+    MidiParam* getMidiParam() const noexcept { return param.get(); }
+    /** The same as getMidiParam, for views written against the older name. */
     MidiParam* getParam() const noexcept { return param.get(); }
 
-private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-    void valueChanged() override;
-    void refreshFromParam();
+    /** Makes the bound parameter read and write another value object. */
+    void referTo (ParameterValueObject* v);
 
+    /** Re-reads the parameter (skew, name, enablement) and repaints. */
+    void refreshUI();
+    /** Pushes the name (the component's, else the parameter's) to the label. */
+    void refreshLabel();
+
+    void setSkewFactor (double s);
+    void hideLabels();
+    void toggleInverted();
+
+    /** The bound parameter's normalised value; 0 when unbound. */
+    float getValue() const noexcept;
+    /** A plain value's place 0..1 in the parameter's range. */
+    double valueToProportionOfLength (double plainValue) const;
+    double proportionOfLengthToValue (double proportion) const;
+
+    /** True for a parameter whose current range is exactly 0..1 with discrete steps: it draws
+        its icon and a click flips it. */
+    bool isButtonMode() const;
+
+    juce::String getCustomPrefix() const;
+    juce::String getUnits() const;
+
+    NameAndValueLabel& getLabel() noexcept { return label; }
+
+    //==========================================================================
+    /** juce::Slider::RotaryHorizontalVerticalDrag (7) selects the knob and bar family, any other
+        style the linear fader (editors set juce::Slider::LinearVertical). */
+    int sliderStyle = juce::Slider::RotaryHorizontalVerticalDrag;
+    /** Draws, lays out and drags the control as a knob whatever its shape. */
+    bool forceRotary = false;
+
+    //==========================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
+    void setVisible (bool shouldBeVisible) override;
+    void lookAndFeelChanged() override;
+    void enablementChanged() override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void focusLost (FocusChangeType) override;
+
+    void labelTextChanged (juce::Label*) override {}
+    void editorHidden (juce::Label*, juce::TextEditor&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    //==========================================================================
+    // The parameter menu and its result handling. Learned triggers of the "Midi Learn"
+    // submenu carry ids of their own (from learnedTriggerIdBase), so they can never reach the
+    // control's actions.
+    static constexpr int learnedTriggerIdBase = 70000;
+    static constexpr int invertItemId = 12;
+    static constexpr int parameterEditorItemId = 13;
+
+    juce::PopupMenu buildParameterMenu();
+    void handleMenuResult (int result);
+    /** Applies entry `result` (1..n, 0 = dismissed) of the value-name menu. */
+    void handleValueNameResult (int result);
+
+    /** The four vector layers of the knob, each cached as an image the size of the control. */
+    struct KnobLayer
+    {
+        bool dirty = true;
+        juce::String svgText;
+        std::unique_ptr<juce::Drawable> drawable;
+        juce::Image image { juce::Image::ARGB, 50, 50, true };
+        juce::Path outline;
+    };
+
+    const KnobLayer& getKnobLayer (int index) const noexcept { return knobLayers[(size_t) index]; }
+
+private:
+    void timerCallback() override;
+    void copyColoursToLabel();
+
+    void paint_button (juce::Graphics&);
+    void paint_bar_horizontal (juce::Graphics&, float length, float thickness);
+    void paint_bar_vertical (juce::Graphics&);
+    void paint_linear (juce::Graphics&);
+    void paint_rotary_SVG (juce::Graphics&);
+    void paintArcs (juce::Graphics&, float value, float modulatedValue, juce::Rectangle<float> arcBox);
+    void renderKnob (float value, float modulatedValue, int size);
+    void paint_render_layer (int layer, juce::Rectangle<float> box, juce::Colour fill);
+    float highlightAngle() const;
+    void refreshSVGs();
+    void markLayersDirty() noexcept;
+
+    void updateValue (const juce::MouseEvent&);
+    void showValueNameMenu();
+    void openParameterEditor();
+    bool inLinkMode() const noexcept;
+
+    juce::GlowEffect glow;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    bool showLabel = true;
+    std::array<KnobLayer, 4> knobLayers;
+    float lastScreenX = 0.0f;
     juce::WeakReference<MidiParam> param;
-    bool updatingFromParam = false;
+    float dragStartValue = 0.0f;
+    bool dragging = false;    // the press began a drag (not a menu, a learn click or a switch)
+    NameAndValueLabel label { this, "name" };
+    juce::Colour darkerColour, darkColour, sliderColour;
+    juce::Colour layerColour;    // the colour the knob layers were last built in
+
+    /** What a knob's picture is made from; the picture is kept until one of these changes. */
+    struct KnobFace
+    {
+        float value = -1.0f, modulated = -1.0f, rangeStart = 0.0f, rangeEnd = 0.0f;
+        juce::Colour colour, modColour, track;
+        bool recorded = false;
+
+        auto tied() const { return std::tie (value, modulated, rangeStart, rangeEnd, colour, modColour, track, recorded); }
+        bool operator!= (const KnobFace& other) const { return tied() != other.tied(); }
+    };
+
+    KnobFace lastFace;
+    juce::Image knobImage;       // the knob's last picture: arcs cut to the track ring under the layers
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VQ_Slider)
 };

@@ -42,10 +42,13 @@ void XY_Graph::linkXY (MidiParam* x, MidiParam* y)
 
 void XY_Graph::linkXY (InternalPlugin* p, int xIndex, int yIndex)
 {
-    jassert (p != nullptr);
+    if (p == nullptr)
+        return;
+
+    // An index outside the parameter array (-1 among them) leaves that axis empty.
     plugin = p;
-    xParam = p != nullptr ? p->getControlParameter (xIndex) : nullptr;
-    yParam = p != nullptr ? p->getControlParameter (yIndex) : nullptr;
+    xParam = p->getControlParameter (xIndex);
+    yParam = p->getControlParameter (yIndex);
 }
 
 //==============================================================================

@@ -18,7 +18,7 @@ public:
 
     /** Re-binds both axes; a null pointer leaves that axis empty. */
     void linkXY (MidiParam* x, MidiParam* y);
-    /** Re-binds the processor and both axes by parameter index (the processor must exist). */
+    /** Re-binds the processor and both axes by parameter index; a null processor binds nothing. */
     void linkXY (InternalPlugin* plugin, int xIndex, int yIndex);
 
     /** Renders the picture; called from paint while the graph shows its normal look. */

@@ -1,0 +1,149 @@
+#include "AudioLevelIndicator.h"
+
+#include "framework/InternalPlugin.h"
+
+namespace
+{
+    float toDb (float linear) noexcept
+    {
+        return linear > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (linear)) : -100.0f;
+    }
+}
+
+AudioLevelIndicator::AudioLevelIndicator (AudioNode* n, const juce::String& name)
+    : node (n)
+{
+    setName (name);
+
+    if (n != nullptr)
+        addSliderParam (&n->volume, true);
+
+    setWantsKeyboardFocus (false);
+}
+
+void AudioLevelIndicator::setAudioNode (AudioNode* n)
+{
+    node = n;
+
+    if (n != nullptr)
+        addSliderParam (&n->volume, true);
+}
+
+void AudioLevelIndicator::addSliderParam (MidiParam* param, bool takeScale)
+{
+    gainSlider = std::make_unique<VQ_Slider> (param);
+    addAndMakeVisible (*gainSlider);
+
+    if (param == nullptr || param->getParam() == nullptr)
+        return;
+
+    if (getName().isEmpty())
+        setName (param->getName());
+
+    if (gainSlider->getName() != getName())
+    {
+        gainSlider->setName (getName());
+        gainSlider->refreshLabel();
+    }
+
+    gainSlider->sliderStyle = juce::Slider::LinearVertical;
+
+    // The fader's default is the linear place of 0 on its range: unity gain for a volume.
+    const auto& range = param->getMaxRange();
+    param->setDefaultValue ((0.0f - range.start) / (range.end - range.start), true);
+
+    if (takeScale)
+    {
+        minDb = juce::jmin (range.start, range.end);
+        maxDb = juce::jmax (range.start, range.end);
+    }
+
+    sliderVisible = true;
+    resized();
+}
+
+void AudioLevelIndicator::setSliderVisible (bool visible)
+{
+    sliderVisible = visible;
+    resized();
+}
+
+void AudioLevelIndicator::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (gainSlider != nullptr)
+    {
+        gainSlider->setBounds (0, 0, w, h);
+        gainSlider->setVisible (sliderVisible && w >= 11 && h > 30);
+    }
+
+    gradient = juce::ColourGradient (juce::Colours::darkgreen.withAlpha (0.0f).withSaturation (0.9f), 0.0f, (float) h,
+                                     juce::Colours::red, 0.0f, 0.0f, false);
+    gradient.addColour (0.45, juce::Colours::green.withBrightness (0.9f).withSaturation (0.9f));
+    gradient.addColour (0.6, juce::Colours::yellow.withBrightness (0.9f).withSaturation (0.9f));
+    gradient.addColour (0.8, juce::Colours::orange.withBrightness (0.9f).withSaturation (0.9f));
+}
+
+void AudioLevelIndicator::paint (juce::Graphics& g)
+{
+    if (! isShowing() || node == nullptr)
+        return;
+
+    const auto h = (float) getHeight();
+    const auto range = maxDb - minDb;
+    const auto thickness = (float) getWidth() / 2.0f;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto x = (float) getWidth() * (channel == 0 ? 0.25f : 0.75f);
+
+        g.setGradientFill (gradient);
+        const auto p = (toDb (node->getOutputLevel (channel)) - minDb) / range;
+        const auto top = p < 0.0f ? h : (1.0f - juce::jmin (p, 1.0f)) * h;
+        const juce::Line<float> bar (x, h, x, top);
+        g.drawLine (bar, thickness - 1.0f);
+
+        const auto q = juce::jlimit (0.0f, 1.0f, (toDb (node->getPeakLevel (channel)) - minDb) / range);
+        auto& hold = peakHold[channel];
+        hold = hold < q ? q : 0.95f * hold + 0.05f * q;
+
+        g.setColour (gradient.getColourAtPosition (q).withMultipliedBrightness (1.25f));
+        const auto markerY = (1.0f - hold) * h;
+        g.drawLine (x, markerY, x, markerY + 2.0f, thickness);
+
+        // Nearing the top of the scale, the bar reddens.
+        if (q > 0.85f)
+        {
+            g.setColour (juce::Colours::red.withAlpha (juce::jlimit (0.0f, 1.0f, (q - 0.85f) * 0.33f / 0.15f)));
+            g.drawLine (bar, thickness - 1.0f);
+        }
+    }
+}
+
+//==============================================================================
+MidiLevelIndicator::MidiLevelIndicator (InternalPlugin* p, bool isOutput)
+    : plugin (p), output (isOutput)
+{
+}
+
+void MidiLevelIndicator::paint (juce::Graphics& g)
+{
+    auto* p = plugin.get();
+    if (p == nullptr || getWidth() <= 0)
+        return;
+
+    auto level = (output ? p->midiOutLevel : p->midiInLevel).load (std::memory_order_relaxed);
+    const auto n = juce::jlimit (4, 12, getHeight() / getWidth());
+    const auto d = (float) getHeight() / (float) n;
+    const auto s = d - 1.0f;
+    const auto x = (float) (getWidth() / 2) - d / 2.0f + 0.5f;
+
+    for (int i = 1; i <= n; ++i)
+    {
+        const auto y = (float) getHeight() - (float) i * d;
+        g.setColour (juce::Colours::yellow.withMultipliedBrightness (juce::jlimit (0.0f, 1.0f, level / (1.0f / (float) n))));
+        g.fillEllipse (x, y + 0.5f, s, s);
+        level -= 1.0f / (float) n;
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SyncRepaintComponent.h"
+#include "VQ_Slider.h"
+#include "framework/AudioNode.h"
+
+/** The stereo level meter of an AudioNode: two vertical bars on a decibel scale (the RMS
+    level), each with a peak marker that jumps up at once and falls back 5 % of the way per
+    repaint, tinted red as the peak nears the top, under a gain fader on a parameter (by
+    default the node's own "Volume", whose range sets the scale, -80 to +6 dB).
+
+    The node's levels are written on the audio thread and read here without a lock; the node
+    must outlive the meter. Repainted on the display's refresh, message thread only. */
+class AudioLevelIndicator : public SyncRepaintComponent
+{
+public:
+    AudioLevelIndicator (AudioNode* node, const juce::String& name);
+
+    void setAudioNode (AudioNode* node);
+    /** Puts a fader on `param` over the meter; with `takeScale` the scale becomes its range. */
+    void addSliderParam (MidiParam* param, bool takeScale);
+    void setSliderVisible (bool visible);
+
+    VQ_Slider* getGainSlider() const noexcept { return gainSlider.get(); }
+    float getMinDb() const noexcept { return minDb; }
+    float getMaxDb() const noexcept { return maxDb; }
+    /** The falling peak marker of a channel, as a position 0..1 on the scale. */
+    float getPeakHold (int channel) const noexcept { return peakHold[channel & 1]; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    float minDb = -80.0f, maxDb = 0.0f;
+    AudioNode* node = nullptr;
+    juce::ColourGradient gradient;
+    std::unique_ptr<VQ_Slider> gainSlider;
+    bool sliderVisible = true;
+    float peakHold[2] = { 0.0f, 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLevelIndicator)
+};
+
+/** A column of dots that light with a processor's MIDI input (or output) activity. */
+class MidiLevelIndicator : public SyncRepaintComponent
+{
+public:
+    MidiLevelIndicator (InternalPlugin* plugin, bool output);
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::WeakReference<InternalPlugin> plugin;
+    bool output;
+};

@@ -1,0 +1,208 @@
+// Widgets on a real screen (the program runs under Xvfb): meters and scopes paint only while
+// showing, the knob lights itself from the screen, menus open windows of their own.
+
+#include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/Goniometer.h"
+#include "ui/style/SyncRepaintProxy.h"
+#include "ui/style/VQ_Button.h"
+#include "ui/style/VQ_Slider.h"
+
+#include "support/MessagePump.h"
+#include "WidgetTestSupport.h"
+
+using namespace lumenara::test;
+
+namespace
+{
+    /** Puts a component on the desktop for the test's duration. */
+    struct OnScreen
+    {
+        OnScreen (juce::Component& c, juce::Rectangle<int> bounds) : component (c)
+        {
+            c.setBounds (bounds);
+            c.addToDesktop (0);
+            c.setVisible (true);
+            pumpUntil ([&c] { return c.isShowing(); });
+        }
+
+        ~OnScreen() { component.removeFromDesktop(); }
+
+        juce::Component& component;
+    };
+
+    void feed (AudioNode& node, float amplitude, int blocks = 24)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::AudioBuffer<float> b (2, 441);
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (b.getWritePointer (c), amplitude, 441);
+            node.processAudio (b);
+        }
+    }
+
+    void push (LockFreeQueue& queue, std::initializer_list<float> values, int repeats)
+    {
+        std::vector<float> v;
+        for (int i = 0; i < repeats; ++i)
+            v.insert (v.end(), values);
+        queue.writeTo (v.data(), (int) v.size());
+    }
+}
+
+TEST (LevelMeterOnScreen, APeakNearFullScaleTintsTheBarRed)
+{
+    defaultStyle();
+    AudioNode node ("Out");
+    AudioLevelIndicator meter (&node, "Out");
+    meter.setSliderVisible (false);
+    OnScreen shown (meter, { 100, 100, 30, 200 });
+
+    EXPECT_EQ (meter.getMinDb(), -80.0f);
+    EXPECT_EQ (meter.getMaxDb(), 6.0f);
+
+    // -10.5 dB sits below 0.85 of the scale: plain gradient. -0.4 dB: red over it.
+    feed (node, 0.3f);
+    const auto quiet = snapshot (meter).getPixelAt (4, 150);
+    feed (node, 0.95f);
+    const auto loud = snapshot (meter).getPixelAt (4, 150);
+
+    EXPECT_GT ((int) loud.getRed() - (int) loud.getGreen(), (int) quiet.getRed() - (int) quiet.getGreen() + 20);
+}
+
+TEST (LevelMeterOnScreen, ThePeakMarkerJumpsUpAndFallsBackSlowly)
+{
+    defaultStyle();
+    AudioNode node ("Out");
+    AudioLevelIndicator meter (&node, "Out");
+    OnScreen shown (meter, { 100, 100, 30, 200 });
+
+    feed (node, 1.0f);
+    snapshot (meter);
+    const auto full = (0.0f + 80.0f) / 86.0f;
+    EXPECT_NEAR (meter.getPeakHold (0), full, 1.0e-4f);
+
+    // Silence: each repaint moves the marker 5 % of the way toward the bottom.
+    feed (node, 0.0f);
+    snapshot (meter);
+    EXPECT_NEAR (meter.getPeakHold (0), 0.95f * full, 1.0e-4f);
+    snapshot (meter);
+    EXPECT_NEAR (meter.getPeakHold (1), 0.95f * 0.95f * full, 1.0e-4f);
+}
+
+TEST (GoniometerOnScreen, AMonoSignalDrawsTheFallingDiagonal)
+{
+    defaultStyle();
+    LockFreeQueue::Ptr left (new LockFreeQueue()), right (new LockFreeQueue());
+    Goniometer scope (left, right);
+    OnScreen shown (scope, { 100, 100, 300, 300 });
+
+    // Equal left and right: points along the line from the top left to the bottom right.
+    push (*left, { 0.8f, -0.8f, 0.4f, -0.4f }, 50);
+    push (*right, { 0.8f, -0.8f, 0.4f, -0.4f }, 50);
+    const auto image = snapshot (scope);
+    const auto onLine = image.getPixelAt (150 + 60, 150 + 60).getBrightness();
+    const auto offLine = image.getPixelAt (150 + 60, 150 - 60).getBrightness();
+    EXPECT_GT (onLine, offLine + 0.1f);
+    EXPECT_GT (scope.getEnergy(), 0.0f);
+
+    // Fewer than 20 new samples leave the picture as it is.
+    push (*left, { 0.1f }, 10);
+    const auto before = scope.getCurrentImage().createCopy();
+    scope.refreshGraph();
+    EXPECT_EQ (scope.getCurrentImage().getPixelAt (210, 210), before.getPixelAt (210, 210));
+}
+
+TEST (GoniometerOnScreen, DraggingPinsItsParametersAtTheEdges)
+{
+    defaultStyle();
+    LockFreeQueue::Ptr left (new LockFreeQueue()), right (new LockFreeQueue());
+    Goniometer scope (left, right);
+    MidiParam x ("X", { 0.0f, 1.0f }), y ("Y", { 0.0f, 1.0f });
+    scope.setSize (200, 200);
+
+    // Without linked parameters a drag does nothing.
+    dragGesture (scope, { 50.0f, 50.0f }, { 150.0f, 150.0f });
+
+    scope.linkXY (&x, &y);
+    scope.mouseDown (mouseEvent (scope, { 50.0f, 150.0f }, { 50.0f, 150.0f }));
+    EXPECT_FLOAT_EQ (x.getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (y.getValue(), 0.25f);
+    scope.mouseDrag (mouseEvent (scope, { 400.0f, -80.0f }, { 50.0f, 150.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_FLOAT_EQ (x.getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (y.getValue(), 1.0f);
+    scope.mouseUp (mouseEvent (scope, { 400.0f, -80.0f }, { 50.0f, 150.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_FALSE (x.isGesturing());
+
+    // A scope under 100 pixels keeps its pictures at their size.
+    scope.setSize (80, 80);
+    EXPECT_EQ (scope.getCurrentImage().getWidth(), 200);
+}
+
+TEST (KnobOnScreen, TheFixedHighlightsFaceTheTopCentreOfTheScreen)
+{
+    defaultStyle();
+    MidiParam param ("Knob", { 0.0f, 1.0f });
+    VQ_Slider knob (&param);
+    knob.hideLabels();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    OnScreen shown (knob, { screen.getX() + 10, screen.getCentreY(), 80, 80 });
+    snapshot (knob);
+    const auto atLeft = knob.getKnobLayer (2).image.createCopy();
+
+    knob.setTopLeftPosition (screen.getRight() - 90, screen.getCentreY());
+    snapshot (knob);
+    const auto& atRight = knob.getKnobLayer (2).image;
+
+    // The sheen sits toward the screen's centre: right of the knob's top on the left, left of it on the right.
+    auto sheen = [] (const juce::Image& image, int x) { return image.getPixelAt (x, 25).getAlpha(); };
+    EXPECT_GT (sheen (atLeft, 55), sheen (atLeft, 25));
+    EXPECT_GT (sheen (atRight, 25), sheen (atRight, 55));
+}
+
+TEST (ButtonOnScreen, ARightClickOpensTheLearnMenuAndLeavesTheValue)
+{
+    defaultStyle();
+    MidiParam param ("Power", { 0.0f, 1.0f });
+    VQ_Button button (&param);
+    OnScreen shown (button, { 200, 200, 60, 30 });
+
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    click (button, { 30.0f, 15.0f }, right);
+    EXPECT_TRUE (pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000));
+    EXPECT_EQ (param.getParamValue(), 0.0f);
+    EXPECT_FALSE (param.isGesturing());
+}
+
+TEST (SyncRepaintProxyOnScreen, RepaintsAtMostFortyTimesASecond)
+{
+    struct Counting : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    Counting target;
+    OnScreen shown (target, { 50, 50, 40, 40 });
+    SyncRepaintProxy proxy (&target);
+
+    // Refresh times far beyond the clock's, so the display's own refreshes never pass.
+    const auto t0 = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1.0e6;
+    auto paintedAfter = [&target] (double t, SyncRepaintProxy& p)
+    {
+        pumpMessages (80);
+        const auto before = target.paints;
+        p.vb_update (t);
+        pumpMessages (80);
+        return target.paints > before;
+    };
+
+    EXPECT_TRUE (paintedAfter (t0, proxy));
+    EXPECT_FALSE (paintedAfter (t0 + 0.02, proxy));
+    EXPECT_TRUE (paintedAfter (t0 + 0.03, proxy));
+
+    // Not while the target is disabled.
+    target.setEnabled (false);
+    EXPECT_FALSE (paintedAfter (t0 + 1.0, proxy));
+}
