@@ -15,6 +15,8 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/modulation/TremoloProcessor.h"
+#include "effects/modulation/VibratoProcessor.h"
 
 #include <map>
 
@@ -43,6 +45,8 @@ namespace
             { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
             { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
+            { TREMOLO_TYPE,       make<TremoloProcessor> },
+            { VIBRATO_TYPE,       make<VibratoProcessor> },
         };
         return table;
     }
