@@ -15,6 +15,8 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/modulation/ChorusProcessor.h"
+#include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
 
@@ -45,6 +47,8 @@ namespace
             { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
             { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
+            { FLANGER_TYPE,       make<FlangerProcessor> },
+            { CHORUS_TYPE,        make<ChorusProcessor> },
             { TREMOLO_TYPE,       make<TremoloProcessor> },
             { VIBRATO_TYPE,       make<VibratoProcessor> },
         };
