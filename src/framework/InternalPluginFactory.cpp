@@ -16,6 +16,7 @@
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/modulation/ChorusProcessor.h"
+#include "effects/modulation/DelayProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
@@ -47,6 +48,7 @@ namespace
             { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
             { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
+            { DELAY_TYPE,         make<DelayProcessor> },
             { FLANGER_TYPE,       make<FlangerProcessor> },
             { CHORUS_TYPE,        make<ChorusProcessor> },
             { TREMOLO_TYPE,       make<TremoloProcessor> },
