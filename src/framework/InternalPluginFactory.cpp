@@ -18,6 +18,7 @@
 #include "effects/modulation/ChorusProcessor.h"
 #include "effects/modulation/DelayProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
+#include "effects/modulation/ReverbProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
 
@@ -50,6 +51,7 @@ namespace
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
             { DELAY_TYPE,         make<DelayProcessor> },
             { FLANGER_TYPE,       make<FlangerProcessor> },
+            { REVERB_TYPE,        make<ReverbProcessor> },
             { CHORUS_TYPE,        make<ChorusProcessor> },
             { TREMOLO_TYPE,       make<TremoloProcessor> },
             { VIBRATO_TYPE,       make<VibratoProcessor> },
