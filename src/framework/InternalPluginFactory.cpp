@@ -21,6 +21,7 @@
 #include "effects/modulation/ReverbProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
+#include "effects/modulation/WispcatchProcessor.h"
 
 #include <map>
 
@@ -55,6 +56,7 @@ namespace
             { CHORUS_TYPE,        make<ChorusProcessor> },
             { TREMOLO_TYPE,       make<TremoloProcessor> },
             { VIBRATO_TYPE,       make<VibratoProcessor> },
+            { WISPCATCH_TYPE,     make<WispcatchProcessor> },
         };
         return table;
     }
