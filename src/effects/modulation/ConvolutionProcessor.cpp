@@ -76,8 +76,11 @@ void ConvolutionProcessor::loadImpulseFromFile (const juce::File& file)
 
     // The engine reads the file on its own thread; only the header is read here.
     if (const auto length = impulseSamplesToRead (file); length > 0)
+    {
         engine.loadImpulseResponse (file, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::yes,
                                     (size_t) length, juce::dsp::Convolution::Normalise::yes);
+        impulseRequested = true;
+    }
 
     const juce::ScopedLock sl (fileLock);
     impulseFile = file;
@@ -113,8 +116,12 @@ void ConvolutionProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
         // Taking the channels to write marks the buffer as not silent, so what the engine
         // writes is not hidden behind the flag.
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, n);
-        juce::dsp::AudioBlock<float> block (piece);
-        engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+        if (impulseRequested.load())
+        {
+            juce::dsp::AudioBlock<float> block (piece);
+            engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+
         latencyLine.process (piece, piece, makeUp);
     }
 }

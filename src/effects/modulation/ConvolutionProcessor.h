@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+
 /** Convolves a stereo signal with an impulse response read from an audio file ("Impulse
     Tester", plug-in id 36). The factory does not build it: the space effect Wispcatch embeds
     it and loads impulses into it.
@@ -86,6 +88,9 @@ private:
     juce::dsp::Convolution engine { juce::dsp::Convolution::NonUniform { headSizeSamples } };
     StereoDelayLine latencyLine;
     int preparedBlockSize = 0;
+
+    // Until a first impulse is asked for, the engine holds a unit impulse: the block skips it.
+    std::atomic<bool> impulseRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConvolutionProcessor)
 };
