@@ -361,5 +361,5 @@ void VQ_Slider::handleMenuResult (int result)
 void VQ_Slider::openParameterEditor()
 {
     if (auto* p = param.get(); p != nullptr && isDisplayAvailable())
-        ParameterEditor::showFor (*p, this);
+        ParameterEditor::showFor (*p);
 }
