@@ -1,24 +1,77 @@
 #include "WaveformComboBox.h"
 
+#include "StyleSheet.h"
+
 WaveformComboBox::WaveformComboBox (const juce::String& name)
-    : juce::ComboBox (name)
+    : VQ_IconComboBox (name)
 {
-    addItemList ({ "Sine", "Saw Down", "Saw Up", "Triangle", "Square", "Noise" }, 1);
-    // At once: a pick must reach the listeners before any older news of the wave type does.
-    onChange = [this] { sendSynchronousChangeMessage(); };
+    generator->addChangeListener (this);
+    generator->triggerRefresh();
 }
 
 WaveformComboBox::~WaveformComboBox()
 {
-    onChange = nullptr;
+    generator->removeChangeListener (this);
 }
 
-int WaveformComboBox::getWaveType() const
+void WaveformComboBox::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    return getSelectedItemIndex();
+    redrawIcons();
 }
 
-void WaveformComboBox::setWaveType (int type)
+void WaveformComboBox::resized()
 {
-    setSelectedItemIndex (type, juce::dontSendNotification);
+    if ((float) getWidth() / 2.0f < (float) getHeight())
+        setSize (getWidth(), getWidth() / 2);
+
+    if (getNumItems() == 0)
+        redrawIcons();
+
+    repaint();
+}
+
+void WaveformComboBox::redrawIcons()
+{
+    const auto w = getWidth(), h = getHeight();
+    if (w == 0 || h == 0)
+        return;
+
+    clearItems();
+
+    const auto grey = juce::Colours::lightgrey;
+    juce::DrawablePath icon;
+    icon.setStrokeFill (grey);
+    icon.setFill (grey.withAlpha (0.0f));
+    icon.setStrokeThickness (3.0f);
+
+    for (int type = WaveGenerator::sine; type <= WaveGenerator::square; ++type)
+    {
+        const auto table = generator->renderer.getWaveTable (type);
+        const auto n = (int) table.size();
+        juce::Path path;
+
+        // One and a half cycles, starting three quarters into the cycle.
+        for (int x = 0; x < w; ++x)
+        {
+            const auto index = n > 0 ? (int) ((double) n * 0.75 + (double) n * 1.5 * (double) ((float) x / (float) w)) % n : 0;
+            const juce::Point<float> point ((float) x, -(n > 0 ? table[(size_t) index] : 0.0f) * (float) h);
+
+            if (x == 0)
+                path.startNewSubPath (point);
+            path.lineTo (point);
+        }
+
+        icon.setPath (path);
+        addIconItem (icon, type + 1);
+    }
+
+    juce::DrawablePath noise;
+    if (const auto* style = dynamic_cast<const StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        noise.setPath (style->waveformIcon.getPath());
+    noise.setStrokeFill (grey);
+    noise.setFill (grey.withAlpha (0.0f));
+    noise.setStrokeThickness (1.5f);
+    addIconItem (noise, WaveGenerator::noise + 1);
+
+    repaint();
 }
