@@ -2,6 +2,8 @@
 
 #include "StyleSheet.h"
 
+#include <cmath>
+
 WaveformComboBox::WaveformComboBox (const juce::String& name)
     : VQ_IconComboBox (name)
 {
@@ -12,6 +14,61 @@ WaveformComboBox::WaveformComboBox (const juce::String& name)
 WaveformComboBox::~WaveformComboBox()
 {
     generator->removeChangeListener (this);
+}
+
+namespace
+{
+    float toneOffsetOf (const WaveGenerator& g)
+    {
+        return 12.0f * std::log2 (g.toneRatio.load()) - 12.0f * std::log2 (g.masterPitchOffset.load());
+    }
+}
+
+void WaveformComboBox::setSkew (float skew)
+{
+    if (skew != generator->skew.load())
+    {
+        generator->skew = skew;
+        generator->triggerRefresh();
+    }
+}
+
+void WaveformComboBox::setPhase (float angle)
+{
+    generator->phaseAngle.setTargetValue (angle);
+}
+
+void WaveformComboBox::setStereo (bool stereo)
+{
+    generator->stereo = stereo;
+}
+
+void WaveformComboBox::setHardSync (bool hardSync)
+{
+    generator->hardSync = hardSync;
+}
+
+void WaveformComboBox::setToneOffset (float semitones)
+{
+    if (semitones != toneOffsetOf (*generator))
+    {
+        generator->toneRatio = std::pow (2.0f, (12.0f * std::log2 (generator->masterPitchOffset.load()) + semitones) / 12.0f);
+        generator->triggerRefresh();
+    }
+}
+
+void WaveformComboBox::matchWaveGen (WaveGenerator::Ptr source)
+{
+    if (source == nullptr)
+        return;
+
+    setSkew (source->skew.load());
+    setPhase (source->phaseAngle.getTargetValue());
+    setStereo (source->stereo.load());
+    setHardSync (source->hardSync.load());
+    setToneOffset (toneOffsetOf (*source));
+    generator->setBlepOvertoneDepth (source->blepOvertoneDepth.load());
+    generator->triggerRefresh();
 }
 
 void WaveformComboBox::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -23,6 +23,17 @@ public:
     /** Rebuilds the six items at the box's present size; the selection stays. */
     void redrawIcons();
 
+    /** Give the private generator another generator's look; a change of skew or tone offset
+        draws the tables again. */
+    void setSkew (float skew);
+    void setPhase (float angle);
+    void setStereo (bool stereo);
+    void setHardSync (bool hardSync);
+    void setToneOffset (float semitones);
+    /** Copies skew, phase, stereo, hard sync, tone offset and overtone depth (not the wave
+        type, volume, pan or pitch) and draws again. */
+    void matchWaveGen (WaveGenerator::Ptr source);
+
     /** The generator the table icons are drawn from. */
     WaveGenerator& getGenerator() noexcept { return *generator; }
 

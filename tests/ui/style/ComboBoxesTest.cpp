@@ -277,3 +277,28 @@ TEST (WaveformComboBox, RedrawingKeepsSixItemsAndTheSelection)
     box.redrawIcons();
     EXPECT_EQ (box.getIcon (0), before);
 }
+
+TEST (WaveformComboBox, TakesAnotherGeneratorsLookButNotItsWaveType)
+{
+    defaultStyle();
+    WaveformComboBox box ("wave");
+    WaveGenerator::Ptr source (new WaveGenerator());
+    source->skew = 0.3f;
+    source->stereo = true;
+    source->hardSync = false;
+    source->toneRatio = 2.0f;  // an octave above its pitch
+    source->waveType = WaveGenerator::sawUp;
+
+    box.matchWaveGen (source);
+
+    auto& own = box.getGenerator();
+    EXPECT_FLOAT_EQ (own.skew.load(), 0.3f);
+    EXPECT_TRUE (own.stereo.load());
+    EXPECT_FALSE (own.hardSync.load());
+    EXPECT_FLOAT_EQ (own.toneRatio.load(), 2.0f);
+    EXPECT_EQ (own.waveType.load(), WaveGenerator::defaultWaveType);
+
+    box.setToneOffset (-12.0f);
+    EXPECT_FLOAT_EQ (own.toneRatio.load(), 0.5f);
+    EXPECT_TRUE (pumpUntil ([&] { return own.renderer.isReady(); }, 10000));
+}
