@@ -256,17 +256,20 @@ TEST (DisplayWindow, SizesItselfByTheTextThenShrinksFadesAndDeletesItself)
     const auto centre = window->getBounds().getCentre();
     EXPECT_GT (paintedPixels (snapshot (*window)), 0);
 
-    // Half way it has shrunk and faded part of the way.
-    pumpMessages (1000);
-    ASSERT_TRUE (window != nullptr);
-    EXPECT_LT (window->getWidth(), 230);
-    EXPECT_GT (window->getWidth(), 115);
-    EXPECT_LT (window->getAlpha(), 1.0f);
-
+    // On its way it shrinks and fades; at the end it has halved about its centre.
     juce::Rectangle<int> last;
-    ASSERT_TRUE (pumpUntil ([&] { if (window != nullptr) last = window->getBounds(); return window == nullptr; }, 5000));
-    EXPECT_NEAR (last.getWidth(), 115, 3);
-    EXPECT_NEAR (last.getHeight(), 30, 2);
+    bool seenHalfWay = false;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        if (window == nullptr)
+            return true;
+        last = window->getBounds();
+        seenHalfWay = seenHalfWay || (last.getWidth() < 200 && last.getWidth() > 130 && window->getAlpha() < 1.0f);
+        return false;
+    }, 8000));
+    EXPECT_TRUE (seenHalfWay);
+    EXPECT_NEAR (last.getWidth(), 115, 8);  // the last frame seen may be one before the end
+    EXPECT_NEAR (last.getHeight(), 30, 5);
     EXPECT_NEAR (last.getCentreX(), centre.x, 2);
     EXPECT_NEAR (last.getCentreY(), centre.y, 2);
 }

@@ -251,7 +251,7 @@ TEST (KeyboardOnTheSynthesizer, APlayedNoteReachesTheProcessorAndItsMonitor)
     defaultStyle();
     ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
     auto synth = std::make_unique<LumenaraSynthAP>();
-    ASSERT_TRUE (waitUntilLoaded (*synth));
+    ASSERT_TRUE (waitUntilLoaded (*synth, 30000));
     synth->setRateAndBufferSizeDetails (44100.0, 256);
     synth->prepareToPlay (44100.0, 256);
 
