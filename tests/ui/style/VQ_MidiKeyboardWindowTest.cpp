@@ -94,6 +94,33 @@ TEST_F (KeyboardTest, KeysHaveTheClassicGeometryAndVelocityGrowsTowardTheFront)
     }
 }
 
+TEST_F (KeyboardTest, VerticalKeyboardsTurnTheKeysToFaceTheirSide)
+{
+    keyboard.setAvailableRange (48, 72);
+    keyboard.setSize (80, 800);
+
+    const struct { VQ_MidiKeyboardComponent::Orientation orientation; int x, y, note; float velocity; } hits[] = {
+        // Facing left: low notes at the top, the keys' back edge on the right.
+        { VQ_MidiKeyboardComponent::verticalKeyboardFacingLeft, 79, 4, 48, 1.0f / 80.0f },
+        { VQ_MidiKeyboardComponent::verticalKeyboardFacingLeft, 1, 4, 48, 79.0f / 80.0f },
+        { VQ_MidiKeyboardComponent::verticalKeyboardFacingLeft, 60, 12, 49, 20.0f / 56.0f },
+        // Facing right: low notes at the bottom, the back edge on the left.
+        { VQ_MidiKeyboardComponent::verticalKeyboardFacingRight, 1, 796, 48, 1.0f / 80.0f },
+        { VQ_MidiKeyboardComponent::verticalKeyboardFacingRight, 20, 788, 49, 20.0f / 56.0f },
+    };
+
+    for (const auto& h : hits)
+    {
+        SCOPED_TRACE (juce::String (h.x) + ", " + juce::String (h.y));
+        keyboard.setOrientation (h.orientation);
+        float v = -1.0f;
+        EXPECT_EQ (keyboard.xyToNote ({ h.x, h.y }, v), h.note);
+        EXPECT_FLOAT_EQ (v, h.velocity);
+    }
+
+    EXPECT_EQ (keyboard.getWhiteNotePos (48), juce::Rectangle<int> (0, 784, 80, 16));
+}
+
 TEST_F (KeyboardTest, PressingAndDraggingPlaysAndReleasesNotes)
 {
     layOutTwoOctaves();
