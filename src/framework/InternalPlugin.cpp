@@ -2,6 +2,7 @@
 
 #include "BoundedThreadStop.h"
 #include "ui/editor/AP_Editor.h"
+#include "ui/style/SettingsWindow.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -130,7 +131,15 @@ InternalPlugin::~InternalPlugin()
     saveRequest.removeChangeListener (this);
 
     if (isMaster)
+    {
+        // The dialogs of the instance (modulators, presets, parameters) must not outlive it.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            SettingsWindow::closeAllSettingsWindows();
+        else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync ([] { SettingsWindow::closeAllSettingsWindows(); });
+
         saveSettings();
+    }
 
     // The registered parameters belong to JUCE's processor, which deletes them after us; the
     // modulators go before the parameters they may refer to.

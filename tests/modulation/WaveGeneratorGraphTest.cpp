@@ -79,7 +79,8 @@ TEST_F (WaveGeneratorGraphTest, TheComboAndTheGeneratorFollowEachOther)
     EXPECT_EQ (graph.getWaveCombo().getWaveType(), (int) WaveGenerator::sine);
     const auto sine = render();
 
-    graph.getWaveCombo().setSelectedItemIndex (WaveGenerator::triangle, juce::sendNotificationSync);
+    // The user picks the triangle from the combo's pop-up (result ids count from 1).
+    graph.getWaveCombo().menuItemChosen (WaveGenerator::triangle + 1);
     ASSERT_TRUE (pumpUntil ([this] { return generator->waveType.load() == WaveGenerator::triangle; }));
     ASSERT_TRUE (waitUntilRendered (*generator));
 

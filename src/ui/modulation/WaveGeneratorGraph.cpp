@@ -20,7 +20,9 @@ WaveGeneratorGraph::WaveGeneratorGraph (WaveGenerator::Ptr generatorToShow)
     setWaveGenerator (std::move (generatorToShow));
 
     addChildComponent (waveCombo);
-    waveCombo.addChangeListener (this);
+    // At once, not by a change message: a pick must reach the generator before any older news
+    // of its wave type comes back to the combo.
+    waveCombo.onChange = [this] { applyPickedWaveType(); };
     updateComboSelection();
 
     waveCombo.setVisible (true);
@@ -31,7 +33,7 @@ WaveGeneratorGraph::WaveGeneratorGraph (WaveGenerator::Ptr generatorToShow)
 
 WaveGeneratorGraph::~WaveGeneratorGraph()
 {
-    waveCombo.removeChangeListener (this);
+    waveCombo.onChange = nullptr;
 
     if (generator != nullptr)
         generator->removeChangeListener (this);
@@ -66,14 +68,13 @@ void WaveGeneratorGraph::updateComboSelection()
     waveCombo.repaint();
 }
 
-void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster* source)
+void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (source != &waveCombo)
-    {
-        updateComboSelection();
-        return;
-    }
+    updateComboSelection();
+}
 
+void WaveGeneratorGraph::applyPickedWaveType()
+{
     const auto type = waveCombo.getWaveType();
     if (generator != nullptr && WaveGenerator::isValidWaveType (type))
     {

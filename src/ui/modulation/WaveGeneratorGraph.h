@@ -37,6 +37,7 @@ public:
 
 private:
     void updateComboSelection();
+    void applyPickedWaveType();
 
     WaveGenerator::Ptr generator;
     WaveformComboBox waveCombo { "wave" };

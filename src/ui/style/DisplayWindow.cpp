@@ -1,22 +1,24 @@
 #include "DisplayWindow.h"
 
 #include "DisplayAvailability.h"
-
-namespace
-{
-    constexpr int fadeMs = 2000;
-
-}
+#include "MonitorArea.h"
+#include "StyleSheet.h"
 
 DisplayWindow::DisplayWindow (const juce::String& t, bool)
     : text (t)
 {
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
+    toFront (false);
     setAlwaysOnTop (true);
-    setOpaque (false);
-    setSize (15 * text.length() + 80, 60);
-    startTimer (50);
+    centreWithSizeSafely (*this, 15 * text.length() + 80, 60);
+    setVisible (true);
+    startTimer (tickMs);
+}
+
+DisplayWindow::~DisplayWindow()
+{
+    animator.cancelAllAnimations (false);
 }
 
 void DisplayWindow::show (const juce::String& text)
@@ -30,43 +32,56 @@ void DisplayWindow::show (const juce::String& text)
     juce::MessageManager::callAsync ([text] { new DisplayWindow (text, false); });
 }
 
-void DisplayWindow::paint (juce::Graphics& g)
-{
-    g.setColour (juce::Colours::black.withAlpha (0.8f));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (22.0f));
-    g.drawFittedText (text, getLocalBounds().reduced (8), juce::Justification::centred, 1);
-}
-
 void DisplayWindow::timerCallback()
 {
-    if (! onDesktop)
+    if (! isOnDesktop())
     {
-        onDesktop = true;
+        if (! isDisplayAvailable())
+        {
+            delete this;
+            return;
+        }
 
-        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-            setCentrePosition (display->userArea.getCentre());
+        const auto screenBounds = getScreenBounds();
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent (this);
 
-        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks
-                      | juce::ComponentPeer::windowIgnoresKeyPresses);
-        setVisible (true);
-        startMs = juce::Time::getMillisecondCounter();
-        startBounds = getBounds();
-        startTimer (20);
+        setBounds (screenBounds);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+
+        const auto b = getBounds();
+        animator.animateComponent (this, { b.getX() + b.getWidth() / 4, b.getY() + b.getHeight() / 4, b.getWidth() / 2, b.getHeight() / 2 },
+                                   0.0f, animationMs, false, 0.1, 1.0);
         return;
     }
 
-    const auto t = juce::jmin (1.0f, (float) (juce::Time::getMillisecondCounter() - startMs) / (float) fadeMs);
-    if (t >= 1.0f)
-    {
-        stopTimer();
+    ticks += 1.0f;
+
+    if (! animator.isAnimating (this))
         delete this;
-        return;
-    }
+}
 
-    const auto scale = 1.0f - 0.5f * t;
-    setBounds (startBounds.withSizeKeepingCentre (juce::roundToInt ((float) startBounds.getWidth() * scale),
-                                                  juce::roundToInt ((float) startBounds.getHeight() * scale)));
-    setAlpha (1.0f - t);
+void DisplayWindow::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto k = 1.0f - ticks / 15.0f;
+    const auto hue = 0.2f * k;
+
+    // Darkens with every tick while it fades: black once k reaches 0.
+    const auto raised = findColour (StyleSheet::raisedPanelColourId).withRotatedHue (hue);
+    const auto brightness = [] (juce::Colour c, float factor)
+    { return c.withBrightness (juce::jlimit (0.0f, 1.0f, c.getBrightness() * factor)); };
+
+    g.setGradientFill (juce::ColourGradient (brightness (raised, 0.8f * k), (float) (w / 3), (float) (h / 3),
+                                             brightness (raised, 0.5f * k), (float) w, (float) h, true));
+    g.fillAll();
+
+    const auto edge = findColour (StyleSheet::strongPanelColourId).withRotatedHue (hue);
+    g.setGradientFill (juce::ColourGradient (edge, (float) (w / 3), (float) (h / 3),
+                                             edge.withMultipliedBrightness (1.6f), (float) w, (float) h, true));
+    g.drawRect (0, 0, w, h, 1);
+
+    g.setColour (findColour (StyleSheet::textColourId).withRotatedHue (hue));
+    g.setFont (juce::Font ((float) h * 0.5f, juce::Font::bold));
+    g.drawFittedText (text, 0, 0, w, h, juce::Justification::centred, 1, 0.1f);
 }

@@ -14,3 +14,22 @@ inline std::optional<juce::Rectangle<int>> findMonitorArea (const juce::Componen
 
     return std::nullopt;
 }
+
+/** The user area of the main display, or nothing without a display. */
+inline std::optional<juce::Rectangle<int>> findMainDisplayArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return std::nullopt;
+}
+
+/** Component::centreWithSize, which centres in the parent or on the main display, made safe
+    for a process without a display: there the component only takes the size. */
+inline void centreWithSizeSafely (juce::Component& c, int width, int height)
+{
+    if (c.getParentComponent() != nullptr || findMainDisplayArea().has_value())
+        c.centreWithSize (width, height);
+    else
+        c.setSize (width, height);
+}

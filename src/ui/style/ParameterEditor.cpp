@@ -1,5 +1,7 @@
 #include "ParameterEditor.h"
 
+#include "Screen.h"
+#include "SettingsWindow.h"
 #include "StyleSheet.h"
 
 ParameterEditor::ParameterEditor (MidiParam* p)
@@ -40,17 +42,10 @@ ParameterEditor::ParameterEditor (MidiParam* p)
 
 ParameterEditor::~ParameterEditor() = default;
 
-void ParameterEditor::showFor (MidiParam& p, juce::Component* near)
+void ParameterEditor::showFor (MidiParam& p)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (new ParameterEditor (&p));
-    options.dialogTitle = "Parameter";
-    options.componentToCentreAround = near;
-    options.dialogBackgroundColour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::raisedPanelColourId);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.launchAsync();
+    // The overlay owns the window and the window the editor; nobody keeps a pointer.
+    new Screen (new SettingsWindow ("Parameter", new ParameterEditor (&p), 1.25f), {});
 }
 
 void ParameterEditor::resized()

@@ -18,9 +18,9 @@ public:
     explicit ParameterEditor (MidiParam* param);
     ~ParameterEditor() override;
 
-    /** Opens an editor for the parameter in a window of its own titled "Parameter", centred
-        on `near`. Needs a display. */
-    static void showFor (MidiParam& param, juce::Component* near);
+    /** Opens an editor for the parameter in a dialog titled "Parameter" over the screen.
+        Needs a display. */
+    static void showFor (MidiParam& param);
 
     /** The learned triggers of the parameter, fine halves in green. */
     class MidiMapUI : public juce::Component

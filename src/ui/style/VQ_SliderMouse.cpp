@@ -3,6 +3,7 @@
 
 #include "VQ_Slider.h"
 
+#include "CustomMenuItem.h"
 #include "DisplayAvailability.h"
 #include "ParameterEditor.h"
 #include "StyleSheet.h"
@@ -16,6 +17,14 @@ namespace
         if (auto* style = dynamic_cast<StyleSheet*> (&c.getLookAndFeel()))
             return (style->*icon).createCopy();
         return nullptr;
+    }
+
+    /** The "Invert" row: the swap icon and its text, tinted while the parameter is inverted. */
+    std::unique_ptr<CustomMenuItem> invertRow (const juce::Component& c, bool inverted)
+    {
+        const auto* style = dynamic_cast<StyleSheet*> (&c.getLookAndFeel());
+        const juce::DrawablePath none;
+        return std::make_unique<CustomMenuItem> (style != nullptr ? &style->swapIcon : &none, "Invert", inverted ? 1 : 0);
     }
 
     /** A typed number: digits with at most one point and a sign only in front. */
@@ -298,8 +307,7 @@ juce::PopupMenu VQ_Slider::buildParameterMenu()
     if (p->getName().equalsIgnoreCase ("Crossfade"))
         menu.addItem (invertItemId, "Hamster Style (inverted)", true, p->isOrientationInverted());
     else
-        menu.addItem (juce::PopupMenu::Item ("Invert").setID (invertItemId).setTicked (p->isOrientationInverted())
-                                                      .setImage (iconCopy (*this, &StyleSheet::swapIcon)));
+        menu.addCustomItem (invertItemId, invertRow (*this, p->isOrientationInverted()), nullptr, "Invert");
 
     menu.addItem (juce::PopupMenu::Item ("Parameter Editor").setID (parameterEditorItemId)
                                                              .setImage (iconCopy (*this, &StyleSheet::slidersIcon)));
@@ -361,5 +369,5 @@ void VQ_Slider::handleMenuResult (int result)
 void VQ_Slider::openParameterEditor()
 {
     if (auto* p = param.get(); p != nullptr && isDisplayAvailable())
-        ParameterEditor::showFor (*p, this);
+        ParameterEditor::showFor (*p);
 }

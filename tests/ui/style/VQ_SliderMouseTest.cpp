@@ -1,7 +1,10 @@
+#include "ui/style/CustomMenuItem.h"
 #include "ui/style/VQ_Slider.h"
 
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
+
+#include <optional>
 
 using namespace lumenara::test;
 
@@ -234,6 +237,21 @@ TEST_F (KnobFixture, TheParameterMenuOffersLearnInvertAndTheEditor)
 {
     const auto texts = itemTexts (knob.buildParameterMenu());
     EXPECT_EQ (texts, juce::StringArray ({ "Midi Learn", "Invert", "Parameter Editor" }));
+
+    // "Invert" is an icon row that shows the ticked tint while the parameter is inverted.
+    const auto invertRowTicked = [this]() -> std::optional<bool>
+    {
+        const auto menu = knob.buildParameterMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (auto* row = dynamic_cast<CustomMenuItem*> (it.getItem().customComponent.get());
+                row != nullptr && it.getItem().itemID == VQ_Slider::invertItemId)
+                return row->isTicked();
+        return std::nullopt;
+    };
+    EXPECT_EQ (invertRowTicked(), std::optional<bool> (false));
+    knob.handleMenuResult (VQ_Slider::invertItemId);
+    EXPECT_EQ (invertRowTicked(), std::optional<bool> (true));
+    knob.handleMenuResult (VQ_Slider::invertItemId);
 
     MidiParam crossfade ("CROSSFADE", { 0.0f, 1.0f });
     crossfade.setQProps (QuantizeBeat, { 0.0f, 4.0f }, 0, false);
