@@ -169,3 +169,20 @@ TEST_F (LibraryFiles_, AListThatCannotBeReadIsKeptAsideAndTheOthersStillLoad)
     EXPECT_TRUE (LibraryFiles::getFile ("Samples").isDirectory());
     EXPECT_TRUE (LibraryFiles::getFile ("Tracks.unreadable").existsAsFile());
 }
+
+TEST_F (LibraryFiles_, ALibraryClosedAtOnceKeepsTheStoredListsWhateverTheReaderGotTo)
+{
+    juce::ValueTree samples ("Samples");
+    for (int i = 0; i < 2000; ++i)
+        samples.appendChild (juce::ValueTree ("Sample", { { "path", "/music/" + juce::String (i) + ".wav" } }), nullptr);
+    ASSERT_TRUE (LibraryFiles::write (LibraryFiles::getFile ("Samples"), samples).wasOk());
+
+    for (int round = 0; round < 5; ++round)
+    {
+        {
+            LibraryManager library;
+        }
+
+        EXPECT_EQ (readTree (LibraryFiles::getFile ("Samples")).getNumChildren(), 2000) << round;
+    }
+}
