@@ -34,11 +34,8 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     const auto* source = live.load();
 
     auto position = playPosition.load();
-    if ((state >> 1) != commandSeen)
-    {
-        commandSeen = state >> 1;
+    if (commandSeen.exchange (state >> 1) != (state >> 1))
         position = startPosition.load();
-    }
 
     const auto length = source != nullptr ? source->getNumSamples() : 0;
     const auto wanted = info.numSamples;

@@ -110,7 +110,7 @@ private:
     std::atomic<juce::uint32> transport { 0 };
     std::atomic<int> startPosition { 0 };
     std::atomic<int> playPosition { 0 };
-    juce::uint32 commandSeen = 0;      // audio thread
+    std::atomic<juce::uint32> commandSeen { 0 };   // audio threads (every master of the process mixes it)
 
     JUCE_DECLARE_NON_COPYABLE (AudioPlayer)
 };
