@@ -518,7 +518,7 @@ void LibraryManager::startScan (const juce::StringArray& folders)
 
 void LibraryManager::scanDirectory (const juce::File& folder)
 {
-    juce::StringArray folders;
+    juce::StringArray recorded;
     {
         const juce::ScopedLock sl (lock);
         auto directories = getDirectories();
@@ -527,12 +527,13 @@ void LibraryManager::scanDirectory (const juce::File& folder)
             directories.appendChild (juce::ValueTree (dirId, { { pathId, folder.getFullPathName() } }), nullptr);
 
         for (const auto& dir : directories)
-        {
-            const auto path = dir[pathId].toString();
-            if (juce::File::isAbsolutePath (path) && juce::File (path).exists())
-                folders.add (path);
-        }
+            recorded.add (dir[pathId].toString());
     }
+
+    juce::StringArray folders;
+    for (const auto& path : recorded)
+        if (juce::File::isAbsolutePath (path) && juce::File (path).exists())
+            folders.add (path);
 
     if (const auto downloads = SharedFolders::getUserFolder ("Downloads"); downloads.exists())
         folders.add (downloads.getFullPathName());
