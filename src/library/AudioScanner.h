@@ -44,7 +44,6 @@ public:
     void stop()                             { cancel(); }
 
     bool isScanning() const                 { return isWorking(); }
-    bool waitUntilDone (int timeoutMs) const { return waitUntilIdle (timeoutMs); }
 
     /** Files are handed over in batches of this many, or sooner when the walk ends. */
     static constexpr size_t batchSize = 256;
