@@ -259,3 +259,47 @@ TEST_F (Preview, LoadsWhileTheAudioThreadMixesNeverTearTheBlock)
 
     EXPECT_EQ (strange.load(), 0);
 }
+
+TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    const auto file = folder.getChildFile ("local.wav");
+    ASSERT_TRUE (writeAudioFile (file, 2.0, 44100.0, 1, 500.0));
+    player.play (file.getFullPathName());
+    ASSERT_TRUE (player.isPlaying());
+
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "1500");
+    standin.misbehave ("API/Media/*", "slow", -1, slow);
+
+    std::atomic<bool> loaded { false };
+    std::thread loader ([&]
+    {
+        player.play (standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3"));
+        loaded = true;
+    });
+
+    // The local preview stops at once; the master's own signal passes untouched meanwhile.
+    ASSERT_TRUE (pumpUntil ([&] { return ! player.isPlaying() || loaded.load(); }, 5000));
+    int blocksDuringLoad = 0;
+    juce::AudioBuffer<float> block (2, 256);
+
+    while (! loaded.load())
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.25f, 256);
+
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        EXPECT_EQ (block.findMinMax (0, 0, 256), juce::Range<float> (0.25f, 0.25f));
+        EXPECT_EQ (block.findMinMax (1, 0, 256), juce::Range<float> (0.25f, 0.25f));
+        ++blocksDuringLoad;
+        juce::Thread::sleep (5);
+    }
+
+    loader.join();
+    EXPECT_GT (blocksDuringLoad, 0);
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2);
+}
