@@ -271,7 +271,7 @@ TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
     ASSERT_TRUE (player.isPlaying());
 
     juce::StringPairArray slow;
-    slow.set ("delay_ms", "1500");
+    slow.set ("delay_ms", "700");
     standin.misbehave ("API/Media/*", "slow", -1, slow);
 
     std::atomic<bool> loaded { false };
