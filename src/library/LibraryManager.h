@@ -201,7 +201,9 @@ public:
     /** Stores a clip reply as the store clip of its "id". */
     void addOrUpdateAsset (const juce::ValueTree& clip);
 
-    /** Stores a clip under its local file (its "path", else its downloaded link's file). */
+    /** Stores a clip under its local file: for a clip with the store's links, the file its
+        download landed in (nothing while it is not there; a "path" of its own is ignored),
+        otherwise its "path". */
     void addOrUpdateClip (const juce::ValueTree& clip);
 
     bool isClipOwned (int id);

@@ -262,8 +262,12 @@ void LibraryManager::addOrUpdateClip (const juce::ValueTree& clip)
 {
     auto copy = clip.createCopy();
 
-    if (! copy.hasProperty (pathId) && (copy.hasProperty (previewLinkId) || copy.hasProperty (downloadLinkId)))
+    if (copy.hasProperty (previewLinkId) || copy.hasProperty (downloadLinkId))
     {
+        // A clip with the store's links came from the service: its file is where its download
+        // landed, whatever local path it names itself.
+        copy = withoutLocalFiles (copy);
+
         const auto link = copy.hasProperty (previewLinkId) ? copy[previewLinkId] : copy[downloadLinkId];
         const auto local = DownloadLocation::forAddress (juce::URL (link.toString()));
 
@@ -277,6 +281,8 @@ void LibraryManager::addOrUpdateClip (const juce::ValueTree& clip)
         return;
 
     const auto key = cleanFilePath (copy[pathId].toString());
+    copy.setProperty (pathId, key, nullptr);
+
     const juce::ScopedLock sl (lock);
 
     auto& list = (float) copy.getProperty (lengthId, 0.0f) >= 60.0f ? tracks : samples;

@@ -131,6 +131,14 @@ TEST_F (StoreContent, ClipsOfLocalFilesAreFiledByLength)
     EXPECT_EQ (entry["title"].toString(), "Loop 09");
     EXPECT_EQ ((int) entry["bpm"], 99);
 
+    // A clip from the store names no local file of its own: it is filed under its download.
+    const auto usersFile = makeTempFolder ("mine").getChildFile ("precious.wav");
+    ASSERT_TRUE (writeAudioFile (usersFile, 0.5));
+    library.addOrUpdateClip (juce::ValueTree ("clip", { { "download_link", link.toString (true) }, { "path", usersFile.getFullPathName() },
+                                                        { "source", usersFile.getFullPathName() } }));
+    EXPECT_FALSE (library.getItemWithPath (usersFile.getFullPathName()).isValid());
+    EXPECT_FALSE (entry.hasProperty ("source"));
+
     // A link not downloaded yet gives nothing to file.
     const auto before = library.getSamples().getNumChildren();
     library.addOrUpdateClip (juce::ValueTree ("clip", { { "download_link", "https://example.org/API/Media/none.wav" } }));
