@@ -27,6 +27,8 @@ MySharedData::MySharedData()
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
 
+    // Made before anything can ask for it: the audio thread may be the first to reach it.
+    previewPlayer = std::make_unique<AudioPlayer>();
     library = std::make_unique<LibraryManager>();
 
     knownPluginList.addChangeListener (this);
@@ -211,8 +213,6 @@ LibraryManager& MySharedData::getLibrary()
 
 AudioPlayer& MySharedData::getPreviewPlayer()
 {
-    if (previewPlayer == nullptr)
-        previewPlayer = std::make_unique<AudioPlayer>();
     return *previewPlayer;
 }
 

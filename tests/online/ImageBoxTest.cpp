@@ -1,4 +1,4 @@
-#include "StandinServer.h"
+#include "support/StandinServer.h"
 
 #include "ui/style/ImageBox.h"
 

@@ -1,4 +1,4 @@
-#include "StandinServer.h"
+#include "support/StandinServer.h"
 
 #include "online/API_Adaptor.h"
 

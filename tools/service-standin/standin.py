@@ -166,6 +166,8 @@ class Catalogue:
                       "image": self.media("images/blue_200x100.png")},
                 102: {"id": 102, "name": "Day Pack", "plugin": PRODUCT, "price": 9.5,
                       "image": self.media("images/white_200x100.png")},
+                103: {"id": 103, "name": "Four Pack", "plugin": PRODUCT, "price": 4.0,
+                      "image": self.media("images/red_200x100.png")},
             }
             self.presets = {}
             for i in range(1, 26):
@@ -178,6 +180,19 @@ class Catalogue:
                         {"preset_name": name, "product_name": PRODUCT}, quote_via=urllib.parse.quote),
                     "preview_link": self.media("1/%s/previews/%s_p.mp3" % (PRODUCT, name)),
                 }
+
+            # A small pack for whole-pack downloads: three presets of its own, one without an
+            # asset and one whose asset is a sample bank, and in its list a fourth name that
+            # the service places in another pack.
+            for i, asset in ((26, 1001), (27, -1), (28, 2001)):
+                name = "Four Preset %d" % (i - 25)
+                self.presets[i] = {
+                    "id": i, "name": name, "preset_name": name, "pack": "Four Pack", "pack_id": 103,
+                    "product_name": PRODUCT, "price": 1.0, "asset_id": asset,
+                    "download_link": self.base + "presets/download_preset/?" + urllib.parse.urlencode(
+                        {"preset_name": name, "product_name": PRODUCT}, quote_via=urllib.parse.quote),
+                }
+            self.pack_listings = {103: ["Four Preset 1", "Four Preset 2", "Standin Preset 01", "Four Preset 3"]}
 
             self.audio_packs = {
                 201: {"id": 201, "name": "Drum Pack", "pack_name": "Drum Pack", "price": 5.0, "loops": 12,
@@ -199,6 +214,12 @@ class Catalogue:
                     "preview_link": self.media("1/%s/clips/%s_p.mp3" % (PRODUCT, stem)),
                     "thumb_link": self.media("images/white_32x32.png"),
                 }
+            # Clips that belong to presets only: looked up by id, never found by a search.
+            self.asset_clips = {
+                2001: {"id": 2001, "title": "Four Bank", "artist": "Standin Artist", "length": 0.5,
+                       "price": 0.0, "owned": 0, "audio_file": "Four Bank_sample.flac",
+                       "download_link": self.media("1/%s/banks/Four Bank_sample.flac" % PRODUCT)},
+            }
             self.uploads = []
 
     # -- lookups ------------------------------------------------------------------------------
@@ -410,7 +431,8 @@ def get_pack(cat, f, files):
     if pack is None:
         return {"error_message": "No such pack"}
     reply = dict(pack)
-    reply["presets"] = [p["name"] for p in cat.presets.values() if p["pack_id"] == pack["id"]]
+    reply["presets"] = cat.pack_listings.get(pack["id"],
+                                             [p["name"] for p in cat.presets.values() if p["pack_id"] == pack["id"]])
     return reply
 
 
@@ -423,7 +445,7 @@ def audio_pack_info(cat, f, files):
 def audio_info(cat, f, files):
     clip = None
     if f.get("id"):
-        clip = cat.clips.get(int(f["id"]))
+        clip = cat.clips.get(int(f["id"])) or cat.asset_clips.get(int(f["id"]))
     else:
         name = f.get("filename") or f.get("file") or ""
         clip = next((c for c in cat.clips.values() if name in (c["audio_file"], c["title"])), None)
@@ -536,6 +558,11 @@ def file_for(cat, path, query):
         # Previews carry WAV data under their ".mp3" name; readers that look at the content
         # open them all the same.
         return wav_bytes(200 + 10 * int(clip.group(1)), 0.25 if clip.group(2) != ".wav" else 0.5), "audio/wav"
+
+    bank = re.fullmatch(r"\d+/[^/]+/banks/[\w ]+_sample\.flac", media)
+    if bank:
+        # Only the name matters to the client; the bytes are a placeholder, not FLAC audio.
+        return b"fLaC stand-in sample bank\n" * 16, "audio/flac"
 
     preview = re.fullmatch(r"\d+/[^/]+/previews/.+_p\.mp3", media)
     if preview:

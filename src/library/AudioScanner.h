@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AudioFileFacts.h"
+#include "LatestJobThread.h"
+
+#include <functional>
+#include <vector>
+
+/** The library's "Audio Scanner": walks folders for audio files and measures each one, on a
+    thread of its own, so that a folder of thousands of files never holds up the message
+    thread or the library's lock.
+
+    It only reads: what it finds goes out in batches through the delivery function it was
+    given (the library files them as samples and tracks on the message thread). A new scan
+    replaces the one under way at its next file; files measured so far are still delivered.
+
+    The walk stays inside the folders it was given: symbolic links to folders are not entered,
+    and a file that is a link is taken only when its target lies in the same scanned folder.
+    Previews of store clips (names ending in "_p") and files lying directly in a folder named
+    after the product are left out.
+
+    Threads: scan and isScanning from any thread; delivery on the scanner thread. */
+class AudioScanner : private LatestJobThread<std::pair<juce::StringArray, int>>
+{
+public:
+    struct Found
+    {
+        AudioFileFacts facts;
+        int scan = 0;       ///< the number of the scan that found it
+    };
+
+    using Delivery = std::function<void (std::vector<Found>&&)>;
+
+    /** Before its first file every scan waits for the event (the catalogue having been read),
+        so that what it finds refreshes the stored entries instead of racing them. */
+    AudioScanner (Delivery delivery, juce::WaitableEvent& catalogueRead);
+    ~AudioScanner() override;
+
+    /** Starts a scan of the folders (full paths, in order) under the given number; a scan
+        under way ends at its next file. */
+    void scan (const juce::StringArray& folders, int scanNumber);
+
+    /** Ends the scan under way at its next file. */
+    void stop()                             { cancel(); }
+
+    bool isScanning() const                 { return isWorking(); }
+
+    /** Files are handed over in batches of this many, or sooner when the walk ends. */
+    static constexpr size_t batchSize = 256;
+
+private:
+    void perform (std::pair<juce::StringArray, int>& job) override;
+    void walk (const juce::File& folder, int scanNumber, std::vector<Found>& batch);
+    bool waitForCatalogue();
+
+    Delivery deliver;
+    juce::WaitableEvent& catalogueRead;
+    juce::AudioFormatManager formats;
+};

@@ -1,0 +1,207 @@
+// The library's service client: its replies merged into the catalogue, archives installed,
+// searches, file downloads and whole-pack downloads.
+
+#include "LibraryManager.h"
+
+#include "framework/MidiLearner.h"
+#include "framework/globals.h"
+#include "online/ContentPackInstaller.h"
+#include "online/ServiceEndpoint.h"
+
+namespace
+{
+    const juce::Identifier pluginId ("plugin"), packsId ("packs"), clipId ("clip_id"), ownedId ("owned"),
+        nameId ("name"), titleId ("title"), artistId ("artist"), albumId ("album"), tempoId ("tempo");
+
+    bool isReplyOf (const API_Adaptor::Response& reply, const char* endpointPath)
+    {
+        return reply.url.toString (false) == ServiceEndpoint::forPath (endpointPath).toString (false);
+    }
+
+    juce::String fieldOf (const juce::URL& url, const juce::String& name)
+    {
+        const auto index = url.getParameterNames().indexOf (name);
+        return index >= 0 ? url.getParameterValues()[index] : juce::String();
+    }
+}
+
+void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &client)
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    // Replies stay in the client's cache until they age out, so a reply is merged at every
+    // message while it is there; merging one twice changes nothing.
+    const auto replies = client.getResponsesToConsume();
+
+    for (int i = replies.size(); --i >= 0;)
+        if (! routeReply (replies.getReference (i)))
+            return;
+
+    sendChangeMessage();
+}
+
+bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
+{
+    if (reply.isFileDownload())
+    {
+        installArchive (reply);
+        return true;
+    }
+
+    const auto& tree = reply.tree;
+
+    if (isReplyOf (reply, "clip/get_pack_info/"))
+    {
+        updatePackMeta (audioProduct, tree);
+    }
+    else if (isReplyOf (reply, "presets/get_pack/"))
+    {
+        if (tree.hasProperty (pluginId))
+            updatePackMeta (tree[pluginId].toString(), tree);
+    }
+    else if (isReplyOf (reply, "presets/list_packs/"))
+    {
+        const auto product = fieldOf (reply.url, "product");
+        if (product.isEmpty())
+            return false;
+
+        for (const auto& pack : tree.getChildWithName (packsId))
+            updatePackMeta (product, pack);
+    }
+    else if (isReplyOf (reply, "clip/purchase/"))
+    {
+        if (tree.hasProperty (clipId))
+        {
+            if (auto asset = getAsset ((int) tree[clipId]); asset.isValid())
+            {
+                const juce::ScopedLock sl (lock);
+                asset.setProperty (ownedId, 1, nullptr);
+            }
+        }
+    }
+
+    return true;
+}
+
+void LibraryManager::installArchive (const API_Adaptor::Response& reply)
+{
+    const auto path = reply.text;
+    const auto downloads = SharedFolders::getUserFolder ("Downloads");
+
+    if (juce::File::isAbsolutePath (path))
+    {
+        const juce::File archive (path);
+
+        if (archive.getFileExtension() == ".zip" && archive.existsAsFile())
+        {
+            const auto result = ContentPackInstaller (SharedFolders::getUserRoot()).install (archive);
+
+            if (result.failed())
+                juce::Logger::writeToLog ("Install of " + archive.getFileName() + " failed: " + result.getErrorMessage());
+
+            displayMessageWindow (result.wasOk() ? "New Presets Installed" : "Install Failed");
+
+            // Downloads land in the Downloads folder; nothing outside it is removed from here.
+            if (archive.isAChildOf (downloads))
+                archive.deleteFile();
+
+            client.removeResponse (reply);
+        }
+    }
+
+    client.removeOldResponses();
+}
+
+//==============================================================================
+juce::ValueTree LibraryManager::searchAudio (const SearchParameters& parameters)
+{
+    if (! parameters.searchLibrary)
+        return {};
+
+    juce::ValueTree results ("results");
+    const auto& text = parameters.searchText;
+
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& list : { samples, tracks })
+    {
+        for (const auto& entry : list)
+        {
+            const auto matches = entry[titleId].toString().containsIgnoreCase (text)
+                              || entry[artistId].toString().containsIgnoreCase (text)
+                              || entry[albumId].toString().containsIgnoreCase (text)
+                              || entry[tempoId].toString().containsIgnoreCase (text);
+            if (! matches)
+                continue;
+
+            results.appendChild (entry.createCopy(), nullptr);
+            searchResults.appendChild (entry.createCopy(), nullptr);
+        }
+    }
+
+    return results;
+}
+
+void LibraryManager::searchOnline (const SearchParameters& parameters)
+{
+    if (parameters.searchOnline)
+        client.searchAudio (parameters);
+}
+
+juce::ValueTree LibraryManager::searchForPlugs (const SearchParameters&) const
+{
+    return juce::ValueTree ("results");
+}
+
+void LibraryManager::downloadFile (const juce::URL& url)
+{
+    if (juce::URL::isProbablyAWebsiteURL (url.toString (false)))
+        client.download (url);
+}
+
+//==============================================================================
+void LibraryManager::downloadPack (const juce::String& product, int packId)
+{
+    packDownloader->cancel();
+
+    if (product.isEmpty())
+        return;
+
+    const auto pack = getPackMeta (product, packId);
+    client.getPresetPackInfo (product, pack[nameId].toString());
+
+    if (! pack.isValid())
+        return;
+
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock sl (lock);
+        copy = pack.createCopy();
+    }
+
+    // A pack known only from a pack list carries no product of its own: it is the one asked for.
+    if (copy[pluginId].toString().isEmpty())
+        copy.setProperty (pluginId, product, nullptr);
+
+    packDownloader->start (copy);
+}
+
+bool LibraryManager::isDownloadingPack (int packId) const
+{
+    return packDownloader->isDownloading (packId);
+}
+
+void LibraryManager::cancelPackDownload()
+{
+    packDownloader->cancel();
+    packDownloader->waitUntilDone (1000);
+}
+
+float LibraryManager::getPackDLProgress() const
+{
+    return packDownloader->getProgress();
+}

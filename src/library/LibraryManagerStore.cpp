@@ -1,0 +1,325 @@
+// What the store sells, as the library keeps it: each product's preset entries and packs,
+// the store's audio clips, and who owns what.
+
+#include "LibraryManager.h"
+
+#include "framework/globals.h"
+#include "online/DownloadLocation.h"
+#include "presets/ToProperName.h"
+#include "synth/SfzSamplePath.h"
+
+namespace
+{
+    const juce::Identifier idId ("id"), nameId ("name"), packId ("pack"), presetsId ("presets"), presetId ("preset"),
+        pathId ("path"), artistId ("artist"), lengthId ("length"), previewLinkId ("preview_link"),
+        downloadLinkId ("download_link"), stateId ("state");
+
+    /** Keys that name local files. A reply of the service never sets them: a stored entry's
+        "path" is what previews play and what deletion looks at. */
+    const juce::Identifier localFileKeys[] { "path", "audioFile", "originalFile", "source" };
+
+    juce::ValueTree withoutLocalFiles (const juce::ValueTree& reply)
+    {
+        auto copy = reply.createCopy();
+        for (const auto& key : localFileKeys)
+            copy.removeProperty (key, nullptr);
+        return copy;
+    }
+
+    bool isAudioProduct (const juce::String& product)
+    {
+        return product == LibraryManager::audioProduct;
+    }
+
+    /** The product's folder in each Presets root, machine-wide first; none for a name that
+        could lead elsewhere. */
+    juce::Array<juce::File> productFolders (const juce::String& product)
+    {
+        if (! DownloadLocation::isFileSafe (product))
+            return {};
+
+        return { SharedFolders::getMachineFolder ("Presets").getChildFile (product),
+                 SharedFolders::getUserFolder ("Presets").getChildFile (product) };
+    }
+}
+
+//==============================================================================
+juce::StringArray LibraryManager::listPresetPacks (const juce::String& product) const
+{
+    juce::StringArray names;
+
+    for (const auto& folder : productFolders (product))
+        if (folder.isDirectory())
+            for (const auto& pack : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+                names.addIfNotAlreadyThere (pack.getFileNameWithoutExtension());
+
+    names.sortNatural();
+    return names;
+}
+
+juce::StringArray LibraryManager::listPresetsInPack (const juce::String& product, const juce::String& pack) const
+{
+    juce::StringArray names;
+    if (! DownloadLocation::isFileSafe (pack))
+        return names;
+
+    for (const auto& folder : productFolders (product))
+        if (const auto packFolder = folder.getChildFile (pack); packFolder.isDirectory())
+            for (const auto& preset : packFolder.findChildFiles (juce::File::findFiles, false, "*.fx", juce::File::FollowSymlinks::no))
+                names.addIfNotAlreadyThere (preset.getFileNameWithoutExtension());
+
+    names.sortNatural();
+    return names;
+}
+
+//==============================================================================
+juce::ValueTree LibraryManager::getPresetsListFor (const juce::String& product)
+{
+    if (isAudioProduct (product))
+        return samples;
+
+    // A tree type cannot be empty: an unnamed product gets a list of its own that is not kept.
+    if (product.isEmpty())
+        return juce::ValueTree ("Unnamed");
+
+    const juce::ScopedLock sl (lock);
+    return presets.getOrCreateChildWithName (product, nullptr);
+}
+
+juce::ValueTree LibraryManager::getPreset (const juce::String& product, int id)
+{
+    const juce::ScopedLock sl (lock);
+    return getPresetsListFor (product).getChildWithProperty (idId, id);
+}
+
+juce::ValueTree LibraryManager::getPreset (const juce::String& product, const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    return getPresetsListFor (product).getChildWithProperty (nameId, name);
+}
+
+void LibraryManager::updatePreset (const juce::String& product, const juce::ValueTree& preset)
+{
+    if (! preset.hasProperty (idId))
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    auto entry = getPreset (product, (int) preset[idId]);
+    if (! entry.isValid())
+        return;
+
+    for (int i = 0; i < preset.getNumProperties(); ++i)
+        if (const auto key = preset.getPropertyName (i); key != stateId)
+            entry.setProperty (key, preset[key], nullptr);
+}
+
+//==============================================================================
+juce::ValueTree LibraryManager::getPackMeta (const juce::String& product, int id)
+{
+    juce::ValueTree entry;
+    {
+        const juce::ScopedLock sl (lock);
+        if (product.isNotEmpty())
+            entry = packs.getOrCreateChildWithName (product, nullptr).getChildWithProperty (idId, id);
+    }
+
+    if (! entry.isValid())
+    {
+        if (isAudioProduct (product))
+            client.getAudioPackInfo (id);
+        else
+            client.getPresetPackInfo (id);
+    }
+
+    return entry;
+}
+
+juce::ValueTree LibraryManager::getPackMeta (const juce::String& product, const juce::String& packName)
+{
+    const auto properName = toProperName (packName);
+    juce::ValueTree entry;
+    {
+        const juce::ScopedLock sl (lock);
+        auto list = packs.getOrCreateChildWithName (product.isNotEmpty() ? product : juce::String ("Unnamed"), nullptr);
+
+        entry = list.getChildWithProperty (nameId, packName);
+        if (! entry.isValid())
+            entry = list.getChildWithProperty (nameId, properName);
+        if (! entry.isValid())
+        {
+            entry = juce::ValueTree (packId, { { nameId, properName } });
+            list.appendChild (entry, nullptr);
+        }
+
+        if (packName != properName)
+            entry.setProperty (nameId, properName, nullptr);
+
+        if (entry.hasProperty (idId))
+            return entry;
+    }
+
+    if (isAudioProduct (product))
+        client.getAudioPackInfo (packName);
+    else
+        client.getPresetPackInfo (product, packName);
+
+    return entry;
+}
+
+void LibraryManager::updatePackMeta (const juce::String& product, const juce::ValueTree& reply)
+{
+    if (! reply.hasProperty (idId) || ! reply.hasProperty (nameId) || product.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    auto list = packs.getOrCreateChildWithName (product, nullptr);
+
+    auto entry = list.getChildWithProperty (idId, reply[idId]);
+    if (! entry.isValid())
+    {
+        // A pack first known by its name becomes the pack the service describes.
+        if (auto byName = list.getChildWithProperty (nameId, reply[nameId]); byName.isValid())
+            list.removeChild (byName, nullptr);
+
+        entry = juce::ValueTree (packId);
+        list.appendChild (entry, nullptr);
+    }
+
+    entry.copyPropertiesFrom (reply, nullptr);
+
+    auto names = entry.getOrCreateChildWithName (presetsId, nullptr);
+    const auto listed = reply.getChildWithName (presetsId);
+
+    for (int i = 0; i < listed.getNumProperties(); ++i)
+    {
+        const auto name = listed[listed.getPropertyName (i)].toString();
+        if (! names.getChildWithProperty (nameId, name).isValid())
+            names.appendChild (juce::ValueTree (presetId, { { nameId, name } }), nullptr);
+    }
+}
+
+//==============================================================================
+juce::ValueTree LibraryManager::getAsset (int id)
+{
+    if (id == -1)
+        return {};
+
+    juce::ValueTree entry;
+    {
+        const juce::ScopedLock sl (lock);
+        entry = samples.getChildWithProperty (idId, id);
+    }
+
+    if (! entry.isValid())
+        client.getClipInfo (id, false, false);
+
+    return entry;
+}
+
+juce::ValueTree LibraryManager::getAssetFor (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    const juce::ScopedLock sl (lock);
+
+    if (auto entry = samples.getChildWithProperty (pathId, file.getFullPathName()); entry.isValid())
+        return entry;
+
+    juce::ValueTree clip ("clip", { { pathId, file.getFullPathName() },
+                                    { artistId, file.getParentDirectory().getFileName() } });
+    samples.appendChild (clip, nullptr);
+    return clip;
+}
+
+juce::ValueTree LibraryManager::getAssetNumber (int index) const
+{
+    const juce::ScopedLock sl (lock);
+    return samples.getChild (index);
+}
+
+void LibraryManager::addOrUpdateAsset (const juce::ValueTree& clip)
+{
+    const auto id = (int) clip.getProperty (idId, -1);
+    if (id == -1)
+        return;
+
+    const auto stored = withoutLocalFiles (clip);
+    const juce::ScopedLock sl (lock);
+
+    auto entry = samples.getChildWithProperty (idId, id);
+    if (! entry.isValid())
+    {
+        entry = juce::ValueTree ("sample", { { idId, id } });
+        samples.appendChild (entry, nullptr);
+    }
+
+    entry.copyPropertiesAndChildrenFrom (stored, nullptr);
+}
+
+void LibraryManager::addOrUpdateClip (const juce::ValueTree& clip)
+{
+    auto copy = clip.createCopy();
+
+    if (copy.hasProperty (previewLinkId) || copy.hasProperty (downloadLinkId))
+    {
+        // A clip with the store's links came from the service: its file is where its download
+        // landed, whatever local path it names itself.
+        copy = withoutLocalFiles (copy);
+
+        const auto link = copy.hasProperty (previewLinkId) ? copy[previewLinkId] : copy[downloadLinkId];
+        const auto local = DownloadLocation::forAddress (juce::URL (link.toString()));
+
+        if (local == juce::File() || ! local.existsAsFile())
+            return;
+
+        copy.setProperty (pathId, local.getFullPathName(), nullptr);
+    }
+
+    if (! copy.hasProperty (pathId))
+        return;
+
+    const auto key = cleanFilePath (copy[pathId].toString());
+    copy.setProperty (pathId, key, nullptr);
+
+    const juce::ScopedLock sl (lock);
+
+    auto& list = (float) copy.getProperty (lengthId, 0.0f) >= 60.0f ? tracks : samples;
+
+    if (auto entry = list.getChildWithProperty (pathId, key); entry.isValid())
+    {
+        for (int i = 0; i < copy.getNumProperties(); ++i)
+        {
+            const auto name = copy.getPropertyName (i);
+            entry.setProperty (name, copy[name], nullptr);
+        }
+    }
+    else
+    {
+        list.appendChild (copy, nullptr);
+    }
+}
+
+bool LibraryManager::isClipOwned (int id)
+{
+    return (bool) getAsset (id).getProperty ("owned", false);
+}
+
+bool LibraryManager::isPresetOwned (const juce::ValueTree& preset, int userId)
+{
+    // A preset that was never edited ("dirty" false; absent counts as edited) is owned when it
+    // is free or part of the core set.
+    if (! (bool) preset.getProperty ("dirty", true))
+        if ((int) preset.getProperty ("price", 1) == 0 || preset["pack"].toString() == "Core")
+            return true;
+
+    if ((bool) preset.getProperty ("owned", false))
+        return true;
+
+    const auto asset = preset.getChildWithName ("asset");
+    if ((bool) asset.getProperty ("owned", false))
+        return true;
+
+    return (int) asset.getProperty ("producer_id", -11) == userId;
+}

@@ -1,0 +1,212 @@
+// The scanner against real files written by JUCE's own writers: what becomes a sample, what a
+// track, what is left out, and that a scan stays inside its folders and off the message thread.
+
+#include "LibraryTestSupport.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+using namespace lumenara::test;
+
+namespace
+{
+    struct Scanning : FreshLibraryFolders
+    {
+        Scanning()
+        {
+            formats.registerBasicFormats();
+        }
+
+        bool canRead (const juce::String& extension)
+        {
+            return formats.findFormatForFileExtension (extension) != nullptr;
+        }
+
+        juce::ValueTree entryOf (const juce::ValueTree& list, const juce::File& file) const
+        {
+            return list.getChildWithProperty ("path", file.getFullPathName());
+        }
+
+        juce::AudioFormatManager formats;
+        juce::File folder = makeTempFolder ("scan");
+        LibraryManager library;
+    };
+}
+
+TEST_F (Scanning, RealFilesBecomeSamplesUnderSixtySecondsAndTracksFromSixty)
+{
+    struct Case { const char* name; double seconds; bool isTrack; };
+    const Case cases[] = {
+        { "Drums/kick.wav",     1.0,   false },
+        { "Drums/almost.flac",  59.99, false },
+        { "Drums/minute.flac",  60.0,  true },
+        { "Drums/loop.ogg",     2.0,   false },
+        { "Drums/long.ogg",     61.0,  true },
+        { "Drums/hat_P.wav",    0.5,   false },   // only "_p" in lower case marks a preview
+        { "Lumenara Synth/Pads/kept.wav", 0.5, false },
+    };
+
+    for (const auto& c : cases)
+        ASSERT_TRUE (writeAudioFile (folder.getChildFile (c.name), c.seconds)) << c.name;
+
+    const auto mp3 = folder.getChildFile ("Drums/tune.mp3");
+    writeSilentMp3 (mp3, 2.0);
+
+    // Left out: a store preview, a file lying directly in the product's folder, and files that
+    // only look like audio.
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Drums/hat_p.wav"), 0.5));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Lumenara Synth/bank.wav"), 0.5));
+    folder.getChildFile ("Drums/broken.wav").replaceWithText ("not audio at all");
+    folder.getChildFile ("Drums/notes.txt").replaceWithText ("kick, hat");
+
+    ASSERT_TRUE (settle (library));
+    library.scanDirectory (folder);
+    ASSERT_TRUE (settle (library));
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        const auto sample = entryOf (library.getSamples(), file);
+        const auto track = entryOf (library.getTracks(), file);
+
+        EXPECT_EQ (sample.isValid(), ! c.isTrack) << c.name;
+        EXPECT_EQ (track.isValid(), c.isTrack) << c.name;
+
+        const auto entry = c.isTrack ? track : sample;
+        EXPECT_NEAR ((double) entry["length"], c.seconds, 0.01) << c.name;
+        EXPECT_EQ (entry["artist"].toString(), file.getParentDirectory().getFileName()) << c.name;
+        EXPECT_EQ (entry["title"].toString(), file.getFileNameWithoutExtension()) << c.name;
+    }
+
+    if (canRead (".mp3"))
+        EXPECT_NEAR ((double) entryOf (library.getSamples(), mp3)["length"], 2.0, 0.05);
+
+    const auto expected = juce::numElementsInArray (cases) + (canRead (".mp3") ? 1 : 0);
+    EXPECT_EQ (library.getSamples().getNumChildren() + library.getTracks().getNumChildren(), expected);
+    EXPECT_TRUE (library.getLibraryRoot().getChildWithName ("directories").getChildWithProperty ("path", folder.getFullPathName()).isValid());
+}
+
+TEST_F (Scanning, AnMp3OfAMinuteIsATrack)
+{
+    if (! canRead (".mp3"))
+        GTEST_SKIP() << "no MP3 decoder in this build";
+
+    const auto mp3 = folder.getChildFile ("tune.mp3");
+    writeSilentMp3 (mp3, 61.0);
+
+    ASSERT_TRUE (settle (library));
+    library.scanDirectory (folder);
+    ASSERT_TRUE (settle (library));
+
+    EXPECT_TRUE (entryOf (library.getTracks(), mp3).isValid());
+}
+
+TEST_F (Scanning, AScanNeverLeavesItsFolderThroughLinks)
+{
+    const auto outside = makeTempFolder ("outside");
+    ASSERT_TRUE (writeAudioFile (outside.getChildFile ("secret.wav"), 0.5));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("inner.wav"), 0.5));
+
+    ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("out"), true));
+    ASSERT_TRUE (outside.getChildFile ("secret.wav").createSymbolicLink (folder.getChildFile ("alias.wav"), true));
+    ASSERT_TRUE (folder.getChildFile ("inner.wav").createSymbolicLink (folder.getChildFile ("inner alias.wav"), true));
+
+    // A pipe named like audio would block any reader that opens it.
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+
+    ASSERT_TRUE (settle (library));
+    library.scanDirectory (folder);
+    ASSERT_TRUE (settle (library, 10000));
+
+    auto found = pathsIn (library.getSamples());
+    found.sort (false);
+    EXPECT_EQ (found, juce::StringArray (folder.getChildFile ("inner alias.wav").getFullPathName(),
+                                         folder.getChildFile ("inner.wav").getFullPathName()));
+}
+
+TEST_F (Scanning, ALargeScanRunsBesideTheMessageThreadAndTheLibraryLock)
+{
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE (writeAudioFile (folder.getChildFile ("many/" + juce::String (i) + ".wav"), 0.01));
+
+    ASSERT_TRUE (settle (library));
+    library.scanDirectory (folder);
+
+    auto sawScanning = false;
+    double longestWaitMs = 0.0;
+
+    while (library.isScanning())
+    {
+        sawScanning = true;
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        {
+            const juce::ScopedLock sl (library.getLock());
+            library.getPresetsListFor ("Lumenara Synth");
+        }
+        longestWaitMs = juce::jmax (longestWaitMs, juce::Time::getMillisecondCounterHiRes() - start);
+
+        pumpMessages (5);
+    }
+
+    ASSERT_TRUE (settle (library));
+    EXPECT_TRUE (sawScanning);
+    EXPECT_LT (longestWaitMs, 50.0);
+    EXPECT_EQ (library.getSamples().getNumChildren(), 1500);
+}
+
+TEST_F (Scanning, ARescanReplacesWhatScansFoundAndKeepsTheStoreClips)
+{
+    const auto a = makeTempFolder ("scan-a");
+    const auto b = makeTempFolder ("scan-b");
+    ASSERT_TRUE (writeAudioFile (a.getChildFile ("from a.wav"), 0.5));
+    ASSERT_TRUE (writeAudioFile (b.getChildFile ("from b.wav"), 0.5));
+
+    ASSERT_TRUE (settle (library));
+    library.addOrUpdateAsset (juce::ValueTree ("clip", { { "id", 1003 }, { "title", "Loop 03" }, { "owned", 1 } }));
+
+    library.scanDirectory (a);
+    library.scanDirectory (a);
+    ASSERT_TRUE (settle (library));
+    const auto directories = library.getLibraryRoot().getChildWithName ("directories");
+    const auto recorded = pathsIn (directories);
+    EXPECT_EQ (std::count (recorded.begin(), recorded.end(), a.getFullPathName()), 1);
+    EXPECT_TRUE (entryOf (library.getSamples(), a.getChildFile ("from a.wav")).isValid());
+
+    juce::FileSearchPath paths;
+    paths.add (b);
+    library.rescanLibrary (paths);
+    ASSERT_TRUE (settle (library));
+
+    EXPECT_FALSE (entryOf (library.getSamples(), a.getChildFile ("from a.wav")).isValid());
+    EXPECT_TRUE (entryOf (library.getSamples(), b.getChildFile ("from b.wav")).isValid());
+    EXPECT_TRUE (library.isClipOwned (1003));
+}
+
+TEST_F (Scanning, AFileAddedTwiceStaysOneEntryAndKeepsItsMeasuredLength)
+{
+    const auto file = folder.getChildFile ("Kit #2/snare #1.wav");
+    ASSERT_TRUE (writeAudioFile (file, 1.0));
+
+    ASSERT_TRUE (settle (library));
+    auto first = library.addSample (file, false);
+    ASSERT_TRUE (first.isValid());
+    EXPECT_EQ (first["title"].toString(), "snare 1");
+    EXPECT_EQ (first["filename"].toString(), "snare 1");
+    EXPECT_EQ (first["name"].toString(), "snare #1");
+    EXPECT_EQ (first["artist"].toString(), "Kit #2");
+
+    ASSERT_TRUE (writeAudioFile (file, 2.0));
+    library.addSample (file, false);
+
+    ASSERT_EQ (library.getSamples().getNumChildren(), 1);
+    EXPECT_NEAR ((double) library.getSamples().getChild (0)["length"], 1.0, 1e-6);
+
+    // What no format can read is still a sample, without a length; it is never a track.
+    const auto broken = folder.getChildFile ("broken.wav");
+    broken.replaceWithText ("text");
+    EXPECT_TRUE (library.addSample (broken, false).isValid());
+    EXPECT_FALSE (entryOf (library.getSamples(), broken).hasProperty ("length"));
+    EXPECT_FALSE (library.addTrack (broken, false).isValid());
+    EXPECT_FALSE (library.addAudio (folder.getChildFile ("gone.wav"), false).isValid());
+}

@@ -1,0 +1,131 @@
+// The library's service client against the local stand-in: replies merged into the
+// catalogue, archives installed, and the local search.
+
+#include "LibraryTestSupport.h"
+
+#include "support/StandinServer.h"
+
+using namespace lumenara::test;
+
+namespace
+{
+    struct LibraryReplies : FreshLibraryFolders
+    {
+        void SetUp() override { ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed"; }
+
+        juce::File downloaded (const juce::String& mediaPath) const
+        {
+            return SharedFolders::getUserFolder ("Downloads").getChildFile ("API/Media/" + mediaPath);
+        }
+
+        bool logged (const juce::String& text)
+        {
+            return log.getLines().contains (text);
+        }
+
+        LogCapture log;
+        StandinServer standin;
+        LibraryManager library;
+    };
+}
+
+TEST_F (LibraryReplies, TheStartAsksForTheProductsPacksAndFilesThem)
+{
+    const auto packs = [this] { return library.getPacks().getChildWithName ("Lumenara Synth"); };
+    ASSERT_TRUE (pumpUntil ([&] { return packs().getNumChildren() == 3; }, 10000));
+
+    EXPECT_EQ (packs().getChild (0)["name"].toString(), "Night Pack");
+    EXPECT_EQ ((int) library.getPackMeta ("Lumenara Synth", 103)["id"], 103);
+    EXPECT_EQ (StandinServer::fieldsOf (standin.requestsTo ("presets/list_packs/")[0])["product"], "Lumenara Synth");
+
+    // A pack's own reply brings its preset names, merged once however often it is read.
+    library.getServiceClient().getPresetPackInfo (103);
+    const auto four = [this] { return library.getPackMeta ("Lumenara Synth", 103).getChildWithName ("presets"); };
+    ASSERT_TRUE (pumpUntil ([&] { return four().getNumChildren() == 4; }, 10000));
+    pumpMessages (200);
+    EXPECT_EQ (four().getNumChildren(), 4);
+}
+
+TEST_F (LibraryReplies, ADownloadedPackInstallsAnnouncesAndGoes)
+{
+    const auto archive = downloaded ("packs/night-pack.zip");
+    const auto clip = downloaded ("1/Lumenara Synth/clips/Loop 02.wav");
+
+    library.downloadFile (standin.address ("API/Media/packs/night-pack.zip"));
+    library.downloadFile (standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2002.wav"));
+
+    ASSERT_TRUE (pumpUntil ([&] { return logged ("New Presets Installed"); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return clip.existsAsFile() && ! archive.exists(); }, 10000));
+
+    const auto root = SharedFolders::getUserRoot();
+    EXPECT_TRUE (root.getChildFile ("Presets/Lumenara Synth/Night Pack/Standin Preset 01.fx").existsAsFile());
+    EXPECT_TRUE (root.getChildFile ("Samples/Night Pack/Night Loop.wav").existsAsFile());
+
+    // Only archives are installed and removed; the clip stays where it landed.
+    pumpMessages (300);
+    EXPECT_TRUE (clip.existsAsFile());
+    EXPECT_EQ (log.getLines().joinIntoString ("|").indexOf ("Install Failed"), -1);
+}
+
+TEST_F (LibraryReplies, AnArchiveThatMayNotBeInstalledFailsLoudlyAndStillGoes)
+{
+    const auto root = SharedFolders::getUserRoot();
+    root.getChildFile ("Settings").createDirectory();
+    root.getChildFile ("Settings/user").replaceWithText ("the user's data");
+
+    library.downloadFile (standin.address ("API/Media/packs/evil-settings.zip"));
+
+    ASSERT_TRUE (pumpUntil ([&] { return logged ("Install Failed"); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! downloaded ("packs/evil-settings.zip").exists(); }, 5000));
+    EXPECT_EQ (root.getChildFile ("Settings/user").loadFileAsString(), "the user's data");
+    EXPECT_FALSE (root.getChildFile ("Presets/Lumenara Synth/Evil Pack").exists());
+
+    // Not a web address: nothing is fetched.
+    library.downloadFile (juce::URL (juce::File ("/etc/passwd")));
+    pumpMessages (200);
+    EXPECT_TRUE (standin.requestsTo ("etc/passwd").isEmpty());
+}
+
+TEST_F (LibraryReplies, ABoughtClipIsMarkedOwned)
+{
+    juce::ValueTree user ("userData", { { "id", 7 }, { "email", "ann@example.org" } });
+    API_Adaptor::setUserData (user);
+
+    library.addOrUpdateAsset (juce::ValueTree ("clip", { { "id", 1004 }, { "title", "Loop 04" } }));
+    EXPECT_FALSE (library.isClipOwned (1004));
+
+    library.getServiceClient().purchaseAudioClip (1004);
+    EXPECT_TRUE (pumpUntil ([&] { return library.isClipOwned (1004); }, 10000));
+
+    API_Adaptor::setUserData (juce::ValueTree ("userData"));
+}
+
+TEST_F (LibraryReplies, TheLocalSearchLooksAtTitleArtistAlbumAndTempo)
+{
+    ASSERT_TRUE (settle (library));
+    {
+        const juce::ScopedLock sl (library.getLock());
+        library.getSamples().appendChild (juce::ValueTree ("Sample", { { "title", "Kick" }, { "artist", "Drums" } }), nullptr);
+        library.getSamples().appendChild (juce::ValueTree ("sample", { { "title", "Loop 1" }, { "tempo", "128" } }), nullptr);
+        library.getTracks().appendChild (juce::ValueTree ("Track", { { "title", "Song" }, { "album", "Live Drums" } }), nullptr);
+    }
+
+    SearchParameters search;
+    const auto titlesFor = [&] (const juce::String& text)
+    {
+        search.searchText = text;
+        juce::StringArray titles;
+        for (const auto& r : library.searchAudio (search))
+            titles.add (r["title"].toString());
+        return titles.joinIntoString (",");
+    };
+
+    EXPECT_EQ (titlesFor ("drums"), "Kick,Song");
+    EXPECT_EQ (titlesFor ("128"), "Loop 1");
+    EXPECT_EQ (titlesFor (""), "Kick,Loop 1,Song");
+    EXPECT_EQ (library.getSearchResults().getNumChildren(), 6);
+
+    search.searchLibrary = false;
+    EXPECT_FALSE (library.searchAudio (search).isValid());
+    EXPECT_EQ (library.searchForPlugs (search).getNumChildren(), 0);
+}

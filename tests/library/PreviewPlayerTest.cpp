@@ -1,0 +1,305 @@
+// The preview player as the master drives it: real files decoded, resampled to the working
+// rate, mixed block by block on a simulated audio thread.
+
+#include "LibraryTestSupport.h"
+
+#include "library/PreviewPlayer.h"
+#include "support/AllocationCount.h"
+#include "support/StandinServer.h"
+
+#include <thread>
+
+using namespace lumenara::test;
+
+namespace
+{
+    struct Preview : ::testing::Test
+    {
+        Preview()
+        {
+            player.prepareToPlay (512, 44100.0);
+        }
+
+        /** Pulls blocks as the master would until the preview stops; returns what was mixed. */
+        juce::AudioBuffer<float> render (int blockSize = 512, int maxSamples = 44100 * 10)
+        {
+            juce::AudioBuffer<float> out (2, maxSamples);
+            out.clear();
+            juce::AudioBuffer<float> block (2, blockSize);
+
+            int done = 0;
+            while (player.isPlaying() && done + blockSize <= maxSamples)
+            {
+                block.clear();
+                player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+                for (int c = 0; c < 2; ++c)
+                    out.copyFrom (c, done, block, c, 0, blockSize);
+                done += blockSize;
+            }
+
+            out.setSize (2, done, true);
+            return out;
+        }
+
+        /** The index after the last sample that is not silent. */
+        static int soundingLength (const juce::AudioBuffer<float>& b)
+        {
+            for (int i = b.getNumSamples(); --i >= 0;)
+                if (std::abs (b.getSample (0, i)) > 1.0e-6f)
+                    return i + 1;
+            return 0;
+        }
+
+        static int zeroCrossings (const juce::AudioBuffer<float>& b, int channel, int start, int length)
+        {
+            int n = 0;
+            for (int i = start + 1; i < start + length; ++i)
+                if ((b.getSample (channel, i - 1) < 0.0f) != (b.getSample (channel, i) < 0.0f))
+                    ++n;
+            return n;
+        }
+
+        juce::File folder = makeTempFolder ("previews");
+        AudioPlayer player;
+    };
+}
+
+TEST_F (Preview, A48kFileAtAWorkingRateOf44k1PlaysItsFirstThreeSourceSecondsAtPitch)
+{
+    const auto file = folder.getChildFile ("tone48k.wav");
+    ASSERT_TRUE (writeAudioFile (file, 5.0, 48000.0, 2, 1000.0));
+
+    player.play (file.getFullPathName());
+    ASSERT_TRUE (player.isPlaying());
+    EXPECT_EQ (player.getPlayingItem(), file.getFullPathName());
+
+    // 132300 source samples (three seconds at the working rate) last 2.76 s at 44.1 kHz.
+    const auto expected = (int) (132300.0 * 44100.0 / 48000.0);
+    EXPECT_NEAR (player.getPreviewLength(), expected, 2);
+
+    const auto out = render();
+    EXPECT_NEAR (soundingLength (out), expected, 4);
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPlayPosition(), 0);
+    EXPECT_EQ (player.getPlayingItem(), "");
+
+    // 1000 Hz stays 1000 Hz: 2000 sign changes per second of output.
+    EXPECT_NEAR (zeroCrossings (out, 0, 1000, 44100), 2000, 4);
+    EXPECT_NEAR (zeroCrossings (out, 1, 1000, 44100), 2000, 4);
+}
+
+TEST_F (Preview, AMonoFileFillsBothChannels)
+{
+    const auto file = folder.getChildFile ("mono.flac");
+    ASSERT_TRUE (writeAudioFile (file, 0.5, 44100.0, 1, 300.0));
+
+    player.play (file.getFullPathName());
+    EXPECT_EQ (player.getPreviewChannels(), 1);
+
+    const auto out = render();
+    EXPECT_EQ (soundingLength (out), 22050);
+    EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.4f);
+    for (int i = 0; i < out.getNumSamples(); i += 97)
+        ASSERT_EQ (out.getSample (0, i), out.getSample (1, i)) << i;
+}
+
+TEST_F (Preview, APreviewEndingMidBlockAddsOnlyWhatIsLeftFadesAndStops)
+{
+    const auto file = folder.getChildFile ("short.wav");
+    ASSERT_TRUE (writeAudioFile (file, 0.1, 44100.0, 1, 441.0));   // 4410 samples
+    player.play (file.getFullPathName());
+
+    juce::AudioBuffer<float> block (2, 1000);
+    for (int b = 0; b < 4; ++b)
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    EXPECT_EQ (player.getPlayPosition(), 4000);
+
+    // The master's own signal is in the block: the preview is added to it, nothing else changes.
+    for (int i = 0; i < 1000; ++i)
+        block.setSample (0, i, 0.25f);
+    block.clear (1, 0, 1000);
+
+    {
+        ScopedAllocationCount allocations;
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        if (ScopedAllocationCount::isAvailable())
+            EXPECT_EQ (allocations.get(), 0);
+    }
+
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPlayPosition(), 0);
+    for (int i = 410; i < 1000; ++i)
+        ASSERT_EQ (block.getSample (0, i), 0.25f) << i;
+    EXPECT_NEAR (block.getSample (1, 409), 0.0f, 0.01f);       // faded out at the very end
+    EXPECT_GT (block.getMagnitude (1, 0, 200), 0.1f);
+
+    const auto before = block.getSample (0, 100);
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    EXPECT_EQ (block.getSample (0, 100), before);
+}
+
+TEST_F (Preview, PlayingTheLoadedFileAgainRestartsItWithoutReadingIt)
+{
+    const auto file = folder.getChildFile ("again.wav");
+    ASSERT_TRUE (writeAudioFile (file, 0.5, 44100.0, 1, 500.0));
+    player.play (file.getFullPathName());
+
+    const auto first = render();
+    ASSERT_FALSE (player.isPlaying());
+
+    // Changed on disk meanwhile: the loaded preview plays, from its start.
+    ASSERT_TRUE (writeAudioFile (file, 0.2, 44100.0, 1, 2000.0));
+    player.play (file.getFullPathName());
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_EQ (player.getPlayPosition(), 0);
+    EXPECT_EQ (render().getSample (0, 300), first.getSample (0, 300));
+
+    // Positions beyond the preview do nothing; a missing file stops, then forgets.
+    player.play (player.getPreviewLength() + 1);
+    EXPECT_FALSE (player.isPlaying());
+    player.play (100);
+    EXPECT_TRUE (player.isPlaying());
+    player.play (folder.getChildFile ("gone.wav").getFullPathName());
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_TRUE (player.isFileLoaded());
+    player.play (folder.getChildFile ("gone.wav").getFullPathName());
+    EXPECT_FALSE (player.isFileLoaded());
+}
+
+TEST_F (Preview, AnUnpreparedPlayerAndFilesNoFormatReadsPlayNothing)
+{
+    AudioPlayer unprepared;
+    const auto file = folder.getChildFile ("tone.wav");
+    ASSERT_TRUE (writeAudioFile (file, 0.2));
+    unprepared.play (file.getFullPathName());
+    EXPECT_FALSE (unprepared.isPlaying());
+
+    const auto text = folder.getChildFile ("text.wav");
+    text.replaceWithText ("no audio");
+    player.play (text.getFullPathName());
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPlayingItem(), "");
+}
+
+TEST_F (Preview, AWebPreviewPlaysAndTheSameAddressRestartsWithoutFetching)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    const auto url = standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3");
+    player.play (url);
+    ASSERT_TRUE (player.isPlaying());
+    EXPECT_EQ (player.getPlayingItem(), url.toString (true));
+    EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2);   // the stand-in's preview lasts 0.25 s
+
+    juce::AudioBuffer<float> block (2, 512);
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    player.play (url);
+    EXPECT_EQ (player.getPlayPosition(), 0);
+    EXPECT_EQ (standin.requestsTo ("API/Media/1/Lumenara Synth/clips/Loop 01_p.mp3").size(), 1);
+
+    // Plain http to another machine is never fetched; the old preview has stopped.
+    player.play (juce::URL ("http://example.org/preview_p.mp3"));
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPreviewLength(), 0);
+}
+
+TEST_F (Preview, LoadsWhileTheAudioThreadMixesNeverTearTheBlock)
+{
+    // Two previews of constant level (fading to silence at their ends): a block never holds
+    // anything beyond them, as freed or half-written memory would.
+    const auto quiet = folder.getChildFile ("quiet.wav");
+    const auto loud = folder.getChildFile ("loud.wav");
+    for (const auto& [file, level] : { std::pair (quiet, 0.25f), std::pair (loud, 0.5f) })
+    {
+        juce::AudioBuffer<float> dc (1, 44100);
+        for (int i = 0; i < dc.getNumSamples(); ++i)
+            dc.setSample (0, i, level);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> out (file.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 44100.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+        writer->writeFromAudioSampleBuffer (dc, 0, dc.getNumSamples());
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, strange { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        while (running.load())
+        {
+            block.clear();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+            for (int i = 0; i < 64; ++i)
+            {
+                const auto v = block.getSample (1, i);
+                if (! (v >= 0.0f && v <= 0.501f))
+                    ++strange;
+            }
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        player.play ((i % 2 == 0 ? quiet : loud).getFullPathName());
+        if (i % 7 == 0)
+            player.stop();
+        if (i % 11 == 0)
+            player.play (juce::URL ("http://example.org/none_p.mp3"));   // refused: the preview goes
+    }
+
+    while (blocks.load() < 1000)
+        juce::Thread::sleep (1);
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (strange.load(), 0);
+}
+
+TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    const auto file = folder.getChildFile ("local.wav");
+    ASSERT_TRUE (writeAudioFile (file, 2.0, 44100.0, 1, 500.0));
+    player.play (file.getFullPathName());
+    ASSERT_TRUE (player.isPlaying());
+
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "700");
+    standin.misbehave ("API/Media/*", "slow", -1, slow);
+
+    std::atomic<bool> loaded { false };
+    std::thread loader ([&]
+    {
+        player.play (standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3"));
+        loaded = true;
+    });
+
+    // The local preview stops at once; the master's own signal passes untouched meanwhile.
+    ASSERT_TRUE (pumpUntil ([&] { return ! player.isPlaying() || loaded.load(); }, 5000));
+    int blocksDuringLoad = 0;
+    juce::AudioBuffer<float> block (2, 256);
+
+    while (! loaded.load())
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.25f, 256);
+
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        EXPECT_EQ (block.findMinMax (0, 0, 256), juce::Range<float> (0.25f, 0.25f));
+        EXPECT_EQ (block.findMinMax (1, 0, 256), juce::Range<float> (0.25f, 0.25f));
+        ++blocksDuringLoad;
+        juce::Thread::sleep (5);
+    }
+
+    loader.join();
+    EXPECT_GT (blocksDuringLoad, 0);
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2);
+}
