@@ -6,7 +6,7 @@
 
 #include "effects/modulation/ConvolutionProcessor.h"
 #include "framework/globals.h"
-#include "online/StandinServer.h"
+#include "support/StandinServer.h"
 #include "support/TestFolders.h"
 
 namespace
