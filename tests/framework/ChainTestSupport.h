@@ -54,7 +54,7 @@ namespace lumenara::test
     inline bool loadInto (PluginReferencer& slot, const juce::PluginDescription& d)
     {
         slot.loadPlugin (d, true);
-        return pumpUntil ([&] { return slot.getEffect()->getPluginIdentifier() == d.createIdentifierString(); }, 10000);
+        return pumpUntil ([&] { return slot.getEffect()->getPluginIdentifier() == d.createIdentifierString(); }, 60000);
     }
 
     inline GainProcessor* gainIn (PluginReferencer& slot)

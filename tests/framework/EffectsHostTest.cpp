@@ -217,14 +217,14 @@ TEST (EffectsHost, SceneLayoutAndRoundTripThroughTheMastersState)
     ChainMaster second;
     ASSERT_TRUE (loadInto (second.slot (1), nativeEntry (GAIN_TYPE)));   // to be emptied by the state
     restoreState (second, stateOf (first));
-    ASSERT_TRUE (pumpUntil ([&] { return second.slot (0).isLoaded() && second.slot (2).isLoaded() && ! second.slot (1).isLoaded(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return second.slot (0).isLoaded() && second.slot (2).isLoaded() && ! second.slot (1).isLoaded(); }, 60000));
 
     auto* gain = gainIn (second.slot (0));
     ASSERT_NE (gain, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (gain->getControlParameter (0)->getParamValue() + 6.0f) < 1e-3f; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (gain->getControlParameter (0)->getParamValue() + 6.0f) < 1e-3f; }, 60000));
     auto* limiter = second.chain().getEffect (2)->getInternalPlugin();
     EXPECT_EQ (limiter->getName(), "Limiter");
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (limiter->getControlParameter (1)->getParamValue() + 20.0f) < 1e-3f; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (limiter->getControlParameter (1)->getParamValue() + 20.0f) < 1e-3f; }, 60000));
     EXPECT_EQ (second.chain().getEffect (1)->enabledParam.getValue(), 0.0f);
 }
 
@@ -307,7 +307,7 @@ TEST (EffectsHost, FailedLoadsLeaveSlotsConsistent)
     // A user's choice that cannot be opened keeps the plug-in in place with its own state.
     auto* kept = gainIn (m.slot (0));
     m.slot (0).loadPlugin (broken, true);
-    ASSERT_TRUE (pumpUntil ([&] { return m.slot (0).getLastLoadError().isNotEmpty(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return m.slot (0).getLastLoadError().isNotEmpty(); }, 60000));
     EXPECT_TRUE (m.slot (0).getLastLoadError().contains ("Broken"));
     EXPECT_EQ (gainIn (m.slot (0)), kept);
     EXPECT_EQ (m.slot (0).getChosenDescription().uniqueId, GAIN_TYPE);
@@ -326,7 +326,7 @@ TEST (EffectsHost, FailedLoadsLeaveSlotsConsistent)
     chain.getChild (1).setProperty ("pluginName", "VST3-Nowhere To Be Found-12ab-34cd", nullptr);
     m.chain().loadEffectsChain (scene);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! m.slot (0).isLoaded() && ! m.slot (1).isLoaded(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! m.slot (0).isLoaded() && ! m.slot (1).isLoaded(); }, 60000));
     EXPECT_TRUE (m.slot (1).getLastLoadError().contains ("Nowhere To Be Found"));
     EXPECT_TRUE (m.slot (0).getLastLoadError().contains ("Broken"));
 

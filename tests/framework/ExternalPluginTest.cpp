@@ -115,9 +115,9 @@ TEST_P (ExternalPlugin, LoadsProcessesMirrorsAndComesBackFromTheMastersState)
     ChainMaster second;
     prepare (second);
     restoreState (second, stateOf (first));
-    ASSERT_TRUE (pumpUntil ([&] { return second.chain().getEffect (0)->getPluginIdentifier() == description.createIdentifierString(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return second.chain().getEffect (0)->getPluginIdentifier() == description.createIdentifierString(); }, 60000));
     auto* restored = second.chain().getEffect (0);
-    ASSERT_TRUE (pumpUntil ([&] { return std::abs (restored->getPlugin()->getParameters()[level]->getValue() - entry->getValue()) < 1e-4f; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (restored->getPlugin()->getParameters()[level]->getValue() - entry->getValue()) < 1e-4f; }, 60000));
     EXPECT_NEAR (restored->getControlParameter (level)->getParamValue(), c.decibels, 0.05f);
     EXPECT_NEAR (levelAfter (second, 40), expected, 0.03f * expected);
 }

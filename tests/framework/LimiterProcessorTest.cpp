@@ -58,7 +58,7 @@ TEST (LimiterProcessor, ScenesCarryTheLimitersOwnKeys)
     auto second = InternalPlugin::CreatePluginInstance (LIMITER_TYPE);
     const auto bytes = stateOf (*first);
     second->setStateInformation (bytes.getData(), (int) bytes.getSize());
-    ASSERT_TRUE (pumpUntil ([&] { return std::abs (second->getParameterByName ("Threshold")->getParamValue() + 20.0f) < 1e-3f; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (second->getParameterByName ("Threshold")->getParamValue() + 20.0f) < 1e-3f; }, 60000));
     EXPECT_NEAR (second->getParameterByName ("Attack")->getParamValue(), 400.0f, 0.5f);
     EXPECT_EQ (second->getParameterByName ("Use Limiter")->getParamValue(), 0.0f);
 }

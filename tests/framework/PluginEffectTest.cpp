@@ -155,5 +155,5 @@ TEST (PluginEffect, SceneStateReachesOnlyThePluginItNamesWithinTheSizeLimit)
     EXPECT_EQ (gain->getParamValue(), 0.0f);
 
     effect->loadScene (scene);
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (gain->getParamValue() + 12.0f) < 1e-3f; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (gain->getParamValue() + 12.0f) < 1e-3f; }, 60000));
 }

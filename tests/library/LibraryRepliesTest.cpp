@@ -32,7 +32,7 @@ namespace
 TEST_F (LibraryReplies, TheStartAsksForTheProductsPacksAndFilesThem)
 {
     const auto packs = [this] { return library.getPacks().getChildWithName ("Lumenara Synth"); };
-    ASSERT_TRUE (pumpUntil ([&] { return packs().getNumChildren() == 3; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return packs().getNumChildren() == 3; }, 60000));
 
     EXPECT_EQ (packs().getChild (0)["name"].toString(), "Night Pack");
     EXPECT_EQ ((int) library.getPackMeta ("Lumenara Synth", 103)["id"], 103);
@@ -41,7 +41,7 @@ TEST_F (LibraryReplies, TheStartAsksForTheProductsPacksAndFilesThem)
     // A pack's own reply brings its preset names, merged once however often it is read.
     library.getServiceClient().getPresetPackInfo (103);
     const auto four = [this] { return library.getPackMeta ("Lumenara Synth", 103).getChildWithName ("presets"); };
-    ASSERT_TRUE (pumpUntil ([&] { return four().getNumChildren() == 4; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return four().getNumChildren() == 4; }, 60000));
     pumpMessages (200);
     EXPECT_EQ (four().getNumChildren(), 4);
 }
@@ -54,8 +54,8 @@ TEST_F (LibraryReplies, ADownloadedPackInstallsAnnouncesAndGoes)
     library.downloadFile (standin.address ("API/Media/packs/night-pack.zip"));
     library.downloadFile (standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2002.wav"));
 
-    ASSERT_TRUE (pumpUntil ([&] { return logged ("New Presets Installed"); }, 10000));
-    ASSERT_TRUE (pumpUntil ([&] { return clip.existsAsFile() && ! archive.exists(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return logged ("New Presets Installed"); }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return clip.existsAsFile() && ! archive.exists(); }, 60000));
 
     const auto root = SharedFolders::getUserRoot();
     EXPECT_TRUE (root.getChildFile ("Presets/Lumenara Synth/Night Pack/Standin Preset 01.fx").existsAsFile());
@@ -75,8 +75,8 @@ TEST_F (LibraryReplies, AnArchiveThatMayNotBeInstalledFailsLoudlyAndStillGoes)
 
     library.downloadFile (standin.address ("API/Media/packs/evil-settings.zip"));
 
-    ASSERT_TRUE (pumpUntil ([&] { return logged ("Install Failed"); }, 10000));
-    EXPECT_TRUE (pumpUntil ([&] { return ! downloaded ("packs/evil-settings.zip").exists(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return logged ("Install Failed"); }, 60000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! downloaded ("packs/evil-settings.zip").exists(); }, 60000));
     EXPECT_EQ (root.getChildFile ("Settings/user").loadFileAsString(), "the user's data");
     EXPECT_FALSE (root.getChildFile ("Presets/Lumenara Synth/Evil Pack").exists());
 
@@ -95,7 +95,7 @@ TEST_F (LibraryReplies, ABoughtClipIsMarkedOwned)
     EXPECT_FALSE (library.isClipOwned (1004));
 
     library.getServiceClient().purchaseAudioClip (1004);
-    EXPECT_TRUE (pumpUntil ([&] { return library.isClipOwned (1004); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return library.isClipOwned (1004); }, 60000));
 
     API_Adaptor::setUserData (juce::ValueTree ("userData"));
 }

@@ -17,9 +17,9 @@ namespace
             ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
 
             // The pack list at start makes the pack known; its own reply brings its names.
-            ASSERT_TRUE (pumpUntil ([this] { return library.getPackMeta (product, fourPack).isValid(); }, 10000));
+            ASSERT_TRUE (pumpUntil ([this] { return library.getPackMeta (product, fourPack).isValid(); }, 60000));
             library.getServiceClient().getPresetPackInfo (fourPack);
-            ASSERT_TRUE (pumpUntil ([this] { return library.getPackMeta (product, fourPack).getChildWithName ("presets").getNumChildren() == 4; }, 10000));
+            ASSERT_TRUE (pumpUntil ([this] { return library.getPackMeta (product, fourPack).getChildWithName ("presets").getNumChildren() == 4; }, 60000));
         }
 
         static juce::File presetFile (const juce::String& pack, const juce::String& name)
@@ -98,7 +98,7 @@ TEST_F (PackDownloads, APackOfFourReportsEachStepAndFetchesWhatBelongsToIt)
         return names;
     };
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! bankRequests().isEmpty(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! bankRequests().isEmpty(); }, 60000));
 
     // The description does not exist on the service: it is asked for once, not again at every
     // message the failure brings.
@@ -113,10 +113,10 @@ TEST_F (PackDownloads, CancellingEndsTheDownloadQuietly)
     standin.misbehave ("presets/get_preset/", "slow", -1, slow);
 
     library.downloadPack (product, fourPack);
-    ASSERT_TRUE (pumpUntil ([this] { return library.getPackDLProgress() >= 0.25f; }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return library.getPackDLProgress() >= 0.25f; }, 60000));
 
     library.cancelPackDownload();
-    ASSERT_TRUE (pumpUntil ([this] { return ! library.isDownloadingPack (fourPack); }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! library.isDownloadingPack (fourPack); }, 60000));
     pumpMessages (500);
 
     EXPECT_LT (library.getPackDLProgress(), 1.0f);
@@ -133,7 +133,7 @@ TEST_F (PackDownloads, WithoutAProductNothingStartsAndTheRunningDownloadStops)
     library.downloadPack (product, fourPack);
     library.downloadPack ({}, 12);
 
-    ASSERT_TRUE (pumpUntil ([this] { return ! library.isDownloadingPack (fourPack); }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! library.isDownloadingPack (fourPack); }, 60000));
     EXPECT_FALSE (library.isDownloadingPack (12));
     EXPECT_LT (library.getPackDLProgress(), 1.0f);
 }

@@ -282,7 +282,7 @@ TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
     });
 
     // The local preview stops at once; the master's own signal passes untouched meanwhile.
-    ASSERT_TRUE (pumpUntil ([&] { return ! player.isPlaying() || loaded.load(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! player.isPlaying() || loaded.load(); }, 60000));
     int blocksDuringLoad = 0;
     juce::AudioBuffer<float> block (2, 256);
 

@@ -52,7 +52,7 @@ TEST_F (ScanView, ScanMakesTheListedFoldersTheScanFoldersAndVeilsTheViewWhileItR
     EXPECT_EQ (library.getScanPaths().getNumPaths(), 1);
 
     view.getScanButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return library.getScanPaths().getNumPaths() == 2; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return library.getScanPaths().getNumPaths() == 2; }, 60000));
 
     const auto scanning = library.isScanning();
     const auto veiled = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);

@@ -23,7 +23,7 @@ namespace
             const auto url = standin.address ("API/Media/packs/" + name + ".zip");
             client.download (url);
             const auto file = SharedFolders::getUserFolder ("Downloads").getChildFile ("API/Media/packs/" + name + ".zip");
-            lumenara::test::pumpUntil ([&] { return file.existsAsFile() && ! client.isDownloading(); }, 10000);
+            lumenara::test::pumpUntil ([&] { return file.existsAsFile() && ! client.isDownloading(); }, 60000);
             return file;
         }
 

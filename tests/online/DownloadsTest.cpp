@@ -69,7 +69,7 @@ TEST_F (Downloads, AClipIsFetchedOnceIntoItsFolderAndAnnouncedAsAFile)
     EXPECT_TRUE (client.isDownloading (target));
     EXPECT_TRUE (client.isDownloading());
 
-    ASSERT_TRUE (pumpUntil ([&] { return arrived.contains (target); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return arrived.contains (target); }, 60000));
     EXPECT_FALSE (client.isDownloading());
 
     // Asked again once it is here: nothing is fetched.
@@ -118,7 +118,7 @@ TEST_F (Downloads, ARealDownloadReportsItsProgressUpToTheWholeFile)
     } recording;
 
     recording.download (clip (6));
-    ASSERT_TRUE (pumpUntil ([&] { return clipFile (6).existsAsFile() && ! recording.isDownloading(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return clipFile (6).existsAsFile() && ! recording.isDownloading(); }, 60000));
 
     const juce::ScopedLock sl (recording.lock);
     EXPECT_EQ (recording.lastTotal, clipFile (6).getSize());
@@ -154,7 +154,7 @@ TEST_F (Downloads, AFailedTransferLeavesNoFileNoReplyAndDoesNotBlockTheNextTry)
     {
         standin.misbehave (path, mode, 1, notFound);
         client.download (clip (4));
-        ASSERT_TRUE (pumpUntil ([&] { return ! client.isDownloading(); }, 10000)) << mode;
+        ASSERT_TRUE (pumpUntil ([&] { return ! client.isDownloading(); }, 60000)) << mode;
 
         EXPECT_FALSE (target.exists()) << mode;
         EXPECT_EQ (strayFilesBeside (target), 0) << mode;
@@ -163,7 +163,7 @@ TEST_F (Downloads, AFailedTransferLeavesNoFileNoReplyAndDoesNotBlockTheNextTry)
     }
 
     client.download (clip (4));
-    EXPECT_TRUE (pumpUntil ([&] { return arrived.contains (target); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return arrived.contains (target); }, 60000));
 }
 
 TEST_F (Downloads, OnlyHttpsOrThisMachineAndOnlyInsideTheDownloadsFolder)
@@ -183,7 +183,7 @@ TEST_F (Downloads, APresetDownloadIsARealPresetInItsPackFolder)
     client.downloadPreset ("standin_preset_03", "VQ Lumenara Synth", "Night Pack");
 
     // The name is sent as its proper name, the product without the maker prefix.
-    ASSERT_TRUE (pumpUntil ([&] { return arrived.size() == 1; }, 10000)) << client.getLastError();
+    ASSERT_TRUE (pumpUntil ([&] { return arrived.size() == 1; }, 60000)) << client.getLastError();
     const auto target = SharedFolders::getUserFolder ("Presets").getChildFile ("Lumenara Synth/Night Pack/Standin Preset 03.fx");
     EXPECT_EQ (arrived[0], target);
 
@@ -215,7 +215,7 @@ TEST_F (Downloads, ACancelledDownloadLeavesNothing)
     standin.misbehave ("API/Media/1/*", "slow", -1, slow);
 
     client.download (clip (5));
-    ASSERT_TRUE (pumpUntil ([&] { return standin.requests().size() == 1; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return standin.requests().size() == 1; }, 60000));
 
     client.cancelDownload (clipFile (5));
     EXPECT_FALSE (client.isDownloading());

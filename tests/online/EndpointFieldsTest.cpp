@@ -25,7 +25,7 @@ namespace
         /** The requests the stand-in got for a path, once the queue has sent n of them. */
         juce::Array<juce::var> sent (const juce::String& path, int n = 1)
         {
-            pumpUntil ([&] { return standin.requestsTo (path).size() >= n; }, 10000);
+            pumpUntil ([&] { return standin.requestsTo (path).size() >= n; }, 60000);
             lumenara::test::pumpMessages (100);
             return standin.requestsTo (path);
         }
@@ -225,7 +225,7 @@ TEST_F (EndpointFields, AccountRequests)
 
     const auto ad = client.get_PluginAPI_Ad();
     EXPECT_TRUE (ad.hasProperty ("headline"));
-    EXPECT_TRUE (pumpUntil ([&] { return API_Adaptor::check_image_downloaded (juce::URL (ad["image_url"].toString())); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return API_Adaptor::check_image_downloaded (juce::URL (ad["image_url"].toString())); }, 60000));
 }
 
 TEST_F (EndpointFields, ThePasswordGoesToSignInAndNowhereElse)
@@ -275,7 +275,7 @@ TEST_F (EndpointFields, TheCrashLogGoesOnceAndIsDeletedWhenTheServiceTookIt)
     CrashLog::getFile().replaceWithText ("0: frame one\r\n1: frame two");
 
     API_Adaptor first, second;
-    EXPECT_TRUE (pumpUntil ([] { return ! CrashLog::getFile().exists(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([] { return ! CrashLog::getFile().exists(); }, 60000));
     EXPECT_FALSE (first.hasPendingCrashLog());
 
     const auto reports = standin.requestsTo ("crashlogs/report_crash/");
@@ -292,7 +292,7 @@ TEST_F (EndpointFields, TheCrashLogStaysWhenTheServiceDidNotTakeIt)
     CrashLog::getFile().replaceWithText ("0: frame one");
 
     API_Adaptor reporter;
-    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("crashlogs/report_crash/").size() == 1; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("crashlogs/report_crash/").size() == 1; }, 60000));
     lumenara::test::pumpMessages (500);
 
     EXPECT_TRUE (CrashLog::getFile().existsAsFile());

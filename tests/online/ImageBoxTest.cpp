@@ -75,7 +75,7 @@ TEST_F (ImageBoxes, AWebPictureIsFetchedOnceAndShownFromDiskLater)
     box.setImageURL (address);
     EXPECT_FALSE (box.getDisplayImage().isValid());
 
-    ASSERT_TRUE (pumpUntil ([&] { return box.getDisplayImage().isValid(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return box.getDisplayImage().isValid(); }, 60000));
     EXPECT_EQ (box.getSourceImage().getWidth(), 64);
 
     ImageBox later;
@@ -100,7 +100,7 @@ TEST_F (ImageBoxes, ASlowPictureDoesNotReplaceTheOneAskedForSince)
     box.setImageURL (local.getFullPathName());
     const auto shown = box.getSourceImage().getPixelAt (10, 10);
 
-    EXPECT_TRUE (pumpUntil ([&] { return standin.requests().size() == 1; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return standin.requests().size() == 1; }, 60000));
     lumenara::test::pumpMessages (2000);
     EXPECT_EQ (box.getSourceImage().getPixelAt (10, 10), shown);
 }

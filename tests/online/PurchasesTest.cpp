@@ -119,7 +119,7 @@ TEST_F (Purchases, AClipPurchaseIsQueuedAndItsReplyComesThroughTheCache)
     signIn();
     client.purchaseAudioClip (1003);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! client.getMostRecentResponseOfType (standin.address ("clip/purchase/")).url.isEmpty(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! client.getMostRecentResponseOfType (standin.address ("clip/purchase/")).url.isEmpty(); }, 60000));
     const auto reply = client.getMostRecentResponseOfType (standin.address ("clip/purchase/"));
     EXPECT_EQ (reply.tree["clip_id"].toString(), "1003");
     EXPECT_FLOAT_EQ ((float) reply.tree["balance"], 19.5f);

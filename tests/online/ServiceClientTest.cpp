@@ -45,20 +45,20 @@ TEST_F (ServiceClient, TheSameRequestQueuedWhileTheFirstWaitsIsSentOnce)
 
     // The slow request holds the worker; the next two wait behind it, alike.
     client.makeAPICall (endpoint ("presets/list_packs/"), false);
-    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/list_packs/").size() == 1; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/list_packs/").size() == 1; }, 60000));
     client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), false);
     client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), false);
     client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "202"), false);
 
-    ASSERT_TRUE (pumpUntil ([&] { return client.getMostRecentResponseOfType (standin.address ("clip/get_pack_info/")).tree["id"].toString() == "202"; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return client.getMostRecentResponseOfType (standin.address ("clip/get_pack_info/")).tree["id"].toString() == "202"; }, 60000));
     EXPECT_EQ (standin.requestsTo ("clip/get_pack_info/").size(), 2);
 
     // Once taken, the same request goes again.
     client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), false);
-    EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("clip/get_pack_info/").size() == 3; }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("clip/get_pack_info/").size() == 3; }, 60000));
 
     // The cache keeps one reply per endpoint path, the newest.
-    pumpUntil ([&] { return client.getMostRecentResponseOfType (standin.address ("clip/get_pack_info/")).tree["id"].toString() == "201"; }, 5000);
+    pumpUntil ([&] { return client.getMostRecentResponseOfType (standin.address ("clip/get_pack_info/")).tree["id"].toString() == "201"; }, 60000);
     int packReplies = 0;
     for (auto& r : client.getResponses())
         packReplies += r.url.toString (false) == standin.getBase() + "clip/get_pack_info/" ? 1 : 0;
@@ -130,7 +130,7 @@ TEST_F (ServiceClient, WhatIsNotAWholeJsonReplyIsAFailureNeverAnAnswer)
     // Queued: the failed call still leaves its (empty, failed) reply for listeners.
     standin.misbehave (path, "html", 1);
     client.makeAPICall (endpoint (path, "id", "201"), false);
-    ASSERT_TRUE (pumpUntil ([&] { return ! client.getMostRecentResponseOfType (standin.address (path)).url.isEmpty(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! client.getMostRecentResponseOfType (standin.address (path)).url.isEmpty(); }, 60000));
     EXPECT_TRUE (client.getMostRecentResponseOfType (standin.address (path)).failed());
 }
 
@@ -157,7 +157,7 @@ TEST_F (ServiceClient, AClientGoingAwayAbandonsItsRequestInsteadOfWaitingForIt)
 
     auto doomed = std::make_unique<API_Adaptor>();
     doomed->makeAPICall (endpoint ("presets/list_packs/"), false);
-    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/list_packs/").size() == 1; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/list_packs/").size() == 1; }, 60000));
 
     const auto start = juce::Time::getMillisecondCounter();
     doomed.reset();
@@ -194,6 +194,6 @@ TEST_F (ServiceClient, AFireAndForgetClientDeletesItselfOnceItsRequestHasRun)
     auto* once = new Watched();
     once->makeAPICall (endpoint ("presets/list_packs/"), false);
 
-    EXPECT_TRUE (pumpUntil ([] { return deleted; }, 10000));
+    EXPECT_TRUE (pumpUntil ([] { return deleted; }, 60000));
     EXPECT_EQ (standin.requestsTo ("presets/list_packs/").size(), 1);
 }

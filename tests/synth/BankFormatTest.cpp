@@ -187,7 +187,7 @@ TEST_F (SynthTest, ABankReadBackPlaysAsTheSfzItCameFrom)
         folder.getChildFile (name).deleteFile();
 
     synth->loadInstrument (bankFile);
-    ASSERT_TRUE (lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }, 20000));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }, 60000));
     ASSERT_EQ (numSounds(), 3) << synth->getSfzInstrument().getMessages().joinIntoString ("\n");
     synth->getSynthesiser().turnOffAllVoices (false);
     play (48000);

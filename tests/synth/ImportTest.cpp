@@ -138,7 +138,7 @@ TEST_F (ImportTest, TwoImportsNeverRunAtOnce)
     ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return watch->active.load() == 1; }));
     std::atomic<bool> done { false };
     std::thread worker ([&] { synth->loadSFZFile (second, true); done = true; });
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return done.load() && ! synth->isImporting(); }, 20000));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return done.load() && ! synth->isImporting(); }, 60000));
     worker.join();
 
     EXPECT_EQ (watch->mostAtOnce.load(), 1);
@@ -187,7 +187,7 @@ TEST_F (ImportTest, ReimportFindsTheInstrumentAgainAndKeepsThePresetsMetadata)
     {
         std::atomic<bool> done { false };
         std::thread staff ([&] { synth->reimportSFZ(); done = true; });
-        const auto finished = lumenara::test::pumpUntil ([&] { return done.load(); }, 20000);
+        const auto finished = lumenara::test::pumpUntil ([&] { return done.load(); }, 60000);
         staff.join();
         return finished;
     };

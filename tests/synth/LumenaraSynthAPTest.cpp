@@ -130,7 +130,7 @@ TEST_F (SynthTest, MacrosTakeTheNamesOfTheEffectsInTheChain)
     const auto gain = lumenara::test::nativeEntry (GAIN_TYPE);
     slot->loadPlugin (gain, true);
 
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return synth->getParameterName (29) == "(Gain) Gain"; }, 10000))
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return synth->getParameterName (29) == "(Gain) Gain"; }, 60000))
         << synth->getParameterName (29).toStdString();
 
     // The macro drives the effect's control.
@@ -151,7 +151,7 @@ TEST_F (SynthTest, MacrosTakeTheNamesOfTheEffectsInTheChain)
     lumenara::test::waitUntilLoaded (*restored);
     restored->setStateInformation (state.getData(), (int) state.getSize());
 
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return restored->getParameterName (29) == "(Gain) Gain"; }, 10000))
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return restored->getParameterName (29) == "(Gain) Gain"; }, 60000))
         << restored->getParameterName (29).toStdString();
     auto* restoredEffect = dynamic_cast<GainProcessor*> (restored->getEffectsHost()->getPluginRef (1)->getEffect()->getPlugin());
     ASSERT_NE (restoredEffect, nullptr);

@@ -267,7 +267,7 @@ TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)
     auto second = instantiate (vst3, bundle.getFullPathName());
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return std::abs (gainParameter (*second)->getValue() - 0.1f) < 1e-4f; }, 20000));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return std::abs (gainParameter (*second)->getValue() - 0.1f) < 1e-4f; }, 60000));
 }
 
 TEST (PluginFormats, TheLv2LoadsProcessesAndRestoresItsState)

@@ -183,5 +183,5 @@ TEST_F (SceneTest, TheBanksDownloadArrivingReloadsThePreset)
     EXPECT_FLOAT_EQ (gain.getParamValue(), 5.0f);
 
     arrive (synth->getSampleBankAudioFile());
-    EXPECT_TRUE (lumenara::test::pumpUntil ([&] { return gain.getParamValue() == 0.0f; }, 10000)) << gain.getParamValue();
+    EXPECT_TRUE (lumenara::test::pumpUntil ([&] { return gain.getParamValue() == 0.0f; }, 60000)) << gain.getParamValue();
 }

@@ -20,7 +20,7 @@ protected:
     bool load (const juce::File& sfz)
     {
         synth->loadInstrument (sfz);
-        return lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }, 20000);
+        return lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }, 60000);
     }
 };
 

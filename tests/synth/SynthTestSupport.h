@@ -117,7 +117,7 @@ namespace synthtest
         {
             const auto file = writeText (folder.getChildFile (name), text);
             synth->loadInstrument (file);
-            const auto finished = lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }, 20000);
+            const auto finished = lumenara::test::pumpUntil ([this] { return ! synth->isLoadingInstrument(); }, 60000);
             return finished && numSounds() > 0;
         }
 

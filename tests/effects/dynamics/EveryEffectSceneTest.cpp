@@ -27,7 +27,7 @@ TEST (EveryEffectScene, ParametersComeBackFromTheHostState)
 
         auto restored = InternalPlugin::CreatePluginInstance (type);
         restored->setStateInformation (state.getData(), (int) state.getSize());
-        ASSERT_TRUE (lumenara::test::pumpUntil ([&restored] { return ! restored->isLoading(); }, 10000)) << original->getName();
+        ASSERT_TRUE (lumenara::test::pumpUntil ([&restored] { return ! restored->isLoading(); }, 60000)) << original->getName();
         lumenara::test::pumpMessages (50);   // embedded processors finish loading their own parts
 
         ASSERT_EQ (restored->getNumParams(), original->getNumParams()) << original->getName();

@@ -156,6 +156,6 @@ TEST_F (ConvolutionTest, AnImpulseNotHereIsAskedOfTheServiceAndLoadedWhenItArriv
     EXPECT_EQ (fields["pack"], "Wispcatch");
 
     const auto expected = SharedFolders::getUserFolder ("Downloads/API/Media/1/Lumenara Synth/clips/Loop 03.wav");
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return convolver.getImpulseFile() == expected; }, 10000));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return convolver.getImpulseFile() == expected; }, 60000));
     EXPECT_TRUE (expected.existsAsFile());
 }

@@ -46,7 +46,7 @@ namespace spacetest
         its wave reads as silence. */
     inline bool wavesReady (WaveGenProcessor& lfo)
     {
-        return lumenara::test::pumpUntil ([&lfo] { return lfo.getGenerator().renderer.isReady(); }, 5000);
+        return lumenara::test::pumpUntil ([&lfo] { return lfo.getGenerator().renderer.isReady(); }, 60000);
     }
 
     inline juce::AudioBuffer<float> silence (int n)

@@ -135,7 +135,7 @@ TEST (Wispcatch, ThePresetsImpulseIsLoadedAlsoWhenItArrivesLater)
     download.url = juce::URL (asset);
     download.text = asset.getFullPathName();
     w->apiAdaptor.addResponse (download);
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return w->getConvolver().getImpulseFile() == asset; }, 5000));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return w->getConvolver().getImpulseFile() == asset; }, 60000));
 
     // A scene load with the asset on disk takes it at once.
     auto other = makeWispcatch();

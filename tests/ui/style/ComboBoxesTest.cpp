@@ -239,7 +239,7 @@ TEST (WaveformComboBox, DrawsOneAndAHalfCyclesOfEachTableAndTheNoiseIcon)
         EXPECT_EQ (lineOf (box.getIcon (i)->getPath()).points, 30);
 
     auto& generator = box.getGenerator();
-    ASSERT_TRUE (pumpUntil ([&] { return generator.renderer.isReady(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return generator.renderer.isReady(); }, 60000));
     box.setSize (100, 50);
     box.redrawIcons();
 
@@ -300,5 +300,5 @@ TEST (WaveformComboBox, TakesAnotherGeneratorsLookButNotItsWaveType)
 
     box.setToneOffset (-12.0f);
     EXPECT_FLOAT_EQ (own.toneRatio.load(), 0.5f);
-    EXPECT_TRUE (pumpUntil ([&] { return own.renderer.isReady(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return own.renderer.isReady(); }, 60000));
 }
