@@ -15,6 +15,8 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/rhythm/GaterProcessor.h"
+#include "effects/rhythm/GlitchProcessor.h"
 
 #include <map>
 
@@ -43,6 +45,8 @@ namespace
             { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
             { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
+            { CHANCE_GATE_TYPE,   make<GaterProcessor> },
+            { GLITCH_MACHINE_TYPE, make<GlitchProcessor> },
         };
         return table;
     }
