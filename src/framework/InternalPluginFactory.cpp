@@ -17,6 +17,7 @@
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/rhythm/GaterProcessor.h"
 #include "effects/rhythm/GlitchProcessor.h"
+#include "effects/rhythm/StutterProcessor.h"
 
 #include <map>
 
@@ -47,6 +48,7 @@ namespace
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
             { CHANCE_GATE_TYPE,   make<GaterProcessor> },
             { GLITCH_MACHINE_TYPE, make<GlitchProcessor> },
+            { STUTTER_TYPE,       make<StutterProcessor> },
         };
         return table;
     }
