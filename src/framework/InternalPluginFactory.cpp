@@ -15,6 +15,7 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/rhythm/AudioVisualAP.h"
 #include "effects/rhythm/GaterProcessor.h"
 #include "effects/rhythm/GlitchProcessor.h"
 #include "effects/rhythm/StutterProcessor.h"
@@ -49,6 +50,7 @@ namespace
             { CHANCE_GATE_TYPE,   make<GaterProcessor> },
             { GLITCH_MACHINE_TYPE, make<GlitchProcessor> },
             { STUTTER_TYPE,       make<StutterProcessor> },
+            { AUDIO_VISUAL_TYPE,  make<AudioVisualAP> },
         };
         return table;
     }
