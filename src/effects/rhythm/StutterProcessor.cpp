@@ -233,12 +233,14 @@ void StutterProcessor::triggerGrainMove()
     if (amount == 0.0f)
         return;
 
-    if (move.getUnits() == "meas")
-    {
-        const auto N = capture.getLength();
-        const auto moved = amount * param (grainLengthIndex).getParamValue() * (float) N + (float) grainStart.load();
-        grainStart = N > 0 ? ((int) std::floor (moved) % N + N) % N : 0;
-    }
+    // Only a move on the beat grid moves the grain; otherwise the same grain would be cut again
+    // at every pass, which for the shortest grains means hundreds of cuts a block.
+    if (move.getUnits() != "meas")
+        return;
+
+    const auto N = capture.getLength();
+    const auto moved = amount * param (grainLengthIndex).getParamValue() * (float) N + (float) grainStart.load();
+    grainStart = N > 0 ? ((int) std::floor (moved) % N + N) % N : 0;
 
     rebuildGrain (true);
 }

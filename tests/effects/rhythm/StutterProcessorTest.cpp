@@ -5,6 +5,7 @@
 #include "framework/FrameworkTestProcessors.h"
 #include "framework/InternalPluginType.h"
 #include "support/AllocationCount.h"
+#include "support/MessagePump.h"
 
 #include "RhythmTestSupport.h"
 
@@ -158,6 +159,55 @@ TEST (Stutter, DynamicsBringTheStutterToTheInputsLevelWithinAnOctaveEitherWay)
     {
         transport.render (*stutter, sine (8820, c.inputAmplitude), blockSize);
         EXPECT_NEAR (stutter->getDynamicsGain(), c.expectedGain, 0.1f * c.expectedGain) << c.inputAmplitude;
+    }
+}
+
+TEST (Stutter, TheGrainStartComesBackFromTheHostState)
+{
+    Transport transport (rate, 120.0);
+    auto original = makeStutter();
+    recordAndStart (*original, transport, 0.5f);
+
+    juce::MemoryBlock state;
+    original->getStateInformation (state);
+
+    auto restored = makeStutter();
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (lumenara::test::waitUntilLoaded (*restored));
+    lumenara::test::pumpMessages (100);   // the host's parameter notifications
+    EXPECT_EQ (restored->getGrainStart(), measure / 2);
+}
+
+TEST (Stutter, TheShortestGrainsAndAPreRollStayFiniteAndBounded)
+{
+    for (const auto millisecondGrains : { false, true })
+    {
+        Transport transport (rate, 120.0, -3.0);   // a pre-roll of three quarter notes
+        auto stutter = makeStutter();
+        stutter->getControlParameter (S::thruIndex)->setParamValue (0.0f);
+        stutter->getControlParameter (S::grainMoveIndex)->setParamValue (-1.0f);
+        auto& length = *stutter->getControlParameter (S::grainLengthIndex);
+        if (millisecondGrains)
+        {
+            length.setBeatQuant (BeatQuantizations::off);
+            stutter->getControlParameter (S::grainWindowIndex)->setBeatQuant (BeatQuantizations::off);
+            length.setParamValue (0.01f);   // under one sample
+            stutter->getControlParameter (S::grainWindowIndex)->setParamValue (0.01f);
+        }
+        else
+        {
+            length.setParamValue (1.0f / 256.0f);
+        }
+
+        const auto out = transport.render (*stutter, sine (2 * measure, 0.5f), 64);
+        stutter->startGrain (1234);
+        const auto later = transport.render (*stutter, sine (measure, 0.5f), 64);
+
+        for (const auto* b : { &out, &later })
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < b->getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (b->getSample (c, i)) && std::abs (b->getSample (c, i)) < 2.0f)
+                        << (millisecondGrains ? "ms" : "meas") << " sample " << i;
     }
 }
 
