@@ -3,6 +3,7 @@
 #include "GrainCut.h"
 #include "GrainParameters.h"
 #include "GrainUI.h"
+#include "framework/InternalPluginType.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ GrainProcessor::GrainProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
-    pluginId = typeNumber;
+    pluginId = GRAIN_TYPE;
     rateList.ensureStorageAllocated (1000);
 
     auto* enabled = addParam (std::make_unique<MidiParam> (enabledParam.getId().toString(), enabledParam));

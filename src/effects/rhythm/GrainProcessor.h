@@ -29,8 +29,6 @@ public:
         grainTempoIndex, grainPositionIndex, fadeLengthIndex
     };
 
-    static constexpr int typeNumber = 53;
-
     GrainProcessor();
     ~GrainProcessor() override;
 

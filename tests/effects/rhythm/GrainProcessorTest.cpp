@@ -31,7 +31,7 @@ namespace
 
 TEST (GrainEffect, NoTypeNumberBuildsIt)
 {
-    EXPECT_EQ (InternalPlugin::CreatePluginInstance (G::typeNumber), nullptr);
+    EXPECT_EQ (InternalPlugin::CreatePluginInstance (GRAIN_TYPE), nullptr);
     EXPECT_EQ (makeGrain()->getName(), "Grain");
 }
 
