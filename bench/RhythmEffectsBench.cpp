@@ -2,8 +2,8 @@
 // second is 1 % of one core) for the rhythmic effects, each through the framework's block as an
 // effect slot runs it, with the shared transport moving as the master moves it: the chance
 // gate, glitch machine, stutter and AudioVisual analyser at their defaults and at their
-// heaviest settings in 512-sample blocks; the grain effect re-cutting its largest grain every
-// block in 64-sample blocks; and the wavetable reader's unison rendering.
+// heaviest settings in 512-sample blocks; the grain effect at its defaults and re-cutting its
+// largest grain every block in 64-sample blocks; and the wavetable reader's unison rendering.
 
 #include "effects/rhythm/GaterProcessor.h"
 #include "effects/rhythm/GlitchProcessor.h"
@@ -123,6 +123,12 @@ namespace
 
     void audioVisual (benchmark::State& state) { runType (state, AUDIO_VISUAL_TYPE, 512, {}, nothing); }
 
+    void grainDefaults (benchmark::State& state)
+    {
+        GrainProcessor grain;
+        runEffect (state, grain, (int) state.range (0), [] (int64_t) {});
+    }
+
     void grainRecutEveryBlock (benchmark::State& state)
     {
         // Half-measure grains, started somewhere else every 64-sample block, with the Gate on.
@@ -188,5 +194,6 @@ BENCHMARK (glitchHeaviest)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stutterDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stutterHeaviest)->Unit (benchmark::kMicrosecond);
 BENCHMARK (audioVisual)->Unit (benchmark::kMicrosecond);
+BENCHMARK (grainDefaults)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (grainRecutEveryBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wavetableUnison)->Unit (benchmark::kMicrosecond);
