@@ -22,6 +22,10 @@
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
 #include "effects/modulation/WispcatchProcessor.h"
+#include "effects/rhythm/AudioVisualAP.h"
+#include "effects/rhythm/GaterProcessor.h"
+#include "effects/rhythm/GlitchProcessor.h"
+#include "effects/rhythm/StutterProcessor.h"
 
 #include <map>
 
@@ -57,6 +61,10 @@ namespace
             { TREMOLO_TYPE,       make<TremoloProcessor> },
             { VIBRATO_TYPE,       make<VibratoProcessor> },
             { WISPCATCH_TYPE,     make<WispcatchProcessor> },
+            { CHANCE_GATE_TYPE,   make<GaterProcessor> },
+            { GLITCH_MACHINE_TYPE, make<GlitchProcessor> },
+            { STUTTER_TYPE,       make<StutterProcessor> },
+            { AUDIO_VISUAL_TYPE,  make<AudioVisualAP> },
         };
         return table;
     }

@@ -33,6 +33,7 @@ enum INTERNAL_PLUGIN_TYPE
     GRAPHIC_EQ_TYPE = 42,
     GAIN_TYPE = 43,
     STUTTER_TYPE = 52,
+    GRAIN_TYPE = 53,          // the grain effect: the factory builds nothing for it
     STEREOIZER_TYPE = 54,
 
     FIRST_INTERNAL_TYPE = 1,

@@ -1,0 +1,45 @@
+#include "GrainCut.h"
+
+#include "dsp/CopyFromCircularBuffer.h"
+
+namespace GrainCut
+{
+    void copyFrom (juce::AudioBuffer<float>& grain, const juce::AudioBuffer<float>& source, int start) noexcept
+    {
+        const auto length = grain.getNumSamples();
+        const auto ring = source.getNumSamples();
+        const auto channels = juce::jmin (grain.getNumChannels(), source.getNumChannels());
+
+        if (channels < 1 || ring < 1 || ! juce::isPositiveAndBelow (start, ring))
+        {
+            grain.clear();
+            return;
+        }
+
+        // One ring's worth at a time: a grain longer than the ring repeats it.
+        for (int done = 0; done < length;)
+        {
+            const auto count = juce::jmin (ring, length - done);
+            juce::AudioBuffer<float> part (grain.getArrayOfWritePointers(), channels, done, count);
+            CopyFromCircularBuffer (&part, &source, (int) (((juce::int64) start + done) % ring));
+            done += count;
+        }
+
+        grain.setNotClear();
+    }
+
+    void applyWindow (juce::AudioBuffer<float>& grain, int h) noexcept
+    {
+        const auto length = grain.getNumSamples();
+        h = juce::jmin (h, length);
+
+        if (grain.getNumChannels() < 1 || h < 1 || grain.hasBeenCleared())
+            return;
+
+        for (int c = 0; c < grain.getNumChannels(); ++c)
+        {
+            grain.applyGainRamp (c, 0, h, 0.0f, 1.0f);
+            grain.applyGainRamp (c, length - h, h, 1.0f, 0.0f);
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/VQ_Slider.h"
+
+class GrainProcessor;
+
+/** The grain effect's editor: the Gate and Dynamics switches and one knob for each grain
+    setting. The processor outlives it. Message thread. */
+class GrainUI : public ColorShiftingComponent
+{
+public:
+    explicit GrainUI (GrainProcessor* processor);
+
+    void resized() override;
+
+    /** Another editor on the same processor. */
+    GrainUI* clone() const { return new GrainUI (processor); }
+
+    VQ_Slider* getKnob (int parameterIndex) const noexcept { return knobs[parameterIndex]; }
+    juce::TextButton& getGateButton() noexcept     { return gateButton; }
+    juce::TextButton& getDynamicsButton() noexcept { return dynamicsButton; }
+
+private:
+    GrainProcessor* processor;
+    juce::OwnedArray<VQ_Slider> knobs;
+    juce::TextButton gateButton { "Gate" }, dynamicsButton { "Dynamics" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainUI)
+};

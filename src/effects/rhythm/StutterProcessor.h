@@ -1,0 +1,112 @@
+#pragma once
+
+#include "MeasureCapture.h"
+#include "dsp/LiveResampler.h"
+#include "dsp/SkipFader.h"
+#include "framework/InternalPlugin.h"
+
+/** The stutter (internal effect type 52, "Stutter"). It records its input without pause into
+    a capture one measure long, each block at the transport's place in the measure. While
+    "Enabled" is on it plays a grain: a slice of that measure "Grain Length" long (a
+    beat-quantised fraction of a measure by default), cut at the grain start, windowed at its
+    ends and looped seamlessly. "Grain Freq" pitches the grain without changing its rhythm (a
+    grain played at twice the speed holds twice the material) and "Grain Move" shifts it along
+    the measure after each pass. The stutter signal goes through its own stage ("Stutters")
+    and is added to the input, which passes a "Thru" stage; the effect slot's enable crossfade
+    takes the whole effect in and out, so switching "Enabled" on is the trigger. With "Live" on,
+    switching it on starts a grain where the music is now.
+
+    Parameters (by index): 0 "Enabled" (a toggle), 1 "Mix", 2 "Grain Length" (shown "Size"),
+    3 "Grain Window" ("Window": the grid grain starts snap to), 4 "Grain Freq" ("Freq"),
+    5 "Grain Move" ("Move"), 6 "Grain Position" ("Position"), 7 "Fade Length" ("Fade"),
+    8 "Thru", 9 "Stutters". No scene keys of its own; the Gate and Dynamics options are not
+    saved.
+
+    Options set by the editor: Gate (a grain start ducks the input to silence over 10 ms until
+    the stutter is switched off in "Live" mode or Gate is switched on again) and Dynamics (the
+    stutter signal follows the input's level, by a factor 1/8 to 8).
+
+    Threads: the audio thread runs the block, the grain cuts and the moves.
+    parameterValueChanged runs on whichever thread changed a parameter and only stores
+    positions, targets and flags that the next block acts on. Views read the capture through
+    getCapture().withCapture() and the positions as plain values. */
+class StutterProcessor : public InternalPlugin
+{
+public:
+    enum ParameterIndex
+    {
+        enabledIndex = 0, mixIndex, grainLengthIndex, grainWindowIndex, grainFreqIndex,
+        grainMoveIndex, grainPositionIndex, fadeLengthIndex, thruIndex, stuttersIndex
+    };
+
+    StutterProcessor();
+    ~StutterProcessor() override;
+
+    const juce::String getName() const override { return "Stutter"; }
+    void releaseResources() override {}
+
+    void setPlayHead (juce::AudioPlayHead*) override;
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void parameterValueChanged (int index, float value) override;
+    juce::Component* createNativeUI() override;
+
+    void loadScene (juce::ValueTree) override;
+    void saveScene (juce::ValueTree) override {}
+
+    bool isTriggered() const noexcept;
+    /** Grain length in samples of the capture, before pitching. */
+    float getRelGrainLength() const noexcept;
+    /** The grain's length in the capture once pitched: the material one pass holds. */
+    float getAbsGrainLength() const noexcept;
+    /** The grid grain starts snap to, in samples. */
+    float getWinLength() const noexcept;
+
+    /** Starts a grain at a capture index (-1: where recording is now), snapped to the window
+        grid; nothing when the grain playing covers it or grains are too short. The cut happens
+        in the next block. */
+    void startGrain (int position);
+
+    /** The editor's options. Message thread writes, audio thread reads. */
+    void setGateOption (bool on) noexcept;
+    void setDynamicsOption (bool on) noexcept  { dynamicsOption = on; }
+    bool getGateOption() const noexcept        { return gateOption; }
+    bool getDynamicsOption() const noexcept    { return dynamicsOption; }
+    const bool gridDisplay = true;
+
+    const MeasureCapture& getCapture() const noexcept { return capture; }
+    int getGrainStart() const noexcept       { return grainStart.load (std::memory_order_relaxed); }
+    float getGrainReadPosition() const noexcept { return readPosition.load (std::memory_order_relaxed); }
+    const juce::AudioBuffer<float>& getGrainBuffer() const noexcept { return grainBuffer; }
+    float getGateGain() const noexcept        { return gateGain.getCurrentValue(); }
+    float getDynamicsGain() const noexcept    { return dynamicsGain.getCurrentValue(); }
+
+private:
+    MidiParam& param (int index) const noexcept { return *getControlParameter (index); }
+    float lengthInSamples (const MidiParam&) const noexcept;
+    void rebuildGrain (bool withFade);
+    void triggerGrainMove();
+    void fillLoop (int loopLength);
+    void applyDynamics (float inputLevel, int n) noexcept;
+    static float levelOf (const juce::AudioBuffer<float>&) noexcept;
+
+    LiveResampler resampler;
+    juce::Array<float> rateList;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ratio { 1.0f };
+    std::atomic<bool> rebuildPending { false }, readPositionReset { false };
+    juce::AudioBuffer<float> grainBuffer { 2, 0 };
+    MeasureCapture capture;
+    juce::AudioBuffer<float> loopBuffer { 2, 0 };
+    std::atomic<int> grainStart { 0 };
+    std::atomic<float> readPosition { 0.0f };
+    juce::AudioBuffer<float> stutterBuffer { 2, 0 };
+    AudioNode thruNode { "thru" }, stutterNode { "stutter" };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gateGain { 1.0f };
+    std::atomic<float> gateTarget { 1.0f };
+    std::atomic<bool> gateOption { false }, dynamicsOption { false };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dynamicsGain { 1.0f };
+    SkipFader fader;
+    double preparedRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StutterProcessor)
+};
