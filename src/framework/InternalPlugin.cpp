@@ -217,8 +217,8 @@ void InternalPlugin::startPendingSettingsLoad()
     if (! settingsLoadPending.load())
         return;
 
-    // A job would cut short whatever the thread is doing (a state being restored, say), so
-    // the settings wait until it is free; a state load takes them on itself when it ends.
+    // A state being restored takes the settings on itself when it ends, so they wait until
+    // the thread is free rather than run twice.
     if (loadSaveThread->isBusy())
     {
         juce::Timer::callAfterDelay (20, [weak = juce::WeakReference<InternalPlugin> (this)]

@@ -19,12 +19,14 @@ void PlugLoadSave::startJob (Mode newMode, juce::ValueTree newTree, int timeoutM
 {
     {
         const juce::ScopedLock sl (pendingLock);
-        pendingMode = newMode;
         if (newMode != loadSettingsMode)
-            pendingTree = newTree;
+            pendingTrees[(size_t) newMode] = newTree;
+        pending[(size_t) newMode] = true;
     }
 
-    if (! BoundedThreadStop::stop (*this, timeoutMs))
+    const auto replacesRunningJob = newMode == loadSceneMode || mode.load() == newMode;
+
+    if (replacesRunningJob && ! BoundedThreadStop::stop (*this, timeoutMs))
     {
         juce::Logger::writeToLog ("The load/save thread is still finishing a job; the next one starts after it");
         startTimer (20);
@@ -45,43 +47,56 @@ void PlugLoadSave::timerCallback()
 
 void PlugLoadSave::launchPending()
 {
+    // A running thread takes what is pending when its job ends; should it be ending just
+    // now, the timer starts a new one once it has.
     if (isThreadRunning())
-        return;
-
     {
-        const juce::ScopedLock sl (pendingLock);
-        if (pendingMode.load() == idleMode)
-            return;
-
-        // The job's mode is set before the pending one clears, so that between the two and
-        // until run() ends the job always shows as busy.
-        const auto next = pendingMode.load();
-        mode = next;
-        pendingMode = idleMode;
-        if (next != loadSettingsMode)
-            tree = pendingTree;
-        pendingTree = {};
+        startTimer (20);
+        return;
     }
 
+    if (! isBusy())
+        return;
+
     if (! startThread())
-        mode = idleMode;
+        startTimer (20);
+}
+
+bool PlugLoadSave::takeNextPending()
+{
+    const juce::ScopedLock sl (pendingLock);
+
+    // A state first: the settings and a save follow from what it leaves.
+    for (auto next : { loadSceneMode, loadSettingsMode, savePresetMode })
+    {
+        if (! pending[(size_t) next].load())
+            continue;
+
+        // The job's mode is set before its pending flag clears, so that between the two and
+        // until the job ends it always shows as busy.
+        mode = next;
+        pending[(size_t) next] = false;
+        if (next != loadSettingsMode)
+            tree = std::exchange (pendingTrees[(size_t) next], {});
+        return true;
+    }
+
+    return false;
 }
 
 bool PlugLoadSave::isBusyWith (std::initializer_list<Mode> modes) const
 {
-    const auto matches = [&modes] (int m) { return std::find (modes.begin(), modes.end(), (Mode) m) != modes.end(); };
+    // Lock-free, as the audio thread asks.
+    for (auto m : modes)
+        if (m != idleMode && (pending[(size_t) m].load() || mode.load() == m))
+            return true;
 
-    // Lock-free, as the audio thread asks. A job moves from pending to running by setting
-    // its mode before clearing the pending one, so reading in the opposite order never
-    // misses it.
-    const auto pending = pendingMode.load();
-    return (pending != idleMode && matches (pending)) || matches (mode.load());
+    return false;
 }
 
 bool PlugLoadSave::isBusy() const
 {
-    const auto pending = pendingMode.load();
-    return pending != idleMode || mode.load() != idleMode;
+    return isBusyWith ({ loadSettingsMode, loadSceneMode, savePresetMode });
 }
 
 void PlugLoadSave::run()
@@ -94,9 +109,15 @@ void PlugLoadSave::run()
         ~IdleWhenDone() { m = idleMode; }
     } idleWhenDone { mode };
 
-    const auto result = FailureGuard::run (owner.getName() + ": the load/save job", [this]
+    while (! threadShouldExit() && takeNextPending())
+        runJob ((Mode) mode.load());
+}
+
+void PlugLoadSave::runJob (Mode job)
+{
+    const auto result = FailureGuard::run (owner.getName() + ": the load/save job", [this, job]
     {
-        switch (mode.load())
+        switch (job)
         {
             case savePresetMode:
                 owner.saveCurrentPreset();
