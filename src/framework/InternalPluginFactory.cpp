@@ -15,6 +15,8 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/dynamics/OverdriveProcessor.h"
+#include "effects/dynamics/ZestoraProcessor.h"
 
 #include <map>
 
@@ -43,6 +45,8 @@ namespace
             { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
             { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
+            { OVERDRIVE_TYPE,     make<OverdriveProcessor> },
+            { ZESTORA_TYPE,       make<ZestoraProcessor> },
         };
         return table;
     }
