@@ -15,6 +15,7 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/dynamics/MoravelleAP.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/dynamics/ZestoraProcessor.h"
 
@@ -46,6 +47,7 @@ namespace
             { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
             { OVERDRIVE_TYPE,     make<OverdriveProcessor> },
+            { MORAVELLE_TYPE,     make<MoravelleAP> },
             { ZESTORA_TYPE,       make<ZestoraProcessor> },
         };
         return table;
