@@ -18,6 +18,7 @@
 #include "effects/dynamics/MoravelleAP.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/dynamics/ZestoraProcessor.h"
+#include "effects/modulation/StereoizerProcessor.h"
 
 #include <map>
 
@@ -49,6 +50,7 @@ namespace
             { OVERDRIVE_TYPE,     make<OverdriveProcessor> },
             { MORAVELLE_TYPE,     make<MoravelleAP> },
             { ZESTORA_TYPE,       make<ZestoraProcessor> },
+            { STEREOIZER_TYPE,    make<StereoizerProcessor> },
         };
         return table;
     }
