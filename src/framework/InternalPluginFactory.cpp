@@ -19,6 +19,7 @@
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/dynamics/ZestoraProcessor.h"
 #include "effects/modulation/StereoizerProcessor.h"
+#include "effects/modulation/Vocoder.h"
 
 #include <map>
 
@@ -51,6 +52,7 @@ namespace
             { MORAVELLE_TYPE,     make<MoravelleAP> },
             { ZESTORA_TYPE,       make<ZestoraProcessor> },
             { STEREOIZER_TYPE,    make<StereoizerProcessor> },
+            { VOCODER_TYPE,       make<Vocoder> },
         };
         return table;
     }
