@@ -20,6 +20,13 @@
 #include "effects/dynamics/ZestoraProcessor.h"
 #include "effects/modulation/StereoizerProcessor.h"
 #include "effects/modulation/Vocoder.h"
+#include "effects/modulation/ChorusProcessor.h"
+#include "effects/modulation/DelayProcessor.h"
+#include "effects/modulation/FlangerProcessor.h"
+#include "effects/modulation/ReverbProcessor.h"
+#include "effects/modulation/TremoloProcessor.h"
+#include "effects/modulation/VibratoProcessor.h"
+#include "effects/modulation/WispcatchProcessor.h"
 
 #include <map>
 
@@ -53,6 +60,13 @@ namespace
             { ZESTORA_TYPE,       make<ZestoraProcessor> },
             { STEREOIZER_TYPE,    make<StereoizerProcessor> },
             { VOCODER_TYPE,       make<Vocoder> },
+            { DELAY_TYPE,         make<DelayProcessor> },
+            { FLANGER_TYPE,       make<FlangerProcessor> },
+            { REVERB_TYPE,        make<ReverbProcessor> },
+            { CHORUS_TYPE,        make<ChorusProcessor> },
+            { TREMOLO_TYPE,       make<TremoloProcessor> },
+            { VIBRATO_TYPE,       make<VibratoProcessor> },
+            { WISPCATCH_TYPE,     make<WispcatchProcessor> },
         };
         return table;
     }

@@ -1,0 +1,225 @@
+#include "ConvolutionProcessor.h"
+
+#include "dsp/AutoFilterControls.h"
+#include "framework/InternalPluginType.h"
+#include "framework/globals.h"
+
+namespace
+{
+    const juce::Identifier fileId { "file" };
+
+    /** The length of a file's first three seconds in its own samples, or 0 when it cannot be
+        read as audio. */
+    juce::int64 impulseSamplesToRead (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
+            return 0;
+
+        const auto longest = (juce::int64) (ConvolutionProcessor::longestImpulseSeconds * reader->sampleRate);
+        return juce::jmin (reader->lengthInSamples, longest);
+    }
+}
+
+ConvolutionProcessor::ConvolutionProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    pluginId = CONVOLUTION_TYPE;
+
+    const auto mixName = mixParam.getName().isNotEmpty() ? mixParam.getName() : juce::String ("invalid");
+    addParam (std::make_unique<MidiParam> (mixName, mixParam));
+    initParams();
+
+    loadsDefaultPreset = false;
+    engine.reset();
+    apiAdaptor.addChangeListener (this);
+}
+
+ConvolutionProcessor::~ConvolutionProcessor()
+{
+    apiAdaptor.removeChangeListener (this);
+}
+
+juce::Component* ConvolutionProcessor::createNativeUI()
+{
+    return new AutoFilterControls (*this);
+}
+
+juce::File ConvolutionProcessor::getImpulseFolder()
+{
+    return SharedFolders::getUserFolder ("Downloads/API/Media").getChildFile ("1").getChildFile ("Wispcatch");
+}
+
+juce::File ConvolutionProcessor::getImpulseFile() const
+{
+    const juce::ScopedLock sl (fileLock);
+    return impulseFile;
+}
+
+void ConvolutionProcessor::reset()
+{
+    engine.reset();
+
+    const juce::ScopedLock sl (fileLock);
+    impulseFile = juce::File();
+}
+
+//==============================================================================
+void ConvolutionProcessor::loadImpulseFromFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    // The engine reads the file on its own thread; only the header is read here.
+    if (const auto length = impulseSamplesToRead (file); length > 0)
+    {
+        engine.loadImpulseResponse (file, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::yes,
+                                    (size_t) length, juce::dsp::Convolution::Normalise::yes);
+        impulseRequested = true;
+    }
+
+    const juce::ScopedLock sl (fileLock);
+    impulseFile = file;
+}
+
+//==============================================================================
+void ConvolutionProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    setLatencySamples (blockSize);
+
+    // The engine keeps the response it read and resamples it for a new rate as it prepares:
+    // the file is not read again.
+    preparedBlockSize = juce::jmax (1, blockSize);
+    engine.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 2 });
+    latencyLine.prepare (preparedBlockSize, preparedBlockSize);
+}
+
+void ConvolutionProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0 || preparedBlockSize == 0)
+        return;
+
+    const auto makeUp = juce::jmax (0, getLatencySamples() - engine.getLatency());
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+
+    // Neither the engine nor the delay takes more than the prepared block at a time, so a
+    // longer host block goes through in prepared pieces.
+    for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
+    {
+        const auto n = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
+
+        // Taking the channels to write marks the buffer as not silent, so what the engine
+        // writes is not hidden behind the flag.
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, n);
+        if (impulseRequested.load())
+        {
+            juce::dsp::AudioBlock<float> block (piece);
+            engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+
+        latencyLine.process (piece, piece, makeUp);
+    }
+}
+
+//==============================================================================
+juce::String ConvolutionProcessor::toPlatformPath (juce::String path)
+{
+    if (! path.containsChar ('\\'))
+        return path;
+
+    const auto separator = juce::String (juce::File::getSeparatorString());
+    path = path.replaceCharacter ('\\', juce::File::getSeparatorChar());
+
+    if (path.startsWith ("C:"))
+        path = path.replace ("C:" + separator, separator);
+
+    return path;
+}
+
+juce::File ConvolutionProcessor::findImpulseFor (const juce::String& storedPath, const juce::String& presetName)
+{
+    if (juce::File::isAbsolutePath (storedPath))
+        return juce::File (storedPath);
+
+    const auto folder = getImpulseFolder();
+    const auto inFolder = [&folder] (const juce::File& f) { return f.isAChildOf (folder) ? f : juce::File(); };
+
+    // A name from a preset stays inside the impulse folder, subfolders and all.
+    if (auto named = inFolder (folder.getChildFile (storedPath)); named.existsAsFile())
+        return named;
+
+    if (presetName.isEmpty())
+        return {};
+
+    return inFolder (folder.getChildFile (presetName.replace (" ", "_") + ".wav"));
+}
+
+void ConvolutionProcessor::saveScene (juce::ValueTree tree)
+{
+    if (const auto file = getImpulseFile(); file.existsAsFile())
+        tree.setProperty (fileId, file.getFullPathName(), nullptr);
+}
+
+void ConvolutionProcessor::loadScene (juce::ValueTree tree)
+{
+    const auto stored = toPlatformPath (tree.getProperty (fileId).toString());
+    if (stored.isEmpty())
+        return;
+
+    const auto presetName = tree.getProperty ("preset_name").toString().isNotEmpty() ? tree.getProperty ("preset_name").toString()
+                                                                                     : tree.getProperty ("presetName").toString();
+    const auto file = findImpulseFor (stored, presetName);
+
+    if (file.existsAsFile())
+    {
+        loadImpulseFromFile (file);
+        return;
+    }
+
+    // Not on this machine: the service has the impulse of the preset; its download, when it
+    // arrives, is loaded (changeListenerCallback).
+    if (! juce::File::isAbsolutePath (stored) && juce::File (stored).getFileNameWithoutExtension().isNotEmpty())
+        apiAdaptor.downloadAudio (presetName, "Wispcatch");
+}
+
+//==============================================================================
+void ConvolutionProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    InternalPlugin::changeListenerCallback (source);
+
+    if (source == &apiAdaptor)
+        loadNewestDownload();
+}
+
+void ConvolutionProcessor::loadNewestDownload()
+{
+    // Of the downloads finished since the last look, the newest audio file is the impulse asked
+    // for last; older ones are superseded. Replies stay for the client's other listeners.
+    const auto replies = apiAdaptor.getResponses();
+    juce::File newest;
+    auto newestSerial = lastHandledReply;
+
+    for (const auto& reply : replies)
+    {
+        if (reply.serial <= lastHandledReply || ! reply.isFileDownload())
+            continue;
+
+        const auto file = reply.getLocalFile();
+        if (reply.serial > newestSerial && file.existsAsFile() && FileKinds::isAudio (file))
+        {
+            newest = file;
+            newestSerial = reply.serial;
+        }
+    }
+
+    for (const auto& reply : replies)
+        lastHandledReply = juce::jmax (lastHandledReply, reply.serial);
+
+    if (newest != juce::File())
+        loadImpulseFromFile (newest);
+}
