@@ -24,6 +24,7 @@
 #include "effects/modulation/DelayProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/ReverbProcessor.h"
+#include "effects/modulation/RingModProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
 #include "effects/modulation/WispcatchProcessor.h"
@@ -60,6 +61,7 @@ namespace
             { ZESTORA_TYPE,       make<ZestoraProcessor> },
             { STEREOIZER_TYPE,    make<StereoizerProcessor> },
             { VOCODER_TYPE,       make<Vocoder> },
+            { RING_MOD_TYPE,      make<RingModProcessor> },
             { DELAY_TYPE,         make<DelayProcessor> },
             { FLANGER_TYPE,       make<FlangerProcessor> },
             { REVERB_TYPE,        make<ReverbProcessor> },
