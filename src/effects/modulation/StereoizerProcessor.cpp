@@ -173,20 +173,24 @@ void StereoizerProcessor::processFrame() noexcept
     const auto hi = getControlParameter (maxFreqIndex)->getParamValue();
     const auto deviceRate = (float) sharedData->getSampleRate();
 
+    // The left keeps each bin as it is; the right turns the bins of the band by their shift
+    // (a turn keeps the magnitude and adds to the phase, as rebuilding from both would).
     for (int i = 0; i < n / 2; ++i)
     {
         const auto bin = inputSpectrum[(size_t) i];
-        const auto m = std::abs (bin);
-        const auto phi = std::arg (bin);
-        leftSpectrum[(size_t) i] = std::polar (m, phi);
+        leftSpectrum[(size_t) i] = bin;
 
         const auto f = deviceRate * (float) i / (float) n;
-        auto shifted = phi;
         if (lo <= f && f <= hi)
-            shifted += width * (i < randomTableSize ? randomPhases[(size_t) i] : 0.0f)
-                     + driftDepth * width * std::sin (driftSpread * (float) i + driftPhase);
-
-        rightSpectrum[(size_t) i] = std::polar (m, shifted);
+        {
+            const auto shift = width * (i < randomTableSize ? randomPhases[(size_t) i] : 0.0f)
+                             + driftDepth * width * std::sin (driftSpread * (float) i + driftPhase);
+            rightSpectrum[(size_t) i] = bin * std::polar (1.0f, shift);
+        }
+        else
+        {
+            rightSpectrum[(size_t) i] = bin;
+        }
     }
 
     leftSpectrum[(size_t) (n / 2)] = rightSpectrum[(size_t) (n / 2)] = {};
