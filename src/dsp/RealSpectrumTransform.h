@@ -27,8 +27,15 @@ public:
     /** Bins 0 … N/2 in (the upper half is implied by symmetry), N samples out. */
     void inverse (const std::complex<float>* spectrum, float* samples) noexcept;
 
+    /** forward() of two signals at the cost of one complex transform. */
+    void forwardPair (const float* a, const float* b, std::complex<float>* spectrumA, std::complex<float>* spectrumB) noexcept;
+
+    /** inverse() of two spectra at the cost of one complex transform. */
+    void inversePair (const std::complex<float>* spectrumA, const std::complex<float>* spectrumB, float* a, float* b) noexcept;
+
 private:
     int size = 0;
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window, work;
+    std::vector<std::complex<float>> pairIn, pairOut;
 };

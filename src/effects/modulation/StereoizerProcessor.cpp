@@ -196,8 +196,7 @@ void StereoizerProcessor::processFrame() noexcept
     leftSpectrum[(size_t) (n / 2)] = rightSpectrum[(size_t) (n / 2)] = {};
     driftPhase += driftStep;
 
-    transform.inverse (leftSpectrum.data(), leftFrame.data());
-    transform.inverse (rightSpectrum.data(), rightFrame.data());
+    transform.inversePair (leftSpectrum.data(), rightSpectrum.data(), leftFrame.data(), rightFrame.data());
 
     // The frame just made ends at input sample samplesIn - 1; it belongs latency later.
     const auto ringLength = outputRing.getNumSamples();

@@ -82,7 +82,8 @@ void Vocoder::prepareToPlay_internal (double, int blockSize)
 
     for (auto& state : states)
         state.resize (frameSize);
-    windowed.assign ((size_t) frameSize, 0.0f);
+    for (auto& w : windowed)
+        w.assign ((size_t) frameSize, 0.0f);
 
     setLatencySamples (frameSize - hop + ready);
 }
@@ -127,8 +128,7 @@ void Vocoder::processChunk (juce::AudioBuffer<float>& buffer, int start, int n, 
 
     while (waiting >= hop)
     {
-        for (int c = 0; c < channels; ++c)
-            makeFrame (c);
+        makeFrames (channels);
 
         inputRead = (inputRead + hop) % ringLength;
         waiting -= hop;
@@ -151,37 +151,55 @@ void Vocoder::processChunk (juce::AudioBuffer<float>& buffer, int start, int n, 
     ready -= available;
 }
 
-void Vocoder::makeFrame (int channel) noexcept
+void Vocoder::makeFrames (int channels) noexcept
 {
-    auto& s = states[channel];
     const auto n = frameSize;
     const auto* window = transform.getWindow();
-    const auto* ring = inputRing.getReadPointer (channel);
 
-    std::copy (s.analysisFrame.begin() + hop, s.analysisFrame.end(), s.analysisFrame.begin());
-    for (int i = 0, r = inputRead; i < hop; ++i, r = (r + 1) % ringLength)
-        s.analysisFrame[(size_t) (n - hop + i)] = ring[r];
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& s = states[c];
+        const auto* ring = inputRing.getReadPointer (c);
 
-    for (int k = 0; k < n; ++k)
-        windowed[(size_t) k] = s.analysisFrame[(size_t) k] * window[k];
+        std::copy (s.analysisFrame.begin() + hop, s.analysisFrame.end(), s.analysisFrame.begin());
+        for (int i = 0, r = inputRead; i < hop; ++i, r = (r + 1) % ringLength)
+            s.analysisFrame[(size_t) (n - hop + i)] = ring[r];
 
-    transform.forward (windowed.data(), s.spectrum.data());
+        for (int k = 0; k < n; ++k)
+            windowed[c][(size_t) k] = s.analysisFrame[(size_t) k] * window[k];
+    }
+
+    // Both channels share one complex transform each way.
+    if (channels == 2)
+        transform.forwardPair (windowed[0].data(), windowed[1].data(), states[0].spectrum.data(), states[1].spectrum.data());
+    else
+        transform.forward (windowed[0].data(), states[0].spectrum.data());
 
     const auto ratio = (float) std::pow (2.0, (double) getControlParameter (pitchShiftIndex)->getParamValue() / 12.0);
-    alterFFT (s, ratio);
+    for (int c = 0; c < channels; ++c)
+        alterFFT (states[c], ratio);
 
-    transform.inverse (s.synthesisSpectrum.data(), s.resynthesised.data());
+    if (channels == 2)
+        transform.inversePair (states[0].synthesisSpectrum.data(), states[1].synthesisSpectrum.data(),
+                               states[0].resynthesised.data(), states[1].resynthesised.data());
+    else
+        transform.inverse (states[0].synthesisSpectrum.data(), states[0].resynthesised.data());
 
-    // Four hops of the window squared add up to 1.5.
-    for (int k = 0; k < n; ++k)
-        s.accumulator[(size_t) k] += s.resynthesised[(size_t) k] * window[k] * (2.0f / 3.0f);
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& s = states[c];
 
-    auto* out = outputRing.getWritePointer (channel);
-    for (int i = 0, w = outputWrite; i < hop; ++i, w = (w + 1) % ringLength)
-        out[w] = s.accumulator[(size_t) i];
+        // Four hops of the window squared add up to 1.5.
+        for (int k = 0; k < n; ++k)
+            s.accumulator[(size_t) k] += s.resynthesised[(size_t) k] * window[k] * (2.0f / 3.0f);
 
-    std::copy (s.accumulator.begin() + hop, s.accumulator.end(), s.accumulator.begin());
-    std::fill (s.accumulator.end() - hop, s.accumulator.end(), 0.0f);
+        auto* out = outputRing.getWritePointer (c);
+        for (int i = 0, w = outputWrite; i < hop; ++i, w = (w + 1) % ringLength)
+            out[w] = s.accumulator[(size_t) i];
+
+        std::copy (s.accumulator.begin() + hop, s.accumulator.end(), s.accumulator.begin());
+        std::fill (s.accumulator.end() - hop, s.accumulator.end(), 0.0f);
+    }
 }
 
 void Vocoder::alterFFT (ChannelState& s, float ratio) noexcept

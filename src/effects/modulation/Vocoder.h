@@ -62,14 +62,14 @@ private:
     };
 
     void processChunk (juce::AudioBuffer<float>&, int start, int numSamples, int channels) noexcept;
-    void makeFrame (int channel) noexcept;
+    void makeFrames (int channels) noexcept;
     void alterFFT (ChannelState&, float ratio) noexcept;
 
     RealSpectrumTransform transform;
     juce::AudioBuffer<float> inputRing { 2, ringLength }, outputRing { 2, ringLength };
     int inputWrite = 0, inputRead = 0, waiting = 0, outputWrite = 0, outputRead = 0, ready = 0;
     ChannelState states[2];
-    std::vector<float> windowed;
+    std::vector<float> windowed[2];
     int frameSize = 0, hop = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vocoder)
