@@ -15,10 +15,16 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/dynamics/MoravelleAP.h"
+#include "effects/dynamics/OverdriveProcessor.h"
+#include "effects/dynamics/ZestoraProcessor.h"
+#include "effects/modulation/StereoizerProcessor.h"
+#include "effects/modulation/Vocoder.h"
 #include "effects/modulation/ChorusProcessor.h"
 #include "effects/modulation/DelayProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/ReverbProcessor.h"
+#include "effects/modulation/RingModProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
 #include "effects/modulation/WispcatchProcessor.h"
@@ -54,6 +60,12 @@ namespace
             { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
             { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
             { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
+            { OVERDRIVE_TYPE,     make<OverdriveProcessor> },
+            { MORAVELLE_TYPE,     make<MoravelleAP> },
+            { ZESTORA_TYPE,       make<ZestoraProcessor> },
+            { STEREOIZER_TYPE,    make<StereoizerProcessor> },
+            { VOCODER_TYPE,       make<Vocoder> },
+            { RING_MOD_TYPE,      make<RingModProcessor> },
             { DELAY_TYPE,         make<DelayProcessor> },
             { FLANGER_TYPE,       make<FlangerProcessor> },
             { REVERB_TYPE,        make<ReverbProcessor> },

@@ -1,18 +1,34 @@
 #pragma once
 
+#include "dsp/LockFreeQueue.h"
+#include "dsp/RealSpectrumTransform.h"
 #include "framework/InternalPlugin.h"
 
-/** The stereo widener ("Stereoizer", plug-in id 54), as far as its embedders need it today:
-    the bit crusher owns one and drives it through the framework's entry points (prepare,
-    block, play head) and through its first two parameters.
+#include <complex>
+#include <vector>
+
+/** The stereo widener ("Stereoizer", internal effect type 54), also run by the ring modulator
+    on its carrier and owned by the bit crusher.
+
+    It folds the block to mono and analyses it frame by frame (Hann window, N samples, a hop
+    of N / 4; N is the prepared block size raised to a power of two, at least 512). From each
+    frame it builds two spectra: the left keeps every phase, the right shifts the phase of every
+    bin whose centre lies between "Min Freq" and "Max Freq" by a random amount fixed per bin
+    and instance plus a slowly drifting sine term, both scaled by "Width". Both are
+    resynthesised (window again, overlap-add without normalisation: a bin left alone comes out
+    1.5 times its level) into the left and right channels. The input's own stereo image is
+    discarded. The output is N - N/4 samples late when the prepared block size is a multiple
+    of the hop, N - 1 otherwise (so blocks of any length join up). Every tenth output pair
+    feeds two queues for a goniometer.
 
     Parameter order (embedders address parameters by index): 0 "Mix" (a copy sharing the
-    framework's "Mix"), 1 "Width" (0 to 1), 2 "Min Freq" and 3 "Max Freq" (Hz, on the shared
-    mel frequency range), the band whose phases the widening is to decorrelate. The widening
-    itself is not here yet: the block passes the audio unchanged, so any "Mix" and "Width"
-    give back the input. It has no scene keys of its own.
+    framework's), 1 "Width" (0 to 1), 2 "Min Freq", 3 "Max Freq" (Hz on the shared mel
+    range; moving one within 0.1 of travel of the other pushes the other along). No scene
+    keys of its own.
 
-    Threads: the audio thread runs the block; parameters are read there without locks. */
+    Threads: the audio thread runs the block; parameters are read there without locks;
+    parameterValueChanged() runs on the thread that changed a parameter. The goniometer reads
+    the queues on the message thread. Preparation sizes everything: a block never allocates. */
 class StereoizerProcessor : public InternalPlugin
 {
 public:
@@ -24,13 +40,42 @@ public:
         maxFreqIndex
     };
 
+    static constexpr int randomTableSize = 4096;
+    static constexpr int displayDecimation = 10;
+
     StereoizerProcessor();
 
     const juce::String getName() const override { return "Stereoizer"; }
 
-    void prepareToPlay_internal (double, int) override {}
-    void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void parameterValueChanged (int index, float value) override;
     juce::Component* createNativeUI() override;
+
+    /** The widening itself, in place on the first two channels. */
+    void phaseStereoize (juce::AudioBuffer<float>&) noexcept;
+
+    int getFrameSize() const noexcept   { return frameSize; }
+    int getLatency() const noexcept     { return latency; }
+
+    /** Every tenth output sample of channel 0 and of channel 1, for a goniometer. */
+    LockFreeQueue::Ptr leftQueue { new LockFreeQueue() }, rightQueue { new LockFreeQueue() };
+
+private:
+    void processFrame() noexcept;
+    void feedDisplay (const juce::AudioBuffer<float>&, int numSamples) noexcept;
+
+    RealSpectrumTransform transform;
+    std::vector<float> randomPhases;
+    float driftPhase = 0.0f;
+
+    int hop = 0, frameSize = 0, latency = 0;
+    std::vector<float> mono, history, frame, leftFrame, rightFrame;
+    std::vector<std::complex<float>> inputSpectrum, leftSpectrum, rightSpectrum;
+    juce::AudioBuffer<float> outputRing;
+    juce::int64 samplesIn = 0;
+    int sinceHop = 0;
+    int displayPhase = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoizerProcessor)
 };

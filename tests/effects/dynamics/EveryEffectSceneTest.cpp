@@ -20,7 +20,8 @@ TEST (EveryEffectScene, ParametersComeBackFromTheHostState)
         ++checked;
         for (int i = 0; i < original->getNumParams(); ++i)
             if (auto* p = original->getControlParameter (i); p != nullptr && p->isEnabled())
-                p->setValue (i % 2 == 0 ? 0.3f : 0.7f);
+                p->setValueNotifyingHost (i % 2 == 0 ? 0.3f : 0.7f);   // as a host sets them: rules that tie
+                                                                         // parameters together apply
 
         juce::MemoryBlock state;
         original->getStateInformation (state);

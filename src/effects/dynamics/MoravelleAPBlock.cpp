@@ -1,0 +1,339 @@
+// Moravelle's audio side: the band split, the gains, the detector and the curve lookup.
+
+#include "MoravelleAP.h"
+
+namespace
+{
+    float decibels (float x) noexcept
+    {
+        return x > 0.0f ? juce::jmax (20.0f * std::log10 (x), -100.0f) : -100.0f;
+    }
+
+    float gainOf (float dB) noexcept
+    {
+        return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    }
+
+    /** RMS of a channel over n samples, summed in double precision; 0 when there is none. */
+    float rmsOf (const juce::AudioBuffer<float>& buffer, int channel, int n) noexcept
+    {
+        if (n <= 0 || channel >= buffer.getNumChannels() || buffer.hasBeenCleared())
+            return 0.0f;
+
+        double sum = 0.0;
+        const auto* x = buffer.getReadPointer (channel);
+        for (int i = 0; i < n; ++i)
+            sum += (double) x[i] * (double) x[i];
+
+        return (float) std::sqrt (sum / n);
+    }
+
+    /** exp(k × 1000 / ms); a time of 0 follows at once. */
+    float coefficientFor (double k, float ms) noexcept
+    {
+        return ms > 0.0f ? (float) std::exp (k * 1000.0 / ms) : 0.0f;
+    }
+
+    void push (LockFreeQueue& queue, float value) noexcept
+    {
+        queue.writeTo (&value, 1);
+    }
+
+    constexpr float lowestHistoryRate = 20.0f, highestHistoryRate = 2000.0f;
+}
+
+//==============================================================================
+void MoravelleAP::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    inputAnalyser.prepareToPlay (sampleRate, blockSize);
+
+    // Room for what the framework may hand over (up to four prepared blocks).
+    const auto room = 4 * juce::jmax (1, blockSize);
+    for (auto* b : { &bandWork, &detectorCopy, &outerBands })
+        b->setSize (2, room, false, false, true);
+
+    for (auto& gains : gainArrays)
+        if ((int) gains.size() < room)
+            gains.resize ((size_t) room);
+
+    // The history meters' windows follow the history rate; their storage is made here for the
+    // slowest rate, so no window the block sets allocates.
+    const auto deviceRate = juce::jmax (sampleRate, sharedData->getSampleRate());
+    const auto widest = 2 * (int) (2.0 * deviceRate / lowestHistoryRate);
+    for (auto* meter : { &inputLevelMeter, &outputLevelMeter })
+    {
+        const auto window = meter->getWinSize();
+        meter->setWinSize (widest);
+        meter->setWinSize (window);
+    }
+
+    const auto ramp = (int) std::floor (sampleRate * 0.2);
+    for (auto* smoother : { &inputGain, &driveGain, &makeupGain })
+        smoother->reset (ramp);   // and stands at its target
+
+    for (auto* filter : { &lowPassLo, &lowPassHi, &highPassLo, &highPassHi })
+        filter->reset ((float) sampleRate);
+
+    rebuildFilters();
+}
+
+void MoravelleAP::rebuildFilters() noexcept
+{
+    builtLoCrossover = param (loCrossoverIndex).getParamValue();
+    builtHiCrossover = param (hiCrossoverIndex).getParamValue();
+
+    const auto rate = (float) getSampleRate();
+    constexpr float q = 0.70710677f;
+
+    lowPassLo.rebuildFilterCascades (rate, builtLoCrossover, q, 1.0f);
+    lowPassHi.rebuildFilterCascades (rate, builtHiCrossover, q, 1.0f);
+    highPassLo.rebuildFilterCascades (rate, builtLoCrossover, q, 1.0f);
+    highPassHi.rebuildFilterCascades (rate, builtHiCrossover, q, 1.0f);
+}
+
+void MoravelleAP::fitBuffers (int numChannels, int numSamples) noexcept
+{
+    if (bandWork.getNumChannels() == numChannels && bandWork.getNumSamples() == numSamples)
+        return;
+
+    for (auto* b : { &bandWork, &detectorCopy, &outerBands })
+        b->setSize (numChannels, numSamples, false, true, true);
+}
+
+//==============================================================================
+void MoravelleAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (enabledParam.getValue() == 0.0f)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const auto n = buffer.getNumSamples();
+    const auto position = sharedData->playHead.getPosition();
+    const auto transportPlays = position.hasValue() && position->getIsPlaying();
+
+    inputAnalyser.processBlock (buffer, midi);
+
+    fitBuffers (juce::jmax (2, buffer.getNumChannels()), n);
+
+    if (param (loCrossoverIndex).getParamValue() != builtLoCrossover
+        || param (hiCrossoverIndex).getParamValue() != builtHiCrossover)
+    {
+        if (param (loCrossoverIndex).getParamValue() >= param (hiCrossoverIndex).getParamValue())
+            param (loCrossoverIndex).setParamValue (param (hiCrossoverIndex).getParamValue());
+
+        rebuildFilters();
+    }
+
+    inputGain.setTargetValue (gainOf (param (preGainIndex).getParamValue()));
+    if (! buffer.hasBeenCleared())
+        inputGain.applyGain (buffer, n);
+    else
+        inputGain.skip (n);
+
+    inputRms[0] = rmsOf (buffer, 0, n);
+    inputRms[1] = rmsOf (buffer, 1, n);
+
+    splitBands (buffer);
+
+    driveGain.setTargetValue (gainOf (param (driveIndex).getParamValue()));
+    driveGain.applyGain (bandWork, n);
+
+    calculateGainArray (bandWork, transportPlays);
+
+    for (int c = 0; c < bandWork.getNumChannels(); ++c)
+        juce::FloatVectorOperations::multiply (bandWork.getWritePointer (c), gainArrays[c % 2].data(), n);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, bandWork, c, 0, n);
+
+    if (! bandOnly.load (std::memory_order_relaxed))
+        for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+            buffer.addFrom (c, 0, outerBands, c, 0, n);
+
+    if (transportPlays)
+        feedHistory (buffer, n);
+
+    applyMakeup (buffer, n);
+    limiter.process (buffer);
+}
+
+void MoravelleAP::splitBands (const juce::AudioBuffer<float>& input) noexcept
+{
+    const auto n = input.getNumSamples();
+    const auto copyInput = [&input, n] (juce::AudioBuffer<float>& to)
+    {
+        for (int c = 0; c < to.getNumChannels(); ++c)
+            to.copyFrom (c, 0, input, juce::jmin (c, input.getNumChannels() - 1), 0, n);
+    };
+
+    copyInput (detectorCopy);
+
+    copyInput (bandWork);
+    lowPassLo.process (bandWork);
+    for (int c = 0; c < 2; ++c)
+        outerBands.copyFrom (c, 0, bandWork, c, 0, n);
+
+    copyInput (bandWork);
+    highPassHi.process (bandWork);
+    for (int c = 0; c < 2; ++c)
+        outerBands.addFrom (c, 0, bandWork, c, 0, n);
+
+    copyInput (bandWork);
+    lowPassHi.process (bandWork);
+    highPassLo.process (bandWork);
+}
+
+//==============================================================================
+float MoravelleAP::morphWeight() const noexcept
+{
+    if (morphOn.load (std::memory_order_relaxed))
+        return juce::jlimit (0.0f, 1.0f, param (morphIndex).getValue());
+
+    return bankBChosen.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
+}
+
+float MoravelleAP::lookup (const GainTable& t, float levelDb) const noexcept
+{
+    constexpr auto n = tableSize;
+    auto p = std::fmod ((1.0f - levelDb / floorDb) * (float) (n - 1), (float) n);
+    if (p < 0.0f)
+        p += (float) n;
+
+    const auto i0 = (int) std::floor (p), i1 = (int) std::ceil (p);
+    const auto a = i0 < n ? t[(size_t) i0].load (std::memory_order_relaxed) : 0.0f;
+    const auto b = i1 < n ? t[(size_t) i1].load (std::memory_order_relaxed) : 0.0f;
+    return a + (b - a) * (p - (float) i0);
+}
+
+float MoravelleAP::getGainTargetFor (float level, float morph) const noexcept
+{
+    const auto j = juce::jlimit (floorDb, 0.0f, decibels (level));
+    return -((1.0f - morph) * lookup (tableA, j) + morph * lookup (tableB, j)) - j;
+}
+
+void MoravelleAP::calculateGainArray (juce::AudioBuffer<float>& band, bool transportPlays) noexcept
+{
+    const auto n = band.getNumSamples();
+    const auto m = morphWeight();
+    const auto deviceRate = sharedData->getSampleRate();
+
+    if (! (deviceRate > 0.0))
+        return;
+
+    const auto k = -1.0 / deviceRate;
+    const auto attack = coefficientFor (k, param (attackIndex).getParamValue());
+    auto release = coefficientFor (k, param (releaseIndex).getParamValue());
+    const auto smoothing = (double) coefficientFor (k, param (smoothIndex).getParamValue());
+    const auto usePeak = param (usePeakIndex).getParamValue() != 0.0f;
+    const auto autoRelease = param (autoReleaseIndex).getParamValue() != 0.0f;
+    const auto detectorPeriod = juce::jmax (1, (int) (deviceRate / juce::jlimit (lowestHistoryRate, highestHistoryRate, historyRate.load())));
+
+    band.setNotClear();
+    if (band.getNumChannels() == 0)
+        return;
+
+    const auto window = (int) (getSampleRate() / 10000.0);
+
+    for (int c = 0; c < juce::jmin (2, band.getNumChannels()); ++c)
+    {
+        auto& meter = detectorMeters[c];
+        if (window != meter.getWinSize())
+            meter.setWinSize (window);
+
+        auto& gains = gainArrays[c];
+        if ((int) gains.size() < n)
+            gains.resize ((size_t) n);   // only for a block longer than four prepared ones
+
+        const auto* x = band.getReadPointer (c);
+        auto env = envelope[c];
+        auto sg = (double) smoothedGain[c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            meter.addSample (x[i]);
+            const auto rms = meter.getCurrentRMS(), peak = meter.getCurrentPeak();
+            const auto d = usePeak ? peak : rms;
+
+            if (autoRelease && rms > 0.0f)
+            {
+                const auto q = 20.0f * peak / rms;
+                release = q < 0.005f ? (float) std::exp (k * 200000.0) : coefficientFor (k, juce::jmin (q, 5000.0f));
+            }
+
+            const auto coef = d > env ? attack : release;
+            env = coef * (env - d) + d;
+
+            const auto j = juce::jlimit (floorDb, 0.0f, decibels (env));
+            const auto g = -((1.0f - m) * lookup (tableA, j) + m * lookup (tableB, j)) - j;
+            const auto target = (double) gainOf (g);
+            sg = smoothing * (sg - target) + target;
+            gains[(size_t) i] = (float) sg;
+
+            if (c == 0)
+            {
+                detectorCounter = (detectorCounter + 1) % detectorPeriod;
+
+                if (detectorCounter == 0 && transportPlays)
+                {
+                    push (*detectorLevelQueue, juce::jlimit (floorDb, 0.0f, decibels (env)));
+                    push (*levelAfterGainQueue, juce::jlimit (floorDb, 0.0f, decibels ((float) sg * env)));
+                    push (*gainQueue, juce::jlimit (floorDb, -floorDb, decibels ((float) sg)));
+                }
+
+                if (detectorCounter % 20 == 0)
+                {
+                    push (*envelopeQueue, env);
+                    push (*envelopeAfterGainQueue, gains[(size_t) i] * env);
+                }
+            }
+        }
+
+        envelope[c] = env;
+        smoothedGain[c] = (float) sg;
+    }
+}
+
+void MoravelleAP::feedHistory (const juce::AudioBuffer<float>& output, int n) noexcept
+{
+    const auto rate = juce::jlimit (lowestHistoryRate, highestHistoryRate, historyRate.load());
+    const auto w = juce::jmax (1, (int) (2.0 * sharedData->getSampleRate() / rate));
+
+    for (auto* meter : { &inputLevelMeter, &outputLevelMeter })
+        if (meter->getWinSize() != 2 * w)
+            meter->setWinSize (2 * w);
+
+    const auto right = juce::jmin (1, output.getNumChannels() - 1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        inputLevelMeter.addSample (0.5f * std::abs (detectorCopy.getSample (0, i)) + 0.5f * std::abs (detectorCopy.getSample (1, i)));
+        outputLevelMeter.addSample (0.5f * std::abs (output.getSample (0, i)) + 0.5f * std::abs (output.getSample (right, i)));
+
+        if (historyCounter == 0)
+        {
+            push (*inputLevelQueue, juce::jlimit (floorDb, 20.0f, decibels (inputLevelMeter.getCurrentRMS())));
+            push (*outputLevelQueue, juce::jlimit (floorDb, 20.0f, decibels (outputLevelMeter.getCurrentRMS())));
+        }
+
+        historyCounter = (historyCounter + 1) % w;
+    }
+}
+
+void MoravelleAP::applyMakeup (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    if (param (autoMakeupIndex).getParamValue() == 1.0f)
+    {
+        for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+            if (const auto r = rmsOf (buffer, c, n); r != 0.0f)
+                makeupGain.setTargetValue (std::sqrt (inputRms[c] / r));
+    }
+    else
+    {
+        makeupGain.setTargetValue (gainOf (param (postGainIndex).getParamValue()));
+    }
+
+    if (! buffer.hasBeenCleared())
+        makeupGain.applyGain (buffer, n);
+    else
+        makeupGain.skip (n);
+}
