@@ -14,26 +14,9 @@ namespace EmbeddedScene
 {
     /** Writes the processor's whole state into the child of scene named by its identifier
         (replacing that child's content when it exists). */
-    inline void save (InternalPlugin& embedded, juce::ValueTree scene)
-    {
-        juce::ValueTree holder ("holder");
-        embedded.saveToTree (holder);
-
-        const auto id = embedded.getPlugID();
-        auto child = scene.getOrCreateChildWithName (id, nullptr);
-        child.copyPropertiesAndChildrenFrom (holder.getChildWithName (id), nullptr);
-    }
+    void save (InternalPlugin& embedded, juce::ValueTree scene);
 
     /** Restores the processor from that child, when the scene has it; without it the
         processor keeps its present state. */
-    inline void load (InternalPlugin& embedded, juce::ValueTree scene)
-    {
-        const auto child = scene.getChildWithName (embedded.getPlugID());
-        if (! child.isValid())
-            return;
-
-        juce::ValueTree holder ("holder");
-        holder.addChild (child.createCopy(), -1, nullptr);
-        embedded.loadFromTree (holder);
-    }
+    void load (InternalPlugin& embedded, const juce::ValueTree& scene);
 }

@@ -1,7 +1,7 @@
 #include "DelayProcessor.h"
 
 #include "DelayLine.h"
-#include "EmbeddedScene.h"
+#include "framework/EmbeddedScene.h"
 
 #include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"

@@ -1,7 +1,7 @@
 #include "WispcatchProcessor.h"
 
 #include "BlockView.h"
-#include "EmbeddedScene.h"
+#include "framework/EmbeddedScene.h"
 
 #include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"

@@ -1,4 +1,4 @@
-#include "EmbeddedScene.h"
+#include "framework/EmbeddedScene.h"
 
 namespace EmbeddedScene
 {
@@ -9,8 +9,8 @@ void save (InternalPlugin& embedded, juce::ValueTree scene)
     embedded.saveToTree (holder);
 
     const auto id = embedded.getPlugID();
-    scene.removeChild (scene.getChildWithName (id), nullptr);
-    scene.appendChild (holder.getChildWithName (id).createCopy(), nullptr);
+    auto child = scene.getOrCreateChildWithName (id, nullptr);
+    child.copyPropertiesAndChildrenFrom (holder.getChildWithName (id), nullptr);
 }
 
 void load (InternalPlugin& embedded, const juce::ValueTree& scene)
