@@ -306,3 +306,49 @@ TEST (EditorGlow, StrengthRisesFrom500AndSettlesAt800)
     for (auto& [width, strength] : cases)
         EXPECT_NEAR (AP_Editor::glowStrengthFor (width), strength, 1.0e-5f) << width;
 }
+
+TEST_F (EditorLayoutTest, ClosingTheEditorWhileAPresetLoadsIsSafe)
+{
+    ViewProcessor p ("Framed", 400, 300);
+    p.metaTree.setProperty ("name", "Slow", nullptr);
+    p.saveCurrentPreset();
+    p.metaTree.setProperty ("name", "Other", nullptr);
+    p.sceneLoadDelayMs = 300;
+
+    std::unique_ptr<AP_Editor> editor (p.openEditor());
+    auto& layout = editor->getLayout();
+    layout.getFavouritesToggle().triggerClick();
+    p.setFavorite (0, "Slow");
+    p.loadPreset ("Slow", false);
+    ASSERT_TRUE (p.isLoading());
+
+    // The overlay comes up, drawing nothing, while the load runs.
+    layout.getNotificationScreen().timerCallback();
+    EXPECT_TRUE (layout.getNotificationScreen().isVisible());
+    EXPECT_TRUE (layout.getNotificationScreen().getShownText().isEmpty());
+
+    editor.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.isLoading(); }, 10000));
+    pumpMessages (100);
+    EXPECT_EQ (p.getCurrentPresetName(), "Slow");
+}
+
+TEST (EditorWash, TheDitherEffectTintsAnImageFaintly)
+{
+    defaultStyle();
+    juce::Image image (juce::Image::ARGB, 40, 100, true);
+    juce::Image out (juce::Image::ARGB, 40, 100, true);
+    image.clear (image.getBounds(), juce::Colours::white);
+
+    AP_Editor::DitherEffect wash;
+    {
+        juce::Graphics g (out);
+        wash.applyEffect (image, g, 1.0f, 1.0f);
+    }
+
+    // Nearly white everywhere, darker toward the bottom where the wash darkens.
+    const auto top = out.getPixelAt (20, 1), bottom = out.getPixelAt (20, 98);
+    EXPECT_GT (top.getBrightness(), 0.85f);
+    EXPECT_GT (bottom.getBrightness(), 0.85f);
+    EXPECT_LT (bottom.getBrightness(), top.getBrightness());
+}

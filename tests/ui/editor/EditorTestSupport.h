@@ -37,6 +37,14 @@ namespace lumenara::test
 
         AP_Editor* openEditor() { return dynamic_cast<AP_Editor*> (createEditor()); }
 
+        void loadScene (juce::ValueTree) override
+        {
+            if (sceneLoadDelayMs > 0)
+                juce::Thread::sleep (sceneLoadDelayMs);
+        }
+
+        int sceneLoadDelayMs = 0;
+
     private:
         juce::String name;
         int width, height;
