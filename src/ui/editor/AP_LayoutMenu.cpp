@@ -8,6 +8,7 @@
 #include "EditorDialogs.h"
 #include "PresetBrowserLayout.h"
 #include "PresetSavePanel.h"
+#include "StandaloneAudioSettings.h"
 #include "UpdatePanel.h"
 
 #include "ui/style/StyleSheet.h"
@@ -109,7 +110,10 @@ void myMenuCallback (int result, AP_Layout* layout)
     switch (result)
     {
         case accountItem:   layout->launchAccountUI(); break;
-        case audioMidiItem: break;
+        case audioMidiItem:
+            if (auto& show = standaloneAudioSettings())
+                show();
+            break;
 
         case coloursItem:
         {

@@ -1,6 +1,7 @@
 // The main menu: what it offers to whom, and what each choice does.
 
 #include "ui/editor/ColorShifter.h"
+#include "ui/editor/StandaloneAudioSettings.h"
 
 #include "EditorTestSupport.h"
 
@@ -127,10 +128,18 @@ TEST_F (EditorMenu, TheStaffSwitchesFlipAndDismissalsDoNothing)
     EXPECT_TRUE (shared->noGraphPainting);
 
     const auto children = layout.getNumChildComponents();
-    for (auto result : { 0, -1, 2, 7, 11, 14, 99 })
+    for (auto result : { 0, -1, 7, 11, 14, 99 })
         myMenuCallback (result, &layout);
     EXPECT_EQ (layout.getNumChildComponents(), children);
     EXPECT_FALSE (shared->showDebug);
+
+    // "Audio & Midi" opens the Standalone's device settings, which a plug-in does not have.
+    int shown = 0;
+    standaloneAudioSettings() = [&shown] { ++shown; };
+    myMenuCallback (2, &layout);
+    standaloneAudioSettings() = nullptr;
+    myMenuCallback (2, &layout);
+    EXPECT_EQ (shown, 1);
 
     // "Show Debug": the framework's debug view is none, so the debug display comes on.
     myMenuCallback (6, &layout);
