@@ -6,6 +6,8 @@ pkg_check_modules(LUMENARA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc
 
 file(GLOB_RECURSE LUMENARA_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp")
+# Sources under a "standalone" folder belong to the Standalone application alone.
+list(FILTER LUMENARA_SOURCES EXCLUDE REGEX "/standalone/")
 
 add_library(lumenara STATIC ${LUMENARA_SOURCES})
 

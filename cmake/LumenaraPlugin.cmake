@@ -26,3 +26,8 @@ target_compile_definitions(LumenaraSynthPlugin PUBLIC
 
 target_link_libraries(LumenaraSynthPlugin PRIVATE lumenara)
 target_compile_options(LumenaraSynthPlugin PRIVATE -Wno-deprecated-declarations)
+
+# The Standalone application gives the editor's menu its audio and MIDI settings dialog.
+target_sources(LumenaraSynthPlugin_Standalone PRIVATE
+    "${PROJECT_SOURCE_DIR}/src/ui/editor/standalone/StandaloneAudioSettingsHook.cpp")
+target_compile_options(LumenaraSynthPlugin_Standalone PRIVATE -Wno-deprecated-declarations)

@@ -168,7 +168,9 @@ void API_Adaptor::perform (const API_Request& request)
         case apiCall:
         case fileUpload:
         {
+            uploading = request.type == fileUpload;
             const auto reply = postOnWorker (request.url, request.type == fileUpload ? uploadTimeoutMs : queuedCallTimeoutMs);
+            uploading = false;
 
             // An abandoned call (a client shutting down, an image view taking over) leaves no
             // reply: nobody is waiting for it any more.

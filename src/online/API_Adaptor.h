@@ -155,6 +155,9 @@ public:
         running. */
     bool isDownloading (const juce::File& file = {}) const;
 
+    /** True while the worker runs a file upload (editors show a notice meanwhile). */
+    bool isUploading() const noexcept { return uploading.load (std::memory_order_relaxed); }
+
     /** Cancels the downloads of a file (or, with no file, all of them); no reply follows. */
     void cancelDownload (const juce::File& file = {});
 
@@ -356,6 +359,7 @@ private:
     std::atomic<int> downloadProgress { 0 };
 
     std::atomic<bool> pendingCrashLog { false };
+    std::atomic<bool> uploading { false };
 
     JUCE_DECLARE_NON_COPYABLE (API_Adaptor)
 };

@@ -467,7 +467,8 @@ juce::AudioProcessorEditor* LumenaraSynthAP::createEditor()
     sfzButton->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     sfzButton->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffa500));
     sfzButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff8c00));
-    sfzButton->setBounds (200, 0, 40, 20);
+    sfzButton->setSize (40, 21);
+    sfzButton->setVisible (true);
     sfzButton->onClick = [this] { launchSFZChooser(); };
     editor->addToolbarComponent (sfzButton.get());
     editor->resized();

@@ -311,15 +311,16 @@ TEST_F (ImportTest, TheEditorCarriesTheSfzButtonInItsToolbar)
     EXPECT_TRUE (ap->isToolbarVisible());
 
     juce::TextButton* sfz = nullptr;
-    for (auto* c : ap->getChildren())
+    for (auto* c : ap->getLayout().getChildren())
         if (auto* b = dynamic_cast<juce::TextButton*> (c); b != nullptr && b->getButtonText() == "sfz")
             sfz = b;
 
+    // The first of the toolbar's extra components: after the automation toggle (62 + 21 + 8).
     ASSERT_NE (sfz, nullptr);
     EXPECT_TRUE (sfz->isVisible());
-    EXPECT_EQ (sfz->getBounds(), juce::Rectangle<int> (200, 0, 40, 20));
+    EXPECT_EQ (sfz->getBounds(), juce::Rectangle<int> (91, 2, 40, 21));
     EXPECT_EQ (sfz->findColour (juce::TextButton::buttonColourId), juce::Colour (0xffff8c00));
-    EXPECT_EQ (ap->getNativeUI()->getY(), AP_Editor::toolbarHeight);
+    EXPECT_EQ (ap->getNativeUI()->getY(), 25);
 
     // The host deletes the editor before the processor: the button leaves with it.
     editor.reset();

@@ -1,72 +1,254 @@
 #include "AP_Editor.h"
 
+#include "ui/style/MonitorArea.h"
 #include "ui/style/StyleSheet.h"
 
-AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* processor)
-    : juce::AudioProcessorEditor (processor), view (nativeUI),
-      windowSettings (sharedData->getSettingsFor (processor->getName()))
+namespace
 {
-    if (view != nullptr)
-        addAndMakeVisible (*view);
+    StyleSheet* defaultStyle()
+    {
+        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    }
+}
 
-    const auto width = (int) windowSettings.getProperty ("width", view != nullptr ? juce::jmax (view->getWidth(), 100) : 400);
-    const auto height = (int) windowSettings.getProperty ("height", view != nullptr ? juce::jmax (view->getHeight(), 100) : 300);
+AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
+    : juce::AudioProcessorEditor (p),
+      layout (nativeUI, p),
+      processor (dynamic_cast<InternalPlugin*> (p))
+{
+    jassert (processor != nullptr);
+    addAndMakeVisible (layout);
+
+    if (getPeer() != nullptr)
+        selectSecondRenderer();
+
+    auto settings = sharedData->getSettingsFor (processor->getName());
+
+    if (processor->isMasterProcessor())
+    {
+        if (settings.isValid())
+        {
+            const auto seed = settings.getProperty ("UISeedColor", findColour (StyleSheet::seedColourId).toString()).toString();
+            if (seed.isNotEmpty())
+                if (auto* style = defaultStyle())
+                    style->buildColors (juce::Colour::fromString (seed));
+
+            if (auto* top = getTopLevelComponent())
+                top->sendLookAndFeelChange();
+        }
+
+        addChildComponent (rendererButton);
+        rendererButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff008000));
+        rendererButton.setColour (StyleSheet::raisedPanelColourId, juce::Colour (0xff008000));
+        rendererButton.setClickingTogglesState (true);
+        rendererButton.setToggleState (false, juce::dontSendNotification);
+    }
+
+    if (layout.getWidth() < 300)
+        layout.setSize (300, layout.getHeight());
+    if (layout.getHeight() < 200)
+        layout.setSize (layout.getWidth(), 200);
+
+    const auto w = layout.getWidth(), h = layout.getHeight();
+    const auto aspect = (double) w / (double) h;
+
+    if (isMiniview())
+        setResizeLimits (w / 4, h / 4, (int) (2.5 * w), (int) (2.5 * h));
+    else
+        setResizeLimits (w, h, (int) (2.5 * w), (int) (2.5 * h));
 
     setResizable (true, true);
-    setResizeLimits (100, 100, 4000, 3000);
-    setSize (juce::jlimit (100, 4000, width), juce::jlimit (100, 3000, height));
+    if (auto* c = getConstrainer())
+        c->setFixedAspectRatio (aspect);
+
+    const auto width = (int) settings.getProperty ("width", (int) layout.getNaturalSize().x);
+    if (width >= 1)
+    {
+        setSize (width, (int) (width / aspect));
+
+        int tallest = 0;
+        for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+            tallest = juce::jmax (tallest, display.userArea.getHeight());
+
+        if (tallest > 0 && getHeight() > tallest)
+            setSize ((int) (aspect * 0.95 * tallest), (int) (0.95 * tallest));
+
+        layout.resized();
+    }
+
+    removeMouseListener (this);
+    addMouseListener (this, true);
+    startTimer (66);
 }
 
 AP_Editor::~AP_Editor()
 {
-    if (auto* style = dynamic_cast<StyleSheet*> (&getLookAndFeel()))
+    writeWindowSettings();
+    removeMouseListener (this);
+}
+
+void AP_Editor::writeWindowSettings()
+{
+    // Every editor writes, so the last one closed for a processor name wins. The framework
+    // writes the tree to its file only when the processor goes, on this thread.
+    auto settings = sharedData->getSettingsFor (processor->getName());
+    if (auto* style = defaultStyle())
     {
-        windowSettings.setProperty ("UISeedColor", style->findColour (StyleSheet::seedColourId).toString(), nullptr);
-        windowSettings.setProperty ("contrast", style->contrast, nullptr);
-        windowSettings.setProperty ("sat", style->saturation, nullptr);
+        settings.setProperty ("UISeedColor", style->findColour (StyleSheet::seedColourId).toString(), nullptr);
+        settings.setProperty ("contrast", style->contrast, nullptr);
+        settings.setProperty ("sat", style->saturation, nullptr);
     }
-
-    windowSettings.setProperty ("width", getWidth(), nullptr);
-    windowSettings.setProperty ("height", getHeight(), nullptr);
+    settings.setProperty ("width", getWidth(), nullptr);
+    settings.setProperty ("height", getHeight(), nullptr);
 }
 
-void AP_Editor::paint (juce::Graphics& g)
+bool AP_Editor::isMiniview() const
 {
-    g.fillAll (findColour (StyleSheet::backgroundColourId));
+    auto* view = layout.getNativeView();
+    return view != nullptr && (bool) view->getProperties().getWithDefault ("miniview", false);
 }
 
-void AP_Editor::setToolbarVisible (bool shouldBeVisible)
-{
-    toolbarVisible = shouldBeVisible;
-    resized();
-}
-
-void AP_Editor::addToolbarComponent (juce::Component* component)
-{
-    if (component == nullptr || toolbarComponents.contains (component))
-        return;
-
-    toolbarComponents.add (component);
-    addChildComponent (component);
-    resized();
-}
-
+//==============================================================================
 void AP_Editor::resized()
 {
-    auto area = getLocalBounds();
+    if (layout.getHeight() > 0)
+        if (auto* c = getConstrainer())
+            c->setFixedAspectRatio ((double) layout.getWidth() / (double) layout.getHeight());
 
-    if (toolbarVisible)
-        area.removeFromTop (toolbarHeight);
+    const auto s = (float) (getWidth() - 12) / layout.getNaturalSize().x;
 
-    for (auto& c : toolbarComponents)
+    if (s >= 1.0f)
     {
-        if (c == nullptr)
-            continue;
+        layout.setCompactMode (false);
+        layout.setTransform (juce::AffineTransform::scale (s));
+        layout.resized();
 
-        c->setBounds (c->getX(), 0, c->getWidth(), toolbarHeight);
-        c->setVisible (toolbarVisible);
+        const auto wanted = (int) ((float) (layout.getY() + layout.getHeight()) * s + 4.0f);
+        if (wanted != getHeight())
+            setSize (getWidth(), wanted);
+    }
+    else if (isMiniview())
+    {
+        layout.setCompactMode (true);
+        layout.setTransform ({});
+        layout.resized();
+    }
+    else
+    {
+        layout.setTransform ({});
+        layout.resized();
+        setSize (layout.getWidth(), layout.getHeight());
     }
 
-    if (view != nullptr)
-        view->setBounds (area);
+    if (sharedData->showDebug)
+    {
+        rendererButton.setVisible (true);
+        rendererButton.setBounds (15, 40, 60, 30);
+        rendererButton.toFront (false);
+    }
+}
+
+void AP_Editor::childBoundsChanged (juce::Component* child)
+{
+    if (child == &layout)
+        resized();
+}
+
+//==============================================================================
+void AP_Editor::setRenderer (int engine)
+{
+    if (engine == -1)
+        selectSecondRenderer();
+}
+
+void AP_Editor::selectSecondRenderer()
+{
+    // Where the platform has a hardware renderer it is the second engine; Linux has only one.
+    if (auto* peer = getPeer(); peer != nullptr && peer->getAvailableRenderingEngines().size() > 1)
+        peer->setCurrentRenderingEngine (1);
+}
+
+void AP_Editor::parentHierarchyChanged()
+{
+    if (getPeer() != nullptr)
+        selectSecondRenderer();
+}
+
+//==============================================================================
+float AP_Editor::glowStrengthFor (int width) noexcept
+{
+    if (width < 500)
+        return 0.0f;
+    if (width < 800)
+        return (float) (width - 500) / 600.0f;
+    return 0.2f;
+}
+
+void AP_Editor::paintOverChildren (juce::Graphics& g)
+{
+    // The glow's centre leans half way toward the middle of the screen the window is on.
+    const juce::Point<float> c ((float) (getX() + getWidth() / 2), (float) (getY() + getHeight() / 2));
+    const auto screen = getScreenBounds();
+    const auto m = findMonitorArea (*this).value_or (screen).getCentre().toFloat();
+    const auto e = screen.getCentre().toFloat();
+    const auto p1 = c + (m - e) * 0.5f;
+    const auto p2 = p1 + c;
+
+    const auto k = findColour (StyleSheet::backgroundColourId);
+    juce::ColourGradient glow (juce::Colours::white.withAlpha (0.05f), p1,
+                               k.withAlpha (glowStrengthFor (getWidth())).withMultipliedBrightness (0.75f).withRotatedHue (0.05f), p2, true);
+    glow.addColour (0.35, juce::Colours::white.withAlpha (0.0f));
+    glow.addColour (0.38, k.withAlpha (0.0f).withRotatedHue (0.05f));
+    g.setGradientFill (glow);
+    g.fillAll();
+}
+
+void AP_Editor::timerCallback()
+{
+    auto* top = getTopLevelComponent();
+    const auto x = top->getScreenX(), y = top->getScreenY();
+
+    if (x != lastScreenX || y != lastScreenY)
+    {
+        lastScreenX = x;
+        lastScreenY = y;
+        repaint();
+    }
+}
+
+//==============================================================================
+void AP_Editor::mouseDown (const juce::MouseEvent&)
+{
+    if (processor->liveParam.getParamValue() != 1.0f || holdingLive)
+        return;
+
+    // The editor hears its own presses and those of every child: one gesture per press.
+    holdingLive = true;
+    processor->enabledParam.startGesture();
+    processor->enabledParam.setParamValue (1.0f);
+}
+
+void AP_Editor::mouseUp (const juce::MouseEvent&)
+{
+    if (! holdingLive)
+        return;
+
+    holdingLive = false;
+    processor->enabledParam.endGesture();
+    processor->enabledParam.setParamValue (0.0f);
+}
+
+//==============================================================================
+void AP_Editor::DitherEffect::applyEffect (juce::Image& image, juce::Graphics& g, float, float)
+{
+    g.drawImageAt (image, 0, 0);
+
+    const auto b = juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::raisedPanelColourId).withAlpha (0.1f);
+    gradient = juce::ColourGradient (b.withBrightness (0.6f).withMultipliedSaturation (0.25f), 0.0f, 0.0f,
+                                     b.withBrightness (0.05f), 0.0f, (float) image.getHeight(), false);
+    gradient.addColour (0.1, b.withBrightness (0.9f).withRotatedHue (0.1f).withMultipliedSaturation (0.25f));
+    gradient.addColour (0.3, b.withBrightness (0.45f).withRotatedHue (0.15f));
+    gradient.addColour (0.8, b.withBrightness (0.2f).withRotatedHue (0.25f));
+    g.setGradientFill (gradient);
+    g.fillAll();
 }

@@ -1,36 +1,79 @@
 #pragma once
 
+#include "AP_Layout.h"
+
 #include "framework/MySharedData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The editor window of an internal processor: it frames the processor's own view and keeps
-    the window's size and colours in the processor's per-plugin settings. */
-class AP_Editor : public juce::AudioProcessorEditor
+/** The editor window every internal processor hands to its host.
+
+    It frames the processor's own view in an AP_Layout (toolbar, menu, strips) and scales that
+    layout to the window: the window keeps the layout's aspect ratio and may grow to 2.5 times
+    its size. A view marked with the component property "miniview" may also shrink to a
+    quarter, and then fills the window unscaled (compact mode); any other view snaps back to
+    the layout's own size when the window gets narrower.
+
+    The window's width and the palette seed live in the processor's per-plugin settings
+    ("UISeedColor", "contrast", "sat", "width", "height"): the master processor's editor restores
+    the palette, every editor restores its width, and every editor writes all five when it
+    closes. While "Live" is on, a press anywhere in the window switches the processor on
+    until the release.
+
+    Owns the layout, which owns the native view. The processor must outlive the editor (hosts
+    delete editors first). Message thread only. */
+class AP_Editor : public juce::AudioProcessorEditor,
+                  private juce::Timer
 {
 public:
     AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* processor);
     ~AP_Editor() override;
 
-    void paint (juce::Graphics&) override;
+    void setToolbarVisible (bool visible)                 { layout.setToolbarVisible (visible); }
+    bool isToolbarVisible() const noexcept                { return layout.isToolbarVisible(); }
+    void addToolbarComponent (juce::Component* component) { layout.addToolbarComponent (component); }
+
+    /** -1 selects the window's second rendering engine where the platform has one. */
+    void setRenderer (int engine);
+
+    AP_Layout& getLayout() noexcept { return layout; }
+    juce::Component* getNativeUI() const noexcept { return layout.getNativeView(); }
+    juce::TextButton& getRendererButton() noexcept { return rendererButton; }
+
+    /** The glow's strength over a window of a width. */
+    static float glowStrengthFor (int width) noexcept;
+
+    /** A faint vertical wash in the palette's raised-panel colour over an image. */
+    class DitherEffect : public juce::ImageEffectFilter
+    {
+    public:
+        void applyEffect (juce::Image&, juce::Graphics&, float scaleFactor, float alpha) override;
+
+    private:
+        juce::ColourGradient gradient;
+    };
+
+    void paint (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
-
-    juce::Component* getNativeUI() const noexcept { return view.get(); }
-
-    /** Shows or hides the toolbar strip along the top; the view fills what is left. */
-    void setToolbarVisible (bool shouldBeVisible);
-    bool isToolbarVisible() const noexcept { return toolbarVisible; }
-
-    /** Adds a control to the toolbar (not owned: its owner keeps it, and must outlive the
-        editor or remove it first). It keeps its x and width and takes the strip's height. */
-    void addToolbarComponent (juce::Component* component);
-
-    static constexpr int toolbarHeight = 20;
+    void childBoundsChanged (juce::Component*) override;
+    void parentHierarchyChanged() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    std::unique_ptr<juce::Component> view;
-    juce::Array<juce::Component::SafePointer<juce::Component>> toolbarComponents;
-    bool toolbarVisible = false;
+    void timerCallback() override;
+    void selectSecondRenderer();
+    bool isMiniview() const;
+    void writeWindowSettings();
+
+    AP_Layout layout;
     juce::SharedResourcePointer<MySharedData> sharedData;
-    juce::ValueTree windowSettings;
+    InternalPlugin* processor;
+    juce::TextButton rendererButton { "D2D" };
+    DitherEffect wash;
+    int lastScreenX = 0, lastScreenY = 0;
+    bool holdingLive = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

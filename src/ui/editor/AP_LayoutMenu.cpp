@@ -1,0 +1,207 @@
+// The main menu of the editor's toolbar, the preset buttons and the dialogs they open.
+
+#include "AP_Layout.h"
+
+#include "AccountUI.h"
+#include "AutoModLayout.h"
+#include "ColorShifter.h"
+#include "EditorDialogs.h"
+#include "PresetBrowserLayout.h"
+#include "PresetSavePanel.h"
+#include "StandaloneAudioSettings.h"
+#include "UpdatePanel.h"
+
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+    enum MenuIds
+    {
+        accountItem = 1,
+        audioMidiItem,
+        coloursItem,
+        mixModsItem,
+        updatesItem,
+        showDebugItem,
+        refreshCurrentItem,
+        refreshAllItem,
+        downloadPacksItem,
+        exportCurrentItem,
+        exportPacksItem,
+        noGraphPaintingItem,
+        noAudioProcessingItem
+    };
+
+    void addIconItem (juce::PopupMenu& menu, int id, const juce::String& text, const juce::DrawablePath* icon)
+    {
+        juce::PopupMenu::Item item (text);
+        item.itemID = id;
+        if (icon != nullptr)
+            item.image = icon->createCopy();
+        menu.addItem (std::move (item));
+    }
+}
+
+juce::PopupMenu AP_Layout::buildMainMenu()
+{
+    auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    const auto icon = [sheet] (juce::DrawablePath StyleSheet::* member) -> const juce::DrawablePath*
+    {
+        return sheet != nullptr ? &(sheet->*member) : nullptr;
+    };
+
+    juce::PopupMenu menu;
+    addIconItem (menu, accountItem, "My Account", icon (&StyleSheet::homeIcon));
+
+    // Inside a host the host owns the audio and MIDI devices.
+    if (processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone
+        || processor->wrapperType == juce::AudioProcessor::wrapperType_Undefined)
+        addIconItem (menu, audioMidiItem, "Audio & Midi", icon (&StyleSheet::settingsIcon));
+
+    addIconItem (menu, coloursItem, "Change Colors", icon (&StyleSheet::colourIcon));
+    addIconItem (menu, mixModsItem, "Mix Mods", icon (&StyleSheet::automationIcon));
+    addIconItem (menu, updatesItem, "Get Updates", icon (&StyleSheet::downloadIcon));
+
+    if (sharedData->isUserAdmin())
+    {
+        juce::PopupMenu admin;
+        auto colour = findColour (StyleSheet::textColourId);
+        const std::pair<int, const char*> tools[] = { { showDebugItem, "Show Debug" },
+                                                      { refreshCurrentItem, "Refresh Current Preset" },
+                                                      { refreshAllItem, "Refresh All Presets" },
+                                                      { downloadPacksItem, "Download All Pack Presets" },
+                                                      { exportCurrentItem, "Export Current" },
+                                                      { exportPacksItem, "Export All Packs" } };
+        for (auto& [id, text] : tools)
+        {
+            admin.addColouredItem (id, text, colour, true, false);
+            colour = colour.withRotatedHue (0.02f);
+        }
+
+        admin.addColouredItem (noGraphPaintingItem, "No Graph Painting", juce::Colour (0xffffa500), true, sharedData->noGraphPainting.load());
+        admin.addColouredItem (noAudioProcessingItem, "No Audio Processing", juce::Colour (0xffffa500), true, sharedData->noAudioProcessing.load());
+
+        const auto* sliders = icon (&StyleSheet::slidersIcon);
+        menu.addSubMenu ("Admin", admin, true, sliders != nullptr ? sliders->createCopy() : nullptr, false, 0);
+    }
+
+    return menu;
+}
+
+void AP_Layout::showMainMenu()
+{
+    juce::Component::SafePointer<AP_Layout> self (this);
+    buildMainMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), [self] (int result)
+    {
+        // The editor may have closed while the menu was open.
+        if (self != nullptr)
+            myMenuCallback (result, self.getComponent());
+    });
+}
+
+void myMenuCallback (int result, AP_Layout* layout)
+{
+    if (layout == nullptr || result < 1)
+        return;
+
+    auto* p = layout->getProcessor();
+    juce::SharedResourcePointer<MySharedData> shared;
+
+    switch (result)
+    {
+        case accountItem:   layout->launchAccountUI(); break;
+        case audioMidiItem:
+            if (auto& show = standaloneAudioSettings())
+                show();
+            break;
+
+        case coloursItem:
+        {
+            auto* chooser = new ColorShifter (juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::seedColourId));
+            chooser->setVisible (true);
+            layout->addChildComponent (chooser);
+            chooser->setBounds (layout->getWidth() / 2 - 75, 0, 150, 150);
+            chooser->grabKeyboardFocus();
+            break;
+        }
+
+        case mixModsItem:   layout->showAutomation (nullptr, -1); break;
+        case updatesItem:   layout->launchUpdateUI(); break;
+
+        case showDebugItem:
+            if (p == nullptr)
+                break;
+            if (auto* view = p->getDebugView())
+                showEditorDialog (view, "DEBUG");
+            layout->resized();
+            break;
+
+        case refreshCurrentItem:
+        case refreshAllItem:
+        case downloadPacksItem:
+        case exportCurrentItem:
+        case exportPacksItem:
+            // Staff tools that come with the preset maintenance jobs; nothing runs them yet.
+            break;
+
+        case noGraphPaintingItem:   shared->noGraphPainting = ! shared->noGraphPainting.load(); break;
+        case noAudioProcessingItem: shared->noAudioProcessing = ! shared->noAudioProcessing.load(); break;
+        default: break;
+    }
+}
+
+//==============================================================================
+void AP_Layout::buttonClicked (juce::Button* b)
+{
+    if (b == &menuButton)
+        showMainMenu();
+    else if (b == &saveButton)
+        launchSavePanel();
+    else if (b == &browseButton)
+        launchPresetBrowser();
+    else if (b == &nextButton)
+        processor->nextPreset();
+    else if (b == &previousButton)
+        processor->prevPreset();
+
+    repaint();
+}
+
+void AP_Layout::launchSavePanel()
+{
+    showEditorDialog (new PresetSavePanel (processor), "Save Preset");
+    resized();
+}
+
+void AP_Layout::launchPresetBrowser()
+{
+    showEditorDialog (new PresetBrowserLayout (processor), processor->getName() + " Presets");
+}
+
+void AP_Layout::showAutomation (MidiParam* param, int modIndex)
+{
+    int index = 0;
+    for (int i = 0; param != nullptr && i < processor->getNumParams(); ++i)
+        if (processor->getControlParameter (i) == param)
+            index = i;
+
+    auto* panel = new AutoModLayout (processor, index);
+
+    if (modIndex != -1)
+    {
+        panel->focusedMod = modIndex;
+        panel->refreshUI();
+    }
+
+    showEditorDialog (panel, "Mods");
+}
+
+void AP_Layout::launchAccountUI()
+{
+    showEditorDialog (new AccountUI (processor), "My Account");
+}
+
+void AP_Layout::launchUpdateUI()
+{
+    showEditorDialog (new UpdatePanel (sharedData->getUserData()), "Download Updates");
+}

@@ -1,0 +1,40 @@
+#include "CPU_Monitor.h"
+
+#include "framework/InternalPlugin.h"
+#include "ui/style/StyleSheet.h"
+
+CPU_Monitor::CPU_Monitor (InternalPlugin* p) : processor (p)
+{
+    setSize (50, 15);
+    startTimer (100);
+}
+
+juce::Colour CPU_Monitor::barColourFor (float shown, float load) noexcept
+{
+    const auto green = juce::Colour (0xff008000);
+    // The mix follows the raw load, so a falling bar already turns green again.
+    return shown > 0.5f ? green.interpolatedWith (juce::Colour (0xffff0000), juce::jlimit (0.0f, 1.0f, (load - 0.5f) * 2.0f))
+                        : green;
+}
+
+void CPU_Monitor::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+
+    if (processor == nullptr)
+        return;
+
+    const auto load = processor->cpuLoad.load (std::memory_order_relaxed);
+    if (std::isnan (load))
+        return;
+
+    shownLoad = shownLoad < load ? load : shownLoad * 0.95f + load * 0.05f;
+    shownLoad = juce::jlimit (0.0f, 1.0f, shownLoad);
+
+    const auto bar = barColourFor (shownLoad, load);
+    g.setColour (bar.withAlpha (shownLoad));
+    g.fillRect (0.0f, 0.0f, shownLoad * (float) getWidth(), (float) getHeight());
+
+    g.setColour (bar.withBrightness (1.0f - shownLoad).withBrightness (0.95f));
+    g.drawText (juce::String ((int) (shownLoad * 100.0f)) + "%", getLocalBounds(), juce::Justification::centred, true);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "framework/MySharedData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The beats of the current bar as a row of segments, lit up to the beat the shared transport
+    is on, each a little further round the colour wheel than the one before.
+
+    Reads the transport's position (a copy) when it paints. Message thread only; repaints every
+    50 ms. */
+class MetronomeDisplay : public juce::Component,
+                         private juce::Timer
+{
+public:
+    MetronomeDisplay();
+
+    void paint (juce::Graphics&) override;
+
+    /** The index of the last lit segment for a position, or -1 when none lights. */
+    static int litSegment (const juce::AudioPlayHead::PositionInfo&) noexcept;
+
+private:
+    void timerCallback() override { repaint(); }
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeDisplay)
+};

@@ -1,0 +1,106 @@
+#include "NotificationScreen.h"
+
+#include "ui/style/StyleSheet.h"
+
+NotificationScreen::NotificationScreen (InternalPlugin* p) : processor (p)
+{
+    startTimer (100);
+    toFront (false);
+    setAlwaysOnTop (true);
+    setInterceptsMouseClicks (false, false);
+    setSize (10, 10);
+}
+
+void NotificationScreen::resized()
+{
+    if (auto* parent = getParentComponent())
+        setSize (parent->getWidth(), parent->getHeight());
+}
+
+void NotificationScreen::timerCallback()
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return;
+
+    if (p->apiAdaptor.isDownloading() || p->isLoading())
+    {
+        setVisible (true);
+        repaint();
+        dots = (dots + 1) % 4;
+    }
+    else if (p->notificationText.isEmpty())
+    {
+        setVisible (false);
+    }
+    else
+    {
+        setVisible (true);
+        repaint();
+        dots = (dots + 1) % 4;
+    }
+}
+
+juce::String NotificationScreen::getShownText() const
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return {};
+
+    const auto d = juce::String::repeatedString (".", dots + 1);
+
+    if (p->apiAdaptor.isDownloading())  return {};
+    if (p->apiAdaptor.isUploading())    return d + " Uploading " + d;
+    if (p->isLoading())                 return {};
+    if (p->isSaving())                  return d + " Saving " + d;
+    if (p->notificationText.isEmpty())  return {};
+    return d + " " + p->notificationText + " " + d;
+}
+
+void NotificationScreen::paint (juce::Graphics& g)
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return;
+
+    refreshColors();
+
+    const auto text = getShownText();
+    if (text.isEmpty())
+        return;
+
+    if (auto* parent = getParentComponent())
+        setSize (parent->getWidth(), parent->getHeight());
+
+    const auto w = getWidth(), h = getHeight();
+    g.fillAll (findColour (StyleSheet::backgroundColourId).withAlpha (0.5f));
+
+    const auto bw = juce::jmin (w / 2, 210), bh = juce::jmin (h / 2, 90);
+    const auto x0 = w / 2 - bw / 2, y0 = h / 2 - bh / 2;
+    const auto c = findColour (StyleSheet::panelColourId);
+
+    g.setColour (c);
+    g.fillRoundedRectangle ((float) x0 + 1.0f, (float) y0 + 1.0f, (float) juce::jmax (0, bw - 2), (float) juce::jmax (0, bh - 2), 4.0f);
+
+    auto v = c.withMultipliedBrightness (1.35f).withRotatedHue ((float) x0 / 15000.0f);
+    auto u = c.withMultipliedBrightness (0.75f).withRotatedHue ((float) (x0 + bw) / 15000.0f);
+
+    for (const auto inset : { 1.5f, 0.75f })
+    {
+        g.setGradientFill (juce::ColourGradient (v, 0.2f * (float) bw, 0.2f * (float) bh, u, 0.9f * (float) bw, 0.9f * (float) bh, true));
+        g.drawRoundedRectangle ((float) x0 + inset, (float) y0 + inset, juce::jmax (0.0f, (float) bw - 2.0f * inset),
+                                juce::jmax (0.0f, (float) bh - 2.0f * inset), 4.0f, 1.5f);
+        std::swap (v, u);
+    }
+
+    const auto progress = p->notificationLevel;
+    g.setColour (findColour (StyleSheet::textColourId));
+    g.drawText (text, w / 2 - bw / 2, progress == 0.0f ? h / 2 - 10 : h / 2 - 25, bw, 20, juce::Justification::centred, true);
+
+    if (progress != 0.0f)
+    {
+        g.setColour (findColour (StyleSheet::textColourId).interpolatedWith (findColour (StyleSheet::accentColourId), progress / 100.0f));
+        g.drawRect (x0 + 10, h / 2 + 13, bw - 20, 20, 2);
+        g.fillRect ((float) x0 + 14.0f, (float) h / 2.0f + 17.0f, (float) (bw - 28) * progress / 100.0f, 12.0f);
+    }
+}

@@ -1,0 +1,259 @@
+// The editor in a real window (the program runs under Xvfb): clicks go through the window's
+// peer as the mouse would send them, and what shows is read back from the screen's pixels.
+
+#include "ui/editor/ColorShifter.h"
+#include "ui/editor/EditorDialogs.h"
+#include "ui/editor/PresetSavePanel.h"
+#include "ui/editor/PresetBrowserLayout.h"
+#include "ui/editor/AutoModLayout.h"
+
+#include "framework/globals.h"
+#include "EditorTestSupport.h"
+
+using namespace lumenara::test;
+
+namespace
+{
+    void sendMouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        auto* peer = target.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto position = peer->getComponent().getLocalPoint (&target, local.toFloat());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+    void pressThroughPeer (juce::Component& target, juce::Point<int> local)
+    {
+        sendMouse (target, local, juce::ModifierKeys::leftButtonModifier);
+    }
+
+    void releaseThroughPeer (juce::Component& target, juce::Point<int> local)
+    {
+        sendMouse (target, local, {});
+    }
+
+    void clickThroughPeer (juce::Component& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre();
+        pressThroughPeer (target, centre);
+        releaseThroughPeer (target, centre);
+        pumpMessages (20);
+    }
+
+    template <typename Type>
+    Type* findInside (juce::Component* root)
+    {
+        if (root == nullptr)
+            return nullptr;
+        if (auto* t = dynamic_cast<Type*> (root))
+            return t;
+        for (auto* c : root->getChildren())
+            if (auto* t = findInside<Type> (c))
+                return t;
+        return nullptr;
+    }
+
+    /** An editor on the desktop for the test's duration. */
+    struct OpenEditor
+    {
+        OpenEditor (ViewProcessor& p, juce::Point<int> at = { 40, 40 }) : editor (p.openEditor())
+        {
+            editor->setTopLeftPosition (at);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pumpUntil ([this] { return editor->isShowing(); });
+            pumpMessages (50);
+        }
+
+        ~OpenEditor()
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            for (auto* title : { "Save Preset", "Mods", "My Account", "Download Updates" })
+                delete findEditorDialog (title);
+            editor->removeFromDesktop();
+        }
+
+        juce::Image screen() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+        std::unique_ptr<AP_Editor> editor;
+    };
+
+    struct EditorWindow : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            defaultStyle().buildColors (juce::Colour (0xff4682b4).withBrightness (0.2f));
+            freshSettingsFor ("Windowed");
+            for (auto& f : juce::RangedDirectoryIterator (SharedFolders::getUserFolder ("Presets").getChildFile ("Windowed"), true, "*.fx"))
+                f.getFile().deleteFile();
+        }
+
+        juce::SharedResourcePointer<MySharedData> shared;
+    };
+}
+
+TEST_F (EditorWindow, TheToolbarAndViewShowAndAWideWindowGlows)
+{
+    ViewProcessor p ("Windowed", 400, 300);
+    OpenEditor open (p);
+    auto& editor = *open.editor;
+    ASSERT_EQ (editor.getBounds().getWidth(), 408);
+
+    // Narrow: no glow, so the view's area shows the layout's background exactly.
+    const auto narrow = open.screen();
+    const auto background = editor.getLayout().findColour (StyleSheet::backgroundColourId);
+    EXPECT_TRUE (coloursClose (narrow.getPixelAt (300, 200), background, 2));
+
+    // The Enabled switch is drawn (its icon is on the button face), the menu button too.
+    const auto enabledArea = juce::Rectangle<int> (4, 2, 21, 21);
+    int drawn = 0;
+    for (int y = enabledArea.getY(); y < enabledArea.getBottom(); ++y)
+        for (int x = enabledArea.getX(); x < enabledArea.getRight(); ++x)
+            drawn += coloursClose (narrow.getPixelAt (x, y), background, 6) ? 0 : 1;
+    EXPECT_GT (drawn, 20);
+
+    // Wide: the glow brightens the centre against the corners.
+    editor.setSize (1000, 900);
+    pumpMessages (50);
+    const auto wide = open.screen();
+    const auto s = editor.getLayout().getTransform().mat00;
+    EXPECT_NEAR (s, 988.0f / 400.0f, 1.0e-4f);
+    const auto centre = wide.getPixelAt (wide.getWidth() / 2, wide.getHeight() / 2 + 50);
+    const auto corner = wide.getPixelAt (wide.getWidth() - 8, wide.getHeight() - 8);
+    EXPECT_GT (centre.getBrightness(), corner.getBrightness());
+}
+
+TEST_F (EditorWindow, ASavedWidthTallerThanTheScreenOpensAtNinetyFivePercentOfIt)
+{
+    freshSettingsFor ("Windowed").setProperty ("width", 2000, nullptr);
+    ViewProcessor p ("Windowed", 400, 300);
+    std::unique_ptr<AP_Editor> editor (p.openEditor());
+
+    int tallest = 0;
+    for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
+        tallest = juce::jmax (tallest, d.userArea.getHeight());
+    ASSERT_GT (tallest, 0);
+
+    const auto aspect = 408.0 / 329.0;
+    const auto width = (int) (aspect * 0.95 * tallest);
+    EXPECT_EQ (editor->getWidth(), width);
+    EXPECT_LE (editor->getHeight(), tallest);
+    EXPECT_NEAR (editor->getHeight(), (int) (329.0f * ((float) (width - 12) / 400.0f) + 4.0f), 1);
+}
+
+TEST_F (EditorWindow, TheMenuButtonOpensTheMenuAndChangeColorsRecoloursLive)
+{
+    ViewProcessor p ("Windowed", 400, 300);
+    OpenEditor open (p);
+    auto& layout = open.editor->getLayout();
+
+    clickThroughPeer (layout.getMenuButton());
+    EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pumpMessages (50);
+
+    // "Change Colors": the chooser takes the focus; a brighter seed lights the whole window.
+    const auto before = open.screen().getPixelAt (300, 250);
+    myMenuCallback (3, &layout);
+    auto* chooser = findInside<ColorShifter> (&layout);
+    ASSERT_NE (chooser, nullptr);
+    juce::Component::SafePointer<ColorShifter> alive (chooser);
+    ASSERT_TRUE (pumpUntil ([&] { return chooser->hasKeyboardFocus (true); }));
+
+    chooser->getBrightnessSlider().setValue (0.8, juce::sendNotificationSync);
+    pumpMessages (50);
+    const auto after = open.screen().getPixelAt (300, 250);
+    EXPECT_GT (after.getBrightness(), before.getBrightness() + 0.2f);
+
+    // The focus moves elsewhere: the chooser goes within a tick or two.
+    layout.getNativeView()->setWantsKeyboardFocus (true);
+    layout.getNativeView()->grabKeyboardFocus();
+    EXPECT_TRUE (pumpUntil ([&] { return alive == nullptr; }, 3000));
+}
+
+TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
+{
+    ViewProcessor p ("Windowed", 400, 300);
+    OpenEditor open (p);
+    auto& layout = open.editor->getLayout();
+    auto* amount = p.getControlParameter (0);
+
+    // Save two presets through the save panel.
+    const std::pair<const char*, float> presets[] = { { "Alpha", 2.0f }, { "Beta", 8.0f } };
+    for (auto& [name, value] : presets)
+    {
+        amount->setParamValue (value);
+        clickThroughPeer (layout.getSaveButton());
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") != nullptr; }));
+        auto* panel = findInside<PresetSavePanel> (findEditorDialog ("Save Preset"));
+        ASSERT_NE (panel, nullptr);
+        panel->getNameField().setText (name);
+        EXPECT_TRUE (panel->save());
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }));
+        EXPECT_TRUE (p.getPresetFile (name).existsAsFile()) << name;
+    }
+    EXPECT_EQ (layout.getPresetSelector().getShownName(), "Beta");
+
+    // The selector lists both and loads the one picked.
+    int alphaId = 0;
+    const auto menu = layout.getPresetSelector().getMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Alpha")
+            alphaId = it.getItem().itemID;
+    ASSERT_NE (alphaId, 0);
+    layout.getPresetSelector().menuItemChosen (alphaId);
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.isLoading() && amount->getParamValue() == 2.0f; }, 10000));
+
+    // ">" and "<" step round the list.
+    clickThroughPeer (layout.getNextButton());
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.isLoading() && amount->getParamValue() == 8.0f; }, 10000));
+    EXPECT_EQ (p.getCurrentPresetName(), "Beta");
+    clickThroughPeer (layout.getNextButton());
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.isLoading() && amount->getParamValue() == 2.0f; }, 10000));
+    clickThroughPeer (layout.getPreviousButton());
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.isLoading() && amount->getParamValue() == 8.0f; }, 10000));
+    pumpUntil ([&] { return layout.getPresetSelector().getShownName() == "Beta"; });
+    EXPECT_EQ (layout.getPresetSelector().getShownName(), "Beta");
+
+    // Browse opens the processor's presets under its name.
+    clickThroughPeer (layout.getBrowseButton());
+    ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Windowed Presets") != nullptr; }));
+    auto* browser = findInside<PresetBrowserLayout> (findEditorDialog ("Windowed Presets"));
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getList().getModel()->getNumRows(), 2);
+    delete findEditorDialog ("Windowed Presets");
+}
+
+TEST_F (EditorWindow, MixModsOpensTheModsPanelOnTheFirstParameterForAForeignOne)
+{
+    ViewProcessor p ("Windowed", 400, 300), other ("Other", 100, 100);
+    OpenEditor open (p);
+    auto& layout = open.editor->getLayout();
+
+    layout.showAutomation (other.getControlParameter (0), 2);
+    ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Mods") != nullptr; }));
+    auto* panel = findInside<AutoModLayout> (findEditorDialog ("Mods"));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParamIndex(), 0);
+    EXPECT_EQ (panel->focusedMod, 2);
+}
+
+TEST_F (EditorWindow, LiveHoldsTheProcessorOnWhileAChildIsPressed)
+{
+    ViewProcessor p ("Windowed", 400, 300);
+    OpenEditor open (p);
+    auto& view = *open.editor->getNativeUI();
+
+    p.liveParam.setParamValue (1.0f);
+    p.enabledParam.setParamValue (0.0f);
+    pressThroughPeer (view, { 100, 100 });
+    EXPECT_EQ (p.enabledParam.getParamValue(), 1.0f);
+    releaseThroughPeer (view, { 100, 100 });
+    EXPECT_EQ (p.enabledParam.getParamValue(), 0.0f);
+
+    p.liveParam.setParamValue (0.0f);
+    clickThroughPeer (view);
+    EXPECT_EQ (p.enabledParam.getParamValue(), 0.0f);
+}

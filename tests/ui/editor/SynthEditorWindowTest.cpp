@@ -1,0 +1,107 @@
+// The product's own editor on a real screen (the program runs under Xvfb): the synthesizer's
+// toolbar saves, lists, steps and loads its presets end to end. With LUMENARA_EDITOR_PNG set,
+// the window's picture is written there.
+
+#include "ui/editor/EditorDialogs.h"
+#include "ui/editor/PresetSavePanel.h"
+
+#include "framework/globals.h"
+#include "EditorTestSupport.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+using namespace lumenara::test;
+
+namespace
+{
+    void clickThroughPeer (juce::Component& target)
+    {
+        auto* peer = target.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre().toFloat());
+        for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        pumpMessages (20);
+    }
+
+    template <typename Type>
+    Type* findInside (juce::Component* root)
+    {
+        if (root == nullptr)
+            return nullptr;
+        if (auto* t = dynamic_cast<Type*> (root))
+            return t;
+        for (auto* c : root->getChildren())
+            if (auto* t = findInside<Type> (c))
+                return t;
+        return nullptr;
+    }
+}
+
+TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto* synth = dynamic_cast<InternalPlugin*> (processor.get());
+    ASSERT_NE (synth, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoading(); }, 20000));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* window = dynamic_cast<AP_Editor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (20, 20);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }));
+    auto& layout = window->getLayout();
+
+    // A parameter the presets carry, at a different value in each.
+    auto* param = synth->getControlParameter (0);
+    ASSERT_NE (param, nullptr);
+    const auto& range = param->getNormalisableRange();
+    const float values[] = { range.convertFrom0to1 (0.25f), range.convertFrom0to1 (0.75f) };
+    const char* names[] = { "Glass Bells", "Soft Strings" };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        param->setParamValue (values[i]);
+        clickThroughPeer (layout.getSaveButton());
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") != nullptr; }));
+        auto* panel = findInside<PresetSavePanel> (findEditorDialog ("Save Preset"));
+        ASSERT_NE (panel, nullptr);
+        panel->getNameField().setText (names[i]);
+        ASSERT_TRUE (panel->save());
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }));
+        EXPECT_TRUE (synth->getPresetFile (names[i]).existsAsFile()) << names[i];
+    }
+
+    const auto shows = [&] (int i)
+    {
+        return pumpUntil ([&] { return ! synth->isLoading() && std::abs (param->getParamValue() - values[i]) < 1.0e-4f
+                                       && layout.getPresetSelector().getShownName() == names[i]; }, 20000);
+    };
+
+    clickThroughPeer (layout.getNextButton());
+    EXPECT_TRUE (shows (0));
+    clickThroughPeer (layout.getPreviousButton());
+    EXPECT_TRUE (shows (1));
+
+    const auto menu = layout.getPresetSelector().getMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == names[0])
+            layout.getPresetSelector().menuItemChosen (it.getItem().itemID);
+    EXPECT_TRUE (shows (0));
+
+    pumpMessages (200);
+    if (const auto png = juce::SystemStats::getEnvironmentVariable ("LUMENARA_EDITOR_PNG", {}); png.isNotEmpty())
+    {
+        juce::File file (png);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (window->createComponentSnapshot (window->getLocalBounds()), out);
+    }
+
+    window->removeFromDesktop();
+    editor.reset();
+    processor.reset();
+}
