@@ -152,7 +152,8 @@ TEST_F (Linking, AnAmountSliderShowsTheModulatorsOutput)
     slider.setValue (50.0, juce::sendNotificationSync);
     const auto still = snapshot (slider);
 
-    processor.setAsMasterProcessor (true);
+    // Run as an effect in a slot is: its block state is the one its views show.
+    processor.runsModulators = true;
     processor.prepareToPlay (44100.0, 441);
     ASSERT_TRUE (waitUntilLoaded (processor));
     ASSERT_TRUE (pumpUntil ([this, &lfo]
