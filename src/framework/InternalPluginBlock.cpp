@@ -343,6 +343,9 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
             continue;
         }
 
+        // An effect's block state is what its views show; the master's views follow the voice
+        // that plays instead.
+        slot.state->isPrimary = ! isMaster;
         slot.state->numSamples = n;
         slot.state->inputValue = isInstrument ? noteHeld() : levelOf();
         slot.mod->processAutomation (slot.state);

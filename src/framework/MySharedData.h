@@ -12,6 +12,7 @@ class InternalPlugin;
 class LibraryManager;
 class MidiParam;
 class AudioPlayer;
+class AutoMod;
 
 /** The one object of process-wide state behind every processor, effect slot and view: user
     data and the settings cache, the known plug-in list, the shared transport, the working
@@ -107,11 +108,12 @@ public:
     std::atomic<bool> noAudioProcessing { false };
 
     // Modulation linking, message thread only: the parameter whose control was pressed last
-    // (the modulation views follow it), and while linkMode is on, the colour of the modulator
-    // waiting to be linked to the next control clicked.
+    // (the modulation views follow it), and while linkMode is on, the modulator waiting to be
+    // linked to the next control clicked and its colour.
     juce::WeakReference<MidiParam> lastTouchedParam;
     bool linkMode = false;
     juce::Colour linkColour;
+    juce::WeakReference<AutoMod> linkingMod;
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;

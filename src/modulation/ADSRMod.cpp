@@ -1,5 +1,7 @@
 #include "ADSRMod.h"
 
+#include "ui/modulation/ADSRModUI.h"
+
 #include "ModulatorSetup.h"
 
 #include <cmath>
@@ -474,4 +476,9 @@ void ADSRMod::loadScene (juce::ValueTree tree)
 
     triggerLevel = (float) tree.getProperty ("triggerLevel", triggerLevel.load());
     refreshAllParams();
+}
+
+juce::Component* ADSRMod::getEditor()
+{
+    return new ADSRModUI (this);
 }

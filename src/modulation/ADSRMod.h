@@ -31,6 +31,7 @@ public:
     void processAutomation (ModState::Ptr state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
+    juce::Component* getEditor() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     //==========================================================================

@@ -149,6 +149,7 @@ void AutoMod::updateQueue (ModState::Ptr state)
         currentState = state;
 
     const auto value = state->getLastOutput();
+    latestOutput.store (value, std::memory_order_relaxed);
     displayQueue->writeTo (&value, 1);
 }
 

@@ -86,6 +86,9 @@ public:
     /** The latest display values, oldest first (drains the queue into the history ring). */
     juce::Array<float> getLatestData();
 
+    /** The last value the primary state produced, for views; 0 before the first block. */
+    float getLatestOutput() const noexcept { return latestOutput.load (std::memory_order_relaxed); }
+
     juce::Path getIcon() const;
     static juce::Path getIconFor (int kind);
 
@@ -111,6 +114,7 @@ protected:
     ModState::Ptr ownState;
 
 private:
+    std::atomic<float> latestOutput { 0.0f };
     juce::Array<float> history;
     int historyPos = 0;
     juce::Array<ModState::Ptr> states;

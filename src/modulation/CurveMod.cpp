@@ -1,5 +1,7 @@
 #include "CurveMod.h"
 
+#include "ui/modulation/CurveModUI.h"
+
 #include "ModulatorSetup.h"
 
 #include <cmath>
@@ -90,4 +92,9 @@ void CurveMod::loadScene (juce::ValueTree tree)
 
     if (auto curveTree = tree.getChildWithName ("curve"); curveTree.isValid())
         curve.loadScene (curveTree);
+}
+
+juce::Component* CurveMod::getEditor()
+{
+    return new CurveModUI (this);
 }

@@ -1,5 +1,7 @@
 #include "EnvFollMod.h"
 
+#include "ui/modulation/EnvFollModUI.h"
+
 #include "ModulatorSetup.h"
 
 #include <cmath>
@@ -149,4 +151,9 @@ void EnvFollMod::loadScene (juce::ValueTree tree)
     rangeMaxDb = readDb ("envRange_max", 0.0f);
     if (rangeMaxDb < rangeMinDb)
         rangeMinDb = rangeMaxDb.load();
+}
+
+juce::Component* EnvFollMod::getEditor()
+{
+    return new EnvFollModUI (this);
 }

@@ -15,6 +15,7 @@ public:
     void processAutomation (ModState::Ptr state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
+    juce::Component* getEditor() override;
 
     /** A level in dB on the follower's 0 to 1 scale. A range whose ends meet is a threshold:
         levels at or above it give 1, levels below it 0, so the output is always a number. */

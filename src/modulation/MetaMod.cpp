@@ -1,5 +1,7 @@
 #include "MetaMod.h"
 
+#include "ui/modulation/MetaModUI.h"
+
 #include "ModulatorSetup.h"
 
 MetaMod::MetaMod()
@@ -35,4 +37,9 @@ void MetaMod::loadScene (juce::ValueTree tree)
 {
     for (auto* p : { &metaParam, &rangeParam, &syncParam })
         p->loadScene (tree);
+}
+
+juce::Component* MetaMod::getEditor()
+{
+    return new MetaModUI (this);
 }

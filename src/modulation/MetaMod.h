@@ -18,6 +18,7 @@ public:
     void processAutomation (ModState::Ptr state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
+    juce::Component* getEditor() override;
 
     MidiParam metaParam { "Meta", { 0.0f, 1.0f } };
 

@@ -1,5 +1,7 @@
 #include "MidiMod.h"
 
+#include "ui/modulation/MidiModUI.h"
+
 #include "ModulatorSetup.h"
 
 const juce::StringArray& MidiMod::getTypeNames()
@@ -60,4 +62,9 @@ void MidiMod::loadScene (juce::ValueTree tree)
 
     if (auto curveTree = tree.getChildWithName ("curve"); curveTree.isValid())
         curve.loadScene (curveTree);
+}
+
+juce::Component* MidiMod::getEditor()
+{
+    return new MidiModUI (modList, this);
 }

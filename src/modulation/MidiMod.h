@@ -37,6 +37,7 @@ public:
     void processAutomation (ModState::Ptr state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
+    juce::Component* getEditor() override;
 
     /** A signed source value (-1 to 1, centre 0) on the modulators' input scale (0 to 1,
         centre 0.5). */

@@ -1,5 +1,7 @@
 #include "SeqMod.h"
 
+#include "ui/modulation/SeqModUI.h"
+
 #include "ModulatorSetup.h"
 
 #include <cmath>
@@ -417,4 +419,9 @@ void SeqMod::loadScene (juce::ValueTree tree)
     }
 
     rebuildAutomation();
+}
+
+juce::Component* SeqMod::getEditor()
+{
+    return new SeqModUI (this);
 }

@@ -1,5 +1,7 @@
 #include "WaveGenMod.h"
 
+#include "ui/modulation/WaveGenModUI.h"
+
 #include "ModulatorSetup.h"
 #include "framework/Tolerance.h"
 
@@ -201,4 +203,9 @@ void WaveGenMod::loadScene (juce::ValueTree tree)
     // The generator takes its keys from a "WaveGenProcessor" child when there is one.
     generator->loadScene (tree);
     calculateAngleDelta();
+}
+
+juce::Component* WaveGenMod::getEditor()
+{
+    return new WaveGenModUI (this);
 }

@@ -20,6 +20,7 @@ public:
     void processAutomation (ModState::Ptr state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
+    juce::Component* getEditor() override;
 
     /** Tells the generator the present rate, so that its graph's time window follows it. */
     void calculateAngleDelta();

@@ -1,0 +1,487 @@
+#include "AutoModLayout.h"
+
+#include "ModPainting.h"
+#include "framework/InternalPlugin.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+    constexpr int backgroundId = 10000;
+    constexpr int panelId = 10001;
+    constexpr int textId = 10006;
+    constexpr int raisedPanelId = 10020;
+    constexpr int seedId = 10021;
+
+    void makeSquare (juce::TextButton& b)
+    {
+        b.getProperties().set ("square", true);
+    }
+}
+
+AutoModLayout::ModSelector::ModSelector (AutoMod::Ptr modulator)
+    : mod (std::move (modulator))
+{
+    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        tabIcon.setPath (style->powerIcon.getPath());
+    tabIcon.setStrokeFill (juce::Colours::grey);
+    tabIcon.setStrokeThickness (2.0f);
+    tabIcon.setFill (juce::Colours::transparentBlack);
+}
+
+void AutoModLayout::ModSelector::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    if (h < 15 || w < 20 || mod == nullptr)
+        return;
+
+    const auto bounds = getLocalBounds().toFloat();
+    const auto panel = findColour (panelId);
+    const auto focused = getToggleState();
+    const auto active = ModPainting::isActive (*mod);
+
+    if (focused)
+    {
+        juce::ColourGradient fill (panel.withMultipliedBrightness (0.5f), 0.0f, 0.0f, panel, 0.0f, (float) h, false);
+        g.setGradientFill (fill);
+        g.fillRoundedRectangle (bounds, 4.0f);
+
+        juce::ColourGradient outline (findColour (raisedPanelId), 0.0f, 0.0f, panel, 0.0f, (float) h, false);
+        outline.addColour (0.6, findColour (raisedPanelId).withAlpha (0.0f));
+        g.setGradientFill (outline);
+        g.drawRoundedRectangle (bounds, 4.0f, 1.2f);
+    }
+    else
+    {
+        g.setColour (panel.withMultipliedBrightness (0.5f));
+        g.fillRoundedRectangle (bounds, 4.0f);
+        g.fillRect (bounds.withTop (bounds.getBottom() - 4.0f));
+    }
+
+    tabIcon.setStrokeFill (active ? mod->colour.withAlpha (0.66f) : juce::Colours::white.withAlpha (0.66f));
+    tabIcon.drawWithin (g, { (float) h / 4.0f, (float) h / 4.0f, (float) h / 2.0f, (float) h / 2.0f },
+                        juce::RectanglePlacement::stretchToFit, 0.5f);
+
+    auto text = findColour (textId).withAlpha (focused ? 0.66f : 0.33f);
+    if (! active)
+        text = text.withAlpha (0.5f);
+    g.setColour (text);
+    g.setFont (12.0f);
+    g.drawText (ModPainting::kindLabel (mod->getType(), false), h, 0, w - 20, h, juce::Justification::centredLeft, true);
+
+    if (active)
+    {
+        const auto history = mod->getLatestData();
+        juce::Array<float> newest;
+        for (int i = history.size() / 2; i < history.size(); ++i)
+            newest.add (history[i]);
+
+        ModPainting::paintOutputTrace (g, newest, { (float) (2 * w / 3), 2.0f, (float) (w / 3 - 4), (float) (h - 4) }, mod->colour);
+    }
+    else if (focused)
+    {
+        g.setColour (mod->getType() == AutoMod::NONE ? juce::Colours::darkgrey : juce::Colours::lightgrey);
+        g.setFont ((float) (h - 6));
+        g.drawText ("X", w - h, 0, h, h, juce::Justification::centred, false);
+    }
+}
+
+//==============================================================================
+AutoModLayout::AutoModLayout (InternalPlugin* processorToEdit, int index)
+    : processor (processorToEdit), paramIndex (index)
+{
+    jassert (processor != nullptr);
+
+    paramKnob.setAlwaysOnTop (true);
+    paramChooser.setAlwaysOnTop (true);
+    bindKnob();
+    addAndMakeVisible (paramKnob);
+
+    paramChooser.setTextWhenNothingSelected ("params");
+    for (int i = 0; i < processor->getNumParams(); ++i)
+        if (auto* p = processor->getControlParameter (i))
+            paramChooser.addItem (p->getName (10), i + 1);
+    paramChooser.setSelectedId (paramIndex + 1, juce::sendNotificationAsync);
+    addAndMakeVisible (paramChooser);
+    paramChooser.onChange = [this] { chooseParam (paramChooser.getSelectedItemIndex()); };
+
+    amountSlider = std::make_unique<ModSlider> (processor->getMod (0));
+    addAndMakeVisible (*amountSlider);
+    amountSlider->onValueChange = [this] { applyAmount(); };
+
+    for (auto* b : { &nextButton, &prevButton, &addButton })
+    {
+        makeSquare (*b);
+        addChildComponent (b);
+    }
+    nextButton.getProperties().set ("alwaysOn", true);
+    for (auto* b : { &nextButton, &prevButton })
+    {
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkgrey);
+        b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    }
+
+    nextButton.onClick = [this]
+    {
+        if (firstVisible + 5 < processor->getNumMods())
+            ++firstVisible;
+        resized();
+    };
+    prevButton.onClick = [this]
+    {
+        if (firstVisible > 0)
+            --firstVisible;
+        resized();
+    };
+    addButton.onClick = [this]
+    {
+        processor->addMod (AutoMod::NONE);
+        focusedMod = processor->getNumMods() - 1;
+        refreshUI();
+    };
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<AutoModLayout> (this)]
+    {
+        if (auto* self = weak.get())
+            self->rebuildEditors();
+    });
+
+    paramChooser.setSelectedId (paramIndex + 1, juce::dontSendNotification);
+    refreshUI();
+    setSize (430, 210);
+
+    processor->addChangeListener (this);
+    processor->modsBroadcaster.addChangeListener (this);
+    addMouseListener (this, true);
+    startTimer (100);
+    refreshUI();
+}
+
+AutoModLayout::~AutoModLayout()
+{
+    processor->removeChangeListener (this);
+    processor->modsBroadcaster.removeChangeListener (this);
+    removeMouseListener (this);
+    removeAllChildren();
+    editors.clear();
+    for (int i = tabs.size(); --i >= 0;)
+        tabs.remove (i);
+}
+
+//==============================================================================
+void AutoModLayout::rebuildEditors()
+{
+    if (processor->isLoadingOrSaving())
+        return;
+
+    for (int i = 0; i < processor->getNumMods(); ++i)
+        if (auto mod = processor->getMod (i); mod != nullptr && mod->rebuild)
+            processor->setMod (i, mod->getType());
+
+    const auto slots = processor->mods.acquire();
+    const auto count = (int) slots->slots.size();
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto mod = slots->slots[(size_t) i].mod;
+        int found = -1;
+        for (int j = 0; j < tabs.size() && found < 0; ++j)
+            if (tabs[j]->mod == mod)
+                found = j;
+
+        if (found < 0)
+        {
+            auto* tab = tabs.insert (i, new ModSelector (mod));
+            auto* editor = mod != nullptr ? mod->getEditor() : nullptr;
+            editors.insert (i, editor != nullptr ? editor : new juce::Component());
+            addAndMakeVisible (tab);
+            addChildComponent (editors[i]);
+        }
+        else if (found != i)
+        {
+            tabs.move (found, i);
+            editors.move (found, i);
+        }
+    }
+
+    while (tabs.size() > count)
+    {
+        const auto last = tabs.size() - 1;
+        removeChildComponent (tabs[last]);
+        tabs.remove (last);
+        removeChildComponent (editors[last]);
+        editors.remove (last);
+    }
+
+    for (int j = 0; j < tabs.size(); ++j)
+    {
+        auto* tab = tabs[j];
+        if (tab->getParentComponent() != this)
+            addAndMakeVisible (tab);
+        if (auto mod = slots->slots[(size_t) j].mod)
+            tab->setColour (juce::TextButton::buttonColourId, mod->colour);
+        tab->onClick = [this, j] { setFocusedMod (j); };
+    }
+
+    refreshUI();
+}
+
+void AutoModLayout::setFocusedMod (int slot)
+{
+    focusedMod = slot;
+    refreshUI();
+}
+
+void AutoModLayout::setFocusedParam (int index)
+{
+    paramIndex = index;
+    paramChooser.setSelectedId (index + 1, juce::dontSendNotification);
+    refreshUI();
+}
+
+void AutoModLayout::bindKnob()
+{
+    auto* param = juce::isPositiveAndBelow (paramIndex, processor->getNumParams()) ? processor->getControlParameter (paramIndex)
+                                                                                   : nullptr;
+    if (param == nullptr)
+    {
+        // Owned here: the knob keeps only a weak reference to what it shows.
+        if (placeholder == nullptr)
+            placeholder = std::make_unique<MidiParam> ("none", juce::NormalisableRange<float> (0.0f, 1.0f));
+        if (paramKnob.getMidiParam() != placeholder.get())
+            paramKnob.setMidiParam (placeholder.get(), false);
+        if (paramKnob.getName() != "none")
+        {
+            paramKnob.setName ("none");
+            paramKnob.refreshLabel();
+        }
+        return;
+    }
+
+    if (paramKnob.getMidiParam() != param)
+        paramKnob.setMidiParam (param, false);
+
+    const auto name = param->getName (10);
+    if (paramKnob.getName() != name)
+    {
+        paramKnob.setName (name);
+        paramKnob.refreshLabel();
+    }
+
+    if (amountSlider != nullptr && param->getParam() != nullptr)
+        amountSlider->setValue (param->getParam()->getModScalar (focusedMod) * 100.0, juce::sendNotificationAsync);
+}
+
+void AutoModLayout::applyAmount()
+{
+    // Only a real parameter of the processor takes an amount; the placeholder takes none.
+    if (! juce::isPositiveAndBelow (paramIndex, processor->getNumParams()))
+        return;
+
+    if (auto* param = processor->getControlParameter (paramIndex); param != nullptr && param->getParam() != nullptr)
+        param->getParam()->setModScalar (focusedMod, (float) amountSlider->getValue() / 100.0f);
+    repaint();
+}
+
+void AutoModLayout::chooseParam (int itemIndex)
+{
+    auto* param = juce::isPositiveAndBelow (itemIndex, processor->getNumParams()) ? processor->getControlParameter (itemIndex) : nullptr;
+    sharedData->lastTouchedParam = param;
+    paramIndex = itemIndex;
+    paramChooser.setSelectedItemIndex (itemIndex, juce::dontSendNotification);
+    refreshUI();
+}
+
+void AutoModLayout::refreshUI()
+{
+    if (processor->isLoadingOrSaving())
+        return;
+
+    const auto count = processor->getNumMods();
+    focusedMod = count > 0 ? ((focusedMod % count) + count) % count : 0;
+
+    if (auto focused = processor->getMod (focusedMod))
+    {
+        const auto seed = juce::LookAndFeel::getDefaultLookAndFeel().findColour (seedId);
+        setBaseColorShift (focused->colour.getHue() - seed.getHue(), 1.01f);
+    }
+    refreshColors();
+
+    if (count != tabs.size())
+    {
+        rebuildEditors();
+        return;
+    }
+
+    bindKnob();
+
+    for (int i = 0; i < editors.size(); ++i)
+    {
+        auto* editor = editors[i];
+        editor->setVisible (i == focusedMod);
+
+        if (auto mod = tabs[i]->mod; mod != nullptr && mod->getType() != AutoMod::NONE
+                                     && editor->isEnabled() != ModPainting::isActive (*mod))
+            editor->setEnabled (ModPainting::isActive (*mod));
+
+        tabs[i]->setToggleState (i == focusedMod, juce::dontSendNotification);
+        editor->copyAllExplicitColoursTo (*tabs[i]);
+        if (i == focusedMod)
+            editor->copyAllExplicitColoursTo (*amountSlider);
+        tabs[i]->repaint();
+    }
+
+    resized();
+    repaint();
+}
+
+//==============================================================================
+void AutoModLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor->modsBroadcaster)
+        rebuildEditors();
+}
+
+void AutoModLayout::timerCallback()
+{
+    auto* touched = sharedData->lastTouchedParam.get();
+    if (touched == nullptr)
+        return;
+
+    for (int i = 0; i < processor->getNumParams(); ++i)
+        if (processor->getControlParameter (i) == touched && i != paramIndex)
+        {
+            paramIndex = i;
+            paramChooser.setSelectedId (i + 1, juce::dontSendNotification);
+            refreshUI();
+            return;
+        }
+}
+
+void AutoModLayout::mouseDown (const juce::MouseEvent& e)
+{
+    auto* tab = dynamic_cast<ModSelector*> (e.originalComponent);
+    if (tab == nullptr || ! tab->getToggleState() || tab->mod == nullptr)
+        return;
+
+    const auto index = tabs.indexOf (tab);
+    const auto x = e.getEventRelativeTo (tab).x;
+    const auto w = tab->getWidth(), h = tab->getHeight();
+    auto& mod = *tab->mod;
+
+    if (x <= h)
+        mod.enabled = ! ModPainting::isActive (mod);
+
+    if (! ModPainting::isActive (mod) && x >= w - h && index >= 0)
+    {
+        if (mod.getType() != AutoMod::NONE)
+            processor->setMod (index, AutoMod::NONE);
+        else
+            processor->removeMod (index);
+    }
+
+    refreshUI();
+}
+
+//==============================================================================
+void AutoModLayout::resized()
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    auto a = w - 70.0f;
+    const auto n = (int) (a / 80.0f);
+    if (n < 1)
+        return;
+
+    a -= 4.0f;
+    const auto fn = (float) n;
+    auto rowStart = 0.0f, pitch = 0.0f;
+
+    if (n < tabs.size())
+    {
+        prevButton.setVisible (firstVisible != 0);
+        if (prevButton.isVisible())
+        {
+            prevButton.setBounds (0, 0, 15, 20);
+            rowStart = 15.0f;
+            pitch = a / fn - 15.0f / fn;
+        }
+        else
+        {
+            pitch = a / fn;
+        }
+
+        nextButton.setVisible (n + firstVisible < tabs.size());
+        if (nextButton.isVisible())
+        {
+            nextButton.setBounds ((int) (a - 15.0f - 4.0f), 0, 15, 20);
+            pitch -= 15.0f / fn;
+            addButton.setVisible (false);
+        }
+        else
+        {
+            pitch -= 22.0f / fn;
+            addButton.setVisible (true);
+        }
+    }
+    else
+    {
+        pitch = a / fn - 22.0f / fn;
+        addButton.setVisible (true);
+    }
+
+    juce::Component* lastTab = nullptr;
+    for (int i = 0; i < tabs.size(); ++i)
+    {
+        const auto shown = i >= firstVisible && i < firstVisible + n;
+        tabs[i]->setVisible (shown);
+        if (shown)
+        {
+            tabs[i]->setBounds ((int) (rowStart + (float) (i - firstVisible) * pitch), 0, (int) (pitch - 1.0f), 21);
+            lastTab = tabs[i];
+        }
+    }
+
+    for (auto* editor : editors)
+        editor->setBounds (4, 28, (int) (a - 8.0f), (int) (h - 36.0f));
+
+    addButton.setBounds (lastTab != nullptr ? lastTab->getRight() + 2 : 2, 0, 20, 20);
+
+    paramChooser.setBounds ((int) (w - 70.0f), 4, 66, 20);
+    amountSlider->setBounds ((int) (w - 70.0f), 28, 20, (int) (h - 32.0f));
+    paramKnob.setBounds ((int) (w - 24.0f), 28, 20, (int) (h - 32.0f));
+}
+
+void AutoModLayout::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (backgroundId));
+    if (tabs.isEmpty())
+        return;
+
+    if (focusedMod >= editors.size())
+        focusedMod = editors.size() - 1;
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    auto* focusedEditor = editors[focusedMod];
+    const auto c = (focusedEditor != nullptr ? *focusedEditor : static_cast<juce::Component&> (*this)).findColour (panelId);
+    const auto t = (float) tabs.getFirst()->getBottom();
+
+    juce::ColourGradient gradient (c, 0.0f, t, c.withMultipliedBrightness (0.2f).withAlpha (0.5f), 0.0f, h / 2.0f, false);
+    gradient.addColour (0.25, c.withMultipliedBrightness (0.33f));
+    g.setGradientFill (gradient);
+    if (focusedEditor != nullptr)
+    {
+        auto area = focusedEditor->getBounds().expanded (8);
+        area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
+        g.fillRect (area);
+    }
+
+    const juce::Rectangle<float> column (w - 74.0f, 0.0f, 74.0f, h);
+    juce::ColourGradient outline (c.withMultipliedLightness (1.5f), 0.0f, t, c.withMultipliedBrightness (0.33f), 0.0f, h / 2.0f, false);
+    outline.addColour (0.25, c.withMultipliedBrightness (0.66f));
+    g.setGradientFill (outline);
+    g.drawRoundedRectangle (column, 4.0f, 1.5f);
+
+    juce::ColourGradient fill (c.withAlpha (0.45f), 0.0f, t, c.withAlpha (0.15f), 0.0f, h / 2.0f, false);
+    fill.addColour (0.25, c.withAlpha (0.35f));
+    g.setGradientFill (fill);
+    g.fillRoundedRectangle (column, 4.0f);
+}

@@ -1,0 +1,109 @@
+#include "ModPainting.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int raisedPanelId = 10020;
+    constexpr int panelId = 10001;
+}
+
+juce::String ModPainting::kindLabel (int kind, bool includeMidi)
+{
+    switch (kind)
+    {
+        case AutoMod::LFO:           return "LFO";
+        case AutoMod::ENV_FOLLOWER:  return "ENV";
+        case AutoMod::ADSR:          return "ADSR";
+        case AutoMod::STEP_SEQUENCE: return "SEQ";
+        case AutoMod::META:          return "META";
+        case AutoMod::CURVE:         return "CURVE";
+        case AutoMod::MIDI:          return includeMidi ? "MIDI" : juce::String();
+        default:                     return {};
+    }
+}
+
+juce::Rectangle<int> ModPainting::monitorAreaOf (const juce::Component& c)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.size() > 0)
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (c.getScreenBounds()))
+            return display->totalArea;
+
+    const auto* top = c.getTopLevelComponent();
+    return top != nullptr ? top->getScreenBounds() : c.getScreenBounds();
+}
+
+void ModPainting::paintShine (juce::Graphics& g, juce::Component* c)
+{
+    if (c == nullptr)
+        return;
+
+    const auto w = c->getWidth(), h = c->getHeight();
+    const auto base = c->findColour (raisedPanelId).interpolatedWith (juce::Colours::white, 0.33f);
+
+    const auto screen = c->getScreenBounds();
+    const auto monitor = monitorAreaOf (*c);
+    const auto monitorCentreX = monitor.getX() + monitor.getWidth() / 2;
+    const auto a = std::atan2 ((float) (screen.getCentreX() - monitorCentreX), (float) -screen.getCentreY());
+
+    const auto r = 1.25f * (float) juce::jmin (w / 2, h / 2);
+    const auto reach = 0.9f * (float) juce::jmax (w / 2, h / 2);
+    const auto s = std::sin (a + juce::MathConstants<float>::pi), k = std::cos (a + juce::MathConstants<float>::pi);
+    const juce::Point<float> focus ((float) (w / 2) + r * s, (float) (h / 2) - r * k);
+
+    juce::ColourGradient gradient (base.withAlpha (0.05f), focus,
+                                   base.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f),
+                                   focus + juce::Point<float> (reach, reach), true);
+    gradient.addColour (0.4, base.withAlpha (0.0f).withRotatedHue (0.1f));
+    gradient.addColour (0.6, base.withAlpha (0.0f).withRotatedHue (0.15f));
+    g.setGradientFill (gradient);
+    g.fillRect (c->getLocalBounds());
+}
+
+void ModPainting::paintEdgeShading (juce::Graphics& g, juce::Component& c)
+{
+    const auto w = (float) c.getWidth(), h = (float) c.getHeight();
+    const auto screen = c.getScreenBounds();
+    const auto monitor = monitorAreaOf (c);
+    const auto b = std::atan2 ((float) (monitor.getX() + monitor.getWidth() / 2 - screen.getRight()), (float) screen.getCentreY());
+
+    const auto panel = c.findColour (panelId);
+    const auto edge = panel.withBrightness (juce::jlimit (0.0f, 1.0f, b));
+    const auto bottom = panel.withBrightness (juce::jlimit (0.0f, 1.0f, std::sin (b)));
+
+    const auto depthX = juce::jmin (w, 4.0f), depthY = juce::jmin (h, 4.0f);
+
+    auto band = [&g] (juce::Colour colour, juce::Point<float> outer, juce::Point<float> inner, juce::Rectangle<float> area)
+    {
+        g.setGradientFill (juce::ColourGradient (colour, outer, colour.withAlpha (0.1f), inner, false));
+        g.fillRect (area);
+    };
+
+    band (edge, { w, 0.0f }, { w - depthX, 0.0f }, { w - depthX, 0.0f, depthX, h });
+    band (edge, { 0.0f, 0.0f }, { depthX, 0.0f }, { 0.0f, 0.0f, depthX, h });
+    band (edge, { 0.0f, 0.0f }, { 0.0f, depthY }, { 0.0f, 0.0f, w, depthY });
+    band (bottom, { 0.0f, h }, { 0.0f, h - depthY }, { 0.0f, h - depthY, w, depthY });
+}
+
+void ModPainting::paintOutputTrace (juce::Graphics& g, const juce::Array<float>& values, juce::Rectangle<float> area,
+                                    juce::Colour colour)
+{
+    if (values.size() < 2 || area.isEmpty())
+        return;
+
+    juce::Path trace;
+    // Two empty sub-paths: the fit always spans -1 to 1, whatever the values do.
+    trace.startNewSubPath (0.0f, 1.0f);
+    trace.startNewSubPath (0.0f, -1.0f);
+    trace.startNewSubPath (0.0f, -values[0]);
+    for (int i = 1; i < values.size(); ++i)
+        trace.lineTo ((float) i, -values[i]);
+
+    const auto bounds = trace.getBounds();
+    if (bounds.getWidth() <= 0.0f || bounds.getHeight() <= 0.0f)
+        return;
+
+    trace.applyTransform (trace.getTransformToScaleToFit (area, false));
+    g.setColour (colour);
+    g.strokePath (trace, juce::PathStrokeType (1.33f));
+}

@@ -1,0 +1,442 @@
+#include "ModRow.h"
+
+#include "ModLinking.h"
+#include "ModPainting.h"
+#include "framework/InternalPlugin.h"
+
+namespace
+{
+    constexpr int panelId = 10001;
+    constexpr int seedId = 10021;
+    constexpr int fadeMs = 500;
+    constexpr int resizeMs = 333;
+
+    StyleSheet* defaultStyle()
+    {
+        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    }
+
+    juce::DrawablePath stroked (juce::DrawablePath StyleSheet::* icon, juce::Colour colour, float thickness)
+    {
+        juce::DrawablePath d;
+        if (auto* style = defaultStyle())
+            d.setPath ((style->*icon).getPath());
+        d.setFill (juce::Colours::transparentBlack);
+        d.setStrokeFill (colour);
+        d.setStrokeThickness (thickness);
+        return d;
+    }
+
+    void fadeOut (juce::Component& c)
+    {
+        if (c.isVisible())
+            juce::Desktop::getInstance().getAnimator().fadeOut (&c, fadeMs);
+    }
+
+    void showAtOnce (juce::Component& c, bool shouldShow)
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (&c, false);
+        c.setAlpha (1.0f);
+        c.setVisible (shouldShow);
+    }
+}
+
+//==============================================================================
+ModRow::ModContainer::ModContainer (juce::ReferenceCountedObjectPtr<AutoMod> modulator)
+    : mod (std::move (modulator))
+{
+    const auto m = mod->colour;
+
+    ownStyle = std::make_unique<StyleSheet>();
+    ownStyle->buildColors (m);
+    setLookAndFeel (ownStyle.get());
+
+    editor.reset (mod->getEditor());
+    if (editor != nullptr)
+        addAndMakeVisible (*editor);
+
+    const auto a = m.withBrightness (0.66f).withSaturation (0.25f);
+    const auto b = a.interpolatedWith (m, 0.55f);
+
+    {
+        const auto off = stroked (&StyleSheet::powerIcon, a, 1.2f), on = stroked (&StyleSheet::powerIcon, b, 1.2f);
+        ioButton.setImages (&off, nullptr, nullptr, nullptr, &on);
+    }
+    ioButton.setTooltip ("Enable/Disable Modulator");
+    ioButton.setToggleState (ModPainting::isActive (*mod), juce::dontSendNotification);
+    ioButton.setClickingTogglesState (true);
+    ioButton.onClick = [this]
+    {
+        mod->enabled = ioButton.getToggleState();
+        updateButtonVisibility();
+        repaint();
+    };
+
+    if (auto* style = defaultStyle())
+        loadButton.setImages (&style->plusIcon, nullptr, nullptr, nullptr, &style->closeIcon);
+    loadButton.setTooltip ("Select Modulator Type");
+    loadButton.setToggleState (mod->getType() != AutoMod::NONE, juce::dontSendNotification);
+    loadButton.onClick = [this] { load(); };
+
+    {
+        const auto off = stroked (&StyleSheet::linkIcon, a, 2.3f), on = stroked (&StyleSheet::linkIcon, b, 2.5f);
+        linkButton.setImages (&off, nullptr, nullptr, nullptr, &on);
+    }
+    linkButton.setClickingTogglesState (true);
+    linkButton.onClick = [this]
+    {
+        ModLinking::setArmed (*sharedData, *mod, linkButton.getToggleState());
+        updateButtonVisibility();
+    };
+
+    {
+        const auto off = stroked (&StyleSheet::lockIcon, a, 1.5f), on = stroked (&StyleSheet::lockIcon, b, 1.7f);
+        lockButton.setImages (&off, nullptr, nullptr, nullptr, &on);
+    }
+    lockButton.setToggleState (true, juce::dontSendNotification);
+    lockButton.setClickingTogglesState (true);
+    lockButton.onClick = [this]
+    {
+        if (auto* row = getRow())
+            row->setFocusedMod (mod.get());
+    };
+
+    for (auto* button : { &ioButton, &loadButton, &linkButton, &lockButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+        addChildComponent (button);
+    }
+
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    setColour (seedId, m);
+
+    for (auto* button : { &ioButton, &loadButton, &linkButton })
+    {
+        button->setVisible (false);
+        button->setAlpha (0.0f);
+    }
+    lockButton.setVisible (true);
+}
+
+ModRow::ModContainer::~ModContainer()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    for (auto* button : { &ioButton, &loadButton, &linkButton, &lockButton })
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (button, false);
+    setLookAndFeel (nullptr);
+    editor.reset();
+    ownStyle.reset();
+}
+
+void ModRow::ModContainer::setModulator (juce::ReferenceCountedObjectPtr<AutoMod> modulator)
+{
+    mod = std::move (modulator);
+
+    std::unique_ptr<juce::Component> replacement (mod->getEditor());
+    if (editor != nullptr)
+        removeChildComponent (editor.get());
+    editor = std::move (replacement);
+    if (editor != nullptr)
+        addAndMakeVisible (*editor);
+
+    resized();
+}
+
+ModRow* ModRow::ModContainer::getRow() const
+{
+    return findParentComponentOfClass<ModRow>();
+}
+
+bool ModRow::ModContainer::isFocused() const
+{
+    auto* row = getRow();
+    return row != nullptr && row->getFocusedMod() == mod.get();
+}
+
+void ModRow::ModContainer::load()
+{
+    auto* row = getRow();
+    if (row == nullptr || mod->builtIn)
+        return;
+
+    if (mod->getType() != AutoMod::NONE)
+    {
+        mod->setType (AutoMod::NONE);
+        if (sharedData->linkingMod.get() == mod.get())
+            sharedData->linkingMod = nullptr;
+        row->rebuildEditors();
+        return;
+    }
+
+    if (const auto index = ModLinking::slotOf (*row->getProcessor(), *mod); index >= 0)
+        row->getProcessor()->removeMod (index);
+}
+
+void ModRow::ModContainer::linkFocusedModTo (MidiParam* param, bool toggle)
+{
+    if (param == nullptr)
+        return;
+
+    if (auto* row = getRow())
+        ModLinking::link (*row->getProcessor(), *mod, param, toggle);
+}
+
+void ModRow::ModContainer::mouseDown (const juce::MouseEvent& e)
+{
+    auto* row = getRow();
+    if (! ModLinking::handlePress (*sharedData, row != nullptr ? row->getProcessor() : nullptr, *mod, e))
+        return;
+
+    sharedData->linkMode = false;
+    sharedData->linkingMod = nullptr;
+    linkButton.setToggleState (false, juce::sendNotificationSync);
+    linkButton.repaint();
+    updateButtonVisibility();
+}
+
+void ModRow::ModContainer::updateButtonVisibility()
+{
+    const auto active = ModPainting::isActive (*mod);
+
+    if (isMouseOver (true))
+    {
+        showAtOnce (ioButton, true);
+        showAtOnce (linkButton, active);
+        showAtOnce (loadButton, mod->getType() != AutoMod::NONE && ! mod->enabled.load() && ! mod->builtIn);
+        return;
+    }
+
+    fadeOut (ioButton);
+    fadeOut (loadButton);
+
+    linkButton.setToggleState (sharedData->linkingMod.get() == mod.get(), juce::dontSendNotification);
+    if (linkButton.getToggleState() && active)
+        showAtOnce (linkButton, true);
+    else
+        fadeOut (linkButton);
+}
+
+void ModRow::ModContainer::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    ioButton.setBounds (3, 3, 17, 17);
+    lockButton.setBounds (20, 3, 17, 17);
+    linkButton.setBounds (w - 20, 3, 17, 17);
+    loadButton.setBounds (w - 20, 3, 17, 17);
+
+    if (mod->getType() == AutoMod::NONE)
+    {
+        showAtOnce (loadButton, true);
+        loadButton.setBounds (w / 2 - 10, h / 2 - 10, 20, 20);
+    }
+
+    if (editor != nullptr)
+    {
+        editor->setVisible (isFocused() || isPinned());
+        editor->setBounds (4, 22, w - 8, h - 24);
+    }
+}
+
+void ModRow::ModContainer::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    if (h < 15 || w < 40)
+        return;
+
+    const auto focused = isFocused();
+    const auto active = ModPainting::isActive (*mod);
+
+    auto fill = focused ? mod->colour.withBrightness (0.4f).withSaturation (0.6f)
+                        : mod->colour.withBrightness (0.2f).withSaturation (0.3f);
+    if (! active)
+        fill = fill.withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f);
+
+    const auto text = fill.withLightness (0.6f);
+    g.setColour (active ? text : text.withAlpha (0.5f));
+    g.setFont (14.0f);
+    g.drawText (ModPainting::kindLabel (mod->getType(), true), 0, 4, w, 12, juce::Justification::centred, true);
+
+    if (! focused && active && ! isPinned())
+        ModPainting::paintOutputTrace (g, mod->getLatestData(),
+                                       { 4.0f, (float) (h / 2 - 6), (float) (w - 8), (float) (h / 2 - 8) }, mod->colour);
+}
+
+//==============================================================================
+ModRow::ModRow (InternalPlugin* processorToShow)
+    : processor (processorToShow)
+{
+    jassert (processor != nullptr);
+
+    addButton.getProperties().set ("square", true);
+    addButton.getProperties().set ("alwaysOn", true);
+    addButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkgrey);
+    addButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    addButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    addButton.onClick = [this]
+    {
+        processor->addMod (AutoMod::NONE);
+        refreshUI();
+    };
+    addAndMakeVisible (addButton);
+
+    addMouseListener (this, true);
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<ModRow> (this)]
+    {
+        if (auto* self = weak.get())
+            self->rebuildEditors();
+    });
+
+    setSize (430, 210);
+    processor->addChangeListener (this);
+    processor->modsBroadcaster.addChangeListener (this);
+    startTimer (100);
+    refreshUI();
+}
+
+ModRow::~ModRow()
+{
+    processor->removeChangeListener (this);
+    processor->modsBroadcaster.removeChangeListener (this);
+    removeMouseListener (this);
+
+    for (auto* c : containers)
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (c, false);
+    for (int i = containers.size(); --i >= 0;)
+        containers.remove (i);
+}
+
+void ModRow::rebuildEditors()
+{
+    if (processor->isLoadingOrSaving())
+        return;
+
+    for (int i = 0; i < processor->getNumMods(); ++i)
+    {
+        auto mod = processor->getMod (i);
+        if (mod == nullptr)
+            continue;
+
+        if (i == containers.size())
+            addAndMakeVisible (containers.add (new ModContainer (mod)));
+
+        auto* container = containers[i];
+        if (! mod->rebuild && container->mod == mod)
+            continue;
+
+        if (mod->rebuild)
+            processor->setMod (i, mod->getType());
+
+        if (auto current = processor->getMod (i); current != nullptr && current != container->mod)
+            container->setModulator (current);
+    }
+
+    while (containers.size() > processor->getNumMods())
+    {
+        auto* last = containers.getLast();
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (last, false);
+        removeChildComponent (last);
+        containers.removeLast();
+    }
+
+    for (int j = 0; j < containers.size(); ++j)
+    {
+        if (containers[j]->getParentComponent() != this)
+            addAndMakeVisible (containers[j]);
+        if (auto mod = processor->getMod (j))
+            containers[j]->setColour (juce::TextButton::buttonColourId, mod->colour);
+    }
+
+    resized();
+    repaint();
+}
+
+void ModRow::refreshUI()
+{
+    if (processor->isLoadingOrSaving())
+        return;
+
+    addButton.setVisible (true);
+    for (int i = 0; i < containers.size(); ++i)
+    {
+        containers[i]->setVisible (true);
+        // A container past the slot list waits for the next reconciliation to go.
+        if (auto mod = processor->getMod (i))
+            containers[i]->setColour (juce::TextButton::buttonColourId, mod->colour);
+        containers[i]->repaint();
+    }
+
+    resized();
+    repaint();
+}
+
+void ModRow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    rebuildEditors();
+}
+
+void ModRow::timerCallback()
+{
+    bool due = processor->getNumMods() != containers.size();
+    for (int i = 0; i < processor->getNumMods() && ! due; ++i)
+        if (auto mod = processor->getMod (i))
+            due = mod->rebuild.load();
+
+    if (due)
+        rebuildEditors();
+}
+
+void ModRow::mouseDown (const juce::MouseEvent& e)
+{
+    auto* container = dynamic_cast<ModContainer*> (e.originalComponent);
+    if (container == nullptr || ! containers.contains (container))
+        return;
+
+    focusedMod = container->mod.get();
+    resized();
+}
+
+void ModRow::resized()
+{
+    const auto isWide = [this] (const ModContainer& c) { return c.isPinned() || c.mod.get() == focusedMod.get(); };
+
+    auto total = 20;
+    for (auto* c : containers)
+        total += isWide (*c) ? wideWidth + 2 : narrowWidth + 2;
+
+    const auto half = containers.isEmpty() ? 10 : total / 2;
+    auto x = getWidth() / 2 - half;
+    const auto h = getHeight();
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    for (auto* c : containers)
+    {
+        const juce::Rectangle<int> target (x, 0, isWide (*c) ? wideWidth : narrowWidth, h);
+
+        if (c->getBounds() == target)
+        {
+            animator.cancelAnimation (c, false);
+            c->setBounds (target);
+            c->resized();
+        }
+        else
+        {
+            animator.animateComponent (c, target, 1.0f, resizeMs, false, 1.0, 0.5);
+        }
+
+        x += target.getWidth() + 2;
+    }
+
+    addButton.setBounds (x, 0, 20, h);
+}
+
+void ModRow::paint (juce::Graphics& g)
+{
+    const auto panel = findColour (panelId);
+    g.setGradientFill (juce::ColourGradient (panel.withAlpha (0.0f), 0.0f, 0.0f, panel, 0.0f, (float) getHeight(), false));
+    g.fillAll();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "modulation/AutoMod.h"
+#include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/StyleSheet.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+class InternalPlugin;
+
+/** The synthesizer editor's row of modulators: one rounded container per slot, in the
+    modulator's own colours, holding the modulator's full editor. A container is wide (250
+    pixels) while pinned or focused, else narrow (100) with the modulator's recent output in
+    place of its editor; width changes are animated. Hover buttons enable the modulator, empty
+    or remove the slot and arm linking; "+" adds an empty slot.
+
+    Message thread only. The containers follow the processor's slot list through its
+    broadcasts, a 100 ms timer and a call posted at construction; the processor outlives the
+    row. */
+class ModRow : public ColorShiftingComponent,
+               public juce::ChangeListener,
+               private juce::Timer
+{
+public:
+    class ModContainer : public SyncRepaintComponent
+    {
+    public:
+        explicit ModContainer (juce::ReferenceCountedObjectPtr<AutoMod> modulator);
+        ~ModContainer() override;
+
+        /** Shows another modulator (the slot's replacement) with a new editor. */
+        void setModulator (juce::ReferenceCountedObjectPtr<AutoMod> modulator);
+
+        void updateButtonVisibility();
+        void linkFocusedModTo (MidiParam* param, bool toggle);
+        bool isPinned() const noexcept { return lockButton.getToggleState(); }
+        bool isFocused() const;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseEnter (const juce::MouseEvent&) override { updateButtonVisibility(); }
+        void mouseExit (const juce::MouseEvent&) override  { updateButtonVisibility(); }
+        void focusLost (FocusChangeType) override          { resized(); }
+
+        juce::ReferenceCountedObjectPtr<AutoMod> mod;
+        juce::DrawableButton ioButton { "IO", juce::DrawableButton::ImageFitted };
+        juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted };
+        juce::DrawableButton linkButton { "link", juce::DrawableButton::ImageFitted };
+        juce::DrawableButton lockButton { "lock", juce::DrawableButton::ImageFitted };
+        std::unique_ptr<StyleSheet> ownStyle;
+        std::unique_ptr<juce::Component> editor;
+
+    private:
+        ModRow* getRow() const;
+        void load();
+    };
+
+    explicit ModRow (InternalPlugin* processor);
+    ~ModRow() override;
+
+    void refreshUI();
+    void rebuildEditors();
+
+    AutoMod* getFocusedMod() const noexcept { return focusedMod.get(); }
+    void setFocusedMod (AutoMod* mod) noexcept { focusedMod = mod; }
+
+    InternalPlugin* getProcessor() const noexcept { return processor; }
+    int getNumContainers() const noexcept { return containers.size(); }
+    ModContainer* getContainer (int index) const noexcept { return containers[index]; }
+    juce::TextButton& getAddButton() noexcept { return addButton; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    static constexpr int wideWidth = 250, narrowWidth = 100;
+
+private:
+    void timerCallback() override;
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::TextButton addButton { "+" };
+    juce::WeakReference<AutoMod> focusedMod;
+    juce::OwnedArray<ModContainer, juce::CriticalSection> containers;
+    InternalPlugin* processor;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ModRow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModRow)
+};

@@ -1,0 +1,507 @@
+#include "ModToolbar.h"
+
+#include "ModLinking.h"
+#include "ModPainting.h"
+#include "framework/InternalPlugin.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+    constexpr int panelId = 10001;
+    constexpr int textId = 10006;
+    constexpr int fadeMs = 500;
+
+    StyleSheet* defaultStyle()
+    {
+        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    }
+
+    std::unique_ptr<juce::DrawablePath> strokedIcon (juce::DrawablePath StyleSheet::* icon, juce::Colour colour, float thickness)
+    {
+        auto d = std::make_unique<juce::DrawablePath>();
+        if (auto* style = defaultStyle())
+            d->setPath ((style->*icon).getPath());
+        d->setFill (juce::Colours::transparentBlack);
+        d->setStrokeFill (colour);
+        d->setStrokeThickness (thickness);
+        return d;
+    }
+
+    void fadeOut (juce::Component& c)
+    {
+        if (c.isVisible())
+            juce::Desktop::getInstance().getAnimator().fadeOut (&c, fadeMs);
+    }
+
+    void showAtOnce (juce::Component& c)
+    {
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        animator.cancelAnimation (&c, false);
+        c.setAlpha (1.0f);
+        c.setVisible (true);
+    }
+}
+
+void myMenuCallback (int result, juce::ReferenceCountedObjectPtr<AutoMod> mod)
+{
+    if (result != -1 && mod != nullptr)
+        mod->setType ((AutoMod::MOD_TYPE) result);
+}
+
+//==============================================================================
+ModToolbar::ModSelector::ModSelector (juce::ReferenceCountedObjectPtr<AutoMod> modulator)
+    : mod (std::move (modulator))
+{
+    if (auto* style = defaultStyle())
+        emptyIcon.setPath (style->saveIcon.getPath());
+    emptyIcon.setStrokeFill (juce::Colours::grey);
+    emptyIcon.setStrokeType (juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    emptyIcon.setFill (juce::Colours::transparentBlack);
+
+    const auto colour = mod != nullptr ? mod->colour : juce::Colours::grey;
+
+    ioButton.setImages (strokedIcon (&StyleSheet::powerIcon, juce::Colours::grey, 1.3f).get(), nullptr, nullptr, nullptr,
+                        strokedIcon (&StyleSheet::powerIcon, colour.interpolatedWith (juce::Colours::white, 0.55f), 1.2f).get());
+    ioButton.setClickingTogglesState (true);
+    ioButton.setToggleState (mod != nullptr && ModPainting::isActive (*mod), juce::dontSendNotification);
+    ioButton.onClick = [this]
+    {
+        if (mod != nullptr)
+            mod->enabled = ioButton.getToggleState();
+        updateButtonVisibility();
+        repaint();
+    };
+
+    configButton.setImages (strokedIcon (&StyleSheet::settingsIcon, juce::Colours::white, 2.0f).get());
+    configButton.onClick = [this]
+    {
+        if (mod != nullptr && ModPainting::isActive (*mod))
+            if (auto* toolbar = getToolbar())
+                toolbar->showPanel (*mod);
+    };
+
+    linkButton.setImages (strokedIcon (&StyleSheet::linkIcon, colour.withBrightness (0.5f).withSaturation (0.15f), 1.2f).get(),
+                          nullptr, nullptr, nullptr,
+                          strokedIcon (&StyleSheet::linkIcon, colour.withLightness (0.66f), 1.2f).get());
+    linkButton.setClickingTogglesState (true);
+    linkButton.onClick = [this]
+    {
+        if (mod != nullptr)
+            ModLinking::setArmed (*sharedData, *mod, linkButton.getToggleState());
+        updateButtonVisibility();
+    };
+
+    for (auto* b : { &ioButton, &configButton, &linkButton })
+    {
+        b->setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
+        addChildComponent (b);
+    }
+
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+ModToolbar::ModSelector::~ModSelector()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+ModToolbar* ModToolbar::ModSelector::getToolbar() const
+{
+    return findParentComponentOfClass<ModToolbar>();
+}
+
+void ModToolbar::ModSelector::linkFocusedModTo (MidiParam* param, bool toggle)
+{
+    if (param == nullptr || mod == nullptr)
+        return;
+
+    if (auto* toolbar = getToolbar())
+        ModLinking::link (*toolbar->getProcessor(), *mod, param, toggle);
+}
+
+void ModToolbar::ModSelector::mouseDown (const juce::MouseEvent& e)
+{
+    if (mod == nullptr)
+        return;
+
+    auto* toolbar = getToolbar();
+    if (! ModLinking::handlePress (*sharedData, toolbar != nullptr ? toolbar->getProcessor() : nullptr, *mod, e))
+        return;
+
+    sharedData->linkMode = false;
+    sharedData->linkingMod = nullptr;
+    linkButton.setToggleState (false, juce::sendNotificationSync);
+    linkButton.repaint();
+    updateButtonVisibility();
+}
+
+void ModToolbar::ModSelector::updateButtonVisibility()
+{
+    if (mod == nullptr)
+        return;
+
+    if (isMouseOver (true))
+    {
+        showAtOnce (ioButton);
+        showAtOnce (linkButton);
+        if (mod->getType() != AutoMod::NONE)
+            showAtOnce (configButton);
+        else
+            configButton.setVisible (false);
+        return;
+    }
+
+    fadeOut (ioButton);
+    fadeOut (configButton);
+
+    linkButton.setToggleState (sharedData->linkingMod.get() == mod.get(), juce::dontSendNotification);
+    if (linkButton.getToggleState())
+        showAtOnce (linkButton);
+    else
+        fadeOut (linkButton);
+}
+
+void ModToolbar::ModSelector::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    ioButton.setBounds (4, 4, 15, 15);
+    configButton.setBounds (w - 15 - 4, 4, 15, 15);
+    linkButton.setBounds (4, h - 15 - 4, 15, 15);
+}
+
+void ModToolbar::ModSelector::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    if (h < 15 || w < 40 || mod == nullptr)
+        return;
+
+    const auto active = ModPainting::isActive (*mod);
+    auto background = getToggleState() ? mod->colour.withBrightness (0.4f).withSaturation (0.6f)
+                                       : mod->colour.withBrightness (0.2f).withSaturation (0.3f);
+    if (! active)
+        background = background.withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
+
+    g.setColour (background);
+    g.fillRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f);
+
+    const auto ink = background.withLightness (0.6f);
+
+    if (mod->getType() == AutoMod::NONE)
+    {
+        emptyIcon.setStrokeFill (ink);
+        emptyIcon.drawWithin (g, { (float) (w / 2 - 10), (float) (h / 2 - 10), 20.0f, 20.0f }, juce::RectanglePlacement::centred, 0.8f);
+    }
+
+    g.setColour (active ? ink : ink.withAlpha (0.5f));
+    g.setFont (14.0f);
+    g.drawText (ModPainting::kindLabel (mod->getType(), false), 0, 4, w, 12, juce::Justification::centred, true);
+
+    if (active)
+        ModPainting::paintOutputTrace (g, mod->getLatestData(),
+                                       { 4.0f, (float) (h / 2 - 6), (float) (w - 8), (float) (h / 2 - 8) }, mod->colour);
+}
+
+//==============================================================================
+ModToolbar::ModToolbar (InternalPlugin* processorToShow)
+    : recorder (processorToShow), processor (processorToShow)
+{
+    jassert (processor != nullptr);
+
+    addAndMakeVisible (recorder);
+    for (auto* b : { &nextButton, &prevButton, &addButton })
+    {
+        b->getProperties().set ("square", true);
+        b->getProperties().set ("alwaysOn", true);
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkgrey);
+        b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        addAndMakeVisible (b);
+    }
+    prevButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    addButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+
+    nextButton.onClick = [this]
+    {
+        if (firstVisible + 5 < processor->getNumMods())
+            ++firstVisible;
+        resized();
+    };
+    prevButton.onClick = [this]
+    {
+        if (firstVisible > 0)
+            --firstVisible;
+        resized();
+    };
+    addButton.onClick = [this]
+    {
+        processor->addMod (AutoMod::NONE);
+        focusedIndex = processor->getNumMods() - 1;
+        refreshUI();
+    };
+
+    addMouseListener (this, true);
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<ModToolbar> (this)]
+    {
+        if (auto* self = weak.get())
+            self->rebuildEditors();
+    });
+
+    setSize (430, 210);
+    processor->addChangeListener (this);
+    processor->modsBroadcaster.addChangeListener (this);
+    startTimer (100);
+    refreshUI();
+}
+
+ModToolbar::~ModToolbar()
+{
+    processor->removeChangeListener (this);
+    processor->modsBroadcaster.removeChangeListener (this);
+    removeMouseListener (this);
+    for (int i = selectors.size(); --i >= 0;)
+        selectors.remove (i);
+}
+
+juce::PopupMenu ModToolbar::buildTypeMenu()
+{
+    struct Item
+    {
+        const char* label;
+        int kind;
+        juce::DrawablePath StyleSheet::* icon;
+    };
+
+    static const Item items[] = { { "LFO", AutoMod::LFO, &StyleSheet::lfoIcon },
+                                  { "ADSR", AutoMod::ADSR, &StyleSheet::envelopeIcon },
+                                  { "Step Seq", AutoMod::STEP_SEQUENCE, &StyleSheet::stepsIcon },
+                                  { "Curve", AutoMod::CURVE, &StyleSheet::followerIcon },
+                                  { "Meta", AutoMod::META, &StyleSheet::powerIcon },
+                                  { "Env Follower", AutoMod::ENV_FOLLOWER, &StyleSheet::followerIcon } };
+
+    juce::PopupMenu menu;
+    for (const auto& item : items)
+    {
+        juce::PopupMenu::Item entry (item.label);
+        entry.setID (item.kind);
+        if (auto* style = defaultStyle())
+            entry.setImage ((style->*item.icon).createCopy());
+        menu.addItem (std::move (entry));
+    }
+    return menu;
+}
+
+void ModToolbar::showPanel (AutoMod& mod)
+{
+    const auto slot = ModLinking::slotOf (*processor, mod);
+    if (slot >= 0 && onShowPanel)
+        onShowPanel (slot);
+}
+
+//==============================================================================
+void ModToolbar::rebuildEditors()
+{
+    if (processor->isLoadingOrSaving())
+        return;
+
+    for (int i = 0; i < processor->getNumMods(); ++i)
+        if (auto mod = processor->getMod (i); mod != nullptr && mod->rebuild)
+            processor->setMod (i, mod->getType());
+
+    const auto slots = processor->mods.acquire();
+    const auto count = (int) slots->slots.size();
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto mod = slots->slots[(size_t) i].mod;
+        int found = -1;
+        for (int j = 0; j < selectors.size() && found < 0; ++j)
+            if (selectors[j]->mod == mod)
+                found = j;
+
+        if (found < 0)
+            addAndMakeVisible (selectors.insert (i, new ModSelector (mod)));
+        else if (found != i)
+            selectors.move (found, i);
+    }
+
+    while (selectors.size() > count)
+    {
+        removeChildComponent (selectors.getLast());
+        selectors.removeLast();
+    }
+
+    for (int j = 0; j < selectors.size(); ++j)
+    {
+        auto* tile = selectors[j];
+        if (tile->getParentComponent() != this)
+            addAndMakeVisible (tile);
+        if (auto mod = slots->slots[(size_t) j].mod)
+            tile->setColour (juce::TextButton::buttonColourId, mod->colour);
+        tile->onClick = [this, j]
+        {
+            focusedIndex = j;
+            refreshUI();
+        };
+    }
+
+    refreshUI();
+}
+
+void ModToolbar::refreshUI()
+{
+    if (processor->isLoadingOrSaving())
+        return;
+
+    if (processor->getNumMods() != selectors.size())
+    {
+        rebuildEditors();
+        return;
+    }
+
+    addButton.setVisible (true);
+    for (int i = 0; i < selectors.size(); ++i)
+    {
+        auto* tile = selectors[i];
+        tile->setVisible (true);
+        tile->setToggleState (i == focusedIndex, juce::dontSendNotification);
+        if (tile->mod != nullptr)
+            tile->setColour (juce::TextButton::buttonColourId, tile->mod->colour);
+        tile->repaint();
+    }
+
+    resized();
+    repaint();
+}
+
+void ModToolbar::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    rebuildEditors();
+}
+
+void ModToolbar::timerCallback()
+{
+    auto* touched = sharedData->lastTouchedParam.get();
+    if (touched == nullptr || processor->isLoadingOrSaving() || processor->getNumMods() == selectors.size())
+        return;
+
+    for (int i = 0; i < processor->getNumParams(); ++i)
+        if (processor->getControlParameter (i) == touched)
+        {
+            rebuildEditors();
+            return;
+        }
+}
+
+//==============================================================================
+void ModToolbar::mouseDown (const juce::MouseEvent& e)
+{
+    auto* tile = dynamic_cast<ModSelector*> (e.originalComponent);
+    if (tile == nullptr || ! selectors.contains (tile) || tile->mod == nullptr)
+        return;
+
+    const auto at = e.getEventRelativeTo (tile).getPosition();
+    const auto w = tile->getWidth(), h = tile->getHeight();
+    auto mod = tile->mod;
+
+    if (mod->getType() == AutoMod::NONE && std::abs (at.x - w / 2) <= 20 && std::abs (at.y - h / 2) <= 20)
+        buildTypeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (tile),
+                                       [mod] (int result) { myMenuCallback (result, mod); });
+
+    tile->setToggleState (true, juce::dontSendNotification);
+
+    if (at.x <= 20 && at.y <= 20)
+        mod->enabled = ! ModPainting::isActive (*mod);
+
+    if (at.x >= w - 20 && at.y <= 20)
+    {
+        if (ModPainting::isActive (*mod))
+        {
+            showPanel (*mod);
+        }
+        else if (const auto index = ModLinking::slotOf (*processor, *mod); index >= 0)
+        {
+            if (mod->getType() != AutoMod::NONE)
+                processor->setMod (index, AutoMod::NONE);
+            else
+                processor->removeMod (index);
+        }
+    }
+
+    refreshUI();
+}
+
+//==============================================================================
+void ModToolbar::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto side = (float) juce::jmax (h, 80);
+
+    recorder.setBounds (0, h / 2, (int) side, h / 2);
+
+    const auto a = (float) w - 2.0f * side - 8.0f;
+    const auto n = (int) (a / 100.0f);
+    if (n <= 0)
+        return;
+
+    const auto fn = (float) n;
+    const auto d = (float) recorder.getRight() + 4.0f;
+    auto rowStart = d;
+    auto pitch = a / fn;
+    const auto tileCount = selectors.size();
+
+    if (n < tileCount)
+    {
+        prevButton.setVisible (firstVisible != 0);
+        if (prevButton.isVisible())
+        {
+            prevButton.setBounds ((int) d, 0, 15, h);
+            rowStart = d + 17.0f;
+            pitch -= 17.0f / fn;
+        }
+
+        nextButton.setVisible (n + firstVisible < tileCount);
+        if (nextButton.isVisible())
+        {
+            nextButton.setBounds ((int) (d + a - 15.0f - 2.0f), 0, 15, h);
+            pitch -= 15.0f / fn;
+            addButton.setVisible (false);
+        }
+        else
+        {
+            pitch -= 22.0f / fn;
+            addButton.setVisible (true);
+        }
+    }
+    else
+    {
+        prevButton.setVisible (false);
+        nextButton.setVisible (false);
+        pitch -= 22.0f / fn;
+        addButton.setVisible (true);
+    }
+
+    juce::Component* lastTile = nullptr;
+    for (int i = 0; i < tileCount; ++i)
+    {
+        const auto shown = i >= firstVisible && i < firstVisible + n;
+        selectors[i]->setVisible (shown);
+        if (shown)
+        {
+            selectors[i]->setBounds ((int) (rowStart + (float) (i - firstVisible) * pitch), 0, (int) (pitch - 1.0f), h);
+            lastTile = selectors[i];
+        }
+    }
+
+    addButton.setBounds (lastTile != nullptr ? lastTile->getRight() + 2 : 2, 0, 20, h);
+}
+
+void ModToolbar::paint (juce::Graphics& g)
+{
+    const auto panel = findColour (panelId);
+    g.setGradientFill (juce::ColourGradient (panel.withAlpha (0.0f), 0.0f, 0.0f, panel, 0.0f, (float) getHeight(), false));
+    g.fillAll();
+
+    g.setColour (findColour (textId).withAlpha (0.66f));
+    g.setFont (juce::Font (11.0f, juce::Font::italic));
+    g.drawText ("Recorder", recorder.getX(), 0, recorder.getWidth(), getHeight() / 2, juce::Justification::centred, true);
+}

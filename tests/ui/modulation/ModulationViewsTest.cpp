@@ -1,0 +1,327 @@
+// The views that follow a processor's modulator slots: the toolbar strip, the modulation
+// panel and the synthesizer's modulator row, each reconciled with the real slot list.
+
+#include "ModUITestSupport.h"
+
+#include "ui/modulation/AutoModLayout.h"
+#include "ui/modulation/BlankModUI.h"
+#include "ui/modulation/ModRow.h"
+#include "ui/modulation/ModToolbar.h"
+#include "ui/modulation/WaveGenModUI.h"
+
+using namespace lumenara::test;
+
+using Toolbar = ModUITest;
+
+TEST_F (Toolbar, AStripFortyFiveHighFitsTwoTilesAfterTheRecorder)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::ADSR, AutoMod::NONE });
+    ModToolbar toolbar (&processor);
+    toolbar.setSize (430, 45);
+    toolbar.rebuildEditors();
+
+    EXPECT_EQ (toolbar.getRecorder().getBounds(), juce::Rectangle<int> (0, 22, 80, 22));
+    ASSERT_EQ (toolbar.getNumTiles(), 3);
+    EXPECT_EQ (toolbar.getTile (0)->getX(), 84);
+    EXPECT_TRUE (toolbar.getTile (1)->isVisible());
+    EXPECT_FALSE (toolbar.getTile (2)->isVisible());
+    EXPECT_TRUE (toolbar.getNextButton().isVisible());
+    EXPECT_FALSE (toolbar.getAddButton().isVisible());
+
+    // Too narrow for any tile: only the recorder is placed.
+    const auto before = toolbar.getTile (0)->getBounds();
+    toolbar.setSize (200, 60);
+    EXPECT_EQ (toolbar.getRecorder().getBounds(), juce::Rectangle<int> (0, 30, 80, 30));
+    EXPECT_EQ (toolbar.getTile (0)->getBounds(), before);
+}
+
+TEST_F (Toolbar, NextAdvancesOnlyWhileFiveMoreSlotsFollow)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::LFO, AutoMod::LFO, AutoMod::LFO, AutoMod::LFO, AutoMod::LFO });
+    ModToolbar toolbar (&processor);
+    toolbar.setSize (430, 45);
+    toolbar.rebuildEditors();
+
+    toolbar.getNextButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (toolbar.getFirstVisible(), 1);
+    toolbar.getNextButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (toolbar.getFirstVisible(), 1);
+}
+
+TEST_F (Toolbar, TheTypeMenuOffersSixKindsAndChoosingWaitsForTheProcessor)
+{
+    const auto menu = ModToolbar::buildTypeMenu();
+    juce::StringArray labels;
+    juce::Array<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        labels.add (it.getItem().text);
+        ids.add (it.getItem().itemID);
+    }
+    EXPECT_EQ (labels, juce::StringArray ({ "LFO", "ADSR", "Step Seq", "Curve", "Meta", "Env Follower" }));
+    EXPECT_EQ (ids, juce::Array<int> ({ 1, 3, 4, 6, 5, 2 }));
+
+    setSlots ({ AutoMod::NONE });
+    ModToolbar toolbar (&processor);
+    toolbar.setSize (430, 45);
+    toolbar.rebuildEditors();
+    auto placeholder = mod (0);
+
+    myMenuCallback (0, placeholder);     // dismissed
+    EXPECT_EQ (placeholder->getType(), AutoMod::NONE);
+    myMenuCallback (AutoMod::LFO, placeholder);
+    EXPECT_EQ (mod (0), placeholder);
+
+    toolbar.rebuildEditors();
+    EXPECT_EQ (mod (0)->getType(), AutoMod::LFO);
+    EXPECT_NE (mod (0), placeholder);
+    EXPECT_EQ (toolbar.getTile (0)->mod, mod (0));
+}
+
+TEST_F (Toolbar, TheTopRightCornerOpensEmptiesOrRemoves)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::NONE });
+    ModToolbar toolbar (&processor);
+    int opened = -1;
+    toolbar.onShowPanel = [&opened] (int slot) { opened = slot; };
+    toolbar.setSize (430, 45);
+    toolbar.rebuildEditors();
+
+    auto corner = [&toolbar] (int i)
+    {
+        auto* tile = toolbar.getTile (i);
+        toolbar.mouseDown (pressOn (*tile, { (float) tile->getWidth() - 5.0f, 5.0f }));
+    };
+
+    corner (0);
+    EXPECT_EQ (opened, 0);
+
+    corner (1);   // the empty slot goes
+    EXPECT_EQ (processor.getNumMods(), 1);
+
+    mod (0)->enabled = false;
+    corner (0);   // a disabled LFO is emptied
+    EXPECT_EQ (mod (0)->getType(), AutoMod::NONE);
+    ASSERT_EQ (toolbar.getNumTiles(), 1);
+
+    // The top-left corner switches the modulator.
+    processor.setMod (0, AutoMod::LFO);
+    toolbar.rebuildEditors();
+    toolbar.mouseDown (pressOn (*toolbar.getTile (0), { 5.0f, 5.0f }));
+    EXPECT_FALSE (mod (0)->enabled.load());
+    toolbar.mouseDown (pressOn (*toolbar.getTile (0), { 5.0f, 5.0f }));
+    EXPECT_TRUE (mod (0)->enabled.load());
+}
+
+TEST_F (Toolbar, ATilePaintsInItsModulatorsColour)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::NONE });
+    ModToolbar toolbar (&processor);
+    toolbar.setSize (430, 45);
+    toolbar.rebuildEditors();
+
+    auto* tile = toolbar.getTile (0);
+    ASSERT_TRUE (tile->getToggleState());
+    const auto image = snapshot (*tile);
+    const auto expected = mod (0)->colour.withBrightness (0.4f).withSaturation (0.6f);
+    EXPECT_TRUE (coloursClose (image.getPixelAt (tile->getWidth() - 8, tile->getHeight() - 4), expected, 3));
+
+    auto* empty = toolbar.getTile (1);
+    const auto emptyImage = snapshot (*empty);
+    const auto dim = mod (1)->colour.withBrightness (0.2f).withSaturation (0.3f).withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
+    EXPECT_TRUE (coloursClose (emptyImage.getPixelAt (empty->getWidth() - 8, empty->getHeight() - 4), dim, 3));
+}
+
+//==============================================================================
+using Panel = ModUITest;
+
+TEST_F (Panel, AtItsFirstSizeTwoTabsAndTheRightColumn)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::ADSR });
+    AutoModLayout panel (&processor, 0);
+    panel.rebuildEditors();
+
+    ASSERT_EQ (panel.getNumTabs(), 2);
+    EXPECT_EQ (panel.getTab (0)->getBounds(), juce::Rectangle<int> (0, 0, 82, 21));
+    EXPECT_EQ (panel.getTab (1)->getBounds(), juce::Rectangle<int> (83, 0, 82, 21));
+    EXPECT_EQ (panel.getAddButton().getBounds(), juce::Rectangle<int> (167, 0, 20, 20));
+    EXPECT_EQ (panel.getEditor (0)->getBounds(), juce::Rectangle<int> (4, 28, 348, 174));
+    EXPECT_EQ (panel.getParamChooser().getBounds(), juce::Rectangle<int> (360, 4, 66, 20));
+    EXPECT_EQ (panel.getAmountSlider().getBounds(), juce::Rectangle<int> (360, 28, 20, 178));
+    EXPECT_EQ (panel.getParamKnob().getBounds(), juce::Rectangle<int> (406, 28, 20, 178));
+
+    EXPECT_NE (dynamic_cast<WaveGenModUI*> (panel.getEditor (0)), nullptr);
+    EXPECT_TRUE (panel.getEditor (0)->isVisible());
+    EXPECT_FALSE (panel.getEditor (1)->isVisible());
+}
+
+TEST_F (Panel, OpeningOnAParameterMakesItTheLastTouched)
+{
+    setSlots ({ AutoMod::LFO });
+    AutoModLayout panel (&processor, 2);
+    EXPECT_TRUE (pumpUntil ([this] { return shared->lastTouchedParam.get() == &param (2); }));
+
+    shared->lastTouchedParam = &param (1);
+    EXPECT_TRUE (pumpUntil ([&panel] { return panel.getParamIndex() == 1; }));
+    EXPECT_EQ (panel.getParamKnob().getMidiParam(), &param (1));
+}
+
+TEST_F (Panel, TheFocusWrapsAndTheAmountSliderWritesTheFocusedSlot)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::ADSR, AutoMod::META });
+    AutoModLayout panel (&processor, 0);
+    panel.rebuildEditors();
+
+    panel.setFocusedMod (7);
+    EXPECT_EQ (panel.getFocusedMod(), 1);
+    EXPECT_TRUE (panel.getTab (1)->getToggleState());
+
+    panel.getAmountSlider().setValue (-50.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (amount (0, 1), -0.5f);
+    EXPECT_FLOAT_EQ (amount (0, 0), 0.0f);
+}
+
+TEST_F (Panel, APanelOnNoParameterShowsNoneAndWritesNoAmount)
+{
+    setSlots ({ AutoMod::LFO });
+    AutoModLayout panel (&processor, 99);
+    panel.rebuildEditors();
+    pumpMessages (50);
+
+    ASSERT_NE (panel.getParamKnob().getMidiParam(), nullptr);
+    EXPECT_EQ (panel.getParamKnob().getMidiParam()->getName (10), "none");
+    panel.getAmountSlider().setValue (70.0, juce::sendNotificationSync);
+    for (int p = 0; p < processor.getNumParams(); ++p)
+        EXPECT_FLOAT_EQ (amount (p, 0), 0.0f);
+}
+
+TEST_F (Panel, TheFocusedTabSwitchesEmptiesAndRemoves)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::ADSR });
+    AutoModLayout panel (&processor, 0);
+    panel.rebuildEditors();
+
+    auto press = [&panel] (bool left)
+    {
+        auto* tab = panel.getTab (panel.getFocusedMod());
+        panel.mouseDown (pressOn (*tab, { left ? 3.0f : (float) tab->getWidth() - 3.0f, 10.0f }));
+    };
+
+    press (true);
+    EXPECT_FALSE (mod (0)->enabled.load());
+    press (true);
+    EXPECT_TRUE (mod (0)->enabled.load());
+
+    press (false);   // an active modulator: the right square does nothing
+    EXPECT_EQ (mod (0)->getType(), AutoMod::LFO);
+
+    press (true);
+    press (false);
+    EXPECT_EQ (mod (0)->getType(), AutoMod::NONE);
+
+    panel.rebuildEditors();
+    EXPECT_NE (dynamic_cast<BlankModUI*> (panel.getEditor (0)), nullptr);
+    press (false);
+    EXPECT_EQ (processor.getNumMods(), 1);
+    EXPECT_EQ (mod (0)->getType(), AutoMod::ADSR);
+}
+
+TEST_F (Panel, AKindChosenInTheEditorReplacesTheSlotAndItsEditor)
+{
+    setSlots ({ AutoMod::NONE });
+    processor.setAsMasterProcessor (true);
+    processor.prepareToPlay (44100.0, 441);
+    ASSERT_TRUE (waitUntilLoaded (processor));
+    AutoModLayout panel (&processor, 0);
+    panel.rebuildEditors();
+
+    auto* chooser = dynamic_cast<BlankModUI*> (panel.getEditor (0));
+    ASSERT_NE (chooser, nullptr);
+    chooser->getButton (2)->triggerClick();   // "lfo"
+
+    // The processor's next block announces the new kind; the panel then replaces the slot.
+    EXPECT_TRUE (pumpUntil ([this, &panel]
+    {
+        runBlocks (processor, 1);
+        return dynamic_cast<WaveGenModUI*> (panel.getEditor (0)) != nullptr;
+    }, 5000));
+    EXPECT_EQ (mod (0)->getType(), AutoMod::LFO);
+}
+
+//==============================================================================
+using Row = ModUITest;
+
+TEST_F (Row, PinnedContainersAreCentredAtFullWidth)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::ADSR, AutoMod::META });
+    ModRow row (&processor);
+    row.setSize (950, 200);
+    row.rebuildEditors();
+    pumpUntil ([&row] { return row.getNumContainers() == 3 && row.getContainer (2)->getX() == 591; }, 3000);
+
+    ASSERT_EQ (row.getNumContainers(), 3);
+    const int xs[] = { 87, 339, 591 };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (row.getContainer (i)->getBounds(), juce::Rectangle<int> (xs[i], 0, 250, 200)) << i;
+    EXPECT_EQ (row.getAddButton().getBounds(), juce::Rectangle<int> (843, 0, 20, 200));
+}
+
+TEST_F (Row, AnUnpinnedContainerShrinksOnceAnotherIsFocused)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::ADSR });
+    ModRow row (&processor);
+    row.setSize (950, 200);
+    row.rebuildEditors();
+
+    auto* first = row.getContainer (0);
+    first->lockButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_FALSE (first->isPinned());
+    EXPECT_EQ (row.getFocusedMod(), mod (0).get());
+
+    row.mouseDown (pressOn (*row.getContainer (1), { 100.0f, 100.0f }));
+    EXPECT_TRUE (pumpUntil ([first] { return first->getWidth() == ModRow::narrowWidth; }, 3000));
+    EXPECT_FALSE (first->editor->isVisible());
+}
+
+TEST_F (Row, LoadEmptiesADisabledModulatorAndRemovesAnEmptySlot)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::ADSR });
+    ModRow row (&processor);
+    row.setSize (950, 200);
+    row.rebuildEditors();
+    auto adsr = mod (1);
+
+    mod (0)->enabled = false;
+    row.getContainer (0)->loadButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (mod (0)->getType(), AutoMod::NONE);
+    EXPECT_NE (dynamic_cast<BlankModUI*> (row.getContainer (0)->editor.get()), nullptr);
+
+    row.getContainer (0)->loadButton.triggerClick();
+    pumpMessages (20);
+    row.rebuildEditors();
+    ASSERT_EQ (processor.getNumMods(), 1);
+    ASSERT_EQ (row.getNumContainers(), 1);
+    // The remaining modulator keeps its settings: it is shown, not rebuilt.
+    EXPECT_EQ (mod (0), adsr);
+    EXPECT_EQ (row.getContainer (0)->mod, adsr);
+}
+
+TEST_F (Row, LinkingFromAContainer)
+{
+    setSlots ({ AutoMod::LFO });
+    ModRow row (&processor);
+    row.setSize (950, 200);
+    row.rebuildEditors();
+    VQ_Slider knob (&param (1));
+
+    auto* container = row.getContainer (0);
+    container->linkButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (shared->linkMode);
+    container->mouseDown (pressOn (knob, { 2.0f, 2.0f }));
+    EXPECT_FLOAT_EQ (amount (1, 0), 1.0f);
+    EXPECT_FALSE (shared->linkMode);
+}
