@@ -25,6 +25,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     auto* sheet = style();
 
     modToolbar = std::make_unique<ModToolbar> (processor);
+    modToolbar->onShowPanel = [this] (int slot) { showAutomation (nullptr, slot); };
 
     notificationScreen = std::make_unique<NotificationScreen> (processor);
     addChildComponent (*notificationScreen);

@@ -2,7 +2,7 @@
 
 #include "CPU_Monitor.h"
 #include "MetronomeWidget.h"
-#include "ModToolbar.h"
+#include "ui/modulation/ModToolbar.h"
 #include "NotificationScreen.h"
 #include "PresetQuickLaunch.h"
 #include "PresetsComboBox.h"

@@ -3,7 +3,7 @@
 #include "AP_Layout.h"
 
 #include "AccountUI.h"
-#include "AutoModLayout.h"
+#include "ui/modulation/AutoModLayout.h"
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
 #include "PresetBrowserLayout.h"
@@ -188,10 +188,7 @@ void AP_Layout::showAutomation (MidiParam* param, int modIndex)
     auto* panel = new AutoModLayout (processor, index);
 
     if (modIndex != -1)
-    {
-        panel->focusedMod = modIndex;
-        panel->refreshUI();
-    }
+        panel->setFocusedMod (modIndex);
 
     showEditorDialog (panel, "Mods");
 }

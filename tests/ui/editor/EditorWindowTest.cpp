@@ -5,7 +5,7 @@
 #include "ui/editor/EditorDialogs.h"
 #include "ui/editor/PresetSavePanel.h"
 #include "ui/editor/PresetBrowserLayout.h"
-#include "ui/editor/AutoModLayout.h"
+#include "ui/modulation/AutoModLayout.h"
 
 #include "framework/globals.h"
 #include "EditorTestSupport.h"
@@ -237,7 +237,7 @@ TEST_F (EditorWindow, MixModsOpensTheModsPanelOnTheFirstParameterForAForeignOne)
     auto* panel = findInside<AutoModLayout> (findEditorDialog ("Mods"));
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getParamIndex(), 0);
-    EXPECT_EQ (panel->focusedMod, 2);
+    EXPECT_EQ (panel->getFocusedMod(), 2);
 }
 
 TEST_F (EditorWindow, LiveHoldsTheProcessorOnWhileAChildIsPressed)
