@@ -1,5 +1,8 @@
 #include "PresetIndex.h"
 
+#include <cstring>
+#include <string>
+
 const juce::StringArray& PresetIndex::searchKeys()
 {
     static const juce::StringArray keys { "name", "group", "comments", "tags", "title", "preset_name", "pack_name" };
@@ -21,11 +24,16 @@ PresetIndex::Ptr PresetIndex::build (const juce::ValueTree& presets)
 
     for (const auto& child : presets)
     {
-        Item item { child.createCopy(), {} };
-
+        // The searched values in one text, one per line: a search then looks for each word in
+        // one text per entry. No word holds a line break, so none matches across two values.
+        juce::String text;
         for (const auto& id : ids)
             if (const auto* value = child.getPropertyPointer (id))
-                item.values.add (value->toString().toLowerCase());
+                text << value->toString().toLowerCase() << '\n';
+
+        Item item { child.createCopy(), {} };
+        if (text.isNotEmpty())
+            item.values.add (text);
 
         index->items.push_back (std::move (item));
     }
@@ -57,14 +65,24 @@ juce::Array<juce::ValueTree> PresetIndex::search (const juce::String& text, cons
     if (tokens.isEmpty())
         return found;
 
+    // Compared as UTF-8 bytes: one lower-case text contains another exactly when its bytes
+    // contain the other's.
+    std::vector<std::string> words;
+    for (const auto& t : tokens)
+        words.emplace_back (t.toStdString());
+
     for (const auto& item : items)
     {
         if (shouldStop && shouldStop())
             break;
 
-        const auto matches = std::any_of (item.values.begin(), item.values.end(), [&tokens] (const juce::String& value)
+        if (item.values.isEmpty())
+            continue;
+
+        const auto* text = item.values.getReference (0).toRawUTF8();
+        const auto matches = std::any_of (words.begin(), words.end(), [text] (const std::string& w)
         {
-            return std::any_of (tokens.begin(), tokens.end(), [&value] (const juce::String& t) { return value.contains (t); });
+            return std::strstr (text, w.c_str()) != nullptr;
         });
 
         if (matches)

@@ -107,6 +107,37 @@ TEST_F (PresetListTest, ProgramChangesStepOnlyTheMaster)
     EXPECT_EQ (other.getCurrentPresetName(), "A");
 }
 
+TEST_F (PresetListTest, TheFirstBlockLoadsTheDefaultPresetButNeverOverValuesAHostHasSet)
+{
+    {
+        ScaleProcessor source;
+        source.getControlParameter (0)->setParamValue (6.0f);
+        ASSERT_TRUE (source.saveCurrentPresetAs ("Default").wasOk());
+    }
+
+    auto firstBlock = [] (ScaleProcessor& p)
+    {
+        p.setAsMasterProcessor (true);
+        p.prepareToPlay (44100.0, 256);
+        ASSERT_TRUE (waitUntilLoaded (p));
+        runBlocks (p, 1, 256);
+        pumpMessages (100);
+        ASSERT_TRUE (waitUntilLoaded (p));
+    };
+
+    ScaleProcessor fresh;
+    firstBlock (fresh);
+    EXPECT_EQ (fresh.getCurrentPresetName(), "Default");
+    EXPECT_FLOAT_EQ (fresh.getControlParameter (0)->getParamValue(), 6.0f);
+
+    // A host that sets a value before the first block (and restores no state) keeps it.
+    ScaleProcessor moved;
+    moved.getControlParameter (0)->setValueNotifyingHost (0.2f);
+    firstBlock (moved);
+    EXPECT_TRUE (moved.getCurrentPresetName().isEmpty());
+    EXPECT_NEAR (moved.getControlParameter (0)->getValue(), 0.2f, 1.0e-6f);
+}
+
 TEST_F (PresetListTest, TheRefreshGivesFilesTheirProperNamesAndNeverDeletesOne)
 {
     const auto pack = userPlugin().getChildFile ("Warm");
