@@ -585,13 +585,23 @@ void InternalPlugin::applyPresetScan (const std::vector<PresetScanner::Found>& f
 void InternalPlugin::applyPresetFiles (const juce::Array<juce::ValueTree>& entries)
 {
     // What the files say fills in what the library does not know of presets the store does
-    // not know; the store's own descriptions are left as they are.
+    // not know (every entry of the name, before duplicates go); the store's own descriptions
+    // are left as they are.
+    std::unordered_map<juce::String, juce::ValueTree> files;
     for (const auto& tree : entries)
     {
-        auto entry = getMetaForPreset (tree["name"].toString());
-        if (entry.hasProperty ("id"))
+        const auto name = tree["name"].toString();
+        getMetaForPreset (name);
+        files.emplace (toProperName (name).toLowerCase(), tree);
+    }
+
+    for (auto entry : presetsTree)
+    {
+        const auto found = files.find (toProperName (entry["name"].toString()).toLowerCase());
+        if (entry.hasProperty ("id") || found == files.end())
             continue;
 
+        const auto& tree = found->second;
         for (int i = 0; i < tree.getNumProperties(); ++i)
             if (const auto key = tree.getPropertyName (i); ! entry.hasProperty (key))
                 entry.setProperty (key, tree[key], nullptr);

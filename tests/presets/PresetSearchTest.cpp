@@ -1,7 +1,8 @@
-// Searching a processor's presets: which entries a text finds, and the searcher thread that
-// hands its matches to the message thread.
+// Searching a processor's presets: which entries a text finds, the searcher thread that hands
+// its matches to the message thread, and the master's one clean-up of its library entries.
 
 #include "framework/FrameworkTestProcessors.h"
+#include "presets/PresetFolders.h"
 #include "presets/PresetIndex.h"
 
 #include <gtest/gtest.h>
@@ -97,4 +98,40 @@ TEST (PresetSearch, TheSearcherAppendsCopiesOnTheMessageThread)
     juce::ValueTree second ("results");
     p.getPresetsMatching ("keys", second);
     ASSERT_TRUE (pumpUntil ([&] { return second.getNumChildren() == 1; }, 5000));
+}
+
+TEST (PresetSearch, TheMastersDeepRefreshCleansTheLibraryButNeverItsFiles)
+{
+    PresetFolders::getUserPresets().deleteRecursively();
+    const auto file = PresetFolders::getUserPresets().getChildFile ("Scaler/Warm/Pad.fx");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<Preset name=\"Pad\" tags=\"from the file\"><asset id=\"3\"/></Preset>");
+
+    ScaleProcessor p;
+    juce::ValueTree presets ("presets");
+    for (auto [name, pack, path] : { std::tuple { "Pad", "Warm", "" }, std::tuple { "Pad", "Warm", "/later" },
+                                     std::tuple { "Lost", "Warm", "" }, std::tuple { "Old", "Scaler", "" } })
+    {
+        auto e = entry (name, { { "pack", pack } });
+        if (juce::String (path).isNotEmpty())
+            e.setProperty ("path", path, nullptr);
+        if (juce::String (name) == "Old")
+            e.setProperty ("id", 9, nullptr);
+        presets.appendChild (e, nullptr);
+    }
+    p.setPresetsTree (presets);
+
+    p.setAsMasterProcessor (true);
+    ASSERT_TRUE (pumpUntil ([&] { return p.getPresetSearcher().hasDeepRefreshed() && ! p.getPresetSearcher().isThreadRunning(); }, 10000));
+    pumpMessages (200);
+
+    // One "Pad" of "Warm" is left (the later one), filled from its file; the entry that points
+    // nowhere and the one filed under the plug-in's own name are gone. The file stays.
+    juce::StringArray names;
+    for (const auto& e : p.presetsTree)
+        names.add (e["name"].toString());
+    EXPECT_EQ (names, juce::StringArray ({ "Pad" }));
+    EXPECT_EQ (p.presetsTree.getChild (0)["tags"].toString(), "from the file");
+    EXPECT_EQ ((int) p.presetsTree.getChild (0).getChildWithName ("asset")["id"], 3);
+    EXPECT_TRUE (file.existsAsFile());
 }
