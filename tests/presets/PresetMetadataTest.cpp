@@ -2,6 +2,7 @@
 // who owns a preset, and what the service's replies do to a processor's presets.
 
 #include "framework/FrameworkTestProcessors.h"
+#include "presets/PresetAsset.h"
 #include "presets/PresetMetadata.h"
 #include "presets/PresetReplies.h"
 
@@ -115,4 +116,31 @@ TEST (PresetReplies, RepliesAreRoutedByTheirPathAndActedOnOnce)
     EXPECT_EQ (p.getMetaForPreset ("Pad")["tags"].toString(), "from the store");
 
     EXPECT_EQ (PresetReplies::classify ({}), PresetReplies::Kind::other);
+}
+
+TEST (PresetMetadata, TheAssetIsFoundInItsChildThenInTheOlderPlaces)
+{
+    auto withAsset = [] (juce::ValueTree meta, juce::ValueTree asset) { meta.appendChild (asset, nullptr); return meta; };
+
+    const std::pair<juce::ValueTree, int> cases[] = {
+        { tree ("meta", {}), -1 },
+        { withAsset (tree ("meta", { { "asset_id", 5 } }), tree ("asset", { { "id", 12 } })), 12 },
+        { withAsset (tree ("meta", { { "asset_id", 5 } }), tree ("asset", { { "id", -1 } })), 5 },   // the child names none
+        { tree ("meta", { { "asset_id", -1 }, { "asset_clip", 7 } }), 7 },
+    };
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (PresetAsset::getAssetId (cases[i].first), cases[i].second) << i;
+
+    // The producer folder "5462" is read as "1"; no asset link, no file.
+    const auto meta = withAsset (tree ("meta", {}), tree ("asset", { { "preview_link", "https://x.invalid/API/Media/5462/a/b_p.mp3" } }));
+    EXPECT_EQ (PresetAsset::getAssetURL (meta).toString (false), "https://x.invalid/API/Media/1/a/b_p.mp3");
+    EXPECT_EQ (PresetAsset::getAssetFile (tree ("meta", {})), juce::File());
+
+    // A preset without an asset owns it; one with an asset only once it is marked owned.
+    ScaleProcessor p;
+    EXPECT_TRUE (p.isAssetOwned());
+    p.getAssetMetaData().setProperty ("id", 4, nullptr);
+    EXPECT_FALSE (p.isAssetOwned());
+    p.setAssetOwned (true);
+    EXPECT_TRUE (p.isAssetOwned());
 }
