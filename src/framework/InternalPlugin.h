@@ -6,6 +6,8 @@
 #include "ObjectWithParamArray.h"
 #include "PlugLoadSave.h"
 #include "online/API_Adaptor.h"
+#include "presets/ChangeCallback.h"
+#include "presets/PresetSearcher.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -86,6 +88,16 @@ public:
     virtual void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
     virtual bool isPresetOwned() const;
     virtual void setPresetOwned (bool owned);
+    virtual bool isAssetOwned();
+    virtual void setAssetOwned (bool owned);
+    virtual void refreshAssetMeta (bool synchronous);
+    virtual void refreshPreset();
+    virtual juce::String getCurrentPresetDebug();
+
+    /** The staff maintenance's repair of the loaded preset (message thread): lines for the
+        staff's report go into report; true when something changed that is worth saving.
+        Processors without a repair change nothing. */
+    virtual bool repairLoadedPreset (juce::StringArray& report) { juce::ignoreUnused (report); return false; }
     virtual void uploadAssets (bool) {}
     void valueChanged (juce::Value&) override {}
     void parameterValueChanged (int index, float value) override;
@@ -122,16 +134,89 @@ public:
     void applyStateTree (juce::ValueTree tree);
 
     //==========================================================================
+    // Presets (InternalPluginPresets.cpp). The files, folders, search and merge rules live in
+    // src/presets; these members hand them the processor's trees and act on what they find.
+    // Message thread unless said otherwise.
+
+    /** Loads a preset by name (proper-cased first); unless forced, the current preset again
+        does nothing. A preset not on disk is asked for from the service and loaded when it
+        arrives. A file that cannot be read, is another product's or holds a state this
+        processor cannot take is reported and left alone, and nothing of it is applied. */
     void loadPreset (const juce::String& name, bool force);
+    void setPreset (int index);
     void nextPreset();
     void prevPreset();
+    void downloadPreset (const juce::String& name);
+
+    /** The file of a preset: the per-user copy, else the machine-wide one, else the factory's;
+        of several copies in one of them the newest (the others are left as they are, and
+        logged). Any thread. */
     juce::File getPresetFile (const juce::String& name) const;
+
+    /** A preset file's tree, or an invalid tree (reported; the file is kept). Any thread. */
     juce::ValueTree loadPresetXml (const juce::File&) const;
+
+    juce::ValueTree getMetaForPreset (const juce::String& name);
+    void addPreset (const juce::File&);
+    void refreshPresetFromFile (const juce::String& name);
+    void removePreset (const juce::String& name);
+    void renamePreset (const juce::String& oldName, const juce::String& newPath);
+
+    /** Writes the current state and metadata as <user Presets>/<getName()>/<pack>/<name>.fx
+        (pack "User"; a staff user's the metadata's "pack", else "Core"). Same-named files of
+        other packs there are set aside. Nothing is written while the processor loads, without
+        a state or without a name. Any thread; holds the load/save lock while it writes. */
+    juce::Result saveCurrentPreset();
+
+    /** Saves the current sound as a new user preset of that name (proper-cased) and makes it
+        the current preset. */
+    juce::Result saveCurrentPresetAs (const juce::String& name);
+
     void clearMetaAndState();
-    void setMetadata (juce::ValueTree);
-    void saveCurrentPreset();
+    void newProgram();
+    void setPresetsTree (juce::ValueTree);
+    juce::StringArray getPresetsList();
+    void refreshPresetsTree();
+
+    /** Rebuilds the preset list from disk on this thread (the message thread). */
+    void refreshPresetsNow();
+
+    juce::StringArray getPresetPacks();
+    juce::StringArray getPresetsInPack (const juce::String& pack);
     void setFavorite (int index, const juce::String& name);
     juce::String getFavorite (int index);
+    void setCurrentAsFavorite (int index);
+    void setLiveMode (bool live);
+
+    // Metadata and assets.
+    juce::ValueTree getCurrentMetadata() const { return metaTree; }
+    void updateLibraryMeta (juce::ValueTree src);
+    void refreshPresetMeta (bool synchronous);
+    void setMetadata (juce::ValueTree);
+    void copyPresetMeta (juce::ValueTree src, juce::ValueTree target);
+    juce::ValueTree getPackTree (bool);
+    juce::var getPresetProperty (const juce::String& key, const juce::var& fallback) const;
+    void setPresetProperty (const juce::String& key, const juce::var& value);
+    int getAssetId();
+    juce::ValueTree getAssetMetaData (juce::ValueTree = {});
+    juce::ValueTree getAssetForPreset (const juce::String& name);
+    juce::URL getAssetURL();
+    juce::File getAssetFile();
+    void addAssetMetaData (juce::ValueTree clip, bool force);
+    bool purchaseCurrentPreset();
+
+    // Searching: matches are appended to results on the message thread.
+    void getPresetsMatching (const juce::String& text, juce::ValueTree results);
+    void checkOnlineForPresets();
+    void searchForPresets (juce::ValueTree query);
+    PresetSearcher& getPresetSearcher() noexcept { return *presetSearcher; }
+
+    /** Acts on the service client's replies that concern presets, newest first, each once. */
+    void APIAdaptorFinished();
+
+    /** Staff tools: 0 refresh the current preset, 1 refresh all, 2 download the pack's
+        presets, 3 export the current preset, 4 export all packs. */
+    void launchPresetScanner (int mode);
 
     //==========================================================================
     void setNumMods (int count);
@@ -187,6 +272,8 @@ public:
     bool loadsDefaultPreset = true;
     juce::String defaultPresetName { "Default" };
     std::atomic<bool> loadRequested { false };
+    juce::String requestedPresetName;
+    juce::uint32 lastStateTime = 0;
     int pluginId = -1;
     API_Adaptor apiAdaptor;
     juce::SharedResourcePointer<MySharedData> sharedData;
@@ -241,6 +328,20 @@ private:
     AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
     AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };
+
+    // Presets (InternalPluginPresets.cpp).
+    std::unique_ptr<PresetSearcher> presetSearcher { createPresetSearcher() };
+    ChangeCallback replyWatcher { apiAdaptor, [this] { APIAdaptorFinished(); } };
+    juce::Array<int> handledReplySerials;
+    PresetIndexCache presetIndex;
+    std::unique_ptr<PresetSearcher> createPresetSearcher();
+    void applyPresetScan (const std::vector<PresetScanner::Found>&);
+    void applyPresetFiles (const juce::Array<juce::ValueTree>&);
+    void addPresetName (const juce::String& name);
+    bool acceptPresetState (const juce::ValueTree& preset, const juce::File& file, juce::MemoryBlock& state) const;
+    void setAsideOtherCopies (const juce::String& name, const juce::File& kept) const;
+    void reportCopies (const juce::String& name, const juce::File& used, const juce::Array<juce::File>& copies) const;
+    juce::File downloadTargetFor (const juce::String& name);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)

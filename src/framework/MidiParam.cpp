@@ -1,5 +1,7 @@
 #include "MidiParam.h"
 
+#include "HostParameterMoves.h"
+
 std::atomic<bool> DawSupportsSyncAutomation { true };
 
 namespace
@@ -61,6 +63,8 @@ MidiParam::MidiParam (const juce::String& name, MidiParam& other)
 
 MidiParam::~MidiParam()
 {
+    HostParameterMoves::forget (this);
+
     stopTimer();
     hostNotifier.cancel();
     stopListening();
@@ -132,6 +136,9 @@ float MidiParam::getValue() const
 
 void MidiParam::setValue (float n)
 {
+    // Only hosts set values this way: the processor's default preset then leaves them alone.
+    HostParameterMoves::mark (this);
+
     if (n != getValue())
         updateValue (n, false, 0.0);
 }

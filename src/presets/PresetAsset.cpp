@@ -28,9 +28,11 @@ int getAssetId (const juce::ValueTree& meta)
 {
     const auto asset = meta.getChildWithName ("asset");
 
+    // An asset child that names no clip (-1) leaves the older places to answer.
     for (const auto& [tree, key] : { std::pair { asset, "id" }, std::pair { meta, "asset_id" }, std::pair { meta, "asset_clip" } })
         if (tree.hasProperty (key))
-            return tree[key].toString().getIntValue();
+            if (const auto id = tree[key].toString().getIntValue(); id != -1)
+                return id;
 
     return -1;
 }

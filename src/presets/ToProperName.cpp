@@ -5,42 +5,42 @@ juce::String toProperName (const juce::String& name)
     juce::String result;
     result.preallocateBytes (name.getNumBytesAsUTF8() + 8);
 
-    bool atWordStart = true;
-    bool inSeparatorRun = false;
-    juce::juce_wchar previous = 0;
+    auto isSeparator = [] (juce::juce_wchar c) { return c == '_' || juce::CharacterFunctions::isWhitespace (c); };
+
+    bool first = true;
+    bool afterSeparator = false;
+    juce::juce_wchar last = 0;   // the last character of the result; none at its start
 
     for (auto p = name.getCharPointer(); ! p.isEmpty();)
     {
-        const auto c = p.getAndAdvance();
+        auto c = p.getAndAdvance();
 
-        if (c == ' ' || c == '_')
+        // "myBank": a capital after a small letter starts a new word.
+        if (juce::CharacterFunctions::isUpperCase (c) && juce::CharacterFunctions::isLowerCase (last))
         {
-            if (! inSeparatorRun)
-                result << ' ';
+            result << ' ';
+            last = ' ';
+        }
 
-            inSeparatorRun = true;
-            atWordStart = true;
-            previous = c;
+        if (isSeparator (c))
+        {
+            afterSeparator = true;
+            first = false;
             continue;
         }
 
-        inSeparatorRun = false;
-
-        if (atWordStart)
+        if (first || afterSeparator)
         {
-            result << juce::CharacterFunctions::toUpperCase (c);
-            atWordStart = false;
-        }
-        else
-        {
-            // "myBank": a capital after a small letter starts a new word.
-            if (juce::CharacterFunctions::isUpperCase (c) && juce::CharacterFunctions::isLowerCase (previous))
+            // "_lead" keeps one blank in front: at the start of the result there is none yet.
+            if (afterSeparator && ! juce::CharacterFunctions::isWhitespace (last))
                 result << ' ';
 
-            result << c;
+            c = juce::CharacterFunctions::toUpperCase (c);
         }
 
-        previous = c;
+        result << c;
+        last = c;
+        first = afterSeparator = false;
     }
 
     return result;

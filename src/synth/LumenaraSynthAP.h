@@ -165,6 +165,7 @@ public:
 
     /** The newest downloaded copy of the bank's tree ("<bank>.fx" below "Presets/SFZ", the
         per-user root first); else the bank an import wrote on this machine ("SampleBanks");
+        else the default instrument's bank when it is the one named (the factory preset's);
         else no file. */
     juce::File getSampleBankSFZFile() const;
 
@@ -174,11 +175,18 @@ public:
 
     /** Throws the downloaded copies of the bank away and reloads the preset, which asks for
         them again. The bank files an import wrote on this machine are never deleted. */
-    void refreshPreset();
+    void refreshPreset() override;
 
     /** The preset name, its product version, the asset's artist and the bank name with the
         bank's product version, one per line; a missing value shows as 0. */
-    juce::String getCurrentPresetDebug();
+    juce::String getCurrentPresetDebug() override;
+
+    /** The staff's repair of presets before they go back to the store (LumenaraSynthRepair.cpp):
+        older presets are reported ("NO ASSET ??!", "NO SOUNDS ??!", "NO ASSET !!") and their
+        instrument imported again; a filter whose envelope opens it past the top, effect slots
+        left live or switched on without a share, and a few effect settings that drown the
+        sound are set back; long releases and low sustains are eased. Message thread. */
+    bool repairLoadedPreset (juce::StringArray& report) override;
 
     //==========================================================================
     // SFZ import (LumenaraSynthImport.cpp).

@@ -59,6 +59,10 @@ juce::File LumenaraSynthAP::getSampleBankSFZFile() const
     if (auto imported = SampleBankFiles::childNamed (SampleBankFiles::getImportFolder(), name); imported.existsAsFile())
         return imported;
 
+    // The factory preset's bank ships with the plug-in.
+    if (auto bundled = findDefaultInstrument(); bundled.getFileName() == name)
+        return bundled;
+
     return {};
 }
 
@@ -129,6 +133,17 @@ void LumenaraSynthAP::loadSampleBank()
 
     const auto treeFile = getSampleBankSFZFile();
 
+    // Nothing on disk to replace the instrument with, or the very bank being read already (the
+    // default instrument at start-up): whatever plays or loads goes on.
+    if (treeFile == juce::File())
+    {
+        apiAdaptor.downloadPreset (name, "SFZ", "User");
+        return;
+    }
+
+    if (loader.isBusy() && loader.getLastFile() == treeFile)
+        return;
+
     loader.stop();
     const StoppableLock walking (instrument.getWalkLock());
     if (! walking.isLocked())
@@ -137,12 +152,6 @@ void LumenaraSynthAP::loadSampleBank()
     // A session restored over the bank that already plays (unchanged on disk) keeps it.
     if (instrument.isLoadedFrom (treeFile))
         return;
-
-    if (treeFile == juce::File())
-    {
-        apiAdaptor.downloadPreset (name, "SFZ", "User");
-        return;
-    }
 
     if (instrument.loadReplacing (treeFile).wasOk())
         return;

@@ -4,6 +4,7 @@
 
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
+#include "PresetHosting.h"
 #include "RenderPlayHead.h"
 
 #include "framework/BoundedFileRead.h"
@@ -39,6 +40,54 @@ juce::Result OfflineRenderer::readMidiFile (const juce::File& file, juce::MidiMe
 
     out.updateMatchedPairs();
     return juce::Result::ok();
+}
+
+namespace
+{
+    /** Runs fn on the message thread (at once when that is this one) and waits for it. */
+    void onMessageThread (std::function<void()> fn)
+    {
+        auto* mm = juce::MessageManager::getInstance();
+        if (mm->isThisTheMessageThread())
+        {
+            fn();
+            return;
+        }
+
+        mm->callFunctionOnMessageThread ([] (void* f) -> void* { (*static_cast<std::function<void()>*> (f))(); return nullptr; }, &fn);
+    }
+}
+
+juce::Result OfflineRenderer::loadPreset()
+{
+    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
+    if (plugin == nullptr)
+        return options.presetName.isEmpty() ? juce::Result::ok() : juce::Result::fail ("--preset needs a processor of this plug-in");
+
+    // An instrument still loading would be cut short by the preset's, which loads it again.
+    if (auto* synth = dynamic_cast<LumenaraSynthAP*> (plugin))
+        waitWhile ([synth] { return synth->isLoadingInstrument(); }, "loading the instrument");
+
+    auto result = juce::Result::ok();
+    onMessageThread ([&] { result = loadPresetForRender (*plugin, options.presetName, options.loadState != juce::File() || options.sfzFile != juce::File()); });
+
+    if (result.wasOk())
+        waitWhile ([plugin] { return plugin->isLoading(); }, "loading the preset");
+
+    return result;
+}
+
+juce::Result OfflineRenderer::savePreset()
+{
+    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
+    if (options.savePresetName.isEmpty())
+        return juce::Result::ok();
+    if (plugin == nullptr)
+        return juce::Result::fail ("--save-preset needs a processor of this plug-in");
+
+    auto result = juce::Result::ok();
+    onMessageThread ([&] { result = savePresetAfterRender (*plugin, options.savePresetName, savedPreset); });
+    return result;
 }
 
 juce::Result OfflineRenderer::restoreState()
@@ -176,6 +225,9 @@ juce::Result OfflineRenderer::run()
     if (auto r = restoreState(); r.failed())
         return r;
 
+    if (auto r = loadPreset(); r.failed())
+        return r;
+
     if (auto r = loadInstrument(); r.failed())
         return r;
 
@@ -271,7 +323,10 @@ juce::Result OfflineRenderer::run()
     processor.setPlayHead (nullptr);
     writer.reset();
 
-    return saveState();
+    if (auto r = saveState(); r.failed())
+        return r;
+
+    return savePreset();
 }
 
 } // namespace lumenara::render

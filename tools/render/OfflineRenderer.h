@@ -24,11 +24,18 @@ public:
     /** Samples written by the last run. */
     juce::int64 getSamplesWritten() const noexcept { return samplesWritten; }
 
+    /** The preset file --save-preset wrote in the last run; no file without one. */
+    juce::File getSavedPreset() const { return savedPreset; }
+
     /** Reads a MIDI file into one sequence with timestamps in seconds. */
     static juce::Result readMidiFile (const juce::File& file, juce::MidiMessageSequence& out);
 
 private:
     juce::Result restoreState();
+
+    /** The preset asked for, or the processor's default one as a host's first block would
+        load it, applied before the first block (message thread). */
+    juce::Result loadPreset();
     juce::Result loadInstrument();
 
     /** Waits while busy() holds, telling stderr every few seconds what it waits for. */
@@ -36,12 +43,14 @@ private:
     static constexpr juce::uint32 progressIntervalMs = 5000;
 
     juce::Result saveState();
+    juce::Result savePreset();
     juce::Result openInput (std::unique_ptr<juce::AudioFormatReader>& reader);
     juce::int64 lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input) const;
 
     juce::AudioProcessor& processor;
     RenderOptions options;
     juce::int64 samplesWritten = 0;
+    juce::File savedPreset;
 };
 
 } // namespace lumenara::render

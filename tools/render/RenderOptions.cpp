@@ -28,6 +28,8 @@ juce::String renderUsage()
            "  --tone HZ               feed a sine of HZ to the input (with --tone-gain DB, default -12)\n"
            "  --load-state FILE       restore a saved host state before rendering\n"
            "  --save-state FILE       write the host state after rendering\n"
+           "  --preset NAME           load the processor's preset NAME before rendering (see --list-presets)\n"
+           "  --save-preset NAME      save the state after rendering as the user preset NAME\n"
            "  --sample-rate HZ        default 48000\n"
            "  --block-size N          default 512\n"
            "  --seconds S             length to render (default: the MIDI or input length plus the tail)\n"
@@ -39,6 +41,7 @@ juce::String renderUsage()
            "  --param NAME=VALUE      set a parameter of the hosted processor, in its own units (repeatable)\n"
            "  --list-effects          print every internal effect as TYPE<TAB>NAME and exit\n"
            "  --list-params           print the hosted processor's parameters and exit\n"
+           "  --list-presets          print the hosted processor's presets as PACK<TAB>NAME and exit\n"
            "  -h, --help              this text\n";
 }
 
@@ -88,6 +91,17 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         else if (flag == "--save-state")                 { if (! file (o.saveState)) return fail ("missing file after --save-state"); }
         else if (flag == "--list-effects")               { o.listEffects = true; }
         else if (flag == "--list-params")                { o.listParameters = true; }
+        else if (flag == "--list-presets")               { o.listPresets = true; }
+        else if (flag == "--preset")
+        {
+            if (! value (o.presetName) || o.presetName.trim().isEmpty()) return fail ("--preset needs a preset name (see --list-presets)");
+            o.presetName = o.presetName.trim();
+        }
+        else if (flag == "--save-preset")
+        {
+            if (! value (o.savePresetName) || o.savePresetName.trim().isEmpty()) return fail ("--save-preset needs a preset name");
+            o.savePresetName = o.savePresetName.trim();
+        }
         else if (flag == "--processor")
         {
             if (! value (o.processorName) || o.processorName.trim().isEmpty()) return fail ("--processor needs an effect name (see --list-effects)");
@@ -158,8 +172,11 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
     if (o.processorName.isNotEmpty() && o.sfzFile != juce::File())
         return fail ("--sfz needs the synthesizer, which --processor replaces");
 
-    if (o.listParameters)
+    if (o.listParameters || o.listPresets)
         return r;
+
+    if (o.presetName.isNotEmpty() && o.loadState != juce::File())
+        return fail ("--preset and --load-state each give the whole state; use one");
 
     if (o.output == juce::File())
         return fail ("no output file given (-o OUT.wav)");

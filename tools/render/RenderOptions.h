@@ -30,6 +30,8 @@ struct RenderOptions
     double toneGainDb = -12.0;
     juce::File loadState;         // host state restored before rendering
     juce::File saveState;         // host state written after rendering
+    juce::String presetName;      // preset loaded by name before rendering
+    juce::String savePresetName;  // the state after rendering saved as a user preset
     juce::File output;
 
     double seconds = 0.0;         // 0: the length of the MIDI or input plus the tail
@@ -43,6 +45,7 @@ struct RenderOptions
     bool showHelp = false;
     bool listEffects = false;
     bool listParameters = false;
+    bool listPresets = false;
 };
 
 /** Parses the command line (without the program name). On failure the error names

@@ -5,6 +5,7 @@
 #include "EffectHosting.h"
 #include "OfflineRenderer.h"
 #include "ParameterSetting.h"
+#include "PresetHosting.h"
 
 #include <iostream>
 
@@ -101,6 +102,17 @@ int main (int argc, char* argv[])
             std::cout << lumenara::render::describeParameters (*plugin);
             return 0;
         }
+
+        if (options.listPresets)
+        {
+            std::cout << lumenara::render::describePresets (*plugin);
+            return 0;
+        }
+
+        // A name that is not there is refused before anything is rendered.
+        if (options.presetName.isNotEmpty())
+            if (auto r = lumenara::render::checkPresetName (*plugin, options.presetName); r.failed())
+                return refuse (r);
     }
 
     lumenara::render::OfflineRenderer renderer (*processor, parsed.options);
@@ -120,5 +132,9 @@ int main (int argc, char* argv[])
     std::cout << "wrote " << parsed.options.output.getFullPathName() << " ("
               << juce::String ((double) renderer.getSamplesWritten() / parsed.options.sampleRate, 2) << " s at "
               << parsed.options.sampleRate << " Hz)" << std::endl;
+
+    if (renderer.getSavedPreset() != juce::File())
+        std::cout << "saved the preset " << parsed.options.savePresetName.quoted() << " as "
+                  << renderer.getSavedPreset().getFullPathName() << std::endl;
     return 0;
 }

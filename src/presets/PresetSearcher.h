@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PresetIndex.h"
+#include "PresetScanner.h"
+
+#include <juce_events/juce_events.h>
+
+/** A processor's "Preset Searching" thread: text searches over its library entries, the
+    refresh of its preset list from disk, and once per processor the reading of every preset
+    file's metadata (the deep refresh).
+
+    The thread only reads files and frozen copies; what it finds reaches the owner through the
+    callbacks, which always run on the message thread, so the owner's live trees and lists are
+    only ever touched there. A new search stops whatever runs; a refresh asked for while the
+    thread runs is dropped (the running work brings fresh results anyway). The deep refresh is
+    asked for by a 400 ms timer as long as shouldDeepRefresh() says so, once.
+
+    Owned by its processor; destroying it stops the thread (never killing it) and drops any
+    result still on its way. */
+class PresetSearcher : public juce::Thread,
+                       private juce::Timer
+{
+public:
+    /** productName is asked on the message thread whenever work starts. */
+    explicit PresetSearcher (std::function<juce::String()> productName);
+    ~PresetSearcher() override;
+
+    /** Message thread: the matches of a search, and that a search has ended. */
+    std::function<void (juce::Array<juce::ValueTree> matches, juce::ValueTree results)> onSearchResults;
+
+    /** Message thread: the files found by a refresh (quick or deep). */
+    std::function<void (std::vector<PresetScanner::Found>)> onScanned;
+
+    /** Message thread: the metadata of every readable file, after a deep refresh's scan. */
+    std::function<void (juce::Array<juce::ValueTree>)> onFilesRead;
+
+    /** Message thread (timer): whether the deep refresh may start now. */
+    std::function<bool()> shouldDeepRefresh;
+
+    /** Searches the index for text; the matches go to onSearchResults with the results tree
+        given here. Message thread. */
+    void triggerSearch (const juce::String& text, PresetIndex::Ptr index, juce::ValueTree results);
+
+    /** Starts a refresh of the list from disk unless the thread runs; false when dropped. */
+    bool startQuickRefresh();
+
+    bool hasDeepRefreshed() const noexcept { return deepDone.load(); }
+
+    /** Searches ended since construction (the callback has run). */
+    int getCompletedSearches() const noexcept { return completedSearches.load(); }
+
+    void run() override;
+
+private:
+    enum Mode { searchMode = 0, quickRefreshMode = 1, deepRefreshMode = 2 };
+
+    void timerCallback() override;
+    void deliver (std::function<void (PresetSearcher&)> onMessageThread);
+
+    const std::function<juce::String()> productName;
+    juce::String product;   // for the running work; set while the thread is stopped
+    std::atomic<int> mode { searchMode };
+    std::atomic<bool> deepDone { false };
+    std::atomic<int> completedSearches { 0 };
+
+    // The search asked for; set on the message thread while the thread is stopped.
+    juce::String searchText;
+    PresetIndex::Ptr searchIndex;
+    juce::ValueTree searchResults;
+    int searchGeneration = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetSearcher)
+    JUCE_DECLARE_NON_COPYABLE (PresetSearcher)
+};
