@@ -203,7 +203,7 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
         if (it.getItem().text == "Alpha")
             alphaId = it.getItem().itemID;
     ASSERT_NE (alphaId, 0);
-    layout.getPresetSelector().menuItemChosen (alphaId);
+    PresetsComboBox::myPopupCallback (alphaId, &layout.getPresetSelector());
     ASSERT_TRUE (pumpUntil ([&] { return ! p.isLoading() && amount->getParamValue() == 2.0f; }, 10000));
 
     // ">" and "<" step round the list.

@@ -89,7 +89,7 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
     const auto menu = layout.getPresetSelector().getMenu();
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().text == names[0])
-            layout.getPresetSelector().menuItemChosen (it.getItem().itemID);
+            PresetsComboBox::myPopupCallback (it.getItem().itemID, &layout.getPresetSelector());
     EXPECT_TRUE (shows (0));
 
     pumpMessages (200);
