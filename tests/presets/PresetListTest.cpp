@@ -3,7 +3,7 @@
 // service's stand-in, over real HTTP).
 
 #include "framework/FrameworkTestProcessors.h"
-#include "online/StandinServer.h"
+#include "support/StandinServer.h"
 #include "presets/PresetFolders.h"
 #include "synth/LumenaraSynthAP.h"
 
