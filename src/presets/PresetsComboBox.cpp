@@ -98,10 +98,18 @@ void PresetsComboBox::refreshUI()
 
     if (auto* internal = dynamic_cast<InternalPlugin*> (processor))
     {
-        // A load or save holds the lock: the next change message brings the menu.
+        // A load or save holds the lock, and its last change message comes while it still
+        // does: look again shortly rather than show what was there before it.
         const juce::ScopedTryLock sl (internal->loadSaveLock);
         if (! sl.isLocked())
+        {
+            juce::Timer::callAfterDelay (50, [safe = juce::Component::SafePointer<PresetsComboBox> (this)]
+            {
+                if (safe != nullptr)
+                    safe->refreshUI();
+            });
             return;
+        }
 
         refreshInternal (*internal);
     }

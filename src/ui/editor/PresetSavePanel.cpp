@@ -17,13 +17,9 @@ PresetSavePanel::PresetSavePanel (InternalPlugin* p) : processor (p)
 bool PresetSavePanel::save()
 {
     auto* p = processor.get();
-    const auto name = nameField.getText().trim();
-    if (p == nullptr || name.isEmpty() || p->getPresetFile (name) == juce::File())
+    if (p == nullptr || p->saveCurrentPresetAs (nameField.getText()).failed())
         return false;
 
-    p->metaTree.setProperty ("name", name, nullptr);
-    p->saveCurrentPreset();
-    p->presetNames.addIfNotAlreadyThere (name);
     p->sendChangeMessage();
 
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())

@@ -215,6 +215,8 @@ TEST_F (Favourites, AFilledSlotLoadsItsPresetAndShowsTheCurrentOneInTheAccent)
 
     p->metaTree.setProperty ("name", "Other", nullptr);
     p->getControlParameter (0)->setParamValue (1.0f);
+    for (int i = 0; i < 10; ++i)           // as a master's settings leave them
+        p->setFavorite (i, {});
     p->setFavorite (3, "Saved One");
 
     PresetQuickLaunch strip (p.get());

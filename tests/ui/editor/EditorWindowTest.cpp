@@ -199,7 +199,7 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
     // The selector lists both and loads the one picked.
     int alphaId = 0;
     const auto menu = layout.getPresetSelector().getMenu();
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().text == "Alpha")
             alphaId = it.getItem().itemID;
     ASSERT_NE (alphaId, 0);
@@ -237,7 +237,7 @@ TEST_F (EditorWindow, MixModsOpensTheModsPanelOnTheFirstParameterForAForeignOne)
     auto* panel = findInside<AutoModLayout> (findEditorDialog ("Mods"));
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getParamIndex(), 0);
-    EXPECT_EQ (panel->getFocusedMod(), 2);
+    EXPECT_EQ (panel->getFocusedMod(), p.getNumMods() > 0 ? 2 % p.getNumMods() : 0);   // the panel wraps the slot
 }
 
 TEST_F (EditorWindow, LiveHoldsTheProcessorOnWhileAChildIsPressed)

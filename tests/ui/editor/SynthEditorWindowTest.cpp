@@ -87,7 +87,7 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
     EXPECT_TRUE (shows (1));
 
     const auto menu = layout.getPresetSelector().getMenu();
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().text == names[0])
             PresetsComboBox::myPopupCallback (it.getItem().itemID, &layout.getPresetSelector());
     EXPECT_TRUE (shows (0));
