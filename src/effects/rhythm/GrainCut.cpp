@@ -42,4 +42,23 @@ namespace GrainCut
             grain.applyGainRamp (c, length - h, h, 1.0f, 0.0f);
         }
     }
+
+    int snappedStart (int position, int n, float relativeLength, float ratio, int currentStart, float window) noexcept
+    {
+        if (n < 1 || relativeLength <= (float) n / 256.0f * 1.0001f)
+            return -1;
+
+        if (position >= currentStart && position <= currentStart + (int) (relativeLength * ratio))
+            return -1;
+
+        auto q = position;
+        if (const auto w = (int) window; w >= 1)
+        {
+            q = (position / w) * w;
+            if ((float) (position - q) / window > 0.8f)
+                q = (int) (window + (float) q) % n;
+        }
+
+        return q;
+    }
 }

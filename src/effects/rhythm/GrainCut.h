@@ -13,4 +13,11 @@ namespace GrainCut
     /** Fades the first h samples in (0, 1/h, … (h - 1)/h) and the last h out (1, … 1/h), with
         h limited to the grain's length. Nothing for h < 1 or a grain flagged clear. */
     void applyWindow (juce::AudioBuffer<float>& grain, int h) noexcept;
+
+    /** Where a grain asked to start at position of a measure of length n starts: snapped to
+        the window grid (past four fifths of a cell, to the next one; a window below one sample
+        has no grid). -1 when it takes no start: grains of 1/256 measure or less (compared
+        exactly, not in whole samples), or a position inside the grain that plays, from
+        currentStart over its relative length times the ratio. */
+    int snappedStart (int position, int n, float relativeLength, float ratio, int currentStart, float window) noexcept;
 }

@@ -148,25 +148,13 @@ void GrainProcessor::parameterValueChanged (int index, float value)
 void GrainProcessor::startGrain (int position)
 {
     const auto N = capture.getLength();
-    const auto relative = getRelGrainLength();
-    if (N < 1 || relative <= (float) N / 256.0f * 1.0001f)
+    if (N < 1)
         return;
 
-    if (position < 0)
-        position = capture.getWritePosition();
-
-    const auto start = grainStart.load();
-    if (position >= start && position <= start + (int) (relative * ratio.getTargetValue()))
+    const auto q = GrainCut::snappedStart (position < 0 ? capture.getWritePosition() : position, N, getRelGrainLength(),
+                                           ratio.getTargetValue(), grainStart.load(), getWinLength());
+    if (q < 0)
         return;
-
-    const auto window = getWinLength();
-    auto q = position;
-    if (const auto w = (int) window; w >= 1)
-    {
-        q = (position / w) * w;
-        if ((float) (position - q) / window > 0.8f)
-            q = (int) (window + (float) q) % N;
-    }
 
     grainStart = q;
     param (grainPositionIndex).updateValue ((float) q / (float) N, false, 0.0);
