@@ -21,20 +21,13 @@ namespace
         return nullptr;
     }
 
-    /** A row with one of the style's icons and a text. */
-    std::unique_ptr<CustomMenuItem> iconRow (const juce::Component& c, juce::DrawablePath StyleSheet::* icon, const juce::String& text)
+    /** A row with one of the style's icons and a text, with the ticked tint when asked. */
+    std::unique_ptr<CustomMenuItem> iconRow (const juce::Component& c, juce::DrawablePath StyleSheet::* icon,
+                                             const juce::String& text, bool ticked = false)
     {
         const auto* style = dynamic_cast<StyleSheet*> (&c.getLookAndFeel());
         const juce::DrawablePath none;
-        return std::make_unique<CustomMenuItem> (style != nullptr ? &(style->*icon) : &none, text, 0);
-    }
-
-    /** The "Invert" row: the swap icon and its text, tinted while the parameter is inverted. */
-    std::unique_ptr<CustomMenuItem> invertRow (const juce::Component& c, bool inverted)
-    {
-        const auto* style = dynamic_cast<StyleSheet*> (&c.getLookAndFeel());
-        const juce::DrawablePath none;
-        return std::make_unique<CustomMenuItem> (style != nullptr ? &style->swapIcon : &none, "Invert", inverted ? 1 : 0);
+        return std::make_unique<CustomMenuItem> (style != nullptr ? &(style->*icon) : &none, text, ticked ? 1 : 0);
     }
 
     /** A typed number: digits with at most one point and a sign only in front. */
@@ -319,7 +312,7 @@ juce::PopupMenu VQ_Slider::buildParameterMenu()
     if (p->getName().equalsIgnoreCase ("Crossfade"))
         menu.addItem (invertItemId, "Hamster Style (inverted)", true, p->isOrientationInverted());
     else
-        menu.addCustomItem (invertItemId, invertRow (*this, p->isOrientationInverted()), nullptr, "Invert");
+        menu.addCustomItem (invertItemId, iconRow (*this, &StyleSheet::swapIcon, "Invert", p->isOrientationInverted()), nullptr, "Invert");
 
     menu.addItem (juce::PopupMenu::Item ("Parameter Editor").setID (parameterEditorItemId)
                                                              .setImage (iconCopy (*this, &StyleSheet::slidersIcon)));
