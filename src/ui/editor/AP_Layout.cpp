@@ -110,11 +110,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     refreshButton.setWantsKeyboardFocus (false);
     refreshButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     refreshButton.setTooltip ("Refresh\nRefresh this preset from the server");
-    refreshButton.onClick = [this]
-    {
-        // Reloads the current preset from its file, even though its name is unchanged.
-        processor->loadPreset (processor->getCurrentPresetName(), true);
-    };
+    refreshButton.onClick = [this] { processor->refreshPreset(); };
     addAndMakeVisible (refreshButton);
 
     menuButton.addListener (this);

@@ -11,6 +11,7 @@
 #include "StandaloneAudioSettings.h"
 #include "UpdatePanel.h"
 
+#include "ui/style/CustomMenuItem.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -32,13 +33,11 @@ namespace
         noAudioProcessingItem
     };
 
-    void addIconItem (juce::PopupMenu& menu, int id, const juce::String& text, const juce::DrawablePath* icon)
+    /** A row drawn by the style: the icon and the text, with the title screen readers say. */
+    void addIconItem (juce::PopupMenu& menu, int id, const juce::String& text, const juce::String& title,
+                      const juce::DrawablePath* icon)
     {
-        juce::PopupMenu::Item item (text);
-        item.itemID = id;
-        if (icon != nullptr)
-            item.image = icon->createCopy();
-        menu.addItem (std::move (item));
+        menu.addCustomItem (id, std::make_unique<CustomMenuItem> (icon, text, 0), nullptr, title);
     }
 }
 
@@ -51,16 +50,16 @@ juce::PopupMenu AP_Layout::buildMainMenu()
     };
 
     juce::PopupMenu menu;
-    addIconItem (menu, accountItem, "My Account", icon (&StyleSheet::homeIcon));
+    addIconItem (menu, accountItem, "My Account", "Account", icon (&StyleSheet::homeIcon));
 
     // Inside a host the host owns the audio and MIDI devices.
     if (processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone
         || processor->wrapperType == juce::AudioProcessor::wrapperType_Undefined)
-        addIconItem (menu, audioMidiItem, "Audio & Midi", icon (&StyleSheet::settingsIcon));
+        addIconItem (menu, audioMidiItem, "Audio & Midi", "Audio & Midi", icon (&StyleSheet::settingsIcon));
 
-    addIconItem (menu, coloursItem, "Change Colors", icon (&StyleSheet::colourIcon));
-    addIconItem (menu, mixModsItem, "Mix Mods", icon (&StyleSheet::automationIcon));
-    addIconItem (menu, updatesItem, "Get Updates", icon (&StyleSheet::downloadIcon));
+    addIconItem (menu, coloursItem, "Change Colors", "Change Colors", icon (&StyleSheet::colourIcon));
+    addIconItem (menu, mixModsItem, "Mix Mods", "Mods", icon (&StyleSheet::automationIcon));
+    addIconItem (menu, updatesItem, "Get Updates", "Get Updates", icon (&StyleSheet::downloadIcon));
 
     if (sharedData->isUserAdmin())
     {
@@ -141,7 +140,8 @@ void myMenuCallback (int result, AP_Layout* layout)
         case downloadPacksItem:
         case exportCurrentItem:
         case exportPacksItem:
-            // Staff tools that come with the preset maintenance jobs; nothing runs them yet.
+            if (p != nullptr)
+                p->launchPresetScanner (result - refreshCurrentItem);
             break;
 
         case noGraphPaintingItem:   shared->noGraphPainting = ! shared->noGraphPainting.load(); break;

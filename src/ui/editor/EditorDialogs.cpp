@@ -1,25 +1,8 @@
 #include "EditorDialogs.h"
 
 #include "ui/style/DisplayAvailability.h"
-#include "ui/style/StyleSheet.h"
-
-namespace
-{
-    /** Shows the dialog's content scaled, and deletes it with itself. */
-    class ScaledContent : public juce::Component
-    {
-    public:
-        ScaledContent (std::unique_ptr<juce::Component> c, float scale) : content (std::move (c))
-        {
-            content->setTransform (juce::AffineTransform::scale (scale));
-            addAndMakeVisible (*content);
-            setSize ((int) ((float) content->getWidth() * scale), (int) ((float) content->getHeight() * scale));
-        }
-
-    private:
-        std::unique_ptr<juce::Component> content;
-    };
-}
+#include "ui/style/Screen.h"
+#include "ui/style/SettingsWindow.h"
 
 void showEditorDialog (juce::Component* content, const juce::String& title)
 {
@@ -28,25 +11,34 @@ void showEditorDialog (juce::Component* content, const juce::String& title)
         return;
 
     if (owned->getWidth() == 0 || owned->getHeight() == 0)
-        owned->setSize (300, 450);
+        owned->setSize (Screen::defaultContentWidth, Screen::defaultContentHeight);
 
-    // Every dialog of the editor is shown at 1.25 times its size.
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (new ScaledContent (std::move (owned), 1.25f));
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::raisedPanelColourId);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.launchAsync();
+    // Every dialog of the editor is shown at 1.25 times its size. The overlay owns the window
+    // and the window the content; nobody keeps a pointer to either.
+    new Screen (new SettingsWindow (title, owned.release(), 1.25f), {});
 }
 
-juce::Component* findEditorDialog (const juce::String& title)
+SettingsWindow* findEditorDialog (const juce::String& title)
 {
+    // A dialog sits inside its overlay until it moves onto the desktop as a window of its own.
     auto& desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)); w != nullptr && w->getName() == title)
+    {
+        auto* c = desktop.getComponent (i);
+        if (auto* screen = dynamic_cast<Screen*> (c))
+            c = screen->getContent();
+
+        if (auto* w = dynamic_cast<SettingsWindow*> (c); w != nullptr && w->getTitle() == title)
             return w;
+    }
 
     return nullptr;
+}
+
+void closeEditorDialogOf (juce::Component& content)
+{
+    // Deferred: the content is usually closing from one of its own buttons' clicks.
+    if (auto* window = content.findParentComponentOfClass<SettingsWindow>())
+        juce::MessageManager::callAsync ([w = juce::Component::SafePointer<SettingsWindow> (window)]
+                                         { delete w.getComponent(); });
 }

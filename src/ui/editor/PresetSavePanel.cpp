@@ -1,5 +1,6 @@
 #include "PresetSavePanel.h"
 
+#include "EditorDialogs.h"
 #include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
 
@@ -22,8 +23,7 @@ bool PresetSavePanel::save()
 
     p->sendChangeMessage();
 
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->exitModalState (1);
+    closeEditorDialogOf (*this);
 
     return true;
 }

@@ -25,8 +25,8 @@
     Input: a drag moves the value (300 pixels span a knob's range; absolute on bars and
     faders; a tenth of the speed with a modifier held), a double-click restores the default, a
     command-click types a value, a click on a parameter with value names picks one by name, a
-    right-click opens the parameter menu (MIDI learn, quantisation, key, invert, link,
-    parameter editor).
+    right-click opens the parameter menu (MIDI learn, quantisation, key, modulator mixer,
+    invert, link, parameter editor).
 
     Message thread only. Writing the parameter goes through MidiParam::updateValue, which
     tells the host and the audio thread without waiting for either. */
@@ -107,6 +107,7 @@ public:
     // submenu carry ids of their own (from learnedTriggerIdBase), so they can never reach the
     // control's actions.
     static constexpr int learnedTriggerIdBase = 70000;
+    static constexpr int mixModsItemId = 11;
     static constexpr int invertItemId = 12;
     static constexpr int parameterEditorItemId = 13;
 
@@ -146,6 +147,9 @@ private:
     void updateValue (const juce::MouseEvent&);
     void showValueNameMenu();
     void openParameterEditor();
+    /** Opens the modulator mixer for the parameter under the knob, with the enclosing
+        editor's modulation panel as the place its slot buttons lead to. */
+    void openModMixer();
     bool inLinkMode() const noexcept;
 
     juce::GlowEffect glow;

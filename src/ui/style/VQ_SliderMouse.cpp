@@ -7,6 +7,8 @@
 #include "DisplayAvailability.h"
 #include "ParameterEditor.h"
 #include "StyleSheet.h"
+#include "ui/editor/AP_Layout.h"
+#include "ui/modulation/ModMixer.h"
 
 namespace
 {
@@ -19,12 +21,13 @@ namespace
         return nullptr;
     }
 
-    /** The "Invert" row: the swap icon and its text, tinted while the parameter is inverted. */
-    std::unique_ptr<CustomMenuItem> invertRow (const juce::Component& c, bool inverted)
+    /** A row with one of the style's icons and a text, with the ticked tint when asked. */
+    std::unique_ptr<CustomMenuItem> iconRow (const juce::Component& c, juce::DrawablePath StyleSheet::* icon,
+                                             const juce::String& text, bool ticked = false)
     {
         const auto* style = dynamic_cast<StyleSheet*> (&c.getLookAndFeel());
         const juce::DrawablePath none;
-        return std::make_unique<CustomMenuItem> (style != nullptr ? &style->swapIcon : &none, "Invert", inverted ? 1 : 0);
+        return std::make_unique<CustomMenuItem> (style != nullptr ? &(style->*icon) : &none, text, ticked ? 1 : 0);
     }
 
     /** A typed number: digits with at most one point and a sign only in front. */
@@ -304,10 +307,12 @@ juce::PopupMenu VQ_Slider::buildParameterMenu()
         }
     }
 
+    menu.addCustomItem (mixModsItemId, iconRow (*this, &StyleSheet::automationIcon, "Mix Mods"), nullptr, "Mods");
+
     if (p->getName().equalsIgnoreCase ("Crossfade"))
         menu.addItem (invertItemId, "Hamster Style (inverted)", true, p->isOrientationInverted());
     else
-        menu.addCustomItem (invertItemId, invertRow (*this, p->isOrientationInverted()), nullptr, "Invert");
+        menu.addCustomItem (invertItemId, iconRow (*this, &StyleSheet::swapIcon, "Invert", p->isOrientationInverted()), nullptr, "Invert");
 
     menu.addItem (juce::PopupMenu::Item ("Parameter Editor").setID (parameterEditorItemId)
                                                              .setImage (iconCopy (*this, &StyleSheet::slidersIcon)));
@@ -364,6 +369,28 @@ void VQ_Slider::handleMenuResult (int result)
     {
         toggleInverted();
     }
+    else if (result == mixModsItemId)
+    {
+        openModMixer();
+    }
+}
+
+void VQ_Slider::openModMixer()
+{
+    // The mixer works on the parameter of the editor the knob sits in; a knob outside an
+    // editor, or whose parameter belongs to another processor, has none.
+    auto* p = param.get();
+    auto* layout = findParentComponentOfClass<AP_Layout>();
+    if (p == nullptr || layout == nullptr || layout->getProcessor() == nullptr || ! isDisplayAvailable())
+        return;
+
+    auto* processor = layout->getProcessor();
+    ModMixer::showUnder (*this, p, *processor,
+                         [safe = juce::Component::SafePointer<AP_Layout> (layout), processor] (int paramIndex, int slot)
+                         {
+                             if (safe != nullptr)
+                                 safe->showAutomation (processor->getControlParameter (paramIndex), slot);
+                         });
 }
 
 void VQ_Slider::openParameterEditor()

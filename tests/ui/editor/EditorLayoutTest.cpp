@@ -50,6 +50,15 @@ TEST_F (EditorLayoutTest, TheViewSitsUnderTheToolbarAndTheStripsPushItDown)
     EXPECT_EQ (layout.getBounds(), juce::Rectangle<int> (0, 0, 408, 382));
 }
 
+TEST_F (EditorLayoutTest, RefreshAsksTheProcessorForTheServicesCopy)
+{
+    ViewProcessor p ("Framed", 400, 300);
+    AP_Layout layout (p.createNativeUI(), &p);
+
+    layout.getRefreshButton().triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return p.refreshes == 1; }));
+}
+
 TEST_F (EditorLayoutTest, ToolbarItemsKeepTheirPlacesEvenWhereTheyOverlap)
 {
     // The smallest natural size: a 300-pixel view in a 308-pixel layout.

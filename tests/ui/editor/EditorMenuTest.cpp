@@ -2,6 +2,7 @@
 
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/StandaloneAudioSettings.h"
+#include "ui/style/CustomMenuItem.h"
 
 #include "EditorTestSupport.h"
 
@@ -12,7 +13,7 @@ namespace
     struct MenuEntry
     {
         int id;
-        juce::String text;
+        juce::String text, title;
         bool ticked;
         juce::Colour colour;
     };
@@ -22,8 +23,10 @@ namespace
         std::vector<MenuEntry> entries;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
+            // The main rows are drawn by the style and carry their text themselves.
             const auto& item = it.getItem();
-            entries.push_back ({ item.itemID, item.text, item.isTicked, item.colour });
+            const auto* row = dynamic_cast<const CustomMenuItem*> (item.customComponent.get());
+            entries.push_back ({ item.itemID, row != nullptr ? row->getText() : item.text, item.text, item.isTicked, item.colour });
         }
         return entries;
     }
@@ -57,12 +60,16 @@ TEST_F (EditorMenu, AUserWhoIsNotStaffSeesTheFiveItems)
     // Outside a host (the Standalone, or no wrapper) the audio and MIDI item shows.
     auto entries = entriesOf (layout.buildMainMenu());
     ASSERT_EQ (entries.size(), 5u);
-    const std::pair<int, const char*> expected[] = { { 1, "My Account" }, { 2, "Audio & Midi" }, { 3, "Change Colors" },
-                                                      { 4, "Mix Mods" }, { 5, "Get Updates" } };
+    const std::tuple<int, const char*, const char*> expected[] = { { 1, "My Account", "Account" },
+                                                                    { 2, "Audio & Midi", "Audio & Midi" },
+                                                                    { 3, "Change Colors", "Change Colors" },
+                                                                    { 4, "Mix Mods", "Mods" },
+                                                                    { 5, "Get Updates", "Get Updates" } };
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        EXPECT_EQ (entries[i].id, expected[i].first);
-        EXPECT_EQ (entries[i].text, expected[i].second);
+        EXPECT_EQ (entries[i].id, std::get<0> (expected[i]));
+        EXPECT_EQ (entries[i].text, std::get<1> (expected[i]));
+        EXPECT_EQ (entries[i].title, std::get<2> (expected[i]));
     }
 
     // Inside a plug-in host it does not.
@@ -114,6 +121,11 @@ TEST_F (EditorMenu, StaffComesFromTheStaffSettingAndGetsTheAdminTools)
     EXPECT_EQ (tools[6].colour, juce::Colour (0xffffa500));
     EXPECT_FALSE (tools[6].ticked);
     EXPECT_TRUE (tools[7].ticked);
+
+    // The maintenance tools run the processor's jobs: "Export All Packs" the last of them.
+    myMenuCallback (11, &layout);
+    ASSERT_NE (p.presetScannerThread, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.presetScannerThread->isThreadRunning(); }, 20000));
 }
 
 TEST_F (EditorMenu, TheStaffSwitchesFlipAndDismissalsDoNothing)
@@ -132,6 +144,7 @@ TEST_F (EditorMenu, TheStaffSwitchesFlipAndDismissalsDoNothing)
         myMenuCallback (result, &layout);
     EXPECT_EQ (layout.getNumChildComponents(), children);
     EXPECT_FALSE (shared->showDebug);
+    EXPECT_EQ (p.presetScannerThread, nullptr);   // the maintenance tools are for staff only
 
     // "Audio & Midi" opens the Standalone's device settings, which a plug-in does not have.
     int shown = 0;

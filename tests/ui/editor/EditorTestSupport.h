@@ -43,7 +43,10 @@ namespace lumenara::test
                 juce::Thread::sleep (sceneLoadDelayMs);
         }
 
-        int sceneLoadDelayMs = 0;
+        /** Stands in for the service download that a refresh asks for. */
+        void refreshPreset() override { ++refreshes; }
+
+        int sceneLoadDelayMs = 0, refreshes = 0;
 
     private:
         juce::String name;

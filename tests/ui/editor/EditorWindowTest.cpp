@@ -3,9 +3,12 @@
 
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/EditorDialogs.h"
+#include "ui/style/SettingsWindow.h"
 #include "ui/editor/PresetSavePanel.h"
 #include "ui/editor/PresetBrowserLayout.h"
 #include "ui/modulation/AutoModLayout.h"
+#include "ui/modulation/ModMixer.h"
+#include "ui/style/VQ_Slider.h"
 
 #include "framework/globals.h"
 #include "EditorTestSupport.h"
@@ -238,6 +241,55 @@ TEST_F (EditorWindow, MixModsOpensTheModsPanelOnTheFirstParameterForAForeignOne)
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getParamIndex(), 0);
     EXPECT_EQ (panel->getFocusedMod(), p.getNumMods() > 0 ? 2 % p.getNumMods() : 0);   // the panel wraps the slot
+}
+
+TEST_F (EditorWindow, AKnobsMixModsOpensTheMixerUnderItAndItsSlotsLeadToTheModsPanel)
+{
+    ViewProcessor p ("Windowed", 400, 300), other ("Other", 100, 100);
+    p.setNumMods (2);
+    OpenEditor open (p);
+    auto* view = open.editor->getLayout().getNativeView();
+
+    VQ_Slider knob (p.getControlParameter (0)), foreign (other.getControlParameter (0));
+    for (auto* k : { &knob, &foreign })
+    {
+        k->setBounds (k == &knob ? 100 : 200, 100, 40, 40);
+        view->addAndMakeVisible (k);
+    }
+
+    const auto findMixer = []() -> ModMixer*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* m = dynamic_cast<ModMixer*> (desktop.getComponent (i)))
+                return m;
+        return nullptr;
+    };
+
+    // A knob on another processor's parameter gets no mixer.
+    foreign.handleMenuResult (VQ_Slider::mixModsItemId);
+    EXPECT_EQ (findMixer(), nullptr);
+
+    knob.handleMenuResult (VQ_Slider::mixModsItemId);
+    auto* mixer = findMixer();
+    ASSERT_NE (mixer, nullptr);
+    const auto under = knob.getScreenBounds();
+    EXPECT_EQ (mixer->getX(), under.getX() + 20 - mixer->getWidth() / 2);
+    EXPECT_EQ (mixer->getY(), under.getBottom() + 2);
+    ASSERT_EQ (mixer->getNumSliders(), 2);
+
+    // The second slot's button opens the editor's panel on that slot, and the mixer goes.
+    juce::Component::SafePointer<ModMixer> alive (mixer);
+    mixer->getKindButton (1)->triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Mods") != nullptr; }));
+    auto* dialog = findEditorDialog ("Mods");
+    EXPECT_FLOAT_EQ (dialog->getScale(), 1.25f);
+    auto* panel = findInside<AutoModLayout> (dialog);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParamIndex(), 0);
+    EXPECT_EQ (panel->getFocusedMod(), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return alive == nullptr; }));
+    delete alive.getComponent();
 }
 
 TEST_F (EditorWindow, LiveHoldsTheProcessorOnWhileAChildIsPressed)

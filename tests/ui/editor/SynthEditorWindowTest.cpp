@@ -3,6 +3,7 @@
 // the window's picture is written there.
 
 #include "ui/editor/EditorDialogs.h"
+#include "ui/style/SettingsWindow.h"
 #include "ui/editor/PresetSavePanel.h"
 
 #include "framework/globals.h"

@@ -236,7 +236,7 @@ TEST_F (KnobFixture, ValueNamesPickTheirEntry)
 TEST_F (KnobFixture, TheParameterMenuOffersLearnInvertAndTheEditor)
 {
     const auto texts = itemTexts (knob.buildParameterMenu());
-    EXPECT_EQ (texts, juce::StringArray ({ "Midi Learn", "Invert", "Parameter Editor" }));
+    EXPECT_EQ (texts, juce::StringArray ({ "Midi Learn", "Mods", "Invert", "Parameter Editor" }));
 
     // "Invert" is an icon row that shows the ticked tint while the parameter is inverted.
     const auto invertRowTicked = [this]() -> std::optional<bool>
@@ -258,7 +258,7 @@ TEST_F (KnobFixture, TheParameterMenuOffersLearnInvertAndTheEditor)
     crossfade.setQProps (QuantizePitch, { -24.0f, 24.0f }, 0, true);
     VQ_Slider slider (&crossfade);
     EXPECT_EQ (itemTexts (slider.buildParameterMenu()),
-               juce::StringArray ({ "Midi Learn", "Beat Quantization", "Pitch Quantization", "Base Key",
+               juce::StringArray ({ "Midi Learn", "Beat Quantization", "Pitch Quantization", "Base Key", "Mods",
                                     "Hamster Style (inverted)", "Parameter Editor" }));
 
     slider.handleMenuResult (VQ_Slider::invertItemId);
