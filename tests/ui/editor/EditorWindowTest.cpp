@@ -188,6 +188,8 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
     for (auto& [name, value] : presets)
     {
         amount->setParamValue (value);
+        // A processor saves nothing while it loads (its settings, a preset): as a user would, wait.
+        ASSERT_TRUE (pumpUntil ([&] { return ! p.isLoadingOrSaving(); }, 60000));
         clickThroughPeer (layout.getSaveButton());
         ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") != nullptr; }));
         auto* panel = findInside<PresetSavePanel> (findEditorDialog ("Save Preset"));

@@ -66,6 +66,8 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
     for (int i = 0; i < 2; ++i)
     {
         param->setParamValue (values[i]);
+        // A processor saves nothing while it loads (its settings, a preset): as a user would, wait.
+        ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoadingOrSaving(); }, 60000));
         clickThroughPeer (layout.getSaveButton());
         ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") != nullptr; }));
         auto* panel = findInside<PresetSavePanel> (findEditorDialog ("Save Preset"));
