@@ -74,6 +74,7 @@ public:
     void setPluginReferencer (PluginReferencer*);
     void refreshUI();
     bool hasEffect() const noexcept;
+    PluginReferencer* getPluginReferencer() const noexcept { return slot.get(); }
 
     enum class Layout { none, mini, pad, sliders };
     Layout getLayout() const noexcept;
