@@ -43,6 +43,7 @@ public:
     int getExpandedWidth() const noexcept { return expandedWidth; }
     juce::ComponentAnimator& getAnimator() noexcept { return animator; }
     juce::ResizableCornerComponent& getResizer() noexcept { return resizer; }
+    juce::ComponentBoundsConstrainer& getConstrainer() noexcept { return constrainer; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

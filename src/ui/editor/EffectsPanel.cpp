@@ -103,8 +103,9 @@ void EffectSelector::paint (juce::Graphics& g)
     g.fillPath (arrow);
 }
 
-juce::PopupMenu EffectSelector::buildMenu() const
+juce::PopupMenu EffectSelector::buildEffectsMenu()
 {
+    juce::SharedResourcePointer<MySharedData> sharedData;
     const auto sortBy = PluginReferencer::getSortBy();
 
     juce::PopupMenu menu;

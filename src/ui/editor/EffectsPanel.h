@@ -27,7 +27,11 @@ public:
     ~EffectSelector() override;
 
     /** The menu that a click opens, in the current sort order. */
-    juce::PopupMenu buildMenu() const;
+    juce::PopupMenu buildMenu() const { return buildEffectsMenu(); }
+
+    /** Every known effect in the process-wide sort order, then the plug-in list manager and the
+        "Sort By" choices; myMenuCallback completes it. */
+    static juce::PopupMenu buildEffectsMenu();
 
     /** The text the selector shows now. */
     juce::String getDisplayedText() const;
