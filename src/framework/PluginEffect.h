@@ -96,6 +96,9 @@ public:
     /** The hosted plug-in's name, or "Effect". Safe from any thread. */
     juce::String getName() const;
 
+    /** The chain this effect plays in. */
+    EffectsHost* getHost() const noexcept { return host; }
+
     /** The position of this effect's slot in its chain, or -1. */
     int getIndex() const;
 
