@@ -178,10 +178,13 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
     // the new values with the old modulators and scene.
     ++parametersArriving;
 
-    if (BoundedThreadStop::stop (*loadSaveThread, 3000))
-        applyParameters (tree);
-    else
-        juce::Logger::writeToLog (getName() + ": a load still running kept the new parameter values back; they follow with the load");
+    // A job that does not stop within the bound (a slow instrument on a busy machine) still
+    // gets the new values now: the load queued below runs after it and sets them again, so
+    // whatever the old job writes meanwhile does not last.
+    if (! BoundedThreadStop::stop (*loadSaveThread, 3000))
+        juce::Logger::writeToLog (getName() + ": a load was still running when a state arrived; its values are set now and again after it");
+
+    applyParameters (tree);
 
     requestLoad();
     --parametersArriving;
