@@ -195,6 +195,7 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
         auto* panel = findInside<PresetSavePanel> (findEditorDialog ("Save Preset"));
         ASSERT_NE (panel, nullptr);
         panel->getNameField().setText (name);
+        ASSERT_TRUE (pumpUntil ([&] { return ! p.isLoadingOrSaving(); }, 60000));
         EXPECT_TRUE (panel->save());
         ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }));
         EXPECT_TRUE (p.getPresetFile (name).existsAsFile()) << name;

@@ -73,6 +73,7 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
         auto* panel = findInside<PresetSavePanel> (findEditorDialog ("Save Preset"));
         ASSERT_NE (panel, nullptr);
         panel->getNameField().setText (names[i]);
+        ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoadingOrSaving(); }, 60000));
         ASSERT_TRUE (panel->save());
         ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }));
         EXPECT_TRUE (synth->getPresetFile (names[i]).existsAsFile()) << names[i];
