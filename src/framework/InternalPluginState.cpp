@@ -184,7 +184,10 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
     if (! BoundedThreadStop::stop (*loadSaveThread, 3000))
         juce::Logger::writeToLog (getName() + ": a load was still running when a state arrived; its values are set now and again after it");
 
-    applyParameters (tree);
+    {
+        const MidiParam::ScopedImmediateHostReports reportNow;
+        applyParameters (tree);
+    }
 
     requestLoad();
     --parametersArriving;

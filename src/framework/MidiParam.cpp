@@ -579,14 +579,23 @@ int MidiParam::getMidiValue()
     return (int) (getValue() * 127.0f);
 }
 
+namespace
+{
+    thread_local int immediateHostReports = 0;
+}
+
+MidiParam::ScopedImmediateHostReports::ScopedImmediateHostReports() noexcept { ++immediateHostReports; }
+MidiParam::ScopedImmediateHostReports::~ScopedImmediateHostReports()         { --immediateHostReports; }
+
 void MidiParam::notifyHost()
 {
     reportedValue.store (getValue(), std::memory_order_relaxed);
 
-    // On the message thread a host hears of a change before the call that made it returns (an
-    // LV2 host learns the values of a restored state that way); from any other thread, the
-    // audio thread among them, through a message allocated once.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // On the message thread, or while a host hands a state over, a host hears of a change
+    // before the call that made it returns (an LV2 host learns the values of a restored state
+    // that way); from any other thread, the audio thread among them, through a message
+    // allocated once.
+    if (immediateHostReports > 0 || juce::MessageManager::existsAndIsCurrentThread())
     {
         hostNotifier.cancel();
         sendValueChangedMessageToListeners (getValue());

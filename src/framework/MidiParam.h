@@ -125,7 +125,20 @@ public:
     void onMidiMatched (float value, double time) override;
     int getMidiValue() override;
 
+    /** Tells the host of the base value: at once on the message thread or inside a
+        ScopedImmediateHostReports on this thread, otherwise through a message. */
     void notifyHost();
+
+    /** While one lives, reports made on the thread that made it reach the host before the
+        call returns, whatever that thread is. A host hands a state over from a thread of its
+        own (in a Linux plug-in that is not the plug-in's message thread) and reads the values
+        back, or runs one block to hear of them, as soon as the call returns. */
+    struct ScopedImmediateHostReports
+    {
+        ScopedImmediateHostReports() noexcept;
+        ~ScopedImmediateHostReports();
+        JUCE_DECLARE_NON_COPYABLE (ScopedImmediateHostReports)
+    };
 
     //==========================================================================
     void saveScene (juce::ValueTree parent);
