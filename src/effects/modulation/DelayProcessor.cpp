@@ -146,6 +146,7 @@ void DelayProcessor::addLine (int index)
     lfoFreq->setMaxRange (1.0f / 64.0f, 2.0f);
     lfoFreq->setRange (1.0f / 64.0f, 2.0f);
     lfoFreq->setBeatQuant (BeatQuantizations::straight);
+    lfoFreq->setParamValue (lfoFreq->getParamValue());   // onto the grid, where a restored scene puts it
 
     auto* lfoAmount = addParam (std::make_unique<MidiParam> ("LFO Amt " + n, wave->ampParam));
     lfoAmount->setName ("LFO Amt " + n);

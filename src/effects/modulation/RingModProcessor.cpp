@@ -54,7 +54,9 @@ RingModProcessor::RingModProcessor()
 
     namedCopy (*this, "Flanger Enable", flanger.enabledParam);
     namedCopy (*this, "Flanger Mix", flanger.mixParam);
-    namedCopy (*this, "Flanger F", *flanger.getControlParameter (FlangerProcessor::freqIndex))->setBeatQuant (BeatQuantizations::straight);
+    auto* flangerRate = namedCopy (*this, "Flanger F", *flanger.getControlParameter (FlangerProcessor::freqIndex));
+    flangerRate->setBeatQuant (BeatQuantizations::straight);
+    flangerRate->setParamValue (flangerRate->getParamValue());   // onto the grid, where a restored scene puts it
     namedCopy (*this, "Flanger Feedback", *flanger.getControlParameter (FlangerProcessor::feedbackIndex));
     namedCopy (*this, "Chorus Enable", chorus.enabledParam);
     namedCopy (*this, "Chorus Mix", chorus.mixParam);
