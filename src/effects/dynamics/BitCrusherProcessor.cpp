@@ -7,6 +7,7 @@
 namespace
 {
     const juce::Identifier filterSceneId { "filter" };
+    const juce::Identifier stereoSeedId { "stereoSeed" };
 
     constexpr int displayDecimation = 10;
     constexpr float smallestUniform = 1.1754944e-38f;   // keeps the logarithm finite
@@ -302,12 +303,18 @@ void BitCrusherProcessor::saveScene (juce::ValueTree tree)
 {
     auto child = tree.getOrCreateChildWithName (filterSceneId, nullptr);
     filter.saveToTree (child);
+
+    // The widener's phases, so that a restored session spreads exactly as the saved one did.
+    tree.setProperty (stereoSeedId, stereoizer.getPhaseSeed(), nullptr);
 }
 
 void BitCrusherProcessor::loadScene (juce::ValueTree tree)
 {
     auto child = tree.getOrCreateChildWithName (filterSceneId, nullptr);
     filter.loadFromTree (child);
+
+    if (tree.hasProperty (stereoSeedId))
+        stereoizer.setPhaseSeed ((juce::int64) tree.getProperty (stereoSeedId));
 
     // Scenes narrow "Bits" to 2..24; a stored value above stays until it is set again.
     bits->setMaxRange (2.0f, 24.0f);

@@ -19,8 +19,8 @@
     (copies sharing the framework's), 2 "Noise", 3 "Bits", 4 "Rate Redux" (identifier
     "RateReduction"), 5 "Noise Mode", 6 "Spread", 7 to 11 copies of the noise filter's
     "Enabled", "Mix", "Freq", "Res" and "Gain" ("Filter ..."), 12 to 15 the LFO's "Freq",
-    "Amp", "Skew" and "Phase". Scenes keep the filter's whole state in a child "filter"; the
-    LFO lives in one of this processor's modulator slots, with its amount on "Filter Freq".
+    "Amp", "Skew" and "Phase". Scenes keep the filter's whole state in a child "filter" and the
+    widener's phase seed in "stereoSeed"; the LFO lives in one of this processor's modulator slots, with its amount on "Filter Freq".
 
     Threads: the audio thread runs the block, with everything it calls on the embedded filter
     and widener; views read the display queues on the message thread. Each instance draws its

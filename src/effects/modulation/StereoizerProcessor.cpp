@@ -9,6 +9,7 @@ namespace
     constexpr int smallestFrame = 512;
     constexpr float driftStep = 0.002f, driftDepth = 0.15f, driftSpread = 0.02f;
     constexpr float boundGap = 0.1f;
+    const juce::Identifier phaseSeedId { "phaseSeed" };
 }
 
 StereoizerProcessor::StereoizerProcessor()
@@ -17,11 +18,9 @@ StereoizerProcessor::StereoizerProcessor()
 {
     pluginId = STEREOIZER_TYPE;
 
-    // Drawn once: every instance decorrelates with phases of its own.
-    juce::Random random;
+    // Every instance decorrelates with phases of its own.
     randomPhases.resize ((size_t) randomTableSize);
-    for (auto& phase : randomPhases)
-        phase = random.nextFloat() * juce::MathConstants<float>::twoPi - juce::MathConstants<float>::pi;
+    setPhaseSeed (juce::Random().nextInt64());
 
     leftQueue->setTotalSize (1000);
     rightQueue->setTotalSize (1000);
@@ -49,6 +48,26 @@ StereoizerProcessor::StereoizerProcessor()
 juce::Component* StereoizerProcessor::createNativeUI()
 {
     return new AutoFilterControls (*this);
+}
+
+void StereoizerProcessor::setPhaseSeed (juce::int64 seed)
+{
+    phaseSeed = seed;
+
+    juce::Random random (seed);
+    for (auto& phase : randomPhases)
+        phase = random.nextFloat() * juce::MathConstants<float>::twoPi - juce::MathConstants<float>::pi;
+}
+
+void StereoizerProcessor::saveScene (juce::ValueTree tree)
+{
+    tree.setProperty (phaseSeedId, phaseSeed, nullptr);
+}
+
+void StereoizerProcessor::loadScene (juce::ValueTree tree)
+{
+    if (tree.hasProperty (phaseSeedId))
+        setPhaseSeed ((juce::int64) tree.getProperty (phaseSeedId));
 }
 
 void StereoizerProcessor::parameterValueChanged (int index, float value)

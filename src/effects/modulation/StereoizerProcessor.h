@@ -23,8 +23,9 @@
 
     Parameter order (embedders address parameters by index): 0 "Mix" (a copy sharing the
     framework's), 1 "Width" (0 to 1), 2 "Min Freq", 3 "Max Freq" (Hz on the shared mel
-    range; moving one within 0.1 of travel of the other pushes the other along). No scene
-    keys of its own.
+    range; moving one within 0.1 of travel of the other pushes the other along). Its scene
+    keeps "phaseSeed", the seed of its phase table, so a restored session widens exactly as
+    the saved one did; a scene without it leaves the instance's own table.
 
     Threads: the audio thread runs the block; parameters are read there without locks;
     parameterValueChanged() runs on the thread that changed a parameter. The goniometer reads
@@ -51,6 +52,14 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void parameterValueChanged (int index, float value) override;
     juce::Component* createNativeUI() override;
+    void saveScene (juce::ValueTree) override;
+    void loadScene (juce::ValueTree) override;
+
+    /** The seed the phase table was drawn from: a random one per instance until a scene or an
+        embedder gives another. Setting it redraws the table, so only while no block runs (on
+        the load thread of a scene, or before the first block). */
+    juce::int64 getPhaseSeed() const noexcept   { return phaseSeed; }
+    void setPhaseSeed (juce::int64);
 
     /** The widening itself, in place on the first two channels. */
     void phaseStereoize (juce::AudioBuffer<float>&) noexcept;
@@ -67,6 +76,7 @@ private:
 
     RealSpectrumTransform transform;
     std::vector<float> randomPhases;
+    juce::int64 phaseSeed = 0;
     float driftPhase = 0.0f;
 
     int hop = 0, frameSize = 0, latency = 0;

@@ -275,6 +275,8 @@ TEST_F (BitCrusher, TheLfoSweepsTheFilterAndKeepsItsDepthThroughAScene)
     EXPECT_NEAR (restored->getParameterByName ("Filter Freq")->getParamValue(), 1000.0f, 0.5f);
     EXPECT_EQ (restored->getNoiseFilter().getFilterBand().filterType.load(), 3);
     EXPECT_EQ (restored->getParameterByName ("Bits")->getCurrentRange().end, 24.0f);
+    // The widener's phases come back with it, so a spread above 100 % sounds as it did.
+    EXPECT_EQ (restored->getStereoizer().getPhaseSeed(), crusher->getStereoizer().getPhaseSeed());
 
     auto restoredLfo = restored->getFilterLFO();
     ASSERT_NE (restoredLfo, nullptr);

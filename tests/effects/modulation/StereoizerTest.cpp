@@ -217,8 +217,9 @@ TEST (Stereoizer, ScenesKeepItsSettingsAndBlocksNeverAllocate)
     auto effect = InternalPlugin::CreatePluginInstance (STEREOIZER_TYPE);
     ASSERT_NE (effect, nullptr);
 
-    // Each instance draws phases of its own: only a width of 0 sounds alike in two of them.
-    effect->getControlParameter (StereoizerProcessor::widthIndex)->setParamValue (0.0f);
+    // Each instance draws phases of its own; a copy restored from a scene takes the saved ones
+    // and widens alike.
+    effect->getControlParameter (StereoizerProcessor::widthIndex)->setParamValue (0.8f);
     effect->getControlParameter (StereoizerProcessor::minFreqIndex)->setParamValue (300.0f);
     effect->getControlParameter (StereoizerProcessor::maxFreqIndex)->setParamValue (5000.0f);
     effecttest::checkRoundTripAndRendering (*effect, STEREOIZER_TYPE);
