@@ -4,12 +4,12 @@
 
 #include "LumenaraSynthAP.h"
 
-#include "SynthParameterView.h"
 
 #include "framework/globals.h"
 #include "modulation/MidiMod.h"
 #include "modulation/WaveGenMod.h"
 #include "ui/editor/AP_Editor.h"
+#include "ui/editor/LumenaraSynthUI.h"
 #include "ui/style/StyleSheet.h"
 
 #include <cstdlib>
@@ -478,7 +478,7 @@ juce::AudioProcessorEditor* LumenaraSynthAP::createEditor()
 
 juce::Component* LumenaraSynthAP::createNativeUI()
 {
-    return new SynthParameterView (*this);
+    return new LumenaraSynthUI (this);
 }
 
 //==============================================================================

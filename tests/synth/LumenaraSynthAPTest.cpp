@@ -6,7 +6,7 @@
 #include "framework/ChainTestSupport.h"
 #include "modulation/MidiMod.h"
 #include "modulation/WaveGenMod.h"
-#include "synth/SynthParameterView.h"
+#include "ui/editor/LumenaraSynthUI.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -181,12 +181,13 @@ TEST (SynthEntryPoint, BuildsTheSynthesizerAsMaster)
     EXPECT_EQ (synth->defaultPresetName, "Clean Grand");
 }
 
-TEST_F (SynthTest, NativeViewHasAKnobPerParameter)
+TEST_F (SynthTest, NativeViewIsTheSynthEditorWithASliderPerParameter)
 {
     std::unique_ptr<juce::Component> view (synth->createNativeUI());
-    auto* knobs = dynamic_cast<SynthParameterView*> (view.get());
-    ASSERT_NE (knobs, nullptr);
-    EXPECT_EQ (knobs->getNumKnobs(), 49);
+    auto* editor = dynamic_cast<LumenaraSynthUI*> (view.get());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getNumSliders(), 49);
+    EXPECT_EQ (view->getBounds(), juce::Rectangle<int> (0, 0, 950, 650));
 }
 
 TEST_F (SynthTest, FilterShapeReachesEveryVoiceAndGatesFilterGain)

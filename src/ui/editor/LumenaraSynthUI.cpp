@@ -1,0 +1,242 @@
+#include "LumenaraSynthUI.h"
+
+#include "LumenaraSynthUI_extras.h"
+
+#include "synth/LumenaraSynthAP.h"
+#include "ui/modulation/ModRow.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+    const char* const viewNames[] = { "All", "Keys", "Controls", "Browse", "Mods", "Empty" };
+
+    /** A copy of one of the style's icons, or nothing when the look-and-feel has none. */
+    juce::Path styleIcon (juce::LookAndFeel& lf, juce::DrawablePath StyleSheet::* icon)
+    {
+        if (auto* style = dynamic_cast<StyleSheet*> (&lf))
+            return (style->*icon).getPath();
+        return {};
+    }
+}
+
+LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
+    : processor (p)
+{
+    jassert (processor != nullptr);
+
+    searchSection = std::make_unique<juce::Component>();
+    modRow = std::make_unique<ModRow> (processor);
+    processor->addChangeListener (this);
+
+    buildViewButtons();
+
+    for (int i = 0; i < processor->getNumParams(); ++i)
+        addAndMakeVisible (sliders.add (new VQ_Slider (processor->getControlParameter (i))));
+
+    scope = std::make_unique<FMOscScope> (processor);
+    addAndMakeVisible (*scope);
+    outputMeter = std::make_unique<AudioLevelIndicator> (&processor->outNode, juce::String());
+    addAndMakeVisible (*outputMeter);
+    addAndMakeVisible (*searchSection);
+    addAndMakeVisible (*modRow);
+
+    polyButton.setClickingTogglesState (true);
+    polyButton.addListener (this);
+
+    keyboard = std::make_unique<VQ_MidiKeyboardComponent> (processor->keyboardState, VQ_MidiKeyboardComponent::horizontalKeyboard);
+    pitchWheel = std::make_unique<PitchWheel> ("Pitch Bend", processor->getControlParameter (LumenaraSynthAP::pitchBendIndex),
+                                               &processor->getSynthesiser());
+    modWheel = std::make_unique<ModWheel> (processor->getControlParameter (LumenaraSynthAP::modWheelIndex));
+    noteDisplay = std::make_unique<MPE_NoteDisplay> (processor->getMPEInstrument(), *keyboard);
+
+    keyboardContainer = std::make_unique<KeyboardContainer> (*pitchWheel, *modWheel, polyButton,
+                                                             *sliders[LumenaraSynthAP::pitchBendAmountIndex],
+                                                             *sliders[LumenaraSynthAP::portamentoSpeedIndex],
+                                                             *keyboard, *noteDisplay);
+    addAndMakeVisible (*keyboardContainer);
+
+    filterContainer = std::make_unique<FilterContainer> (*sliders[LumenaraSynthAP::filterFreqIndex],
+                                                         *sliders[LumenaraSynthAP::filterResIndex], *outputMeter);
+    addAndMakeVisible (*filterContainer);
+
+    effectsContainer = std::make_unique<EffectsContainer> (processor->getEffectsHost());
+    addAndMakeVisible (*effectsContainer);
+
+    for (const auto& [index, name] : { std::pair ((int) LumenaraSynthAP::filterFreqIndex, "Freq"),
+                                      std::pair ((int) LumenaraSynthAP::filterResIndex, "Res") })
+    {
+        if (sliders[index]->getName() != name)
+        {
+            sliders[index]->setName (name);
+            sliders[index]->refreshLabel();
+        }
+    }
+
+    setSize (startWidth, startHeight);
+
+    for (auto mode : { Keys, Controls, Browse, Mods })
+        toggle (mode, true);
+
+    // The switches show the processor's modes from the start, not only after its first broadcast.
+    refreshUI();
+}
+
+LumenaraSynthUI::~LumenaraSynthUI()
+{
+    processor->removeChangeListener (this);
+    polyButton.removeListener (this);
+}
+
+void LumenaraSynthUI::buildViewButtons()
+{
+    auto& lf = getLookAndFeel();
+    const juce::Path icons[] = { styleIcon (lf, &StyleSheet::layoutIcon), styleIcon (lf, &StyleSheet::keyboardIcon),
+                                 styleIcon (lf, &StyleSheet::slidersIcon), styleIcon (lf, &StyleSheet::listIcon),
+                                 styleIcon (lf, &StyleSheet::envelopeIcon),
+                                 [] { juce::Path square; square.addRectangle (1.0f, 1.0f, 18.0f, 18.0f); return square; }() };
+
+    const auto text = lf.findColour (StyleSheet::textColourId).withAlpha (0.6f);
+    const auto accent = lf.findColour (StyleSheet::accentColourId);
+
+    for (int i = 0; i < numViewModes; ++i)
+    {
+        auto* normal = new juce::DrawablePath();
+        viewIcons.add (normal);
+        normal->setPath (icons[i]);
+        normal->setStrokeFill (text);
+        normal->setStrokeThickness (1.1f);
+
+        auto* on = new juce::DrawablePath();
+        viewIcons.add (on);
+        on->setPath (icons[i]);
+        on->setStrokeFill (accent);
+        on->setStrokeThickness (1.2f);
+
+        auto* button = viewButtons.add (new juce::DrawableButton (viewNames[i], juce::DrawableButton::ImageFitted));
+        button->setImages (normal, nullptr, nullptr, nullptr, on);
+        button->setClickingTogglesState (true);
+        button->onClick = [this, i] { setView ((ViewMode) i); };
+        addAndMakeVisible (button);
+    }
+}
+
+void LumenaraSynthUI::toggle (ViewMode mode, bool on)
+{
+    viewButtons[(int) mode]->setToggleState (on, juce::dontSendNotification);
+}
+
+bool LumenaraSynthUI::isOn (ViewMode mode) const
+{
+    return viewButtons[(int) mode]->getToggleState();
+}
+
+juce::Component& LumenaraSynthUI::getKeyboardStrip() const noexcept  { return *keyboardContainer; }
+juce::Component& LumenaraSynthUI::getFilterStrip() const noexcept    { return *filterContainer; }
+juce::Component& LumenaraSynthUI::getEffectsStrip() const noexcept   { return *effectsContainer; }
+
+//==============================================================================
+void LumenaraSynthUI::setView (ViewMode mode)
+{
+    if (mode == All)
+    {
+        for (auto section : { Keys, Controls, Browse, Mods })
+            toggle (section, true);
+        toggle (Empty, false);
+    }
+    else if (mode == Empty)
+    {
+        for (auto section : { Keys, Controls, Browse, Mods, All })
+            toggle (section, false);
+    }
+    else
+    {
+        toggle (All, false);
+        toggle (Empty, false);
+    }
+
+    applyViewState();
+}
+
+void LumenaraSynthUI::applyViewState()
+{
+    const auto keys = isOn (Keys), controls = isOn (Controls), browse = isOn (Browse), mods = isOn (Mods);
+    const auto W = (float) getWidth(), H = (float) getHeight();
+    const auto bounds = [] (juce::Component& c, float x, float y, float w, float h) { c.setBounds ((int) x, (int) y, (int) w, (int) h); };
+
+    if (keys)
+        bounds (*keyboardContainer, 0.0f, 0.8f * H, W, H - 0.8f * H);
+    else
+        keyboardContainer->setTopLeftPosition (0, (int) H);
+    keyboardContainer->setVisible (keys);
+
+    const auto modHeight = 0.8f * H - 0.56f * H - 10.0f;
+    if (mods)
+        bounds (*modRow, 0.0f, keys ? 0.56f * H + 10.0f : H - modHeight, W, modHeight);
+    else
+        modRow->setTopLeftPosition (0, (int) H);
+    modRow->setVisible (mods);
+
+    if (controls)
+        bounds (*effectsContainer, 0.7f * W + 6.0f, 0.0f, W - 0.7f * W - 6.0f, 0.56f * H + 10.0f - 13.0f);
+    else
+        effectsContainer->setTopLeftPosition ((int) W, 0);
+    effectsContainer->setVisible (controls);
+
+    const auto bottom = mods ? (float) modRow->getY() : (keys ? 0.8f * H : H);
+    const auto x0 = controls ? 0.3f * W : 0.0f;
+    const auto width = controls ? 0.7f * W - 0.3f * W : W;
+    const auto h = bottom - 31.0f;
+
+    filterContainer->setVisible (controls && ! browse);
+    if (controls && ! browse)
+        bounds (*filterContainer, x0, 31.0f, width, h);
+
+    searchSection->setVisible (browse);
+    if (browse)
+        bounds (*searchSection, x0, 37.0f, width, juce::jmax (0.0f, h - 6.0f));
+
+    // The buttons stay centred between 0.3 W and 0.7 W, whatever the sections.
+    const auto n = viewButtons.size();
+    auto x = 0.3f * W + (0.7f * W - 0.3f * W - (float) (buttonStep * n - 2)) * 0.5f;
+    for (auto* button : viewButtons)
+    {
+        button->setBounds ((int) x, buttonTop, buttonSize, buttonSize);
+        x += (float) buttonStep;
+    }
+}
+
+void LumenaraSynthUI::resized()
+{
+    scope->setBounds (getLocalBounds());
+    scope->toBack();
+    applyViewState();
+}
+
+//==============================================================================
+void LumenaraSynthUI::buttonClicked (juce::Button* button)
+{
+    if (button != &polyButton)
+        return;
+
+    processor->setPolyNote (polyButton.getToggleState());
+    sliders[LumenaraSynthAP::portamentoSpeedIndex]->setEnabled (! processor->isPoly());
+}
+
+void LumenaraSynthUI::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refreshUI();
+}
+
+void LumenaraSynthUI::refreshUI()
+{
+    polyButton.setToggleState (processor->isPoly(), juce::dontSendNotification);
+
+    sliders[LumenaraSynthAP::pitchBendAmountIndex]->setEnabled (! processor->isMPEEnabled());
+    sliders[LumenaraSynthAP::portamentoSpeedIndex]->setEnabled (! processor->isPoly());
+    resized();
+}
+
+juce::String LumenaraSynthUI::getTooltip()
+{
+    return "Sampler \nthe basic building block of sets, this is a sample player";
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "FMOscScope.h"
+#include "MPE_NoteDisplay.h"
+#include "ModWheel.h"
+#include "PitchWheel.h"
+
+#include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/VQ_MidiKeyboardComponent.h"
+#include "ui/style/VQ_Slider.h"
+
+class EffectsRack;
+class LumenaraSynthAP;
+class ModRow;
+
+/** The synthesizer's own view, the product's main window: 950 x 650 at start, showing or
+    hiding five sections with six icon buttons at its top centre.
+
+    - the keyboard strip at the bottom: the on-screen keyboard with the pitch and modulation
+      wheels, the "Poly" switch, the bend-range and glide sliders and the display of sounding
+      MPE notes over the keys;
+    - the modulator row above it;
+    - the effects strip at the top right: the rack of the synthesizer's effect slots;
+    - the filter strip in the top centre: the voices' filter response over the output
+      spectrum, the frequency and resonance sliders and an output meter;
+    - the preset search in the top centre, which takes the filter strip's place while shown.
+
+    Behind everything runs the oscilloscope. The view keeps no state of its own: a new one
+    always starts with the keys, the controls, the search and the modulators on.
+
+    Message thread only. The processor is not owned and outlives the view; everything else
+    the view builds it owns. It listens to the processor's change broadcasts and re-reads the
+    poly and MPE flags and the filter's shape from them. */
+class LumenaraSynthUI : public ColorShiftingComponent,
+                        public juce::Button::Listener,
+                        public juce::TooltipClient,
+                        public juce::ChangeListener
+{
+public:
+    /** The index of a view button. */
+    enum ViewMode { All = 0, Keys, Controls, Browse, Mods, Empty, numViewModes };
+
+    explicit LumenaraSynthUI (LumenaraSynthAP* processor);
+    ~LumenaraSynthUI() override;
+
+    /** What a click on a view button means: "All" turns every section on, "Empty" every
+        section off, and a section's own button leaves the rest as they are. */
+    void setView (ViewMode mode);
+
+    /** Places the sections as the four section buttons say. */
+    void applyViewState();
+
+    /** Re-reads the processor: the poly flag, which axis the filter graph drives, which
+        sliders apply. */
+    void refreshUI();
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    juce::String getTooltip() override;
+
+    //==========================================================================
+    /** The sections: plain containers that take no clicks themselves. */
+    class KeyboardContainer;
+    class FilterContainer;
+    class EffectsContainer;
+
+    juce::DrawableButton& getViewButton (ViewMode mode) const noexcept { return *viewButtons[(int) mode]; }
+    juce::Component& getKeyboardStrip() const noexcept;
+    juce::Component& getFilterStrip() const noexcept;
+    juce::Component& getEffectsStrip() const noexcept;
+    juce::Component& getPresetSearch() const noexcept     { return *searchSection; }
+    ModRow& getModRow() const noexcept                    { return *modRow; }
+    FMOscScope& getScope() const noexcept                 { return *scope; }
+    VQ_MidiKeyboardComponent& getKeyboard() const noexcept { return *keyboard; }
+    MPE_NoteDisplay& getNoteDisplay() const noexcept      { return *noteDisplay; }
+    PitchWheel& getPitchWheel() const noexcept            { return *pitchWheel; }
+    ModWheel& getModWheel() const noexcept                { return *modWheel; }
+    juce::TextButton& getPolyButton() noexcept            { return polyButton; }
+    VQ_Slider* getSlider (int parameterIndex) const noexcept { return sliders[parameterIndex]; }
+    int getNumSliders() const noexcept                    { return sliders.size(); }
+    AudioLevelIndicator& getOutputMeter() const noexcept  { return *outputMeter; }
+
+    static constexpr int startWidth = 950, startHeight = 650;
+    static constexpr int buttonSize = 25, buttonStep = 27, buttonTop = 3;
+
+private:
+    void buildViewButtons();
+    void toggle (ViewMode mode, bool on);
+    bool isOn (ViewMode mode) const;
+
+    LumenaraSynthAP* const processor;
+    juce::OwnedArray<VQ_Slider> sliders;
+    std::unique_ptr<VQ_MidiKeyboardComponent> keyboard;
+    std::unique_ptr<MPE_NoteDisplay> noteDisplay;
+    std::unique_ptr<PitchWheel> pitchWheel;
+    std::unique_ptr<ModWheel> modWheel;
+    juce::TextButton polyButton { "Poly" };
+    std::unique_ptr<EffectsContainer> effectsContainer;
+    std::unique_ptr<KeyboardContainer> keyboardContainer;
+    std::unique_ptr<FilterContainer> filterContainer;
+    std::unique_ptr<juce::Component> searchSection;
+    std::unique_ptr<ModRow> modRow;
+    juce::OwnedArray<juce::DrawableButton> viewButtons;
+    juce::OwnedArray<juce::Drawable> viewIcons;
+    std::unique_ptr<FMOscScope> scope;
+    std::unique_ptr<AudioLevelIndicator> outputMeter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumenaraSynthUI)
+};

@@ -1,0 +1,157 @@
+// The synthesizer's editor view on the real synthesizer: where its sections go at the start
+// and as the view buttons change them, and what the "Poly" switch and the processor's
+// broadcasts change.
+
+#include "SynthEditorTestSupport.h"
+
+#include "ui/editor/LumenaraSynthUI.h"
+#include "ui/modulation/ModRow.h"
+
+using namespace lumenara::test;
+
+namespace
+{
+    using R = juce::Rectangle<int>;
+
+    void clickButton (juce::Button& b)
+    {
+        b.triggerClick();
+        pumpMessages (20);
+    }
+}
+
+class SynthEditorView : public SynthEditorTest
+{
+protected:
+    SynthEditorView() { view = std::make_unique<LumenaraSynthUI> (synth.get()); }
+
+    /** The bounds of a visible section, or an empty rectangle for a hidden one. */
+    R shown (juce::Component& c) const { return c.isVisible() ? c.getBounds() : R(); }
+
+    std::unique_ptr<LumenaraSynthUI> view;
+};
+
+TEST_F (SynthEditorView, StartsWithKeysModulatorsEffectsAndSearchAt950By650)
+{
+    EXPECT_EQ (view->getBounds(), R (0, 0, 950, 650));
+    EXPECT_EQ (shown (view->getKeyboardStrip()), R (0, 520, 950, 130));
+    EXPECT_EQ (shown (view->getModRow()), R (0, 374, 950, 146));
+    EXPECT_EQ (shown (view->getEffectsStrip()), R (671, 0, 279, 361));
+    EXPECT_EQ (shown (view->getPresetSearch()), R (285, 37, 380, 337));
+    EXPECT_FALSE (view->getFilterStrip().isVisible());
+    EXPECT_EQ (view->getScope().getBounds(), view->getLocalBounds());
+    EXPECT_EQ (view->getChildComponent (0), &view->getScope());
+
+    const bool startsOn[] = { false, true, true, true, true, false };
+    for (int i = 0; i < LumenaraSynthUI::numViewModes; ++i)
+    {
+        auto& button = view->getViewButton ((LumenaraSynthUI::ViewMode) i);
+        EXPECT_EQ (button.getBounds(), R (395 + 27 * i, 3, 25, 25)) << i;
+        EXPECT_EQ (button.getToggleState(), startsOn[i]) << i;
+    }
+
+    // The keyboard strip: wheels left, "Poly" and its two sliders right, the notes over the keys.
+    EXPECT_EQ (view->getPitchWheel().getBounds(), R (0, 6, 30, 124));
+    EXPECT_EQ (view->getModWheel().getBounds(), R (30, 6, 30, 124));
+    EXPECT_EQ (view->getPolyButton().getBounds(), R (890, 6, 60, 20));
+    EXPECT_EQ (view->getSlider (LumenaraSynthAP::pitchBendAmountIndex)->getBounds(), R (890, 26, 30, 104));
+    EXPECT_EQ (view->getSlider (LumenaraSynthAP::portamentoSpeedIndex)->getBounds(), R (920, 26, 30, 104));
+    EXPECT_EQ (view->getKeyboard().getBounds(), R (66, 6, 818, 124));
+    EXPECT_EQ (view->getNoteDisplay().getBounds(), view->getKeyboard().getBounds());
+    EXPECT_EQ (view->getKeyboardStrip().getChildren().getLast(), &view->getNoteDisplay());
+
+    EXPECT_EQ (view->getSlider (LumenaraSynthAP::filterFreqIndex)->getName(), "Freq");
+    EXPECT_EQ (view->getSlider (LumenaraSynthAP::filterResIndex)->getName(), "Res");
+
+    // Painted, the effects strip carries its pale header, and the keys show under the display.
+    const auto image = snapshot (*view);
+    const auto& strip = view->getEffectsStrip();
+    EXPECT_TRUE (coloursClose (image.getPixelAt (strip.getX() + 3, 6), strip.findColour (StyleSheet::paleAccentTextColourId, true), 8));
+    const auto keys = view->getKeyboard().getBounds() + view->getKeyboardStrip().getPosition();
+    EXPECT_GT (shareOfColour (image, keys.withTrimmedTop (keys.getHeight() - 12).reduced (4, 0),
+                              view->getKeyboard().findColour (0x1005000), 40), 0.3f);
+}
+
+TEST_F (SynthEditorView, ViewButtonsShowAndHideTheSections)
+{
+    using V = LumenaraSynthUI::ViewMode;
+    struct Step
+    {
+        V click;
+        R keyboard, mods, effects, filter, search;
+    };
+
+    const Step steps[] = {
+        // Without the search, the filter strip takes the centre above the modulators.
+        { V::Browse, R (0, 520, 950, 130), R (0, 374, 950, 146), R (671, 0, 279, 361), R (285, 31, 380, 343), R() },
+        // Without the modulators it reaches down to the keys.
+        { V::Mods, R (0, 520, 950, 130), R(), R (671, 0, 279, 361), R (285, 31, 380, 489), R() },
+        // Modulators back and keys off: the row sits at the bottom.
+        { V::Mods, R (0, 520, 950, 130), R (0, 374, 950, 146), R (671, 0, 279, 361), R (285, 31, 380, 343), R() },
+        { V::Keys, R(), R (0, 504, 950, 146), R (671, 0, 279, 361), R (285, 31, 380, 473), R() },
+        // The controls off hide the effects and the filter; the search spans the width.
+        { V::Browse, R(), R (0, 504, 950, 146), R (671, 0, 279, 361), R(), R (285, 37, 380, 467) },
+        { V::Controls, R(), R (0, 504, 950, 146), R(), R(), R (0, 37, 950, 467) },
+        // "Empty" hides every section; "All" shows them all again.
+        { V::Empty, R(), R(), R(), R(), R() },
+        { V::All, R (0, 520, 950, 130), R (0, 374, 950, 146), R (671, 0, 279, 361), R(), R (285, 37, 380, 337) },
+    };
+
+    int n = 0;
+    for (const auto& step : steps)
+    {
+        clickButton (view->getViewButton (step.click));
+        ++n;
+        EXPECT_EQ (shown (view->getKeyboardStrip()), step.keyboard) << n;
+        EXPECT_EQ (shown (view->getModRow()), step.mods) << n;
+        EXPECT_EQ (shown (view->getEffectsStrip()), step.effects) << n;
+        EXPECT_EQ (shown (view->getFilterStrip()), step.filter) << n;
+        EXPECT_EQ (shown (view->getPresetSearch()), step.search) << n;
+    }
+
+    EXPECT_TRUE (view->getViewButton (V::All).getToggleState());
+    EXPECT_FALSE (view->getViewButton (V::Empty).getToggleState());
+
+    // "All" clicked again turns itself off but keeps every section on.
+    clickButton (view->getViewButton (V::All));
+    EXPECT_FALSE (view->getViewButton (V::All).getToggleState());
+    for (auto section : { V::Keys, V::Controls, V::Browse, V::Mods })
+        EXPECT_TRUE (view->getViewButton (section).getToggleState()) << (int) section;
+
+    // Hidden sections leave the view's area; "Empty" leaves the scope and the buttons alone.
+    clickButton (view->getViewButton (V::Empty));
+    EXPECT_EQ (view->getKeyboardStrip().getY(), 650);
+    EXPECT_EQ (view->getModRow().getY(), 650);
+    EXPECT_EQ (view->getEffectsStrip().getX(), 950);
+    for (auto* child : view->getChildren())
+        if (child->isVisible() && ! child->getBounds().isEmpty() && child->getBounds().intersects (view->getLocalBounds()))
+            EXPECT_TRUE (child == &view->getScope() || dynamic_cast<juce::DrawableButton*> (child) != nullptr) << child->getName();
+}
+
+TEST_F (SynthEditorView, PolyAndMpeModeDecideWhichSlidersApply)
+{
+    auto& glide = *view->getSlider (LumenaraSynthAP::portamentoSpeedIndex);
+    auto& bendRange = *view->getSlider (LumenaraSynthAP::pitchBendAmountIndex);
+    prepare();
+
+    // The switch shows the processor's mode from the start.
+    EXPECT_TRUE (synth->isPoly());
+    EXPECT_TRUE (view->getPolyButton().getToggleState());
+    EXPECT_FALSE (glide.isEnabled());
+
+    clickButton (view->getPolyButton());
+    EXPECT_FALSE (synth->isPoly());
+    EXPECT_TRUE (glide.isEnabled());
+
+    // MPE mode switched by the processor reaches the view with its next broadcast.
+    synth->setMPEEnabled (true);
+    EXPECT_TRUE (bendRange.isEnabled());
+    synth->sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([&] { return ! bendRange.isEnabled(); }));
+
+    synth->setPolyNote (true);
+    synth->sendChangeMessage();
+    pumpMessages (20);
+    ASSERT_TRUE (pumpUntil ([&] { return view->getPolyButton().getToggleState(); }));
+    EXPECT_FALSE (glide.isEnabled());
+}
