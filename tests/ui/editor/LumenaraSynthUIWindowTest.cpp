@@ -1,5 +1,6 @@
 // The synthesizer's editor on a real screen (the program runs under Xvfb): a click on a key of
-// its keyboard plays the note in the processor and shows the key pressed until let go.
+// its keyboard plays the note in the processor and shows the key pressed until let go. With
+// LUMENARA_SYNTH_EDITOR_PNG set, the window's picture while the note sounds is written there.
 
 #include "SynthEditorTestSupport.h"
 
@@ -57,6 +58,15 @@ TEST_F (SynthKeyboardWindow, ClickingAKeyPlaysItAndShowsItPressed)
     EXPECT_EQ (synth->getMPEInstrument().getNote (0).initialNote, note);
 
     ASSERT_TRUE (pumpUntil ([&] { return ! coloursClose (snapshot (keyboard).getPixelAt (point.x, point.y), before, 6); }));
+
+    if (const auto png = juce::SystemStats::getEnvironmentVariable ("LUMENARA_SYNTH_EDITOR_PNG", {}); png.isNotEmpty())
+    {
+        renderPeak();
+        juce::File file (png);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (window->createComponentSnapshot (window->getLocalBounds()), out);
+    }
 
     // Let go, the key comes up and the note ends.
     mouseThroughPeer (keyboard, point, false);
