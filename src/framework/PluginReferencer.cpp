@@ -307,6 +307,10 @@ void PluginReferencer::loadScene (juce::ValueTree slotScene)
     {
         loadPlugin (*found, false);
     }
+    else if (auto unlisted = NativeEffectLookup::findUnlisted (name))
+    {
+        loadPlugin (*unlisted, false);
+    }
     else
     {
         const auto text = "This scene uses the plug-in \"" + nameInIdentifier (name)
