@@ -283,6 +283,40 @@ TEST_F (SpectrumOnScreen, AFedSinePeaksAtItsFrequency)
     EXPECT_FALSE (view->isActive());
 }
 
+TEST_F (SpectrumOnScreen, TheDifferenceViewCentresNoChangeAndRaisesAGain)
+{
+    ASSERT_NE (view, nullptr);
+    view->showDifference = true;
+    showOnScreen (*view, { 100, 100, 600, 300 });
+
+    const auto feedDifference = [this] (float outputGain)
+    {
+        juce::AudioBuffer<float> in (1, 512), out (1, 512);
+        for (int start = 0; start < 4096; start += 512)
+        {
+            for (int i = 0; i < 512; ++i)
+                in.setSample (0, i, (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (start + i) / rate)));
+            out.copyFrom (0, 0, in, 0, 0, 512);
+            out.applyGain (outputGain);
+            analyser.process_difference (in, out);
+        }
+    };
+
+    // Output equal to input: a flat line through the middle.
+    feedDifference (1.0f);
+    auto image = paint();
+    const auto h = image.getHeight();
+    EXPECT_NEAR (extremePixel (image.getClippedImage ({ 150, 0, 300, h }), juce::Colours::transparentBlack, true, 60).y, h / 2, 3);
+
+    // Output louder than input: the line rises at the tone's frequency, and only there.
+    feedDifference (4.0f);
+    image = paint();
+    const auto peak = extremePixel (image, juce::Colours::transparentBlack, true, 60);
+    EXPECT_NEAR ((float) peak.x, melX (1000.0f, image.getWidth()), 6.0f);
+    EXPECT_LT (peak.y, h / 2 - 10);
+    EXPECT_NEAR (extremePixel (image.getClippedImage ({ 450, 0, 100, h }), juce::Colours::transparentBlack, true, 60).y, h / 2, 3);
+}
+
 TEST_F (SpectrumOnScreen, SizeSetsTheBandCountAndSmallViewsPaintNothing)
 {
     ASSERT_NE (view, nullptr);
