@@ -77,7 +77,11 @@ void FilterGraph::setFilter (AutoFilterProcessor* f)
 
     detach();
     attachTo (f);
-    linkXY (f, AutoFilterProcessor::freqIndex, AutoFilterProcessor::resIndex);
+
+    if (f != nullptr)
+        linkXY (f, AutoFilterProcessor::freqIndex, AutoFilterProcessor::resIndex);
+    else
+        linkXY (nullptr, nullptr);
     refreshUI();
     repaint();
 }

@@ -168,6 +168,30 @@ TEST_F (FilterOnScreen, TheSelectorsSetShapeAndSlopeAndFollowTheFilter)
     ASSERT_TRUE (pumpUntil ([this] { return graph.getShapeBox().getSelectedId() == 5; }));
 }
 
+TEST_F (FilterOnScreen, ASwitchedGraphFollowsAndDrivesOnlyItsNewFilter)
+{
+    AutoFilterProcessor other;
+    other.setFilterOrder (8);
+    const auto before = param (AutoFilterProcessor::freqIndex).getValue();
+
+    graph.setFilter (&other);
+    EXPECT_EQ (graph.getOrderBox().getSelectedId(), 8);
+
+    dragGesture (graph, { 100.0f, 100.0f }, { 100.0f, 100.0f });
+    EXPECT_FLOAT_EQ (other.getControlParameter (AutoFilterProcessor::freqIndex)->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (param (AutoFilterProcessor::freqIndex).getValue(), before);
+
+    // The first filter's scene loads no longer reach the boxes.
+    juce::ValueTree scene ("scene");
+    scene.setProperty ("filterType", 1, nullptr).setProperty ("order", 2, nullptr);
+    filter.loadScene (scene);
+    pumpMessages();
+    EXPECT_EQ (graph.getOrderBox().getSelectedId(), 8);
+
+    graph.setFilter (&filter);
+    EXPECT_EQ (graph.getOrderBox().getSelectedId(), 2);
+}
+
 TEST_F (FilterOnScreen, TheSelectorsFadeInWhileTheMouseIsOver)
 {
     EXPECT_FALSE (graph.getShapeBox().isVisible() || graph.getOrderBox().isVisible());
