@@ -48,6 +48,12 @@ TEST (KnobContainer, FillsItsAreaWithKnobsOnTheChainsParameters)
         EXPECT_EQ (knobs.getKnob (j)->linkedParams, &chain) << j;
     }
 
+    // Moved to another chain, the knobs' menus offer that chain's parameters.
+    EffectsHost other (&master);
+    control.getReferencer()->setEffectsHost (&other);
+    EXPECT_TRUE (pumpUntil ([&] { return knobs.getKnob (0)->linkedParams == &other; }));
+    EXPECT_EQ (knobs.getKnob (5)->linkedParams, &other);
+
     // The knobs are painted: a snapshot of the grid is not empty where a knob stands.
     const auto image = knobs.createComponentSnapshot ({ 0, 0, 50, 50 }, true);
     EXPECT_GT (paintedPixels (image), 0);
