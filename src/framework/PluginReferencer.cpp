@@ -5,6 +5,7 @@
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
 #include "PluginWindow.h"
+#include "ui/editor/EffectRowUI.h"
 
 namespace
 {
@@ -262,6 +263,11 @@ void PluginReferencer::showPlugUI()
 {
     if (auto* plugin = hostedEffect->getPlugin())
         PluginWindow::getWindowFor (plugin, false);
+}
+
+EffectRowUI* PluginReferencer::getEffectRowItem()
+{
+    return new EffectRowUI (this);
 }
 
 void PluginReferencer::setSortBy (juce::KnownPluginList::SortMethod method) noexcept
