@@ -6,7 +6,7 @@
 #include "ui/modulation/AutoModLayout.h"
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
-#include "PresetBrowserLayout.h"
+#include "presets/PresetBrowserLayout.h"
 #include "PresetSavePanel.h"
 #include "StandaloneAudioSettings.h"
 #include "UpdatePanel.h"

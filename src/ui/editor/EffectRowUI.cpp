@@ -1,7 +1,7 @@
 #include "EffectRowUI.h"
 
 #include "EffectsPanel.h"
-#include "PresetBrowserLayout.h"
+#include "presets/PresetBrowserLayout.h"
 #include "PresetSavePanel.h"
 #include "framework/InternalPlugin.h"
 #include "framework/PluginWindow.h"

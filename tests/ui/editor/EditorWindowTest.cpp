@@ -5,7 +5,7 @@
 #include "ui/editor/EditorDialogs.h"
 #include "ui/style/SettingsWindow.h"
 #include "ui/editor/PresetSavePanel.h"
-#include "ui/editor/PresetBrowserLayout.h"
+#include "presets/PresetBrowserLayout.h"
 #include "ui/modulation/AutoModLayout.h"
 #include "ui/modulation/ModMixer.h"
 #include "ui/style/VQ_Slider.h"
@@ -228,7 +228,12 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
     ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Windowed Presets") != nullptr; }));
     auto* browser = findInside<PresetBrowserLayout> (findEditorDialog ("Windowed Presets"));
     ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (browser->getList().getModel()->getNumRows(), 2);
+    const auto listed = [browser]
+    {
+        return browser->getSearchView().getResults().getChildWithName ("packs")
+                   .getChildWithProperty ("name", "All").getChildWithName ("presets").getNumChildren();
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return listed() == 2; }, 10000));
     delete findEditorDialog ("Windowed Presets");
 }
 
