@@ -7,7 +7,7 @@
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
 #include "presets/PresetBrowserLayout.h"
-#include "PresetSavePanel.h"
+#include "presets/PresetSavePanel.h"
 #include "StandaloneAudioSettings.h"
 #include "UpdatePanel.h"
 

@@ -2,7 +2,7 @@
 
 #include "EffectsPanel.h"
 #include "presets/PresetBrowserLayout.h"
-#include "PresetSavePanel.h"
+#include "presets/PresetSavePanel.h"
 #include "framework/InternalPlugin.h"
 #include "framework/PluginWindow.h"
 #include "ui/style/Screen.h"

@@ -4,7 +4,7 @@
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/EditorDialogs.h"
 #include "ui/style/SettingsWindow.h"
-#include "ui/editor/PresetSavePanel.h"
+#include "presets/PresetSavePanel.h"
 #include "presets/PresetBrowserLayout.h"
 #include "ui/modulation/AutoModLayout.h"
 #include "ui/modulation/ModMixer.h"
@@ -200,7 +200,7 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
         ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }));
         EXPECT_TRUE (p.getPresetFile (name).existsAsFile()) << name;
     }
-    EXPECT_EQ (layout.getPresetSelector().getShownName(), "Beta");
+    EXPECT_TRUE (pumpUntil ([&] { return layout.getPresetSelector().getShownName() == "Beta"; }));
 
     // The selector lists both and loads the one picked.
     int alphaId = 0;
