@@ -122,7 +122,8 @@ TEST_F (SavePanelTest, APresetSavedFromThePanelIsListedByTheBrowserAndLoadsOnADo
     EXPECT_EQ (p.loadPresetXml (userFile ("Night Drive"))["tags"].toString(), "dark slow");
 
     amount->setParamValue (1.0f);
-    ASSERT_TRUE (p.saveCurrentPresetAs ("Other").wasOk());
+    const auto other = p.saveCurrentPresetAs ("Other");
+    ASSERT_TRUE (other.wasOk()) << other.getErrorMessage();
 
     PresetBrowserLayout browser (&p);
     browser.setSize (450, 600);
