@@ -3,6 +3,7 @@
 // and the columns' tiles and rows over a results tree.
 
 #include "framework/FrameworkTestProcessors.h"
+#include "presets/BrowserShared.h"
 #include "presets/PackItem.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetItem.h"
@@ -48,6 +49,20 @@ namespace
                 ++n;
         return n;
     }
+
+    /** The stand-in's user signed in, for as long as this lives. */
+    struct SignedIn
+    {
+        SignedIn()
+        {
+            shared->getUserData().setProperty ("id", 7, nullptr).setProperty ("email", "ann@example.org", nullptr)
+                                 .setProperty ("balance", 20.0f, nullptr);
+        }
+
+        ~SignedIn() { shared->getUserData().removeAllProperties (nullptr); }
+
+        juce::SharedResourcePointer<MySharedData> shared;
+    };
 
     struct SearchViewTest : ::testing::Test
     {
@@ -96,6 +111,18 @@ TEST_F (SearchViewTest, TheHintInAnyCaseAndTheClearSquareEndTheSearch)
     box.mouseDown (pressAt (box, { box.getWidth() - 3, 5 }));
     EXPECT_EQ (box.getText(), "search");
     EXPECT_TRUE (params.searchText.isEmpty());
+}
+
+TEST_F (SearchViewTest, TheClipPlayerSearchesAudioAndShowsTheKindButton)
+{
+    ScaleProcessor player (LibraryManager::audioProduct);
+    SearchLayout layout (&player);
+    EXPECT_EQ (layout.getSearchParams().kind, SearchParameters::audioClipSearch);
+    EXPECT_TRUE (layout.getKindButton().isVisible());
+    EXPECT_EQ (layout.getKindButton().getButtonText(), "Audio");
+
+    layout.showLocalLibrary (true);
+    EXPECT_FALSE (layout.getKindButton().isVisible());
 }
 
 TEST_F (SearchViewTest, ALocalPresetAndTheStoreItemOfTheSameIdOrNameBecomeOneRow)
@@ -169,6 +196,55 @@ TEST_F (SearchViewTest, AStorePageAsksForTheNextUpToTheLimit)
     layout.getSearchParams().pageCount = 7;
     layout.addOnlineResults (juce::ValueTree ("response"));
     EXPECT_EQ (layout.getSearchParams().pageCount, 7);
+}
+
+TEST_F (SearchViewTest, ABoughtPresetIsOwnedWhereverItIsListed)
+{
+    StandinServer standin;
+    ScaleProcessor p (product);
+    SearchLayout layout (&p);
+    SignedIn ann;
+    const auto listed = [&] { return itemsNamed (packNamed (layout.getResults(), "All"), "Standin Preset 03"); };
+    ASSERT_TRUE (pumpUntil ([&] { return listed().size() == 1 && itemsNamed (packNamed (layout.getResults(), "Night Pack"), "Standin Preset 03").size() == 1; }, 20000));
+    EXPECT_FALSE ((bool) listed()[0]["owned"]);
+
+    ASSERT_TRUE (ann.shared->getLibrary().getServiceClient().purchase_preset (3));
+
+    EXPECT_TRUE (pumpUntil ([&] { return (bool) listed()[0]["owned"]
+                                      && (bool) itemsNamed (packNamed (layout.getResults(), "Night Pack"), "Standin Preset 03")[0]["owned"]; }, 10000));
+    EXPECT_FALSE ((bool) itemsNamed (packNamed (layout.getResults(), "All"), "Standin Preset 04")[0]["owned"]);
+}
+
+TEST_F (SearchViewTest, APressAtARowsEndDownloadsItsFileAndOnceItIsThereBuysIt)
+{
+    StandinServer standin;
+    ScaleProcessor p (product);
+    SearchCols cols (&p);
+    cols.setSize (400, 600);
+
+    juce::ValueTree results ("results");
+    cols.linkSearchResults (results);
+    juce::ValueTree pack ("pack");
+    pack.setProperty ("name", "All", nullptr);
+    auto clip = juce::ValueTree ("object");
+    clip.setProperty ("title", "Loop 01", nullptr).setProperty ("id", 1001, nullptr)
+        .setProperty ("preview_link", standin.getBase() + "API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3", nullptr);
+    pack.getOrCreateChildWithName ("presets", nullptr).appendChild (clip, nullptr);
+    results.getOrCreateChildWithName ("packs", nullptr).appendChild (pack, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return cols.getPresetColumn().getNumRows() == 1; }));
+
+    auto* row = cols.getPresetColumn().getRow (0);
+    const auto file = BrowserShared::getLocalFileForDownload (SearchCols::getAssetURL (clip));
+    ASSERT_NE (file, juce::File());
+    EXPECT_FALSE (file.exists());
+
+    cols.mouseDown (pressAt (*row, { row->getWidth() - 5, 5 }));
+    EXPECT_TRUE (pumpUntil ([&] { return file.existsAsFile(); }, 10000)) << file.getFullPathName();
+    EXPECT_TRUE (standin.requestsTo ("clip/purchase/").isEmpty());
+
+    SignedIn ann;
+    cols.mouseDown (pressAt (*row, { row->getWidth() - 5, 5 }));
+    EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("clip/purchase/").size() == 1; }, 10000));
 }
 
 TEST_F (SearchViewTest, TheColumnsShowOneTilePerPackAndOneRowPerNamedItem)
