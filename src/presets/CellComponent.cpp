@@ -44,6 +44,7 @@ CellComponent::CellComponent (ValueTreeTable* o, juce::ValueTree n, juce::String
         buyButton->setColour (StyleSheet::raisedPanelColourId, juce::Colours::transparentBlack);
         buyButton->addListener (this);
         addAndMakeVisible (*buyButton);
+        refreshBuyButton();
     }
 
     setRepaintsOnMouseActivity (true);
@@ -59,7 +60,15 @@ CellComponent::~CellComponent()
 void CellComponent::refreshNode (juce::ValueTree newNode)
 {
     node = std::move (newNode);
+    refreshBuyButton();
     repaint();
+}
+
+void CellComponent::refreshBuyButton()
+{
+    // Anything with a price can be bought: clips cost less than a whole unit.
+    if (buyButton != nullptr)
+        buyButton->setEnabled (! (bool) node["owned"] && (double) node["price"] > 0.0);
 }
 
 //==============================================================================
@@ -336,7 +345,7 @@ void CellComponent::paint (juce::Graphics& g)
 
     if (buyButton != nullptr)
     {
-        buyButton->setEnabled (! (bool) node["owned"] && (int) node["price"] != 0);
+        refreshBuyButton();
         x += getHeight();
     }
 

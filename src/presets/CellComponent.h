@@ -57,6 +57,7 @@ public:
 private:
     void buttonClicked (juce::Button*) override;
     void showStaffMenu();
+    void refreshBuyButton();
 
     juce::ValueTree node;
     ValueTreeTable* owner;

@@ -141,6 +141,30 @@ TEST (ResultsTable, TheWheelAtTheBottomAsksForOneMorePageAndMovesTheListBack)
     EXPECT_NEAR (table.getTable().getVerticalPosition(), 0.95, 0.01);
 }
 
+TEST (ResultsTable, OnlyWhatHasAPriceAndIsNotOwnedCanBeBought)
+{
+    juce::ValueTree results ("results");
+    ValueTreeTable table (results);
+
+    struct Case { juce::ValueTree node; bool buyable; };
+    const Case cases[] = {
+        { row ({ { "price", 0.5 } }),                    true },
+        { row ({ { "price", 3 } }),                      true },
+        { row ({ { "price", 3 }, { "owned", true } }),   false },
+        { row ({ { "price", 0 } }),                      false },
+        { row ({}),                                      false },
+    };
+
+    for (const auto& c : cases)
+    {
+        CellComponent cell (&table, c.node, "Price");
+        ASSERT_NE (cell.getBuyButton(), nullptr);
+        EXPECT_EQ (cell.getBuyButton()->isEnabled(), c.buyable) << c.node.toXmlString();
+    }
+
+    EXPECT_EQ (CellComponent (&table, row ({ { "price", 3 } }), "title").getBuyButton(), nullptr);
+}
+
 TEST (ResultsTable, TheBuyButtonBuysAStorePresetAndMarksItOwned)
 {
     StandinServer standin;
