@@ -296,3 +296,48 @@ TEST_F (SearchViewTest, TheColumnsShowOneTilePerPackAndOneRowPerNamedItem)
     EXPECT_EQ (tiles.getTile (1)->getHeight(), juce::jmin (200, tiles.getWidth() / 2));
     EXPECT_FALSE (tiles.getTile (0)->getViewButton().isVisible()) << "the collecting pack has no buttons";
 }
+
+TEST_F (SearchViewTest, AShortListOfABiggerPackAsksForItsItemsUnlessItCanScroll)
+{
+    StandinServer standin;
+    ScaleProcessor p (product);
+
+    const auto askedForPack = [&]
+    {
+        int n = 0;
+        for (const auto& r : standin.requestsTo ("presets/get_presets/"))
+            n += StandinServer::fieldsOf (r)["pack_id"] == "101" ? 1 : 0;
+        return n;
+    };
+
+    for (const auto height : { 600, 100 })
+    {
+        SearchCols cols (&p);
+        cols.setSize (400, height);
+
+        juce::ValueTree results ("results");
+        cols.linkSearchResults (results);
+        juce::ValueTree pack ("pack");
+        pack.setProperty ("name", "Night Pack", nullptr).setProperty ("id", 101, nullptr).setProperty ("preset_count", 30, nullptr);
+        auto list = pack.getOrCreateChildWithName ("presets", nullptr);
+        for (int i = 1; i <= 10; ++i)
+            list.appendChild (juce::ValueTree ("object").setProperty ("name", "Standin Preset " + juce::String (i), nullptr), nullptr);
+
+        const auto before = askedForPack();
+        results.getOrCreateChildWithName ("packs", nullptr).appendChild (pack, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return cols.getPresetColumn().getNumRows() == 10; }));
+
+        const auto scrolls = cols.getItemViewport().getVerticalScrollBar().isVisible();
+        EXPECT_EQ (scrolls, height < 200);
+
+        if (scrolls)
+        {
+            pumpMessages (300);
+            EXPECT_EQ (askedForPack(), before) << "a list that scrolls pages by its scroll bar";
+        }
+        else
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return askedForPack() > before; }, 10000));
+        }
+    }
+}
