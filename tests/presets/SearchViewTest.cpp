@@ -113,6 +113,30 @@ TEST_F (SearchViewTest, TheHintInAnyCaseAndTheClearSquareEndTheSearch)
     EXPECT_TRUE (params.searchText.isEmpty());
 }
 
+TEST_F (SearchViewTest, ANewSearchDropsTheMatchesOfTheOneItReplaced)
+{
+    ScaleProcessor p (product);
+    for (auto name : { "Alpha Pad", "Beta Lead" })
+        ASSERT_TRUE (p.saveCurrentPresetAs (name).wasOk());
+
+    SearchLayout layout (&p);
+    auto& box = layout.getSearchBox();
+    for (int round = 0; round < 5; ++round)
+    {
+        // The first search may end and hand its matches over before the second one starts.
+        box.setText ("alpha", juce::sendNotificationSync);
+        juce::Thread::sleep (50);
+        box.setText ("beta", juce::sendNotificationSync);
+    }
+
+    const auto all = [&] { return packNamed (layout.getResults(), "All"); };
+    ASSERT_TRUE (pumpUntil ([&] { return itemsNamed (all(), "Beta Lead").size() == 1; }, 10000));
+    pumpUntil ([&] { return ! layout.isSearchingLocally(); }, 10000);
+    pumpMessages (200);
+    EXPECT_EQ (all().getChildWithName ("presets").getNumChildren(), 1);
+    EXPECT_TRUE (itemsNamed (all(), "Alpha Pad").isEmpty());
+}
+
 TEST_F (SearchViewTest, TheClipPlayerSearchesAudioAndShowsTheKindButton)
 {
     ScaleProcessor player (LibraryManager::audioProduct);
