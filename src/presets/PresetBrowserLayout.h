@@ -12,10 +12,9 @@ class InternalPlugin;
     in the browser chooses an item for them yet).
 
     Its opener wraps it in a settings window titled with the processor's name and " Presets";
-    the window owns and deletes it. Message thread only; the processor is held weakly. */
+    the window owns and deletes it (so the content is never also deleted at shutdown). Message thread only; the processor is held weakly. */
 class PresetBrowserLayout : public ColorShiftingComponent,
-                            private juce::Button::Listener,
-                            public juce::DeletedAtShutdown
+                            private juce::Button::Listener
 {
 public:
     explicit PresetBrowserLayout (InternalPlugin* processor);

@@ -24,8 +24,7 @@ class InternalPlugin;
 class PresetSavePanel : public ColorShiftingComponent,
                         private juce::ChangeListener,
                         private juce::Button::Listener,
-                        private juce::TextEditor::Listener,
-                        public juce::DeletedAtShutdown
+                        private juce::TextEditor::Listener
 {
 public:
     explicit PresetSavePanel (InternalPlugin* processor);

@@ -3,6 +3,7 @@
 // and the columns' tiles and rows over a results tree.
 
 #include "framework/FrameworkTestProcessors.h"
+#include "framework/globals.h"
 #include "presets/BrowserShared.h"
 #include "presets/PackItem.h"
 #include "presets/PresetFolders.h"
@@ -135,6 +136,31 @@ TEST_F (SearchViewTest, ANewSearchDropsTheMatchesOfTheOneItReplaced)
     pumpMessages (200);
     EXPECT_EQ (all().getChildWithName ("presets").getNumChildren(), 1);
     EXPECT_TRUE (itemsNamed (all(), "Alpha Pad").isEmpty());
+}
+
+TEST_F (SearchViewTest, DownloadedPresetsAreFiledByTheirFolderAndGoneOnesLeftOut)
+{
+    ScaleProcessor p (product);
+    const auto downloads = SharedFolders::getUserFolder ("Downloads");
+    const auto kept = downloads.getChildFile ("Shared Pack").getChildFile ("Kept.fx");
+    kept.getParentDirectory().createDirectory();
+    ASSERT_TRUE (kept.replaceWithText ("<Preset name=\"Kept\"/>"));
+
+    for (auto [name, path] : { std::pair<juce::String, juce::String> { "Kept", kept.getFullPathName() },
+                               { "Gone", downloads.getChildFile ("Shared Pack/Gone.fx").getFullPathName() },
+                               { "Loose", {} } })
+    {
+        juce::ValueTree entry ("Preset");
+        entry.setProperty ("name", name, nullptr).setProperty ("id", 900 + name.length(), nullptr);
+        if (path.isNotEmpty())
+            entry.setProperty ("path", path, nullptr);
+        p.presetsTree.appendChild (entry, nullptr);
+    }
+
+    SearchLayout layout (&p);
+    ASSERT_TRUE (pumpUntil ([&] { return itemsNamed (packNamed (layout.getResults(), "User"), "Loose").size() == 1; }, 10000));
+    EXPECT_EQ (itemsNamed (packNamed (layout.getResults(), "Shared Pack"), "Kept").size(), 1);
+    EXPECT_TRUE (itemsNamed (packNamed (layout.getResults(), "All"), "Gone").isEmpty());
 }
 
 TEST_F (SearchViewTest, TheClipPlayerSearchesAudioAndShowsTheKindButton)
