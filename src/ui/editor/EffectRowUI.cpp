@@ -1,8 +1,8 @@
 #include "EffectRowUI.h"
 
 #include "EffectsPanel.h"
-#include "PresetBrowserLayout.h"
-#include "PresetSavePanel.h"
+#include "presets/PresetBrowserLayout.h"
+#include "presets/PresetSavePanel.h"
 #include "framework/InternalPlugin.h"
 #include "framework/PluginWindow.h"
 #include "ui/style/Screen.h"
