@@ -7,8 +7,8 @@
 class InternalPlugin;
 
 /** A plain view of a processor's parameters: one knob per parameter, in parameter order, in a
-    row that wraps to fit the width. The auto filter shows itself this way until its graph
-    editor exists. */
+    row that wraps to fit the width. Effects without an editor of their own show themselves
+    this way. */
 class AutoFilterControls : public juce::Component
 {
 public:

@@ -1,6 +1,7 @@
 #include "AutoFilterProcessor.h"
 
-#include "AutoFilterControls.h"
+#include "AutoFilterUI.h"
+#include "FilterGraph.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/Tolerance.h"
@@ -103,7 +104,12 @@ AutoFilterProcessor::~AutoFilterProcessor()
 
 juce::Component* AutoFilterProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new AutoFilterUI (this);
+}
+
+FilterGraph* AutoFilterProcessor::createFilterGraph()
+{
+    return new FilterGraph (this);
 }
 
 void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* head)

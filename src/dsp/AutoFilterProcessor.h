@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+class FilterGraph;
+
 /** The swept resonant filter (internal effect type 2, "AutoFilter"), and the filter other
     processors embed: the synthesizer and each of its voices, the bit crusher, the delays, the
     reverb and the glitch machine.
@@ -79,6 +81,10 @@ public:
 
     /** The LFO in modulator slot 0, or null. */
     AutoMod::Ptr getLFOAutomator() const;
+
+    /** A new graph of this filter, for editors of processors that embed it; the caller owns
+        it. */
+    FilterGraph* createFilterGraph();
 
     FilterBand& getFilterBand() noexcept            { return filterBand; }
     FFTProcessor& getSpectrumAnalyser() noexcept    { return spectrumAnalyser; }

@@ -1,5 +1,7 @@
 #include "FFTProcessor.h"
 
+#include "FFTGraphView.h"
+
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -78,8 +80,12 @@ FFTProcessor::~FFTProcessor() = default;
 
 juce::Component* FFTProcessor::createNativeUI()
 {
-    // The engine has no controls of its own; owners show its spectrum in their own views.
-    return new juce::Component ("FFT Processor");
+    return createFFTGraph();
+}
+
+FFTGraphView* FFTProcessor::createFFTGraph()
+{
+    return new FFTGraphView (this);
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include <vector>
 
 class FFT_Frame;
+class FFTGraphView;
 
 /** The spectrum analyser other processors embed (and an internal effect of its own, type 12).
 
@@ -59,7 +60,12 @@ public:
 
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    /** The stand-alone effect's editor: a spectrum view of this engine. */
     juce::Component* createNativeUI() override;
+
+    /** A new spectrum view of this engine, for editors that lay it over their own graphs; the
+        caller owns it. */
+    FFTGraphView* createFFTGraph();
 
     //==========================================================================
     /** Sets the transform size to size raised to the next power of two (at least 2). Nothing

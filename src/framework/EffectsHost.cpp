@@ -4,6 +4,7 @@
 #include "PluginWindow.h"
 #include "Tolerance.h"
 #include "globals.h"
+#include "ui/editor/EffectRowUI.h"
 
 namespace
 {
@@ -15,6 +16,7 @@ namespace
     juce::Identifier slotSceneId (int index)   { return juce::Identifier ("effect" + juce::String (index)); }
     juce::Identifier slotMapId (int index)     { return juce::Identifier ("plugRef" + juce::String (index)); }
     juce::Identifier widthId (int index)       { return juce::Identifier ("width" + juce::String (index)); }
+    juce::Identifier controlNameId (int index) { return juce::Identifier ("controlName" + juce::String (index)); }
 
     const juce::Identifier chainId ("effectsChain");
     const juce::Identifier numOfEffectsId ("numOfEffects");
@@ -511,12 +513,26 @@ juce::Component* EffectsHost::createCustomControl (int)
 
 juce::Array<juce::Component*> EffectsHost::buildUIArray()
 {
-    return { new EffectsMixUI() };
+    juce::Array<juce::Component*> views { new EffectsMixUI(), new ControlsContainer (this) };
+
+    for (int i = 0; i < getNumEffects(); ++i)
+        if (auto slot = getSlot (i))
+            views.add (slot->getEffectRowItem());
+
+    return views;
 }
 
 juce::Component* EffectsHost::getControlComp (int index)
 {
-    return index == 0 ? new EffectsMixUI() : nullptr;
+    if (index == 0)
+        return new EffectsMixUI();
+
+    if (index == 1)
+        return new ControlsContainer (this);
+
+    // A missing slot gives nothing: tearing a view off never grows the chain.
+    auto slot = getSlot (index - 2);
+    return slot != nullptr ? slot->getEffectRowItem() : nullptr;
 }
 
 juce::Array<juce::Component*> EffectsHost::getUIArray()
@@ -529,8 +545,16 @@ juce::Array<juce::Component*> EffectsHost::getUIArray()
 void EffectsHost::saveUIState (juce::Array<juce::Component*> views)
 {
     for (int i = 0; i < views.size(); ++i)
-        if (auto* view = views.getUnchecked (i))
-            uiState.setProperty (widthId (i), view->getWidth(), nullptr);
+    {
+        auto* view = views.getUnchecked (i);
+        if (view == nullptr)
+            continue;
+
+        uiState.setProperty (widthId (i), view->getWidth(), nullptr);
+
+        if (dynamic_cast<ControlsContainer*> (view) != nullptr)
+            uiState.setProperty (controlNameId (i), view->getName(), nullptr);
+    }
 }
 
 void EffectsHost::reloadUIState (juce::Array<juce::Component*> views)
@@ -542,6 +566,9 @@ void EffectsHost::reloadUIState (juce::Array<juce::Component*> views)
             break;
 
         view->setSize ((int) uiState.getProperty (widthId (i), view->getWidth()), view->getHeight());
+
+        if (auto* container = dynamic_cast<ControlsContainer*> (view); container != nullptr && uiState.hasProperty (controlNameId (i)))
+            container->setControlToView (uiState[controlNameId (i)].toString());
     }
 }
 

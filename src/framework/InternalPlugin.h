@@ -236,6 +236,9 @@ public:
         registered; null for a number that has no processor. */
     static std::unique_ptr<InternalPlugin> CreatePluginInstance (int type);
 
+    /** Every type number CreatePluginInstance() builds, ascending; builds nothing itself. */
+    static std::vector<int> getBuildableTypes();
+
     //==========================================================================
     static constexpr int maxModSlots = 64;
 

@@ -82,6 +82,14 @@ namespace
     }
 }
 
+std::vector<int> InternalPlugin::getBuildableTypes()
+{
+    std::vector<int> types;
+    for (const auto& entry : makers())
+        types.push_back (entry.first);
+    return types;
+}
+
 std::unique_ptr<InternalPlugin> InternalPlugin::CreatePluginInstance (int type)
 {
     const auto& table = makers();

@@ -1,5 +1,6 @@
 #include "NativeEffectLookup.h"
 
+#include "InternalPlugin.h"
 #include "NativePlugins.h"
 
 namespace
@@ -10,6 +11,25 @@ namespace
     }
 
     const juce::String nativePrefix ("custom-");
+
+    /** The name and type number of an internal effect's identifier ("custom-" + name + "-" +
+        hash of the name + "-" + type, both numbers in hex; the name itself may contain "-");
+        an empty name for any other identifier. */
+    std::pair<juce::String, int> parseIdentifier (const juce::String& identifier)
+    {
+        if (! identifier.startsWith (nativePrefix))
+            return {};
+
+        const auto rest = identifier.substring (nativePrefix.length());
+        const auto idText = rest.fromLastOccurrenceOf ("-", false, false);
+        const auto nameAndHash = rest.upToLastOccurrenceOf ("-", false, false);
+        const auto name = nameAndHash.upToLastOccurrenceOf ("-", false, false);
+
+        if (idText.isEmpty() || ! idText.containsOnly ("0123456789abcdefABCDEF") || name.isEmpty())
+            return {};
+
+        return { name, idText.getHexValue32() };
+    }
 }
 
 namespace NativeEffectLookup
@@ -43,20 +63,22 @@ std::unique_ptr<juce::PluginDescription> findByIdentifier (const juce::KnownPlug
     if (auto exact = list.getTypeForIdentifierString (identifier))
         return exact;
 
-    // "custom-" + name + "-" + hash of the name + "-" + id, both numbers in hex; the name
-    // itself may contain "-".
-    if (! identifier.startsWith (nativePrefix))
+    const auto [name, type] = parseIdentifier (identifier);
+    return name.isEmpty() ? nullptr : findEntry (list, name, type);
+}
+
+std::unique_ptr<juce::PluginDescription> findUnlisted (const juce::String& identifier)
+{
+    const auto [name, type] = parseIdentifier (identifier);
+    if (name.isEmpty())
         return {};
 
-    const auto rest = identifier.substring (nativePrefix.length());
-    const auto idText = rest.fromLastOccurrenceOf ("-", false, false);
-    const auto nameAndHash = rest.upToLastOccurrenceOf ("-", false, false);
-    const auto name = nameAndHash.upToLastOccurrenceOf ("-", false, false);
-
-    if (idText.isEmpty() || ! idText.containsOnly ("0123456789abcdefABCDEF") || name.isEmpty())
+    // Built once to learn its name: only a processor of that type and name takes the slot.
+    const auto processor = InternalPlugin::CreatePluginInstance (type);
+    if (processor == nullptr || comparable (processor->getName()) != comparable (name))
         return {};
 
-    return findEntry (list, name, idText.getHexValue32());
+    return std::make_unique<juce::PluginDescription> (NativePlugins::describe (processor->getName(), type));
 }
 
 } // namespace NativeEffectLookup

@@ -18,4 +18,10 @@ namespace NativeEffectLookup
     /** The list's description for an identifier string: the exact match, else, for an
         identifier of an internal effect, its native entry. Null when neither exists. */
     std::unique_ptr<juce::PluginDescription> findByIdentifier (const juce::KnownPluginList& list, const juce::String& identifier);
+
+    /** For an identifier of an internal effect the list does not offer (the list holds what a
+        user picks from a menu; presets and the offline renderer may put others in a slot): its
+        description when the factory builds that type under that name, else null. Builds the
+        processor once to learn its name, so not on the audio thread. */
+    std::unique_ptr<juce::PluginDescription> findUnlisted (const juce::String& identifier);
 }

@@ -5,6 +5,7 @@
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
 #include "PluginWindow.h"
+#include "ui/editor/EffectRowUI.h"
 
 namespace
 {
@@ -264,6 +265,11 @@ void PluginReferencer::showPlugUI()
         PluginWindow::getWindowFor (plugin, false);
 }
 
+EffectRowUI* PluginReferencer::getEffectRowItem()
+{
+    return new EffectRowUI (this);
+}
+
 void PluginReferencer::setSortBy (juce::KnownPluginList::SortMethod method) noexcept
 {
     plugSortMethod = (int) method;
@@ -306,6 +312,10 @@ void PluginReferencer::loadScene (juce::ValueTree slotScene)
     else if (auto found = NativeEffectLookup::findByIdentifier (sharedData->knownPluginList, name))
     {
         loadPlugin (*found, false);
+    }
+    else if (auto unlisted = NativeEffectLookup::findUnlisted (name))
+    {
+        loadPlugin (*unlisted, false);
     }
     else
     {

@@ -3,6 +3,7 @@
 #include "PluginEffect.h"
 
 class EffectsHost;
+class EffectRowUI;
 
 /** One slot of an effects chain. It owns one hosted effect for its whole life and decides
     which plug-in that effect hosts: it keeps the description chosen for the slot (by the
@@ -65,6 +66,9 @@ public:
 
     /** Opens (or brings forward) the hosted plug-in's editor window. */
     void showPlugUI();
+
+    /** A new row view of this slot for a chain view, owned by the caller. Message thread. */
+    EffectRowUI* getEffectRowItem();
 
     static void setSortBy (juce::KnownPluginList::SortMethod) noexcept;
     static juce::KnownPluginList::SortMethod getSortBy() noexcept;

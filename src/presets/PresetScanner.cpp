@@ -67,7 +67,7 @@ std::vector<Found> scan (const juce::String& product, const std::function<bool()
         const auto writable = roots[rank] == userRoot;
 
         for (const auto& entry : juce::RangedDirectoryIterator (plugin, true, juce::String ("*") + PresetFolders::extension,
-                                                                juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::noCycles))
         {
             if (shouldStop && shouldStop())
                 return {};

@@ -122,6 +122,10 @@ juce::Result SfzInstrument::loadReplacing (const juce::File& file)
     if (const auto walked = walk (sfzTree, file, building); walked.failed())
         return walked;
 
+    // A read cut short leaves no sounds either; that is no fault of the file.
+    if (building.isEmpty() && juce::Thread::currentThreadShouldExit())
+        return juce::Result::fail ("stopped while " + file.getFileName() + " was read");
+
     if (building.isEmpty())
         return juce::Result::fail ("no playable region in " + file.getFullPathName() + firstProblem());
 

@@ -1,4 +1,3 @@
-#include "dsp/AutoFilterControls.h"
 #include "dsp/AutoFilterProcessor.h"
 #include "modulation/WaveGenMod.h"
 #include "DspTestSignals.h"
@@ -107,13 +106,6 @@ TEST (AutoFilter, ParametersComeInTheOrderEmbeddersAddressThem)
     // Slot 0 keeps its LFO.
     filter.setMod (0, AutoMod::ADSR);
     EXPECT_EQ (filter.getLFOAutomator().get(), lfo);
-
-    // Its view: one knob per parameter.
-    std::unique_ptr<juce::Component> view (filter.createNativeUI());
-    auto* controls = dynamic_cast<AutoFilterControls*> (view.get());
-    ASSERT_NE (controls, nullptr);
-    ASSERT_EQ (controls->getNumKnobs(), 9);
-    EXPECT_EQ (controls->getKnob (3)->getParam(), &param (filter, 3));
 }
 
 TEST (AutoFilter, ShapeAndOrderSetTheResonanceRangeAndTheGainPerStage)

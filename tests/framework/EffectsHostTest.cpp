@@ -1,6 +1,8 @@
 #include "ChainTestSupport.h"
 
 #include "framework/EffectsReferencer.h"
+#include "framework/NativeEffectLookup.h"
+#include "framework/NativePlugins.h"
 #include "support/TestFolders.h"
 
 #include <regex>
@@ -293,6 +295,29 @@ TEST (EffectsHost, PluginsAreBuiltOnTheMessageThreadAfterASceneLoad)
     EXPECT_FALSE (second.slot (0).isLoaded());
 
     EXPECT_TRUE (pumpUntil ([&] { return second.slot (0).isLoaded(); }));
+}
+
+TEST (EffectsHost, AnInternalEffectOutsideTheMenuComesBackFromAScene)
+{
+    // Presets and the offline renderer may put internal effects in a slot that the effects
+    // menu does not offer; a session with one must not lose it.
+    ChainMaster first;
+    const auto vocoder = NativePlugins::describe ("Vocoder", VOCODER_TYPE);
+    ASSERT_EQ (juce::SharedResourcePointer<MySharedData>()->knownPluginList.getTypeForIdentifierString (vocoder.createIdentifierString()), nullptr);
+    ASSERT_TRUE (loadInto (first.slot (0), vocoder));
+
+    ChainMaster second;
+    restoreState (second, stateOf (first));
+    ASSERT_TRUE (pumpUntil ([&] { return second.slot (0).isLoaded(); }, 60000)) << second.slot (0).getLastLoadError();
+    EXPECT_EQ (second.chain().getEffect (0)->getInternalPlugin()->getName(), "Vocoder");
+
+    // Only the type number and the name together name such an effect.
+    for (const auto& [name, type] : { std::pair<juce::String, int> { "Vocoder", VOCODER_TYPE },
+                                      { "Chance Gate", VOCODER_TYPE },
+                                      { "Vocoder", 9 } })
+        EXPECT_EQ (NativeEffectLookup::findUnlisted (NativePlugins::describe (name, type).createIdentifierString()) != nullptr,
+                   name == "Vocoder" && type == VOCODER_TYPE) << name << " " << type;
+    EXPECT_EQ (NativeEffectLookup::findUnlisted ("VST3-Vocoder-1a2b-1f"), nullptr);
 }
 
 TEST (EffectsHost, FailedLoadsLeaveSlotsConsistent)

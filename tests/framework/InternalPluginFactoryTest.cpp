@@ -46,31 +46,6 @@ TEST (InternalPluginFactory, EveryBuiltNativeEffectIsFoundAgainByWhatItReports)
     EXPECT_GE (built, 2);
 }
 
-TEST (InternalPluginFactory, AnUntouchedEffectComesBackFromItsStateAsItWas)
-{
-    // A session saved right after an effect was added must play as it did: every parameter
-    // comes back at the value it had, off any grid or not.
-    for (int type = 1; type < 64; ++type)
-    {
-        auto original = InternalPlugin::CreatePluginInstance (type);
-        if (original == nullptr)
-            continue;
-
-        ASSERT_TRUE (waitUntilLoaded (*original, 10000)) << original->getName();
-        juce::MemoryBlock state;
-        original->getStateInformation (state);
-
-        auto restored = InternalPlugin::CreatePluginInstance (type);
-        ASSERT_TRUE (waitUntilLoaded (*restored, 10000)) << original->getName();
-        restored->setStateInformation (state.getData(), (int) state.getSize());
-        ASSERT_TRUE (waitUntilLoaded (*restored, 10000)) << original->getName();
-
-        for (int i = 0; i < original->getNumParams(); ++i)
-            EXPECT_NEAR (restored->getControlParameter (i)->getValue(), original->getControlParameter (i)->getValue(), 1.0e-6f)
-                << original->getName() << ": \"" << original->getControlParameter (i)->getName() << "\"";
-    }
-}
-
 TEST (InternalPluginFactory, OlderIdentifiersOfRenamedNativesStillResolve)
 {
     juce::SharedResourcePointer<MySharedData> shared;

@@ -4,6 +4,7 @@
 #include "framework/FrameworkTestProcessors.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
+#include "presets/PresetScanner.h"
 #include "presets/ToProperName.h"
 #include "support/TestFolders.h"
 
@@ -253,4 +254,16 @@ TEST_F (PresetFilesTest, AddingFilesALooseFileIntoItsPackAndSkipsBrokenOnes)
     p.addPreset (broken);
     EXPECT_TRUE (broken.existsAsFile());
     EXPECT_FALSE (p.presetNames.contains ("Broken"));
+}
+
+TEST_F (PresetFilesTest, AScanLeavesTheHiddenFileOfASaveInProgressAlone)
+{
+    // A save writes a hidden sibling first and moves it over the preset last.
+    const auto writing = writeFile (userPlugin().getChildFile ("User/.Pad_temp1f2e3d.fx"), "<Preset name=\"Pad\"/>");
+    writeFile (userPlugin().getChildFile ("User/Keys.fx"), "<Preset name=\"Keys\"/>");
+
+    const auto found = PresetScanner::scan ("Scaler");
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found.front().name, "Keys");
+    EXPECT_TRUE (writing.existsAsFile());
 }

@@ -97,44 +97,47 @@ TEST (RenderEffectsCli, ListsEveryEffectTheFactoryBuildsByTheNameItReports)
     EXPECT_TRUE (lines.contains ("17\tBitCrusher"));
 }
 
-TEST (RenderEffectsCli, EveryEffectRendersAToneAndAChordWithoutBlowingUp)
+/** One effect type per test, so that the renders of all of them run side by side. */
+class RenderEachEffect : public ::testing::TestWithParam<int> {};
+
+TEST_P (RenderEachEffect, RendersAToneAndAChordWithoutBlowingUp)
 {
+    const auto processor = InternalPlugin::CreatePluginInstance (GetParam());
+    ASSERT_NE (processor, nullptr);
+    const auto name = processor->getName();
     const auto folder = lumenara::test::makeTempFolder ("render-effects");
     const auto chord = writeChord (folder.getChildFile ("chord.wav"));
+    const auto out = folder.getChildFile ("out.wav");
 
-    for (const auto& line : listedEffects())
+    const juce::StringArray inputs[] { { "--tone", "440" }, { "--input", chord.getFullPathName() } };
+    for (const auto& input : inputs)
     {
-        const auto name = line.fromFirstOccurrenceOf ("\t", false, false);
-        const auto out = folder.getChildFile ("out.wav");
+        out.deleteFile();
+        juce::StringArray args { "--processor", name, "--no-midi", "--seconds", "1", "--bits", "32", "-o", out.getFullPathName() };
+        args.addArray (input);
 
-        const juce::StringArray inputs[] { { "--tone", "440" }, { "--input", chord.getFullPathName() } };
-        for (const auto& input : inputs)
-        {
-            out.deleteFile();
-            juce::StringArray args { "--processor", name, "--no-midi", "--seconds", "1", "--bits", "32", "-o", out.getFullPathName() };
-            args.addArray (input);
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << name << ": " << run.output;
 
-            const auto run = render (args);
-            ASSERT_EQ (run.exitCode, 0) << name << ": " << run.output;
+        const auto audio = readWav (out);
+        ASSERT_EQ (audio.getNumSamples(), 48000) << name;
 
-            const auto audio = readWav (out);
-            ASSERT_EQ (audio.getNumSamples(), 48000) << name;
+        double sum = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const auto x = audio.getSample (c, i);
+                ASSERT_TRUE (std::isfinite (x)) << name << " " << input[0] << " channel " << c << " sample " << i;
+                sum += (double) x * x;
+            }
 
-            double sum = 0.0;
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < audio.getNumSamples(); ++i)
-                {
-                    const auto x = audio.getSample (c, i);
-                    ASSERT_TRUE (std::isfinite (x)) << name << " " << input[0] << " channel " << c << " sample " << i;
-                    sum += (double) x * x;
-                }
-
-            // Both inputs are about -12 dBFS RMS; an effect at its defaults stays near that.
-            const auto rms = std::sqrt (sum / (2.0 * audio.getNumSamples()));
-            EXPECT_LT (rms, 0.5) << name << " " << input[0];
-        }
+        // Both inputs are about -12 dBFS RMS; an effect at its defaults stays near that.
+        const auto rms = std::sqrt (sum / (2.0 * audio.getNumSamples()));
+        EXPECT_LT (rms, 0.5) << name << " " << input[0];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryType, RenderEachEffect, ::testing::ValuesIn (InternalPlugin::getBuildableTypes()));
 
 TEST (RenderEffectsCli, ParametersAreSetByNameInTheirOwnUnits)
 {

@@ -167,6 +167,12 @@ juce::Result OfflineRenderer::saveState()
     if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write state file " + options.saveState.getFullPathName());
 
+    // A host state names sample banks, never a loose SFZ file: say so rather than let a
+    // later --load-state play the default instrument unannounced.
+    if (options.sfzFile != juce::File())
+        std::cerr << "note: " << options.saveState.getFileName() << " does not hold " << options.sfzFile.getFileName()
+                  << "; give --sfz " << options.sfzFile.getFullPathName().quoted() << " again when loading it" << std::endl;
+
     return juce::Result::ok();
 }
 

@@ -6,8 +6,8 @@
 #include "ui/modulation/AutoModLayout.h"
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
-#include "PresetBrowserLayout.h"
-#include "PresetSavePanel.h"
+#include "presets/PresetBrowserLayout.h"
+#include "presets/PresetSavePanel.h"
 #include "StandaloneAudioSettings.h"
 #include "UpdatePanel.h"
 

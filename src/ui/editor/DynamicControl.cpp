@@ -330,6 +330,16 @@ void ControlsContainer::setControlToView (int index)
         setControlToView (host->createCustomControl (index));
 }
 
+void ControlsContainer::setReferencer (EffectsReferencer::Ptr r)
+{
+    if (r == nullptr || r == referencer)
+        return;
+
+    referencer->removeChangeListener (this);
+    referencer = std::move (r);
+    referencer->addChangeListener (this);
+}
+
 void ControlsContainer::clearUI()
 {
     if (currentControl != nullptr)

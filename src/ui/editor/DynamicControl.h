@@ -33,6 +33,9 @@ public:
     void setAlwaysEnabled();
     VQ_Button* getEnableButton() const noexcept { return enableButton.get(); }
 
+    /** The control's handle on its chain, which views inside it (a knob grid) share. */
+    EffectsReferencer* getReferencer() const noexcept { return referencer.get(); }
+
     /** Whether the parent is a chain row, where clicks collapse and expand the control. */
     bool isInRow() const;
 
@@ -88,6 +91,9 @@ public:
     void setControlToView (const juce::String& name);
     void setControlToView (int index);
     void clearUI();
+
+    /** Follows another handle on the chain (a view that stacks containers shares its own). */
+    void setReferencer (EffectsReferencer::Ptr);
 
     juce::Component* getCurrentControl() const noexcept { return currentControl.get(); }
     int getNumControlButtons() const noexcept { return controlButtons.size(); }

@@ -1,8 +1,8 @@
 #include "EffectRowUI.h"
 
 #include "EffectsPanel.h"
-#include "PresetBrowserLayout.h"
-#include "PresetSavePanel.h"
+#include "presets/PresetBrowserLayout.h"
+#include "presets/PresetSavePanel.h"
 #include "framework/InternalPlugin.h"
 #include "framework/PluginWindow.h"
 #include "ui/style/Screen.h"
@@ -110,6 +110,7 @@ void EffectRowUI::removeEmbeddedView()
         removeChildComponent (embeddedView.get());
 
     embeddedView.reset();
+    embeddedFor = nullptr;
     embeddingRows().removeFirstMatchingValue (this);
 }
 
@@ -144,6 +145,7 @@ void EffectRowUI::embedNativeView()
         if (embeddedView == nullptr)
             return;
 
+        embeddedFor = processor;
         embeddingRows().addIfNotAlreadyThere (this);
         embeddedView->setFocusContainerType (FocusContainerType::focusContainer);
         embeddedView->setWantsKeyboardFocus (true);
@@ -341,11 +343,15 @@ void EffectRowUI::clearEffectRowsFor (juce::AudioPluginInstance* plugin)
     for (int i = rows.size(); --i >= 0;)
     {
         auto* row = rows[i];
-        if (row->instance() != plugin)
+        const auto stillHosted = row->instance() == plugin;
+
+        // The slot may already host a successor while its predecessor is retired: the view is
+        // matched by the processor it shows, and only a slot still holding that one is emptied.
+        if (row->embeddedFor != plugin && ! stillHosted)
             continue;
 
         row->removeEmbeddedView();
-        if (plugin != nullptr)
+        if (plugin != nullptr && stillHosted)
             row->slot->removePlugin();
         row->loadButton.setToggleState (false, juce::dontSendNotification);
     }

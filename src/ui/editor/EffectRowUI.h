@@ -33,7 +33,8 @@ public:
     void unloadEffect();
     juce::String getTooltip() override;
 
-    /** Removes every embedded view of the instance's rows before the instance goes away. */
+    /** Removes every view of the instance embedded in a row before the instance goes away; a
+        row whose slot still hosts the instance also empties its slot. */
     static void clearEffectRowsFor (juce::AudioPluginInstance* instance);
     static int getNumEmbeddingRows() noexcept;
 
@@ -55,6 +56,7 @@ private:
     juce::AudioPluginInstance* instance() const;
 
     std::unique_ptr<juce::Component> embeddedView;
+    const juce::AudioPluginInstance* embeddedFor = nullptr;   // the processor the view shows
     AudioLevelIndicator meter;
     PresetsComboBox presets;
     juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted },

@@ -1,6 +1,6 @@
 #include "EffectsPanel.h"
 
-#include "PresetBrowserLayout.h"
+#include "presets/PresetBrowserLayout.h"
 #include "framework/InternalPlugin.h"
 #include "ui/style/Screen.h"
 #include "ui/style/SettingsWindow.h"

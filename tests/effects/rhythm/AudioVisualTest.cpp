@@ -71,6 +71,11 @@ TEST (AudioVisual, TheScopeDrawsTheOutputsLastThousandSamples)
     EXPECT_EQ (ui.getChooser().getText(), "Input");
     EXPECT_TRUE ((bool) ui.getProperties()["miniview"]);
 
+    // The chooser shows one view at a time.
+    ui.getChooser().setSelectedId (AudioVisualUI::spectrogramView, juce::sendNotificationSync);
+    EXPECT_TRUE (ui.getSpectrogram().isVisible() && ! ui.getSpectrum().isVisible() && ! ui.getScope().isVisible());
+    ui.getChooser().setSelectedId (AudioVisualUI::inputView, juce::sendNotificationSync);
+
     auto& scope = ui.getScope();
     const auto background = scope.findColour (StyleSheet::deepBackgroundColourId);
 

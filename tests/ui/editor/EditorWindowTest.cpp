@@ -4,8 +4,8 @@
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/EditorDialogs.h"
 #include "ui/style/SettingsWindow.h"
-#include "ui/editor/PresetSavePanel.h"
-#include "ui/editor/PresetBrowserLayout.h"
+#include "presets/PresetSavePanel.h"
+#include "presets/PresetBrowserLayout.h"
 #include "ui/modulation/AutoModLayout.h"
 #include "ui/modulation/ModMixer.h"
 #include "ui/style/VQ_Slider.h"
@@ -200,7 +200,7 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
         ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }));
         EXPECT_TRUE (p.getPresetFile (name).existsAsFile()) << name;
     }
-    EXPECT_EQ (layout.getPresetSelector().getShownName(), "Beta");
+    EXPECT_TRUE (pumpUntil ([&] { return layout.getPresetSelector().getShownName() == "Beta"; }));
 
     // The selector lists both and loads the one picked.
     int alphaId = 0;
@@ -228,7 +228,12 @@ TEST_F (EditorWindow, SavingBrowsingAndSteppingPresetsEndToEnd)
     ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Windowed Presets") != nullptr; }));
     auto* browser = findInside<PresetBrowserLayout> (findEditorDialog ("Windowed Presets"));
     ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (browser->getList().getModel()->getNumRows(), 2);
+    const auto listed = [browser]
+    {
+        return browser->getSearchView().getResults().getChildWithName ("packs")
+                   .getChildWithProperty ("name", "All").getChildWithName ("presets").getNumChildren();
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return listed() == 2; }, 10000));
     delete findEditorDialog ("Windowed Presets");
 }
 

@@ -1,0 +1,165 @@
+#include "FFTGraphView.h"
+
+#include "ui/style/StyleSheet.h"
+
+#include <cmath>
+
+FFTGraphView::FFTGraphView (FFTProcessor* s)
+    : source (s)
+{
+    setWantsKeyboardFocus (false);
+    setInterceptsMouseClicks (false, false);
+
+    buildGradient();
+    setSize (300, 300);
+    maxFps = 30.0f;
+}
+
+FFTGraphView::~FFTGraphView() = default;
+
+void FFTGraphView::buildGradient()
+{
+    // A hue sweep across the view that fades out at both ends, lighter over dark palettes.
+    const auto b = findColour (StyleSheet::deepBackgroundColourId).getBrightness();
+    const auto base = juce::Colours::powderblue.withSaturation (0.7f)
+                                               .withBrightness ((b + 0.6f - std::trunc (b + 0.6f)) * 0.8f + 0.2f);
+
+    gradient = juce::ColourGradient (base.withAlpha (0.0f), 0.0f, 0.0f,
+                                     base.withRotatedHue (0.95f).withAlpha (0.0f), (float) trail.getWidth(), 0.0f, false);
+
+    for (const auto stop : { 0.2f, 0.4f, 0.6f, 0.8f })
+        gradient.addColour (stop, base.withRotatedHue (stop));
+}
+
+void FFTGraphView::spanGradient()
+{
+    gradient.point1 = { 0.0f, 0.0f };
+    gradient.point2 = { (float) trail.getWidth(), 0.0f };
+}
+
+//==============================================================================
+void FFTGraphView::resized()
+{
+    if (getWidth() > 20 && getHeight() > 20)
+        trail = trail.rescaled (getWidth(), getHeight(), juce::Graphics::mediumResamplingQuality);
+
+    // About one band per two pixels, as a power of two the analyser's queries handle well.
+    values.resize (juce::jlimit (256, 1024, juce::nextPowerOfTwo (getWidth() / 2)));
+    spanGradient();
+}
+
+void FFTGraphView::lookAndFeelChanged()
+{
+    SyncRepaintComponent::lookAndFeelChanged();
+    resized();
+}
+
+//==============================================================================
+void FFTGraphView::update()
+{
+    if (source == nullptr || trail.getWidth() < 20 || trail.getHeight() < 20 || ! isVisible() || values.isEmpty())
+        return;
+
+    if (source->getNumReadyInQueue() < source->getFFTSize() / 4)
+        return;
+
+    const auto numBands = values.size();
+    const auto* spectrum = showDifference ? source->getMelDiffSpec (numBands) : source->getMelSpectrum (numBands, true);
+    std::copy (spectrum, spectrum + numBands, values.begin());
+
+    // Two empty sub-paths pin the bounds to 0..1, so quiet spectra stay low rather than being
+    // stretched to the full height.
+    path.clear();
+    path.startNewSubPath (0.0f, 0.0f);
+    path.startNewSubPath (0.0f, 1.0f);
+
+    bool started = false;
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto v = values.getUnchecked (i);
+        if (v == -1.0f || ! std::isfinite (v))   // a band no bin falls into
+            continue;
+
+        const auto y = showDifference ? 0.5f - 0.125f * v : 0.975f - 0.25f * v;
+
+        if (! started)
+        {
+            path.startNewSubPath (0.0f, 1.0f);
+            path.lineTo (0.0f, y);
+            started = true;
+        }
+
+        path.lineTo ((float) i, y);
+    }
+
+    path.lineTo ((float) numBands, 1.0f);
+
+    const auto bounds = path.getBounds();
+    if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+        path.applyTransform (path.getTransformToScaleToFit (0.0f, 0.0f, (float) trail.getWidth(), (float) trail.getHeight(), false));
+
+    hasPath = true;
+}
+
+void FFTGraphView::followActivity()
+{
+    // The counter wraps, and so does the difference: a stamp from the future reads as stale.
+    const auto sinceLastBlock = juce::Time::getMillisecondCounter() - source->getLastBlockTime();
+    activity = source->getLastBlockTime() != 0 && sinceLastBlock < 101;
+
+    trailLevel = activity ? trailLevel + 10.0f : trailLevel - 5.0f;
+    trailLevel = juce::jlimit (0.0f, maxLevel, trailLevel);
+}
+
+void FFTGraphView::paint (juce::Graphics& g)
+{
+    if (getWidth() < 50 || getHeight() < 50 || ! isShowing() || source == nullptr)
+        return;
+
+    refreshColors();
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    if (now - lastUpdateTime >= 1.0 / 30.0)
+    {
+        lastUpdateTime = now;
+        update();
+    }
+    else if (frameDue)
+    {
+        update();
+    }
+
+    frameDue = false;
+
+    if (! hasPath)
+        return;
+
+    followActivity();
+
+    trail.multiplyAllAlphas (fadeMultiple);
+    if (! activity)
+        trail.desaturate();
+
+    const auto opacity = trailLevel / maxLevel * 0.125f;
+    const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+
+    if (opacity > 0.0f)
+    {
+        juce::Graphics tg (trail);
+        tg.setGradientFill (gradient);
+        tg.setOpacity (opacity);
+
+        if (showDifference)
+            tg.strokePath (path, stroke);
+        else
+            tg.fillPath (path);
+    }
+
+    const auto bounds = path.getBounds();
+    if (bounds.getWidth() != 0.0f && bounds.getHeight() != 0.0f)
+    {
+        g.setGradientFill (gradient);
+        g.strokePath (path, stroke);
+        g.drawImageAt (trail, 0, 0);
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FFTProcessor.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+/** The live spectrum of one FFTProcessor: its mel band spectrum as a filled outline, or (with
+    showDifference) the mel difference spectrum stroked around the centre line, coloured by a
+    horizontal hue gradient. Each paint also leaves a copy in a trail image that fades by
+    fadeMultiple per paint and turns grey once the analyser has had no audio for 100 ms.
+
+    It is the stand-alone FFT effect's editor and the spectrum layer that other editors lay
+    over their graphs; it takes no mouse or keyboard input, so the graph under it gets the
+    mouse.
+
+    Message thread only. The source is not owned and must outlive the view; its queue state and
+    block time stamp, written by the audio thread, are read without locks. At most 30 spectrum
+    computations a second, and none while fewer than N / 4 new samples are queued. */
+class FFTGraphView : public SyncRepaintComponent
+{
+public:
+    explicit FFTGraphView (FFTProcessor* source);
+    ~FFTGraphView() override;
+
+    /** The factor the trail's alpha is multiplied by on every paint. */
+    void setFadeMultiple (float factor) noexcept { fadeMultiple = factor; }
+
+    /** Takes a new spectrum from the source and rebuilds the path, when the view is big enough
+        to show it, visible, and enough new audio is queued. */
+    void update();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+    int getNumBands() const noexcept                { return values.size(); }
+    const juce::Path& getPath() const noexcept      { return path; }
+    bool hasPathYet() const noexcept                { return hasPath; }
+    bool isActive() const noexcept                  { return activity; }
+    float getTrailLevel() const noexcept            { return trailLevel; }
+
+    /** The fill and stroke of the path and trail; owners with their own colour modes replace
+        it. Every resize re-spans it over the view's width, keeping its colours. */
+    juce::ColourGradient gradient;
+    /** false: the mel spectrum, filled; true: the difference spectrum, stroked. */
+    bool showDifference = false;
+
+    static constexpr float maxLevel = 100.0f;
+
+private:
+    void buildGradient();
+    void followActivity();
+    void spanGradient();
+
+    FFTProcessor* source;
+    juce::Image trail { juce::Image::ARGB, 500, 300, true };
+    juce::Array<float> values;
+    juce::Path path;
+    bool activity = false;
+    float trailLevel = 0.0f;
+    float fadeMultiple = 0.9f;
+    bool hasPath = false;
+    double lastUpdateTime = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTGraphView)
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The search field of the preset browser and the audio search panel: a label that shows a
+    hint ("search") while empty, opens its editor on a single click and clears itself with a
+    click on the "X" at its right end.
+
+    An empty text always turns back into the hint, with a notification, so a listener sees a
+    cleared field as the hint text and treats the hint (in any case) as "no search". A click
+    into a field that shows the hint opens the editor on a single space without telling
+    anyone, so the hint never reaches the editor as text to be searched for.
+
+    Message thread only. */
+class SearchBox : public juce::Label,
+                  private juce::FocusChangeListener
+{
+public:
+    SearchBox (const juce::String& name, const juce::String& hintText);
+    ~SearchBox() override;
+
+    const juce::String& getHintText() const noexcept { return hint; }
+
+    /** Whether the point lies in the clear square at the right end. */
+    bool isInClearSquare (juce::Point<int> localPoint) const noexcept;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+protected:
+    void textWasChanged() override;
+    void editorShown (juce::TextEditor*) override;
+
+private:
+    void globalFocusChanged (juce::Component*) override {}
+
+    /** Whether the field shows the hint rather than a search (the hint word, or blanks). */
+    bool showsHint() const;
+
+    juce::String hint;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchBox)
+};

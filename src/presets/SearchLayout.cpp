@@ -1,0 +1,619 @@
+#include "SearchLayout.h"
+
+#include "BrowserShared.h"
+
+#include "framework/InternalPlugin.h"
+#include "framework/globals.h"
+#include "library/LibraryManager.h"
+#include "online/ServiceEndpoint.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+    const juce::Identifier nameId ("name"), packId ("pack"), titleId ("title"), producerId ("producer"),
+        pathId ("path"), idId ("id"), presetsId ("presets"), packsId ("packs"), packNameId ("pack_name"),
+        ownedId ("owned"), searchTypeId ("searchtype"), pageId ("page"), pagesId ("pages");
+
+    const juce::String allPack ("All"), userPack ("User");
+
+    bool isReplyOf (const API_Adaptor::Response& reply, const char* endpointPath)
+    {
+        return reply.url.toString (false) == ServiceEndpoint::forPath (endpointPath).toString (false);
+    }
+
+    bool anyContains (const juce::ValueTree& node, std::initializer_list<juce::Identifier> keys, const juce::String& text)
+    {
+        for (const auto& key : keys)
+            if (node[key].toString().containsIgnoreCase (text))
+                return true;
+
+        return false;
+    }
+
+    juce::ValueTree findOrAppendPack (juce::ValueTree packs, const juce::String& name, bool& created)
+    {
+        created = false;
+        auto node = packs.getChildWithProperty (nameId, name);
+        if (! node.isValid())
+        {
+            node = juce::ValueTree (packId);
+            node.setProperty (nameId, name, nullptr);
+            packs.appendChild (node, nullptr);
+            created = true;
+        }
+        return node;
+    }
+}
+
+//==============================================================================
+/** Filters copies of the processor's preset list and pack tree on its own thread (a file check
+    per entry that has a path) and hands the matches to the message thread. Asked to stop, it
+    ends before the next entry and hands nothing over. */
+class SearchLayout::SearchThread : public juce::Thread
+{
+public:
+    explicit SearchThread (SearchLayout& o) : juce::Thread ("Preset Search"), owner (&o) {}
+
+    ~SearchThread() override
+    {
+        stopThread (-1);
+    }
+
+    /** Message thread: stops a running search (waiting for it, never killing it) and starts
+        this one. */
+    void start (const juce::String& text, juce::ValueTree entries, juce::ValueTree packs, int generation)
+    {
+        stopThread (-1);
+        searchText = text;
+        presetEntries = std::move (entries);
+        packTree = std::move (packs);
+        searchGeneration = generation;
+        startThread();
+    }
+
+    void run() override
+    {
+        auto matches = std::make_shared<LocalMatches>();
+        const auto downloads = SharedFolders::getUserFolder ("Downloads");
+
+        for (const auto& entry : presetEntries)
+        {
+            if (searchText.isNotEmpty() && ! anyContains (entry, { nameId, packId, titleId, producerId }, searchText))
+                continue;
+
+            if (threadShouldExit())
+                return;
+
+            auto pack = entry[packId].toString();
+            if (pack.isEmpty())
+                pack = userPack;
+
+            if (entry.hasProperty (pathId))
+            {
+                const auto path = BrowserShared::cleanFilePath (entry[pathId].toString());
+                if (juce::File::isAbsolutePath (path))
+                {
+                    const juce::File file (path);
+                    if (file.isAChildOf (downloads))
+                    {
+                        if (! file.existsAsFile())
+                            continue;
+
+                        pack = file.getParentDirectory().getFileName();
+                    }
+                }
+            }
+
+            matches->presets.emplace_back (pack, entry);
+        }
+
+        for (const auto& pack : packTree)
+            if (searchText.isEmpty() || anyContains (pack, { nameId, packNameId, producerId }, searchText))
+                matches->packs.push_back (pack);
+
+        if (threadShouldExit())
+            return;
+
+        juce::MessageManager::callAsync ([target = owner, matches, generation = searchGeneration]
+        {
+            if (auto* layout = target.get(); layout != nullptr && layout->searchGeneration == generation)
+                layout->mergeLocalMatches (*matches);
+        });
+    }
+
+private:
+    juce::WeakReference<SearchLayout> owner;
+    juce::String searchText;
+    juce::ValueTree presetEntries, packTree;
+    int searchGeneration = 0;
+};
+
+//==============================================================================
+SearchLayout::SearchLayout (InternalPlugin* p)
+    : client (sharedData->getLibrary().getServiceClient()),
+      processor (p)
+{
+    cols = std::make_unique<SearchCols> (p);
+    searchThread = std::make_unique<SearchThread> (*this);
+
+    setName ("search layout");
+    setColour (StyleSheet::deepBackgroundColourId, juce::Colours::transparentBlack);
+
+    addAndMakeVisible (*cols);
+    cols->linkSearchResults (results);
+
+    client.searchParameters.productName = p != nullptr ? p->getName() : juce::String();
+
+    addAndMakeVisible (searchBox);
+    searchBox.addListener (this);
+
+    setAlwaysOnTop (true);
+    setRepaintsOnMouseActivity (true);
+    toFront (false);
+
+    addChildComponent (kindButton);
+    kindButton.setButtonText ("Presets");
+    kindButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    kindButton.setTooltip ("Search Audio or Presets");
+    kindButton.setToggleState (false, juce::dontSendNotification);
+    kindButton.setColour (juce::TextButton::buttonColourId, juce::Colours::darkblue);
+    kindButton.setColour (StyleSheet::raisedPanelColourId, juce::Colours::blue.withAlpha (0.2f));
+    kindButton.addListener (this);
+
+    if (auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        libraryToggle.setImages (&sheet->cloudIcon, nullptr, nullptr, nullptr, &sheet->folderIcon);
+
+    addChildComponent (libraryToggle);
+    libraryToggle.setTooltip ("Search online or local presets");
+    libraryToggle.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    libraryToggle.setClickingTogglesState (true);
+    libraryToggle.setToggleState (false, juce::dontSendNotification);
+    libraryToggle.setColour (StyleSheet::raisedPanelColourId, juce::Colours::transparentBlack);
+    libraryToggle.addListener (this);
+
+    client.addChangeListener (this);
+    focused.addListener (this);
+
+    showsKindButton = false;
+    refreshUI();
+
+    client.searchParameters.kind = SearchParameters::presetSearch;
+
+    if (p != nullptr && p->getName() == LibraryManager::audioProduct)
+    {
+        showsKindButton = true;
+        refreshUI();
+        client.searchParameters.kind = SearchParameters::audioClipSearch;
+        kindButton.setButtonText ("Audio");
+    }
+
+    refreshSearch (true);
+    refreshUI();
+}
+
+SearchLayout::~SearchLayout()
+{
+    client.removeChangeListener (this);
+    focused.removeListener (this);
+    searchThread.reset();
+}
+
+//==============================================================================
+void SearchLayout::refreshSearch (bool restart)
+{
+    if (restart)
+        clearSearch();
+
+    searchLocal();
+    client.refreshSearch (client.searchParameters, restart);
+    refreshUI();
+}
+
+void SearchLayout::refreshUI()
+{
+    const auto presets = client.searchParameters.kind >= SearchParameters::presetSearch;
+    kindButton.setButtonText (presets ? "Presets" : "Audio");
+    kindButton.setColour (juce::TextButton::buttonOnColourId, presets ? juce::Colours::orangered : juce::Colours::teal);
+    kindButton.setVisible (! libraryToggle.getToggleState() && showsKindButton);
+    resized();
+}
+
+void SearchLayout::setSearchMode (SearchParameters::SearchType kind)
+{
+    client.searchParameters.kind = kind;
+    refreshSearch (true);
+}
+
+void SearchLayout::showLocalLibrary (bool on)
+{
+    libraryToggle.setToggleState (on, juce::dontSendNotification);
+    refreshUI();
+}
+
+bool SearchLayout::isPackMode() const
+{
+    const auto kind = client.searchParameters.kind;
+    return kind == SearchParameters::audioPackSearch || kind == SearchParameters::presetPackSearch;
+}
+
+SearchParameters& SearchLayout::getSearchParams()
+{
+    return client.searchParameters;
+}
+
+void SearchLayout::clearSearch()
+{
+    results = juce::ValueTree ("Results");
+    cols->linkSearchResults (results);
+}
+
+bool SearchLayout::isSearchingLocally() const
+{
+    return searchThread->isThreadRunning();
+}
+
+//==============================================================================
+void SearchLayout::searchLocal()
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return;
+
+    // The processor's trees belong to the message thread: the thread gets copies.
+    p->refreshPresetsTree();
+    auto packs = p->getPackTree (true);
+    searchThread->start (client.searchParameters.searchText, p->presetsTree.createCopy(),
+                         packs.isValid() ? packs.createCopy() : juce::ValueTree(), ++searchGeneration);
+}
+
+void SearchLayout::mergeLocalMatches (const LocalMatches& matches)
+{
+    const juce::ScopedLock sl (BrowserShared::getSearchLock());
+
+    for (const auto& [pack, entry] : matches.presets)
+        addPresetResultToPack (pack, entry, false);
+
+    for (const auto& pack : matches.packs)
+        addPackResult (pack);
+}
+
+void SearchLayout::addPresetResultToPack (const juce::String& packName, const juce::ValueTree& item, bool overwrite)
+{
+    const juce::ScopedLock sl (BrowserShared::getSearchLock());
+
+    auto packs = results.getOrCreateChildWithName (packsId, nullptr);
+
+    auto all = packs.getChildWithProperty (nameId, allPack);
+    if (! all.isValid())
+    {
+        all = juce::ValueTree (packId);
+        all.setProperty (nameId, allPack, nullptr);
+        all.setProperty (idId, -1, nullptr);
+        packs.appendChild (all, nullptr);
+    }
+
+    bool created = false;
+    auto pack = findOrAppendPack (packs, packName, created);
+    if (created)
+        refreshPack (pack);
+
+    const auto mergeInto = [&item, overwrite] (juce::ValueTree node)
+    {
+        auto list = node.getOrCreateChildWithName (presetsId, nullptr);
+        auto existing = item.hasProperty (idId) ? list.getChildWithProperty (idId, item[idId]) : juce::ValueTree();
+
+        if (! existing.isValid())
+        {
+            const auto name = item[nameId].toString();
+            for (const auto& child : list)
+                if (child[nameId].toString().equalsIgnoreCase (name))
+                {
+                    existing = child;
+                    break;
+                }
+        }
+
+        if (! existing.isValid())
+            list.appendChild (item.createCopy(), nullptr);
+        else if (overwrite)
+            existing.copyPropertiesAndChildrenFrom (item, nullptr);
+    };
+
+    mergeInto (pack);
+    if (pack != all)
+        mergeInto (all);
+}
+
+void SearchLayout::parseAudioClipsTree (const juce::ValueTree& clips)
+{
+    results.setProperty (searchTypeId, "clips", nullptr);
+    auto packs = results.getOrCreateChildWithName (packsId, nullptr);
+
+    auto all = packs.getChildWithProperty (nameId, allPack);
+    if (! all.isValid())
+    {
+        all = juce::ValueTree (packId);
+        all.setProperty (nameId, allPack, nullptr);
+        packs.appendChild (all, nullptr);
+    }
+
+    for (const auto& clip : clips)
+    {
+        auto packName = clip[packId].toString();
+        if (packName.isEmpty())
+            packName = userPack;
+
+        bool created = false;
+        auto pack = findOrAppendPack (packs, packName, created);
+        if (created)
+            refreshPack (pack);
+
+        for (auto node : { all, pack })
+        {
+            auto list = node.getOrCreateChildWithName (presetsId, nullptr);
+            if (! list.getChildWithProperty (idId, clip[idId]).isValid())
+                list.appendChild (clip.createCopy(), nullptr);
+
+            if (node == pack)
+                break;
+        }
+    }
+}
+
+void SearchLayout::addPackResult (const juce::ValueTree& pack)
+{
+    const juce::ScopedLock sl (BrowserShared::getSearchLock());
+
+    auto packs = results.getOrCreateChildWithName (packsId, nullptr);
+    bool created = false;
+    auto node = findOrAppendPack (packs, pack[nameId].toString(), created);
+    node.copyPropertiesFrom (pack, nullptr);
+}
+
+juce::String SearchLayout::productForPacks() const
+{
+    if (client.searchParameters.kind >= SearchParameters::presetSearch)
+        if (auto* p = processor.get())
+            return p->getName();
+
+    return LibraryManager::audioProduct;
+}
+
+void SearchLayout::refreshPack (juce::ValueTree node)
+{
+    const int id = node.getProperty (idId, -1);
+    const auto name = node.getProperty (nameId, userPack).toString();
+    const auto product = productForPacks();
+    auto& library = sharedData->getLibrary();
+
+    if (id != -1)
+    {
+        const auto known = library.getPackMeta (product, id);
+        if (known.isValid())
+        {
+            if (known.getNumProperties() > 0 && known[nameId].toString() == name && (int) known[idId] == id)
+                node.copyPropertiesFrom (known, nullptr);
+            return;
+        }
+    }
+
+    const auto byName = library.getPackMeta (product, name);
+    if (byName.isValid() && byName.getNumProperties() > 0)
+        node.copyPropertiesFrom (byName, nullptr);
+}
+
+void SearchLayout::addOnlineResults (juce::ValueTree reply)
+{
+    if (! reply.isValid() || reply.getNumChildren() == 0)
+        return;
+
+    if (const auto presets = reply.getChildWithName (presetsId); presets.isValid())
+    {
+        const juce::ScopedLock sl (BrowserShared::getSearchLock());
+        for (const auto& child : presets)
+        {
+            auto pack = child[packId].toString();
+            addPresetResultToPack (pack.isNotEmpty() ? pack : userPack, child, true);
+        }
+    }
+    else if (const auto clips = reply.getChildWithName ("clips"); clips.isValid())
+    {
+        parseAudioClipsTree (clips);
+    }
+
+    if (const auto pagination = reply.getChildWithName ("pagination"); pagination.isValid())
+    {
+        const int page = pagination.getProperty (pageId, 0);
+        const int pages = pagination.getProperty (pagesId, 0);
+        client.searchParameters.page = page;
+        client.searchParameters.pageCount = pages;
+
+        if (page < pages && page < maxAutoPages)
+            client.nextPageOfSearchResults();
+    }
+}
+
+void SearchLayout::setOwned (juce::ValueTree tree, int id)
+{
+    for (auto child : tree)
+    {
+        if ((int) child.getProperty (idId, -1) == id)
+        {
+            child.setProperty (ownedId, 1, nullptr);
+
+            if (child.hasProperty (titleId))
+                client.getClipInfo (id, false, false);
+            else
+                client.getPreset (id, false);
+        }
+
+        setOwned (child, id);
+    }
+}
+
+//==============================================================================
+void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &client)
+    {
+        if (client.searchParameters.searchText.isEmpty())
+            refreshUI();
+        return;
+    }
+
+    // Change messages coalesce and replies stay cached for a while: each reply is acted on
+    // once, oldest first, so neither a burst nor a repeated message loses or repeats a page.
+    const auto replies = client.getResponsesToConsume();
+    int newest = lastHandledSerial;
+
+    for (const auto& reply : replies)
+    {
+        if (reply.serial <= lastHandledSerial)
+            continue;
+
+        newest = juce::jmax (newest, reply.serial);
+        handleReply (reply);
+    }
+
+    lastHandledSerial = newest;
+    refreshUI();
+    cols->refreshUI();
+}
+
+bool SearchLayout::handleReply (const API_Adaptor::Response& reply)
+{
+    const auto& tree = reply.tree;
+
+    if (reply.isFileDownload())
+        return true;   // pack pictures: the columns look for them again below
+
+    for (auto path : { "audioclip/search_audio/", "pack/search/", "presets/get_presets/", "presets/search_packs/" })
+        if (isReplyOf (reply, path))
+        {
+            addOnlineResults (tree.createCopy());
+            return true;
+        }
+
+    if (isReplyOf (reply, "presets/get_pack/"))
+    {
+        if (tree.hasProperty (nameId))
+        {
+            auto node = results.getChildWithName (packsId).getChildWithProperty (nameId, tree[nameId]);
+            if (auto* p = processor.get())
+                sharedData->getLibrary().updatePackMeta (p->getName(), tree);
+            if (node.isValid())
+                node.copyPropertiesFrom (tree, nullptr);
+        }
+        return true;
+    }
+
+    if (isReplyOf (reply, "clip/get_pack_info/"))
+    {
+        if (tree.hasProperty (packNameId))
+        {
+            auto info = tree.createCopy();
+            info.setProperty (nameId, info[packNameId], nullptr);
+            auto node = results.getChildWithName (packsId).getChildWithProperty (nameId, info[nameId]);
+            sharedData->getLibrary().updatePackMeta (LibraryManager::audioProduct, info);
+            if (node.isValid())
+                node.copyPropertiesFrom (info, nullptr);
+        }
+        return true;
+    }
+
+    if (isReplyOf (reply, "presets/purchase/") || isReplyOf (reply, "clip/purchase/"))
+    {
+        const int id = tree.getProperty (isReplyOf (reply, "clip/purchase/") ? "clip_id" : "preset_id", -1);
+        if (id >= 1)
+            setOwned (results, id);
+        return true;
+    }
+
+    return false;
+}
+
+void SearchLayout::labelTextChanged (juce::Label* label)
+{
+    if (label != &searchBox)
+        return;
+
+    auto& params = client.searchParameters;
+    const auto text = searchBox.getText();
+
+    if (text.equalsIgnoreCase (searchBox.getHintText()))
+    {
+        if (params.searchText.isEmpty())
+            return;
+
+        params.searchText = {};
+    }
+    else
+    {
+        params.searchText = text;
+        params.page = 1;
+        params.packId = -1;
+        params.packName = {};
+    }
+
+    refreshSearch (true);
+}
+
+void SearchLayout::buttonClicked (juce::Button* button)
+{
+    if (button == &kindButton)
+    {
+        refreshSearch (true);
+    }
+    else if (button == &libraryToggle)
+    {
+        refreshUI();
+        refreshSearch (true);
+    }
+}
+
+void SearchLayout::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    auto item = tree.getChild (0);
+
+    if (property == juce::Identifier ("balance"))
+    {
+        if (item.isValid())
+            item.setProperty (ownedId, 1, nullptr);
+
+        juce::MessageManager::callAsync ([target = juce::WeakReference<SearchLayout> (this)]
+        {
+            if (auto* layout = target.get())
+                layout->refreshUI();
+        });
+    }
+
+    if (auto* p = processor.get(); p != nullptr && item.isValid() && property == ownedId
+        && p->getCurrentMetadata()[idId] == item[idId])
+        p->updateLibraryMeta (item);
+}
+
+//==============================================================================
+void SearchLayout::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+}
+
+void SearchLayout::resized()
+{
+    if (libraryToggle.isVisible())
+        libraryToggle.setBounds (0, 0, 25, 20);
+
+    const auto boxWidth = juce::jmin (getWidth() - 4, 140);
+    searchBox.setBounds (getWidth() / 2 - boxWidth / 2, 0, boxWidth, 24);
+    kindButton.setBounds (searchBox.getRight() + 4, 0, 40, 20);
+    cols->setBounds (0, 28, getWidth(), juce::jmax (0, getHeight() - 28));
+}
+
+void SearchLayout::resized_sidebar()
+{
+    libraryToggle.setBounds (4, 4, 30, 20);
+    kindButton.setVisible (showsKindButton);
+    kindButton.setBounds (libraryToggle.getRight(), 4, 45, 20);
+    const auto x = kindButton.getRight();
+    searchBox.setBounds (x, 4, juce::roundToInt ((float) (getWidth() - 8) * 0.25f) - x - 4, 20);
+}

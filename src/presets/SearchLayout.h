@@ -1,0 +1,139 @@
+#pragma once
+
+#include "SearchBox.h"
+#include "SearchCols.h"
+
+#include "framework/MySharedData.h"
+#include "online/API_Adaptor.h"
+#include "ui/style/ColorShiftingComponent.h"
+
+#include <memory>
+#include <vector>
+
+class InternalPlugin;
+
+/** The search view of the preset browser: a search field, a kind button (clip player only), a
+    hidden library toggle and the result columns below them.
+
+    One search does two things at once: the processor's own presets and packs are searched
+    locally, and the store is searched through the content library's service client, which
+    every search view of the process shares (the last view built sets its kind and product).
+    Both land in one results tree, grouped by pack ("All" collects every result, "User" those
+    without a pack), which the result columns show; a store item replaces a local one of the
+    same id or name, whichever came first. Store pages follow one another automatically, at
+    most maxAutoPages of one search.
+
+    Threads: everything runs on the message thread except the local search's filtering, which
+    looks at files on the thread "Preset Search". That thread works on copies taken on the
+    message thread and hands its matches back there, where they are merged under the
+    process-wide search lock (BrowserShared::getSearchLock), so the results tree only ever
+    changes on the message thread. A restart asks a running local search to stop and waits
+    for it without ever killing it; matches of a search that was replaced are dropped.
+
+    Owns its field, buttons, columns and thread; the processor (weakly held) and the search
+    client (the library's) belong to others. Openers only construct it with the processor,
+    add it and position it. */
+class SearchLayout : public ColorShiftingComponent,
+                     private juce::ChangeListener,
+                     private juce::Label::Listener,
+                     private juce::Button::Listener,
+                     private juce::ValueTree::Listener
+{
+public:
+    explicit SearchLayout (InternalPlugin* processor);
+    ~SearchLayout() override;
+
+    /** Starts again (new empty results, local search, store search with the client's cache
+        and queue cleared) or, without restart, sends the client's search once more. */
+    void refreshSearch (bool restart);
+
+    /** Labels, colours and shows the kind button, then lays out. */
+    void refreshUI();
+
+    void setSearchMode (SearchParameters::SearchType kind);
+    void showLocalLibrary (bool on);
+    bool isPackMode() const;
+    SearchParameters& getSearchParams();
+
+    /** A new, empty results tree of type "Results". */
+    void clearSearch();
+
+    /** Starts the local search of the processor's presets and packs for the client's search
+        text; its matches are merged when the thread hands them back. */
+    void searchLocal();
+
+    /** Merges one store reply: presets (replacing local items), clips, and its paging, which
+        asks for the next page while there are more and fewer than maxAutoPages came. */
+    void addOnlineResults (juce::ValueTree reply);
+
+    /** Merges one preset into its pack and into "All"; an item of the same "id", else of the
+        same "name" (case ignored), is replaced only when overwriting. */
+    void addPresetResultToPack (const juce::String& packName, const juce::ValueTree& item, bool overwrite);
+
+    /** Merges audio clips into their packs and "All"; clips already there stay as they are. */
+    void parseAudioClipsTree (const juce::ValueTree& clips);
+
+    /** Merges one pack node by "name", replacing its properties. */
+    void addPackResult (const juce::ValueTree& pack);
+
+    /** Fills a pack node from the library's pack of its id, else of its name. */
+    void refreshPack (juce::ValueTree pack);
+
+    /** Marks every node of that id below the tree as owned and asks the service for it again. */
+    void setOwned (juce::ValueTree tree, int id);
+
+    /** The compact layout of embedding views: toggle, kind button and field in one row. */
+    void resized_sidebar();
+
+    juce::ValueTree getResults() const noexcept       { return results; }
+    juce::ValueTree getFocusedTree() const noexcept   { return focused; }
+    SearchBox& getSearchBox() noexcept                { return searchBox; }
+    juce::TextButton& getKindButton() noexcept        { return kindButton; }
+    SearchCols& getColumns() noexcept                 { return *cols; }
+
+    /** Whether the local search thread is at work. */
+    bool isSearchingLocally() const;
+
+    static constexpr int maxAutoPages = 20;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    class SearchThread;
+
+    /** What the search thread found: entries with the pack they go to, and matching packs. */
+    struct LocalMatches
+    {
+        std::vector<std::pair<juce::String, juce::ValueTree>> presets;
+        std::vector<juce::ValueTree> packs;
+    };
+
+    void mergeLocalMatches (const LocalMatches&);
+    juce::String productForPacks() const;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void labelTextChanged (juce::Label*) override;
+    void buttonClicked (juce::Button*) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    /** Acts on one reply of the search client; false when its endpoint is not one of ours. */
+    bool handleReply (const API_Adaptor::Response&);
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    API_Adaptor& client;
+    juce::WeakReference<InternalPlugin> processor;
+    juce::ValueTree focused { "focused" };
+    juce::ValueTree results { "results" };
+    SearchBox searchBox { "search", "search" };
+    juce::DrawableButton libraryToggle { "Library", juce::DrawableButton::ImageFitted };
+    juce::TextButton kindButton;
+    std::unique_ptr<SearchCols> cols;
+    std::unique_ptr<SearchThread> searchThread;
+    bool showsKindButton = false;
+    int searchGeneration = 0;
+    int lastHandledSerial = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SearchLayout)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchLayout)
+};
