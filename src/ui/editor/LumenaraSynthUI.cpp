@@ -2,6 +2,7 @@
 
 #include "LumenaraSynthUI_extras.h"
 
+#include "presets/SearchLayout.h"
 #include "synth/LumenaraSynthAP.h"
 #include "ui/modulation/ModRow.h"
 #include "ui/style/StyleSheet.h"
@@ -24,7 +25,12 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
 {
     jassert (processor != nullptr);
 
-    searchSection = std::make_unique<juce::Component>();
+    // The voices, and with them the filter the graph shows, exist once a sample rate is known;
+    // until then the graph waits without one (attachFilterGraph).
+    auto* voice = processor->getLastVoiceTriggered();
+    filterGraph = std::make_unique<FilterGraph> (voice != nullptr ? &voice->getFilter() : nullptr);
+    spectrumView = std::make_unique<FFTGraphView> (&processor->getSpectrumAnalyser());
+    searchLayout = std::make_unique<SearchLayout> (processor);
     modRow = std::make_unique<ModRow> (processor);
     processor->addChangeListener (this);
 
@@ -37,7 +43,7 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
     addAndMakeVisible (*scope);
     outputMeter = std::make_unique<AudioLevelIndicator> (&processor->outNode, juce::String());
     addAndMakeVisible (*outputMeter);
-    addAndMakeVisible (*searchSection);
+    addAndMakeVisible (*searchLayout);
     addAndMakeVisible (*modRow);
 
     polyButton.setClickingTogglesState (true);
@@ -55,9 +61,12 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
                                                              *keyboard, *noteDisplay);
     addAndMakeVisible (*keyboardContainer);
 
-    filterContainer = std::make_unique<FilterContainer> (*sliders[LumenaraSynthAP::filterFreqIndex],
+    filterContainer = std::make_unique<FilterContainer> (*filterGraph, *spectrumView, *sliders[LumenaraSynthAP::filterFreqIndex],
                                                          *sliders[LumenaraSynthAP::filterResIndex], *outputMeter);
     addAndMakeVisible (*filterContainer);
+
+    filterGraph->getOrderBox().onChange = [this] { filterChosen(); };
+    filterGraph->getShapeBox().onChange = [this] { filterChosen(); };
 
     effectsContainer = std::make_unique<EffectsContainer> (processor->getEffectsHost());
     addAndMakeVisible (*effectsContainer);
@@ -191,9 +200,9 @@ void LumenaraSynthUI::applyViewState()
     if (controls && ! browse)
         bounds (*filterContainer, x0, 31.0f, width, h);
 
-    searchSection->setVisible (browse);
+    searchLayout->setVisible (browse);
     if (browse)
-        bounds (*searchSection, x0, 37.0f, width, juce::jmax (0.0f, h - 6.0f));
+        bounds (*searchLayout, x0, 37.0f, width, juce::jmax (0.0f, h - 6.0f));
 
     // The buttons stay centred between 0.3 W and 0.7 W, whatever the sections.
     const auto n = viewButtons.size();
@@ -227,9 +236,48 @@ void LumenaraSynthUI::changeListenerCallback (juce::ChangeBroadcaster*)
     refreshUI();
 }
 
+void LumenaraSynthUI::filterChosen()
+{
+    // The shape box offers 1 to 7 and has no entry for a restored shape 8: without a valid
+    // choice the voices keep the shape (and order) they have.
+    auto shape = filterGraph->getShapeBox().getSelectedId();
+    if (shape < 1 || shape > 8)
+        shape = processor->getFilterType();
+
+    auto order = filterGraph->getOrderBox().getSelectedId();
+    if (order != 1 && order != 2 && order != 4 && order != 8)
+        if (auto* filter = filterGraph->getFilter())
+            order = filter->getFilterBand().order.load();
+
+    if (shape >= 1 && shape <= 8 && (order == 1 || order == 2 || order == 4 || order == 8))
+        processor->rebuildFilter (shape, order);
+
+    refreshUI();
+}
+
+void LumenaraSynthUI::attachFilterGraph()
+{
+    if (filterGraph->getFilter() != nullptr)
+        return;
+
+    if (auto* voice = processor->getLastVoiceTriggered())
+        filterGraph->setFilter (&voice->getFilter());
+}
+
 void LumenaraSynthUI::refreshUI()
 {
+    attachFilterGraph();
     polyButton.setToggleState (processor->isPoly(), juce::dontSendNotification);
+
+    // The vertical axis drives the gain for the shapes that use it and show it: the shelves and
+    // the second peak.
+    auto* gain = processor->getControlParameter (LumenaraSynthAP::filterGainIndex);
+    const auto shape = processor->getFilterType();
+    const auto gainOn = gain != nullptr && gain->isEnabled();
+    const auto drivesGain = gainOn && (shape == 5 || shape == 6 || shape == 8);
+    filterGraph->linkXY (processor->getControlParameter (LumenaraSynthAP::filterFreqIndex),
+                         processor->getControlParameter (drivesGain ? LumenaraSynthAP::filterGainIndex
+                                                                    : LumenaraSynthAP::filterResIndex));
 
     sliders[LumenaraSynthAP::pitchBendAmountIndex]->setEnabled (! processor->isMPEEnabled());
     sliders[LumenaraSynthAP::portamentoSpeedIndex]->setEnabled (! processor->isPoly());

@@ -5,6 +5,8 @@
 #include "ModWheel.h"
 #include "PitchWheel.h"
 
+#include "dsp/FFTGraphView.h"
+#include "dsp/FilterGraph.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_MidiKeyboardComponent.h"
@@ -13,6 +15,7 @@
 class EffectsRack;
 class LumenaraSynthAP;
 class ModRow;
+class SearchLayout;
 
 /** The synthesizer's own view, the product's main window: 950 x 650 at start, showing or
     hiding five sections with six icon buttons at its top centre.
@@ -71,7 +74,9 @@ public:
     juce::Component& getKeyboardStrip() const noexcept;
     juce::Component& getFilterStrip() const noexcept;
     juce::Component& getEffectsStrip() const noexcept;
-    juce::Component& getPresetSearch() const noexcept     { return *searchSection; }
+    SearchLayout& getPresetSearch() const noexcept        { return *searchLayout; }
+    FilterGraph& getFilterGraph() const noexcept          { return *filterGraph; }
+    FFTGraphView& getSpectrumView() const noexcept        { return *spectrumView; }
     ModRow& getModRow() const noexcept                    { return *modRow; }
     FMOscScope& getScope() const noexcept                 { return *scope; }
     VQ_MidiKeyboardComponent& getKeyboard() const noexcept { return *keyboard; }
@@ -88,11 +93,17 @@ public:
 
 private:
     void buildViewButtons();
+    /** The graph's shape or order boxes changed: every voice takes the choice. */
+    void filterChosen();
+    /** Puts the graph on the filter of the voice triggered last, once the voices exist. */
+    void attachFilterGraph();
     void toggle (ViewMode mode, bool on);
     bool isOn (ViewMode mode) const;
 
     LumenaraSynthAP* const processor;
     juce::OwnedArray<VQ_Slider> sliders;
+    std::unique_ptr<FilterGraph> filterGraph;
+    std::unique_ptr<FFTGraphView> spectrumView;
     std::unique_ptr<VQ_MidiKeyboardComponent> keyboard;
     std::unique_ptr<MPE_NoteDisplay> noteDisplay;
     std::unique_ptr<PitchWheel> pitchWheel;
@@ -101,7 +112,7 @@ private:
     std::unique_ptr<EffectsContainer> effectsContainer;
     std::unique_ptr<KeyboardContainer> keyboardContainer;
     std::unique_ptr<FilterContainer> filterContainer;
-    std::unique_ptr<juce::Component> searchSection;
+    std::unique_ptr<SearchLayout> searchLayout;
     std::unique_ptr<ModRow> modRow;
     juce::OwnedArray<juce::DrawableButton> viewButtons;
     juce::OwnedArray<juce::Drawable> viewIcons;

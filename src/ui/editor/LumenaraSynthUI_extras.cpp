@@ -39,10 +39,14 @@ void LumenaraSynthUI::KeyboardContainer::resized()
 }
 
 //==============================================================================
-LumenaraSynthUI::FilterContainer::FilterContainer (VQ_Slider& freq, VQ_Slider& res, AudioLevelIndicator& levelMeter)
-    : frequency (freq), resonance (res), meter (levelMeter)
+LumenaraSynthUI::FilterContainer::FilterContainer (FilterGraph& filterGraph, FFTGraphView& spectrumView, VQ_Slider& freq,
+                                                   VQ_Slider& res, AudioLevelIndicator& levelMeter)
+    : graph (filterGraph), spectrum (spectrumView), frequency (freq), resonance (res), meter (levelMeter)
 {
     setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (graph);
+    // Over the graph, which still gets the mouse: the spectrum view takes none.
+    addAndMakeVisible (spectrum);
     addAndMakeVisible (frequency);
     addAndMakeVisible (resonance);
     addAndMakeVisible (meter);
@@ -57,8 +61,11 @@ juce::Rectangle<int> LumenaraSynthUI::FilterContainer::getGraphArea() const noex
 
 void LumenaraSynthUI::FilterContainer::resized()
 {
-    const auto graph = getGraphArea();
-    const auto a = graph.getWidth(), b = graph.getHeight();
+    const auto graphArea = getGraphArea();
+    const auto a = graphArea.getWidth(), b = graphArea.getHeight();
+
+    graph.setBounds (graphArea);
+    spectrum.setBounds (graphArea);
 
     resonance.setBounds (0, 0, sliderThickness, b);
     frequency.setBounds (sliderThickness, b, a, sliderThickness);

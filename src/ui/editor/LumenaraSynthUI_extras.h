@@ -32,7 +32,8 @@ private:
 class LumenaraSynthUI::FilterContainer : public juce::Component
 {
 public:
-    FilterContainer (VQ_Slider& frequency, VQ_Slider& resonance, AudioLevelIndicator& meter);
+    FilterContainer (FilterGraph&, FFTGraphView& spectrum, VQ_Slider& frequency, VQ_Slider& resonance,
+                     AudioLevelIndicator& meter);
 
     void resized() override;
 
@@ -42,6 +43,8 @@ public:
     static constexpr int sliderThickness = 14, meterWidth = 40, meterGap = 6, rightMargin = 12;
 
 private:
+    FilterGraph& graph;
+    FFTGraphView& spectrum;
     VQ_Slider& frequency;
     VQ_Slider& resonance;
     AudioLevelIndicator& meter;

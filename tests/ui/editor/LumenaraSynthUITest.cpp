@@ -4,6 +4,7 @@
 
 #include "SynthEditorTestSupport.h"
 
+#include "presets/SearchLayout.h"
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/modulation/ModRow.h"
 
@@ -12,6 +13,22 @@ using namespace lumenara::test;
 namespace
 {
     using R = juce::Rectangle<int>;
+
+    /** The parameter a click on the graph sets vertically (and "Filter Freq" horizontally). */
+    MidiParam* verticalAxisOf (FilterGraph& graph, MidiParam& freq, MidiParam& res, MidiParam& gain)
+    {
+        for (auto* p : { &freq, &res, &gain })
+            p->updateValue (0.1f, false, 0.0);
+
+        click (graph, { graph.getWidth() * 0.25f, graph.getHeight() * 0.25f });
+
+        if (std::abs (freq.getValue() - 0.25f) > 0.02f)
+            return nullptr;
+        for (auto* p : { &res, &gain })
+            if (std::abs (p->getValue() - 0.75f) < 0.02f)
+                return p;
+        return nullptr;
+    }
 
     void clickButton (juce::Button& b)
     {
@@ -154,4 +171,49 @@ TEST_F (SynthEditorView, PolyAndMpeModeDecideWhichSlidersApply)
     pumpMessages (20);
     ASSERT_TRUE (pumpUntil ([&] { return view->getPolyButton().getToggleState(); }));
     EXPECT_FALSE (glide.isEnabled());
+}
+
+TEST_F (SynthEditorView, TheFilterStripDrivesTheVoicesFilterAndFollowsItsShape)
+{
+    clickButton (view->getViewButton (LumenaraSynthUI::Browse));
+    ASSERT_EQ (shown (view->getFilterStrip()), R (285, 31, 380, 343));
+
+    auto& graph = view->getFilterGraph();
+    EXPECT_EQ (graph.getBounds(), R (14, 0, 314, 161));
+    EXPECT_EQ (view->getSpectrumView().getBounds(), graph.getBounds());
+    EXPECT_EQ (view->getSlider (LumenaraSynthAP::filterResIndex)->getBounds(), R (0, 0, 14, 161));
+    EXPECT_EQ (view->getSlider (LumenaraSynthAP::filterFreqIndex)->getBounds(), R (14, 161, 314, 14));
+    EXPECT_EQ (view->getOutputMeter().getBounds(), R (334, 0, 40, 161));
+    ASSERT_NE (graph.getFilter(), nullptr);
+
+    auto* freq = synth->getControlParameter (LumenaraSynthAP::filterFreqIndex);
+    auto* res = synth->getControlParameter (LumenaraSynthAP::filterResIndex);
+    auto* gain = synth->getControlParameter (LumenaraSynthAP::filterGainIndex);
+
+    // Shapes chosen in the graph reach every voice; the vertical axis drives the gain only for
+    // the shelves.
+    for (const auto [shape, yParam] : { std::pair (2, res), std::pair (5, gain), std::pair (6, gain), std::pair (7, res), std::pair (1, res) })
+    {
+        graph.getShapeBox().setSelectedId (shape);
+        pumpMessages (10);
+        EXPECT_EQ (synth->getFilterType(), shape);
+        EXPECT_EQ (synth->getPoolVoice (3)->getFilter().getFilterBand().filterType.load(), shape);
+        EXPECT_EQ (verticalAxisOf (graph, *freq, *res, *gain), yParam) << shape;
+    }
+
+    graph.getOrderBox().setSelectedId (4);
+    pumpMessages (10);
+    EXPECT_EQ (synth->getPoolVoice (0)->getFilter().getFilterBand().order.load(), 4);
+
+    // A shape the box does not offer, restored by the processor, drives the gain, and an order
+    // change keeps it instead of passing the box's missing choice on.
+    synth->rebuildFilter (8, 2);
+    synth->sendChangeMessage();
+    pumpMessages (20);
+    EXPECT_EQ (verticalAxisOf (graph, *freq, *res, *gain), gain);
+    graph.getShapeBox().setSelectedIndex (-1, juce::dontSendNotification);
+    graph.getOrderBox().setSelectedId (8);
+    pumpMessages (10);
+    EXPECT_EQ (synth->getFilterType(), 8);
+    EXPECT_EQ (synth->getPoolVoice (0)->getFilter().getFilterBand().order.load(), 8);
 }
