@@ -166,6 +166,11 @@ MoravelleAP::MoravelleAP()
         }
     }
 
+    // The tables follow the starting curve, as after any scene load: a session saved from a
+    // fresh instance must sound as that instance did.
+    rebuildGainTable (bankA);
+    rebuildGainTable (bankB);
+
     for (auto* queue : { &inputLevelQueue, &outputLevelQueue, &detectorLevelQueue, &levelAfterGainQueue,
                          &gainQueue, &envelopeQueue, &envelopeAfterGainQueue })
         *queue = new LockFreeQueue();

@@ -87,8 +87,16 @@ TEST (Moravelle, ANewProcessorHasItsThreeNodesAndStartingValues)
     EXPECT_EQ (usePeak->getDefaultProportion(), 1.0f);
     EXPECT_EQ (m.mixParam.getParamValue(), 100.0f);
 
-    // Zero tables: the gain is minus the detector level.
-    EXPECT_NEAR (m.getGainTargetFor (juce::Decibels::decibelsToGain (-30.0f), 0.0f), 30.0f, 1.0e-3f);
+    // The tables follow the starting curve from the start, as in a copy restored from its scene:
+    // a session saved from a new processor sounds as it did.
+    const auto copy = effecttest::restoredCopy (m, MORAVELLE_TYPE);
+    const auto& restored = dynamic_cast<MoravelleAP&> (*copy);
+    for (const auto db : { -50.0f, -30.0f, -10.0f })
+    {
+        const auto level = juce::Decibels::decibelsToGain (db);
+        EXPECT_NEAR (m.getGainTargetFor (level, 0.0f), restored.getGainTargetFor (level, 0.0f), 1.0e-3f) << db;
+    }
+    EXPECT_GT (std::abs (m.getGainTargetFor (juce::Decibels::decibelsToGain (-30.0f), 0.0f) - 30.0f), 1.0f);
 }
 
 TEST (Moravelle, TheCurveSetsTheOutputLevelWhateverTheInput)
