@@ -67,6 +67,15 @@ std::unique_ptr<juce::PluginDescription> findByIdentifier (const juce::KnownPlug
     return name.isEmpty() ? nullptr : findEntry (list, name, type);
 }
 
+bool nameTheSameEffect (const juce::String& a, const juce::String& b)
+{
+    if (a == b)
+        return a.isNotEmpty();
+
+    const auto first = parseIdentifier (a).first, second = parseIdentifier (b).first;
+    return first.isNotEmpty() && comparable (first) == comparable (second);
+}
+
 std::unique_ptr<juce::PluginDescription> findUnlisted (const juce::String& identifier)
 {
     const auto [name, type] = parseIdentifier (identifier);

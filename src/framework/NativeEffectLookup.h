@@ -19,6 +19,10 @@ namespace NativeEffectLookup
         identifier of an internal effect, its native entry. Null when neither exists. */
     std::unique_ptr<juce::PluginDescription> findByIdentifier (const juce::KnownPluginList& list, const juce::String& identifier);
 
+    /** True when two identifiers name one plug-in: equal, or both an internal effect's under
+        names that compare alike (a processor's own report and its list entry). */
+    bool nameTheSameEffect (const juce::String& a, const juce::String& b);
+
     /** For an identifier of an internal effect the list does not offer (the list holds what a
         user picks from a menu; presets and the offline renderer may put others in a slot): its
         description when the factory builds that type under that name, else null. Builds the

@@ -549,9 +549,10 @@ void PluginEffect::loadScene (juce::ValueTree tree)
     if (hex.isEmpty())
         return;
 
-    // A state is only ever given to the plug-in that wrote it.
+    // A state is only ever given to the plug-in that wrote it (an internal effect may be named
+    // by its own report or by its list entry).
     const auto named = tree["pluginName"].toString();
-    if (named != getPluginIdentifier())
+    if (! NativeEffectLookup::nameTheSameEffect (named, getPluginIdentifier()))
     {
         juce::Logger::writeToLog ("A plug-in state for \"" + named + "\" is not given to \"" + getPluginIdentifier() + "\"");
         return;

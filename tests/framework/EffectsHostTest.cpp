@@ -297,19 +297,28 @@ TEST (EffectsHost, PluginsAreBuiltOnTheMessageThreadAfterASceneLoad)
     EXPECT_TRUE (pumpUntil ([&] { return second.slot (0).isLoaded(); }));
 }
 
-TEST (EffectsHost, AnInternalEffectOutsideTheMenuComesBackFromAScene)
+TEST (EffectsHost, InternalEffectsNamedOutsideTheMenuComeBackFromAScene)
 {
     // Presets and the offline renderer may put internal effects in a slot that the effects
-    // menu does not offer; a session with one must not lose it.
+    // menu does not offer, or name one by its own report rather than its menu entry
+    // ("MultiBand EQ" for "Multi Band EQ"); a session with one must keep it and its settings.
     ChainMaster first;
     const auto vocoder = NativePlugins::describe ("Vocoder", VOCODER_TYPE);
     ASSERT_EQ (juce::SharedResourcePointer<MySharedData>()->knownPluginList.getTypeForIdentifierString (vocoder.createIdentifierString()), nullptr);
     ASSERT_TRUE (loadInto (first.slot (0), vocoder));
+    ASSERT_TRUE (loadInto (first.slot (1), NativePlugins::describe ("MultiBand EQ", MULTIBAND_EQ_TYPE)));
+    auto* eq = first.chain().getEffect (1)->getInternalPlugin();
+    const auto last = eq->getNumParams() - 1;
+    eq->getControlParameter (last)->setValueNotifyingHost (0.8f);
 
     ChainMaster second;
     restoreState (second, stateOf (first));
-    ASSERT_TRUE (pumpUntil ([&] { return second.slot (0).isLoaded(); }, 60000)) << second.slot (0).getLastLoadError();
+    ASSERT_TRUE (pumpUntil ([&] { return second.slot (0).isLoaded() && second.slot (1).isLoaded(); }, 60000)) << second.slot (0).getLastLoadError();
     EXPECT_EQ (second.chain().getEffect (0)->getInternalPlugin()->getName(), "Vocoder");
+    auto* restoredEq = second.chain().getEffect (1)->getInternalPlugin();
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (restoredEq->getControlParameter (last)->getValue()
+                                                   - eq->getControlParameter (last)->getValue()) < 1.0e-4f; }, 60000))
+        << eq->getControlParameter (last)->getName();
 
     // Only the type number and the name together name such an effect.
     for (const auto& [name, type] : { std::pair<juce::String, int> { "Vocoder", VOCODER_TYPE },
@@ -318,6 +327,11 @@ TEST (EffectsHost, AnInternalEffectOutsideTheMenuComesBackFromAScene)
         EXPECT_EQ (NativeEffectLookup::findUnlisted (NativePlugins::describe (name, type).createIdentifierString()) != nullptr,
                    name == "Vocoder" && type == VOCODER_TYPE) << name << " " << type;
     EXPECT_EQ (NativeEffectLookup::findUnlisted ("VST3-Vocoder-1a2b-1f"), nullptr);
+    EXPECT_TRUE (NativeEffectLookup::nameTheSameEffect (NativePlugins::describe ("MultiBand EQ", 5).createIdentifierString(),
+                                                        NativePlugins::describe ("Multi Band EQ", 5).createIdentifierString()));
+    EXPECT_FALSE (NativeEffectLookup::nameTheSameEffect (NativePlugins::describe ("Gain", GAIN_TYPE).createIdentifierString(),
+                                                         NativePlugins::describe ("Limiter", LIMITER_TYPE).createIdentifierString()));
+    EXPECT_FALSE (NativeEffectLookup::nameTheSameEffect ({}, {}));
 }
 
 TEST (EffectsHost, FailedLoadsLeaveSlotsConsistent)
