@@ -26,10 +26,13 @@ PluginWindow::PluginWindow (juce::Component* editor, juce::AudioPluginInstance* 
 {
     setTitleBarHeight (15);
     setContentOwned (editor, true);
-    setVisible (true);
+    // Before the window reaches the desktop: on X11 a peer cannot change its always-on-top
+    // flag, so setting it later rebuilds the peer and drops the native view an external
+    // plug-in's editor has attached to the first one.
     setAlwaysOnTop (true);
     setBroughtToFrontOnMouseClick (true);
     centreWithSize (editor->getWidth() + 10, editor->getHeight() + 10);
+    setVisible (true);
     toFront (true);
 }
 

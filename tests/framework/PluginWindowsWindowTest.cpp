@@ -3,6 +3,8 @@
 #include "framework/PluginListWindow.h"
 #include "framework/PluginWindow.h"
 
+#include <X11/Xlib.h>
+
 using namespace lumenara::test;
 
 namespace
@@ -42,6 +44,24 @@ namespace
             if (f->getName() == name)
                 return f;
         return nullptr;
+    }
+
+    /** How many windows the native window holds: an external editor lives in one of its own. */
+    unsigned int nativeChildren (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        auto* display = XOpenDisplay (nullptr);
+        if (peer == nullptr || display == nullptr)
+            return 0;
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &root, &parent, &children, &count) == 0)
+            count = 0;
+        if (children != nullptr)
+            XFree (children);
+        XCloseDisplay (display);
+        return count;
     }
 
     /** Starts a scan of the format's default folders from the list window, as the user does
@@ -84,9 +104,7 @@ TEST (PluginWindow, OneWindowPerInstanceAndKindClosedWithTheirPlugins)
     EXPECT_NE (generic, own);
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (generic->getContentComponent()), nullptr);
 
-    // An external plug-in's window, here with the generic view of its mirrored parameters:
-    // the X11 editors of the Debian plug-ins need a window manager, which the test display
-    // lacks.
+    // An external plug-in's window, here with the generic view of its mirrored parameters.
     auto* eqWindow = PluginWindow::getWindowFor (eq, true);
     EXPECT_EQ (PluginWindow::getNumOpenWindows(), 3);
     EXPECT_EQ (eqWindow->getName(), "ZamEQ2");
@@ -116,6 +134,30 @@ TEST (PluginWindow, OneWindowPerInstanceAndKindClosedWithTheirPlugins)
     PluginWindow::getWindowFor (other->chain().getPlugin (0), false);
     PluginWindow::closeAllCurrentlyOpenWindows();
     EXPECT_EQ (PluginWindow::getNumOpenWindows(), 0);
+}
+
+TEST (PluginWindow, AnExternalPluginsOwnEditorStaysInItsWindow)
+{
+    const std::pair<const char*, const char*> plugins[] = { { "LV2", "urn:zamaudio:ZamComp" },
+                                                            { "VST3", "/usr/lib/vst3/ZamComp.vst3" } };
+
+    for (const auto& [format, file] : plugins)
+    {
+        SCOPED_TRACE (format);
+        auto master = std::make_unique<ChainMaster>();
+        ASSERT_TRUE (loadInto (master->slot (0), scanned (format, file)));
+        auto* instance = master->chain().getPlugin (0);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance->hasEditor());
+
+        auto* window = PluginWindow::getWindowFor (instance, false);
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (window->isAlwaysOnTop());
+        EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (window->getContentComponent()), nullptr);
+        EXPECT_TRUE (pumpUntil ([&] { return nativeChildren (*window) > 0; }, 20000));
+
+        PluginWindow::closeAllCurrentlyOpenWindows();
+    }
 }
 
 TEST (PluginListWindow, ManagePluginsScansTheVst3AndLv2FoldersAndSkipsCrashedPlugins)

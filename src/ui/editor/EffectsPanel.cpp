@@ -255,7 +255,9 @@ void EffectPanel::refreshUI()
 
     for (auto& s : sliders)
     {
-        s->linkedParams = effect;
+        // Only a loaded effect names the sliders: an emptied slot's parameters carry
+        // placeholder names that mean nothing to the user.
+        s->linkedParams = loaded ? effect : nullptr;
 
         if (! loaded && s->getName() != "-")
         {

@@ -120,7 +120,7 @@ TEST (EffectSelector, SortChoiceRegroupsTheNextMenuAndLoadsNothing)
     PluginReferencer::setSortBy (juce::KnownPluginList::sortByManufacturer);
 }
 
-TEST (EffectSelector, PickingCompressorLoadsItSwitchedOnAndNamesTheSliders)
+TEST (EffectSelector, PickingCompressorLoadsItSwitchedOnAndNamesTheSlidersUntilTheSlotEmpties)
 {
     PanelFixture f;
     const auto* compressor = find (flatten (f.panel.getSelector().buildMenu()), "Compressor");
@@ -157,6 +157,15 @@ TEST (EffectSelector, PickingCompressorLoadsItSwitchedOnAndNamesTheSliders)
     for (auto* p : hosted->getParameters())
         moved = moved || std::abs (p->getValue() - 0.25f) < 1e-3f;
     EXPECT_TRUE (moved);
+
+    // Emptied again, the slot reads as empty: no slider keeps a name of the effect gone, nor
+    // the placeholder names its parameters fall back to.
+    f.slot.removePlugin();
+    ASSERT_TRUE (pumpUntil ([&] { return ! f.slot.isLoaded(); }, 60000));
+    pumpMessages (50);
+    EXPECT_FALSE (f.panel.getPowerButton().isEnabled());
+    for (int i = 0; i < f.panel.getNumSliders(); ++i)
+        EXPECT_EQ (f.panel.getSlider (i)->getName(), juce::String ("-")) << i;
 }
 
 //==============================================================================
