@@ -72,8 +72,9 @@ void API_Adaptor::uploadCrashLog (const API_Request& request)
     // The log is the only copy of the backtrace: it goes once the service has taken it.
     if (! reply.failed() && reply.isSuccessStatus())
     {
-        request.file.deleteFile();
+        // Cleared first, so whoever sees the file gone also sees nothing pending.
         pendingCrashLog = false;
+        request.file.deleteFile();
     }
     else
     {
