@@ -36,20 +36,25 @@ namespace
     }
 }
 
-std::vector<InternalEffectEntry> listInternalEffects()
+const std::vector<InternalEffectEntry>& listInternalEffects()
 {
-    std::vector<InternalEffectEntry> entries;
+    static const auto entries = []
+    {
+        jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
 
-    for (int type = FIRST_INTERNAL_TYPE; type <= LAST_INTERNAL_TYPE; ++type)
-        if (auto processor = InternalPlugin::CreatePluginInstance (type))
-            entries.push_back ({ type, processor->getName() });
+        std::vector<InternalEffectEntry> list;
+        for (const auto type : InternalPlugin::getBuildableTypes())
+            if (auto processor = InternalPlugin::CreatePluginInstance (type))
+                list.push_back ({ type, processor->getName() });
+        return list;
+    }();
 
     return entries;
 }
 
 juce::Result findInternalEffect (const juce::String& name, InternalEffectEntry& found)
 {
-    const auto entries = listInternalEffects();
+    const auto& entries = listInternalEffects();
     const auto match = [&] (auto&& same)
     {
         return std::find_if (entries.begin(), entries.end(), [&] (const auto& e) { return same (e.name); });

@@ -16,10 +16,12 @@ struct InternalEffectEntry
     juce::String name;
 };
 
-/** Every internal effect the factory builds, in type order. Each type number of the type enum
-    is tried, so effects added to the factory appear here without a list of their own. Builds
-    (and destroys) one processor per type: call it with JUCE initialised. */
-std::vector<InternalEffectEntry> listInternalEffects();
+/** Every internal effect the factory builds, in type order, so effects added to the factory
+    appear here without a list of their own. The first call builds (and destroys) one processor
+    per type to learn its name, which must happen on the message thread: processors are change
+    broadcasters and timers. The render thread only reads the list made then (the entry point
+    checks every effect name before it starts rendering). */
+const std::vector<InternalEffectEntry>& listInternalEffects();
 
 /** The effect whose processor reports name (an exact match first, else one that differs only
     in case); otherwise a failure naming the known effects in one line. */
