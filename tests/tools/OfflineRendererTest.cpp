@@ -1,5 +1,6 @@
 #include "DemoPhrase.h"
 #include "OfflineRenderer.h"
+#include "RenderCli.h"
 
 #include "framework/GainProcessor.h"
 #include "support/MessagePump.h"
@@ -12,24 +13,11 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+using rendercli::openWav;
+using rendercli::readWav;
+
 namespace
 {
-    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& f)
-    {
-        juce::AudioFormatManager fm;
-        fm.registerBasicFormats();
-        return std::unique_ptr<juce::AudioFormatReader> (fm.createReaderFor (f));
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::File& f)
-    {
-        auto reader = openWav (f);
-        juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
-        if (reader != nullptr)
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
     /** Renders as lumenara-render does: the blocks on a thread of their own while this, the
         message thread, keeps dispatching (a master's settings load starts from the message loop). */
     juce::Result renderOnAudioThread (lumenara::render::OfflineRenderer& renderer)

@@ -1,52 +1,18 @@
 // Presets on lumenara-render's command line, as a user meets them: the real binary, the files
 // it writes into the per-user Presets folder, and the audio of a preset read back.
 
+#include "RenderCli.h"
+
 #include "framework/globals.h"
 #include "support/TestFolders.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
+
+using rendercli::readWav;
+using rendercli::render;
 
 namespace
 {
-    struct Run
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
-
-    /** Runs the renderer; withFactory runs it as an installed copy does, with its default
-        instrument and factory presets (which the tests otherwise leave out). */
-    Run render (juce::StringArray args, bool withFactory = false)
-    {
-        args.insert (0, LUMENARA_RENDER_BINARY);
-        if (withFactory)
-            for (auto* word : { "LUMENARA_DEFAULT_INSTRUMENT", "-u", "env" })
-                args.insert (0, word);
-
-        juce::ChildProcess process;
-        Run run;
-        if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return run;
-
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (120000);
-        run.exitCode = (int) process.getExitCode();
-        return run;
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::File& f)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-        juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
-        if (reader != nullptr)
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
     float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         if (a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
@@ -62,11 +28,11 @@ namespace
 
 TEST (PresetCli, AFreshInstallListsAndPlaysTheFactoryPreset)
 {
-    const auto listing = render ({ "--list-presets" }, true);
+    const auto listing = render ({ "--list-presets" }, true, true);
     ASSERT_EQ (listing.exitCode, 0) << listing.output;
     EXPECT_TRUE (listing.output.contains ("Core\tClean Grand\n")) << listing.output;
 
-    const auto unknown = render ({ "--preset", "Dirty Grand", "-o", "/dev/null" }, true);
+    const auto unknown = render ({ "--preset", "Dirty Grand", "-o", "/dev/null" }, true, true);
     EXPECT_EQ (unknown.exitCode, 2);
     EXPECT_TRUE (unknown.output.contains ("no preset \"Dirty Grand\"")) << unknown.output;
     EXPECT_TRUE (unknown.output.contains ("Clean Grand")) << unknown.output;
@@ -74,8 +40,8 @@ TEST (PresetCli, AFreshInstallListsAndPlaysTheFactoryPreset)
     // The factory preset is what a fresh instance plays: loading it by name sounds the same.
     const auto folder = lumenara::test::makeTempFolder ("factory");
     const auto plain = folder.getChildFile ("plain.wav"), named = folder.getChildFile ("named.wav");
-    ASSERT_EQ (render ({ "--seconds", "2", "--bits", "32", "-o", plain.getFullPathName() }, true).exitCode, 0);
-    ASSERT_EQ (render ({ "--preset", "clean grand", "--seconds", "2", "--bits", "32", "-o", named.getFullPathName() }, true).exitCode, 0);
+    ASSERT_EQ (render ({ "--seconds", "2", "--bits", "32", "-o", plain.getFullPathName() }, true, true).exitCode, 0);
+    ASSERT_EQ (render ({ "--preset", "clean grand", "--seconds", "2", "--bits", "32", "-o", named.getFullPathName() }, true, true).exitCode, 0);
 
     const auto a = readWav (plain), b = readWav (named);
     EXPECT_GT (a.getMagnitude (0, a.getNumSamples()), 0.05f);

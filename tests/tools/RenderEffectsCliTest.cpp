@@ -1,51 +1,22 @@
 // The renderer's effect options as a user meets them: the real lumenara-render binary, its
 // output and exit code, and the WAV files it writes read back through JUCE's readers.
 
+#include "RenderCli.h"
+
 #include "framework/InternalPlugin.h"
 #include "framework/InternalPluginType.h"
 #include "support/TestFolders.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
+using rendercli::readWav;
+using rendercli::render;
+
 namespace
 {
-    struct Run
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
-
-    Run render (juce::StringArray args, bool withErrors = true)
-    {
-        args.insert (0, LUMENARA_RENDER_BINARY);
-
-        juce::ChildProcess process;
-        Run run;
-        if (! process.start (args, juce::ChildProcess::wantStdOut | (withErrors ? juce::ChildProcess::wantStdErr : 0)))
-            return run;
-
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (120000);
-        run.exitCode = (int) process.getExitCode();
-        return run;
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::File& f)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-        juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
-        if (reader != nullptr)
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
     /** One second of a C major chord at 48 kHz, 32-bit float. */
     juce::File writeChord (const juce::File& f)
     {

@@ -1,0 +1,53 @@
+#pragma once
+
+// The real lumenara-render binary as the command-line tests run it, and the WAV files it
+// writes read back through JUCE's readers.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace rendercli
+{
+    struct Run
+    {
+        int exitCode = -1;
+        juce::String output;
+    };
+
+    /** Runs the renderer and waits up to two minutes. withErrors adds its stderr to the output;
+        withFactory runs it as an installed copy does, with its default instrument and factory
+        presets (which the tests otherwise leave out). */
+    inline Run render (juce::StringArray args, bool withErrors = true, bool withFactory = false)
+    {
+        args.insert (0, LUMENARA_RENDER_BINARY);
+        if (withFactory)
+            for (auto* word : { "LUMENARA_DEFAULT_INSTRUMENT", "-u", "env" })
+                args.insert (0, word);
+
+        juce::ChildProcess process;
+        Run run;
+        if (! process.start (args, juce::ChildProcess::wantStdOut | (withErrors ? juce::ChildProcess::wantStdErr : 0)))
+            return run;
+
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (120000);
+        run.exitCode = (int) process.getExitCode();
+        return run;
+    }
+
+    inline std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& f)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f));
+    }
+
+    /** Two channels of the file's whole length; empty when it cannot be read. */
+    inline juce::AudioBuffer<float> readWav (const juce::File& f)
+    {
+        auto reader = openWav (f);
+        juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
+        if (reader != nullptr)
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+}
