@@ -223,6 +223,10 @@ public:
     AutoMod::Ptr addMod (AutoMod::MOD_TYPE kind);
     void removeMod (int index);
     AutoMod::Ptr getOrCreateModFor (AutoMod::MOD_TYPE kind, MidiParam* param);
+
+    /** The first built-in modulator of a kind in the slots (one an effect locked in place for
+        its own use, such as a filter's LFO), or null. */
+    AutoMod::Ptr findBuiltInMod (AutoMod::MOD_TYPE kind) const;
     void setMod (int index, AutoMod::MOD_TYPE kind);
     AutoMod::Ptr getMod (int index) const { return mods.getMod (index); }
     int getNumMods() const noexcept { return mods.size(); }

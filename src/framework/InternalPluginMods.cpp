@@ -134,6 +134,17 @@ void InternalPlugin::setMod (int index, AutoMod::MOD_TYPE kind)
     modsBroadcaster.sendChangeMessage();
 }
 
+AutoMod::Ptr InternalPlugin::findBuiltInMod (AutoMod::MOD_TYPE kind) const
+{
+    const auto slots = mods.acquire();
+
+    for (auto& slot : slots->slots)
+        if (slot.mod != nullptr && slot.mod->builtIn && slot.mod->getType() == kind)
+            return slot.mod;
+
+    return nullptr;
+}
+
 AutoMod::Ptr InternalPlugin::getOrCreateModFor (AutoMod::MOD_TYPE kind, MidiParam* param)
 {
     const juce::ScopedLock sl (mods.getWriteLock());

@@ -99,13 +99,7 @@ juce::Component* BitCrusherProcessor::createNativeUI()
 
 AutoMod::Ptr BitCrusherProcessor::getFilterLFO() const
 {
-    const auto slots = mods.acquire();
-
-    for (auto& slot : slots->slots)
-        if (slot.mod != nullptr && slot.mod->builtIn && slot.mod->getType() == AutoMod::LFO)
-            return slot.mod;
-
-    return nullptr;
+    return findBuiltInMod (AutoMod::LFO);
 }
 
 void BitCrusherProcessor::attachFilterLFO()

@@ -127,13 +127,7 @@ juce::Component* GlitchProcessor::createNativeUI()
 
 AutoMod::Ptr GlitchProcessor::getFilterLFO() const
 {
-    const auto slots = mods.acquire();
-
-    for (auto& slot : slots->slots)
-        if (slot.mod != nullptr && slot.mod->builtIn && slot.mod->getType() == AutoMod::LFO)
-            return slot.mod;
-
-    return nullptr;
+    return findBuiltInMod (AutoMod::LFO);
 }
 
 void GlitchProcessor::attachFilterLFO()
