@@ -227,6 +227,10 @@ public:
     /** The first built-in modulator of a kind in the slots (one an effect locked in place for
         its own use, such as a filter's LFO), or null. */
     AutoMod::Ptr findBuiltInMod (AutoMod::MOD_TYPE kind) const;
+
+    /** Replaces every modulator whose kind was changed from its editor (flagged "rebuild") by
+        a new one of that kind. Message thread; the views call it before building editors. */
+    void rebuildFlaggedMods();
     void setMod (int index, AutoMod::MOD_TYPE kind);
     AutoMod::Ptr getMod (int index) const { return mods.getMod (index); }
     int getNumMods() const noexcept { return mods.size(); }

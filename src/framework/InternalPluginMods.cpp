@@ -145,6 +145,13 @@ AutoMod::Ptr InternalPlugin::findBuiltInMod (AutoMod::MOD_TYPE kind) const
     return nullptr;
 }
 
+void InternalPlugin::rebuildFlaggedMods()
+{
+    for (int i = 0; i < getNumMods(); ++i)
+        if (auto mod = getMod (i); mod != nullptr && mod->rebuild)
+            setMod (i, mod->getType());
+}
+
 AutoMod::Ptr InternalPlugin::getOrCreateModFor (AutoMod::MOD_TYPE kind, MidiParam* param)
 {
     const juce::ScopedLock sl (mods.getWriteLock());

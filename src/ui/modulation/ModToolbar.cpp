@@ -303,9 +303,7 @@ void ModToolbar::rebuildEditors()
     if (processor->isLoadingOrSaving())
         return;
 
-    for (int i = 0; i < processor->getNumMods(); ++i)
-        if (auto mod = processor->getMod (i); mod != nullptr && mod->rebuild)
-            processor->setMod (i, mod->getType());
+    processor->rebuildFlaggedMods();
 
     const auto slots = processor->mods.acquire();
     const auto count = (int) slots->slots.size();
