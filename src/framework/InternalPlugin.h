@@ -247,6 +247,10 @@ public:
     /** Every type number CreatePluginInstance() builds, ascending; builds nothing itself. */
     static std::vector<int> getBuildableTypes();
 
+    /** The name a processor of the type reports (getName()), without building one, so any
+        thread may ask; empty for a type without a processor. */
+    static juce::String getTypeName (int type);
+
     //==========================================================================
     static constexpr int maxModSlots = 64;
 

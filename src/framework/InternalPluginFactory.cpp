@@ -45,38 +45,45 @@ namespace
         return std::make_unique<Processor>();
     }
 
-    /** One entry per type number that has a processor; a type without one builds nothing. */
-    const std::map<int, Maker>& makers()
+    /** The name a processor of the type reports, and how to build it. */
+    struct Entry
     {
-        static const std::map<int, Maker> table {
-            { AUTO_FILTER_TYPE,   make<AutoFilterProcessor> },
-            { FFT_PROCESSOR_TYPE, make<FFTProcessor> },
-            { LIMITER_TYPE,       make<LimiterProcessor> },
-            { GAIN_TYPE,          make<GainProcessor> },
-            { MULTIBAND_EQ_TYPE,  make<MultiBandEQProcessor> },
-            { OMBREL_EQ_TYPE,     make<OmbrelEQAP> },
-            { GRAPHIC_EQ_TYPE,    make<GraphicEQProcessor> },
-            { COMPRESSOR_TYPE,    make<CompressorProcessor> },
-            { MULTIBAND_COMPRESSOR_TYPE, make<MBandCompressorProcessor> },
-            { ENVELOPE_FOLLOWER_TYPE, make<EnvFollowerProcessor> },
-            { BITCRUSHER_TYPE,    make<BitCrusherProcessor> },
-            { OVERDRIVE_TYPE,     make<OverdriveProcessor> },
-            { MORAVELLE_TYPE,     make<MoravelleAP> },
-            { ZESTORA_TYPE,       make<ZestoraProcessor> },
-            { STEREOIZER_TYPE,    make<StereoizerProcessor> },
-            { VOCODER_TYPE,       make<Vocoder> },
-            { RING_MOD_TYPE,      make<RingModProcessor> },
-            { DELAY_TYPE,         make<DelayProcessor> },
-            { FLANGER_TYPE,       make<FlangerProcessor> },
-            { REVERB_TYPE,        make<ReverbProcessor> },
-            { CHORUS_TYPE,        make<ChorusProcessor> },
-            { TREMOLO_TYPE,       make<TremoloProcessor> },
-            { VIBRATO_TYPE,       make<VibratoProcessor> },
-            { WISPCATCH_TYPE,     make<WispcatchProcessor> },
-            { CHANCE_GATE_TYPE,   make<GaterProcessor> },
-            { GLITCH_MACHINE_TYPE, make<GlitchProcessor> },
-            { STUTTER_TYPE,       make<StutterProcessor> },
-            { AUDIO_VISUAL_TYPE,  make<AudioVisualAP> },
+        const char* name;
+        Maker make;
+    };
+
+    /** One entry per type number that has a processor; a type without one builds nothing. */
+    const std::map<int, Entry>& makers()
+    {
+        static const std::map<int, Entry> table {
+            { AUTO_FILTER_TYPE, { "AutoFilter", make<AutoFilterProcessor> } },
+            { FFT_PROCESSOR_TYPE, { "FFT Processor", make<FFTProcessor> } },
+            { LIMITER_TYPE, { "Limiter", make<LimiterProcessor> } },
+            { GAIN_TYPE, { "Gain", make<GainProcessor> } },
+            { MULTIBAND_EQ_TYPE, { "MultiBand EQ", make<MultiBandEQProcessor> } },
+            { OMBREL_EQ_TYPE, { "Ombrel EQ", make<OmbrelEQAP> } },
+            { GRAPHIC_EQ_TYPE, { "Graphic Equalizer", make<GraphicEQProcessor> } },
+            { COMPRESSOR_TYPE, { "Compressor", make<CompressorProcessor> } },
+            { MULTIBAND_COMPRESSOR_TYPE, { "Multiband Compressor", make<MBandCompressorProcessor> } },
+            { ENVELOPE_FOLLOWER_TYPE, { "Envelope Follower", make<EnvFollowerProcessor> } },
+            { BITCRUSHER_TYPE, { "BitCrusher", make<BitCrusherProcessor> } },
+            { OVERDRIVE_TYPE, { "Ruveziriz 5", make<OverdriveProcessor> } },
+            { MORAVELLE_TYPE, { "Moravelle", make<MoravelleAP> } },
+            { ZESTORA_TYPE, { "Zestora", make<ZestoraProcessor> } },
+            { STEREOIZER_TYPE, { "Stereoizer", make<StereoizerProcessor> } },
+            { VOCODER_TYPE, { "Vocoder", make<Vocoder> } },
+            { RING_MOD_TYPE, { "RingMod", make<RingModProcessor> } },
+            { DELAY_TYPE, { "Delay", make<DelayProcessor> } },
+            { FLANGER_TYPE, { "Flanger", make<FlangerProcessor> } },
+            { REVERB_TYPE, { "Reverb", make<ReverbProcessor> } },
+            { CHORUS_TYPE, { "Chorus", make<ChorusProcessor> } },
+            { TREMOLO_TYPE, { "Tremolo", make<TremoloProcessor> } },
+            { VIBRATO_TYPE, { "Vibrato", make<VibratoProcessor> } },
+            { WISPCATCH_TYPE, { "Wispcatch", make<WispcatchProcessor> } },
+            { CHANCE_GATE_TYPE, { "Chance Gate", make<GaterProcessor> } },
+            { GLITCH_MACHINE_TYPE, { "Glitch Machine", make<GlitchProcessor> } },
+            { STUTTER_TYPE, { "Stutter", make<StutterProcessor> } },
+            { AUDIO_VISUAL_TYPE, { "AudioVisual", make<AudioVisualAP> } },
         };
         return table;
     }
@@ -90,6 +97,13 @@ std::vector<int> InternalPlugin::getBuildableTypes()
     return types;
 }
 
+juce::String InternalPlugin::getTypeName (int type)
+{
+    const auto& table = makers();
+    const auto entry = table.find (type);
+    return entry != table.end() ? juce::String (entry->second.name) : juce::String();
+}
+
 std::unique_ptr<InternalPlugin> InternalPlugin::CreatePluginInstance (int type)
 {
     const auto& table = makers();
@@ -98,7 +112,7 @@ std::unique_ptr<InternalPlugin> InternalPlugin::CreatePluginInstance (int type)
         return {};
 
     // Parameters reach the host side only now, after the whole constructor has run.
-    auto processor = entry->second();
+    auto processor = entry->second.make();
     processor->initParams();
     return processor;
 }

@@ -82,12 +82,12 @@ std::unique_ptr<juce::PluginDescription> findUnlisted (const juce::String& ident
     if (name.isEmpty())
         return {};
 
-    // Built once to learn its name: only a processor of that type and name takes the slot.
-    const auto processor = InternalPlugin::CreatePluginInstance (type);
-    if (processor == nullptr || comparable (processor->getName()) != comparable (name))
+    // Only a type the factory builds under that name takes the slot.
+    const auto built = InternalPlugin::getTypeName (type);
+    if (built.isEmpty() || comparable (built) != comparable (name))
         return {};
 
-    return std::make_unique<juce::PluginDescription> (NativePlugins::describe (processor->getName(), type));
+    return std::make_unique<juce::PluginDescription> (NativePlugins::describe (built, type));
 }
 
 } // namespace NativeEffectLookup

@@ -25,7 +25,6 @@ namespace NativeEffectLookup
 
     /** For an identifier of an internal effect the list does not offer (the list holds what a
         user picks from a menu; presets and the offline renderer may put others in a slot): its
-        description when the factory builds that type under that name, else null. Builds the
-        processor once to learn its name, so not on the audio thread. */
+        description when the factory builds that type under that name, else null. */
     std::unique_ptr<juce::PluginDescription> findUnlisted (const juce::String& identifier);
 }

@@ -19,7 +19,14 @@ TEST (InternalPluginFactory, BuildsKnownTypesWithRegisteredParameters)
     EXPECT_EQ (limiter->getParameters().size(), 4);
 
     for (auto type : { 0, -1, 7, 9, 13, 53, 55, 1000 })
+    {
         EXPECT_EQ (InternalPlugin::CreatePluginInstance (type), nullptr) << type;
+        EXPECT_TRUE (InternalPlugin::getTypeName (type).isEmpty()) << type;
+    }
+
+    // The names the factory gives without building are the ones its processors report.
+    for (const auto type : InternalPlugin::getBuildableTypes())
+        EXPECT_EQ (InternalPlugin::getTypeName (type), InternalPlugin::CreatePluginInstance (type)->getName()) << type;
 }
 
 TEST (InternalPluginFactory, EveryBuiltNativeEffectIsFoundAgainByWhatItReports)

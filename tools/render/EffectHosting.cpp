@@ -36,25 +36,17 @@ namespace
     }
 }
 
-const std::vector<InternalEffectEntry>& listInternalEffects()
+std::vector<InternalEffectEntry> listInternalEffects()
 {
-    static const auto entries = []
-    {
-        jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-
-        std::vector<InternalEffectEntry> list;
-        for (const auto type : InternalPlugin::getBuildableTypes())
-            if (auto processor = InternalPlugin::CreatePluginInstance (type))
-                list.push_back ({ type, processor->getName() });
-        return list;
-    }();
-
+    std::vector<InternalEffectEntry> entries;
+    for (const auto type : InternalPlugin::getBuildableTypes())
+        entries.push_back ({ type, InternalPlugin::getTypeName (type) });
     return entries;
 }
 
 juce::Result findInternalEffect (const juce::String& name, InternalEffectEntry& found)
 {
-    const auto& entries = listInternalEffects();
+    const auto entries = listInternalEffects();
     const auto match = [&] (auto&& same)
     {
         return std::find_if (entries.begin(), entries.end(), [&] (const auto& e) { return same (e.name); });

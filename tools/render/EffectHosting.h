@@ -17,11 +17,9 @@ struct InternalEffectEntry
 };
 
 /** Every internal effect the factory builds, in type order, so effects added to the factory
-    appear here without a list of their own. The first call builds (and destroys) one processor
-    per type to learn its name, which must happen on the message thread: processors are change
-    broadcasters and timers. The render thread only reads the list made then (the entry point
-    checks every effect name before it starts rendering). */
-const std::vector<InternalEffectEntry>& listInternalEffects();
+    appear here without a list of their own. Builds no processor (building and destroying
+    processors on the render thread raced the message thread), so any thread may ask. */
+std::vector<InternalEffectEntry> listInternalEffects();
 
 /** The effect whose processor reports name (an exact match first, else one that differs only
     in case); otherwise a failure naming the known effects in one line. */
