@@ -63,6 +63,17 @@ juce_add_binary_data(lumenara_knob_art
 set_target_properties(lumenara_knob_art PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(lumenara PRIVATE lumenara_knob_art)
 
+# The interface's two typefaces, Poppins semi-bold and its italic (SIL Open Font License,
+# resources/fonts/OFL.txt), embedded as LumenaraFonts::PoppinsSemiBold_ttf and PoppinsSemiBoldItalic_ttf.
+juce_add_binary_data(lumenara_fonts
+    NAMESPACE LumenaraFonts
+    HEADER_NAME LumenaraFonts.h
+    SOURCES
+        "${PROJECT_SOURCE_DIR}/resources/fonts/PoppinsSemiBold.ttf"
+        "${PROJECT_SOURCE_DIR}/resources/fonts/PoppinsSemiBoldItalic.ttf")
+set_target_properties(lumenara_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(lumenara PRIVATE lumenara_fonts)
+
 # Re-export what the modules give their users (include paths, JUCE_MODULE_AVAILABLE_*,
 # JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED) without re-compiling their sources elsewhere.
 target_include_directories(lumenara INTERFACE
@@ -70,9 +81,15 @@ target_include_directories(lumenara INTERFACE
 target_compile_definitions(lumenara INTERFACE
     $<TARGET_PROPERTY:lumenara,COMPILE_DEFINITIONS>)
 
-# JUCE's own sources use a curl constant that is deprecated on Debian 12.
+# Our sources carry the full warning set (JUCE's own sources are silenced below; they use a
+# curl constant that is deprecated on Debian 12, among others).
+target_compile_options(lumenara PRIVATE -Wall -Wextra -Wshadow=compatible-local -Wno-unused-parameter)
+
+# The modules' own sources are each a unity build of their module already.
 get_target_property(_lumenara_juce_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
-set_source_files_properties(${LUMENARA_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow-compatible-local;-Wno-unused-parameter")
-target_compile_options(lumenara PRIVATE -Wno-deprecated-declarations)
+file(GLOB _lumenara_juce_module_sources "${_lumenara_juce_path}/*/juce_*.cpp")
+set_source_files_properties(${_lumenara_juce_module_sources} PROPERTIES
+    COMPILE_OPTIONS "-w"
+    SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(LUMENARA_RESOURCE_DIR "${PROJECT_SOURCE_DIR}/resources")

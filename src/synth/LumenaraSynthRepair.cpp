@@ -83,9 +83,9 @@ bool LumenaraSynthAP::repairLoadedPreset (juce::StringArray& report)
     bool changed = false;
 
     if (version < 9.0)
-        report.add ("NO ASSET ??!  " + name);
+        report.add ("NO ASSET ?\?!  " + name);
     else if (! hasSounds)
-        report.add ("NO SOUNDS ??!  " + name);
+        report.add ("NO SOUNDS ?\?!  " + name);
 
     if (version == 0.0 || ! hasSounds)
     {

@@ -110,7 +110,7 @@ void LumenaraSynthAP::setMPEEnabled (bool shouldUseMPE)
     mpeInstrument->releaseAllNotes();
 
     {
-        const juce::ScopedLock sl (synthesiser->getVoicesLock());
+        const juce::ScopedLock voicesLock (synthesiser->getVoicesLock());
         for (int i = 0; i < synthesiser->getNumVoices(); ++i)
             synthesiser->getSamplerVoice (i)->notePitchbendChanged();
     }

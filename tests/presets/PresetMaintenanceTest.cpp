@@ -104,7 +104,7 @@ TEST (PresetMaintenance, TheSynthesizersRepairSetsBrokenSettingsBackAndReportsOl
     EXPECT_NEAR (crusher->getControlParameter (3)->getValue(), 0.7f, 0.01f);
 
     // An old preset is reported as one without its asset, not as one without sounds.
-    EXPECT_TRUE (report.contains ("NO ASSET ??!  Old Pad")) << report.joinIntoString ("|");
+    EXPECT_TRUE (report.contains ("NO ASSET ?\?!  Old Pad")) << report.joinIntoString ("|");
     EXPECT_FALSE (report.joinIntoString ("|").contains ("NO SOUNDS"));
 
     // Settings in range stay as they are.

@@ -55,7 +55,7 @@ void ChanceSequenceUI::paint (juce::Graphics& g)
 
     // Four beat-wide sections, each fading from light to dark.
     juce::ColourGradient background (light, 0.0f, 0.0f, dark, (float) getWidth(), 0.0f, false);
-    for (const auto [stop, colour] : { std::pair { 0.25, dark }, std::pair { 0.2501, light }, std::pair { 0.5, dark },
+    for (const auto& [stop, colour] : { std::pair { 0.25, dark }, std::pair { 0.2501, light }, std::pair { 0.5, dark },
                                        std::pair { 0.501, light }, std::pair { 0.75, dark }, std::pair { 0.7501, light } })
         background.addColour (stop, colour);
     g.setGradientFill (background);

@@ -205,7 +205,12 @@ TEST (StyleSheetFonts, ItalicRequestsGetTheItalicCutAndAllOthersTheRegular)
     EXPECT_EQ (style.getTypefaceForFont (juce::Font (12.0f, juce::Font::bold)), regular);
     EXPECT_EQ (style.getTypefaceForFont (juce::Font ("Some Other Family", 30.0f, juce::Font::plain)), regular);
 
-    // The regular cut really draws text, and the italic one is a slanted cut when the family has one.
+    // Both are the embedded Poppins cuts, which really draw text whatever fonts the system has.
+    EXPECT_EQ (regular->getName(), "Poppins");
+    EXPECT_EQ (italic->getName(), "Poppins");
+    EXPECT_TRUE (regular->getStyle().containsIgnoreCase ("semibold")) << regular->getStyle();
+    EXPECT_TRUE (italic->getStyle().containsIgnoreCase ("italic")) << italic->getStyle();
+
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
     regular->getGlyphPositions ("A", glyphs, offsets);
@@ -213,12 +218,6 @@ TEST (StyleSheetFonts, ItalicRequestsGetTheItalicCutAndAllOthersTheRegular)
     juce::Path glyph;
     regular->getOutlineForGlyph (glyphs[0], glyph);
     EXPECT_FALSE (glyph.isEmpty());
-
-    const auto styles = juce::Font::findAllTypefaceStyles (regular->getName());
-    const bool familyHasItalic = std::any_of (styles.begin(), styles.end(), [] (const juce::String& s)
-                                              { return s.containsIgnoreCase ("italic") || s.containsIgnoreCase ("oblique"); });
-    if (familyHasItalic)
-        EXPECT_TRUE (juce::Font (italic).isItalic()) << italic->getStyle();
 
     // Every style sheet of the process shares the same two typefaces.
     StyleSheet second;
