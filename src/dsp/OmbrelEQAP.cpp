@@ -463,16 +463,24 @@ void OmbrelEQAP::focusBand (int k)
 
     if (k >= 0 && ! bands.getUnchecked (k)->set)
     {
-        auto& band = *bands.getUnchecked (k);
         param (freqIndex (k)).updateValue (0.5f, true, 0.0);   // 800 Hz
-        publishParameterValues (k);
-        band.set = true;
-        band.enabled = true;
-        moveFilter (k);
+        bringIntoUse (k);
     }
 
     focusedBand = k;
     sendChangeMessage();
+}
+
+void OmbrelEQAP::bringIntoUse (int k)
+{
+    if (! juce::isPositiveAndBelow (k, numBands))
+        return;
+
+    auto& band = *bands.getUnchecked (k);
+    publishParameterValues (k);
+    band.set = true;
+    band.enabled = true;
+    moveFilter (k);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "CompressorProcessor.h"
 
+#include "DynamicsCurveGraph.h"
+
 #include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -152,6 +154,11 @@ CompressorProcessor::CompressorProcessor()
 juce::Component* CompressorProcessor::createNativeUI()
 {
     return new AutoFilterControls (*this);
+}
+
+DynamicsCurveGraph* CompressorProcessor::createGraph()
+{
+    return new DynamicsCurveGraph (this);
 }
 
 void CompressorProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -2,6 +2,7 @@
 
 #include "ColorShiftingComponent.h"
 #include "NameAndValueLabel.h"
+#include "ParameterMenu.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
 #include "framework/ParamLinkableComponent.h"
@@ -106,9 +107,9 @@ public:
     // The parameter menu and its result handling. Learned triggers of the "Midi Learn"
     // submenu carry ids of their own (from learnedTriggerIdBase), so they can never reach the
     // control's actions.
-    static constexpr int learnedTriggerIdBase = 70000;
-    static constexpr int mixModsItemId = 11;
-    static constexpr int invertItemId = 12;
+    static constexpr int learnedTriggerIdBase = ParameterMenu::learnedTriggerIdBase;
+    static constexpr int mixModsItemId = ParameterMenu::mixModsItemId;
+    static constexpr int invertItemId = ParameterMenu::invertItemId;
     static constexpr int parameterEditorItemId = 13;
 
     juce::PopupMenu buildParameterMenu();
