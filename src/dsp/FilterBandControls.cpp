@@ -124,6 +124,22 @@ void FilterBandControls::refreshUI()
 {
     const auto k = processor->getFocusedBand();
 
+    // Owners call this on every change message of the equaliser, which comes at the response
+    // graph's frame rate: only a change of what the strip shows is worth a repaint.
+    Shown now { -1 };
+    if (const auto* band = editedBand())
+        now = { k, band->enabled.load(), band->use_L.load(), band->use_R.load(), band->filterType.load(), band->order.load(),
+                processor->getControlParameter (OmbrelEQAP::gainIndex (k))->isEnabled() };
+
+    if (now == shown)
+        return;
+
+    shown = now;
+
+    // Without a band to edit, nothing here may change one.
+    for (auto* c : getChildren())
+        c->setEnabled (editedBand() != nullptr);
+
     if (auto* band = editedBand())
     {
         const auto c = band->colour;

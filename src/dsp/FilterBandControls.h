@@ -7,6 +7,8 @@
 #include "ui/style/VQ_IconComboBox.h"
 #include "ui/style/VQ_Slider.h"
 
+#include <tuple>
+
 /** The strip of controls of the band a parametric equaliser is editing (its focusedBand), in
     the band's colour: on/off, shape, slope, "Freq", "Gain" (shelves and peaks only) and "Q"
     knobs, "L" and "R" switches for the channels it filters, and "X", which takes the band out
@@ -43,6 +45,18 @@ public:
     juce::TextButton& getRemoveButton() noexcept    { return removeButton; }
 
 private:
+    /** What the strip shows, to tell whether a refresh changes anything. */
+    struct Shown
+    {
+        int band = -2;
+        bool enabled = false, left = false, right = false;
+        int shape = 0, order = 0;
+        bool gainShown = false;
+
+        auto tied() const { return std::tie (band, enabled, left, right, shape, order, gainShown); }
+        bool operator== (const Shown& other) const { return tied() == other.tied(); }
+    };
+
     /** The edited band, or null. */
     FilterBand* editedBand() const noexcept;
     void recomputeResponses();
@@ -53,6 +67,7 @@ private:
     VQ_ComboBox orderBox { "order" };
     VQ_IconComboBox shapeBox { "shape" };
     juce::TextButton leftButton { "L" }, rightButton { "R" }, removeButton { "X" };
+    Shown shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterBandControls)
 };

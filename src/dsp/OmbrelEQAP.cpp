@@ -1,6 +1,6 @@
 #include "OmbrelEQAP.h"
 
-#include "AutoFilterControls.h"
+#include "OmbrelEditor.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/TreeValues.h"
@@ -103,7 +103,7 @@ OmbrelEQAP::OmbrelEQAP()
 
 juce::Component* OmbrelEQAP::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new OmbrelEditor (this);
 }
 
 void OmbrelEQAP::setPlayHead (juce::AudioPlayHead* head)

@@ -319,24 +319,45 @@ void ParaFreqGraph::paintInfo (juce::Graphics& g)
 
     const auto text = findColour (StyleSheet::textColourId);
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.setFont (12.0f);
+    const juce::Font font (12.0f);
+    g.setFont (font);
 
+    // A label that would run into the one before it, or off the graph, is left out; one that
+    // does not fit right of its line goes left of it.
+    auto lastRight = -1.0e9f;
     for (auto hz : gridFrequencies)
     {
         const auto x = getXforF (hz);
         g.setColour (text.withAlpha (0.15f));
         g.drawVerticalLine ((int) x, 0.0f, h);
+
+        const auto label = juce::String (hz);
+        const auto width = font.getStringWidthFloat (label) + 2.0f;
+        auto left = x + 2.0f;
+        if (left + width > w)
+            left = x - 2.0f - width;
+        if (left < lastRight + 4.0f || left < 0.0f)
+            continue;
+
         g.setColour (text.withAlpha (0.45f));
-        g.drawText (juce::String (hz), (int) x + 2, (int) h - 14, 40, 12, juce::Justification::centredLeft, true);
+        g.drawText (label, juce::Rectangle<float> (left, h - 14.0f, width, 12.0f), juce::Justification::centredLeft, false);
+        lastRight = left + width;
     }
 
-    for (auto dB : gridLevels)
+    auto lastBottom = -1.0e9f;
+    for (auto it = std::rbegin (gridLevels); it != std::rend (gridLevels); ++it)   // from the top down
     {
+        const auto dB = *it;
         const auto y = getYforGain (dB);
         g.setColour (text.withAlpha (0.15f));
         g.drawHorizontalLine ((int) y, 10.0f, w - 2.0f);
+
+        if (y - 14.0f < lastBottom || y - 14.0f < 0.0f)
+            continue;
+
         g.setColour (text.withAlpha (0.45f));
-        g.drawText (juce::String (dB), 2, (int) y - 14, 30, 12, juce::Justification::centredRight, true);
+        g.drawText (juce::String (dB), 2, (int) y - 14, 30, 12, juce::Justification::centredRight, false);
+        lastBottom = y - 2.0f;
     }
 }
 

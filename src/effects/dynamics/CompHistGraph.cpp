@@ -97,8 +97,9 @@ float CompHistGraph::get_dB_for_Y (int y) const noexcept
     if (span <= 0.0f)
         return 0.0f;
 
+    // Whole pixels: the top's own pixel (below a top that is not whole) reads 0 dB.
     const auto at = (float) (int) juce::jlimit (top, top + span, (float) y);
-    return minDb * std::pow ((at - top) / span, 1.5f);
+    return minDb * std::pow (juce::jlimit (0.0f, 1.0f, (at - top) / span), 1.5f);
 }
 
 float CompHistGraph::getThresholdY() const noexcept

@@ -1,8 +1,6 @@
 #include "CompressorProcessor.h"
 
-#include "DynamicsCurveGraph.h"
-
-#include "dsp/AutoFilterControls.h"
+#include "CompressorUI.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -153,7 +151,7 @@ CompressorProcessor::CompressorProcessor()
 
 juce::Component* CompressorProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new CompressorUI (this);
 }
 
 DynamicsCurveGraph* CompressorProcessor::createGraph()
