@@ -46,6 +46,7 @@ FilterBandControls::FilterBandControls (OmbrelEQAP* eq)
             processor->moveFilter (processor->getFocusedBand());
             recomputeResponses();
         }
+        refreshUI();
     };
 
     for (const auto& [id, icon] : shapes)
@@ -58,6 +59,7 @@ FilterBandControls::FilterBandControls (OmbrelEQAP* eq)
             band->filterType = shapeBox.getSelectedId();
             processor->moveFilter (processor->getFocusedBand());
         }
+        refreshUI();
     };
 
     for (auto [text, stages] : { std::pair { "12 dB/Oct", 1 }, std::pair { "24 dB/Oct", 2 }, std::pair { "48 dB/Oct", 4 },
@@ -72,6 +74,7 @@ FilterBandControls::FilterBandControls (OmbrelEQAP* eq)
             band->order = orderBox.getSelectedId();
             processor->rebuildFilter (processor->getFocusedBand());
         }
+        refreshUI();
     };
 
     leftButton.setTooltip ("Filter the left channel");
@@ -81,8 +84,8 @@ FilterBandControls::FilterBandControls (OmbrelEQAP* eq)
     for (auto* b : { &leftButton, &rightButton })
         b->setClickingTogglesState (true);
 
-    leftButton.onClick = [this] { if (auto* band = editedBand()) band->use_L = leftButton.getToggleState(); };
-    rightButton.onClick = [this] { if (auto* band = editedBand()) band->use_R = rightButton.getToggleState(); };
+    leftButton.onClick = [this] { if (auto* band = editedBand()) band->use_L = leftButton.getToggleState(); refreshUI(); };
+    rightButton.onClick = [this] { if (auto* band = editedBand()) band->use_R = rightButton.getToggleState(); refreshUI(); };
     removeButton.onClick = [this]
     {
         if (auto* band = editedBand())
@@ -90,6 +93,7 @@ FilterBandControls::FilterBandControls (OmbrelEQAP* eq)
             band->set = false;
             recomputeResponses();
         }
+        refreshUI();
     };
 
     leftButton.setConnectedEdges (juce::Button::ConnectedOnRight);
@@ -136,9 +140,12 @@ void FilterBandControls::refreshUI()
 
     shown = now;
 
-    // Without a band to edit, nothing here may change one.
+    // Without a band to edit, nothing here may change one. The knobs follow their
+    // parameters' own switches, so the strip stops taking the mouse as well.
+    const auto editing = editedBand() != nullptr;
+    setInterceptsMouseClicks (editing, editing);
     for (auto* c : getChildren())
-        c->setEnabled (editedBand() != nullptr);
+        c->setEnabled (editing);
 
     if (auto* band = editedBand())
     {

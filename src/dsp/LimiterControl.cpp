@@ -85,15 +85,6 @@ void LimiterControl::paint (juce::Graphics& g)
     refreshColors();
     g.fillAll (findColour (StyleSheet::panelColourId).withAlpha (0.66f));
 
-    if (limiter->useLimiter)
-    {
-        const auto share = getReductionShare();
-        const auto bar = thresholdSlider.getBounds();
-        g.setColour (juce::Colours::gold.withBrightness (0.3f + 0.6f * share).withRotatedHue (0.07f * share));
-        g.fillRect (bar.getX() + 2, bar.getY() + 2, juce::jmax (bar.getWidth() - 4, 0),
-                    juce::jmin (juce::jmax (bar.getHeight() - 4, 0), (int) (share * (float) bar.getHeight())));
-    }
-
     const auto text = findColour (StyleSheet::textColourId).withAlpha (0.66f);
     g.setColour (text);
     g.setFont (12.0f);
@@ -107,6 +98,19 @@ void LimiterControl::paint (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 10.0f, 53.0f));
     g.setFont (11.0f);
     g.drawText ("LIMITER", 0, 43, 48, 20, juce::Justification::centredLeft, true);
+}
+
+void LimiterControl::paintOverChildren (juce::Graphics& g)
+{
+    // The reduction grows down from the top of the threshold bar, over it.
+    if (! limiter->useLimiter)
+        return;
+
+    const auto share = getReductionShare();
+    const auto bar = thresholdSlider.getBounds();
+    g.setColour (juce::Colours::gold.withBrightness (0.3f + 0.6f * share).withRotatedHue (0.07f * share));
+    g.fillRect (bar.getX() + 2, bar.getY() + 2, juce::jmax (bar.getWidth() - 4, 0),
+                juce::jmin (juce::jmax (bar.getHeight() - 4, 0), (int) (share * (float) bar.getHeight())));
 }
 
 void LimiterControl::resized()

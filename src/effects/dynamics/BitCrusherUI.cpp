@@ -88,8 +88,11 @@ BitCrusherUI::BitCrusherUI (BitCrusherProcessor* p)
         knobs[index]->refreshLabel();
     }
 
+    // The processor tells of scene loads, the filter of new shapes; the host's moves of
+    // "Noise Mode" come from the parameter itself.
     processor->addChangeListener (this);
     processor->getNoiseFilter().addChangeListener (this);
+    processor->getControlParameter (BitCrusherProcessor::noiseModeIndex)->addChangeListener (this);
 
     refreshUI();
     setSize (defaultWidth, defaultHeight);
@@ -99,6 +102,7 @@ BitCrusherUI::~BitCrusherUI()
 {
     processor->removeChangeListener (this);
     processor->getNoiseFilter().removeChangeListener (this);
+    processor->getControlParameter (BitCrusherProcessor::noiseModeIndex)->removeChangeListener (this);
     noiseButton.removeListener (this);
 }
 

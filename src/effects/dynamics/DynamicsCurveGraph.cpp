@@ -144,13 +144,13 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
         trail.drawImageTransformed (shown, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h));
     }
 
+    // More pairs than the ring holds leave the newest ringSize of them.
     auto& feeds = processor->getGraphFeeds();
-    const auto n = juce::jmin (feeds.envelopeQueue->getNumReady(), feeds.envelopeOutQueue->getNumReady());
-    feeds.envelopeQueue->readToArray (&inputLevels, readIndex);
-    feeds.envelopeOutQueue->readToArray (&outputLevels, readIndex);
+    const auto n = juce::jmin (feeds.envelopeQueue->readToArray (&inputLevels, readIndex),
+                               feeds.envelopeOutQueue->readToArray (&outputLevels, readIndex));
 
     const auto thresholdY = get_Y_for_db (processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue());
-    drawNewPairs (trail, juce::jmin (n, ringSize), thresholdY);
+    drawNewPairs (trail, n, thresholdY);
 
     if (inputStripGradient.getNumColours() > 0)
     {

@@ -24,7 +24,8 @@
     learns MIDI, and repaints every 33 ms while the parameter is modulated.
 
     Input: a drag moves the value (300 pixels span a knob's range; absolute on bars and
-    faders; a tenth of the speed with a modifier held), a double-click restores the default, a
+    faders; a tenth of the speed with a modifier held), the wheel turns it (a notch about a
+    sixth of the travel, a tenth of that with a modifier), a double-click restores the default, a
     command-click types a value, a click on a parameter with value names picks one by name, a
     right-click opens the parameter menu (MIDI learn, quantisation, key, modulator mixer,
     invert, link, parameter editor).
@@ -97,6 +98,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void focusLost (FocusChangeType) override;
 
     void labelTextChanged (juce::Label*) override {}

@@ -177,6 +177,29 @@ void VQ_Slider::mouseDoubleClick (const juce::MouseEvent&)
     repaint();
 }
 
+void VQ_Slider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    auto* p = param.get();
+    if (p == nullptr || ! isEnabled() || isButtonMode())
+    {
+        ColorShiftingComponent::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // As JUCE's own sliders turn: a notch moves the value about a sixth of the travel, a
+    // tenth of that with a modifier held.
+    const auto delta = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                       * (wheel.isReversed ? -0.15f : 0.15f);
+    if (delta == 0.0f)
+        return;
+
+    const auto fine = e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown() || e.mods.isCommandDown();
+    p->startGesture();
+    p->updateValue (juce::jlimit (0.0f, 1.0f, getValue() + (fine ? delta / 10.0f : delta)), true, 0.0);
+    p->endGesture();
+    repaint();
+}
+
 void VQ_Slider::focusLost (FocusChangeType)
 {
     if (auto* p = param.get())
