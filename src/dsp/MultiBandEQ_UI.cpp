@@ -45,6 +45,7 @@ void MultiBandEQ_UI::paint (juce::Graphics& g)
     g.setColour (view.findColour (StyleSheet::deepBackgroundColourId));
     g.fillRect (view.getBounds());
 
-    ScreenLight::paintSheen (g, view, view.findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
+    sheen.paintCached (g, view, view.findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       { getWidth(), getHeight() });
     ScreenLight::paintEdges (g, view, view.findColour (StyleSheet::panelColourId));
 }

@@ -4,6 +4,7 @@
 #include "MultiBandEQProcessor.h"
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/ScreenSheen.h"
 #include "ui/style/VQ_Slider.h"
 
 /** The four-band equaliser's editor (450 x 250): the spectrum of the equaliser's output over a
@@ -31,6 +32,7 @@ private:
     MultiBandEQProcessor* processor;
     std::array<std::unique_ptr<VQ_Slider>, MultiBandEQProcessor::numBands> bandKnobs;
     std::unique_ptr<FFTGraphView> spectrumView;
+    ScreenSheen sheen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiBandEQ_UI)
 };

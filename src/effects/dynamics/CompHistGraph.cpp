@@ -283,7 +283,8 @@ void CompHistGraph::paint (juce::Graphics& g)
     g.drawImageAt (historyImage, 0, 0);
     paintInfo (g);
 
-    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
+    sheen.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       { getWidth(), getHeight() });
     ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
 }
 

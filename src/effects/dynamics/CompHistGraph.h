@@ -2,6 +2,7 @@
 
 #include "CompHistZoomButton.h"
 
+#include "ui/style/ScreenSheen.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 class CompressorProcessor;
@@ -85,6 +86,7 @@ private:
     bool draggingSeparator = false;
     ZoomButton zoomButton;
     juce::TextButton infoButton { "i" };
+    ScreenSheen sheen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompHistGraph)
 };

@@ -212,8 +212,18 @@ void CompressorUI::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
+    // The threshold's knob and lines repaint themselves; the history is redrawn with the new
+    // threshold's shading only when the value really moved (modulation reports often).
     if (source == &param (CompressorProcessor::thresholdIndex))
-        historyGraph.triggerRefresh();
+    {
+        const auto threshold = param (CompressorProcessor::thresholdIndex).getParamValue();
+        if (threshold != shownThreshold)
+        {
+            shownThreshold = threshold;
+            historyGraph.triggerRefresh();
+        }
+        return;
+    }
 
     refreshUI();
 }
@@ -232,6 +242,19 @@ void CompressorUI::refreshUI()
     const auto mode = processor->getMode();
     const auto midSide = processor->useMidSideMode.load();
     const auto usePeak = param (CompressorProcessor::usePeakIndex).getValue() != 0.0f;
+
+    // The compressor reports every parameter change: only a change of what the editor shows
+    // is worth a new layout and a repaint.
+    const Shown now { responseButton.getToggleState(), inputButton.getToggleState(), midSide, mode, usePeak,
+                      processor->midCompBy.load(), processor->sideCompBy.load(), processor->auditionDetector.load(),
+                      param (CompressorProcessor::sidechainIndex).getValue() != 0.0f,
+                      param (CompressorProcessor::autoReleaseIndex).getValue() != 0.0f,
+                      param (CompressorProcessor::autoMakeupIndex).getValue() != 0.0f,
+                      processor->getDetectorEQ().getFocusedBand() };
+    if (now == shown)
+        return;
+
+    shown = now;
 
     getKnob (CompressorProcessor::releaseIndex)->setEnabled (param (CompressorProcessor::autoReleaseIndex).getValue() == 0.0f);
     if (auto* fader = outMeter.getGainSlider())

@@ -9,6 +9,8 @@
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/VQ_Button.h"
 
+#include <tuple>
+
 /** The compressor's own editor (715 x 520). Around the scrolling level history it offers three
     views of the controls, chosen with the two view buttons at the bottom left:
     - history (both buttons off): the history fills the centre, with "Threshold", "Ratio",
@@ -90,7 +92,24 @@ private:
     void placeAutoRelease();
     void detectorEQChanged();
 
+    /** What the editor shows of the compressor and its own view buttons. */
+    struct Shown
+    {
+        bool response = false, input = false, midSide = false;
+        int mode = -1;
+        bool usePeak = false;
+        int midCompBy = -1, sideCompBy = -1;
+        bool audition = false, sidechain = false, autoRelease = false, autoMakeup = false;
+        int focusedBand = -2;
+
+        auto tied() const { return std::tie (response, input, midSide, mode, usePeak, midCompBy, sideCompBy, audition, sidechain,
+                                             autoRelease, autoMakeup, focusedBand); }
+        bool operator== (const Shown& other) const { return tied() == other.tied(); }
+    };
+
     CompressorProcessor* processor;
+    Shown shown;
+    float shownThreshold = 0.0f;
     std::array<std::unique_ptr<VQ_Slider>, CompressorProcessor::enableEQIndex + 1> paramKnobs;
     std::unique_ptr<DynamicsCurveGraph> responseGraph;
     CompHistGraph historyGraph;

@@ -140,7 +140,7 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     juce::Graphics trail (drawn);
     {
         juce::Graphics::ScopedSaveState state (trail);
-        trail.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        trail.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);   // the drift fades; no need to filter it
         trail.drawImageTransformed (shown, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h));
     }
 

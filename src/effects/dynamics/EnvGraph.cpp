@@ -91,5 +91,5 @@ void EnvGraph::paint (juce::Graphics& g)
     }
 
     ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
-    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
+    sheen.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f), { w, h });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/ScreenSheen.h"
 
 class EnvFollowerProcessor;
 class MidiParam;
@@ -44,6 +45,7 @@ private:
     MidiParam* boundParam;
     juce::Array<float> levelHistory, envelopeHistory;
     int levelWriteIndex = 0, envelopeWriteIndex = 0;
+    ScreenSheen sheen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvGraph)
 };

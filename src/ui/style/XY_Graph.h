@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenSheen.h"
 #include "SyncRepaintComponent.h"
 #include "framework/InternalPlugin.h"
 
@@ -52,6 +53,7 @@ private:
     void paintFrameRate (juce::Graphics&);
     void paintGlare (juce::Graphics&);
 
+    ScreenSheen glare;
     juce::Time lastFrameTime;
     float lastFrameRate = 0.0f;
 
