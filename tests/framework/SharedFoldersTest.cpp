@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sharedFoldersTest
+{
 TEST (SharedFolders, RootsFollowTheEnvironmentAndStayOutOfHome)
 {
     const auto testRoot = lumenara::test::getTestRoot();
@@ -43,3 +45,5 @@ TEST (FileKinds, AudioAndImagesByExtension)
     EXPECT_TRUE (FileKinds::isImage (juce::File ("/a/b.jpeg")));
     EXPECT_FALSE (FileKinds::isImage (juce::File ("/a/b.gif")));
 }
+
+} // namespace sharedFoldersTest

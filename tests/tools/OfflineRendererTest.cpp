@@ -13,6 +13,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace offlineRendererTest
+{
 using rendercli::openWav;
 using rendercli::readWav;
 
@@ -289,3 +291,5 @@ TEST (OfflineRenderer, ASessionRestoredFromAFreshInstanceRendersAsItDid)
 }
 
 #endif
+
+} // namespace offlineRendererTest

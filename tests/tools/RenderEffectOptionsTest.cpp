@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace renderEffectOptionsTest
+{
 using lumenara::render::parseRenderOptions;
 
 namespace
@@ -48,3 +50,5 @@ TEST (RenderEffectOptions, MalformedEffectOptionsAreRefused)
         EXPECT_TRUE (r.error.contains (c.mentions)) << r.error;
     }
 }
+
+} // namespace renderEffectOptionsTest

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <set>
 
+namespace renderEffectsCliTest
+{
 using rendercli::readWav;
 using rendercli::render;
 
@@ -180,3 +182,5 @@ TEST (RenderEffectsCli, EffectsGoIntoTheSynthesizersChainAndItsState)
                                  "-o", folder.getChildFile ("b.wav").getFullPathName() });
     EXPECT_EQ (again.exitCode, 0) << again.output;
 }
+
+} // namespace renderEffectsCliTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace renderOptionsTest
+{
 using lumenara::render::parseRenderOptions;
 
 namespace
@@ -61,3 +63,5 @@ TEST (RenderOptions, BadInputGivesOneClearLine)
         EXPECT_FALSE (r.error.containsChar ('\n')) << r.error;
     }
 }
+
+} // namespace renderOptionsTest
