@@ -14,7 +14,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 using lumenara::render::ParameterAssignment;
 
-namespace
+namespace ParameterSettingTestDetail
 {
     std::vector<std::unique_ptr<juce::AudioProcessor>> everyHostedProcessor()
     {
@@ -42,7 +42,7 @@ namespace
 
 TEST (ParameterSetting, EveryListedIdentifierBoundAndValueIsAccepted)
 {
-    for (const auto& processor : everyHostedProcessor())
+    for (const auto& processor : ParameterSettingTestDetail::everyHostedProcessor())
     {
         auto& plugin = dynamic_cast<InternalPlugin&> (*processor);
         std::set<juce::String> identifiers;
@@ -62,7 +62,7 @@ TEST (ParameterSetting, EveryListedIdentifierBoundAndValueIsAccepted)
 
             for (const auto& text : { bounds[0], bounds[2], fields[5] })
             {
-                const auto r = lumenara::render::applyParameters (plugin, { assignment (id, text) });
+                const auto r = lumenara::render::applyParameters (plugin, { ParameterSettingTestDetail::assignment (id, text) });
                 EXPECT_TRUE (r.wasOk()) << plugin.getName() << ": " << id << "=" << text << ": " << r.getErrorMessage();
             }
         }
@@ -71,7 +71,7 @@ TEST (ParameterSetting, EveryListedIdentifierBoundAndValueIsAccepted)
 
 TEST (ParameterSetting, ANameSharedByTwoParametersAsksForAnIdentifier)
 {
-    const auto compressor = effectNamed ("Compressor");
+    const auto compressor = ParameterSettingTestDetail::effectNamed ("Compressor");
 
     const struct { const char* name; const char* finds; const char* says; } cases[] = {
         { "Auto", nullptr, "2 parameters of Compressor are named \"Auto\"; name one by its ID: \"AutoMakeup\" or \"AutoRelease\"" },
@@ -98,13 +98,13 @@ TEST (ParameterSetting, ANameSharedByTwoParametersAsksForAnIdentifier)
     }
 
     // Setting by identifier reaches the second of the two.
-    ASSERT_TRUE (lumenara::render::applyParameters (*compressor, { assignment ("AutoRelease", "1") }).wasOk());
+    ASSERT_TRUE (lumenara::render::applyParameters (*compressor, { ParameterSettingTestDetail::assignment ("AutoRelease", "1") }).wasOk());
     MidiParam* makeup = nullptr;
     ASSERT_TRUE (lumenara::render::findParameter (*compressor, "AutoMakeup", makeup).wasOk());
     EXPECT_EQ (makeup->getParamValue(), 0.0f);
 
     // A name unknown before loading is left for after it only when loads may bring names.
-    std::vector<ParameterAssignment> later { assignment ("(BitCrusher) Bits", "4") };
+    std::vector<ParameterAssignment> later { ParameterSettingTestDetail::assignment ("(BitCrusher) Bits", "4") };
     EXPECT_TRUE (lumenara::render::resolveParameterNames (*compressor, later, true).wasOk());
     EXPECT_TRUE (later[0].identifier.isEmpty());
     EXPECT_TRUE (lumenara::render::resolveParameterNames (*compressor, later, false).failed());
@@ -112,7 +112,7 @@ TEST (ParameterSetting, ANameSharedByTwoParametersAsksForAnIdentifier)
 
 TEST (ParameterSetting, ValuesOutsideTheRangeNameItAsGiven)
 {
-    const auto crusher = effectNamed ("BitCrusher");
+    const auto crusher = ParameterSettingTestDetail::effectNamed ("BitCrusher");
     MidiParam* target = nullptr;
     ASSERT_TRUE (lumenara::render::findParameter (*crusher, "Mix", target).wasOk());
     const auto before = target->getParamValue();
@@ -120,7 +120,8 @@ TEST (ParameterSetting, ValuesOutsideTheRangeNameItAsGiven)
     // Too large for a float, below the minimum, and one of two where the other is fine: none is set.
     for (auto* text : { "1e39", "-1e400", "-0.001" })
     {
-        const auto r = lumenara::render::applyParameters (*crusher, { assignment ("Mix", "50"), assignment ("Mix", text) });
+        const auto r = lumenara::render::applyParameters (*crusher, { ParameterSettingTestDetail::assignment ("Mix", "50"),
+                                                                      ParameterSettingTestDetail::assignment ("Mix", text) });
         EXPECT_TRUE (r.failed()) << text;
         EXPECT_TRUE (r.getErrorMessage().endsWith (juce::String (", not ") + text)) << r.getErrorMessage();
         EXPECT_TRUE (r.getErrorMessage().contains ("takes values from 0 to 100")) << r.getErrorMessage();

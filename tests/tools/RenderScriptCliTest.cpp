@@ -15,7 +15,7 @@ using rendercli::openWav;
 using rendercli::readWav;
 using rendercli::render;
 
-namespace
+namespace RenderScriptCliTestDetail
 {
     juce::File writeWav (const juce::File& f, const juce::AudioBuffer<float>& audio, int bits)
     {
@@ -70,7 +70,7 @@ TEST (RenderScriptCli, ACommandRendersTheSameAudioEveryTimeAndAPresetAsItsState)
     // Effects that came in at a moment that varied from run to run, and effects that a
     // restored preset once brought in late.
     const auto folder = lumenara::test::makeTempFolder ("repeatable");
-    const auto sfz = writeSineInstrument (folder).getFullPathName();
+    const auto sfz = RenderScriptCliTestDetail::writeSineInstrument (folder).getFullPathName();
     const auto state = folder.getChildFile ("chain.state");
     const juce::StringArray effects { "--effect", "Delay", "--effect", "Ombrel EQ", "--effect", "Multiband Compressor", "--effect", "AudioVisual" };
     auto wav = [&folder] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
@@ -88,7 +88,7 @@ TEST (RenderScriptCli, ACommandRendersTheSameAudioEveryTimeAndAPresetAsItsState)
 
     EXPECT_GT (readWav (folder.getChildFile ("first.wav")).getMagnitude (0, 72000), 0.01f);
     for (auto* name : { "again.wav", "preset.wav", "state.wav" })
-        EXPECT_TRUE (sameAudio (folder.getChildFile ("first.wav"), folder.getChildFile (name))) << name;
+        EXPECT_TRUE (RenderScriptCliTestDetail::sameAudio (folder.getChildFile ("first.wav"), folder.getChildFile (name))) << name;
 }
 
 TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
@@ -98,12 +98,12 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
 
     {
         std::unique_ptr<juce::AudioProcessor> synth (createPluginFilter());
-        writeState (folder.getChildFile ("cut.state"), *synth, 200);
+        RenderScriptCliTestDetail::writeState (folder.getChildFile ("cut.state"), *synth, 200);
 
         lumenara::render::InternalEffectEntry stutter;
         ASSERT_TRUE (lumenara::render::findInternalEffect ("Stutter", stutter).wasOk());
         auto effect = InternalPlugin::CreatePluginInstance (stutter.type);
-        writeState (folder.getChildFile ("stutter.state"), *effect, 1 << 30);
+        RenderScriptCliTestDetail::writeState (folder.getChildFile ("stutter.state"), *effect, 1 << 30);
     }
 
     // A header giving 0 ticks per quarter note, then a track with one note.
@@ -143,13 +143,15 @@ TEST (RenderScriptCli, LengthsComeFromTheAudioPresent)
     const auto out = folder.getChildFile ("out.wav");
 
     // Four seconds of input and no MIDI: the input's length, plus no tail.
-    const auto fourSeconds = writeWav (folder.getChildFile ("four.wav"), sine (2, 4 * 48000, 440.0), 16);
+    const auto fourSeconds = RenderScriptCliTestDetail::writeWav (folder.getChildFile ("four.wav"),
+                                                                  RenderScriptCliTestDetail::sine (2, 4 * 48000, 440.0), 16);
     auto run = render ({ "--processor", "Compressor", "--input", fourSeconds.getFullPathName(), "--tail", "0", "-o", out.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (openWav (out)->lengthInSamples, 4 * 48000);
 
     // A header that claims 4 GB of audio in a file of 2 KB.
-    const auto lying = writeWav (folder.getChildFile ("lying.wav"), sine (2, 500, 440.0), 16);
+    const auto lying = RenderScriptCliTestDetail::writeWav (folder.getChildFile ("lying.wav"), RenderScriptCliTestDetail::sine (2, 500, 440.0),
+                                                            16);
     juce::MemoryBlock bytes;
     ASSERT_TRUE (lying.loadFileAsData (bytes));
     const auto* begin = static_cast<const char*> (bytes.getData());
