@@ -87,7 +87,8 @@ juce::String renderUsage()
            "later, plus the tail (a tone alone lasts 2 s). A derived length longer than 3600 s is cut to 3600 s,\n"
            "with a note on stderr; an audio file is as long as the audio data it holds, whatever its header claims.\n"
            "\n"
-           "Exit status: 0 when the WAV was written; 2 when the options are refused, 1 when the render fails.\n";
+           "Exit status: 0 when the job was done; 2 when the options are refused before anything is loaded;\n"
+           "1 when the job fails later (a value out of the range the loads left, a damaged file, a failed write).\n";
 }
 
 ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File& cwd)
