@@ -38,7 +38,7 @@ TEST (RenderEffectOptions, MalformedEffectOptionsAreRefused)
         { { "--effect", " ", "-o", "a.wav" }, "--effect" },
         { { "--param", "Bits", "-o", "a.wav" }, "NAME=VALUE" },
         { { "--param", "=3", "-o", "a.wav" }, "NAME=VALUE" },
-        { { "--param", "Bits=eight", "-o", "a.wav" }, "NAME=VALUE" },
+        { { "--param", "Bits=eight", "-o", "a.wav" }, "needs a number, not \"eight\"" },
         { { "--processor", "Gain", "--sfz", "/no/such.sfz", "-o", "a.wav" }, "--sfz" },
         { { "--processor", "Gain" }, "output" },
     };
