@@ -32,7 +32,7 @@ FilterBandControls::FilterBandControls (OmbrelEQAP* eq)
         addAndMakeVisible (slider);
     }
 
-    auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    auto* style = StyleSheet::getDefault();
     if (style != nullptr)
         enableButton.setImages (&style->powerIcon, nullptr, nullptr, nullptr, &style->powerOnIcon);
 

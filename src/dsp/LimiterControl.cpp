@@ -31,7 +31,7 @@ LimiterControl::LimiterControl (SimpleLimiter* l)
     attackSlider.onValueChange = [this] { limiter->setAttack ((float) (attackSlider.getValue() * (double) deviceRate() / 1000.0)); };
     releaseSlider.onValueChange = [this] { limiter->setRelease ((float) (releaseSlider.getValue() * (double) deviceRate() / 1000.0)); };
 
-    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    if (auto* style = StyleSheet::getDefault())
         enableButton.setImages (&style->powerIcon, nullptr, nullptr, nullptr, &style->powerOnIcon);
 
     enableButton.setClickingTogglesState (true);

@@ -12,6 +12,8 @@
 #include "support/MessagePump.h"
 #include "ui/style/WidgetTestSupport.h"
 
+namespace equaliserEditorsTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -474,3 +476,5 @@ TEST (FourBandEditor, TheSpectrumSitsOverAKnobPerBand)
         EXPECT_EQ (knob.getHeight(), 100);
     }
 }
+
+} // namespace equaliserEditorsTest

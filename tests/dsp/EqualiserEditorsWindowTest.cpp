@@ -11,6 +11,8 @@
 #include "support/PeerInput.h"
 #include "ui/style/WidgetTestSupport.h"
 
+namespace equaliserEditorsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -181,3 +183,5 @@ TEST (FourBandEditorOnScreen, KnobsTakeTheWheelDragsAndDoubleClicksAndFollowTheH
             differing += now.getPixelAt (x, y) != was.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 50);
 }
+
+} // namespace equaliserEditorsWindowTest

@@ -54,7 +54,7 @@ BitCrusherUI::BitCrusherUI (BitCrusherProcessor* p)
     addAndMakeVisible (goniometer);
     goniometer.linkXY (processor, Index::bitsIndex, Index::rateReductionIndex);
 
-    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    if (auto* style = StyleSheet::getDefault())
     {
         noiseOffIcon.setPath (style->plusIcon.getPath());
         noiseOnIcon.setPath (style->smallCrossIcon.getPath());

@@ -33,7 +33,7 @@ CompressorUI::CompressorUI (CompressorProcessor* c)
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
 
-    auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    auto* style = StyleSheet::getDefault();
     juce::DrawablePath none;
     setUpViewButton (responseButton, style != nullptr ? style->settingsIcon : none, { juce::Colours::black, juce::Colours::darkblue },
                      juce::Colours::lightblue, juce::Colours::blue.withMultipliedBrightness (0.1f), juce::Colours::blue);

@@ -1,10 +1,9 @@
 #include "XY_Graph.h"
 
+#include "StyleSheet.h"
+
 namespace
 {
-    constexpr int deepBackgroundId = 10034;
-    constexpr int accentId = 10005;
-    constexpr int raisedPanelId = 10020;
 
     void drawMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour c)
     {
@@ -63,7 +62,7 @@ bool XY_Graph::showsNormalLook() const
 
 void XY_Graph::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (deepBackgroundId));
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
     g.setOpacity (1.0f);
 
     if (! isShowing() || getWidth() < 20 || getHeight() < 20)
@@ -114,7 +113,8 @@ void XY_Graph::paintFrameRate (juce::Graphics& g)
 void XY_Graph::paintGlare (juce::Graphics& g)
 {
     // A faint light from the top centre of the screen the graph is on.
-    glare.paintCached (g, *this, findColour (raisedPanelId).interpolatedWith (juce::Colours::white, 0.33f), { getWidth(), getHeight() });
+    glare.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       { getWidth(), getHeight() });
 }
 
 void XY_Graph::paint_XY_Indicators (juce::Graphics& g)
@@ -125,7 +125,7 @@ void XY_Graph::paint_XY_Indicators (juce::Graphics& g)
         return;
 
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto accent = findColour (accentId);
+    const auto accent = findColour (StyleSheet::accentColourId);
     const auto vx = x->getValue(), vy = y->getValue();
     const juce::Point<float> set (vx * w, (1.0f - vy) * h);
 

@@ -10,6 +10,8 @@
 #include "support/MessagePump.h"
 #include "ui/style/WidgetTestSupport.h"
 
+namespace dynamicsEditorsTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -481,3 +483,5 @@ TEST_F (BitCrusherEditor, ItFollowsTheFilterShapeAndTheNoiseSwitch)
     pumpMessages (20);
     EXPECT_EQ (param (crusher, Index::noiseModeIndex).getParamValue(), 1.0f);
 }
+
+} // namespace dynamicsEditorsTest

@@ -11,6 +11,8 @@
 #include "support/PeerInput.h"
 #include "ui/style/WidgetTestSupport.h"
 
+namespace dynamicsEditorsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -167,3 +169,5 @@ TEST (BitCrusherEditorOnScreen, ThePadTheSwitchAndTheKnobsDriveItsParameters)
             differing += on.getPixelAt (x, y) != off.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 20);
 }
+
+} // namespace dynamicsEditorsWindowTest
