@@ -14,7 +14,7 @@ class RingModProcessor;
     parameters: the carrier rate across, the dry/wet mix up.
 
     Drains the processor's queue on the message thread when it repaints (the audio thread fills
-    it); holds the processor, which outlives it, and a reference to the queue. */
+    it); holds the processor, which outlives it. */
 class CircleScope : public XY_Graph
 {
 public:
