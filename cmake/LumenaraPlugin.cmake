@@ -7,6 +7,7 @@ juce_add_plugin(LumenaraSynthPlugin
     PRODUCT_NAME "Lumenara Synth"
     COMPANY_NAME "Harrowmint Software"
     COMPANY_WEBSITE "https://harrowmint.software"
+    COMPANY_EMAIL "mailto:support@harrowmint.software"
     BUNDLE_ID "software.harrowmint.lumenarasynth"
     PLUGIN_MANUFACTURER_CODE Hrwm
     PLUGIN_CODE Lmsy
@@ -31,3 +32,13 @@ target_compile_options(LumenaraSynthPlugin PRIVATE -Wno-deprecated-declarations)
 target_sources(LumenaraSynthPlugin_Standalone PRIVATE
     "${PROJECT_SOURCE_DIR}/src/ui/editor/standalone/StandaloneAudioSettingsHook.cpp")
 target_compile_options(LumenaraSynthPlugin_Standalone PRIVATE -Wno-deprecated-declarations)
+
+# The LV2 bundle also carries the plug-in's own description beside the wrapper's (after the
+# wrapper has written its files, which this step runs after).
+add_custom_command(TARGET LumenaraSynthPlugin_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+        "-DBUNDLE=$<TARGET_FILE_DIR:LumenaraSynthPlugin_LV2>"
+        "-DURI=${LUMENARA_LV2_URI}"
+        "-DTEMPLATE=${PROJECT_SOURCE_DIR}/resources/lv2/project.ttl.in"
+        -P "${PROJECT_SOURCE_DIR}/cmake/LumenaraLv2Bundle.cmake"
+    VERBATIM)

@@ -11,7 +11,7 @@ packages=(
     libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # windows, screenshots and real plug-in hosts for the tests
-    xvfb xauth imagemagick xdotool x11-utils lilv-utils jalv jackd2
+    xvfb xauth imagemagick xdotool x11-utils lilv-utils jalv jackd2 lv2-dev sordi
     zam-plugins x42-plugins
     # the local stand-in of the online service that the online tests start
     python3

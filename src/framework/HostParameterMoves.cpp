@@ -16,6 +16,12 @@ namespace
         static std::array<std::atomic<const void*>, capacity> slots {};
         return slots;
     }
+
+    std::atomic<std::uint64_t>& moveClock() noexcept
+    {
+        static std::atomic<std::uint64_t> reading { 0 };
+        return reading;
+    }
 }
 
 void mark (const void* parameter) noexcept
@@ -47,6 +53,16 @@ void forget (const void* parameter) noexcept
         auto held = parameter;
         slot.compare_exchange_strong (held, nullptr, std::memory_order_acq_rel);
     }
+}
+
+std::uint64_t nextReading() noexcept
+{
+    return ++moveClock();
+}
+
+std::uint64_t currentReading() noexcept
+{
+    return moveClock().load();
 }
 
 bool isMarked (const void* parameter) noexcept

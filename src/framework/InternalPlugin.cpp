@@ -153,6 +153,7 @@ void InternalPlugin::initParams()
             continue;
 
         params.releaseOwnership (i);
+        p->setStepsShownToHost (wrapperType != wrapperType_LV2);
         addHostedParameter (std::unique_ptr<HostedParameter> (p));
         p->addListener (this);
     }
@@ -160,6 +161,13 @@ void InternalPlugin::initParams()
     const auto email = sharedData->getEmail();
     if (email != sharedData->getPlaceholderEmail() && ! refreshingUserData.exchange (true))
         refreshUserMeta (false);
+}
+
+void InternalPlugin::takeStartValuesAsHostDefaults()
+{
+    for (auto* p : getParameters())
+        if (auto* param = dynamic_cast<MidiParam*> (p))
+            param->takeValueAsHostDefault();
 }
 
 void InternalPlugin::refreshUserMeta (bool synchronous)
@@ -329,6 +337,15 @@ const juce::String InternalPlugin::getParameterName (int index)
                 text = "(" + name + ") " + text;
 
     return text;
+}
+
+const juce::String InternalPlugin::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const auto name = getCurrentPresetName();
+    return name.isNotEmpty() ? name : defaultPresetName;
 }
 
 void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const

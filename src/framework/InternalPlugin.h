@@ -32,6 +32,12 @@ public:
 
     //==========================================================================
     void initParams();
+
+    /** Hosts read the values the host parameters hold now as their defaults, so that a host's
+        "reset to default" gives back what a new instance starts with. The processor calls it
+        once it is built. */
+    void takeStartValuesAsHostDefaults();
+
     void refreshUserMeta (bool synchronous);
     void setAsMasterProcessor (bool master);
     bool isMasterProcessor() const noexcept { return isMaster; }
@@ -68,7 +74,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The one program is the sound that plays: hosts list it under the current preset's
+        name, or the default preset's before any is named; never under an empty one. */
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int size) override;
@@ -84,6 +92,23 @@ public:
     virtual void globalFocusChanged() {}
     virtual bool isLoading() const;
     virtual bool isSaving() const;
+
+    /** Whether anything this instance loads is still on its way: a state or preset being
+        applied, the default preset asked for by the first block, the per-plugin settings,
+        the effects chain; a processor adds its own (the synthesizer its instrument). A block
+        rendered offline waits for these (see setOfflineLoadWait). Any thread. */
+    virtual bool hasPendingLoads() const;
+
+    /** How long a block rendered offline (isNonRealtime()) waits for pending loads before it
+        plays what is loaded, with a line in the log; 30 s unless set. In real time a block
+        never waits. */
+    void setOfflineLoadWait (int milliseconds) noexcept  { offlineLoadWaitMs = milliseconds; }
+
+    /** Held by the audio thread while a block processes (not while it waits for loads): what
+        changes what the block reads, from another thread, takes it instead of the host's
+        callback lock, which the host holds also while a block waits. */
+    juce::CriticalSection& getBlockLock() noexcept        { return blockLock; }
+
     virtual void prepareToPlay_internal (double sampleRate, int blockSize) = 0;
     virtual void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
     virtual bool isPresetOwned() const;
@@ -128,7 +153,9 @@ public:
     void LoadXml (const juce::XmlElement* xml, bool session);
     void saveToTree (juce::ValueTree& parent);
     void loadFromTree (juce::ValueTree& parent);
-    void setStateFromData (const void* data, int size, bool session);
+    /** Accepts a state (see acceptParametersAndLoad); false for an empty or damaged one,
+        which leaves the current state as it is. */
+    bool setStateFromData (const void* data, int size, bool session);
 
     /** Applies the accepted state tree; run by the load/save thread (see PlugLoadSave). */
     void applyStateTree (juce::ValueTree tree);
@@ -325,6 +352,7 @@ private:
     void requestLoad();
     void acceptParametersAndLoad (juce::ValueTree tree);
     void applyParameters (juce::ValueTree tree);
+    void saveParameters (juce::ValueTree& root, bool session);
     void saveParametersAndStages (juce::ValueTree& root, bool session);
     bool isReceivingBlocks() const noexcept;
     std::atomic<juce::uint32> lastBlockMs { 0 };
@@ -340,6 +368,28 @@ private:
     std::atomic<int> pendingPresetSteps { 0 };
     std::atomic<bool> settingsRequested { false }, settingsLoadPending { false };
     std::atomic<int> parametersArriving { 0 };   // a state's parameters are being set on the caller's thread
+
+    // A host's state and a preset are accepted one at a time; the default preset gives way to
+    // a host's state (see loadPreset).
+    juce::CriticalSection stateAcceptLock;
+    std::atomic<int> hostStatesReceived { 0 };
+    std::atomic<bool> hostStateAccepted { false };
+
+    // The host-move clock's reading when the state being applied was accepted: values a host
+    // sets after it stand over what the rest of the load brings (see keepValuesSetByHost).
+    std::atomic<std::uint64_t> stateAcceptedReading { 0 };
+    void keepValuesSetByHost();
+    bool isApplyingState() const;
+    juce::ValueTree saveAcceptedState (bool session);
+
+    // The block's own lock, and the wait of a block rendered offline for what is loading.
+    juce::CriticalSection blockLock;
+    std::atomic<int> offlineLoadWaitMs { 30000 };
+    std::atomic<int> presetLoadsStarting { 0 };   // presets being read and accepted
+    std::atomic<bool> blockWaitsForLoads { false };
+    bool offlineWaitGaveUp = false;                // audio thread only
+    void waitForPendingLoads();
+
     AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
     AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };

@@ -120,6 +120,12 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (getSampleRate() == 0.0)
         return;
 
+    // Offline, a host waits for the block anyway: it plays what the instance is loading
+    // rather than the silence of a load in progress.
+    if (isMaster && isNonRealtime())
+        waitForPendingLoads();
+
+    const juce::ScopedLock blockInProgress (blockLock);
     lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     const auto n = buffer.getNumSamples();
@@ -209,6 +215,49 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getControlParameter (i))
                 p->getParam()->commitVisualModulation (n);
+}
+
+bool InternalPlugin::hasPendingLoads() const
+{
+    const auto defaultPresetAwaited = loadsDefaultPreset && ! loadRequested && getCurrentPresetName().isEmpty();
+    return defaultPresetAwaited || presetLoadsStarting.load() > 0 || isLoading();
+}
+
+void InternalPlugin::waitForPendingLoads()
+{
+    // The loads run on the message thread and on worker threads, never on this one: the
+    // block waits without its block lock, which they may need. A load that outlasts the
+    // bound is not waited for again until everything pending has arrived.
+    if (! hasPendingLoads())
+    {
+        offlineWaitGaveUp = false;
+        return;
+    }
+
+    if (offlineWaitGaveUp || juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // The first block asks for the default preset; this one is not going to render before it.
+    postDefaultPresetLoad();
+
+    blockWaitsForLoads = true;
+    const auto bound = offlineLoadWaitMs.load();
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) bound;
+
+    while (hasPendingLoads())
+    {
+        if (juce::Time::getMillisecondCounter() >= giveUpAt)
+        {
+            offlineWaitGaveUp = true;
+            juce::Logger::writeToLog (getName() + ": rendering offline without what is still loading after "
+                                      + juce::String (bound) + " ms; the block plays what is loaded");
+            break;
+        }
+
+        juce::Thread::sleep (2);
+    }
+
+    blockWaitsForLoads = false;
 }
 
 bool InternalPlugin::isReceivingBlocks() const noexcept

@@ -366,12 +366,21 @@ bool InternalPlugin::acceptPresetState (const juce::ValueTree& preset, const juc
 void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
 {
     // The default preset that a first block asks for is the sound of an instance nobody has
-    // set yet: values a host has set by then stand, as a state it restores would.
-    if (! force && ! loadRequested && rawName == defaultPresetName && hasValuesSetByHost (*this))
+    // set yet: values a host has set by then stand, as a state it restores would, and a
+    // state the host hands over meanwhile replaces it (see below).
+    const auto isDefaultStep = ! force && ! loadRequested && rawName == defaultPresetName;
+    const auto hostStatesBefore = hostStatesReceived.load();
+
+    if (isDefaultStep && hasValuesSetByHost (*this))
     {
         loadRequested = true;
         return;
     }
+
+    // Until the preset is accepted (or turns out to be missing), a block rendered offline
+    // waits for it.
+    ++presetLoadsStarting;
+    const juce::ScopeGuard started { [this] { --presetLoadsStarting; } };
 
     loadRequested = true;
     auto name = toProperName (rawName);
@@ -405,28 +414,39 @@ void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
     if (! preset.isValid() || ! acceptPresetState (preset, file, state))
         return;
 
-    if (isLoading())
-        stopLoadThreads();
-
     auto entry = getMetaForPreset (name);
     const auto wasOwned = (bool) entry["owned"];
     const auto version = PresetMetadata::number (preset, "product_version", -1.0);
     const auto known = PresetMetadata::number (entry, "product_version", 0.0);
 
-    metaTree = entry;
-    stateTree = juce::ValueTree ("state");
+    {
+        // A host hands its state over from a thread of its own, at any moment (an LV2 host
+        // often right after the first blocks): the state and the default preset are taken
+        // one at a time, and a host's state that was taken, or arrived since the default
+        // preset was asked for, wins.
+        const juce::ScopedLock sl (stateAcceptLock);
 
-    setStateFromData (state.getData(), (int) state.getSize(), false);
+        if (isDefaultStep && (hostStateAccepted.load() || hostStatesReceived.load() != hostStatesBefore))
+            return;
 
-    // The state names its preset, whose file just gave the metadata; the entry keeps its key
-    // and where the file lies.
-    const auto plugin = PresetFolders::getPluginFolder (PresetFolders::getUserPresets(), getName());
-    metaTree.setProperty ("name", name, nullptr);
-    metaTree.setProperty ("preset_name", name, nullptr);
-    metaTree.setProperty ("path", file.getFullPathName(), nullptr);
-    metaTree.setProperty ("file", file.isAChildOf (plugin) ? file.getRelativePathFrom (plugin) : file.getFileName(), nullptr);
-    if (wasOwned)
-        metaTree.setProperty ("owned", true, nullptr);
+        if (isLoading())
+            stopLoadThreads();
+
+        metaTree = entry;
+        stateTree = juce::ValueTree ("state");
+
+        setStateFromData (state.getData(), (int) state.getSize(), false);
+
+        // The state names its preset, whose file just gave the metadata; the entry keeps its
+        // key and where the file lies.
+        const auto plugin = PresetFolders::getPluginFolder (PresetFolders::getUserPresets(), getName());
+        metaTree.setProperty ("name", name, nullptr);
+        metaTree.setProperty ("preset_name", name, nullptr);
+        metaTree.setProperty ("path", file.getFullPathName(), nullptr);
+        metaTree.setProperty ("file", file.isAChildOf (plugin) ? file.getRelativePathFrom (plugin) : file.getFileName(), nullptr);
+        if (wasOwned)
+            metaTree.setProperty ("owned", true, nullptr);
+    }
 
     if (version < 0.0 || version < MySharedData::getCurrentProductVersion() - 0.001)
         refreshPresetMeta (false);
@@ -694,8 +714,8 @@ void InternalPlugin::setFavorite (int index, const juce::String& name)
 
 juce::String InternalPlugin::getFavorite (int index)
 {
-    const auto f = favourites[index];
-    return f.isNotEmpty() ? f : getProgramName (index);
+    // An empty slot names nothing (not the host's program, which is the current preset).
+    return favourites[index];
 }
 
 void InternalPlugin::setCurrentAsFavorite (int index)

@@ -19,7 +19,7 @@ void InternalPlugin::loadSettings()
     armToRec = (bool) settingsTree.getProperty ("armToRec", armToRec);
 
     for (int i = 0; i < 10; ++i)
-        favourites.insert (i, settingsTree.getProperty ("favorite" + juce::String (i), getProgramName (i)).toString());
+        favourites.insert (i, settingsTree.getProperty ("favorite" + juce::String (i)).toString());
 
     for (int i = 0; i < getNumParams(); ++i)
         if (auto* p = getControlParameter (i))

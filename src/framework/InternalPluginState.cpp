@@ -4,6 +4,7 @@
 #include "InternalPlugin.h"
 
 #include "BoundedThreadStop.h"
+#include "HostParameterMoves.h"
 #include "StrictTreeReader.h"
 
 namespace
@@ -36,22 +37,28 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 
 void InternalPlugin::setStateInformation (const void* data, int size)
 {
-    setStateFromData (data, size, true);
+    // Counted before the lock is taken, so that a default preset being accepted meanwhile
+    // gives way to this state (see loadPreset).
+    ++hostStatesReceived;
+    const juce::ScopedLock sl (stateAcceptLock);
+
+    if (setStateFromData (data, size, true))
+        hostStateAccepted = true;
 }
 
-void InternalPlugin::setStateFromData (const void* data, int size, bool session)
+bool InternalPlugin::setStateFromData (const void* data, int size, bool session)
 {
     if (data == nullptr || size <= 0)
     {
         juce::Logger::writeToLog (getName() + ": ignoring an empty state");
-        return;
+        return false;
     }
 
     if (auto xml = getXmlFromBinary (data, size))
     {
         loadRequested = true;
         LoadXml (xml.get(), session);
-        return;
+        return true;
     }
 
     auto tree = readWholeValueTree (data, (size_t) size);
@@ -59,25 +66,31 @@ void InternalPlugin::setStateFromData (const void* data, int size, bool session)
     {
         juce::Logger::writeToLog (getName() + ": the state (" + juce::String (size) + " bytes) is damaged or not a state of this plug-in; "
                                   "the current state is kept");
-        return;
+        return false;
     }
 
     loadRequested = true;
     LoadVar (tree, false);
+    return true;
 }
 
 //==============================================================================
-void InternalPlugin::saveParametersAndStages (juce::ValueTree& root, bool session)
+void InternalPlugin::saveParameters (juce::ValueTree& root, bool session)
 {
-    if (session)
-        saveSession (root.getOrCreateChildWithName (sessionId, nullptr));
-
     enabledParam.saveScene (root);
 
     for (int i = 0; i < getNumParams(); ++i)
         if (auto* p = getControlParameter (i))
             if (p->saveScope == MidiParam::saveInScenes || (session && p->saveScope == MidiParam::saveInSessions))
                 p->saveScene (root);
+}
+
+void InternalPlugin::saveParametersAndStages (juce::ValueTree& root, bool session)
+{
+    if (session)
+        saveSession (root.getOrCreateChildWithName (sessionId, nullptr));
+
+    saveParameters (root, session);
 
     inNode.saveScene (root.getOrCreateChildWithName ("inNode", nullptr));
     outNode.saveScene (root.getOrCreateChildWithName ("outNode", nullptr));
@@ -86,9 +99,10 @@ void InternalPlugin::saveParametersAndStages (juce::ValueTree& root, bool sessio
 juce::ValueTree InternalPlugin::SaveVar (bool session)
 {
     // A load that is still being applied is not cut short: wait a little for it, and when it
-    // takes longer, save the accepted state whole.
-    if (isLoading() && ! waitForLoadToFinish (1000))
-        return stateTree.createCopy();
+    // takes longer, save the accepted state. (The per-plugin settings alone change nothing
+    // that a state holds.)
+    if (isLoading() && ! waitForLoadToFinish (1000) && isApplyingState())
+        return saveAcceptedState (session);
 
     auto root = stateTree.getType() == getPlugID() ? stateTree.createCopy() : juce::ValueTree (getPlugID());
 
@@ -110,6 +124,45 @@ juce::ValueTree InternalPlugin::SaveVar (bool session)
 
     presetTree = stateTree.createCopy();
     return root;
+}
+
+juce::ValueTree InternalPlugin::saveAcceptedState (bool session)
+{
+    // The accepted state, whose parameters were set when it was accepted, with the values
+    // they hold now: a host's moves since then stand, so they belong to the state too.
+    auto root = stateTree.getType() == getPlugID() ? stateTree.createCopy() : juce::ValueTree (getPlugID());
+    saveParameters (root, session);
+
+    const auto since = stateAcceptedReading.load();
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* p = getControlParameter (i);
+        float hostValue = 0.0f;
+        if (p != nullptr && p->wasSetByHostAfter (since, hostValue))
+            root.getOrCreateChildWithName (p->getTreeId(), nullptr).setProperty ("value", (double) p->from0to1 (hostValue), nullptr);
+    }
+
+    return root;
+}
+
+bool InternalPlugin::isApplyingState() const
+{
+    return parametersArriving.load() > 0
+        || loadSaveThread->isBusyWith ({ PlugLoadSave::loadSceneMode })
+        || (isMaster && effectsHost != nullptr && effectsHost->isLoading());
+}
+
+void InternalPlugin::keepValuesSetByHost()
+{
+    const auto since = stateAcceptedReading.load();
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* p = getControlParameter (i);
+        float hostValue = 0.0f;
+        if (p != nullptr && p->wasSetByHostAfter (since, hostValue))
+            p->updateValue (hostValue, true, 0.0);
+    }
 }
 
 void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
@@ -178,6 +231,10 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
     // the new values with the old modulators and scene.
     ++parametersArriving;
 
+    // What a host sets from here on stands over this state, at whatever point of the load it
+    // arrives (a host sets values right after an instance starts or a session is restored).
+    stateAcceptedReading = HostParameterMoves::currentReading();
+
     // A job that does not stop within the bound (a slow instrument on a busy machine) still
     // gets the new values now: the load queued below runs after it and sets them again, so
     // whatever the old job writes meanwhile does not last.
@@ -187,6 +244,7 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
     {
         const MidiParam::ScopedImmediateHostReports reportNow;
         applyParameters (tree);
+        keepValuesSetByHost();
     }
 
     requestLoad();
@@ -249,12 +307,14 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
     if (isMaster)
     {
         const auto giveUpAt = juce::Time::getMillisecondCounter() + 2000;
-        while (! fadedOut.load (std::memory_order_acquire) && ! isSuspended() && isReceivingBlocks()
+        // A block that waits for this load (offline) renders nothing meanwhile.
+        while (! fadedOut.load (std::memory_order_acquire) && ! blockWaitsForLoads.load() && ! isSuspended() && isReceivingBlocks()
                && juce::Time::getMillisecondCounter() < giveUpAt)
         {
             if (shouldStop())
                 return;
-            juce::Thread::sleep (juce::jmin (200, (int) (giveUpAt - juce::Time::getMillisecondCounter())));
+            // Short steps: an offline block that starts waiting meanwhile ends this wait.
+            juce::Thread::sleep (juce::jmin (5, (int) (giveUpAt - juce::Time::getMillisecondCounter())));
         }
     }
 
@@ -311,6 +371,10 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
 
     if (shouldStop())
         return;
+
+    // The modulators' and the processor's own scenes set parameters too (the envelopes' times,
+    // the filter LFO's rate): what a host set meanwhile is put back.
+    keepValuesSetByHost();
 
     if (getCurrentPresetName() == defaultPresetName)
         setPresetOwned (true);

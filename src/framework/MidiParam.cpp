@@ -136,11 +136,24 @@ float MidiParam::getValue() const
 
 void MidiParam::setValue (float n)
 {
-    // Only hosts set values this way: the processor's default preset then leaves them alone.
-    HostParameterMoves::mark (this);
+    // Only hosts set values this way: the processor's default preset then leaves them alone,
+    // and so does a load that is still being applied (see wasSetByHostAfter).
+    if (valueObject == nullptr || (n != getValue() && isEchoOfReport (n)))
+        return;
 
-    if (n != getValue())
-        updateValue (n, false, 0.0);
+    HostParameterMoves::mark (this);
+    hostSetValue.store (n, std::memory_order_relaxed);
+    hostSetReading.store (HostParameterMoves::nextReading(), std::memory_order_release);
+
+    if (n == getValue())
+        return;
+
+    updateValue (n, false, 0.0);
+
+    // The host knows this value; the linked copies sharing it (a wheel following a knob) are
+    // other parameters of the host, which must hear of it from them.
+    reportedValue.store (getValue(), std::memory_order_relaxed);
+    valueObject->sendMessage (false);
 }
 
 float MidiParam::wholeIfIntegerOnly (const ParameterValueObject& v, float plain) noexcept
@@ -200,6 +213,15 @@ void MidiParam::updateValue (float n, bool notify, double time)
 
         sendChangeMessage();
     }
+}
+
+bool MidiParam::wasSetByHostAfter (std::uint64_t reading, float& normalised) const noexcept
+{
+    if (hostSetReading.load (std::memory_order_acquire) <= reading)
+        return false;
+
+    normalised = hostSetValue.load (std::memory_order_relaxed);
+    return true;
 }
 
 float MidiParam::getParamValue() const noexcept
@@ -500,8 +522,16 @@ const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
 
 float MidiParam::getDefaultValue() const
 {
+    if (hostDefault >= 0.0f)
+        return hostDefault;
+
     // The stored default is a linear position in the range; the host's scale is skewed.
     return getUnskewedValue (getDefaultProportion());
+}
+
+void MidiParam::takeValueAsHostDefault() noexcept
+{
+    hostDefault = getValue();
 }
 
 float MidiParam::getDefaultProportion() const
@@ -521,7 +551,9 @@ juce::String MidiParam::getCurrentValueAsText() const
 
 float MidiParam::getValueForText (const juce::String& text) const
 {
-    return text.getFloatValue();
+    // Hosts take the result as a normalised value: the text is a plain one, as getText writes.
+    const auto& r = getNormalisableRange();
+    return to0to1 (juce::jlimit (r.start, r.end, text.getFloatValue()));
 }
 
 int MidiParam::getNumSteps() const
@@ -545,6 +577,9 @@ int MidiParam::getNumSteps() const
 
 bool MidiParam::isDiscrete() const
 {
+    if (! stepsShownToHost)
+        return false;
+
     return isBoolean() || valueObject->isIntegerOnly() || valueObject->isQuantizing();
 }
 
@@ -598,12 +633,33 @@ void MidiParam::notifyHost()
     if (immediateHostReports > 0 || juce::MessageManager::existsAndIsCurrentThread())
     {
         hostNotifier.cancel();
-        sendValueChangedMessageToListeners (getValue());
+        tellHost();
     }
     else
     {
         hostNotifier.trigger();
     }
+}
+
+void MidiParam::tellHost()
+{
+    const auto v = getValue();
+    auto& slot = recentReports[nextReport.fetch_add (1, std::memory_order_relaxed) % recentReports.size()];
+    slot.value.store (v, std::memory_order_relaxed);
+    slot.ms.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
+
+    sendValueChangedMessageToListeners (v);
+}
+
+bool MidiParam::isEchoOfReport (float normalised) const noexcept
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    for (const auto& r : recentReports)
+        if (r.value.load (std::memory_order_relaxed) == normalised && now - r.ms.load (std::memory_order_acquire) < 500u)
+            return true;
+
+    return false;
 }
 
 void MidiParam::PVO_Changed (ParameterValueObject& v)
@@ -671,7 +727,7 @@ void MidiParam::loadScene (juce::ValueTree parent)
 
     if (! child.hasProperty ("value"))
     {
-        updateValue (getDefaultValue(), true, 0.0);
+        updateValue (getUnskewedValue (getDefaultProportion()), true, 0.0);
         return;
     }
 

@@ -6,7 +6,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 /** Whether the host takes parameter gestures straight from the block (most hosts). When
     false, gesture begins are posted to the message thread and gesture ends follow once the
@@ -107,10 +109,25 @@ public:
     juce::String getName (int maximumLength) const override;
     juce::String getLabel() const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
-    /** The default in the host's normalised scale. */
+    /** The default in the host's normalised scale: the value the parameter started with when
+        its processor took its start values as defaults (what a host's "reset to default" must
+        give back), else the stored default. */
     float getDefaultValue() const override;
     /** The default as stored: a linear position in the maximum range. */
     float getDefaultProportion() const;
+
+    /** Whether a host has set this parameter after the host-move clock read `reading`
+        (HostParameterMoves), and the normalised value it set last. */
+    bool wasSetByHostAfter (std::uint64_t reading, float& normalised) const noexcept;
+
+    /** From now on hosts read the current base value as the default. Message thread, while
+        the processor is being built. */
+    void takeValueAsHostDefault() noexcept;
+
+    /** Whether hosts are told of the value steps (whole numbers, grids, switches). An LV2 host
+        is not: its parameters carry no enumeration, and JUCE's LV2 wrapper would describe the
+        steps with points at normalised values under labels of plain ones. */
+    void setStepsShownToHost (bool shown) noexcept    { stepsShownToHost = shown; }
     juce::String getText (float normalised, int maximumLength) const override;
     juce::String getCurrentValueAsText() const override;
     float getValueForText (const juce::String&) const override;
@@ -177,9 +194,30 @@ private:
     ParameterValueObject::Ptr valueObject;
     std::atomic<bool> modulationOn { false };
     std::atomic<juce::uint32> lastChangeMs { 0xffffffffu };
-    std::atomic<float> reportedValue { -1.0f };   // the base value the host was last told of
+    std::atomic<float> reportedValue { -1.0f };        // the base value the host was last told of
+    std::atomic<float> hostSetValue { 0.0f };           // the normalised value a host set last,
+    std::atomic<std::uint64_t> hostSetReading { 0 };    // and the host-move clock's reading then
+    float hostDefault = -1.0f;                          // set by takeValueAsHostDefault()
+    bool stepsShownToHost = true;
 
-    AsyncTrigger hostNotifier { [this] { sendValueChangedMessageToListeners (getValue()); } };
+    /** Sends the base value to the host, and remembers it (see isEchoOfReport). */
+    void tellHost();
+
+    /** Whether a value is one this parameter told the host in the last moments. A VST3 host
+        plays what a plug-in reports back to its processor a block or two later, by which
+        time a linked copy may have moved on: such an echo is not a move of the host's. */
+    bool isEchoOfReport (float normalised) const noexcept;
+
+    struct Report
+    {
+        std::atomic<float> value { -1.0f };
+        std::atomic<juce::uint32> ms { 0 };
+    };
+
+    std::array<Report, 4> recentReports;
+    std::atomic<unsigned int> nextReport { 0 };
+
+    AsyncTrigger hostNotifier { [this] { tellHost(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)

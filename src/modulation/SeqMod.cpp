@@ -375,7 +375,8 @@ void SeqMod::recordBlock (ModState& s)
     }
     else
     {
-        param->setValue (recordBase);
+        // The recording puts the parameter back itself (not a host's move), and tells the host.
+        param->updateValue (recordBase, true, 0.0);
         param->getParam()->setBeingRecorded (false);
     }
 }

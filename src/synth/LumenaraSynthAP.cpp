@@ -81,6 +81,9 @@ LumenaraSynthAP::LumenaraSynthAP()
         param (sustainIndex)->setParamValue (100.0f);
         loadInstrument (sfz);
     }
+
+    // The sound a new instance makes is its factory preset's; a host resets to it.
+    takeStartValuesAsHostDefaults();
 }
 
 LumenaraSynthAP::~LumenaraSynthAP()
@@ -368,10 +371,11 @@ void LumenaraSynthAP::parameterValueChanged (int index, float value)
 
         case pitchBendAmountIndex:
         {
-            // The MPE instrument locks itself, but the voices it calls back lock in the other
-            // order while they render: outside the audio thread, the whole change waits for the
-            // block in progress instead.
-            const juce::ScopedLock sl (getCallbackLock());
+            // The MPE instrument locks itself, and calls back the voices, which lock in the
+            // other order while they render: the whole change waits for the block in progress
+            // instead, and takes the voices' lock first.
+            const juce::ScopedLock sl (getBlockLock());
+            const juce::ScopedLock voices (synthesiser->getVoicesLock());
 
             if (mpeEnabled)
             {
@@ -420,7 +424,7 @@ void LumenaraSynthAP::relinkEffectMacros()
     macrosNeedRelink = false;
 
     // The audio thread reads the macros' values: they change owner between blocks.
-    const juce::ScopedLock sl (getCallbackLock());
+    const juce::ScopedLock sl (getBlockLock());
 
     for (int s = 0; s < juce::jmin (numMacroSlots, effectsHost->getNumEffects()); ++s)
     {

@@ -137,6 +137,9 @@ public:
     void loadInstrument (const juce::File& instrumentFile);
     bool isLoadingInstrument() const noexcept                  { return loader.isBusy(); }
 
+    /** The framework's pending loads and the instrument being read. */
+    bool hasPendingLoads() const override                      { return InternalPlugin::hasPendingLoads() || loader.isBusy(); }
+
     /** How the last loadInstrument() ended; a failed one left the instrument that played. */
     juce::Result getLastInstrumentResult() const               { return loader.getLastResult(); }
 

@@ -82,10 +82,10 @@ void LumenaraSynthAP::setPolyNote (bool shouldBePoly)
 
 void LumenaraSynthAP::setMPEEnabled (bool shouldUseMPE)
 {
-    // Tracking modes are plain fields the audio thread reads, and the voices lock against the
-    // MPE instrument in the other order while they render: the change waits for the block in
-    // progress.
-    const juce::ScopedLock sl (getCallbackLock());
+    // Tracking modes are plain fields the audio thread reads: the change waits for the block
+    // in progress. The voices' lock goes before the MPE instrument's, as in a block.
+    const juce::ScopedLock sl (getBlockLock());
+    const juce::ScopedLock voices (synthesiser->getVoicesLock());
 
     mpeEnabled = shouldUseMPE;
     const auto bendRange = param (pitchBendAmountIndex)->getParamValue();
@@ -109,11 +109,8 @@ void LumenaraSynthAP::setMPEEnabled (bool shouldUseMPE)
 
     mpeInstrument->releaseAllNotes();
 
-    {
-        const juce::ScopedLock voicesLock (synthesiser->getVoicesLock());
-        for (int i = 0; i < synthesiser->getNumVoices(); ++i)
-            synthesiser->getSamplerVoice (i)->notePitchbendChanged();
-    }
+    for (int i = 0; i < synthesiser->getNumVoices(); ++i)
+        synthesiser->getSamplerVoice (i)->notePitchbendChanged();
 
     sendChangeMessage();
 }

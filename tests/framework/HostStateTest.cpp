@@ -163,6 +163,57 @@ TEST (HostState, SavingDuringALoadSavesTheWholeAcceptedState)
     EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 9.0f);
 }
 
+TEST (HostState, AValueAHostSetsWhileAStateIsAppliedStandsAndIsSaved)
+{
+    ScaleProcessor a;
+    a.getControlParameter (0)->setParamValue (9.0f);
+    a.sceneValue = 5;
+    const auto wanted = stateOf (a);
+
+    ScaleProcessor b;
+    auto& amount = *b.getControlParameter (0);
+    {
+        // The load/save thread waits for this lock: the host's move comes after the state
+        // was accepted and before the rest of it is applied, as a host's early moves do.
+        const juce::ScopedLock stalled (b.loadSaveLock);
+        b.setStateInformation (wanted.getData(), (int) wanted.getSize());
+        EXPECT_FLOAT_EQ (amount.getParamValue(), 9.0f);
+        amount.setValueNotifyingHost (amount.convertTo0to1 (2.0f));
+
+        const auto during = treeOf (stateOf (b));
+        EXPECT_NEAR ((double) during.getChildWithName ("Amount")["value"], 2.0, 1.0e-5);
+        EXPECT_EQ ((int) during["sceneValue"], 5);
+    }
+
+    ASSERT_TRUE (waitUntilLoaded (b));
+    EXPECT_EQ (b.scenesLoaded.load(), 1);
+    EXPECT_NEAR (amount.getParamValue(), 2.0f, 1.0e-5f);
+    EXPECT_NEAR ((double) treeOf (stateOf (b)).getChildWithName ("Amount")["value"], 2.0, 1.0e-5);
+}
+
+TEST (HostState, SavingWhileOnlyTheSettingsLoadSavesTheWholeState)
+{
+    // A host may save a new instance before its per-plugin settings are in; what it restores
+    // later must be this instance, not a state without parameters (which sets every default).
+    ScaleProcessor master;
+    master.getControlParameter (0)->setParamValue (4.0f);
+    juce::MemoryBlock saved;
+    {
+        const juce::ScopedLock stalled (master.loadSaveLock);
+        master.setAsMasterProcessor (true);
+        ASSERT_TRUE (master.isLoading());
+        saved = stateOf (master);
+    }
+
+    EXPECT_EQ ((double) treeOf (saved).getChildWithName ("Amount")["value"], 4.0);
+    ASSERT_TRUE (waitUntilLoaded (master));
+
+    ScaleProcessor other;
+    other.getControlParameter (0)->setParamValue (1.0f);
+    restore (other, saved);
+    EXPECT_FLOAT_EQ (other.getControlParameter (0)->getParamValue(), 4.0f);
+}
+
 TEST (HostState, ALoadedPresetNameNeverDeletesFiles)
 {
     auto folder = SharedFolders::getUserFolder ("Presets").getChildFile ("Scaler");

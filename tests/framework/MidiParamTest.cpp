@@ -62,6 +62,12 @@ TEST (MidiParam, ConversionsInversionIntegersAndModulation)
     EXPECT_NEAR (p.from0to1 (0.5f), -38.0f, 1e-4);
     EXPECT_NEAR (p.to0to1 (-38.0f), 0.5f, 1e-6);
 
+    // A host that lets the user type a value reads it back as a normalised one.
+    EXPECT_EQ (p.getText (0.5f, 20), "-38");
+    EXPECT_NEAR (p.getValueForText ("-38"), 0.5f, 1e-6);
+    EXPECT_EQ (p.getValueForText ("-500"), 0.0f);
+    EXPECT_EQ (p.getValueForText ("99"), 1.0f);
+
     p.setInverted (true);
     p.updateValue (0.2f, false, 0.0);
     EXPECT_FLOAT_EQ (p.getParam()->getNormalisedValue(), 0.8f);

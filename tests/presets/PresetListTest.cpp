@@ -8,6 +8,7 @@
 #include "synth/LumenaraSynthAP.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace presetListTest
 {
@@ -138,6 +139,63 @@ TEST_F (PresetListTest, TheFirstBlockLoadsTheDefaultPresetButNeverOverValuesAHos
     firstBlock (moved);
     EXPECT_TRUE (moved.getCurrentPresetName().isEmpty());
     EXPECT_NEAR (moved.getControlParameter (0)->getValue(), 0.2f, 1.0e-6f);
+}
+
+TEST_F (PresetListTest, TheDefaultPresetGivesWayToWhatAHostSetsOrRestoresMeanwhile)
+{
+    {
+        ScaleProcessor source;
+        source.getControlParameter (0)->setParamValue (6.0f);
+        ASSERT_TRUE (source.saveCurrentPresetAs ("Default").wasOk());
+    }
+
+    juce::MemoryBlock session;
+    {
+        ScaleProcessor source;
+        source.getControlParameter (0)->setParamValue (3.0f);
+        source.getStateInformation (session);
+    }
+
+    auto started = [] (ScaleProcessor& p)
+    {
+        p.setAsMasterProcessor (true);
+        p.prepareToPlay (44100.0, 256);
+        waitUntilLoaded (p);
+    };
+
+    // A value set while the default preset is being applied (after its parameters, before
+    // the rest of it) stands.
+    {
+        ScaleProcessor p;
+        started (p);
+        auto& amount = *p.getControlParameter (0);
+        {
+            const juce::ScopedLock stalled (p.loadSaveLock);
+            runBlocks (p, 1, 256);
+            ASSERT_TRUE (pumpUntil ([&] { return p.getCurrentPresetName() == "Default"; }));
+            EXPECT_FLOAT_EQ (amount.getParamValue(), 6.0f);
+            amount.setValueNotifyingHost (0.2f);
+        }
+        ASSERT_TRUE (waitUntilLoaded (p));
+        EXPECT_NEAR (amount.getValue(), 0.2f, 1.0e-6f);
+    }
+
+    // A session restored from the host's own thread while the first block's default preset is
+    // on its way, whichever comes first, is what the instance ends up with.
+    for (int run = 0; run < 20; ++run)
+    {
+        ScaleProcessor p;
+        started (p);
+        runBlocks (p, 1, 256);
+
+        std::atomic<bool> restored { false };
+        std::thread host ([&] { p.setStateInformation (session.getData(), (int) session.getSize()); restored = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return restored.load(); }, 10000));
+        host.join();
+        pumpMessages (20);
+        ASSERT_TRUE (waitUntilLoaded (p));
+        EXPECT_FLOAT_EQ (p.getControlParameter (0)->getParamValue(), 3.0f) << "run " << run;
+    }
 }
 
 TEST_F (PresetListTest, TheRefreshGivesFilesTheirProperNamesAndNeverDeletesOne)

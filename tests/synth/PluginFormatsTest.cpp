@@ -6,8 +6,13 @@
 #include "synth/LumenaraSynthAP.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace pluginFormatsTest
 {
@@ -90,6 +95,37 @@ namespace
     float spreadValue (int i)
     {
         return 0.15f + 0.7f * std::fmod ((float) i * 0.618f, 1.0f);
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == name)
+                return param;
+        return nullptr;
+    }
+
+    /** Both built formats, as a host finds them. */
+    template <typename Fn>
+    void forEachFormat (Fn&& fn)
+    {
+        const auto artefacts = juce::File (LUMENARA_PLUGIN_ARTEFACTS);
+        juce::VST3PluginFormat vst3;
+        juce::LV2PluginFormat lv2;
+        lv2.searchPathsForPlugins (juce::FileSearchPath (artefacts.getChildFile ("LV2").getFullPathName()), false, true);
+
+        fn (vst3, artefacts.getChildFile ("VST3/Lumenara Synth.vst3").getFullPathName());
+        fn (lv2, juce::String (LUMENARA_LV2_URI));
+    }
+
+    /** Runs one block, as the host's audio thread; returns its peak. */
+    float runBlock (juce::AudioPluginInstance& p, const juce::MidiBuffer& events = {})
+    {
+        juce::AudioBuffer<float> audio (2, 512);
+        audio.clear();
+        juce::MidiBuffer midi (events);
+        p.processBlock (audio, midi);
+        return audio.getMagnitude (0, 512);
     }
 
     /** The plug-in's own state inside an LV2 state document (base64 of a value tree). */
@@ -202,7 +238,21 @@ TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
             }
             else
             {
-                plugin->setStateInformation (session.getData(), (int) session.getSize());
+                // The session travels inside the host's own state document, as the state of
+                // the plug-in's component.
+                juce::MemoryBlock document;
+                plugin->getStateInformation (document);
+                auto xml = juce::AudioProcessor::getXmlFromBinary (document.getData(), (int) document.getSize());
+                auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+                EXPECT_NE (component, nullptr);
+                if (component == nullptr)
+                    return juce::Array<float>();
+
+                component->deleteAllTextElements();
+                component->addTextElement (session.toBase64Encoding());
+                juce::MemoryBlock edited;
+                juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+                plugin->setStateInformation (edited.getData(), (int) edited.getSize());
             }
 
             if (settle)
@@ -238,6 +288,183 @@ TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
 
         EXPECT_GE (changed, 40) << format->getName();
     }
+}
+
+TEST (PluginFormats, DefaultsHostsReadAreWhatANewInstanceStartsWith)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // A new instance as the entry point builds it, with the instrument it carries. Compared
+    // in the parameters' own units: an LV2 host maps its defaults onto a linear range.
+    std::unique_ptr<juce::AudioProcessor> fresh (createPluginFilter());
+    auto plain = [] (juce::AudioProcessorParameter& p, float normalised) { return p.getText (normalised, 100).getFloatValue(); };
+
+    // Compared name by name: an LV2 host lists the parameters in an order of its own, and a
+    // name can stand in two groups ("Sustain" of the amplifier and of the filter envelope).
+    using ValuesByName = std::map<juce::String, std::vector<float>>;
+    auto sorted = [] (ValuesByName m) { for (auto& [name, values] : m) std::sort (values.begin(), values.end()); return m; };
+
+    ValuesByName startValues;
+    for (auto* p : fresh->getParameters())
+        startValues[p->getName (100)].push_back (plain (*p, p->getValue()));
+    startValues = sorted (startValues);
+
+    forEachFormat ([&] (juce::AudioPluginFormat& format, const juce::String& id)
+    {
+        auto plugin = instantiate (format, id);
+        ASSERT_NE (plugin, nullptr) << format.getName();
+
+        ValuesByName defaults;
+        for (auto* hosted : parametersOf (*plugin))
+            defaults[hosted->getName (100)].push_back (plain (*hosted, hosted->getDefaultValue()));
+        defaults = sorted (defaults);
+
+        ASSERT_EQ (defaults.size(), startValues.size()) << format.getName();
+        for (const auto& [name, expected] : startValues)
+        {
+            const auto& reported = defaults[name];
+            ASSERT_EQ (reported.size(), expected.size()) << format.getName() << ": \"" << name << "\"";
+            for (size_t k = 0; k < expected.size(); ++k)
+                EXPECT_NEAR (reported[k], expected[k], 1.0e-3f * juce::jmax (1.0f, std::abs (expected[k])))
+                    << format.getName() << ": \"" << name << "\"";
+        }
+
+        // A host's reset gives a sharp attack and a full sustain, as the instrument starts
+        // (the amplifier's are the shortest attack and the highest sustain of their names).
+        EXPECT_NEAR (defaults["Attack"].front(), 0.1f, 1.0e-4f) << format.getName();
+        EXPECT_NEAR (defaults["Sustain"].back(), 100.0f, 1.0e-3f) << format.getName();
+    });
+}
+
+TEST (PluginFormats, AHostIsToldWhenModWheelFollowsFilterFreq)
+{
+    forEachFormat ([&] (juce::AudioPluginFormat& format, const juce::String& id)
+    {
+        auto plugin = instantiate (format, id);
+        ASSERT_NE (plugin, nullptr) << format.getName();
+        plugin->prepareToPlay (48000.0, 512);
+
+        auto* freq = parameterNamed (*plugin, "Filter Freq");
+        auto* wheel = parameterNamed (*plugin, "Mod Wheel");
+        ASSERT_TRUE (freq != nullptr && wheel != nullptr);
+
+        // The instance takes its default preset first, which links the wheel to the cut-off.
+        for (int i = 0; i < 20; ++i)
+        {
+            runBlock (*plugin);
+            lumenara::test::pumpMessages (20);
+        }
+
+        for (const auto target : { 0.3f, 0.7f })
+        {
+            freq->setValueNotifyingHost (target);
+            EXPECT_TRUE (lumenara::test::pumpUntil ([&] { runBlock (*plugin); return std::abs (wheel->getValue() - target) < 1.0e-3f; }, 10000))
+                << format.getName() << ": the host shows \"Mod Wheel\" at " << wheel->getValue() << " after \"Filter Freq\" went to " << target;
+        }
+
+        plugin->releaseResources();
+    });
+}
+
+TEST (PluginFormats, ValuesAHostSetsRightAfterInstantiationStandAndAreSaved)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // A host sets values as soon as the instance exists, while its settings, default preset
+    // and instrument are still on their way; they hold once all of that is in, and a second
+    // instance restores them from the saved state.
+    forEachFormat ([&] (juce::AudioPluginFormat& format, const juce::String& id)
+    {
+        const std::pair<const char*, juce::String> wanted[] = { { "Volume", "-12" }, { "Filter Freq", "1000" } };
+
+        auto plugin = instantiate (format, id);
+        ASSERT_NE (plugin, nullptr) << format.getName();
+        plugin->prepareToPlay (48000.0, 512);
+
+        juce::Array<float> set;
+        for (const auto& [name, text] : wanted)
+        {
+            auto* p = parameterNamed (*plugin, name);
+            ASSERT_NE (p, nullptr) << name;
+            set.add (p->getValueForText (text));
+            p->setValueNotifyingHost (set.getLast());
+        }
+
+        // About a second of blocks with the message loop running, as a host plays on.
+        for (int i = 0; i < 50; ++i)
+        {
+            runBlock (*plugin);
+            lumenara::test::pumpMessages (20);
+        }
+
+        auto readBack = [&] (juce::AudioPluginInstance& instance)
+        {
+            for (int k = 0; k < (int) std::size (wanted); ++k)
+                EXPECT_NEAR (parameterNamed (instance, wanted[k].first)->getValue(), set[k], 1.0e-3f)
+                    << format.getName() << ": \"" << wanted[k].first << "\"";
+        };
+
+        readBack (*plugin);
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        plugin->releaseResources();
+
+        auto reopened = instantiate (format, id);
+        ASSERT_NE (reopened, nullptr) << format.getName();
+        reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+        reopened->prepareToPlay (48000.0, 512);
+        for (int i = 0; i < 50; ++i)
+        {
+            runBlock (*reopened);
+            lumenara::test::pumpMessages (20);
+        }
+
+        readBack (*reopened);
+        reopened->releaseResources();
+    });
+}
+
+TEST (PluginFormats, AnOfflineRenderPlaysFromItsFirstBlock)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // An export right after a session opens: the instance is still reading its instrument and
+    // applying the session when the host renders its first block, faster than real time.
+    juce::MemoryBlock session;
+    {
+        auto synth = std::make_unique<LumenaraSynthAP>();
+        synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->setParamValue (-3.0f);
+        synth->getStateInformation (session);
+    }
+
+    forEachFormat ([&] (juce::AudioPluginFormat& format, const juce::String& id)
+    {
+        auto plugin = instantiate (format, id);
+        ASSERT_NE (plugin, nullptr) << format.getName();
+
+        if (dynamic_cast<juce::LV2PluginFormat*> (&format) != nullptr)
+        {
+            // An LV2 host hands the session over in its own state document.
+            juce::MemoryBlock document;
+            plugin->getStateInformation (document);
+            const auto payload = document.toString().fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+            const auto text = document.toString().replace (payload, session.toBase64Encoding());
+            plugin->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+        }
+        else
+        {
+            plugin->setStateInformation (session.getData(), (int) session.getSize());
+        }
+
+        plugin->setNonRealtime (true);
+        plugin->prepareToPlay (48000.0, 512);
+
+        juce::MidiBuffer noteOn;
+        noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
+        EXPECT_GT (runBlock (*plugin, noteOn), 0.01f) << format.getName();
+        plugin->releaseResources();
+    });
 }
 
 TEST (PluginFormats, TheVst3LoadsProcessesAndRestoresItsState)
@@ -285,6 +512,8 @@ TEST (PluginFormats, TheLv2LoadsProcessesAndRestoresItsState)
     auto first = instantiate (lv2, LUMENARA_LV2_URI);
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getName(), "Lumenara Synth");
+    EXPECT_EQ (first->getNumPrograms(), 1);
+    EXPECT_EQ (first->getProgramName (0), "Clean Grand");   // the preset the bundle lists
     first->prepareToPlay (48000.0, 512);
     EXPECT_GT (playNote (*first), 0.01f);
 
