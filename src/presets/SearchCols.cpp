@@ -7,6 +7,8 @@
 #include "framework/InternalPlugin.h"
 #include "library/LibraryManager.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier nameId ("name"), titleId ("title"), idId ("id"), presetsId ("presets"),
@@ -62,14 +64,28 @@ void SearchCols::linkSearchResults (juce::ValueTree& newResults)
 
 void SearchCols::valueTreeRedirected (juce::ValueTree&)
 {
-    packColumn->clear();
-    presetColumn->clear();
+    relinkPending = true;
     triggerAsyncUpdate();
-    repaint();
+}
+
+void SearchCols::handleAsyncUpdate()
+{
+    if (std::exchange (relinkPending, false))
+    {
+        packColumn->clear();
+        presetColumn->clear();
+        repaint();
+    }
+
+    refreshUI();
 }
 
 void SearchCols::refreshUI()
 {
+    // The tiles still show a replaced tree; the posted update rebuilds them.
+    if (relinkPending)
+        return;
+
     if (const auto packs = results.getChildWithName (packsId); packs.isValid())
         packColumn->addPacks (packs);
 
@@ -297,7 +313,14 @@ void SearchCols::PackColumn::addPacks (const juce::ValueTree& packs)
     }
 
     if (! focusedPack.isValid() && ! tiles.isEmpty())
-        setFocusedPack (tiles.getFirst()->getNode());
+    {
+        auto* tile = tiles.getFirst();
+        for (auto* t : tiles)
+            if (focusedBeforeClear.isNotEmpty() && t->getNode()[nameId].toString() == focusedBeforeClear)
+                tile = t;
+
+        setFocusedPack (tile->getNode());
+    }
 
     resized();
     repaint();
@@ -321,6 +344,9 @@ void SearchCols::PackColumn::viewFocusedPackItems()
 
 void SearchCols::PackColumn::clear()
 {
+    if (focusedPack.isValid())
+        focusedBeforeClear = focusedPack[nameId].toString();
+
     tiles.clear();
     focusedPack = {};
     resized();
