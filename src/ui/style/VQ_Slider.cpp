@@ -231,8 +231,16 @@ void VQ_Slider::moved()
 
 void VQ_Slider::timerCallback()
 {
-    if (auto* p = param.get(); p != nullptr && p->getParam() != nullptr && p->isAutomating())
+    // A modulated parameter shows its modulation: repaint when that moved, and only while shown.
+    auto* p = param.get();
+    if (p == nullptr || p->getParam() == nullptr || ! p->isAutomating() || ! isShowing())
+        return;
+
+    if (const auto shown = p->getVisualModValue(); shown != lastShownModulation)
+    {
+        lastShownModulation = shown;
         repaint();
+    }
 }
 
 void VQ_Slider::markLayersDirty() noexcept

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
+
 #include <array>
 #include <tuple>
 
@@ -159,6 +161,7 @@ private:
     float lastScreenX = 0.0f;
     juce::WeakReference<MidiParam> param;
     float dragStartValue = 0.0f;
+    float lastShownModulation = std::numeric_limits<float>::quiet_NaN();
     bool dragging = false;    // the press began a drag (not a menu, a learn click or a switch)
     NameAndValueLabel label { this, "name" };
     juce::Colour darkerColour, darkColour, sliderColour;

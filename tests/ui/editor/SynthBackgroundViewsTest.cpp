@@ -66,6 +66,7 @@ TEST_F (SynthBackgroundViews, TheScopeRingFollowsTheWidthAndStaysInsideIt)
 
     std::vector<float> samples (400, 0.25f);
     queue->writeTo (samples.data(), (int) samples.size());
+    scope.frameDue = true;   // a new frame, as the display's refresh asks for
     snapshot (scope);
     EXPECT_EQ (scope.getWritePosition(), 400);
 
@@ -74,6 +75,7 @@ TEST_F (SynthBackgroundViews, TheScopeRingFollowsTheWidthAndStaysInsideIt)
     EXPECT_EQ (scope.getRingSize(), 150);
     EXPECT_LT (scope.getWritePosition(), 150);
     queue->writeTo (samples.data(), 100);
+    scope.frameDue = true;
     snapshot (scope);
     EXPECT_LT (scope.getWritePosition(), 150);
 
@@ -84,9 +86,43 @@ TEST_F (SynthBackgroundViews, TheScopeRingFollowsTheWidthAndStaysInsideIt)
     // Too few new values leave the last trace and read nothing.
     scope.setSize (300, 200);
     queue->writeTo (samples.data(), 10);
+    scope.frameDue = true;
     snapshot (scope);
     EXPECT_EQ (queue->getNumReady(), 10);
     EXPECT_FLOAT_EQ (scope.getPeak(), 0.0f);
+}
+
+TEST_F (SynthBackgroundViews, TheScopeMovesOnlyOnNewFramesAndRestsOnSilence)
+{
+    FMOscScope scope (synth.get());
+    scope.setSize (300, 200);
+
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    // A paint between frames (a control over the scope repainting) shows the same frame.
+    scope.frameDue = true;
+    const auto first = snapshot (scope);
+    EXPECT_FALSE (differ (first, snapshot (scope)));
+    scope.frameDue = true;
+    EXPECT_TRUE (differ (first, snapshot (scope))) << "a new frame sparkles anew";
+
+    // The display's refresh asks for frames while sound comes, not for silence or nothing.
+    auto queue = synth->getScopeQueue();
+    struct Case { float value; bool wantsFrame; };
+    for (const auto& c : { Case { 0.0f, false }, Case { 0.5f, true }, Case { 0.0f, true }, Case { 0.0f, false } })
+    {
+        std::vector<float> samples (50, c.value);
+        queue->writeTo (samples.data(), (int) samples.size());
+        EXPECT_EQ (scope.hasNewFrame(), c.wantsFrame) << c.value;
+    }
+    EXPECT_FALSE (scope.hasNewFrame()) << "nothing queued";
 }
 
 TEST_F (SynthBackgroundViews, TheAudioViewerFramesItselfOnlyWhenLargeEnough)
