@@ -3,7 +3,7 @@
 #include "ui/style/MonitorArea.h"
 #include "ui/style/StyleSheet.h"
 
-namespace
+namespace AP_EditorDetail
 {
     StyleSheet* defaultStyle()
     {
@@ -30,7 +30,7 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
         {
             const auto seed = settings.getProperty ("UISeedColor", findColour (StyleSheet::seedColourId).toString()).toString();
             if (seed.isNotEmpty())
-                if (auto* style = defaultStyle())
+                if (auto* style = AP_EditorDetail::defaultStyle())
                     style->buildColors (juce::Colour::fromString (seed));
 
             if (auto* top = getTopLevelComponent())
@@ -52,10 +52,15 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     const auto w = layout.getWidth(), h = layout.getHeight();
     const auto aspect = (double) w / (double) h;
 
+    // At most 2.5 times the layout, and never taller than the tallest display.
+    const auto tallest = tallestDisplayHeight();
+    const auto maxH = tallest > h ? juce::jmin ((int) (2.5 * h), tallest) : (int) (2.5 * h);
+    const auto maxW = juce::jmin ((int) (2.5 * w), (int) (maxH * aspect));
+
     if (isMiniview())
-        setResizeLimits (w / 4, h / 4, (int) (2.5 * w), (int) (2.5 * h));
+        setResizeLimits (w / 4, h / 4, maxW, maxH);
     else
-        setResizeLimits (w, h, (int) (2.5 * w), (int) (2.5 * h));
+        setResizeLimits (w, h, maxW, maxH);
 
     setResizable (true, true);
     if (auto* c = getConstrainer())
@@ -65,10 +70,6 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     if (width >= 1)
     {
         setSize (width, (int) (width / aspect));
-
-        int tallest = 0;
-        for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
-            tallest = juce::jmax (tallest, display.userArea.getHeight());
 
         if (tallest > 0 && getHeight() > tallest)
             setSize ((int) (aspect * 0.95 * tallest), (int) (0.95 * tallest));
@@ -92,7 +93,7 @@ void AP_Editor::writeWindowSettings()
     // Every editor writes, so the last one closed for a processor name wins. The framework
     // writes the tree to its file only when the processor goes, on this thread.
     auto settings = sharedData->getSettingsFor (processor->getName());
-    if (auto* style = defaultStyle())
+    if (auto* style = AP_EditorDetail::defaultStyle())
     {
         settings.setProperty ("UISeedColor", style->findColour (StyleSheet::seedColourId).toString(), nullptr);
         settings.setProperty ("contrast", style->contrast, nullptr);
@@ -100,6 +101,14 @@ void AP_Editor::writeWindowSettings()
     }
     settings.setProperty ("width", getWidth(), nullptr);
     settings.setProperty ("height", getHeight(), nullptr);
+}
+
+int AP_Editor::tallestDisplayHeight()
+{
+    int tallest = 0;
+    for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        tallest = juce::jmax (tallest, display.userArea.getHeight());
+    return tallest;
 }
 
 bool AP_Editor::isMiniview() const

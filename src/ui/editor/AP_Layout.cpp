@@ -2,7 +2,7 @@
 
 #include "ui/style/StyleSheet.h"
 
-namespace
+namespace AP_LayoutDetail
 {
     StyleSheet* style()
     {
@@ -22,7 +22,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     : nativeView (view), processor (dynamic_cast<InternalPlugin*> (p))
 {
     jassert (processor != nullptr);
-    auto* sheet = style();
+    auto* sheet = AP_LayoutDetail::style();
 
     modToolbar = std::make_unique<ModToolbar> (processor);
     modToolbar->onShowPanel = [this] (int slot) { showAutomation (nullptr, slot); };
@@ -43,7 +43,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (*liveSwitch);
 
     automationToggle.setClickingTogglesState (true);
-    setIcon (automationToggle, sheet != nullptr ? &sheet->automationIcon : nullptr);
+    AP_LayoutDetail::setIcon (automationToggle, sheet != nullptr ? &sheet->automationIcon : nullptr);
     automationToggle.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff800080));
     automationToggle.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff800080));
     automationToggle.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff800080).withMultipliedLightness (2.0f));
@@ -59,9 +59,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     // Reserved in the toolbar, shown by nothing yet.
     addChildComponent (metronome);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
-    tooltipWindow->setWantsKeyboardFocus (false);
-    tooltipWindow->setOpaque (false);
+    tooltipWindow = std::make_unique<juce::SharedResourcePointer<SharedTooltipWindow>>();
 
     juce::Path star;
     star.addStar ({ 10.0f, 10.0f }, 5, 5.0f, 10.0f, 0.0f);
@@ -99,13 +97,13 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (previousButton);
 
     saveButton.addListener (this);
-    setIcon (saveButton, sheet != nullptr ? &sheet->saveIcon : nullptr);
+    AP_LayoutDetail::setIcon (saveButton, sheet != nullptr ? &sheet->saveIcon : nullptr);
     saveButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     saveButton.setTooltip ("Save preset");
     saveButton.setToggleState (true, juce::dontSendNotification);
     addAndMakeVisible (saveButton);
 
-    setIcon (refreshButton, sheet != nullptr ? &sheet->refreshIcon : nullptr);
+    AP_LayoutDetail::setIcon (refreshButton, sheet != nullptr ? &sheet->refreshIcon : nullptr);
     refreshButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     refreshButton.setWantsKeyboardFocus (false);
     refreshButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
@@ -114,14 +112,14 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (refreshButton);
 
     menuButton.addListener (this);
-    setIcon (menuButton, sheet != nullptr ? &sheet->menuIcon : nullptr);
+    AP_LayoutDetail::setIcon (menuButton, sheet != nullptr ? &sheet->menuIcon : nullptr);
     menuButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     menuButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffd700).withAlpha (0.0f));
     menuButton.setToggleState (true, juce::dontSendNotification);
     addAndMakeVisible (menuButton);
 
     browseButton.addListener (this);
-    setIcon (browseButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
+    AP_LayoutDetail::setIcon (browseButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
     browseButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
     browseButton.setTooltip ("Browse presets");
     browseButton.setToggleState (true, juce::dontSendNotification);
@@ -236,22 +234,17 @@ void AP_Layout::resized()
     refreshButton.setVisible (toolbarVisible);
 
     const auto w = getWidth();
-    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, toolbarY, width, toolbarItemHeight); };
+    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, AP_LayoutDetail::toolbarY, width, AP_LayoutDetail::toolbarItemHeight); };
 
     place (*enabledSwitch, 4, 21);
     place (*liveSwitch, 25, 21);
-    place (*presetSelector, w / 2 - 50, 100);
-    place (previousButton, presetSelector->getX() - 21, 21);
-    place (nextButton, presetSelector->getRight(), 21);
-    place (browseButton, nextButton.getRight() + 4, 21);
-    place (saveButton, browseButton.getRight(), 21);
-    place (refreshButton, saveButton.getRight(), 21);
-    place (favouritesToggle, refreshButton.getRight() + 8, 21);
     place (menuButton, w - 25, 21);
+    cpuMeter->setVisible (true);
     cpuMeter->setBounds (menuButton.getX() - 50, 5, 50, 15);
     if (metronome.isVisible())
         place (metronome, cpuMeter->getX() - 130, 130);
     place (automationToggle, liveSwitch->getRight() + 16, 21);
+    placePresetControls (w / 2 - 50, 100);
 
     if (sharedData->showDebug)
     {
@@ -263,14 +256,20 @@ void AP_Layout::resized()
     }
 
     auto x = automationToggle.getRight() + 8;
+    auto leftItemsEnd = automationToggle.getRight();
     for (auto& c : toolbarComponents)
     {
         if (c == nullptr)
             continue;
 
-        c->setBounds (x, toolbarY, c->getWidth(), toolbarItemHeight);
+        c->setBounds (x, AP_LayoutDetail::toolbarY, c->getWidth(), AP_LayoutDetail::toolbarItemHeight);
         x = c->getRight();
+        if (c->isVisible())
+            leftItemsEnd = x;
     }
+
+    if (toolbarVisible)
+        fitPresetControls (leftItemsEnd);
 
     favouritesStrip->setVisible (favouritesToggle.getToggleState());
     if (favouritesStrip->isVisible())
@@ -296,6 +295,51 @@ void AP_Layout::resized()
     }
 
     notificationScreen->setBounds (getLocalBounds());
+}
+
+void AP_Layout::placePresetControls (int selectorX, int selectorWidth)
+{
+    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, AP_LayoutDetail::toolbarY, width, AP_LayoutDetail::toolbarItemHeight); };
+
+    place (*presetSelector, selectorX, selectorWidth);
+    place (previousButton, presetSelector->getX() - 21, 21);
+    place (nextButton, presetSelector->getRight(), 21);
+    place (browseButton, nextButton.getRight() + 4, 21);
+    place (saveButton, browseButton.getRight(), 21);
+    place (refreshButton, saveButton.getRight(), 21);
+    place (favouritesToggle, refreshButton.getRight() + 8, 21);
+}
+
+void AP_Layout::fitPresetControls (int leftItemsEnd)
+{
+    // The preset controls sit in the middle of the toolbar. In a narrow window they would run
+    // into the switches on the left or the meter and menu on the right: then they move into
+    // the free span, their selector narrows, and last the CPU meter makes way.
+    const auto fits = [this, leftItemsEnd]
+    {
+        const auto right = cpuMeter->isVisible() ? cpuMeter->getX() : menuButton.getX();
+        return previousButton.getX() >= leftItemsEnd + 4 && favouritesToggle.getRight() <= right - 4;
+    };
+
+    if (fits())
+        return;
+
+    constexpr int buttons = 21 + 21 + 4 + 21 + 21 + 21 + 8 + 21, narrowest = 40;
+    for (const auto withMeter : { true, false })
+    {
+        cpuMeter->setVisible (withMeter);
+        const auto left = leftItemsEnd + 4;
+        const auto right = (withMeter ? cpuMeter->getX() : menuButton.getX()) - 4;
+        const auto selector = juce::jmin (100, right - left - buttons);
+
+        if (selector >= narrowest || ! withMeter)
+        {
+            const auto width = juce::jmax (narrowest, selector);
+            placePresetControls (left + 21 + juce::jmax (0, (right - left - buttons - width) / 2), width);
+            if (fits() || ! withMeter)
+                return;
+        }
+    }
 }
 
 void AP_Layout::childBoundsChanged (juce::Component* child)
