@@ -89,3 +89,41 @@ TEST_F (SearchViewWindow, AClickOnATileAfterTypingCommitsTheSearchAndLandsOnTheN
         EXPECT_FALSE (rowNames().contains ("Other"));
     }
 }
+
+TEST_F (SearchViewWindow, TheWheelScrollsBothColumnsAndAClearedSearchListsEverythingAgain)
+{
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE (processor.saveCurrentPresetAs ("Many " + juce::String (i).paddedLeft ('0', 2)).wasOk());
+
+    // A search, then the field cleared with its "X": every preset is listed again.
+    auto& box = view->getSearchBox();
+    box.setText ("Preset", juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([this] { return rowNames().contains ("Preset 2") && ! rowNames().contains ("Many 00"); }, 10000));
+    PeerInput::click (box, { (float) box.getWidth() - 4.0f, (float) box.getHeight() / 2.0f });
+    ASSERT_TRUE (pumpUntil ([this] { return rowNames().size() >= 43; }, 10000)) << rowNames().joinIntoString (", ");
+
+    auto& items = view->getColumns().getItemViewport();
+    ASSERT_TRUE (items.getVerticalScrollBar().isVisible());
+    ASSERT_EQ (items.getViewPositionY(), 0);
+
+    auto* row = view->getColumns().getPresetColumn().getRow (2);
+    ASSERT_NE (row, nullptr);
+    PeerInput::wheel (*row, { 20.0f, 10.0f }, -0.5f);
+    EXPECT_GT (items.getViewPositionY(), 0) << "a wheel over a row scrolls the list";
+
+    const auto before = items.getViewPositionY();
+    PeerInput::wheel (items, { 50.0f, 50.0f }, 0.5f);
+    EXPECT_LT (items.getViewPositionY(), before);
+
+    // While the field is edited too, and a click elsewhere still commits what was typed.
+    PeerInput::click (box, { 10.0f, (float) box.getHeight() / 2.0f });
+    ASSERT_TRUE (box.isBeingEdited());
+    PeerInput::type (box, "Many");
+    PeerInput::wheel (items, { 50.0f, 50.0f }, -0.5f);
+    EXPECT_GT (items.getViewPositionY(), 0);
+    EXPECT_TRUE (box.isBeingEdited());
+
+    PeerInput::click (*view->getColumns().getPackColumn().getTile (0), { 10.0f, 10.0f });
+    EXPECT_FALSE (box.isBeingEdited());
+    EXPECT_EQ (view->getSearchParams().searchText, "Many");
+}
