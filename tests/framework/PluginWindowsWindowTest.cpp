@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+namespace pluginWindowsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -235,3 +237,5 @@ TEST (PluginListWindow, ManagePluginsScansTheVst3AndLv2FoldersAndSkipsCrashedPlu
         w->closeButtonPressed();
     EXPECT_TRUE (listWindows().isEmpty());
 }
+
+} // namespace pluginWindowsWindowTest

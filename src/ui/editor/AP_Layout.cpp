@@ -2,14 +2,9 @@
 
 #include "ui/style/StyleSheet.h"
 
-namespace AP_LayoutDetail
+namespace
 {
-    StyleSheet* style()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
-
-    void setIcon (juce::DrawableButton& b, const juce::DrawablePath* icon)
+    void setToolbarIcon (juce::DrawableButton& b, const juce::DrawablePath* icon)
     {
         if (icon != nullptr)
             b.setImages (icon, nullptr, nullptr, nullptr, icon);
@@ -22,7 +17,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     : nativeView (view), processor (dynamic_cast<InternalPlugin*> (p))
 {
     jassert (processor != nullptr);
-    auto* sheet = AP_LayoutDetail::style();
+    auto* sheet = StyleSheet::getDefault();
 
     modToolbar = std::make_unique<ModToolbar> (processor);
     modToolbar->onShowPanel = [this] (int slot) { showAutomation (nullptr, slot); };
@@ -43,7 +38,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (*liveSwitch);
 
     automationToggle.setClickingTogglesState (true);
-    AP_LayoutDetail::setIcon (automationToggle, sheet != nullptr ? &sheet->automationIcon : nullptr);
+    setToolbarIcon (automationToggle, sheet != nullptr ? &sheet->automationIcon : nullptr);
     automationToggle.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff800080));
     automationToggle.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff800080));
     automationToggle.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff800080).withMultipliedLightness (2.0f));
@@ -97,13 +92,13 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (previousButton);
 
     saveButton.addListener (this);
-    AP_LayoutDetail::setIcon (saveButton, sheet != nullptr ? &sheet->saveIcon : nullptr);
+    setToolbarIcon (saveButton, sheet != nullptr ? &sheet->saveIcon : nullptr);
     saveButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     saveButton.setTooltip ("Save preset");
     saveButton.setToggleState (true, juce::dontSendNotification);
     addAndMakeVisible (saveButton);
 
-    AP_LayoutDetail::setIcon (refreshButton, sheet != nullptr ? &sheet->refreshIcon : nullptr);
+    setToolbarIcon (refreshButton, sheet != nullptr ? &sheet->refreshIcon : nullptr);
     refreshButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     refreshButton.setWantsKeyboardFocus (false);
     refreshButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
@@ -112,14 +107,14 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (refreshButton);
 
     menuButton.addListener (this);
-    AP_LayoutDetail::setIcon (menuButton, sheet != nullptr ? &sheet->menuIcon : nullptr);
+    setToolbarIcon (menuButton, sheet != nullptr ? &sheet->menuIcon : nullptr);
     menuButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     menuButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffd700).withAlpha (0.0f));
     menuButton.setToggleState (true, juce::dontSendNotification);
     addAndMakeVisible (menuButton);
 
     browseButton.addListener (this);
-    AP_LayoutDetail::setIcon (browseButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
+    setToolbarIcon (browseButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
     browseButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
     browseButton.setTooltip ("Browse presets");
     browseButton.setToggleState (true, juce::dontSendNotification);
@@ -234,7 +229,7 @@ void AP_Layout::resized()
     refreshButton.setVisible (toolbarVisible);
 
     const auto w = getWidth();
-    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, AP_LayoutDetail::toolbarY, width, AP_LayoutDetail::toolbarItemHeight); };
+    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, toolbarY, width, toolbarItemHeight); };
 
     place (*enabledSwitch, 4, 21);
     place (*liveSwitch, 25, 21);
@@ -262,7 +257,7 @@ void AP_Layout::resized()
         if (c == nullptr)
             continue;
 
-        c->setBounds (x, AP_LayoutDetail::toolbarY, c->getWidth(), AP_LayoutDetail::toolbarItemHeight);
+        c->setBounds (x, toolbarY, c->getWidth(), toolbarItemHeight);
         x = c->getRight();
         if (c->isVisible())
             leftItemsEnd = x;
@@ -299,7 +294,7 @@ void AP_Layout::resized()
 
 void AP_Layout::placePresetControls (int selectorX, int selectorWidth)
 {
-    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, AP_LayoutDetail::toolbarY, width, AP_LayoutDetail::toolbarItemHeight); };
+    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, toolbarY, width, toolbarItemHeight); };
 
     place (*presetSelector, selectorX, selectorWidth);
     place (previousButton, presetSelector->getX() - 21, 21);

@@ -1,10 +1,9 @@
 #include "XY_Graph.h"
 
+#include "StyleSheet.h"
+
 namespace
 {
-    constexpr int deepBackgroundId = 10034;
-    constexpr int accentId = 10005;
-    constexpr int raisedPanelId = 10020;
 
     void drawMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour c)
     {
@@ -78,7 +77,7 @@ bool XY_Graph::showsNormalLook() const
 
 void XY_Graph::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (deepBackgroundId));
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
     g.setOpacity (1.0f);
 
     if (! isShowing() || getWidth() < 20 || getHeight() < 20)
@@ -145,7 +144,7 @@ void XY_Graph::paintGlare (juce::Graphics& g)
                                      (float) (getHeight() / 2) - r * std::cos (theta + pi));
     const auto spread = 0.9f * (float) juce::jmax (getWidth() / 2, getHeight() / 2);
 
-    const auto glare = findColour (raisedPanelId).interpolatedWith (juce::Colours::white, 0.33f);
+    const auto glare = findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f);
     juce::ColourGradient gradient (glare.withAlpha (0.05f), centre,
                                    glare.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f),
                                    centre.translated (spread, spread), true);
@@ -163,7 +162,7 @@ void XY_Graph::paint_XY_Indicators (juce::Graphics& g)
         return;
 
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto accent = findColour (accentId);
+    const auto accent = findColour (StyleSheet::accentColourId);
     const auto vx = x->getValue(), vy = y->getValue();
     const juce::Point<float> set (vx * w, (1.0f - vy) * h);
 
