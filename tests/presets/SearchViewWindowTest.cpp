@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace searchViewWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -127,3 +129,5 @@ TEST_F (SearchViewWindow, TheWheelScrollsBothColumnsAndAClearedSearchListsEveryt
     EXPECT_FALSE (box.isBeingEdited());
     EXPECT_EQ (view->getSearchParams().searchText, "Many");
 }
+
+} // namespace searchViewWindowTest

@@ -7,6 +7,8 @@
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/LumenaraSynthUI.h"
 
+namespace synthEditorIdleWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -68,3 +70,5 @@ TEST_F (SynthEditorIdle, AnUntouchedEditorPaintsNothingUntilSoundComes)
     window->removeChildComponent (&counter);
     window->removeFromDesktop();
 }
+
+} // namespace synthEditorIdleWindowTest

@@ -9,6 +9,8 @@
 #include "support/PeerInput.h"
 #include "ui/editor/AP_Editor.h"
 
+namespace synthEditorSoakWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -76,3 +78,5 @@ TEST_F (SynthEditorSoak, RandomClicksDragsWheelsAndKeysNeverBringItDown)
 
     window->removeFromDesktop();
 }
+
+} // namespace synthEditorSoakWindowTest

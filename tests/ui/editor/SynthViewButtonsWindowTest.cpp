@@ -9,6 +9,8 @@
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/modulation/ModRow.h"
 
+namespace synthViewButtonsWindowTest
+{
 using namespace lumenara::test;
 
 using SynthViewButtons = SynthEditorTest;
@@ -57,3 +59,5 @@ TEST_F (SynthViewButtons, EachButtonShowsOrHidesItsSections)
 
     window->removeFromDesktop();
 }
+
+} // namespace synthViewButtonsWindowTest
