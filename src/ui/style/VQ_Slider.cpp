@@ -231,9 +231,15 @@ void VQ_Slider::moved()
 
 void VQ_Slider::timerCallback()
 {
-    // A modulated parameter shows its modulation: repaint when that moved, and only while shown.
+    // A modulated parameter shows its modulation: repaint when that moved, and only while
+    // shown. Any other slider only looks now and then whether it has become one: a window of
+    // many knobs must not wake the message thread hundreds of times a second for nothing.
     auto* p = param.get();
-    if (p == nullptr || p->getParam() == nullptr || ! p->isAutomating() || ! isShowing())
+    const auto live = p != nullptr && p->getParam() != nullptr && p->isAutomating() && isShowing();
+    if (const auto interval = live ? 33 : 250; getTimerInterval() != interval)
+        startTimer (interval);
+
+    if (! live)
         return;
 
     if (const auto shown = p->getVisualModValue(); shown != lastShownModulation)
