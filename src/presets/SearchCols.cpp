@@ -316,7 +316,7 @@ void SearchCols::PackColumn::addPacks (const juce::ValueTree& packs)
     {
         auto* tile = tiles.getFirst();
         for (auto* t : tiles)
-            if (focusedBeforeClear.isNotEmpty() && t->getNode()[nameId].toString() == focusedBeforeClear)
+            if (focusedBeforeClear.isNotEmpty() && t->getNode()[LibraryKeys::name].toString() == focusedBeforeClear)
                 tile = t;
 
         setFocusedPack (tile->getNode());
@@ -345,7 +345,7 @@ void SearchCols::PackColumn::viewFocusedPackItems()
 void SearchCols::PackColumn::clear()
 {
     if (focusedPack.isValid())
-        focusedBeforeClear = focusedPack[nameId].toString();
+        focusedBeforeClear = focusedPack[LibraryKeys::name].toString();
 
     tiles.clear();
     focusedPack = {};
