@@ -1,6 +1,6 @@
 #include "Vocoder.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "VocoderUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -50,7 +50,7 @@ Vocoder::Vocoder()
 
 juce::Component* Vocoder::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new VocoderUI (this);
 }
 
 void Vocoder::parameterValueChanged (int index, float value)

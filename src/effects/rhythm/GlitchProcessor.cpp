@@ -1,6 +1,6 @@
 #include "GlitchProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "GlitchMachineUI.h"
 #include "dsp/CopyToCircularBuffer.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
@@ -117,7 +117,7 @@ GlitchProcessor::~GlitchProcessor() = default;
 
 juce::Component* GlitchProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new GlitchMachineUI (this);
 }
 
 AutoMod::Ptr GlitchProcessor::getFilterLFO() const
