@@ -47,7 +47,7 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     // At most 2.5 times the layout, and never taller than the tallest display.
     const auto tallest = tallestDisplayHeight();
     const auto maxH = tallest > h ? juce::jmin ((int) (2.5 * h), tallest) : (int) (2.5 * h);
-    const auto maxW = juce::jmin ((int) (2.5 * w), (int) (maxH * aspect));
+    const auto maxW = maxH < (int) (2.5 * h) ? (int) (maxH * aspect) : (int) (2.5 * w);
 
     if (isMiniview())
         setResizeLimits (w / 4, h / 4, maxW, maxH);

@@ -175,8 +175,10 @@ TEST (KnobOnScreen, RepaintsWhenItsModulationMovesAndNeverWhenIdle)
     defaultStyle();
     MidiParam param ("Knob", { 0.0f, 1.0f });
     CountingKnob knob (&param);
+    knob.hideLabels();
     OnScreen shown (knob, { 100, 100, 80, 80 });
-    pumpMessages (400);
+    const auto paintsDuring = [&knob] (int ms) { const auto before = knob.paints; pumpMessages (ms); return knob.paints - before; };
+    ASSERT_TRUE (pumpUntil ([&] { return paintsDuring (300) == 0; }, 5000));
 
     // Unmodulated, the knob stays as it is however long the window is left open.
     const auto idle = knob.paints;
