@@ -117,12 +117,14 @@ TEST_F (SynthBackgroundViews, TheScopeMovesOnlyOnNewFramesAndRestsOnSilence)
 
     // The display's refresh asks for frames while sound comes, not for silence or nothing.
     auto queue = synth->getScopeQueue();
-    struct Case { float value; bool wantsFrame; };
-    for (const auto& c : { Case { 0.0f, false }, Case { 0.5f, true }, Case { 0.0f, true }, Case { 0.0f, false } })
+    // The ring holds half the width (150 values): silence rests once it has filled the ring.
+    struct Case { float value; int count; bool wantsFrame; };
+    for (const auto& c : { Case { 0.0f, 50, false }, Case { 0.5f, 50, true }, Case { 0.0f, 50, true },
+                           Case { 0.0f, 150, true }, Case { 0.0f, 50, false } })
     {
-        std::vector<float> samples (50, c.value);
+        std::vector<float> samples ((size_t) c.count, c.value);
         queue->writeTo (samples.data(), (int) samples.size());
-        EXPECT_EQ (scope.hasNewFrame(), c.wantsFrame) << c.value;
+        EXPECT_EQ (scope.hasNewFrame(), c.wantsFrame) << c.value << " x " << c.count;
     }
     EXPECT_FALSE (scope.hasNewFrame()) << "nothing queued";
 }
