@@ -3,6 +3,7 @@
 #include "ui/style/StyleSheet.h"
 
 #include <cmath>
+#include <utility>
 
 FFTGraphView::FFTGraphView (FFTProcessor* s)
     : source (s)
@@ -13,6 +14,19 @@ FFTGraphView::FFTGraphView (FFTProcessor* s)
     buildGradient();
     setSize (300, 300);
     maxFps = 30.0f;
+    settleFrames = trailFrames;
+}
+
+bool FFTGraphView::hasNewFrame()
+{
+    if (source == nullptr)
+        return false;
+
+    spectrumTaken = update() || spectrumTaken;
+    const auto sinceLastBlock = juce::Time::getMillisecondCounter() - source->getLastBlockTime();
+    digest.add (values.getRawDataPointer(), values.size())
+          .add (source->getLastBlockTime() != 0 && sinceLastBlock < 101);
+    return digest.changed();
 }
 
 FFTGraphView::~FFTGraphView() = default;
@@ -55,13 +69,13 @@ void FFTGraphView::lookAndFeelChanged()
 }
 
 //==============================================================================
-void FFTGraphView::update()
+bool FFTGraphView::update()
 {
     if (source == nullptr || trail.getWidth() < 20 || trail.getHeight() < 20 || ! isVisible() || values.isEmpty())
-        return;
+        return false;
 
     if (source->getNumReadyInQueue() < source->getFFTSize() / 4)
-        return;
+        return false;
 
     const auto numBands = values.size();
     const auto* spectrum = showDifference ? source->getMelDiffSpec (numBands) : source->getMelSpectrum (numBands, true);
@@ -99,6 +113,7 @@ void FFTGraphView::update()
         path.applyTransform (path.getTransformToScaleToFit (0.0f, 0.0f, (float) trail.getWidth(), (float) trail.getHeight(), false));
 
     hasPath = true;
+    return true;
 }
 
 void FFTGraphView::followActivity()
@@ -118,22 +133,32 @@ void FFTGraphView::paint (juce::Graphics& g)
 
     refreshColors();
 
-    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-    if (now - lastUpdateTime >= 1.0 / 30.0)
+    // Only a new frame moves the trail on; any other paint shows the last frame again.
+    if (std::exchange (frameDue, false))
     {
-        lastUpdateTime = now;
-        update();
-    }
-    else if (frameDue)
-    {
-        update();
-    }
+        if (! std::exchange (spectrumTaken, false))
+            update();
 
-    frameDue = false;
+        if (hasPath)
+            advanceTrail();
+    }
 
     if (! hasPath)
         return;
 
+    const auto bounds = path.getBounds();
+    if (bounds.getWidth() != 0.0f && bounds.getHeight() != 0.0f)
+    {
+        // Bevelled joints: a spectrum has hundreds of them, and rounding each costs more than it shows.
+        g.setGradientFill (gradient);
+        g.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
+        if (fadeMultiple > 0.0f)
+            g.drawImageAt (trail, 0, 0);
+    }
+}
+
+void FFTGraphView::advanceTrail()
+{
     followActivity();
 
     // Without a fade there is no trail to keep: what would be drawn into it is gone by the
@@ -147,9 +172,6 @@ void FFTGraphView::paint (juce::Graphics& g)
     }
 
     const auto opacity = trailLevel / maxLevel * 0.125f;
-    // Bevelled joints: a spectrum has hundreds of them, and rounding each costs more than it shows.
-    const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt);
-
     if (keepsTrail && opacity > 0.0f)
     {
         juce::Graphics tg (trail);
@@ -157,17 +179,8 @@ void FFTGraphView::paint (juce::Graphics& g)
         tg.setOpacity (opacity);
 
         if (showDifference)
-            tg.strokePath (path, stroke);
+            tg.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         else
             tg.fillPath (path);
-    }
-
-    const auto bounds = path.getBounds();
-    if (bounds.getWidth() != 0.0f && bounds.getHeight() != 0.0f)
-    {
-        g.setGradientFill (gradient);
-        g.strokePath (path, stroke);
-        if (keepsTrail)
-            g.drawImageAt (trail, 0, 0);
     }
 }

@@ -14,7 +14,9 @@
 
     Message thread only. The source is not owned and must outlive the view; its queue state and
     block time stamp, written by the audio thread, are read without locks. At most 30 spectrum
-    computations a second, and none while fewer than N / 4 new samples are queued. */
+    computations a second, and none while fewer than N / 4 new samples are queued. A frame is
+    painted when the spectrum or the analyser's activity changed, and for two seconds after,
+    while the trail fades; a steady spectrum (silence among others) costs nothing. */
 class FFTGraphView : public SyncRepaintComponent
 {
 public:
@@ -25,8 +27,8 @@ public:
     void setFadeMultiple (float factor) noexcept { fadeMultiple = factor; }
 
     /** Takes a new spectrum from the source and rebuilds the path, when the view is big enough
-        to show it, visible, and enough new audio is queued. */
-    void update();
+        to show it, visible, and enough new audio is queued; false when it took none. */
+    bool update();
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -46,8 +48,15 @@ public:
 
     static constexpr float maxLevel = 100.0f;
 
+    /** Paints after a change go on for this many frames, as long as the trail takes to fade. */
+    static constexpr int trailFrames = 60;
+
+protected:
+    bool hasNewFrame() override;
+
 private:
     void buildGradient();
+    void advanceTrail();
     void followActivity();
     void spanGradient();
 
@@ -58,8 +67,7 @@ private:
     bool activity = false;
     float trailLevel = 0.0f;
     float fadeMultiple = 0.9f;
-    bool hasPath = false;
-    double lastUpdateTime = 0.0;
+    bool hasPath = false, spectrumTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTGraphView)
 };

@@ -124,6 +124,12 @@ void FilterGraph::changeListenerCallback (juce::ChangeBroadcaster*)
 }
 
 //==============================================================================
+void FilterGraph::addGraphState (FrameDigest& d)
+{
+    // The response is worked out again only when the band has changed.
+    d.add (filter != nullptr && filter->getFilterBand().responseDirty.load());
+}
+
 void FilterGraph::refreshGraph()
 {
     if (filter == nullptr)

@@ -48,6 +48,9 @@ public:
     /** Whether the selectors fade in and out with the mouse. */
     bool fadeOnHover = true;
 
+protected:
+    void addGraphState (FrameDigest&) override;
+
 private:
     void attachTo (AutoFilterProcessor*);
     void detach();

@@ -119,6 +119,12 @@ void Spectrogram::paintColumn (const FFT_Frame& frame, int index, int numFrames)
     }
 }
 
+bool Spectrogram::hasNewFrame()
+{
+    const auto numFrames = history != nullptr ? history->getNumFrames() : 0;
+    return numFrames > 0 && history->getCurrentFrame() % numFrames != lastPaintedFrame % numFrames;
+}
+
 void Spectrogram::paintColumns()
 {
     const auto numFrames = history->getNumFrames();

@@ -42,6 +42,10 @@ public:
     int getLastPaintedFrame() const noexcept        { return lastPaintedFrame; }
     const juce::Image& getPicture() const noexcept  { return picture; }
 
+protected:
+    /** A frame whenever the history has a column not painted yet. */
+    bool hasNewFrame() override;
+
 private:
     void paintColumns();
     void paintColumn (const FFT_Frame&, int index, int numFrames);

@@ -4,6 +4,8 @@
 #include "LimiterUI.h"
 #include "globals.h"
 
+#include "ui/style/StyleSheet.h"
+
 namespace
 {
     // Scenes carry the limiter's keys; parameter children would only repeat them.
@@ -28,6 +30,13 @@ LimiterProcessor::LimiterProcessor()
     useLimiter->midiTriggerMode = MidiParam::toggle;
     useLimiter->setDefaultValue (1.0f, true);
     useLimiter->setParamValue (1.0f);
+
+    // A switch shows as a power button in the view, so it needs the icon one draws.
+    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        useLimiter->getParam()->setIconPath (style->powerIcon.getPath());
+        useLimiter->getParam()->setOnIconPath (style->powerIcon.getPath());
+    }
 
     threshold->setUnits ("dB");
     threshold->setRange (-40.0f, 0.0f);

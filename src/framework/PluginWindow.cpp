@@ -1,6 +1,8 @@
 #include "PluginWindow.h"
 
-namespace
+#include <map>
+
+namespace PluginWindowDetail
 {
     // Oldest first; touched on the message thread only.
     juce::Array<PluginWindow*>& openWindows()
@@ -9,12 +11,44 @@ namespace
         return windows;
     }
 
+    /** Where each instance's window was when it last closed, by instance and kind; forgotten
+        when the instance's windows are closed for good. Message thread only. */
+    std::map<std::pair<juce::AudioPluginInstance*, bool>, juce::Point<int>>& lastPlaces()
+    {
+        static std::map<std::pair<juce::AudioPluginInstance*, bool>, juce::Point<int>> places;
+        return places;
+    }
+
+    void forgetPlacesOf (juce::AudioPluginInstance* instance)
+    {
+        auto& places = lastPlaces();
+        for (auto it = places.begin(); it != places.end();)
+            it = it->first.first == instance ? places.erase (it) : std::next (it);
+    }
+
+    /** A top-left corner that keeps a window of this size on the display nearest to it. */
+    juce::Point<int> onScreen (juce::Point<int> topLeft, juce::Rectangle<int> size)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = displays.getDisplayForPoint (topLeft);
+        if (display == nullptr)
+            display = displays.getPrimaryDisplay();
+        if (display == nullptr)
+            return topLeft;
+
+        const auto area = display->userArea;
+        return { juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - size.getWidth()), topLeft.x),
+                 juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - size.getHeight()), topLeft.y) };
+    }
+
     void closeWindowsOf (juce::AudioPluginInstance* instance)
     {
-        auto& windows = openWindows();
+        auto& windows = PluginWindowDetail::openWindows();
         for (int i = windows.size(); --i >= 0;)
             if (auto* w = windows[i]; w != nullptr && w->getOwner() == instance)
                 delete w;
+
+        forgetPlacesOf (instance);
     }
 }
 
@@ -31,17 +65,27 @@ PluginWindow::PluginWindow (juce::Component* editor, juce::AudioPluginInstance* 
     // plug-in's editor has attached to the first one.
     setAlwaysOnTop (true);
     setBroughtToFrontOnMouseClick (true);
-    centreWithSize (editor->getWidth() + 10, editor->getHeight() + 10);
+
+    // The window wraps the editor at the size the editor chose (setContentOwned sized it so),
+    // where it was last closed, or else in the middle of the screen.
+    const auto& places = PluginWindowDetail::lastPlaces();
+    if (const auto place = places.find ({ owner, generic }); place != places.end())
+        setTopLeftPosition (PluginWindowDetail::onScreen (place->second, getLocalBounds()));
+    else
+        centreWithSize (getWidth(), getHeight());
+
     setVisible (true);
     toFront (true);
 }
 
 PluginWindow::~PluginWindow()
 {
+    PluginWindowDetail::lastPlaces()[{ owner, generic }] = getPosition();
+
     if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent()))
         owner->editorBeingDeleted (editor);
 
-    openWindows().removeFirstMatchingValue (this);
+    PluginWindowDetail::openWindows().removeFirstMatchingValue (this);
     clearContentComponent();
 }
 
@@ -52,7 +96,7 @@ PluginWindow* PluginWindow::getWindowFor (juce::AudioPluginInstance* instance, b
     if (instance == nullptr)
         return nullptr;
 
-    auto& windows = openWindows();
+    auto& windows = PluginWindowDetail::openWindows();
     for (int i = windows.size(); --i >= 0;)
     {
         auto* w = windows.getUnchecked (i);
@@ -78,7 +122,7 @@ PluginWindow* PluginWindow::getWindowFor (juce::AudioPluginInstance* instance, b
 
 void PluginWindow::closeCurrentlyOpenWindowsFor (juce::AudioPluginInstance* instance)
 {
-    auto& windows = openWindows();
+    auto& windows = PluginWindowDetail::openWindows();
 
     // A host may destroy a processor, and with it its chain's plug-ins, off the message
     // thread; windows are only ever touched with the message thread held.
@@ -88,25 +132,25 @@ void PluginWindow::closeCurrentlyOpenWindowsFor (juce::AudioPluginInstance* inst
             return;
 
         const juce::MessageManagerLock mml;
-        closeWindowsOf (instance);
+        PluginWindowDetail::closeWindowsOf (instance);
         return;
     }
 
-    closeWindowsOf (instance);
+    PluginWindowDetail::closeWindowsOf (instance);
 }
 
 void PluginWindow::closeAllCurrentlyOpenWindows()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto& windows = openWindows();
+    auto& windows = PluginWindowDetail::openWindows();
     while (! windows.isEmpty())
         delete windows.getLast();
 }
 
 int PluginWindow::getNumOpenWindows()
 {
-    return openWindows().size();
+    return PluginWindowDetail::openWindows().size();
 }
 
 void PluginWindow::closeButtonPressed()

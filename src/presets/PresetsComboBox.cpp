@@ -125,7 +125,8 @@ void PresetsComboBox::refreshInternal (InternalPlugin& processor)
 {
     shownName = processor.getCurrentPresetName();
 
-    if (! processor.stateTree.isEquivalentTo (processor.presetTree))
+    // Stars mark a named preset that was changed; a state no preset names has nothing to mark.
+    if (shownName.isNotEmpty() && ! processor.stateTree.isEquivalentTo (processor.presetTree))
         shownName = "*" + shownName + "*";
 
     if (sharedData->showDebug)

@@ -3,6 +3,8 @@
 #include "BrowserShared.h"
 #include "ui/style/StyleSheet.h"
 
+#include <utility>
+
 SearchBox::SearchBox (const juce::String& name, const juce::String& hintText)
     : juce::Label (name, hintText), hint (hintText)
 {
@@ -11,11 +13,20 @@ SearchBox::SearchBox (const juce::String& name, const juce::String& hintText)
     setBorderSize (juce::BorderSize<int> (4));
     setColour (juce::Label::textColourId, findColour (StyleSheet::textColourId));
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    wheelWatch.turnsSeen = juce::Desktop::getInstance().getMouseWheelMoveCounter();
+    juce::Desktop::getInstance().addGlobalMouseListener (&wheelWatch);
 }
 
 SearchBox::~SearchBox()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&wheelWatch);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+bool SearchBox::canModalEventBeSentToComponent (const juce::Component*)
+{
+    // The desktop counts a wheel turn before it hands it out; the watch catches up after.
+    return juce::Desktop::getInstance().getMouseWheelMoveCounter() != wheelWatch.turnsSeen;
 }
 
 bool SearchBox::isInClearSquare (juce::Point<int> p) const noexcept
@@ -25,13 +36,25 @@ bool SearchBox::isInClearSquare (juce::Point<int> p) const noexcept
 
 void SearchBox::mouseDown (const juce::MouseEvent& e)
 {
+    pressedInClearSquare = isInClearSquare (e.getPosition()) && ! showsHint();
+
+    if (pressedInClearSquare)
+    {
+        setText ({}, juce::sendNotificationSync);
+        return;
+    }
+
     if (getText() == hint)
         setText (" ", juce::dontSendNotification);
 
-    if (isInClearSquare (e.getPosition()))
-        setText ({}, juce::sendNotificationSync);
-
     juce::Label::mouseDown (e);
+}
+
+void SearchBox::mouseUp (const juce::MouseEvent& e)
+{
+    // The "X" clears the search and leaves the field closed.
+    if (! std::exchange (pressedInClearSquare, false))
+        juce::Label::mouseUp (e);
 }
 
 void SearchBox::textWasChanged()

@@ -9,7 +9,12 @@
     An empty text always turns back into the hint, with a notification, so a listener sees a
     cleared field as the hint text and treats the hint (in any case) as "no search". A click
     into a field that shows the hint opens the editor on a single space without telling
-    anyone, so the hint never reaches the editor as text to be searched for.
+    anyone, so the hint never reaches the editor as text to be searched for; a click on the
+    "X" only clears.
+
+    Like any label, the field commits what was typed on Return or when a click lands
+    elsewhere (its editor is modal meanwhile). A turn of the mouse wheel is let through to
+    whatever is under the mouse, so the result lists scroll while the field is edited.
 
     Message thread only. */
 class SearchBox : public juce::Label,
@@ -25,7 +30,9 @@ public:
     bool isInClearSquare (juce::Point<int> localPoint) const noexcept;
 
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    bool canModalEventBeSentToComponent (const juce::Component*) override;
 
 protected:
     void textWasChanged() override;
@@ -34,10 +41,23 @@ protected:
 private:
     void globalFocusChanged (juce::Component*) override {}
 
+    /** Hears every wheel turn of the desktop, to tell the next one from those already seen. */
+    struct WheelWatch : juce::MouseListener
+    {
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override
+        {
+            turnsSeen = juce::Desktop::getInstance().getMouseWheelMoveCounter();
+        }
+
+        int turnsSeen = 0;
+    };
+
     /** Whether the field shows the hint rather than a search (the hint word, or blanks). */
     bool showsHint() const;
 
     juce::String hint;
+    WheelWatch wheelWatch;
+    bool pressedInClearSquare = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchBox)
 };

@@ -9,6 +9,8 @@
 #include "framework/InternalPlugin.h"
 #include "library/LibraryManager.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier clipsId ("clips");
@@ -62,14 +64,28 @@ void SearchCols::linkSearchResults (juce::ValueTree& newResults)
 
 void SearchCols::valueTreeRedirected (juce::ValueTree&)
 {
-    packColumn->clear();
-    presetColumn->clear();
+    relinkPending = true;
     triggerAsyncUpdate();
-    repaint();
+}
+
+void SearchCols::handleAsyncUpdate()
+{
+    if (std::exchange (relinkPending, false))
+    {
+        packColumn->clear();
+        presetColumn->clear();
+        repaint();
+    }
+
+    refreshUI();
 }
 
 void SearchCols::refreshUI()
 {
+    // The tiles still show a replaced tree; the posted update rebuilds them.
+    if (relinkPending)
+        return;
+
     if (const auto packs = results.getChildWithName (LibraryKeys::packs); packs.isValid())
         packColumn->addPacks (packs);
 
@@ -297,7 +313,14 @@ void SearchCols::PackColumn::addPacks (const juce::ValueTree& packs)
     }
 
     if (! focusedPack.isValid() && ! tiles.isEmpty())
-        setFocusedPack (tiles.getFirst()->getNode());
+    {
+        auto* tile = tiles.getFirst();
+        for (auto* t : tiles)
+            if (focusedBeforeClear.isNotEmpty() && t->getNode()[LibraryKeys::name].toString() == focusedBeforeClear)
+                tile = t;
+
+        setFocusedPack (tile->getNode());
+    }
 
     resized();
     repaint();
@@ -321,6 +344,9 @@ void SearchCols::PackColumn::viewFocusedPackItems()
 
 void SearchCols::PackColumn::clear()
 {
+    if (focusedPack.isValid())
+        focusedBeforeClear = focusedPack[LibraryKeys::name].toString();
+
     tiles.clear();
     focusedPack = {};
     resized();

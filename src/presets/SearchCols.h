@@ -20,7 +20,10 @@ class InternalPlugin;
 
     The columns keep a handle on the search view's results tree (linkSearchResults) and listen
     to it; every change is turned into one coalesced refresh on the message thread, so the
-    views never act on a tree while another thread changes it.
+    views never act on a tree while another thread changes it. The tiles and rows of a tree
+    that was replaced are deleted only in that refresh, never in the call that replaced it: a
+    search is often committed by the press that takes the focus from the search field, and
+    that press is still on its way to a tile or a row.
 
     Message thread only. The processor is held weakly; the search client is the content
     library's. */
@@ -70,7 +73,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { triggerAsyncUpdate(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override    { triggerAsyncUpdate(); }
     void valueTreeRedirected (juce::ValueTree&) override;
-    void handleAsyncUpdate() override { refreshUI(); }
+    void handleAsyncUpdate() override;
 
     juce::WeakReference<InternalPlugin> processor;
     juce::SharedResourcePointer<MySharedData> sharedData;
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<PackColumn> packColumn;
     std::unique_ptr<PresetColumn> presetColumn;
     juce::Viewport packViewport, itemViewport;
+    bool relinkPending = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SearchCols)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchCols)
@@ -94,7 +98,8 @@ public:
     PackColumn();
     ~PackColumn() override;
 
-    /** A tile for each named pack not shown yet; focuses the first tile when none is. */
+    /** A tile for each named pack not shown yet; when no tile is focused, focuses the one of
+        the pack focused before the last clear, else the first. */
     void addPacks (const juce::ValueTree& packs);
     void setFocusedPack (const juce::ValueTree& pack);
     juce::ValueTree getFocusedPack() const noexcept { return focusedPack; }
@@ -110,6 +115,7 @@ public:
 
 private:
     juce::ValueTree focusedPack;
+    juce::String focusedBeforeClear;
     juce::OwnedArray<PackItem> tiles;
 };
 

@@ -138,6 +138,38 @@ TEST (PluginWindow, OneWindowPerInstanceAndKindClosedWithTheirPlugins)
     EXPECT_EQ (PluginWindow::getNumOpenWindows(), 0);
 }
 
+TEST (PluginWindow, AReopenedWindowKeepsTheSizeAndPlaceItWasClosedWith)
+{
+    auto master = std::make_unique<ChainMaster>();
+    ASSERT_TRUE (loadInto (master->slot (0), nativeEntry (GAIN_TYPE)));
+    auto* gain = master->chain().getPlugin (0);
+
+    auto* window = PluginWindow::getWindowFor (gain, false);
+    ASSERT_NE (window, nullptr);
+    pumpMessages (100);
+
+    // The window wraps its editor: no margin the editor would grow into on the next opening.
+    auto* editor = window->getContentComponent();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (window->getWidth() - editor->getWidth(), window->getContentComponentBorder().getLeftAndRight());
+    EXPECT_EQ (window->getHeight() - editor->getHeight(), window->getContentComponentBorder().getTopAndBottom());
+
+    window->setTopLeftPosition (137, 91);
+    const auto closedWith = window->getBounds();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        window->closeButtonPressed();
+        pumpMessages (50);
+        window = PluginWindow::getWindowFor (gain, false);
+        ASSERT_NE (window, nullptr);
+        pumpMessages (50);
+        EXPECT_EQ (window->getBounds(), closedWith) << round;
+    }
+
+    PluginWindow::closeAllCurrentlyOpenWindows();
+}
+
 TEST (PluginWindow, AnExternalPluginsOwnEditorStaysInItsWindow)
 {
     const std::pair<const char*, const char*> plugins[] = { { "LV2", "urn:zamaudio:ZamComp" },

@@ -183,6 +183,66 @@ TEST (SynthEntryPoint, BuildsTheSynthesizerAsMaster)
     EXPECT_EQ (synth->defaultPresetName, "Clean Grand");
 }
 
+/** A sound card's callback: blocks every few milliseconds, as the Standalone's device sends. */
+struct CallingDevice : juce::Thread
+{
+    explicit CallingDevice (juce::AudioProcessor& p) : juce::Thread ("device"), processor (p) { startThread(); }
+    ~CallingDevice() override { stopThread (2000); }
+
+    void run() override
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        while (! threadShouldExit())
+        {
+            block.clear();
+            processor.processBlock (block, midi);
+            wait (10);
+        }
+    }
+
+    juce::AudioProcessor& processor;
+};
+
+TEST (SynthEntryPoint, EditsAfterTheStartUpRestoreAreInTheNextSave)
+{
+    // The Standalone's session: the default instrument, a device calling the block, the state
+    // of the last quit restored at start, an edit, and the state saved at the next quit.
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+    const auto start = []
+    {
+        std::unique_ptr<LumenaraSynthAP> synth (dynamic_cast<LumenaraSynthAP*> (createPluginFilter()));
+        synth->setRateAndBufferSizeDetails (48000.0, 512);
+        synth->prepareToPlay (48000.0, 512);
+        return synth;
+    };
+
+    juce::MemoryBlock lastQuit;
+    {
+        auto first = start();
+        CallingDevice device (*first);
+        ASSERT_TRUE (lumenara::test::waitUntilLoaded (*first, 20000));
+        first->getStateInformation (lastQuit);
+    }
+
+    auto synth = start();
+    CallingDevice device (*synth);
+    synth->setStateInformation (lastQuit.getData(), (int) lastQuit.getSize());
+    ASSERT_TRUE (lumenara::test::waitUntilLoaded (*synth, 20000));
+
+    auto* freq = synth->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex);
+    const auto edited = freq->getParamValue() == 3.0f ? 4.0f : 3.0f;
+    freq->setParamValue (edited);
+    juce::MemoryBlock nextQuit;
+    synth->getStateInformation (nextQuit);
+
+    auto reopened = start();
+    reopened->setStateInformation (nextQuit.getData(), (int) nextQuit.getSize());
+    ASSERT_TRUE (lumenara::test::waitUntilLoaded (*reopened, 20000));
+    EXPECT_FLOAT_EQ (reopened->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex)->getParamValue(), edited);
+    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+}
+
 TEST_F (SynthTest, NativeViewIsTheSynthEditorWithASliderPerParameter)
 {
     std::unique_ptr<juce::Component> view (synth->createNativeUI());

@@ -8,6 +8,7 @@ OscScope::OscScope (InternalPlugin* p)
 {
     display.insertMultiple (0, 0.0f, displayLength);
     setOpaque (true);
+    settleFrames = 40;
 }
 
 OscScope::~OscScope() = default;
@@ -19,6 +20,12 @@ void OscScope::resized()
 
     for (auto& image : trails)
         image = image.rescaled (getWidth(), getHeight(), juce::Graphics::mediumResamplingQuality);
+}
+
+bool OscScope::hasNewFrame()
+{
+    auto* p = processor.get();
+    return p != nullptr && p->outNode.leftScope != nullptr && p->outNode.leftScope->getNumReady() > 0;
 }
 
 void OscScope::drainQueue()

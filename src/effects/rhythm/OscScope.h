@@ -24,6 +24,10 @@ public:
     /** The glow, 0 to 1, which the trails' persistence follows. */
     float getGlow() const noexcept { return glow; }
 
+protected:
+    /** A frame whenever the output stage queued new samples; the trails fade on a second more. */
+    bool hasNewFrame() override;
+
 private:
     void drainQueue();
     juce::Path tracePath() const;

@@ -44,10 +44,15 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     const auto w = layout.getWidth(), h = layout.getHeight();
     const auto aspect = (double) w / (double) h;
 
+    // At most 2.5 times the layout, and never taller than the tallest display.
+    const auto tallest = tallestDisplayHeight();
+    const auto maxH = tallest > h ? juce::jmin ((int) (2.5 * h), tallest) : (int) (2.5 * h);
+    const auto maxW = maxH < (int) (2.5 * h) ? (int) (maxH * aspect) : (int) (2.5 * w);
+
     if (isMiniview())
-        setResizeLimits (w / 4, h / 4, (int) (2.5 * w), (int) (2.5 * h));
+        setResizeLimits (w / 4, h / 4, maxW, maxH);
     else
-        setResizeLimits (w, h, (int) (2.5 * w), (int) (2.5 * h));
+        setResizeLimits (w, h, maxW, maxH);
 
     setResizable (true, true);
     if (auto* c = getConstrainer())
@@ -57,10 +62,6 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     if (width >= 1)
     {
         setSize (width, (int) (width / aspect));
-
-        int tallest = 0;
-        for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
-            tallest = juce::jmax (tallest, display.userArea.getHeight());
 
         if (tallest > 0 && getHeight() > tallest)
             setSize ((int) (aspect * 0.95 * tallest), (int) (0.95 * tallest));
@@ -92,6 +93,14 @@ void AP_Editor::writeWindowSettings()
     }
     settings.setProperty ("width", getWidth(), nullptr);
     settings.setProperty ("height", getHeight(), nullptr);
+}
+
+int AP_Editor::tallestDisplayHeight()
+{
+    int tallest = 0;
+    for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        tallest = juce::jmax (tallest, display.userArea.getHeight());
+    return tallest;
 }
 
 bool AP_Editor::isMiniview() const

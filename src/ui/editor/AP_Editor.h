@@ -10,7 +10,7 @@
 
     It frames the processor's own view in an AP_Layout (toolbar, menu, strips) and scales that
     layout to the window: the window keeps the layout's aspect ratio and may grow to 2.5 times
-    its size. A view marked with the component property "miniview" may also shrink to a
+    its size, though never taller than the tallest display. A view marked with the component property "miniview" may also shrink to a
     quarter, and then fills the window unscaled (compact mode); any other view snaps back to
     the layout's own size when the window gets narrower.
 
@@ -65,6 +65,8 @@ private:
     void timerCallback() override;
     void selectSecondRenderer();
     bool isMiniview() const;
+    /** The largest user-area height of the connected displays; 0 without a display. */
+    static int tallestDisplayHeight();
     void writeWindowSettings();
 
     AP_Layout layout;

@@ -54,9 +54,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     // Reserved in the toolbar, shown by nothing yet.
     addChildComponent (metronome);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
-    tooltipWindow->setWantsKeyboardFocus (false);
-    tooltipWindow->setOpaque (false);
+    tooltipWindow = std::make_unique<juce::SharedResourcePointer<SharedTooltipWindow>>();
 
     juce::Path star;
     star.addStar ({ 10.0f, 10.0f }, 5, 5.0f, 10.0f, 0.0f);
@@ -235,18 +233,13 @@ void AP_Layout::resized()
 
     place (*enabledSwitch, 4, 21);
     place (*liveSwitch, 25, 21);
-    place (*presetSelector, w / 2 - 50, 100);
-    place (previousButton, presetSelector->getX() - 21, 21);
-    place (nextButton, presetSelector->getRight(), 21);
-    place (browseButton, nextButton.getRight() + 4, 21);
-    place (saveButton, browseButton.getRight(), 21);
-    place (refreshButton, saveButton.getRight(), 21);
-    place (favouritesToggle, refreshButton.getRight() + 8, 21);
     place (menuButton, w - 25, 21);
+    cpuMeter->setVisible (true);
     cpuMeter->setBounds (menuButton.getX() - 50, 5, 50, 15);
     if (metronome.isVisible())
         place (metronome, cpuMeter->getX() - 130, 130);
     place (automationToggle, liveSwitch->getRight() + 16, 21);
+    placePresetControls (w / 2 - 50, 100);
 
     if (sharedData->showDebug)
     {
@@ -258,6 +251,7 @@ void AP_Layout::resized()
     }
 
     auto x = automationToggle.getRight() + 8;
+    auto leftItemsEnd = automationToggle.getRight();
     for (auto& c : toolbarComponents)
     {
         if (c == nullptr)
@@ -265,7 +259,12 @@ void AP_Layout::resized()
 
         c->setBounds (x, toolbarY, c->getWidth(), toolbarItemHeight);
         x = c->getRight();
+        if (c->isVisible())
+            leftItemsEnd = x;
     }
+
+    if (toolbarVisible)
+        fitPresetControls (leftItemsEnd);
 
     favouritesStrip->setVisible (favouritesToggle.getToggleState());
     if (favouritesStrip->isVisible())
@@ -291,6 +290,51 @@ void AP_Layout::resized()
     }
 
     notificationScreen->setBounds (getLocalBounds());
+}
+
+void AP_Layout::placePresetControls (int selectorX, int selectorWidth)
+{
+    const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, toolbarY, width, toolbarItemHeight); };
+
+    place (*presetSelector, selectorX, selectorWidth);
+    place (previousButton, presetSelector->getX() - 21, 21);
+    place (nextButton, presetSelector->getRight(), 21);
+    place (browseButton, nextButton.getRight() + 4, 21);
+    place (saveButton, browseButton.getRight(), 21);
+    place (refreshButton, saveButton.getRight(), 21);
+    place (favouritesToggle, refreshButton.getRight() + 8, 21);
+}
+
+void AP_Layout::fitPresetControls (int leftItemsEnd)
+{
+    // The preset controls sit in the middle of the toolbar. In a narrow window they would run
+    // into the switches on the left or the meter and menu on the right: then they move into
+    // the free span, their selector narrows, and last the CPU meter makes way.
+    const auto fits = [this, leftItemsEnd]
+    {
+        const auto right = cpuMeter->isVisible() ? cpuMeter->getX() : menuButton.getX();
+        return previousButton.getX() >= leftItemsEnd + 4 && favouritesToggle.getRight() <= right - 4;
+    };
+
+    if (fits())
+        return;
+
+    constexpr int buttons = 21 + 21 + 4 + 21 + 21 + 21 + 8 + 21, narrowest = 40;
+    for (const auto withMeter : { true, false })
+    {
+        cpuMeter->setVisible (withMeter);
+        const auto left = leftItemsEnd + 4;
+        const auto right = (withMeter ? cpuMeter->getX() : menuButton.getX()) - 4;
+        const auto selector = juce::jmin (100, right - left - buttons);
+
+        if (selector >= narrowest || ! withMeter)
+        {
+            const auto width = juce::jmax (narrowest, selector);
+            placePresetControls (left + 21 + juce::jmax (0, (right - left - buttons - width) / 2), width);
+            if (fits() || ! withMeter)
+                return;
+        }
+    }
 }
 
 void AP_Layout::childBoundsChanged (juce::Component* child)

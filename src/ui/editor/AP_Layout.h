@@ -103,6 +103,11 @@ private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void showMainMenu();
+    /** The preset selector at x and width, its buttons around and after it. */
+    void placePresetControls (int selectorX, int selectorWidth);
+    /** Moves and narrows the preset controls into the space between the items on the left
+        (ending at leftItemsEnd) and the meter and menu on the right, when they do not fit. */
+    void fitPresetControls (int leftItemsEnd);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::unique_ptr<juce::Component> nativeView;
@@ -127,7 +132,18 @@ private:
                          refreshButton { "Refresh", juce::DrawableButton::ImageFitted };
     juce::TextButton debugButton { "DEBUG" };
     juce::Point<float> naturalSize;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** One tooltip window serves every editor of the process: each window shows the tip of
+        whatever is under the mouse, so a second one would show (and leave) a second tip. */
+    struct SharedTooltipWindow : juce::TooltipWindow
+    {
+        SharedTooltipWindow() : juce::TooltipWindow (nullptr, 700)
+        {
+            setWantsKeyboardFocus (false);
+            setOpaque (false);
+        }
+    };
+
+    std::unique_ptr<juce::SharedResourcePointer<SharedTooltipWindow>> tooltipWindow;
     bool compactMode = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Layout)

@@ -119,7 +119,8 @@ void myMenuCallback (int result, AP_Layout* layout)
             auto* chooser = new ColorShifter (juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::seedColourId));
             chooser->setVisible (true);
             layout->addChildComponent (chooser);
-            chooser->setBounds (layout->getWidth() / 2 - 75, 0, 150, 150);
+            // Under the toolbar, whose glow would cover its first label.
+            chooser->setBounds (layout->getWidth() / 2 - 75, 25, 150, 150);
             chooser->grabKeyboardFocus();
             break;
         }

@@ -17,6 +17,23 @@ juce::Colour CPU_Monitor::barColourFor (float shown, float load) noexcept
                         : green;
 }
 
+float CPU_Monitor::nextShownLoad (float load) const noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, shownLoad < load ? load : shownLoad * 0.95f + load * 0.05f);
+}
+
+void CPU_Monitor::timerCallback()
+{
+    if (processor == nullptr || ! isShowing())
+        return;
+
+    const auto load = processor->cpuLoad.load (std::memory_order_relaxed);
+    const auto next = std::isnan (load) ? -1.0f : nextShownLoad (load);
+    digest.add ((int) (next * 100.0f)).add ((int) (next * (float) getWidth())).add (barColourFor (next, load));
+    if (digest.changed())
+        repaint();
+}
+
 void CPU_Monitor::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
@@ -28,8 +45,7 @@ void CPU_Monitor::paint (juce::Graphics& g)
     if (std::isnan (load))
         return;
 
-    shownLoad = shownLoad < load ? load : shownLoad * 0.95f + load * 0.05f;
-    shownLoad = juce::jlimit (0.0f, 1.0f, shownLoad);
+    shownLoad = nextShownLoad (load);
 
     const auto bar = barColourFor (shownLoad, load);
     g.setColour (bar.withAlpha (shownLoad));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/style/FrameDigest.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class InternalPlugin;
@@ -9,7 +11,8 @@ class InternalPlugin;
     (5 % of the way per repaint), so short peaks stay readable.
 
     The load is written by the audio thread and only read here. The processor must outlive the
-    meter (the editor layout owns both ends). Message thread only; repaints every 100 ms. */
+    meter (the editor layout owns both ends). Message thread only; looks every 100 ms and
+    repaints while shown when the bar or its number would change. */
 class CPU_Monitor : public juce::Component,
                     private juce::Timer
 {
@@ -25,10 +28,13 @@ public:
     static juce::Colour barColourFor (float shown, float load) noexcept;
 
 private:
-    void timerCallback() override { repaint(); }
+    void timerCallback() override;
+    /** The load the bar shows after one more step towards the processor's load. */
+    float nextShownLoad (float load) const noexcept;
 
     InternalPlugin* processor;
     float shownLoad = 0.0f;
+    FrameDigest digest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPU_Monitor)
 };

@@ -125,7 +125,8 @@ void ColorShifter::paint (juce::Graphics& g)
 
 void ColorShifter::timerCallback()
 {
-    if (hasKeyboardFocus (true))
+    // A drag on one of its sliders keeps it too: the recolouring it causes may move the focus.
+    if (hasKeyboardFocus (true) || isMouseOverOrDragging (true))
         return;
 
     stopTimer();

@@ -7,7 +7,8 @@
     tells the top-level window, so the editor recolours as the slider moves.
 
     It lives as a child of the editor layout, owned by nobody: it deletes itself once neither
-    it nor any child has the keyboard focus (checked every 100 ms), or at shutdown. Message
+    it nor any child has the keyboard focus and the mouse is neither over it nor dragging in
+    it (checked every 100 ms), or at shutdown. Message
     thread only. */
 class ColorShifter : public ColorShiftingComponent,
                      private juce::Button::Listener,

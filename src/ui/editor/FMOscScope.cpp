@@ -3,11 +3,21 @@
 #include "synth/LumenaraSynthAP.h"
 #include "ui/style/StyleSheet.h"
 
+#include <utility>
+
 FMOscScope::FMOscScope (LumenaraSynthAP* p)
     : processor (p)
 {
     ring.insertMultiple (0, 0.0f, 100);
     fade = 0.7f + 0.3f * random.nextFloat();
+    settleFrames = fadeOutFrames;
+}
+
+bool FMOscScope::hasNewFrame()
+{
+    const auto wasSounding = sounding;
+    samplesTaken = readNewSamples();
+    return samplesTaken && (sounding || wasSounding);
 }
 
 void FMOscScope::resized()
@@ -29,12 +39,30 @@ void FMOscScope::paint (juce::Graphics& g)
 {
     refreshColors();
 
+    if (frameDue || ! anyFrameShown)
+    {
+        frameDue = false;
+        drawFrame();
+    }
+
+    g.drawImage (drawIntoA ? imageB : imageA, getLocalBounds().toFloat());
+    drawDebugText (g);
+}
+
+void FMOscScope::drawFrame()
+{
     auto& previous = drawIntoA ? imageB : imageA;
     auto& current = drawIntoA ? imageA : imageB;
     const auto w = current.getWidth(), h = current.getHeight();
 
+    // The wash of the frame shown last goes over it only now, so that it can be shown again
+    // unchanged until this new frame replaces it.
+    if (anyFrameShown)
+        wash (previous);
+
     fadeAndDrift (previous, current);
-    readNewSamples();
+    if (! std::exchange (samplesTaken, false))
+        readNewSamples();
     drawSparkles (current);
 
     {
@@ -43,11 +71,8 @@ void FMOscScope::paint (juce::Graphics& g)
         drawTrace (ig, w, h);
     }
 
-    g.drawImage (current, getLocalBounds().toFloat());
-    wash (current);
+    anyFrameShown = true;
     drawIntoA = ! drawIntoA;
-
-    drawDebugText (g);
 }
 
 void FMOscScope::fadeAndDrift (juce::Image& previous, juce::Image& current)
@@ -60,13 +85,13 @@ void FMOscScope::fadeAndDrift (juce::Image& previous, juce::Image& current)
         fade = juce::jlimit (0.75f, 0.99f, fade + 0.02f - 0.04f * random.nextFloat());
 }
 
-void FMOscScope::readNewSamples()
+bool FMOscScope::readNewSamples()
 {
     auto queue = processor != nullptr ? processor->getScopeQueue() : nullptr;
     if (queue == nullptr || queue->getNumReady() < 11 || ring.isEmpty())
     {
         peak = level = 0.0f;
-        return;
+        return false;
     }
 
     const auto size = ring.size();
@@ -74,7 +99,7 @@ void FMOscScope::readNewSamples()
     writePos = (writePos + n) % size;
 
     trace.clear();
-    auto sumSq = 0.0f;
+    auto sumSq = 0.0f, magnitude = 0.0f;
     peak = ring[0];
 
     for (int i = 0; i < size; ++i)
@@ -86,6 +111,7 @@ void FMOscScope::readNewSamples()
             trace.lineTo ((float) i, v);
 
         sumSq += v * v;
+        magnitude = juce::jmax (magnitude, std::abs (v));
         peak = juce::jmax (peak, ring[i]);
     }
 
@@ -94,6 +120,8 @@ void FMOscScope::readNewSamples()
     trace.startNewSubPath (0.0f, 1.0f);
 
     level = std::sqrt (sumSq / (float) juce::jmax (1, getWidth()));
+    sounding = magnitude > 1.0e-5f;
+    return true;
 }
 
 void FMOscScope::drawSparkles (juce::Image& current)

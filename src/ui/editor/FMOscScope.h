@@ -13,8 +13,12 @@ class LumenaraSynthAP;
     the next frame. The trace is a ring of the newest samples of the processor's oscilloscope
     queue (every tenth sample of the left output channel), half as many as the view is wide.
 
-    Message thread only, repainting on the display's refresh. The audio thread fills the
-    queue, which is lock-free; the processor is not owned and outlives the view. */
+    Message thread only, repainting on the display's refresh while the output sounds and for
+    two seconds after it fell silent, until the last trace has faded; then the picture rests
+    (no sparkles) until sound comes back, so a quiet synthesizer costs nothing to show. A
+    paint that is not a new frame (a control over the scope repainting) redraws the frame
+    last shown. The audio thread fills the queue, which is lock-free; the processor is not
+    owned and outlives the view. */
 class FMOscScope : public SyncRepaintComponent
 {
 public:
@@ -37,9 +41,17 @@ public:
 
     static constexpr int minWidth = 60, minHeight = 20;
 
+    /** Frames drawn after the output fell silent: the feedback picture fades out meanwhile. */
+    static constexpr int fadeOutFrames = 80;
+
+    /** Takes what the queue holds: true when it brought sound, or the first silence after it. */
+    bool hasNewFrame() override;
+
 private:
+    void drawFrame();
     void fadeAndDrift (juce::Image& previous, juce::Image& current);
-    void readNewSamples();
+    /** Takes the queued samples into the ring and the trace; false when too few were ready. */
+    bool readNewSamples();
     void drawSparkles (juce::Image& current);
     void drawTrace (juce::Graphics&, int w, int h);
     void wash (juce::Image& current);
@@ -47,7 +59,7 @@ private:
 
     juce::Image imageA { juce::Image::ARGB, 300, 600, true };
     juce::Image imageB { juce::Image::ARGB, 300, 600, true };
-    bool drawIntoA = false;
+    bool drawIntoA = false, anyFrameShown = false, samplesTaken = false, sounding = false;
     LumenaraSynthAP* processor;
     juce::Array<float> ring;
     int writePos = 0;

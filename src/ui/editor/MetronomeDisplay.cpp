@@ -17,6 +17,17 @@ int MetronomeDisplay::litSegment (const juce::AudioPlayHead::PositionInfo& posit
     return n != 0 ? beat % n : beat;
 }
 
+void MetronomeDisplay::timerCallback()
+{
+    if (! isShowing())
+        return;
+
+    const auto position = sharedData->playHead.getPosition().orFallback (juce::AudioPlayHead::PositionInfo());
+    digest.add (litSegment (position)).add (position.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature()).numerator);
+    if (digest.changed())
+        repaint();
+}
+
 void MetronomeDisplay::paint (juce::Graphics& g)
 {
     const auto position = sharedData->playHead.getPosition().orFallback (juce::AudioPlayHead::PositionInfo());

@@ -35,6 +35,18 @@ void ADSRModUI::TriggerLevel::valueChanged()
     repaint();
 }
 
+void ADSRModUI::TriggerLevel::timerCallback()
+{
+    // The meter and the threshold line, in pixels: a repaint only when one of them moves.
+    if (! isShowing())
+        return;
+
+    const auto h = (float) getHeight();
+    digest.add ((int) (meterFraction (adsr.lastInput.load()) * h)).add ((int) (meterFraction (adsr.triggerLevel.load()) * h));
+    if (digest.changed())
+        repaint();
+}
+
 void ADSRModUI::TriggerLevel::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();

@@ -2,6 +2,7 @@
 
 #include "ADSR_GenGraph.h"
 #include "AutoModUI.h"
+#include "ui/style/FrameDigest.h"
 #include "ui/style/VQ_Slider.h"
 
 /** The editor of an envelope modulator: the input meter with its trigger threshold ("Hit")
@@ -27,8 +28,9 @@ public:
         void valueChanged() override;
 
     private:
-        void timerCallback() override { repaint(); }
+        void timerCallback() override;
         ADSRMod& adsr;
+        FrameDigest digest;
     };
 
     explicit ADSRModUI (ADSRMod* envelope);

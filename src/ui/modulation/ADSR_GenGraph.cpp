@@ -45,6 +45,26 @@ std::array<float, 4> ADSR_GenGraph::segmentWidthsFor (float a, float d, float r)
     return { 0.8f * a / total, 0.8f * d / total, 0.2f, 0.8f * r / total };
 }
 
+bool ADSR_GenGraph::hasNewFrame()
+{
+    if (adsr == nullptr)
+        return false;
+
+    digest.add (adsr->attackParam.getParamValue()).add (adsr->decayParam.getParamValue())
+          .add (adsr->releaseParam.getParamValue()).add (adsr->sustainParam.getValue())
+          .add (adsr->attackSlopeParam.getValue()).add (adsr->decaySlopeParam.getValue())
+          .add (adsr->releaseSlopeParam.getValue());
+
+    if (auto state = adsr->getCurrentState())
+    {
+        // Only the moving phases move the marker.
+        const auto moving = state->phase == ADSRMod::attack || state->phase == ADSRMod::decay || state->phase == ADSRMod::release;
+        digest.add (state->phase).add (moving ? state->phaseTime : 0.0f);
+    }
+
+    return digest.changed();
+}
+
 void ADSR_GenGraph::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();

@@ -35,6 +35,10 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
 
+protected:
+    /** A frame when the shape or the marked state would move. */
+    bool hasNewFrame() override;
+
 private:
     void pickSegment (int x);
 

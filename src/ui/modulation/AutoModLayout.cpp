@@ -16,6 +16,16 @@ namespace
 AutoModLayout::ModSelector::ModSelector (AutoMod::Ptr modulator)
     : mod (std::move (modulator))
 {
+    proxy.hasNewFrame = [this]
+    {
+        if (mod == nullptr)
+            return false;
+
+        proxy.digest.add (getToggleState());
+        ModPainting::addToDigest (proxy.digest, *mod, true);
+        return proxy.digest.changed();
+    };
+
     if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         tabIcon.setPath (style->powerIcon.getPath());
     tabIcon.setStrokeFill (juce::Colours::grey);

@@ -43,6 +43,22 @@ float AutomationRecorder::RecButton::barPhase (double quarterNotes) noexcept
     return (float) (bars - std::trunc (bars));
 }
 
+void AutomationRecorder::RecButton::timerCallback()
+{
+    // Only the ring of a step sequence's bar moves; the rest changes with clicks.
+    if (! isShowing() || ! hasStepSequence (processor))
+        return;
+
+    auto f = 0.0f;
+    if (const auto position = sharedData->playHead.getPosition())
+        if (const auto ppq = position->getPpqPosition())
+            f = barPhase (*ppq);
+
+    digest.add ((int) (f * 200.0f)).add (processor.recordMods);
+    if (digest.changed())
+        repaint();
+}
+
 void AutomationRecorder::RecButton::paint (juce::Graphics& g)
 {
     juce::DrawableButton::paint (g);

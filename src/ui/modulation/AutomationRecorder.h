@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/FrameDigest.h"
 #include "ui/style/VQ_Slider.h"
 
 class InternalPlugin;
@@ -29,10 +30,11 @@ public:
         void paint (juce::Graphics&) override;
 
     private:
-        void timerCallback() override { repaint(); }
+        void timerCallback() override;
 
         InternalPlugin& processor;
         juce::SharedResourcePointer<MySharedData> sharedData;
+        FrameDigest digest;
     };
 
     explicit AutomationRecorder (InternalPlugin* processor);

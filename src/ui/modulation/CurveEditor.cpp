@@ -240,6 +240,23 @@ void CurveEditor::mouseMove (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+bool CurveEditor::hasNewFrame()
+{
+    if (curve == nullptr)
+        return false;
+
+    {
+        const juce::ScopedLock sl (curve->getLock());
+        for (auto* n : curve->nodes)
+            digest.add (n->x).add (n->y).add (n->curve_x).add (n->curve_y);
+    }
+
+    const auto over = isMouseOver();
+    digest.add (curve->lastX.load()).add (over).add (over ? getMouseXYRelative().x : 0).add (over ? getMouseXYRelative().y : 0)
+          .add (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
+    return digest.changed();
+}
+
 void CurveEditor::paint (juce::Graphics& g)
 {
     refreshColors();

@@ -46,6 +46,10 @@ public:
 
     static constexpr float hitDistance = 10.0f;
 
+protected:
+    /** A frame when the nodes, the read position or the pointer over the curve move. */
+    bool hasNewFrame() override;
+
 private:
     juce::Point<float> nodePosition (const Curve::ControlNode&) const noexcept;
     bool hits (const Curve::ControlNode&, juce::Point<float>) const noexcept;

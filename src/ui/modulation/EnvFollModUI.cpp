@@ -15,6 +15,21 @@ namespace
 EnvFollModUI::HistGraph::HistGraph (EnvFollMod& followerToShow)
     : follower (followerToShow)
 {
+    // Each frame scrolls the picture; once the values have stood still for as long as the
+    // picture is wide (in 2-pixel steps), further frames would look the same.
+    proxy.hasNewFrame = [this]
+    {
+        float output = 0.0f, input = 0.0f;
+        if (auto state = follower.getCurrentState())
+        {
+            output = state->kindValue;
+            input = state->holdTarget;
+        }
+
+        proxy.digest.add (output).add (input);
+        steadyFrames = proxy.digest.changed() ? 0 : steadyFrames + 1;
+        return steadyFrames <= image.getWidth() / 2;
+    };
 }
 
 void EnvFollModUI::HistGraph::resized()

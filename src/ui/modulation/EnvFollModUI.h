@@ -28,6 +28,7 @@ public:
         juce::Image image { juce::Image::RGB, 100, 50, true };
         EnvFollMod& follower;
         float lastOutput = 0.0f, lastInput = 0.0f;
+        int steadyFrames = 0;
         SyncRepaintProxy proxy { this };
     };
 

@@ -81,6 +81,17 @@ void ModPainting::paintEdgeShading (juce::Graphics& g, juce::Component& c)
     band (bottom, { 0.0f, h }, { 0.0f, h - depthY }, { 0.0f, h - depthY, w, depthY });
 }
 
+void ModPainting::addToDigest (FrameDigest& digest, AutoMod& mod, bool withTrace)
+{
+    digest.add (mod.getType()).add (mod.colour).add (isActive (mod)).add (mod.getLatestOutput());
+
+    if (withTrace)
+    {
+        const auto values = mod.getLatestData();
+        digest.add (values.getRawDataPointer(), values.size());
+    }
+}
+
 void ModPainting::paintOutputTrace (juce::Graphics& g, const juce::Array<float>& values, juce::Rectangle<float> area,
                                     juce::Colour colour)
 {

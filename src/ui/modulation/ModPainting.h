@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/AutoMod.h"
+#include "ui/style/FrameDigest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +27,10 @@ namespace ModPainting
         values or an empty area. */
     void paintOutputTrace (juce::Graphics& g, const juce::Array<float>& values, juce::Rectangle<float> area,
                            juce::Colour colour);
+
+    /** Adds what a modulator's tile shows of it to a frame digest: its kind, colour and
+        switch, its latest output and, with `withTrace`, its recent output. */
+    void addToDigest (FrameDigest& digest, AutoMod& mod, bool withTrace);
 
     /** How long a control of a modulator row or toolbar takes to fade out. */
     constexpr int controlFadeMs = 500;

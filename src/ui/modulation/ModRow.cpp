@@ -219,6 +219,15 @@ void ModRow::ModContainer::resized()
     }
 }
 
+bool ModRow::ModContainer::hasNewFrame()
+{
+    const auto focused = isFocused();
+    const auto traced = ! focused && ModPainting::isActive (*mod) && ! isPinned();
+    digest.add (focused).add (isPinned());
+    ModPainting::addToDigest (digest, *mod, traced);
+    return digest.changed();
+}
+
 void ModRow::ModContainer::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();

@@ -42,6 +42,12 @@ public:
         void mouseExit (const juce::MouseEvent&) override  { updateButtonVisibility(); }
         void focusLost (FocusChangeType) override          { resized(); }
 
+    protected:
+        /** A frame when the tile's look or, while it shows one, its output trace changes. */
+        bool hasNewFrame() override;
+
+    public:
+
         juce::ReferenceCountedObjectPtr<AutoMod> mod;
         juce::DrawableButton ioButton { "IO", juce::DrawableButton::ImageFitted };
         juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted };

@@ -9,6 +9,13 @@ ModSlider::ModSlider (AutoMod::Ptr modulator)
     setNumDecimalPlacesToDisplay (0);
     setTextValueSuffix (" %");
     setSliderSnapsToMousePosition (true);
+
+    // The bars beside the slider show the modulator's output: a frame when it moves.
+    proxy.hasNewFrame = [this]
+    {
+        proxy.digest.add (mod != nullptr ? mod->getLatestOutput() : 0.0f);
+        return proxy.digest.changed();
+    };
 }
 
 void ModSlider::paint (juce::Graphics& g)

@@ -30,6 +30,16 @@ void myMenuCallback (int result, juce::ReferenceCountedObjectPtr<AutoMod> mod)
 ModToolbar::ModSelector::ModSelector (juce::ReferenceCountedObjectPtr<AutoMod> modulator)
     : mod (std::move (modulator))
 {
+    proxy.hasNewFrame = [this]
+    {
+        if (mod == nullptr)
+            return false;
+
+        proxy.digest.add (getToggleState());
+        ModPainting::addToDigest (proxy.digest, *mod, ModPainting::isActive (*mod));
+        return proxy.digest.changed();
+    };
+
     if (auto* style = StyleSheet::getDefault())
         emptyIcon.setPath (style->saveIcon.getPath());
     emptyIcon.setStrokeFill (juce::Colours::grey);

@@ -31,11 +31,13 @@ void WaveGenModUI::resized()
     const auto w = (float) getWidth(), h = (float) getHeight();
     graph.setBounds (0, 0, getWidth(), (int) (h * 0.6f));
 
-    const auto a = w / 4.5f;
+    // The knobs, their names included, fit under the graph rather than past the editor's
+    // bottom, where a short modulator row would cut their names off.
+    const auto ky = graph.getBottom() + 4;
+    const auto a = juce::jmin (w / 4.5f, h - (float) ky);
     if (a < 10.0f)
         return;
 
-    const auto ky = graph.getBottom() + 4;
     for (size_t i = 0; i < 4; ++i)
         knobs[i]->setBounds ((int) ((float) i * a), ky, (int) a, (int) a);
 

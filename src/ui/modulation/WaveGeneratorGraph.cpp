@@ -70,7 +70,9 @@ void WaveGeneratorGraph::updateComboSelection()
 
 void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // A new table or wave type: the picture changes with it.
     updateComboSelection();
+    repaint();
 }
 
 void WaveGeneratorGraph::applyPickedWaveType()
@@ -106,6 +108,13 @@ void WaveGeneratorGraph::resized()
 }
 
 //==============================================================================
+void WaveGeneratorGraph::addGraphState (FrameDigest& d)
+{
+    // The window follows the running phase; a new table is announced by a change message.
+    if (generator != nullptr)
+        d.add (generator->currentAngle.load()).add (generator->actualAngleDelta.load()).add (generator->waveType.load());
+}
+
 void WaveGeneratorGraph::refreshGraph()
 {
     refreshColors();

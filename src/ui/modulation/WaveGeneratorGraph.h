@@ -35,6 +35,9 @@ public:
     WaveformComboBox& getWaveCombo() noexcept { return waveCombo; }
     int getNumPoints() const noexcept { return numPoints; }
 
+protected:
+    void addGraphState (FrameDigest&) override;
+
 private:
     void updateComboSelection();
     void applyPickedWaveType();

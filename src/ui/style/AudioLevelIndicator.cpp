@@ -85,13 +85,39 @@ void AudioLevelIndicator::resized()
     gradient.addColour (0.8, juce::Colours::orange.withBrightness (0.9f).withSaturation (0.9f));
 }
 
+float AudioLevelIndicator::levelPosition (int channel) const noexcept
+{
+    return (toDb (node->getOutputLevel (channel)) - minDb) / (maxDb - minDb);
+}
+
+float AudioLevelIndicator::peakPosition (int channel) const noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, (toDb (node->getPeakLevel (channel)) - minDb) / (maxDb - minDb));
+}
+
+bool AudioLevelIndicator::hasNewFrame()
+{
+    if (node == nullptr)
+        return false;
+
+    const auto h = (float) getHeight();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto p = levelPosition (channel);
+        const auto q = peakPosition (channel);
+        const auto hold = peakHold[channel] < q ? q : 0.95f * peakHold[channel] + 0.05f * q;
+        digest.add ((int) (juce::jlimit (0.0f, 1.0f, p) * h)).add ((int) (hold * h)).add ((int) (juce::jmax (0.0f, q - 0.85f) * 100.0f));
+    }
+
+    return digest.changed();
+}
+
 void AudioLevelIndicator::paint (juce::Graphics& g)
 {
     if (! isShowing() || node == nullptr)
         return;
 
     const auto h = (float) getHeight();
-    const auto range = maxDb - minDb;
     const auto thickness = (float) getWidth() / 2.0f;
 
     for (int channel = 0; channel < 2; ++channel)
@@ -99,12 +125,12 @@ void AudioLevelIndicator::paint (juce::Graphics& g)
         const auto x = (float) getWidth() * (channel == 0 ? 0.25f : 0.75f);
 
         g.setGradientFill (gradient);
-        const auto p = (toDb (node->getOutputLevel (channel)) - minDb) / range;
+        const auto p = levelPosition (channel);
         const auto top = p < 0.0f ? h : (1.0f - juce::jmin (p, 1.0f)) * h;
         const juce::Line<float> bar (x, h, x, top);
         g.drawLine (bar, thickness - 1.0f);
 
-        const auto q = juce::jlimit (0.0f, 1.0f, (toDb (node->getPeakLevel (channel)) - minDb) / range);
+        const auto q = peakPosition (channel);
         auto& hold = peakHold[channel];
         hold = hold < q ? q : 0.95f * hold + 0.05f * q;
 
@@ -127,13 +153,25 @@ MidiLevelIndicator::MidiLevelIndicator (InternalPlugin* p, bool isOutput)
 {
 }
 
-void MidiLevelIndicator::paint (juce::Graphics& g)
+float MidiLevelIndicator::level() const noexcept
 {
     auto* p = plugin.get();
-    if (p == nullptr || getWidth() <= 0)
+    return p != nullptr ? (output ? p->midiOutLevel : p->midiInLevel).load (std::memory_order_relaxed) : 0.0f;
+}
+
+bool MidiLevelIndicator::hasNewFrame()
+{
+    // The dots' brightness, in the steps a colour can show.
+    digest.add ((int) (level() * 255.0f * 12.0f));
+    return digest.changed();
+}
+
+void MidiLevelIndicator::paint (juce::Graphics& g)
+{
+    if (plugin == nullptr || getWidth() <= 0)
         return;
 
-    auto level = (output ? p->midiOutLevel : p->midiInLevel).load (std::memory_order_relaxed);
+    auto level = this->level();
     const auto n = juce::jlimit (4, 12, getHeight() / getWidth());
     const auto d = (float) getHeight() / (float) n;
     const auto s = d - 1.0f;

@@ -30,7 +30,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+protected:
+    /** A frame when a bar, a peak marker or the red tint would move by a pixel or more. */
+    bool hasNewFrame() override;
+
 private:
+    /** Where a channel's bar top and peak marker land, as a share of the scale. */
+    float levelPosition (int channel) const noexcept;
+    float peakPosition (int channel) const noexcept;
+
     float minDb = -80.0f, maxDb = 0.0f;
     AudioNode* node = nullptr;
     juce::ColourGradient gradient;
@@ -49,7 +57,12 @@ public:
 
     void paint (juce::Graphics&) override;
 
+protected:
+    bool hasNewFrame() override;
+
 private:
+    float level() const noexcept;
+
     juce::WeakReference<InternalPlugin> plugin;
     bool output;
 };

@@ -2,6 +2,8 @@
 
 #include "StyleSheet.h"
 
+#include <cmath>
+
 CustomMenuItem::CustomMenuItem (const juce::DrawablePath* source, juce::String t, int tickedFlag)
     : text (std::move (t)), ticked (tickedFlag != 0)
 {
@@ -19,8 +21,9 @@ CustomMenuItem::CustomMenuItem (const juce::DrawablePath* source, juce::String t
 
 void CustomMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
 {
-    idealWidth = 100;
+    // Wide enough for the icon and the whole text in the interface's font, at least 100.
     idealHeight = 25;
+    idealWidth = juce::jmax (100, idealHeight + (int) std::ceil (juce::Font().getStringWidthFloat (text)) + 12);
 }
 
 void CustomMenuItem::paint (juce::Graphics& g)
@@ -47,6 +50,10 @@ void CustomMenuItem::paint (juce::Graphics& g)
                          juce::RectanglePlacement::stretchToFit, 1.0f);
         return;
     }
+
+    // An outlined icon takes the text's colour, so it reads on the menu as the text does.
+    if (icon.getStrokeType().getStrokeThickness() > 0.0f)
+        icon.setStrokeFill (findColour (StyleSheet::textColourId).withAlpha (0.85f));
 
     const auto side = (float) juce::jmax (h - 12, 0);
     icon.drawWithin (g, { 6.0f, 6.0f, side, side }, juce::RectanglePlacement::xMid, 1.0f);

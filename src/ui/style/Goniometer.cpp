@@ -11,6 +11,7 @@ Goniometer::Goniometer (LockFreeQueue::Ptr left, LockFreeQueue::Ptr right)
     leftBuffer.insertMultiple (0, 0.0f, 200);
     rightBuffer.insertMultiple (0, 0.0f, 200);
     setOpaque (true);
+    settleFrames = 40;
 }
 
 void Goniometer::resized()
@@ -36,6 +37,12 @@ void Goniometer::drift()
     spin = juce::jlimit (-0.05f, 0.05f, spin + 0.01f - 0.02f * random.nextFloat());
     zoom = juce::jlimit (0.95f, 1.5f, zoom + 0.01f - 0.02f * random.nextFloat());
     persistence = juce::jlimit (0.5f, 0.99f, persistence + 0.05f - 0.1f * random.nextFloat());
+}
+
+bool Goniometer::hasNewFrame()
+{
+    const auto markersMoved = XY_Graph::hasNewFrame();
+    return markersMoved || (leftQueue != nullptr && leftQueue->getNumReady() >= 20);
 }
 
 void Goniometer::refreshGraph()

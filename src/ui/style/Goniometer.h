@@ -25,6 +25,10 @@ public:
     float getSpin() const noexcept        { return spin; }
     float getPersistence() const noexcept { return persistence; }
 
+protected:
+    /** A frame for every batch of new samples (the trail fades on for a second after the last). */
+    bool hasNewFrame() override;
+
 private:
     void drain (LockFreeQueue&, juce::Array<float>&);
     void drift();

@@ -249,8 +249,15 @@ void NameAndValueLabel::paintAsLabel (juce::Graphics& g, juce::Colour c)
 
     if (slider->getWidth() >= 26 && slider->getHeight() >= 26)
     {
-        g.setFont (getFont().withHeight (12.0f));
-        g.drawText (text, getLocalBounds(), juce::Justification::centredTop, false);
+        // A long name or value takes a smaller font rather than losing its ends, down to a
+        // size that still reads; past that it is squeezed a little.
+        auto font = getFont().withHeight (12.0f);
+        while (font.getHeight() > 9.0f && font.getStringWidthFloat (text) > (float) getWidth())
+            font = font.withHeight (font.getHeight() - 0.5f);
+
+        g.setFont (font);
+        g.drawFittedText (text, getLocalBounds().withHeight (juce::roundToInt (font.getHeight() * 1.3f)),
+                          juce::Justification::centredTop, 1, 0.75f);
         return;
     }
 

@@ -9,11 +9,18 @@ SyncRepaintComponent::~SyncRepaintComponent() = default;
 
 void SyncRepaintComponent::vb_update()
 {
-    if (sharedData->noGraphPainting.load() || ! isEnabled())
+    if (sharedData->noGraphPainting.load() || ! isEnabled() || ! isShowing())
         return;
 
     const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
     if (now - lastRepaintTime < (double) (1.0f / maxFps))
+        return;
+
+    if (hasNewFrame())
+        framesToSettle = settleFrames;
+    else if (framesToSettle > 0)
+        --framesToSettle;
+    else
         return;
 
     lastRepaintTime = now;

@@ -9,12 +9,15 @@ SyncRepaintProxy::SyncRepaintProxy (juce::Component* t)
 
 void SyncRepaintProxy::vb_update (double t)
 {
-    if (sharedData->noGraphPainting.load() || target == nullptr || ! target->isEnabled())
+    if (sharedData->noGraphPainting.load() || target == nullptr || ! target->isEnabled() || ! target->isShowing())
         return;
 
-    if (t - lastRepaintTime >= (double) (1.0f / maxFps))
-    {
-        target->repaint();
-        lastRepaintTime = t;
-    }
+    if (t - lastRepaintTime < (double) (1.0f / maxFps))
+        return;
+
+    if (hasNewFrame != nullptr && ! hasNewFrame())
+        return;
+
+    target->repaint();
+    lastRepaintTime = t;
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "FrameDigest.h"
 #include "framework/MySharedData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The display-paced repaint of SyncRepaintComponent for a component that cannot derive from
     it: held as a member, it repaints its target on the display's refresh at most maxFps times
-    a second, not while the target is disabled or the shared "No Graph Painting" switch is on.
-    It paces by the refresh times it is given. Message thread only; the target must outlive
-    it. */
+    a second, not while the target is disabled or not shown or the shared "No Graph Painting"
+    switch is on, and only when hasNewFrame (when set) says the target would draw something
+    new. It paces by the refresh times it is given. Message thread only; the target must
+    outlive it. */
 class SyncRepaintProxy
 {
 public:
@@ -18,6 +22,11 @@ public:
     void vb_update (double t);
 
     float maxFps = 40.0f;
+
+    /** Whether the target's next frame would differ from its last; unset, every paced refresh
+        repaints. Owners usually add what the target draws to `digest` and ask it. */
+    std::function<bool()> hasNewFrame;
+    FrameDigest digest;
 
 private:
     juce::SharedResourcePointer<MySharedData> sharedData;

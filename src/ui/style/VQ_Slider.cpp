@@ -23,12 +23,10 @@ VQ_Slider::VQ_Slider (MidiParam* p)
 
     setMidiParam (p, true);
     refreshUI();
-    startTimer (33);
 }
 
 VQ_Slider::~VQ_Slider()
 {
-    stopTimer();
     setComponentEffect (nullptr);
 
     if (auto* p = param.get())
@@ -229,10 +227,27 @@ void VQ_Slider::moved()
     repaint();
 }
 
-void VQ_Slider::timerCallback()
+void VQ_Slider::watchModulation()
 {
-    if (auto* p = param.get(); p != nullptr && p->getParam() != nullptr && p->isAutomating())
+    // A modulated parameter shows its modulation: repaint when that moved, and only while
+    // shown. Any other slider only looks now and then whether it has become one. The looks
+    // ride on the display refresh the window runs anyway, so a window of many knobs does not
+    // wake the message thread once per knob.
+    auto* p = param.get();
+    const auto live = p != nullptr && p->getParam() != nullptr && p->isAutomating();
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastModulationLook < (live ? 33u : 250u))
+        return;
+
+    lastModulationLook = now;
+    if (! live || ! isShowing())
+        return;
+
+    if (const auto shown = p->getVisualModValue(); shown != lastShownModulation)
+    {
+        lastShownModulation = shown;
         repaint();
+    }
 }
 
 void VQ_Slider::markLayersDirty() noexcept

@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
+
 #include <array>
 #include <tuple>
 
@@ -36,7 +38,6 @@ class VQ_Slider : public ColorShiftingComponent,
                   public juce::ChangeListener,
                   public ParamLinkableComponent,
                   public juce::SettableTooltipClient,
-                  private juce::Timer,
                   public juce::Label::Listener
 {
 public:
@@ -132,7 +133,8 @@ public:
     const KnobLayer& getKnobLayer (int index) const noexcept { return knobLayers[(size_t) index]; }
 
 private:
-    void timerCallback() override;
+    /** Called on each display refresh: repaints when the shown modulation moved. */
+    void watchModulation();
     void copyColoursToLabel();
 
     void paint_button (juce::Graphics&);
@@ -162,6 +164,8 @@ private:
     float lastScreenX = 0.0f;
     juce::WeakReference<MidiParam> param;
     float dragStartValue = 0.0f;
+    float lastShownModulation = std::numeric_limits<float>::quiet_NaN();
+    juce::uint32 lastModulationLook = 0;
     bool dragging = false;    // the press began a drag (not a menu, a learn click or a switch)
     NameAndValueLabel label { this, "name" };
     juce::Colour darkerColour, darkColour, sliderColour;
@@ -180,6 +184,7 @@ private:
 
     KnobFace lastFace;
     juce::Image knobImage;       // the knob's last picture: arcs cut to the track ring under the layers
+    juce::VBlankAttachment modulationWatch { this, [this] { watchModulation(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VQ_Slider)
 };

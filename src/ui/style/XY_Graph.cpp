@@ -51,6 +51,21 @@ void XY_Graph::linkXY (InternalPlugin* p, int xIndex, int yIndex)
 }
 
 //==============================================================================
+bool XY_Graph::hasNewFrame()
+{
+    digest.add (showsNormalLook());
+
+    for (auto* p : { xParam.get(), yParam.get() })
+    {
+        digest.add (p != nullptr);
+        if (p != nullptr)
+            digest.add (p->getValue()).add (p->isAutomating()).add (p->isAutomating() ? p->getVisualModValue() : 0.0f);
+    }
+
+    addGraphState (digest);
+    return digest.changed();
+}
+
 bool XY_Graph::showsNormalLook() const
 {
     if (! isEnabled())

@@ -9,8 +9,10 @@
 
     A subclass renders its picture in refreshGraph, into the first image (or, double-buffered,
     into the one not shown and then flips the current-picture flag); the base draws the picture
-    stretched over the view, the parameter markers and the subclass's overlay. The graph holds
-    only weak references to its processor and parameters. */
+    stretched over the view, the parameter markers and the subclass's overlay. A display
+    refresh repaints the graph only when its markers moved (values, modulation, on or off) or
+    the subclass's state that the picture shows changed (addGraphState). The graph holds only
+    weak references to its processor and parameters. */
 class XY_Graph : public SyncRepaintComponent
 {
 public:
@@ -41,6 +43,11 @@ public:
     bool showIndicators = true;
 
 protected:
+    bool hasNewFrame() override;
+
+    /** Adds what the subclass's picture shows besides the two parameters' markers. */
+    virtual void addGraphState (FrameDigest&) {}
+
     MidiParam* getXParam() const noexcept { return xParam.get(); }
     MidiParam* getYParam() const noexcept { return yParam.get(); }
 

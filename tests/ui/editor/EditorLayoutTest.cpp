@@ -61,31 +61,63 @@ TEST_F (EditorLayoutTest, RefreshAsksTheProcessorForTheServicesCopy)
     EXPECT_TRUE (pumpUntil ([&] { return p.refreshes == 1; }));
 }
 
-TEST_F (EditorLayoutTest, ToolbarItemsKeepTheirPlacesEvenWhereTheyOverlap)
+TEST_F (EditorLayoutTest, ToolbarItemsKeepTheirPlacesWhereTheyFitAndMakeRoomWhereTheyWouldOverlap)
 {
-    // The smallest natural size: a 300-pixel view in a 308-pixel layout.
+    const auto toolbarItems = [] (AP_Layout& layout)
+    {
+        return std::vector<juce::Component*> { &layout.getEnabledSwitch(), &layout.getLiveSwitch(), &layout.getAutomationToggle(),
+                                               &layout.getPreviousButton(), &layout.getPresetSelector(), &layout.getNextButton(),
+                                               &layout.getBrowseButton(), &layout.getSaveButton(), &layout.getRefreshButton(),
+                                               &layout.getFavouritesToggle(), &layout.getMenuButton(), &layout.getCpuMeter() };
+    };
+
+    {
+        // Wide enough: every item where the toolbar's plan puts it.
+        ViewProcessor p ("Framed", 700, 300);
+        AP_Layout layout (p.createNativeUI(), &p);
+        const auto w = layout.getWidth();
+        ASSERT_EQ (w, 708);
+
+        const std::pair<juce::Component*, juce::Rectangle<int>> expected[] = {
+            { &layout.getEnabledSwitch(),     { 4, 2, 21, 21 } },
+            { &layout.getLiveSwitch(),        { 25, 2, 21, 21 } },
+            { &layout.getAutomationToggle(),  { 62, 2, 21, 21 } },
+            { &layout.getPreviousButton(),    { w / 2 - 71, 2, 21, 21 } },
+            { &layout.getPresetSelector(),    { w / 2 - 50, 2, 100, 21 } },
+            { &layout.getNextButton(),        { w / 2 + 50, 2, 21, 21 } },
+            { &layout.getBrowseButton(),      { w / 2 + 75, 2, 21, 21 } },
+            { &layout.getSaveButton(),        { w / 2 + 96, 2, 21, 21 } },
+            { &layout.getRefreshButton(),     { w / 2 + 117, 2, 21, 21 } },
+            { &layout.getFavouritesToggle(),  { w / 2 + 146, 2, 21, 21 } },
+            { &layout.getMenuButton(),        { w - 25, 2, 21, 21 } },
+            { &layout.getCpuMeter(),          { w - 75, 5, 50, 15 } },
+        };
+
+        for (auto& [component, bounds] : expected)
+            EXPECT_EQ (component->getBounds(), bounds) << component->getName();
+    }
+
+    // The smallest natural size: a 300-pixel view in a 308-pixel layout. The preset controls
+    // move and narrow, the meter makes way, and no two items overlap or leave the toolbar.
     ViewProcessor p ("Framed", 120, 80);
     AP_Layout layout (p.createNativeUI(), &p);
     EXPECT_EQ (layout.getNaturalSize(), juce::Point<float> (300.0f, 200.0f));
     EXPECT_EQ (layout.getBounds(), juce::Rectangle<int> (0, 0, 308, 229));
 
-    const std::pair<juce::Component*, juce::Rectangle<int>> expected[] = {
-        { &layout.getEnabledSwitch(),     { 4, 2, 21, 21 } },
-        { &layout.getLiveSwitch(),        { 25, 2, 21, 21 } },
-        { &layout.getAutomationToggle(),  { 62, 2, 21, 21 } },
-        { &layout.getPreviousButton(),    { 83, 2, 21, 21 } },
-        { &layout.getPresetSelector(),    { 104, 2, 100, 21 } },
-        { &layout.getNextButton(),        { 204, 2, 21, 21 } },
-        { &layout.getBrowseButton(),      { 229, 2, 21, 21 } },
-        { &layout.getSaveButton(),        { 250, 2, 21, 21 } },
-        { &layout.getRefreshButton(),     { 271, 2, 21, 21 } },
-        { &layout.getFavouritesToggle(),  { 300, 2, 21, 21 } },
-        { &layout.getMenuButton(),        { 283, 2, 21, 21 } },
-        { &layout.getCpuMeter(),          { 233, 5, 50, 15 } },
-    };
+    const auto items = toolbarItems (layout);
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (! items[i]->isVisible())
+            continue;
 
-    for (auto& [component, bounds] : expected)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getName();
+        EXPECT_TRUE (layout.getLocalBounds().contains (items[i]->getBounds())) << items[i]->getName();
+        for (size_t j = i + 1; j < items.size(); ++j)
+            if (items[j]->isVisible())
+                EXPECT_FALSE (items[i]->getBounds().intersects (items[j]->getBounds())) << items[i]->getName() << " / " << items[j]->getName();
+    }
+
+    EXPECT_GE (layout.getPresetSelector().getWidth(), 40);
+    EXPECT_FALSE (layout.getCpuMeter().isVisible());
 
     // Extra components follow the automation toggle, each with its own width.
     juce::TextButton first ("first"), second ("second");

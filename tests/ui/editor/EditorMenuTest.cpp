@@ -175,7 +175,8 @@ TEST_F (EditorMenu, ChangeColorsOpensTheChooserCentredAtTheTop)
 
     ASSERT_NE (chooser, nullptr);
     EXPECT_TRUE (chooser->isVisible());
-    EXPECT_EQ (chooser->getBounds(), juce::Rectangle<int> (129, 0, 150, 150));
+    // Centred, just under the toolbar, so its header is never hidden by it.
+    EXPECT_EQ (chooser->getBounds(), juce::Rectangle<int> (129, 25, 150, 150));
     EXPECT_NEAR (chooser->getHueSlider().getValue(), original.getHue(), 1.0e-3);
 
     delete chooser;

@@ -47,6 +47,9 @@ TEST_F (SynthKeyboardWindow, ClickingAKeyPlaysItAndShowsItPressed)
     const auto key = keyboard.getWhiteNotePos (note);
     ASSERT_TRUE (keyboard.getLocalBounds().contains (key.getCentre()));
     const juce::Point<int> point (key.getCentreX(), key.getBottom() - 10);
+
+    // The window's first paint gives every view its palette; an editor at rest paints no more.
+    pumpMessages (300);
     const auto before = snapshot (keyboard).getPixelAt (point.x, point.y);
 
     EXPECT_LT (renderPeak(), 1.0e-4f);
@@ -74,6 +77,9 @@ TEST_F (SynthKeyboardWindow, ClickingAKeyPlaysItAndShowsItPressed)
     mouseThroughPeer (keyboard, point, false);
     pumpMessages (20);
     EXPECT_FALSE (synth->keyboardState.isNoteOn (1, note));
+    // The pointer moves on, so the key shows neither pressed nor hovered.
+    mouseThroughPeer (keyboard, { point.x, -30 }, false);
+    pumpMessages (20);
     ASSERT_TRUE (pumpUntil ([&] { return coloursClose (snapshot (keyboard).getPixelAt (point.x, point.y), before, 6); }));
     renderPeak (200);
     EXPECT_EQ (synth->getMPEInstrument().getNumPlayingNotes(), 0);

@@ -68,6 +68,7 @@ TEST_F (SynthBackgroundViews, TheScopeRingFollowsTheWidthAndStaysInsideIt)
 
     std::vector<float> samples (400, 0.25f);
     queue->writeTo (samples.data(), (int) samples.size());
+    scope.frameDue = true;   // a new frame, as the display's refresh asks for
     snapshot (scope);
     EXPECT_EQ (scope.getWritePosition(), 400);
 
@@ -76,6 +77,7 @@ TEST_F (SynthBackgroundViews, TheScopeRingFollowsTheWidthAndStaysInsideIt)
     EXPECT_EQ (scope.getRingSize(), 150);
     EXPECT_LT (scope.getWritePosition(), 150);
     queue->writeTo (samples.data(), 100);
+    scope.frameDue = true;
     snapshot (scope);
     EXPECT_LT (scope.getWritePosition(), 150);
 
@@ -86,9 +88,45 @@ TEST_F (SynthBackgroundViews, TheScopeRingFollowsTheWidthAndStaysInsideIt)
     // Too few new values leave the last trace and read nothing.
     scope.setSize (300, 200);
     queue->writeTo (samples.data(), 10);
+    scope.frameDue = true;
     snapshot (scope);
     EXPECT_EQ (queue->getNumReady(), 10);
     EXPECT_FLOAT_EQ (scope.getPeak(), 0.0f);
+}
+
+TEST_F (SynthBackgroundViews, TheScopeMovesOnlyOnNewFramesAndRestsOnSilence)
+{
+    FMOscScope scope (synth.get());
+    scope.setSize (300, 200);
+
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    // A paint between frames (a control over the scope repainting) shows the same frame.
+    scope.frameDue = true;
+    const auto first = snapshot (scope);
+    EXPECT_FALSE (differ (first, snapshot (scope)));
+    scope.frameDue = true;
+    EXPECT_TRUE (differ (first, snapshot (scope))) << "a new frame sparkles anew";
+
+    // The display's refresh asks for frames while sound comes, not for silence or nothing.
+    auto queue = synth->getScopeQueue();
+    // The ring holds half the width (150 values): silence rests once it has filled the ring.
+    struct Case { float value; int count; bool wantsFrame; };
+    for (const auto& c : { Case { 0.0f, 50, false }, Case { 0.5f, 50, true }, Case { 0.0f, 50, true },
+                           Case { 0.0f, 150, true }, Case { 0.0f, 50, false } })
+    {
+        std::vector<float> samples ((size_t) c.count, c.value);
+        queue->writeTo (samples.data(), (int) samples.size());
+        EXPECT_EQ (scope.hasNewFrame(), c.wantsFrame) << c.value << " x " << c.count;
+    }
+    EXPECT_FALSE (scope.hasNewFrame()) << "nothing queued";
 }
 
 TEST_F (SynthBackgroundViews, TheAudioViewerFramesItselfOnlyWhenLargeEnough)

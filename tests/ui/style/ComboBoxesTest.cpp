@@ -169,6 +169,11 @@ TEST (CustomMenuItem, DrawsTheIconBeforeItsTextOrStretchedAlone)
     EXPECT_EQ (w, 100);
     EXPECT_EQ (h, 25);
 
+    // A long text widens the row so that it shows whole after the icon.
+    CustomMenuItem longer (&icon, "Get Updates for every product", 0);
+    longer.getIdealSize (w, h);
+    EXPECT_GE (w, 25 + (int) std::ceil (juce::Font().getStringWidthFloat ("Get Updates for every product")));
+
     withText.setSize (100, 25);
     const auto image = snapshot (withText);
     const auto background = image.getPixelAt (3, 12);

@@ -163,6 +163,44 @@ TEST (KnobOnScreen, TheFixedHighlightsFaceTheTopCentreOfTheScreen)
     EXPECT_GT (sheen (atRight, 25), sheen (atRight, 55));
 }
 
+TEST (KnobOnScreen, RepaintsWhenItsModulationMovesAndNeverWhenIdle)
+{
+    struct CountingKnob : VQ_Slider
+    {
+        using VQ_Slider::VQ_Slider;
+        void paint (juce::Graphics& g) override { ++paints; VQ_Slider::paint (g); }
+        int paints = 0;
+    };
+
+    defaultStyle();
+    MidiParam param ("Knob", { 0.0f, 1.0f });
+    CountingKnob knob (&param);
+    knob.hideLabels();
+    OnScreen shown (knob, { 100, 100, 80, 80 });
+    const auto paintsDuring = [&knob] (int ms) { const auto before = knob.paints; pumpMessages (ms); return knob.paints - before; };
+    ASSERT_TRUE (pumpUntil ([&] { return paintsDuring (300) == 0; }, 5000));
+
+    // Unmodulated, the knob stays as it is however long the window is left open.
+    const auto idle = knob.paints;
+    pumpMessages (600);
+    EXPECT_EQ (knob.paints, idle);
+
+    // Modulated, each new modulation value is drawn, once.
+    auto* value = param.getParam();
+    value->setModScalar (0, 0.5f);
+    for (const auto total : { 0.1f, 0.3f })
+    {
+        value->addToModTotal (total - value->getModTotal());
+        value->commitVisualModulation (64);
+        const auto before = knob.paints;
+        EXPECT_TRUE (pumpUntil ([&] { return knob.paints > before; }, 2000)) << total;
+        pumpMessages (200);
+        const auto settled = knob.paints;
+        pumpMessages (300);
+        EXPECT_EQ (knob.paints, settled) << total;
+    }
+}
+
 TEST (ButtonOnScreen, ARightClickOpensTheLearnMenuAndLeavesTheValue)
 {
     defaultStyle();

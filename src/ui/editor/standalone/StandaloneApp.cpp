@@ -1,0 +1,65 @@
+// The Standalone application: JUCE's standalone plug-in application with the product's own
+// main window (StandaloneWindow), which keeps the editor's limits whatever resizes it.
+
+#include "StandaloneWindow.h"
+
+
+namespace StandaloneAppDetail
+{
+    class StandaloneApp : public juce::JUCEApplication
+    {
+    public:
+        StandaloneApp()
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = getApplicationName();
+            options.filenameSuffix = ".settings";
+            options.osxLibrarySubFolder = "Application Support";
+            options.folderName = "~/.config";
+            properties.setStorageParameters (options);
+        }
+
+        const juce::String getApplicationName() override           { return JucePlugin_Name; }
+        const juce::String getApplicationVersion() override        { return JucePlugin_VersionString; }
+        bool moreThanOneInstanceAllowed() override                 { return true; }
+        void anotherInstanceStarted (const juce::String&) override {}
+
+        void initialise (const juce::String&) override
+        {
+            window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
+            window->setVisible (true);
+        }
+
+        void shutdown() override
+        {
+            window.reset();
+            properties.saveIfNeeded();
+        }
+
+        void systemRequestedQuit() override
+        {
+            if (window != nullptr)
+                window->pluginHolder->savePluginState();
+
+            if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+            {
+                juce::Timer::callAfterDelay (100, []
+                {
+                    if (auto* app = juce::JUCEApplicationBase::getInstance())
+                        app->systemRequestedQuit();
+                });
+            }
+            else
+            {
+                quit();
+            }
+        }
+
+    private:
+        juce::ApplicationProperties properties;
+        std::unique_ptr<StandaloneWindow> window;
+    };
+}
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new StandaloneAppDetail::StandaloneApp(); }

@@ -1,0 +1,133 @@
+// The search view in a real window (the program runs under Xvfb), driven by mouse and key
+// events through the window: typing into the field and clicking elsewhere commits the search,
+// and whatever that search rebuilds, the click still lands safely.
+
+#include "framework/FrameworkTestProcessors.h"
+#include "presets/PackItem.h"
+#include "presets/PresetFolders.h"
+#include "presets/PresetItem.h"
+#include "presets/SearchLayout.h"
+#include "support/PeerEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace searchViewWindowTest
+{
+using namespace lumenara::test;
+
+namespace
+{
+    struct SearchViewWindow : ::testing::Test
+    {
+        void SetUp() override
+        {
+            PresetFolders::getUserPresets().deleteRecursively();
+            PresetFolders::getMachinePresets().deleteRecursively();
+
+            for (auto name : { "Preset 1", "Preset 2", "Other" })
+                ASSERT_TRUE (processor.saveCurrentPresetAs (name).wasOk());
+
+            juce::ValueTree night ("Preset");
+            night.setProperty ("name", "Night One", nullptr).setProperty ("pack", "Night Pack", nullptr);
+            processor.presetsTree.appendChild (night, nullptr);
+
+            view = std::make_unique<SearchLayout> (&processor);
+            view->setBounds (20, 20, 400, 500);
+            view->addToDesktop (0);
+            view->setVisible (true);
+            ASSERT_TRUE (pumpUntil ([this] { return view->isShowing() && tileNamed ("Night Pack") != nullptr; }, 10000));
+        }
+
+        void TearDown() override
+        {
+            if (view != nullptr)
+                view->removeFromDesktop();
+            view.reset();
+        }
+
+        SearchCols::PackColumn::PackItem* tileNamed (const juce::String& name) const
+        {
+            auto& tiles = view->getColumns().getPackColumn();
+            for (int i = 0; i < tiles.getNumTiles(); ++i)
+                if (tiles.getTile (i)->getNode()["name"].toString() == name)
+                    return tiles.getTile (i);
+            return nullptr;
+        }
+
+        juce::StringArray rowNames() const
+        {
+            juce::StringArray names;
+            auto& rows = view->getColumns().getPresetColumn();
+            for (int i = 0; i < rows.getNumRows(); ++i)
+                names.add (rows.getRow (i)->getNode()["name"].toString());
+            return names;
+        }
+
+        ScaleProcessor processor { "Lumenara Synth" };
+        std::unique_ptr<SearchLayout> view;
+    };
+}
+
+TEST_F (SearchViewWindow, AClickOnATileAfterTypingCommitsTheSearchAndLandsOnTheNewTiles)
+{
+    auto& box = view->getSearchBox();
+
+    for (auto tileName : { "Night Pack", "All" })
+    {
+        PeerEvents::click (box, { 10.0f, (float) box.getHeight() / 2.0f });
+        ASSERT_TRUE (box.isBeingEdited());
+        PeerEvents::key (box, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+        PeerEvents::type (box, "Preset 1");
+
+        // The press that takes the focus from the field commits the search, which rebuilds
+        // the tiles under the mouse; the press must not reach the tile it replaced.
+        auto* tile = tileNamed (tileName);
+        ASSERT_NE (tile, nullptr) << tileName;
+        PeerEvents::click (*tile, { 10.0f, 10.0f });
+
+        EXPECT_FALSE (box.isBeingEdited());
+        EXPECT_EQ (view->getSearchParams().searchText, "Preset 1");
+        ASSERT_TRUE (pumpUntil ([this] { return rowNames().contains ("Preset 1"); }, 10000)) << tileName;
+        EXPECT_FALSE (rowNames().contains ("Other"));
+    }
+}
+
+TEST_F (SearchViewWindow, TheWheelScrollsBothColumnsAndAClearedSearchListsEverythingAgain)
+{
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE (processor.saveCurrentPresetAs ("Many " + juce::String (i).paddedLeft ('0', 2)).wasOk());
+
+    // A search, then the field cleared with its "X": every preset is listed again.
+    auto& box = view->getSearchBox();
+    box.setText ("Preset", juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([this] { return rowNames().contains ("Preset 2") && ! rowNames().contains ("Many 00"); }, 10000));
+    PeerEvents::click (box, { (float) box.getWidth() - 4.0f, (float) box.getHeight() / 2.0f });
+    ASSERT_TRUE (pumpUntil ([this] { return rowNames().size() >= 43; }, 10000)) << rowNames().joinIntoString (", ");
+
+    auto& items = view->getColumns().getItemViewport();
+    ASSERT_TRUE (items.getVerticalScrollBar().isVisible());
+    ASSERT_EQ (items.getViewPositionY(), 0);
+
+    auto* row = view->getColumns().getPresetColumn().getRow (2);
+    ASSERT_NE (row, nullptr);
+    PeerEvents::wheel (*row, { 20.0f, 10.0f }, -0.5f);
+    EXPECT_GT (items.getViewPositionY(), 0) << "a wheel over a row scrolls the list";
+
+    const auto before = items.getViewPositionY();
+    PeerEvents::wheel (items, { 50.0f, 50.0f }, 0.5f);
+    EXPECT_LT (items.getViewPositionY(), before);
+
+    // While the field is edited too, and a click elsewhere still commits what was typed.
+    PeerEvents::click (box, { 10.0f, (float) box.getHeight() / 2.0f });
+    ASSERT_TRUE (box.isBeingEdited());
+    PeerEvents::type (box, "Many");
+    PeerEvents::wheel (items, { 50.0f, 50.0f }, -0.5f);
+    EXPECT_GT (items.getViewPositionY(), 0);
+    EXPECT_TRUE (box.isBeingEdited());
+
+    PeerEvents::click (*view->getColumns().getPackColumn().getTile (0), { 10.0f, 10.0f });
+    EXPECT_FALSE (box.isBeingEdited());
+    EXPECT_EQ (view->getSearchParams().searchText, "Many");
+}
+
+} // namespace searchViewWindowTest
