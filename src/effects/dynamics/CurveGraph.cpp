@@ -345,15 +345,21 @@ void CurveGraph::paintTrail (juce::Graphics& g)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto accent = findColour (StyleSheet::accentColourId);
 
-    // Older points fade and drift toward the lower middle.
-    trail.multiplyAllAlphas (0.9f);
-    const auto copy = trail.createCopy();
-    trail.clear (trail.getBounds());
+    // Older points fade and drift toward the lower middle: the picture is drawn, faded and
+    // scaled, into its spare copy in one pass, and the two change places.
+    if (spareTrail.getBounds() != trail.getBounds())
+        spareTrail = juce::Image (juce::Image::ARGB, trail.getWidth(), trail.getHeight(), true);
+    spareTrail.clear (spareTrail.getBounds());
+    {
+        juce::Graphics sg (spareTrail);
+        sg.setOpacity (0.9f);
+        sg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        sg.drawImageTransformed (trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h));
+    }
+    std::swap (trail, spareTrail);
+
     {
         juce::Graphics tg (trail);
-        tg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        tg.drawImageTransformed (copy, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h));
-
         const auto count = juce::jmin (processor->envelopeQueue->getNumReady(), processor->envelopeAfterGainQueue->getNumReady());
         processor->envelopeQueue->readToArray (&envelopeRing, readPosition);
         processor->envelopeAfterGainQueue->readToArray (&envelopeAfterGainRing, readPosition);

@@ -81,7 +81,7 @@ private:
     int selectedBank = -1;
     juce::Point<float> pressPosition;
 
-    juce::Image trail { juce::Image::ARGB, 400, 400, true };
+    juce::Image trail { juce::Image::ARGB, 400, 400, true }, spareTrail;
     juce::Path curvePath, previousCurvePath, morphPath;
     juce::Array<float> envelopeRing, envelopeAfterGainRing;
     int readPosition = 0;

@@ -149,6 +149,8 @@ WispcatchUI::WispcatchUI (WispcatchProcessor* p)
     addAndMakeVisible (imageView);
     imageView.vignette = true;
     imageView.placement = ImageBox::fillAndCrop;
+    // The picture changes seldom; the live meter and the knobs over it repaint often.
+    imageView.setBufferedToImage (true);
 
     browser->setAlpha (0.9f);
     addChildComponent (*browser);
