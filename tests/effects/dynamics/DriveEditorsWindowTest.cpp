@@ -191,9 +191,11 @@ TEST (DriveEditorsOnScreen, MoravellesCurveTakesNodesAndTheSoundFollowsIt)
     doubleClickThroughPeer (curve, spot);
     EXPECT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes);
 
-    // The curve on the screen moves with the nodes.
+    // The curve on the screen moves with the nodes (away from the floating panels, which
+    // lie over the curve's lower middle).
     const auto before = screen.pictureOf (curve);
-    doubleClickThroughPeer (curve, { 0.5f * (float) curve.getWidth(), 0.9f * (float) curve.getHeight() });
+    doubleClickThroughPeer (curve, { 0.6f * (float) curve.getWidth(), 0.4f * (float) curve.getHeight() });
+    ASSERT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes + 1);
     pumpMessages (60);
     EXPECT_GT (differingPixels (before, screen.pictureOf (curve)), 50);
 }
