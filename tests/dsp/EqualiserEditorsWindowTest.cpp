@@ -38,6 +38,7 @@ namespace
         ~EditorWindow()
         {
             juce::PopupMenu::dismissAllActiveMenus();
+            PeerInput (*editor).leave();
             editor->removeFromDesktop();
         }
 

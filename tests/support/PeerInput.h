@@ -43,6 +43,17 @@ namespace lumenara::test
             click (at);
         }
 
+        /** Takes the pointer off the window, as a hand leaving it. The mouse source keeps the
+            last position it was given, and a knob drag puts the screen's pointer back where
+            the drag began: a window shown later under either spot would find the mouse over
+            it. Both go to the screen's top-left corner. */
+        void leave()
+        {
+            move (target.getLocalPoint (nullptr, juce::Point<float> (0.0f, 0.0f)));
+            juce::Desktop::setMousePosition ({ 0, 0 });
+            pumpMessages (20);
+        }
+
         /** One wheel notch of the given size (0.1 or so is a typical notch). */
         void wheel (juce::Point<float> at, float deltaY)
         {

@@ -34,7 +34,11 @@ namespace
             pumpMessages (100);
         }
 
-        ~EditorWindow() { editor->removeFromDesktop(); }
+        ~EditorWindow()
+        {
+            PeerInput (*editor).leave();
+            editor->removeFromDesktop();
+        }
 
         View& view() { return *dynamic_cast<View*> (editor->getNativeUI()); }
 
