@@ -11,6 +11,16 @@
 #include "effects/dynamics/BitCrusherProcessor.h"
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/dynamics/MoravelleAP.h"
+#include "effects/dynamics/OverdriveProcessor.h"
+#include "effects/dynamics/ZestoraProcessor.h"
+#include "effects/modulation/ChorusProcessor.h"
+#include "effects/modulation/ConvolutionProcessor.h"
+#include "effects/modulation/DelayProcessor.h"
+#include "effects/modulation/FlangerProcessor.h"
+#include "effects/modulation/WispcatchProcessor.h"
+#include "effects/modulation/WispcatchUI.h"
 #include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
@@ -111,7 +121,7 @@ namespace EffectEditorsPaintBenchDetail
     };
 
     template <typename Processor>
-    void paintFrames (benchmark::State& state, Processor& processor)
+    void paintFrames (benchmark::State& state, Processor& processor, std::function<void (juce::Component&)> setUpView = {})
     {
         if (! isDisplayAvailable())
         {
@@ -120,6 +130,9 @@ namespace EffectEditorsPaintBenchDetail
         }
 
         LiveEditor live (processor);
+        if (setUpView)
+            setUpView (live.getView());
+
         for (auto _ : state)
         {
             state.PauseTiming();
@@ -178,3 +191,76 @@ static void BM_BitCrusherEditorFrame (benchmark::State& state)
     EffectEditorsPaintBenchDetail::paintFrames (state, crusher);
 }
 BENCHMARK (BM_BitCrusherEditorFrame)->Unit (benchmark::kMillisecond);
+
+// The drive, multiband, delay, chorus, flanger and space effects' editors, the same way.
+static void BM_MoravelleEditorFrame (benchmark::State& state)
+{
+    MoravelleAP moravelle;
+    moravelle.setMorphEnabled (true);
+    moravelle.getControlParameter (MoravelleAP::morphIndex)->updateValue (0.3f, true, 0.0);
+    EffectEditorsPaintBenchDetail::paintFrames (state, moravelle);
+}
+BENCHMARK (BM_MoravelleEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_MultibandCompressorEditorFrame (benchmark::State& state)
+{
+    MBandCompressorProcessor compressor;
+    EffectEditorsPaintBenchDetail::paintFrames (state, compressor);
+}
+BENCHMARK (BM_MultibandCompressorEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_ZestoraEditorFrame (benchmark::State& state)
+{
+    ZestoraProcessor zestora;
+    EffectEditorsPaintBenchDetail::paintFrames (state, zestora);
+}
+BENCHMARK (BM_ZestoraEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_OverdriveEditorFrame (benchmark::State& state)
+{
+    OverdriveProcessor overdrive;
+    EffectEditorsPaintBenchDetail::paintFrames (state, overdrive);
+}
+BENCHMARK (BM_OverdriveEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_DelayEditorFrame (benchmark::State& state)
+{
+    DelayProcessor delay;
+    EffectEditorsPaintBenchDetail::paintFrames (state, delay);
+}
+BENCHMARK (BM_DelayEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_ChorusEditorFrame (benchmark::State& state)
+{
+    ChorusProcessor chorus;
+    EffectEditorsPaintBenchDetail::paintFrames (state, chorus);
+}
+BENCHMARK (BM_ChorusEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_FlangerEditorFrame (benchmark::State& state)
+{
+    FlangerProcessor flanger;
+    EffectEditorsPaintBenchDetail::paintFrames (state, flanger);
+}
+BENCHMARK (BM_FlangerEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_ConvolutionEditorFrame (benchmark::State& state)
+{
+    ConvolutionProcessor convolver;
+    EffectEditorsPaintBenchDetail::paintFrames (state, convolver);
+}
+BENCHMARK (BM_ConvolutionEditorFrame)->Unit (benchmark::kMillisecond);
+
+static void BM_WispcatchEditorFrame (benchmark::State& state)
+{
+    // With its panel, meter and browser shown over the picture.
+    WispcatchProcessor wispcatch;
+    EffectEditorsPaintBenchDetail::paintFrames (state, wispcatch, [] (juce::Component& view)
+    {
+        auto& editor = dynamic_cast<WispcatchUI&> (view);
+        editor.getControlsButton().setToggleState (true, juce::sendNotificationSync);
+        editor.getBrowserButton().setToggleState (true, juce::sendNotificationSync);
+        editor.resized();
+    });
+}
+BENCHMARK (BM_WispcatchEditorFrame)->Unit (benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-# Each plug-in carries the default instrument and its factory preset in its own Resources
-# folder, so a copy installed anywhere (~/.vst3, ~/.lv2, an application folder) still plays it.
+# Each plug-in carries the default instrument, the space effect's default impulse and the
+# factory presets in its own Resources folder, so a copy installed anywhere (~/.vst3, ~/.lv2,
+# an application folder) still plays them.
 foreach(_format VST3 LV2 Standalone)
     set(_target LumenaraSynthPlugin_${_format})
     if(NOT TARGET ${_target})
@@ -16,5 +17,6 @@ foreach(_format VST3 LV2 Standalone)
     add_custom_command(TARGET ${_target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy_directory "${LUMENARA_DEFAULT_BANK_DIR}" "${_resources}/instruments/SampleBanks"
         COMMAND ${CMAKE_COMMAND} -E copy_directory "${LUMENARA_FACTORY_PRESETS_DIR}" "${_resources}/instruments/Presets"
+        COMMAND ${CMAKE_COMMAND} -E copy_directory "${LUMENARA_IMPULSES_DIR}" "${_resources}/instruments/Impulses"
         VERBATIM)
 endforeach()

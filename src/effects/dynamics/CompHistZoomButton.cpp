@@ -5,20 +5,26 @@
 #include "ui/style/StyleSheet.h"
 
 CompHistZoomButton::CompHistZoomButton (CompressorProcessor* c)
-    : processor (c)
+    : CompHistZoomButton (c->historyRate, 200.0f)
+{
+}
+
+CompHistZoomButton::CompHistZoomButton (std::atomic<float>& historyRate, float steps)
+    : rate (historyRate),
+      stepsPerPixel (steps)
 {
     setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
 void CompHistZoomButton::mouseDown (const juce::MouseEvent&)
 {
-    rateAtDragStart = processor->historyRate.load();
+    rateAtDragStart = rate.load();
 }
 
 void CompHistZoomButton::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto rate = rateAtDragStart + 200.0f * (float) e.getDistanceFromDragStartX() - 200.0f * (float) e.getDistanceFromDragStartY();
-    processor->historyRate = juce::jlimit (CompressorLevelHistory::slowestRate, CompressorLevelHistory::fastestRate, rate);
+    const auto wanted = rateAtDragStart + stepsPerPixel * (float) (e.getDistanceFromDragStartX() - e.getDistanceFromDragStartY());
+    rate = juce::jlimit (CompressorLevelHistory::slowestRate, CompressorLevelHistory::fastestRate, wanted);
     repaint();
 }
 
@@ -29,6 +35,6 @@ void CompHistZoomButton::paint (juce::Graphics& g)
         return;
 
     const auto bw = (float) getWidth();
-    const auto a = 0.25f * bw + 0.23f * bw * (processor->historyRate.load() - 100.0f) / 2000.0f;
+    const auto a = 0.25f * bw + 0.23f * bw * (rate.load() - 100.0f) / 2000.0f;
     style->zoomIcon.drawWithin (g, { bw / 2.0f - a, bw / 2.0f - a, 2.0f * a, 2.0f * a }, juce::RectanglePlacement::stretchToFit, 1.0f);
 }

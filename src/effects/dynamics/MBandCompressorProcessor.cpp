@@ -1,6 +1,6 @@
 #include "MBandCompressorProcessor.h"
+#include "MultibandCompressorUI.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -57,7 +57,7 @@ MBandCompressorProcessor::MBandCompressorProcessor()
 
 juce::Component* MBandCompressorProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new MBandCompressorUI (this);
 }
 
 void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,6 @@
 #include "MoravelleAP.h"
+#include "ShaperUI.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -182,7 +182,7 @@ MoravelleAP::~MoravelleAP() = default;
 
 juce::Component* MoravelleAP::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new MoravelleUI (this);
 }
 
 void MoravelleAP::setPlayHead (juce::AudioPlayHead* head)

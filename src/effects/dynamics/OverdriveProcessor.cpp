@@ -1,6 +1,6 @@
 #include "OverdriveProcessor.h"
+#include "OverdriveUI.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"
 
@@ -98,7 +98,7 @@ void OverdriveProcessor::shapePreGain()
 
 juce::Component* OverdriveProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new OverdriveUI (this);
 }
 
 void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* head)

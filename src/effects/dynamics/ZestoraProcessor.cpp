@@ -1,6 +1,6 @@
 #include "ZestoraProcessor.h"
+#include "ZestoraProcessorUI.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -76,7 +76,7 @@ ZestoraProcessor::ZestoraProcessor()
 
 juce::Component* ZestoraProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new ZestoraProcessorUI (this);
 }
 
 void ZestoraProcessor::setPlayHead (juce::AudioPlayHead* head)

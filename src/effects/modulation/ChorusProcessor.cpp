@@ -1,8 +1,8 @@
 #include "ChorusProcessor.h"
+#include "ChorusUI.h"
 
 #include "BlockView.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"
 
 ChorusProcessor::ChorusProcessor()
@@ -53,7 +53,7 @@ ChorusProcessor::ChorusProcessor()
 
 juce::Component* ChorusProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new ChorusUI (this);
 }
 
 void ChorusProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,6 @@
 #include "ConvolutionProcessor.h"
+#include "FIRImpulseFilterUI.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -46,7 +46,12 @@ ConvolutionProcessor::~ConvolutionProcessor()
 
 juce::Component* ConvolutionProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new FIRImpulseFilterUI (this);
+}
+
+juce::Component* ConvolutionProcessor::createIRGraph()
+{
+    return new IR_Histogram (this);
 }
 
 juce::File ConvolutionProcessor::getImpulseFolder()

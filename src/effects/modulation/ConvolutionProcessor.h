@@ -52,6 +52,9 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void valueChanged (juce::Value&) override {}
     juce::Component* createNativeUI() override;
+
+    /** A new picture of the impulse on this processor; the caller owns it. */
+    juce::Component* createIRGraph();
     void loadScene (juce::ValueTree) override;
     void saveScene (juce::ValueTree) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -1,9 +1,9 @@
 #include "DelayProcessor.h"
+#include "DelayUI.h"
 
 #include "DelayLine.h"
 #include "framework/EmbeddedScene.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
@@ -197,7 +197,7 @@ void DelayProcessor::attachLineLFOs()
 
 juce::Component* DelayProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new DelayUI (this);
 }
 
 void DelayProcessor::setPlayHead (juce::AudioPlayHead* head)

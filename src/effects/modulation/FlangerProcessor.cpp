@@ -1,8 +1,8 @@
 #include "FlangerProcessor.h"
+#include "FlangerUI.h"
 
 #include "BlockView.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "dsp/CopyToCircularBuffer.h"
 #include "framework/InternalPluginType.h"
 
@@ -76,7 +76,7 @@ FlangerProcessor::FlangerProcessor()
 
 juce::Component* FlangerProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new FlangerUI (this);
 }
 
 void FlangerProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,10 +1,11 @@
 #include "WispcatchProcessor.h"
+#include "WispcatchUI.h"
 
 #include "BlockView.h"
 #include "framework/EmbeddedScene.h"
 
-#include "dsp/AutoFilterControls.h"
 #include "framework/InternalPluginType.h"
+#include "framework/ShippedFiles.h"
 #include "presets/PresetAsset.h"
 
 namespace
@@ -89,6 +90,10 @@ WispcatchProcessor::WispcatchProcessor()
     initParams();
 
     apiAdaptor.addChangeListener (this);
+
+    // The shipped room plays from the start, so a new instance is never without a space, even
+    // before (or without) its default preset, whose asset it is.
+    convolver.loadImpulseFromFile (ShippedFiles::findImpulse (ShippedFiles::defaultImpulseName));
     loadPreset (defaultPresetName, false);
 }
 
@@ -99,7 +104,7 @@ WispcatchProcessor::~WispcatchProcessor()
 
 juce::Component* WispcatchProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new WispcatchUI (this);
 }
 
 void WispcatchProcessor::setPlayHead (juce::AudioPlayHead* head)
@@ -198,7 +203,11 @@ void WispcatchProcessor::saveScene (juce::ValueTree tree)
 
 void WispcatchProcessor::loadScene (juce::ValueTree tree)
 {
-    const auto asset = PresetAsset::getAssetFile (metaTree);
+    auto asset = PresetAsset::getAssetFile (metaTree);
+
+    // An impulse the product ships (the factory presets' own) needs no download.
+    if (! asset.existsAsFile())
+        asset = ShippedFiles::findImpulse (asset.getFileName());
 
     convolver.reset();
     if (asset.existsAsFile())

@@ -14,8 +14,10 @@
     an embedded compressor, mixed with the dry signal by "Mix" and scaled by "Out".
 
     The impulse is the preset's audio asset: loading a preset loads the asset's file into the
-    convolver, and when that file arrives later from the service it is loaded then. A new
-    instance asks for its default preset, so that it sounds like a fixed recorded space.
+    convolver, and when that file arrives later from the service it is loaded then; an asset
+    that the product ships (see ShippedFiles) is taken from there. A new instance plays the
+    shipped room "Default Room" at once and asks for its default preset "Default", whose asset
+    that room is, so that it sounds like a fixed recorded space.
 
     Parameter order (editors and MIDI maps address them by index; the identifiers are the scene
     keys): 0 "Mix", 1 "Push" ("PreGain", the compressor's input gain), 2 "PreDelay", 3 "Hi",

@@ -18,3 +18,14 @@ void paintHeader2 (juce::Graphics& g, juce::Component* c, const juce::String& ti
     g.setColour (c->findColour (StyleSheet::textColourId).withAlpha (0.5f));
     g.drawHorizontalLine ((int) area.getBottom() - 1, area.getX(), area.getRight());
 }
+
+void paintHeader (juce::Graphics& g, const juce::Component& c, const juce::String& title, juce::Rectangle<float> area)
+{
+    g.setColour (c.findColour (StyleSheet::paleAccentTextColourId));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (c.findColour (StyleSheet::lightAccentTextColourId));
+    g.setFont (juce::Font (10.0f, juce::Font::italic));
+    g.drawText (title.toUpperCase(), juce::Rectangle<float> (area.getX() + 10.0f, area.getY(), juce::jmax (area.getWidth() - 20.0f, 0.0f),
+                                                             juce::jmax (area.getHeight(), 0.0f)),
+                juce::Justification::centred, false);
+}

@@ -7,3 +7,8 @@
     capitals (italic, 10 points, shortened with an ellipsis when it does not fit) and a thin
     line along the bottom. Message thread. */
 void paintHeader2 (juce::Graphics& g, juce::Component* c, const juce::String& title, juce::Rectangle<float> area);
+
+/** Draws a section header bar over area in c's palette: a rounded bar (corner 4) in the pale
+    accent text colour, the title in capitals (italic, 10 points, in the light accent text
+    colour) centred 10 pixels in from either end, never shortened. Message thread. */
+void paintHeader (juce::Graphics& g, const juce::Component& c, const juce::String& title, juce::Rectangle<float> area);

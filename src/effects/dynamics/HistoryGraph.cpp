@@ -1,0 +1,336 @@
+#include "HistoryGraph.h"
+
+#include "ui/style/StyleSheet.h"
+
+HistoryGraph::HistoryGraph (MoravelleAP* p)
+    : processor (p),
+      zoomButton (p->historyRate, 50.0f)
+{
+    setOpaque (true);
+    input.insertMultiple (0, floorDb, 500);
+    output.insertMultiple (0, floorDb, 500);
+    gain.insertMultiple (0, 0.0f, 500);
+
+    infoButton.setTooltip ("info");
+    infoButton.setClickingTogglesState (true);
+    infoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::lightblue);
+    infoButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightblue);
+    infoButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    infoButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    infoButton.onClick = [this] { repaint(); };
+
+    zoomButton.setTooltip ("Drag to zoom the history");
+    addAndMakeVisible (infoButton);
+    addAndMakeVisible (zoomButton);
+
+    // Settings come from a file: a separator outside its range is taken back into it.
+    const auto& settings = processor->settingsTree;
+    infoButton.setToggleState ((bool) settings.getProperty ("infoEnabled", true), juce::dontSendNotification);
+    const auto stored = (float) settings.getProperty ("graph_separator_prop", 0.15f);
+    separatorProportion = std::isfinite (stored) ? juce::jlimit (minSeparator, maxSeparator, stored) : 0.15f;
+}
+
+HistoryGraph::~HistoryGraph()
+{
+    processor->setSetting ("infoEnabled", infoButton.getToggleState());
+    processor->setSetting ("graph_separator_prop", separatorProportion);
+}
+
+//==============================================================================
+float HistoryGraph::levelY (float dB) const noexcept
+{
+    const auto top = getSeparatorY() + 10.0f;
+    const auto p = std::pow (juce::jlimit (0.0f, 1.0f, dB / floorDb), 2.0f / 3.0f);
+    return top + ((float) getHeight() - top - 10.0f) * p;
+}
+
+float HistoryGraph::gainY (float dB) const noexcept
+{
+    const auto s = getSeparatorY();
+    const auto f = dB < -60.0f ? 1.0f : 1.0f - (juce::jmin (dB, 60.0f) + 60.0f) / 120.0f;
+    return juce::jlimit (0.0f, s, 4.0f + (s - 20.0f) * f);
+}
+
+bool HistoryGraph::transportPlays() const
+{
+    const auto position = sharedData->playHead.getPosition();
+    return position.hasValue() && position->getIsPlaying();
+}
+
+bool HistoryGraph::onGrip (juce::Point<float> p) const noexcept
+{
+    return infoButton.getToggleState() && std::abs (p.y - getSeparatorY()) < 10.0f && p.x < 30.0f;
+}
+
+//==============================================================================
+void HistoryGraph::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    if (w < 30 || h < 30)
+        return;
+
+    historyImage = historyImage.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+    input.clearQuick();
+    output.clearQuick();
+    gain.clearQuick();
+    input.insertMultiple (0, floorDb, w);
+    output.insertMultiple (0, floorDb, w);
+    gain.insertMultiple (0, 0.0f, w);
+    writePosition %= w;
+    needsFullRedraw = true;
+
+    zoomButton.setBounds (w - 25, 3, 22, 22);
+    infoButton.setBounds (w - 50, 4, 22, 22);
+    repaint();
+}
+
+void HistoryGraph::lookAndFeelChanged()
+{
+    needsFullRedraw = true;
+}
+
+void HistoryGraph::refreshHistory()
+{
+    const auto reading = transportPlays() && ! isMouseButtonDown();
+    if (! reading && ! needsFullRedraw)
+        return;
+
+    auto n = 0;
+    if (reading && (processor->inputLevelQueue->getNumReady() >= 10 || needsFullRedraw))
+    {
+        const auto a = processor->inputLevelQueue->readToArray (&input, writePosition);
+        const auto b = processor->gainQueue->readToArray (&gain, writePosition);
+        const auto c = processor->outputLevelQueue->readToArray (&output, writePosition);
+        n = juce::jmin (a, b, c);
+        writePosition = (writePosition + n) % juce::jmax (1, input.size());
+    }
+    else if (! needsFullRedraw)
+    {
+        return;
+    }
+
+    if (needsFullRedraw)
+    {
+        n = historyImage.getWidth();
+        needsFullRedraw = false;
+    }
+
+    drawNewColumns (n);
+}
+
+void HistoryGraph::drawNewColumns (int n)
+{
+    const auto width = historyImage.getWidth(), height = historyImage.getHeight();
+    n = juce::jmin (n, width);
+    if (n <= 0)
+        return;
+
+    if (n < width)
+        historyImage.moveImageSection (0, 0, n, 0, width - n, height);
+    historyImage.clear ({ width - n, 0, n, height });
+
+    const auto length = input.size();
+    juce::Path in, out, gr;
+    const auto startX = (float) (width - n - 1);
+    in.startNewSubPath (startX, lastInputY);
+    out.startNewSubPath (startX, lastOutputY);
+    gr.startNewSubPath (startX, lastGainY);
+
+    for (int k = 1; k <= n; ++k)
+    {
+        const auto i = ((writePosition - n + k - 1) % length + length) % length;
+        const auto x = (float) (width - n + k - 1);
+        lastInputY = levelY (input[i]);
+        lastOutputY = levelY (output[i]);
+        lastGainY = gainY (gain[i]);
+        in.lineTo (x, lastInputY);
+        out.lineTo (x, lastOutputY);
+        gr.lineTo (x, lastGainY);
+    }
+
+    const auto areaOf = [height, startX] (const juce::Path& line)
+    {
+        auto area = line;
+        area.lineTo (area.getCurrentPosition().x, (float) height);
+        area.lineTo (startX, (float) height);
+        area.closeSubPath();
+        return area;
+    };
+
+    juce::Graphics g (historyImage);
+    const auto h = (float) height;
+    const auto shaded = [h] (juce::Colour c, float top, float mid, float low, float bottomAlpha)
+    {
+        juce::ColourGradient gradient (c.withMultipliedBrightness (top), 0.0f, 0.0f, c.withAlpha (bottomAlpha), 0.0f, h, false);
+        gradient.addColour (0.69, c.withMultipliedBrightness (mid));
+        gradient.addColour (0.72, c.withMultipliedBrightness (low));
+        gradient.addColour (0.75, juce::Colours::black.withAlpha (c.getFloatAlpha()));
+        return gradient;
+    };
+
+    const auto inColour = findColour (StyleSheet::panelColourId).withRotatedHue (-0.07f).withMultipliedSaturation (0.8f);
+    const auto outColour = findColour (StyleSheet::raisedPanelColourId);
+
+    g.setGradientFill (shaded (inColour, 0.4f, 0.3f, 0.1f, 0.0f));
+    g.fillPath (areaOf (in));
+    g.setGradientFill (shaded (inColour.brighter (0.6f), 1.0f, 0.8f, 0.5f, 0.0f));
+    g.strokePath (in, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved));
+
+    g.setGradientFill (juce::ColourGradient (outColour.withAlpha (0.5f), 0.0f, 0.0f, outColour.withAlpha (0.25f), 0.0f, h, false));
+    g.fillPath (areaOf (out));
+    g.setGradientFill (shaded (outColour.brighter (0.6f), 1.0f, 0.9f, 0.7f, 0.3f));
+    g.strokePath (out, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved));
+
+    const auto accent = findColour (StyleSheet::accentColourId);
+    g.setGradientFill (juce::ColourGradient (accent, 0.0f, 0.0f, accent.withRotatedHue (0.1f).withMultipliedLightness (1.5f), 0.0f,
+                                             juce::jmax (1.0f, getSeparatorY()), false));
+    g.strokePath (gr, juce::PathStrokeType (0.7f));
+}
+
+//==============================================================================
+void HistoryGraph::paint (juce::Graphics& g)
+{
+    refreshHistory();
+    refreshColors();
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto deep = findColour (StyleSheet::deepBackgroundColourId);
+    g.fillAll (deep);
+
+    // The glow follows the output level.
+    const auto level = juce::jmax (processor->outNode.getOutputLevel (0), processor->outNode.getOutputLevel (1));
+    const auto dB = level > 0.0f ? 20.0f * std::log10 (level) : -40.0f;
+    const auto lit = juce::jlimit (0.0f, 1.0f, (dB + 60.0f) / 60.0f);
+    const auto glow = findColour (StyleSheet::panelColourId).withBrightness (0.6f).withSaturation (0.7f)
+                          .withRotatedHue (0.1f * lit).withMultipliedLightness (1.0f + 0.3f * lit).withAlpha (0.66f);
+    juce::ColourGradient background (deep.withAlpha (0.0f), 0.0f, getSeparatorY(), deep.withAlpha (0.0f), 0.0f, h, false);
+    background.addColour (0.5, glow);
+    g.setGradientFill (background);
+    g.fillRect (0.0f, getSeparatorY(), w, h - getSeparatorY());
+
+    g.drawImageAt (historyImage, 0, 0);
+
+    if (infoButton.getToggleState() || isMouseButtonDown())
+        paintOverlay (g);
+}
+
+void HistoryGraph::paintOverlay (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto s = getSeparatorY();
+    const auto raised = findColour (StyleSheet::raisedPanelColourId);
+    const auto text = findColour (StyleSheet::textColourId);
+    const auto accent = findColour (StyleSheet::accentColourId);
+    g.setFont (12.0f);
+
+    // The readout of the column under the pointer, newest at the right edge.
+    const auto mouse = getMouseXYRelative();
+    if ((isMouseButtonDown() || (! transportPlays() && isMouseOver())) && mouse.x > 0 && ! input.isEmpty())
+    {
+        const auto length = input.size();
+        const auto i = ((writePosition + length + mouse.x - getWidth()) % length + length) % length;
+        const std::tuple<const char*, float, float, bool> rows[] { { "IN ", input[i], levelY (input[i]), false },
+                                                                   { "OUT ", output[i], levelY (output[i]), false },
+                                                                   { "GR ", gain[i], gainY (gain[i]), true } };
+        for (const auto& [name, value, y, isGain] : rows)
+        {
+            const juce::Rectangle<float> box ((float) mouse.x + 3.0f, y - 10.0f, 80.0f, 20.0f);
+            g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.6f));
+            g.fillRoundedRectangle (box, 6.0f);
+            g.setColour ((isGain ? accent : text).withMultipliedBrightness (1.2f));
+            g.fillEllipse ((float) mouse.x - 2.0f, y - 2.0f, 4.0f, 4.0f);
+            g.drawText (juce::String (name) + juce::String (value, 1) + " dB", box, juce::Justification::centred, false);
+        }
+    }
+
+    g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.8f));
+    g.fillRect (0.0f, 0.0f, w, juce::jmin (22.0f, h));
+    g.setFont (10.0f);
+
+    // The separator and its grip.
+    g.setColour (findColour (StyleSheet::deepBackgroundColourId));
+    g.fillRect (0.0f, s - 3.0f, w, 6.0f);
+    g.setColour (juce::Colours::lightblue.withAlpha (0.7f));
+    for (auto [x1, y1, x2, y2] : { std::array<float, 4> { 2, -2, 10, -3 }, { 2, 2, 10, 3 }, { 2, 0, 18, 0 }, { 10, -3, 18, -2 }, { 10, 3, 18, 2 } })
+        g.drawLine (x1, s + y1, x2, s + y2, 1.0f);
+
+    const auto grid = [&] (float y, float alpha)
+    {
+        g.setColour (raised.withAlpha (alpha));
+        g.drawHorizontalLine ((int) y, 4.0f, w - 4.0f);
+    };
+
+    for (auto dB : { 0.0f, -1.0f, -3.0f })
+        grid (levelY (dB), 0.2f);
+    for (auto dB : { 0.0f, -1.0f, -3.0f, -6.0f, -9.0f, -12.0f, -18.0f, -24.0f })
+        grid (levelY (dB), (dB == -6.0f || dB == -12.0f || dB == -24.0f) ? 0.2f : 0.1f);
+
+    g.setColour (text);
+    auto lastLabel = -1000.0f;
+    for (auto v : { 0, 1, 3, 6, 12, 24, 48, 60 })
+    {
+        const auto y = levelY ((float) -v) - 10.0f;
+        if (lastLabel < -999.0f || y > lastLabel + 10.0f)
+        {
+            g.drawText (juce::String (v), juce::Rectangle<float> (0.0f, y, 20.0f, 20.0f), juce::Justification::centred, false);
+            lastLabel = y;
+        }
+    }
+
+    for (auto v : { -3.0f, 3.0f })
+        grid (gainY (v), 0.2f);
+    for (auto v : { 0.0f, 1.0f, 3.0f, 6.0f, 9.0f, 12.0f, 18.0f, 24.0f })
+    {
+        grid (gainY (-v), 0.1f);
+        grid (gainY (v), 0.1f);
+    }
+
+    g.setColour (accent.withMultipliedBrightness (1.2f));
+    auto lastBelow = gainY (0.0f) - 10.0f, lastAbove = gainY (0.0f) - 10.0f;
+    for (auto v : { 1, 3, 6, 12, 24, 48, 60 })
+    {
+        if (const auto y = gainY ((float) -v) - 10.0f; y > lastBelow + 10.0f)
+        {
+            g.drawText ("-" + juce::String (v), juce::Rectangle<float> (0.0f, y, 20.0f, 20.0f), juce::Justification::centred, false);
+            lastBelow = y;
+        }
+        if (const auto y = gainY ((float) v) - 10.0f; y > 0.0f && y < lastAbove - 10.0f)
+        {
+            g.drawText (juce::String (v), juce::Rectangle<float> (0.0f, y, 20.0f, 20.0f), juce::Justification::centred, false);
+            lastAbove = y;
+        }
+    }
+
+    sheen.paintCached (g, *this, raised.interpolatedWith (juce::Colours::white, 0.33f), { getWidth(), getHeight() });
+}
+
+//==============================================================================
+void HistoryGraph::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (onGrip (e.position) ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
+    if (! transportPlays())
+        repaint();
+}
+
+void HistoryGraph::mouseDown (const juce::MouseEvent& e)
+{
+    draggingSeparator = onGrip (e.position);
+}
+
+void HistoryGraph::mouseDrag (const juce::MouseEvent& e)
+{
+    if (draggingSeparator && getHeight() > 0)
+    {
+        separatorProportion = juce::jlimit (minSeparator, maxSeparator, e.position.y / (float) getHeight());
+        needsFullRedraw = true;
+        if (auto* parent = getParentComponent())
+            parent->resized();
+    }
+    repaint();
+}
+
+void HistoryGraph::mouseUp (const juce::MouseEvent&)
+{
+    draggingSeparator = false;
+    repaint();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "CompHistZoomButton.h"
+#include "MoravelleAP.h"
+
+#include "ui/style/ScreenSheen.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+/** Moravelle's scrolling level history: one pixel column per history value, newest at the
+    right. The lower area shows the input and output levels as filled curves, the upper strip
+    the gain the effect applies as a thin trace, behind them a glow that follows the output
+    level. The "i" switch adds a decibel grid, scale labels, the separator's grip and, while
+    the mouse is pressed or the transport stopped, a readout of the column under the pointer.
+    The separator between strip and level area can be dragged from its grip (the editor lines
+    the curve editor up with the level scale); the zoom handle sets how many history values a
+    second the processor produces.
+
+    The history moves only while the transport plays and no mouse button is held on it. The
+    info switch and the separator are kept in the processor's per-plugin settings
+    ("infoEnabled", "graph_separator_prop").
+
+    Message thread only; the processor is not owned and outlives the view. The queues are read
+    when the view paints; only the newest columns are drawn, the picture scrolls by moving its
+    pixels. */
+class HistoryGraph : public SyncRepaintComponent
+{
+public:
+    static constexpr float floorDb = -60.0f;
+    static constexpr float minSeparator = 0.1f, maxSeparator = 0.7f;
+
+    explicit HistoryGraph (MoravelleAP* processor);
+    ~HistoryGraph() override;
+
+    /** The separator's height, and where a level and a gain stand on their scales. */
+    float getSeparatorY() const noexcept { return separatorProportion * (float) getHeight(); }
+    float levelY (float dB) const noexcept;
+    float gainY (float dB) const noexcept;
+
+    /** Brings the picture up to date with the queues; called first thing in paint. */
+    void refreshHistory();
+
+    float getSeparatorProportion() const noexcept   { return separatorProportion; }
+    int getRingLength() const noexcept              { return input.size(); }
+    int getWritePosition() const noexcept           { return writePosition; }
+    const juce::Image& getHistoryImage() const noexcept { return historyImage; }
+    juce::TextButton& getInfoButton() noexcept      { return infoButton; }
+    CompHistZoomButton& getZoomButton() noexcept    { return zoomButton; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    bool transportPlays() const;
+    bool onGrip (juce::Point<float>) const noexcept;
+    void drawNewColumns (int n);
+    void paintOverlay (juce::Graphics&);
+
+    MoravelleAP* processor;
+    juce::Image historyImage { juce::Image::ARGB, 400, 400, true };
+    juce::Array<float> input, output, gain;
+    int writePosition = 0;
+    float lastInputY = 100.0f, lastOutputY = 100.0f, lastGainY = 100.0f;
+    bool needsFullRedraw = true;
+    float separatorProportion = 0.15f;
+    bool draggingSeparator = false;
+    juce::TextButton infoButton { "i" };
+    CompHistZoomButton zoomButton;
+    ScreenSheen sheen;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
+};
