@@ -331,6 +331,15 @@ private:
 
     // A stop asked for by another thread than the audio thread, done at the next block.
     std::atomic<bool> stopPending { false };
+
+    // Under "Sync Lock" the speed that fits the host's tempo, worked out every block (0 when
+    // the player does not follow the host); "Tempo" shows it.
+    std::atomic<double> syncedTempo { 0.0 };
+
+    // Samples for which the fader may still have something to add: it is skipped after that.
+    int fadeSamplesLeft = 0;
+    void addFade (double from, const juce::AudioBuffer<float>& source, float speed, int offset);
+    void processFades (int start, int end);
     bool wasPlaying = false;
     double sampleRate = 44100.0;
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };

@@ -33,8 +33,26 @@ double SamplePlayer::currentRate() const
 {
     // Under tempo sync "Tempo" is the speed that fits the loop (or track) to the host's
     // measures, so it plays at that speed on top of "Freq" and "Speed".
-    return (double) paramValue (freqParam) * std::pow (2.0, (double) paramValue (speedParam) / 12.0)
-         * (double) paramValue (tempoParam);
+    const auto synced = syncedTempo.load();
+    const auto speed = paramValue (speedParam);
+    return (double) paramValue (freqParam) * (speed == 0.0f ? 1.0 : std::pow (2.0, (double) speed / 12.0))
+         * (synced > 0.0 ? synced : (double) paramValue (tempoParam));
+}
+
+void SamplePlayer::addFade (double from, const juce::AudioBuffer<float>& source, float speed, int offset)
+{
+    skipFader.addFade (from, source, 1.0f, speed, offset);
+    fadeSamplesLeft = offset + 2 * skipFader.getFadeLength() + 1;
+}
+
+void SamplePlayer::processFades (int start, int end)
+{
+    // Once its fades have run out the fader would only multiply by 1 and add zeros.
+    if (fadeSamplesLeft <= 0 || end <= start)
+        return;
+
+    skipFader.processFades (juce::dsp::AudioBlock<float> (playBuffer).getSubBlock ((size_t) start, (size_t) (end - start)));
+    fadeSamplesLeft -= end - start;
 }
 
 //==============================================================================
@@ -349,7 +367,7 @@ void SamplePlayer::applyPendingStop()
         return;
 
     const auto r = freqPath.isEmpty() ? rateSmoother.current : freqPath.getLast();
-    skipFader.addFade (position.load(), clip->getBuffer(), 1.0f, r, 0);
+    addFade (position.load(), clip->getBuffer(), r, 0);
 }
 
 void SamplePlayer::buildOutput (juce::AudioBuffer<float>& buffer)
@@ -360,7 +378,7 @@ void SamplePlayer::buildOutput (juce::AudioBuffer<float>& buffer)
     if (! access || (! clipReady() && ! isRecording()))
     {
         blockPoints.clear();
-        skipFader.processFades (playBuffer);
+        processFades (0, n);
         return;
     }
 
@@ -386,7 +404,7 @@ void SamplePlayer::buildOutput (juce::AudioBuffer<float>& buffer)
 
     if (blockPoints.isEmpty() && ! playing)
     {
-        skipFader.processFades (playBuffer);
+        processFades (0, n);
         return;
     }
 
@@ -422,7 +440,7 @@ void SamplePlayer::buildOutput (juce::AudioBuffer<float>& buffer)
                 p = std::fmod (p + length, length);
         }
 
-        skipFader.processFades (juce::dsp::AudioBlock<float> (playBuffer).getSubBlock ((size_t) s, (size_t) (o - s)));
+        processFades (s, o);
 
         setPlayState (Playing);
 
@@ -435,7 +453,7 @@ void SamplePlayer::buildOutput (juce::AudioBuffer<float>& buffer)
             resamplerL.resampleConstantRate (fadeBuffer.getWritePointer (0), source.getReadPointer (0), (int) length, (float) p, fadeCount, r, loop);
             resamplerR.resampleConstantRate (fadeBuffer.getWritePointer (1), source.getReadPointer (juce::jmin (1, source.getNumChannels() - 1)),
                                              (int) length, (float) p, fadeCount, r, loop);
-            skipFader.addFade (0.0, fadeBuffer, 1.0f, 1.0f, 0);
+            addFade (0.0, fadeBuffer, 1.0f, 0);
         }
 
         p = point.position;
@@ -451,7 +469,7 @@ void SamplePlayer::buildOutput (juce::AudioBuffer<float>& buffer)
             p = std::fmod (p + length, length);
     }
 
-    skipFader.processFades (juce::dsp::AudioBlock<float> (playBuffer).getSubBlock ((size_t) s, (size_t) (n - s)));
+    processFades (s, n);
     position = p;
     blockPoints.clear();
 

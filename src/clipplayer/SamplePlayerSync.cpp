@@ -202,27 +202,33 @@ void SamplePlayer::setClipLength (int newLength, bool clearContent)
 void SamplePlayer::followTransportTempo (const juce::AudioPlayHead::PositionInfo& pos)
 {
     // Under "Sync Lock" a loop and a track keep to the host's tempo as it is now, not as it
-    // was when the clip was loaded or resynchronised.
-    if (! isParamOn (syncLockParam) || isRecording() || ! clipReady())
-        return;
-
+    // was when the clip was loaded or resynchronised; "Tempo" shows the speed (to a part in a
+    // thousand, so that a drifting host does not announce a change every block).
     double tempo = 0.0;
-    if (isTrack() || getPlayMode() == Track)
+
+    if (isParamOn (syncLockParam) && ! isRecording() && clipReady())
     {
-        const auto bpm = ClipTempo::bpmOf (pos);
-        tempo = bpm == 0.0 ? 1.0 : bpm / juce::jmax (1.0, (double) clipBpm.load());
+        if (isTrack() || getPlayMode() == Track)
+        {
+            const auto bpm = ClipTempo::bpmOf (pos);
+            tempo = bpm == 0.0 ? 1.0 : bpm / juce::jmax (1.0, (double) clipBpm.load());
+        }
+        else if (getPlayMode() == Loop)
+        {
+            tempo = calculateSyncTempo();
+        }
     }
-    else if (getPlayMode() == Loop)
+
+    if (tempo <= 0.0)
     {
-        tempo = calculateSyncTempo();
-    }
-    else
-    {
+        syncedTempo = 0.0;
         return;
     }
 
     tempo = juce::jlimit (0.125, 8.0, tempo);
-    if (std::abs (tempo - (double) paramValue (tempoParam)) > 1.0e-5 * tempo)
+    syncedTempo = tempo;
+
+    if (std::abs (tempo - (double) paramValue (tempoParam)) > 1.0e-3 * tempo)
         setParam (tempoParam, (float) tempo);
 }
 

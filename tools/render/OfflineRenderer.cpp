@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "ClipPlayerHosting.h"
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
 #include "PresetHosting.h"
@@ -194,12 +195,13 @@ juce::Result OfflineRenderer::openInput (std::unique_ptr<juce::AudioFormatReader
     return juce::Result::ok();
 }
 
-juce::int64 OfflineRenderer::lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input) const
+juce::int64 OfflineRenderer::lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input,
+                                              double clipSeconds) const
 {
     if (options.seconds > 0.0)
         return (juce::int64) std::ceil (options.seconds * options.sampleRate);
 
-    double content = midi.getEndTime();
+    double content = juce::jmax (midi.getEndTime(), clipSeconds);
     if (input != nullptr)
         content = juce::jmax (content, (double) input->lengthInSamples / options.sampleRate);
     if (options.toneHz > 0.0 && content <= 0.0)
@@ -237,7 +239,6 @@ juce::Result OfflineRenderer::run()
     if (auto r = loadInstrument(); r.failed())
         return r;
 
-    const auto totalSamples = lengthInSamples (midi, input.get());
     const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels(), 1);
     const auto outChannels = juce::jmax (processor.getTotalNumOutputChannels(), 1);
 
@@ -273,9 +274,15 @@ juce::Result OfflineRenderer::run()
     double tonePhase = 0.0;
     int nextEvent = 0;
 
+    ClipPlayerSession clipPlayer (processor, options);
+    if (auto r = clipPlayer.prepare (midi); r.failed())
+        return r;
+
     // The chain effects and parameters asked for go in over whatever the state brought.
     if (auto r = setUpHostedProcessor (processor, options); r.failed())
         return r;
+
+    const auto totalSamples = lengthInSamples (midi, input.get(), clipPlayer.getContentSeconds());
 
     for (juce::int64 pos = 0; pos < totalSamples; pos += options.blockSize)
     {
@@ -313,10 +320,14 @@ juce::Result OfflineRenderer::run()
             }
         }
 
+        clipPlayer.beforeBlock (pos);
+
         {
             const juce::ScopedLock sl (processor.getCallbackLock());
             processor.processBlock (buffer, midiBlock);
         }
+
+        clipPlayer.afterBlock();
 
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
             return juce::Result::fail ("write failed for " + options.output.getFullPathName());

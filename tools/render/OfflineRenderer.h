@@ -45,7 +45,7 @@ private:
     juce::Result saveState();
     juce::Result savePreset();
     juce::Result openInput (std::unique_ptr<juce::AudioFormatReader>& reader);
-    juce::int64 lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input) const;
+    juce::int64 lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input, double clipSeconds) const;
 
     juce::AudioProcessor& processor;
     RenderOptions options;

@@ -2,6 +2,7 @@
 // its internal effects instead) and renders MIDI and audio to a WAV file, with the message
 // thread running as in a real host.
 
+#include "ClipPlayerHosting.h"
 #include "EffectHosting.h"
 #include "OfflineRenderer.h"
 #include "ParameterSetting.h"
@@ -65,7 +66,11 @@ int main (int argc, char* argv[])
     auto refuse = [] (const juce::Result& r) { std::cerr << "lumenara-render: " << r.getErrorMessage() << std::endl; return 2; };
 
     std::unique_ptr<juce::AudioProcessor> processor;
-    if (options.processorName.isNotEmpty())
+    if (lumenara::render::isClipPlayerName (options.processorName))
+    {
+        processor = lumenara::render::createClipPlayer();
+    }
+    else if (options.processorName.isNotEmpty())
     {
         lumenara::render::InternalEffectEntry effect;
         if (auto r = lumenara::render::findInternalEffect (options.processorName, effect); r.failed())

@@ -1,0 +1,164 @@
+#include "ClipPlayerHosting.h"
+
+#include "clipplayer/SamplePlayer.h"
+
+#include <set>
+
+namespace lumenara::render
+{
+
+namespace ClipPlayerHostingDetail
+{
+    void onMessageThread (std::function<void()> fn)
+    {
+        auto* mm = juce::MessageManager::getInstance();
+        if (mm->isThisTheMessageThread())
+        {
+            fn();
+            return;
+        }
+
+        mm->callFunctionOnMessageThread ([] (void* f) -> void* { (*static_cast<std::function<void()>*> (f))(); return nullptr; }, &fn);
+    }
+
+    /** Waits while busy() holds, up to a bound (the player's own work never takes that long). */
+    bool waitWhile (const std::function<bool()>& busy, int timeoutMs = 60000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (busy())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep (2);
+        }
+        return true;
+    }
+
+    int playModeFor (const juce::String& name)
+    {
+        const juce::StringArray names { "loop", "drum", "sample", "track" };
+        return names.indexOf (name.trim(), true);
+    }
+}
+
+bool isClipPlayerName (const juce::String& name)
+{
+    return name.trim().equalsIgnoreCase ("Sample Player");
+}
+
+std::unique_ptr<InternalPlugin> createClipPlayer()
+{
+    auto player = std::make_unique<SamplePlayer>();
+    player->setAsMasterProcessor (true);
+    player->initParams();
+    return player;
+}
+
+ClipPlayerSession::ClipPlayerSession (juce::AudioProcessor& p, const RenderOptions& o)
+    : player (dynamic_cast<SamplePlayer*> (&p)), options (o)
+{
+}
+
+juce::Result ClipPlayerSession::prepare (const juce::MidiMessageSequence& midi)
+{
+    using namespace ClipPlayerHostingDetail;
+
+    if (player == nullptr)
+    {
+        if (options.clipFile != juce::File() || options.playMode.isNotEmpty() || options.recordSeconds > 0.0)
+            return juce::Result::fail ("--clip, --play-mode and --record need --processor \"Sample Player\"");
+        return juce::Result::ok();
+    }
+
+    if (options.playMode.isNotEmpty())
+        onMessageThread ([this] { player->setPlayMode ((SamplePlayer::PlayMode) playModeFor (options.playMode)); });
+
+    if (options.clipFile != juce::File())
+    {
+        onMessageThread ([this] { player->loadAudio (options.clipFile); });
+
+        if (! waitWhile ([this] { return player->isLoading(); }))
+            return juce::Result::fail ("the clip " + options.clipFile.getFullPathName() + " did not finish loading");
+
+        // The player takes the loaded clip in on the message thread (tempo, loop length).
+        onMessageThread ([] {});
+
+        if (! player->getClip().hasAudio())
+            return juce::Result::fail ("not a readable audio file: " + options.clipFile.getFullPathName());
+    }
+
+    // Every note of the MIDI plays the clip ("Play", which keeps the note's velocity); its end
+    // is a release.
+    std::set<std::pair<int, int>> notes;
+    for (const auto* e : midi)
+        if (e->message.isNoteOn())
+            notes.insert ({ e->message.getChannel(), e->message.getNoteNumber() });
+
+    auto* play = player->getControlParameter (SamplePlayer::playParam);
+    for (const auto& [channel, note] : notes)
+        play->mapMidiCommand (MidiMessageParsed (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), juce::String()));
+
+    // Offline, blocks follow each other faster than hands: two notes are never a double tap.
+    player->setDoubleTapStacks (false);
+
+    launchAtStart = notes.empty();
+    recordingAsked = options.recordSeconds > 0.0;
+    return juce::Result::ok();
+}
+
+double ClipPlayerSession::getContentSeconds() const
+{
+    if (player == nullptr || player->getSampleRate() <= 0.0)
+        return 0.0;
+
+    return (double) player->getClip().getLength() / player->getSampleRate();
+}
+
+void ClipPlayerSession::beforeBlock (juce::int64 position)
+{
+    if (player == nullptr)
+        return;
+
+    if (position == 0)
+    {
+        const auto hasClip = player->getClip().hasAudio();
+
+        if (launchAtStart && hasClip)
+        {
+            auto* launch = player->getControlParameter (SamplePlayer::launchParam);
+            launch->updateValue (1.0f, true, 0.0);
+            if (player->getPlayMode() != SamplePlayer::Sample)
+                launch->updateValue (0.0f, true, 0.0);
+        }
+
+        if (recordingAsked)
+        {
+            if (hasClip)
+                player->setStacking (true, true);
+            else
+                player->recordNewClip();
+        }
+    }
+
+    if (recordingAsked && ! recordingEnded && (double) position >= options.recordSeconds * options.sampleRate)
+    {
+        recordingEnded = true;
+
+        if (player->isRecording())
+            player->triggerStopRecording();
+        else if (player->isStacking())
+            player->setStacking (false, true);
+    }
+}
+
+void ClipPlayerSession::afterBlock()
+{
+    if (player == nullptr || ! recordingEnded || player->isRecording())
+        return;
+
+    // A loop recording has just ended at its measure point: it is folded and starts playing
+    // before the next block, as it would in the time a real-time host takes for a block.
+    ClipPlayerHostingDetail::waitWhile ([this] { return player->isRecordThreadRunning() || player->isStopRecordingRequested(); });
+}
+
+} // namespace lumenara::render
