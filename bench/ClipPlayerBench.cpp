@@ -16,7 +16,9 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-namespace ClipPlayerBenchDetail
+namespace clipPlayerBench
+{
+namespace
 {
     constexpr double rate = 48000.0;
 
@@ -79,11 +81,10 @@ namespace ClipPlayerBenchDetail
     {
         return (juce::int64) ::mallinfo2().uordblks;
     }
-}
+} // namespace
 
-static void clipPlayersAtChangingSpeeds (benchmark::State& state)
+void clipPlayersAtChangingSpeeds (benchmark::State& state)
 {
-    using namespace ClipPlayerBenchDetail;
     const auto players = (int) state.range (0);
     const auto blockSize = (int) state.range (1);
 
@@ -153,9 +154,8 @@ BENCHMARK (clipPlayersAtChangingSpeeds)
     ->Args ({ 1, 512 })->Args ({ 16, 512 })->Args ({ 1, 64 })->Args ({ 16, 64 })
     ->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
-static void clipMemoryPerMinute (benchmark::State& state)
+void clipMemoryPerMinute (benchmark::State& state)
 {
-    using namespace ClipPlayerBenchDetail;
     juce::int64 held = 0;
 
     for (auto _ : state)
@@ -183,3 +183,5 @@ static void clipMemoryPerMinute (benchmark::State& state)
 }
 
 BENCHMARK (clipMemoryPerMinute)->Iterations (2)->Unit (benchmark::kMillisecond);
+
+} // namespace clipPlayerBench

@@ -6,6 +6,8 @@
 #include "clipplayer/SamplePlayerEffectsHost.h"
 #include "framework/ChainTestSupport.h"
 
+namespace adaptorAndEffectsTest
+{
 using namespace lumenara::test;
 
 TEST (ClipAdaptor, ButtonsRecordStopAndClear)
@@ -123,3 +125,5 @@ TEST (ClipAdaptor, ThePlayersChainProcessesItsOutput)
 
     EXPECT_NEAR (levelOfLoop (rig) / dry, juce::Decibels::decibelsToGain (-12.0f), 0.03f);
 }
+
+} // namespace adaptorAndEffectsTest

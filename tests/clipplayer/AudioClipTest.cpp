@@ -5,6 +5,8 @@
 
 #include "framework/globals.h"
 
+namespace audioClipTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -285,3 +287,5 @@ TEST (AudioClip, ScenesNameTheFileAndPathsFromWindowsAreCleaned)
     EXPECT_EQ (restored.getFile(), file);
     EXPECT_EQ (restored.getLength(), 4410);
 }
+
+} // namespace audioClipTest

@@ -10,6 +10,8 @@
 #include "presets/SearchCols.h"
 #include "support/StandinServer.h"
 
+namespace clipServiceTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -139,3 +141,5 @@ TEST (ClipService, AClipTheServiceDoesNotKnowIsUploadedWithTheScene)
     EXPECT_EQ (fields["pack"], "User");
     EXPECT_EQ (fields["user_id"], "7");
 }
+
+} // namespace clipServiceTest

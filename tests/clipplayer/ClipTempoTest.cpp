@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clipTempoTest
+{
 namespace
 {
     ClipTempo::Position position (double bpm, int numerator, double ppq)
@@ -54,3 +56,5 @@ TEST (ClipTempo, MeasuresFollowTheHostsTempoAndMetre)
     EXPECT_DOUBLE_EQ (ClipTempo::measurePhaseOf (position (0.0, 4, 5.0)), 0.0);
     EXPECT_DOUBLE_EQ (ClipTempo::measurePhaseOf (ClipTempo::Position()), 0.0);
 }
+
+} // namespace clipTempoTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace midiClipTest
+{
 namespace
 {
     std::vector<std::pair<float, float>> spans (const BeatSequence& s)
@@ -178,3 +180,5 @@ TEST (MidiClip, SavesEverySequenceThatHoldsNotes)
     EXPECT_FLOAT_EQ (back.getBeatSequence (70)->getNote (0)->start, 2.0f);
     EXPECT_EQ (back.getMidiWithin ({ 0.0f, 4.0f }).getNumEvents(), clip.getMidiWithin ({ 0.0f, 4.0f }).getNumEvents());
 }
+
+} // namespace midiClipTest

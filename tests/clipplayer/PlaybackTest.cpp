@@ -3,6 +3,8 @@
 
 #include "ClipTestSupport.h"
 
+namespace playbackTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -264,3 +266,5 @@ TEST (Playback, ATrackPlaysAtTheHostTempoOverItsOwn)
     rig.run (512);
     EXPECT_EQ (p.getPlayState(), SamplePlayer::Stopped);
 }
+
+} // namespace playbackTest

@@ -3,6 +3,8 @@
 
 #include "ClipTestSupport.h"
 
+namespace recordingTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -153,3 +155,5 @@ TEST (Recording, StackingAskedForDuringARecordingFollowsIt)
         EXPECT_EQ (p.isStacking(), ! cancelled);
     }
 }
+
+} // namespace recordingTest

@@ -5,6 +5,8 @@
 
 #include "clipplayer/SamplePlayerEffectsHost.h"
 
+namespace samplePlayerTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -124,3 +126,5 @@ TEST (SamplePlayer, ModesFollowTheClipsLength)
         EXPECT_EQ (p.getPlayMode(), step.to) << step.from << " with " << step.clipSamples;
     }
 }
+
+} // namespace samplePlayerTest

@@ -5,6 +5,8 @@
 #include "clipplayer/ScannerPresetUploader.h"
 #include "support/StandinServer.h"
 
+namespace scannerPresetUploaderTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -71,3 +73,5 @@ TEST (ScannerPresetUploader, UploadsEveryFileAndMakesAPresetOfIt)
 
     EXPECT_EQ (standin.requestsTo ("presets/upload_preset/").size(), 2);
 }
+
+} // namespace scannerPresetUploaderTest

@@ -8,6 +8,8 @@
 #include "framework/ChainTestSupport.h"
 #include "framework/globals.h"
 
+namespace sceneTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -170,3 +172,5 @@ TEST (ClipScene, SettingsLiveUnderThePlayersInstanceNumber)
     EXPECT_TRUE (other.getControlParameter (SamplePlayer::launchParam)->isMappedToMidi());
     EXPECT_FALSE (other.getControlParameter (SamplePlayer::playParam)->isMappedToMidi());
 }
+
+} // namespace sceneTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scratchableStreamTest
+{
 namespace
 {
     constexpr double rate = 8000.0;
@@ -106,3 +108,5 @@ TEST (ScratchableStream, GivesItsRecentAudioAndLevels)
     deck.stream.addToRMSArray (&values, 200);
     EXPECT_GT (values[9], 0.0f);
 }
+
+} // namespace scratchableStreamTest

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace clipPlayerRenderTest
+{
 using rendercli::readWav;
 using rendercli::render;
 
@@ -213,3 +215,5 @@ TEST (ClipPlayerRender, TheClipPlayersOptionsAreCheckedBeforeRendering)
     EXPECT_FALSE (parsed.options.useDemoPhrase) << "the clip player plays its clip, not the demo phrase";
     EXPECT_TRUE (render ({ "--help" }).output.contains ("--record S"));
 }
+
+} // namespace clipPlayerRenderTest

@@ -9,31 +9,6 @@ namespace lumenara::render
 
 namespace ClipPlayerHostingDetail
 {
-    void onMessageThread (std::function<void()> fn)
-    {
-        auto* mm = juce::MessageManager::getInstance();
-        if (mm->isThisTheMessageThread())
-        {
-            fn();
-            return;
-        }
-
-        mm->callFunctionOnMessageThread ([] (void* f) -> void* { (*static_cast<std::function<void()>*> (f))(); return nullptr; }, &fn);
-    }
-
-    /** Waits while busy() holds, up to a bound (the player's own work never takes that long). */
-    bool waitWhile (const std::function<bool()>& busy, int timeoutMs = 60000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (busy())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::Thread::sleep (2);
-        }
-        return true;
-    }
-
     int playModeFor (const juce::String& name)
     {
         const juce::StringArray names { "loop", "drum", "sample", "track" };
@@ -54,15 +29,13 @@ std::unique_ptr<InternalPlugin> createClipPlayer()
     return player;
 }
 
-ClipPlayerSession::ClipPlayerSession (juce::AudioProcessor& p, const RenderOptions& o)
-    : player (dynamic_cast<SamplePlayer*> (&p)), options (o)
+ClipPlayerSession::ClipPlayerSession (juce::AudioProcessor& p, const RenderOptions& o, const LoadWaiter& l)
+    : player (dynamic_cast<SamplePlayer*> (&p)), options (o), loads (l)
 {
 }
 
 juce::Result ClipPlayerSession::prepare (const juce::MidiMessageSequence& midi)
 {
-    using namespace ClipPlayerHostingDetail;
-
     if (player == nullptr)
     {
         if (options.clipFile != juce::File() || options.playMode.isNotEmpty() || options.recordSeconds > 0.0)
@@ -71,17 +44,14 @@ juce::Result ClipPlayerSession::prepare (const juce::MidiMessageSequence& midi)
     }
 
     if (options.playMode.isNotEmpty())
-        onMessageThread ([this] { player->setPlayMode ((SamplePlayer::PlayMode) playModeFor (options.playMode)); });
+        LoadWaiter::runOnMessageThread ([this] { player->setPlayMode ((SamplePlayer::PlayMode) ClipPlayerHostingDetail::playModeFor (options.playMode)); });
 
     if (options.clipFile != juce::File())
     {
-        onMessageThread ([this] { player->loadAudio (options.clipFile); });
-
-        if (! waitWhile ([this] { return player->isLoading(); }))
-            return juce::Result::fail ("the clip " + options.clipFile.getFullPathName() + " did not finish loading");
+        LoadWaiter::runOnMessageThread ([this] { player->loadAudio (options.clipFile); });
 
         // The player takes the loaded clip in on the message thread (tempo, loop length).
-        onMessageThread ([] {});
+        loads.waitUntilLoaded();
 
         if (! player->getClip().hasAudio())
             return juce::Result::fail ("not a readable audio file: " + options.clipFile.getFullPathName());
@@ -108,10 +78,11 @@ juce::Result ClipPlayerSession::prepare (const juce::MidiMessageSequence& midi)
 
 double ClipPlayerSession::getContentSeconds() const
 {
-    if (player == nullptr || player->getSampleRate() <= 0.0)
+    if (player == nullptr)
         return 0.0;
 
-    return (double) player->getClip().getLength() / player->getSampleRate();
+    const auto& clip = player->getClip();
+    return clip.getSampleRate() > 0.0f ? (double) clip.getLength() / (double) clip.getSampleRate() : 0.0;
 }
 
 void ClipPlayerSession::beforeBlock (juce::int64 position)
@@ -158,7 +129,9 @@ void ClipPlayerSession::afterBlock()
 
     // A loop recording has just ended at its measure point: it is folded and starts playing
     // before the next block, as it would in the time a real-time host takes for a block.
-    ClipPlayerHostingDetail::waitWhile ([this] { return player->isRecordThreadRunning() || player->isStopRecordingRequested(); });
+    loads.waitWhile ([this] {
+        return player->isRecordThreadRunning() || player->isStopRecordingRequested() ? juce::String ("the recorded loop") : juce::String();
+    });
 }
 
 } // namespace lumenara::render

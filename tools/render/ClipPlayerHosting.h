@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoadWaiter.h"
 #include "RenderOptions.h"
 
 #include "framework/InternalPlugin.h"
@@ -23,14 +24,17 @@ std::unique_ptr<InternalPlugin> createClipPlayer();
     is given; at --record seconds it ends the recording, and waits while a loop recording is
     folded into its loop, so that every render of the same job sounds the same.
 
-    Runs on the render thread; what must run on the message thread is sent there. For any
+    Runs on the render thread; what must run on the message thread is sent there. A clip read
+    before the processor is prepared is read again at the render's rate when it is, which the
+    renderer's wait for every load covers. For any
     other processor it does nothing (and refuses the clip player's options). */
 class ClipPlayerSession
 {
 public:
-    ClipPlayerSession (juce::AudioProcessor& processor, const RenderOptions& options);
+    ClipPlayerSession (juce::AudioProcessor& processor, const RenderOptions& options, const LoadWaiter& loads);
 
-    /** After the processor is prepared and its state applied. */
+    /** After the state, the preset and the instrument have loaded; before the chain effects
+        and the parameters, which go in over what the clip brought. */
     juce::Result prepare (const juce::MidiMessageSequence& midi);
 
     /** The loaded clip's length in seconds (0 without one), for the render's length. */
@@ -42,6 +46,7 @@ public:
 private:
     SamplePlayer* player;
     const RenderOptions& options;
+    const LoadWaiter& loads;
     bool launchAtStart = false;
     bool recordingAsked = false, recordingEnded = false;
 };
