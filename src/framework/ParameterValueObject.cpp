@@ -389,9 +389,12 @@ void ParameterValueObject::addRealTimePoint (float v, float time)
     {
         const juce::ScopedLock sl (automationLock);
 
-        // Kept in time order; a press and its release for the same sample (two changes
-        // between two blocks) both stay, in the order they came. Points arrive in order almost
-        // always, so this is an append, and the audio thread (MIDI learn) allocates nothing.
+        for (const auto& p : automationPoints)
+            if (p.time == (double) time)
+                return;
+
+        // Kept in time order. Points arrive in order almost always, so this is an append, and
+        // the audio thread (MIDI learn) allocates nothing.
         auto at = automationPoints.size();
         while (at > 0 && automationPoints.getReference (at - 1).time > (double) time)
             --at;

@@ -48,10 +48,21 @@ juce::Result ClipPlayerSession::prepare (const juce::MidiMessageSequence& midi)
 
     if (options.clipFile != juce::File())
     {
+        // Prepared at the render's rate first, as the render will prepare it, so the clip is
+        // read once at that rate: a clip read again after preparing would be taken in (its
+        // measures counted) while the render may already run at another tempo.
+        player->setNonRealtime (true);
+        player->setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+        player->prepareToPlay (options.sampleRate, options.blockSize);
+
         LoadWaiter::runOnMessageThread ([this] { player->loadAudio (options.clipFile); });
 
-        // The player takes the loaded clip in on the message thread (tempo, loop length).
         loads.waitUntilLoaded();
+
+        // The player takes the loaded clip in (its loop length, its mode) when the clip's
+        // change message reaches the message thread, which may be after the first block; a
+        // render takes it in here so that it starts from the same loop every time.
+        LoadWaiter::runOnMessageThread ([this] { player->loadClipFinished(); });
 
         if (! player->getClip().hasAudio())
             return juce::Result::fail ("not a readable audio file: " + options.clipFile.getFullPathName());
@@ -92,6 +103,7 @@ void ClipPlayerSession::beforeBlock (juce::int64 position)
 
     if (position == 0)
     {
+        recordingEnded = false;
         const auto hasClip = player->getClip().hasAudio();
 
         if (launchAtStart && hasClip)
