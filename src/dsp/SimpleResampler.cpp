@@ -6,6 +6,9 @@ namespace
 {
     int wrapIndex (int index, int length) noexcept
     {
+        if (index >= 0 && index < length)
+            return index;
+
         index %= length;
         return index < 0 ? index + length : index;
     }
@@ -319,8 +322,16 @@ SimpleResampler::BlockEnd SimpleResampler::resampleBlock (float* destination, co
 
         position += speed;
 
+        // A step never crosses the source more than once, so a subtraction wraps it (a
+        // division per sample cost more than the rest of the read).
         if (loop)
-            position = std::fmod (position, (double) sourceLength);
+        {
+            if (position >= (double) sourceLength)
+                position = position - (double) sourceLength < (double) sourceLength ? position - (double) sourceLength
+                                                                                      : std::fmod (position, (double) sourceLength);
+            else if (position <= -(double) sourceLength)
+                position = std::fmod (position, (double) sourceLength);
+        }
 
         if (magnitude <= filterPathSpeed && usePreFilter)
             out = filterSample (out);

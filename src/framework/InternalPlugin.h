@@ -130,6 +130,17 @@ public:
     virtual juce::Component* createNativeUI() = 0;
     virtual juce::Component* getDebugView();
     virtual void settingsLoaded (juce::ValueTree) {}
+
+    /** Takes an audio file (a clip the browser found, a download): processors that play
+        audio load it; the base does nothing with it. Message thread. */
+    virtual void loadAudio (const juce::File&) {}
+
+    /** Each service reply about presets, packs, clips and purchases, once, after the base has
+        acted on it (see APIAdaptorFinished); nothing in the base. Message thread. */
+    virtual void API_InfoFinished (const API_Adaptor::Response&) {}
+
+    /** Each finished download of the processor's own client, once; nothing in the base. */
+    virtual void API_DownloadFinished (const API_Adaptor::Response&) {}
     virtual void loadSettings();
     virtual void saveSettings();
     virtual void loadScene (juce::ValueTree) {}

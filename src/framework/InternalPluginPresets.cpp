@@ -1026,6 +1026,7 @@ void InternalPlugin::APIAdaptorFinished()
 
         const auto& tree = reply.tree;
         using Kind = PresetReplies::Kind;
+        bool informHook = false, downloadHook = false;
 
         switch (PresetReplies::classify (reply))
         {
@@ -1036,6 +1037,7 @@ void InternalPlugin::APIAdaptorFinished()
 
             case Kind::packInfo:
             {
+                informHook = true;
                 const auto name = tree["name"].toString();
                 auto node = packsTree.getChildWithProperty ("name", name);
                 if (! node.isValid())
@@ -1072,6 +1074,7 @@ void InternalPlugin::APIAdaptorFinished()
                     return;
                 }
                 updateLibraryMeta (tree.getChild (0));
+                informHook = true;
                 break;
 
             case Kind::clipInfo:
@@ -1082,6 +1085,7 @@ void InternalPlugin::APIAdaptorFinished()
                 }
                 if ((int) PresetMetadata::number (tree, "id", -1.0) == getAssetId())
                     addAssetMetaData (tree, false);
+                informHook = true;
                 break;
 
             case Kind::presetPurchase:
@@ -1092,6 +1096,7 @@ void InternalPlugin::APIAdaptorFinished()
                     setAssetOwned (true);
                 if (PresetReplies::classify (reply) == Kind::presetPurchase)
                     setPresetOwned (true);
+                informHook = true;
                 break;
 
             case Kind::presetSaved:
@@ -1113,6 +1118,7 @@ void InternalPlugin::APIAdaptorFinished()
                             loadPreset (name, true);
                     }
                 }
+                downloadHook = true;
                 break;
             }
 
@@ -1122,6 +1128,12 @@ void InternalPlugin::APIAdaptorFinished()
         }
 
         handledReplySerials.add (reply.serial);
+
+        // The processor's own handling of the reply comes after the base's, with a copy.
+        if (informHook)
+            API_InfoFinished (API_Adaptor::Response (reply));
+        else if (downloadHook)
+            API_DownloadFinished (API_Adaptor::Response (reply));
     }
 
     sendChangeMessage();

@@ -106,6 +106,8 @@ public:
     juce::Colour highlightColour { 0xff0000ff };
     std::atomic<bool> noGraphPainting { false };
     std::atomic<bool> noAudioProcessing { false };
+    /** While on, only clip players whose output "Solo" is on are mixed (a mixer of players sets it). */
+    std::atomic<bool> soloActive { false };
 
     // Modulation linking, message thread only: the parameter whose control was pressed last
     // (the modulation views follow it), and while linkMode is on, the modulator waiting to be

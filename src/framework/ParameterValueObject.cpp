@@ -389,18 +389,31 @@ void ParameterValueObject::addRealTimePoint (float v, float time)
     {
         const juce::ScopedLock sl (automationLock);
 
-        for (auto& p : automationPoints)
+        for (const auto& p : automationPoints)
             if (p.time == (double) time)
                 return;
 
-        automationPoints.add ({ v, (double) time });
-        std::stable_sort (automationPoints.begin(), automationPoints.end(),
-                          [] (const RealTimeCurve& a, const RealTimeCurve& b) { return a.time < b.time; });
+        // Kept in time order. Points arrive in order almost always, so this is an append, and
+        // the audio thread (MIDI learn) allocates nothing.
+        auto at = automationPoints.size();
+        while (at > 0 && automationPoints.getReference (at - 1).time > (double) time)
+            --at;
+        automationPoints.insert (at, { v, (double) time });
 
         value.store (automationPoints.getLast().value, std::memory_order_relaxed);
     }
 
     lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+}
+
+void ParameterValueObject::takeRealTimePoints (juce::Array<RealTimeCurve>& out)
+{
+    out.clearQuick();
+
+    const juce::ScopedLock sl (automationLock);
+    for (const auto& p : automationPoints)
+        out.add (p);
+    automationPoints.clearQuick();
 }
 
 int ParameterValueObject::getNumAutomationPoints() const

@@ -153,6 +153,10 @@ public:
     void setBeingRecorded (bool b) noexcept { beingRecorded = b; }
 
     void addRealTimePoint (float v, float time);
+
+    /** Moves the recorded points into out, oldest first, and forgets them: how a processor's
+        block takes the presses of a trigger parameter. Allocates nothing while out has room. */
+    void takeRealTimePoints (juce::Array<RealTimeCurve>& out);
     const float* buildAutomationCurve (int numSamples, int sampleRate);
     int getNumAutomationPoints() const;
 

@@ -49,8 +49,12 @@ void PresetBrowserLayout::loadFocusedItem()
             const auto link = (bool) focused["owned"] ? focused["download_link"].toString() : focused["preview_link"].toString();
             const juce::URL url (link);
 
-            // Processors of this product take no audio clips: one on disk is left as it is.
-            if (const auto file = BrowserShared::getLocalFileForDownload (url); link.isNotEmpty() && ! file.exists())
+            if (link.isEmpty())
+                return;
+
+            if (const auto file = BrowserShared::getLocalFileForDownload (url); file.existsAsFile())
+                p->loadAudio (file);
+            else
                 p->apiAdaptor.download (url);
             return;
         }

@@ -259,9 +259,15 @@ void SearchCols::mouseDoubleClick (const juce::MouseEvent& e)
     const auto file = url.isEmpty() && item.hasProperty (LibraryKeys::path) ? juce::File (item[LibraryKeys::path].toString())
                                                                  : BrowserShared::getLocalFileForDownload (url);
 
-    // Processors of this product take no audio clips, so a clip on disk is left as it is.
-    if (file == juce::File() || ! file.exists())
-        downloadAsset (item);
+    if (file != juce::File() && file.existsAsFile())
+    {
+        p->loadAudio (file);
+        return;
+    }
+
+    // Fetched by the processor's own client, so that the clip loads into it when it arrives.
+    if (file != juce::File() && ! url.isEmpty())
+        p->apiAdaptor.download (url);
 }
 
 void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)

@@ -253,8 +253,8 @@ public:
         audio upload failed. */
     juce::Result uploadSampleBank (bool force);
 
-    void API_InfoFinished (const API_Adaptor::Response& reply);
-    void API_DownloadFinished (const API_Adaptor::Response& reply);
+    void API_InfoFinished (const API_Adaptor::Response& reply) override;
+    void API_DownloadFinished (const API_Adaptor::Response& reply) override;
 
     //==========================================================================
     LockFreeQueue::Ptr getScopeQueue() const noexcept          { return scopeQueue; }
@@ -312,7 +312,6 @@ private:
     std::atomic<int> importsRunning { 0 };
     mutable juce::CriticalSection importResultLock;
     juce::Result lastImportResult { juce::Result::ok() };
-    int lastReplySerial = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumenaraSynthAP)
 };

@@ -221,20 +221,6 @@ void LumenaraSynthAP::handleServiceReplies()
         if (isThisBank)
             loadPreset (getCurrentPresetName(), false);
     }
-
-    // Each reply reaches its hook once.
-    for (const auto& reply : replies)
-    {
-        if (reply.serial <= lastReplySerial)
-            continue;
-
-        lastReplySerial = reply.serial;
-
-        if (reply.isFileDownload())
-            API_DownloadFinished (reply);
-        else
-            API_InfoFinished (reply);
-    }
 }
 
 void LumenaraSynthAP::API_InfoFinished (const API_Adaptor::Response& reply)

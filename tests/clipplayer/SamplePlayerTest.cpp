@@ -1,13 +1,14 @@
-// The clip player's parameters and the part of tempo sync that sets a loop's length.
+// The clip player's parameters, identity and play modes, and the part of tempo sync that sets
+// a loop's length.
 
-#include "clipplayer/SamplePlayer.h"
+#include "ClipTestSupport.h"
 
-#include "support/MessagePump.h"
-
-#include <gtest/gtest.h>
+#include "clipplayer/SamplePlayerEffectsHost.h"
 
 namespace samplePlayerTest
 {
+using namespace lumenara::test;
+
 namespace
 {
     struct FixedPlayHead : juce::AudioPlayHead
@@ -70,11 +71,60 @@ TEST (SamplePlayer, SyncedLengthNeedsAPlayHeadAndResyncLatches)
     EXPECT_EQ (valueOf (player, SamplePlayer::speedParam), 7.0f);
 
     // Unlocked, a new length resyncs nothing.
-    player.getControlParameter (SamplePlayer::resyncParam)->setParamValue (0.0f);
     player.getControlParameter (SamplePlayer::syncLockParam)->setParamValue (0.0f);
+    player.getControlParameter (SamplePlayer::resyncParam)->setParamValue (0.0f);
     player.setSyncedLength (2.0f);
     EXPECT_EQ (valueOf (player, SamplePlayer::measureLengthBaseParam), 2.0f);
     EXPECT_EQ (valueOf (player, SamplePlayer::speedParam), 7.0f);
+}
+
+TEST (SamplePlayer, StartsEmptyInDrumModeAndNumbersItsInstances)
+{
+    SamplePlayer first, second;
+    EXPECT_EQ (first.getPlayMode(), SamplePlayer::Drum);
+    EXPECT_EQ (first.getPlayState(), SamplePlayer::Empty);
+    EXPECT_FALSE (first.isLoaded());
+    for (int i = 0; i < SamplePlayer::numCues; ++i)
+        EXPECT_FLOAT_EQ (first.getCuePoint (i), (float) i / 8.0f);
+
+    EXPECT_EQ (second.getIndex(), first.getIndex() + 1);
+    EXPECT_EQ (first.getPlayerEffectsHost().getName(), "Sampler" + juce::String (first.getIndex()));
+    EXPECT_EQ (second.getPlayerEffectsHost().displayName, "Sampler " + juce::String (second.getIndex() + 1));
+
+    // Nothing loaded: the player counts as owning what it plays, and shows its folder.
+    EXPECT_TRUE (first.isPresetOwned());
+    EXPECT_FALSE (first.getStatePath().isEmpty());
+}
+
+TEST (SamplePlayer, ModesFollowTheClipsLength)
+{
+    PlayerRig rig;   // 48 kHz, 120 bpm in 4/4: a measure is 96000 samples
+    auto& p = rig.player;
+    rig.run (512);
+
+    rig.loadBuffer (constantBufferOf (2, 90 * 48000, 0.2f));
+    p.refreshMode();
+    EXPECT_EQ (p.getPlayMode(), SamplePlayer::Track);
+    EXPECT_EQ (p.getBPM(), 0.0f) << "a track has no loop tempo";
+    p.toggleMode();
+    EXPECT_EQ (p.getPlayMode(), SamplePlayer::Track);
+
+    rig.loadBuffer (constantBufferOf (2, 10 * 48000, 0.2f));
+    p.refreshMode();
+    EXPECT_EQ (p.getPlayMode(), SamplePlayer::Drum);
+    EXPECT_FLOAT_EQ (p.getBPM(), 96.0f);
+
+    struct Step { int clipSamples; SamplePlayer::PlayMode from, to; };
+    for (auto step : { Step { 48000, SamplePlayer::Drum, SamplePlayer::Sample },
+                       Step { 48000, SamplePlayer::Sample, SamplePlayer::Drum },      // half a measure: no loop
+                       Step { 96000, SamplePlayer::Sample, SamplePlayer::Loop },
+                       Step { 96000, SamplePlayer::Loop, SamplePlayer::Drum } })
+    {
+        rig.loadBuffer (constantBufferOf (2, step.clipSamples, 0.2f));
+        p.setPlayMode (step.from);
+        p.toggleMode();
+        EXPECT_EQ (p.getPlayMode(), step.to) << step.from << " with " << step.clipSamples;
+    }
 }
 
 } // namespace samplePlayerTest

@@ -227,8 +227,12 @@ juce::Result OfflineRenderer::prepare()
     if (auto r = loadInstrument(); r.failed())
         return r;
 
-    // The chain effects and the parameters go in over whatever the state brought, once it is in.
+    // The chain effects and the parameters go in over whatever the state brought, once it is in,
+    // and over what the clip player's clip brought (its tempo, its mode).
     loads.waitUntilLoaded();
+
+    if (auto r = clipPlayer.prepare (midi); r.failed())
+        return r;
 
     if (auto r = loadChainEffects (processor, options.chainEffects, loads); r.failed())
         return r;
@@ -248,7 +252,7 @@ juce::int64 OfflineRenderer::deriveLength() const
     if (options.seconds > 0.0)
         return (juce::int64) std::ceil (options.seconds * options.sampleRate);
 
-    double content = midi.getEndTime();
+    double content = juce::jmax (midi.getEndTime(), clipPlayer.getContentSeconds());
     if (input != nullptr)
         content = juce::jmax (content, (double) inputFrames / options.sampleRate);
     if (options.toneHz > 0.0 && content <= 0.0)
@@ -257,7 +261,7 @@ juce::int64 OfflineRenderer::deriveLength() const
     auto seconds = content + options.tailSeconds;
     if (seconds > maxSeconds)
     {
-        std::cerr << "note: the MIDI and input with the tail last " << juce::String (seconds, 1) << " s; the render stops at "
+        std::cerr << "note: the MIDI, input and clip with the tail last " << juce::String (seconds, 1) << " s; the render stops at "
                   << maxSeconds << " s, the longest it makes (--seconds chooses a length)" << std::endl;
         seconds = maxSeconds;
     }
@@ -318,10 +322,14 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
             }
         }
 
+        clipPlayer.beforeBlock (pos);
+
         {
             const juce::ScopedLock sl (processor.getCallbackLock());
             processor.processBlock (buffer, midiBlock);
         }
+
+        clipPlayer.afterBlock();
 
         if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipPlayerHosting.h"
 #include "LoadWaiter.h"
 #include "RenderOptions.h"
 
@@ -34,8 +35,8 @@ public:
     /** prepare(), then render(). */
     juce::Result run();
 
-    /** The samples render() writes, known after prepare(): --seconds, or the MIDI and the input
-        plus the tail, cut at maxSeconds. */
+    /** The samples render() writes, known after prepare(): --seconds, or the MIDI, the input
+        and the clip player's clip plus the tail, cut at maxSeconds. */
     juce::int64 getLength() const noexcept { return totalSamples; }
 
     /** Samples written by the last render. */
@@ -70,6 +71,7 @@ private:
     juce::AudioProcessor& processor;
     RenderOptions options;
     LoadWaiter loads { processor };
+    ClipPlayerSession clipPlayer { processor, options, loads };
 
     juce::MidiMessageSequence midi;
     std::unique_ptr<juce::AudioFormatReader> input;

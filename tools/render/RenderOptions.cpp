@@ -71,7 +71,14 @@ juce::String renderUsage()
            "  --tail S                seconds rendered after the MIDI and the input end (default 2)\n"
            "  --bpm B                 tempo of the transport (default 120)\n"
            "  --bits N                16, 24 or 32 (default 24)\n"
-           "  --processor NAME        host the internal effect NAME instead of the synthesizer\n"
+           "  --processor NAME        host the internal effect NAME instead of the synthesizer, or\n"
+           "                          \"Sample Player\", the clip player\n"
+           "  --clip FILE             the clip player's clip (WAV, AIFF, FLAC, Ogg, MP3); without --midi\n"
+           "                          it is launched at the start, with --midi every note plays it\n"
+           "  --play-mode MODE        the clip player's mode: loop (in time with --bpm), drum, sample, track\n"
+           "  --record S              the clip player records --input (or --tone) from the start for S seconds;\n"
+           "                          with --clip the input is overdubbed onto the clip instead. In loop mode\n"
+           "                          a recording ends at the next measure point and then plays as a loop\n"
            "  --effect NAME           load the internal effect NAME into the next free effect slot (repeatable)\n"
            "  --param NAME=VALUE      set a parameter of the hosted processor to VALUE in its own units (repeatable);\n"
            "                          NAME is its ID, or its name when no other parameter has that name\n"
@@ -152,6 +159,18 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         {
             if (! value (o.processorName) || o.processorName.trim().isEmpty()) return fail ("--processor needs an effect name (see --list-effects)");
         }
+        else if (flag == "--clip")                       { if (! file (o.clipFile)) return fail ("missing file after --clip"); }
+        else if (flag == "--play-mode")
+        {
+            if (! value (o.playMode) || ! juce::StringArray { "loop", "drum", "sample", "track" }.contains (o.playMode.trim(), true))
+                return fail ("--play-mode needs loop, drum, sample or track");
+            o.playMode = o.playMode.trim().toLowerCase();
+        }
+        else if (flag == "--record")
+        {
+            if (! number (n) || n <= 0.0 || n > maxSeconds) return fail ("--record needs a length in seconds above 0 and at most 3600");
+            o.recordSeconds = n;
+        }
         else if (flag == "--effect")
         {
             juce::String name;
@@ -229,6 +248,14 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
     if (o.processorName.isNotEmpty() && o.sfzFile != juce::File())
         return fail ("--sfz needs the synthesizer, which --processor replaces");
 
+    const auto clipPlayer = o.processorName.trim().equalsIgnoreCase ("Sample Player");
+    if (! clipPlayer && (o.clipFile != juce::File() || o.playMode.isNotEmpty() || o.recordSeconds > 0.0))
+        return fail ("--clip, --play-mode and --record need --processor \"Sample Player\"");
+
+    // The clip player plays its clip, not the synthesizer's demo phrase.
+    if (clipPlayer && o.midiFile == juce::File())
+        o.useDemoPhrase = false;
+
     if (o.listParameters || o.listPresets)
         return r;
 
@@ -246,6 +273,12 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
 
     if (o.inputWav != juce::File() && ! o.inputWav.existsAsFile())
         return fail ("input file not found: " + o.inputWav.getFullPathName());
+
+    if (o.clipFile != juce::File() && ! o.clipFile.existsAsFile())
+        return fail ("clip file not found: " + o.clipFile.getFullPathName());
+
+    if (o.recordSeconds > 0.0 && o.inputWav == juce::File() && o.toneHz <= 0.0)
+        return fail ("--record needs something to record: --input FILE or --tone HZ");
 
     if (o.loadState != juce::File() && ! o.loadState.existsAsFile())
         return fail ("state file not found: " + o.loadState.getFullPathName());

@@ -40,7 +40,11 @@ struct RenderOptions
     double tailSeconds = 2.0;
     double bpm = 120.0;
 
-    juce::String processorName;               // an internal effect hosted instead of the synthesizer
+    juce::String processorName;               // an internal effect (or "Sample Player") hosted instead of the synthesizer
+
+    juce::File clipFile;          // the clip player's clip, loaded through loadAudio
+    juce::String playMode;        // the clip player's play mode: loop, drum, sample or track; empty keeps it
+    double recordSeconds = 0.0;   // > 0: the clip player records (or overdubs) the input for that long
     juce::StringArray chainEffects;           // internal effects loaded into the chain, in order
     std::vector<ParameterAssignment> parameters;
 

@@ -5,6 +5,7 @@
 // Exit status: 0 when the job was done, 2 for options refused before anything was loaded,
 // 1 for a job that failed later. A failed job leaves no output file.
 
+#include "ClipPlayerHosting.h"
 #include "EffectHosting.h"
 #include "OfflineRenderer.h"
 #include "ParameterSetting.h"
@@ -92,7 +93,11 @@ int main (int argc, char* argv[])
     auto refuse = [] (const juce::Result& r) { std::cerr << "lumenara-render: " << r.getErrorMessage() << std::endl; return 2; };
 
     std::unique_ptr<juce::AudioProcessor> processor;
-    if (options.processorName.isNotEmpty())
+    if (lumenara::render::isClipPlayerName (options.processorName))
+    {
+        processor = lumenara::render::createClipPlayer();
+    }
+    else if (options.processorName.isNotEmpty())
     {
         lumenara::render::InternalEffectEntry effect;
         if (auto r = lumenara::render::findInternalEffect (options.processorName, effect); r.failed())

@@ -1,0 +1,117 @@
+#include "ScannerPresetUploader.h"
+
+#include "SamplePlayer.h"
+#include "framework/BoundedThreadStop.h"
+#include "framework/globals.h"
+
+juce::File ScannerPresetUploader::findPresetFile (const juce::String& product, const juce::String& name)
+{
+    // The name itself, not a pattern: a name may hold characters a wildcard would read.
+    const auto target = name + ".fx";
+    for (const auto& entry : juce::RangedDirectoryIterator (SharedFolders::getUserFolder ("Presets").getChildFile (product), true,
+                                                            "*.fx", juce::File::findFiles))
+        if (entry.getFile().getFileName().equalsIgnoreCase (target))
+            return entry.getFile();
+
+    return {};
+}
+
+ScannerPresetUploader::ScannerPresetUploader (SamplePlayer& p)
+    : juce::Thread ("SP Scanner"), player (p)
+{
+}
+
+ScannerPresetUploader::~ScannerPresetUploader()
+{
+    BoundedThreadStop::stopForDestruction (*this);
+}
+
+juce::File ScannerPresetUploader::getScanFolder()
+{
+    return SharedFolders::getDesktop().getChildFile ("Sample Player");
+}
+
+void ScannerPresetUploader::run()
+{
+    if (! sharedData->isUserAdmin())
+    {
+        displayMessageWindow ("Not Logged in");
+        return;
+    }
+
+    const auto folder = getScanFolder();
+    if (! folder.isDirectory())
+    {
+        displayMessageWindow ("NO SCAN DIR");
+        return;
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.wav;*.mp3;*.aif;*.aiff", juce::File::findFiles))
+    {
+        if (threadShouldExit())
+            return;
+
+        const auto file = entry.getFile();
+        player.loadAudio (file);
+
+        while (player.isLoading())
+        {
+            if (threadShouldExit())
+                return;
+            juce::Thread::sleep (50);
+        }
+
+        if (! player.getClip().hasAudio())
+        {
+            displayMessageWindow ("FAILED to load");
+            continue;
+        }
+
+        const auto isLoop = file.getFullPathName().containsIgnoreCase ("loop");
+        if (isLoop)
+            displayMessageWindow ("LOOP FOUND ");
+        player.setLooping (isLoop);
+
+        const auto title = file.getFileNameWithoutExtension();
+        displayMessageWindow ("Uploading " + title);
+
+        const auto reply = client.uploadAudio (file, "Sample Player", true);
+        if (! reply.hasProperty ("id"))
+        {
+            displayMessageWindow ("FAILED " + title);
+            continue;
+        }
+
+        // The uploaded clip is the preset's asset: saving the preset does not upload it again.
+        player.addAssetMetaData (reply, true);
+
+        const auto name = juce::File::createLegalFileName (title);
+        auto meta = player.getCurrentMetadata();
+        meta.setProperty ("name", name, nullptr);
+        meta.setProperty ("preset_name", name, nullptr);
+        meta.setProperty ("id", reply["id"], nullptr);
+        meta.setProperty ("tags", "clean", nullptr);
+        meta.setProperty ("preset_group", "default", nullptr);
+        meta.setProperty ("product_name", player.getName(), nullptr);
+        meta.setProperty ("product_version", juce::String (MySharedData::getCurrentProductVersion(), 2), nullptr);
+
+        player.updateLibraryMeta (meta);
+        if (const auto saved = player.saveCurrentPreset(); saved.failed())
+            displayMessageWindow ("FAILED " + title + ": " + saved.getErrorMessage());
+
+        const auto presetFile = findPresetFile (player.getName(), name);
+        player.apiAdaptor.uploadPreset (player.getCurrentMetadata(), presetFile, false);
+
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (&player), presetFile, name]
+        {
+            if (auto* p = weak.get())
+            {
+                p->addPreset (presetFile);
+                p->refreshPresetsTree();
+                p->loadPreset (name, false);
+            }
+        });
+    }
+
+    sendChangeMessage();
+}

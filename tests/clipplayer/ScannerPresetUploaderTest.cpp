@@ -1,0 +1,77 @@
+// The staff tool that turns a desktop folder of samples into store clips and player presets.
+
+#include "ClipTestSupport.h"
+
+#include "clipplayer/ScannerPresetUploader.h"
+#include "support/StandinServer.h"
+
+namespace scannerPresetUploaderTest
+{
+using namespace lumenara::test;
+
+namespace
+{
+    struct Staff
+    {
+        Staff()
+        {
+            shared->systemSettings.staffIdentities.add ("staff@example.org");
+            shared->getUserData().setProperty ("id", 7, nullptr).setProperty ("email", "staff@example.org", nullptr);
+        }
+
+        ~Staff()
+        {
+            shared->getUserData().removeAllProperties (nullptr);
+            shared->systemSettings.staffIdentities.removeString ("staff@example.org");
+        }
+
+        juce::SharedResourcePointer<MySharedData> shared;
+    };
+}
+
+TEST (ScannerPresetUploader, UploadsEveryFileAndMakesAPresetOfIt)
+{
+    StandinServer standin;
+    PlayerRig rig;
+
+    const auto folder = ScannerPresetUploader::getScanFolder();
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.getChildFile ("Loops").createDirectory());
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Loops").getChildFile ("groove.wav"), sine (2, 96000, 48000.0, 110.0, 0.5f), 48000.0));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("hit;1.wav"), sine (2, 4800, 48000.0, 880.0, 0.5f), 48000.0));
+
+    // Nobody signed in as staff: nothing is uploaded.
+    {
+        ScannerPresetUploader scan (rig.player);
+        scan.startThread();
+        ASSERT_TRUE (pumpUntil ([&] { return ! scan.isThreadRunning(); }, 10000));
+        EXPECT_TRUE (standin.requestsTo ("clip/upload_audio/").isEmpty());
+    }
+
+    Staff staff;
+    ScannerPresetUploader scan (rig.player);
+    scan.startThread();
+    ASSERT_TRUE (pumpUntil ([&] { return ! scan.isThreadRunning(); }, 60000));
+    rig.settle();
+
+    const auto uploads = standin.requestsTo ("clip/upload_audio/");
+    ASSERT_EQ (uploads.size(), 2);
+    for (const auto& upload : uploads)
+        EXPECT_EQ (StandinServer::fieldsOf (upload)["pack"], "Sample Player");
+
+    // Each file became a preset of the player, named by its legal file name (which the
+    // player's preset list then brings to proper form).
+    for (auto name : { "groove", "hit1" })
+    {
+        const auto preset = rig.player.getPresetFile (name);
+        ASSERT_TRUE (preset.existsAsFile()) << name;
+        const auto tree = rig.player.loadPresetXml (preset);
+        EXPECT_EQ (tree["tags"].toString(), "clean") << name;
+        EXPECT_EQ (tree["preset_group"].toString(), "default") << name;
+        EXPECT_TRUE (tree.hasProperty ("id")) << name;
+    }
+
+    EXPECT_EQ (standin.requestsTo ("presets/upload_preset/").size(), 2);
+}
+
+} // namespace scannerPresetUploaderTest
