@@ -135,9 +135,11 @@ juce::Result OfflineRenderer::loadInstrument()
 
     if (options.sfzFile != juce::File())
         synth->loadInstrument (options.sfzFile);
+    else
+        onMessageThread ([synth] { synth->loadDefaultInstrumentIfNeeded(); });
 
-    // The default instrument started loading with the processor; every render plays the
-    // whole instrument from its first note.
+    // Every render plays the whole instrument from its first note: the default one (unless a
+    // state or preset brought another) or the one asked for.
     waitWhile ([synth] { return synth->isLoadingInstrument(); }, "loading the instrument");
 
     if (options.sfzFile == juce::File())
