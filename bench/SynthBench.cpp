@@ -3,9 +3,11 @@
 // samples and at 44.1, 48 and 96 kHz; the hardest case users meet, fifteen voices of one
 // region spread over two octaves either side of its root, looped and one-shot, from 44.1 and
 // 48 kHz files, in ns per voice-sample (target under 40 ns at 48 kHz); the loads (the default
-// bank, 10 000 regions on one sample, 1 MB of SFZ text); and the real-time factor of a whole
-// lumenara-render of the demo phrase with the default instrument. Target: 15 voices at 48 kHz
-// under 3 % of one core.
+// bank, 10 000 regions on one sample, 1 MB of SFZ text); the start-up of an instance with its
+// default instrument (target under 0.3 s of CPU) and the memory of one and of eight instances
+// in one process (target: eight under twice one); and the real-time factor of a whole
+// lumenara-render of the demo phrase with the default instrument. Targets: 15 voices at 48 kHz
+// under 3 % of one core; at 64-sample blocks under 50 ns per voice-sample.
 
 #include "synth/LumenaraSynthAP.h"
 #include "synth/SfzTextReader.h"
@@ -15,6 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <sys/resource.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace juce
 {
@@ -340,6 +345,102 @@ namespace
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
+    /** Every byte the heap has handed out and not had back, large blocks included. */
+    juce::int64 heapInUse()
+    {
+        const auto info = ::mallinfo2();
+        return (juce::int64) (info.uordblks + info.hblkhd);
+    }
+
+    /** CPU time of the whole process, every thread. */
+    double processCpuSeconds()
+    {
+        ::rusage usage {};
+        ::getrusage (RUSAGE_SELF, &usage);
+        return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+             + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+
+    /** Instances made through the plug-in's entry point and prepared, as a host makes them,
+        until each plays the default instrument. */
+    std::vector<std::unique_ptr<juce::AudioProcessor>> startInstances (int count)
+    {
+        ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+        std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
+
+        for (int i = 0; i < count; ++i)
+        {
+            instances.emplace_back (createPluginFilter());
+            instances.back()->setRateAndBufferSizeDetails (48000.0, 512);
+            instances.back()->prepareToPlay (48000.0, 512);
+        }
+
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+
+        for (auto& instance : instances)
+            while (static_cast<LumenaraSynthAP*> (instance.get())->isLoadingInstrument())
+                BenchEnvironment::pump (2);
+
+        return instances;
+    }
+
+    bool defaultInstrumentIsBuilt (benchmark::State& state)
+    {
+        environment();
+        ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+        const auto built = LumenaraSynthAP::findDefaultInstrument().existsAsFile();
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+
+        if (! built)
+            state.SkipWithError ("the default instrument is not built beside lumenara-bench");
+
+        return built;
+    }
+
+    /** A fresh instance as a host starts one: made, prepared and playing its default
+        instrument; CPU seconds of the whole process (every thread) per start. Target: under
+        0.3 s. */
+    void startUpWithDefaultInstrument (benchmark::State& state)
+    {
+        if (! defaultInstrumentIsBuilt (state))
+            return;
+
+        double cpu = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto before = processCpuSeconds();
+            auto instances = startInstances (1);
+            cpu += processCpuSeconds() - before;
+
+            state.PauseTiming();
+            instances.clear();
+            state.ResumeTiming();
+        }
+
+        state.counters["cpu_seconds"] = cpu / (double) state.iterations();
+    }
+
+    /** Instances in one process, each playing the default instrument: the heap they take
+        together, in MB. The bank's audio is held once however many play it. Target: eight
+        under twice the memory of one. */
+    void instancesOfTheDefaultInstrument (benchmark::State& state)
+    {
+        if (! defaultInstrumentIsBuilt (state))
+            return;
+
+        double megabytes = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto before = heapInUse();
+            auto instances = startInstances ((int) state.range (0));
+            megabytes = (double) (heapInUse() - before) / (1024.0 * 1024.0);
+        }
+
+        state.counters["mb"] = megabytes;
+    }
+
     /** lumenara-render, as the README runs it: load, the demo phrase, the WAV written. */
     void renderDemo (benchmark::State& state)
     {
@@ -399,6 +500,8 @@ BENCHMARK (synthFarFromRoot)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (loadDefaultBank)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (startUpWithDefaultInstrument)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (instancesOfTheDefaultInstrument)->Arg (1)->Arg (8)->ArgName ("instances")->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
 

@@ -208,7 +208,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (isMaster)
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getControlParameter (i))
-                p->getParam()->commitVisualModulation (n);
+                p->getParam()->commitVisualModulation();
 }
 
 bool InternalPlugin::isReceivingBlocks() const noexcept

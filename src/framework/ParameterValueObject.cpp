@@ -24,7 +24,6 @@ ParameterValueObject::ParameterValueObject()
     initProps (beatProps, 0.015625f, 4.0f, "meas");
 
     std::fill (std::begin (modBuffer), std::end (modBuffer), 0.0f);
-    std::fill (std::begin (visualModBuffer), std::end (visualModBuffer), 0.0f);
 }
 
 ParameterValueObject::~ParameterValueObject()
@@ -371,11 +370,9 @@ void ParameterValueObject::clearModBuffer (int numSamples) noexcept
     std::fill (modBuffer, modBuffer + juce::jlimit (0, maxBlockSize, numSamples), 0.0f);
 }
 
-void ParameterValueObject::commitVisualModulation (int numSamples) noexcept
+void ParameterValueObject::commitVisualModulation() noexcept
 {
     visualModValue.store (getModTotal(), std::memory_order_relaxed);
-    const auto n = juce::jlimit (0, maxBlockSize, numSamples);
-    std::copy (modBuffer, modBuffer + n, visualModBuffer);
 }
 
 void ParameterValueObject::addToModTotal (float d) noexcept

@@ -138,13 +138,13 @@ public:
     float getModScalarSum() const noexcept;
 
     void clearModBuffer (int numSamples) noexcept;
-    void commitVisualModulation (int numSamples) noexcept;
+    /** The block's modulation total becomes what the displays show. */
+    void commitVisualModulation() noexcept;
 
     float getModTotal() const noexcept { return modTotal.load (std::memory_order_relaxed); }
     void addToModTotal (float d) noexcept;
     float* getModBuffer() noexcept { return modBuffer; }
     float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
-    const float* getVisualModBuffer() const noexcept { return visualModBuffer; }
 
     //==========================================================================
     bool isRecording() const noexcept { return recording; }
@@ -205,7 +205,6 @@ private:
     std::atomic<float> modTotal { 0.0f };
     float modBuffer[maxBlockSize];
     std::atomic<float> visualModValue { 0.0f };
-    float visualModBuffer[maxBlockSize];
 
     QuantProperties pitchProps, noneProps, beatProps;
     QuantizeType quantType = QuantizeNone;

@@ -22,9 +22,8 @@ TEST (ParameterValueObject, ModulationBuffersAreBoundedAndAmountsGrowOnRead)
 
     v->getModBuffer()[10] = 0.5f;
     v->addToModTotal (0.25f);
-    v->commitVisualModulation (64);
+    v->commitVisualModulation();
     EXPECT_EQ (v->getVisualModValue(), 0.25f);
-    EXPECT_EQ (v->getVisualModBuffer()[10], 0.5f);
 
     EXPECT_EQ (v->getModScalar (7), 0.0f);
     EXPECT_EQ (v->getNumModScalars(), 8);
