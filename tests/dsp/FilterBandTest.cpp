@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+namespace filterBandTest
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -455,3 +457,5 @@ TEST (FilterBand, DesignsFromAnotherThreadNeverCorruptTheAudio)
     designer.join();
     EXPECT_TRUE (finite);
 }
+
+} // namespace filterBandTest

@@ -5,6 +5,8 @@
 #include "FFTTestSupport.h"
 #include "RbjReference.h"
 
+namespace graphicEQTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -126,3 +128,5 @@ TEST (GraphicEQ, GainsRampOverTenMillisecondsAndSilentBandsStop)
     EXPECT_EQ (silent.getMagnitude (0, 480), 0.0f);
     EXPECT_EQ (silent.getMagnitude (1, 480), 0.0f);
 }
+
+} // namespace graphicEQTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace perPluginSettingsTest
+{
 using namespace lumenara::test;
 
 TEST (PerPluginSettings, TheMasterWritesThemWhenItClosesAndReadsThemAtStart)
@@ -58,3 +60,5 @@ TEST (PerPluginSettings, AFolderInTheWayIsReportedAndKept)
 
     EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
 }
+
+} // namespace perPluginSettingsTest

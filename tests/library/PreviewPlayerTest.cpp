@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace previewPlayerTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -309,3 +311,5 @@ TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
     EXPECT_TRUE (player.isPlaying());
     EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2);
 }
+
+} // namespace previewPlayerTest

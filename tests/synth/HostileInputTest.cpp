@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+namespace hostileInputTest
+{
 using synthtest::writeText;
 using synthtest::writeWav;
 
@@ -188,3 +190,5 @@ TEST (FailureGuard, WhatEscapesAJobBecomesItsResult)
     const auto other = FailureGuard::run ("job", []() -> juce::Result { throw std::runtime_error ("broken"); });
     EXPECT_TRUE (other.getErrorMessage().contains ("broken"));
 }
+
+} // namespace hostileInputTest

@@ -4,6 +4,8 @@
 
 #include "SynthTestSupport.h"
 
+namespace synthBlockTest
+{
 using namespace synthtest;
 
 namespace
@@ -110,3 +112,5 @@ TEST_F (SynthBlockTest, SilentWithoutAnInstrument)
     EXPECT_EQ (out.getMagnitude (0, 4096), 0.0f);
     EXPECT_EQ (activeVoices(), 0);
 }
+
+} // namespace synthBlockTest

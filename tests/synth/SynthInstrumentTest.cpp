@@ -7,6 +7,8 @@
 
 #include <thread>
 
+namespace synthInstrumentTest
+{
 using namespace synthtest;
 
 class SynthInstrumentTest : public SynthTest
@@ -148,3 +150,5 @@ TEST (SynthDefaultInstrument, IsReadOnceTheProcessorIsAboutToPlayWithNothingElse
         EXPECT_LT (out.getMagnitude (0, 48000), 1.0f);
     }
 }
+
+} // namespace synthInstrumentTest

@@ -9,6 +9,8 @@
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
 
+namespace convolutionTest
+{
 namespace
 {
     /** h[0] = 1, h[100] = 0.5, h[250] = -0.25: no silence at either end to trim. */
@@ -159,3 +161,5 @@ TEST_F (ConvolutionTest, AnImpulseNotHereIsAskedOfTheServiceAndLoadedWhenItArriv
     ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return convolver.getImpulseFile() == expected; }, 60000));
     EXPECT_TRUE (expected.existsAsFile());
 }
+
+} // namespace convolutionTest
