@@ -204,6 +204,15 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
     }
 }
 
+bool AudioNode::passesUnchanged() const noexcept
+{
+    // These settings give gains of exactly one (see calculateCurrentVolume).
+    return leftScope == nullptr && volumeScale == 1.0f
+        && mute.getParamValue() == 0.0f && volume.getParamValue() == 0.0f && pan.getParamValueProp() == 0.5f
+        && ! leftGain.isSmoothing() && ! rightGain.isSmoothing()
+        && leftGain.getCurrentValue() == 1.0f && rightGain.getCurrentValue() == 1.0f;
+}
+
 void AudioNode::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out)
 {
     for (auto* p : { &volume, &pan, &mute, &solo })

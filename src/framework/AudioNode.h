@@ -26,6 +26,10 @@ public:
     void setFadeSpeed (float milliseconds);
     void scaleVolumeTarget (float scale) noexcept { volumeScale = scale; }
 
+    /** True when processAudio() would leave the audio as it is and has no scope to feed: not
+        muted, at 0 dB and centred, and both gains settled at one. Audio thread. */
+    bool passesUnchanged() const noexcept;
+
     float getOutputLevel (int channel) const noexcept;
     float getPeakLevel (int channel) const noexcept;
 

@@ -211,6 +211,25 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
                 p->getParam()->commitVisualModulation();
 }
 
+void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto framePassesUnchanged = midi.isEmpty() && ! isMaster && effectsHost == nullptr && ! mixInBase
+                                   && ! runsModulators.load (std::memory_order_relaxed)
+                                   && ! sharedData->noAudioProcessing && getSampleRate() > 0.0
+                                   && ! fadeLevel.isSmoothing() && fadeLevel.getCurrentValue() == 0.0f
+                                   && inNode.passesUnchanged() && outNode.passesUnchanged()
+                                   && buffer.getNumSamples() > 0 && ! isLoading();
+
+    if (! framePassesUnchanged)
+    {
+        processBlock (buffer, midi);
+        return;
+    }
+
+    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    processBlock_internal (buffer, midi);
+}
+
 bool InternalPlugin::isReceivingBlocks() const noexcept
 {
     const auto last = lastBlockMs.load (std::memory_order_relaxed);

@@ -341,6 +341,23 @@ void ParameterValueObject::setModScalar (int slot, float amount) noexcept
     modScalars[(size_t) slot].store (amount, std::memory_order_relaxed);
     if (getNumModScalars() <= slot)
         numModScalars.store (slot + 1, std::memory_order_release);
+
+    // After the amount: a reader that sees the bit also sees the amount.
+    const auto bit = juce::uint64 (1) << slot;
+    if (amount != 0.0f)
+        modulatedSlots.fetch_or (bit, std::memory_order_acq_rel);
+    else
+        modulatedSlots.fetch_and (~bit, std::memory_order_acq_rel);
+}
+
+void ParameterValueObject::refreshModulatedSlots() noexcept
+{
+    juce::uint64 bits = 0;
+    for (int i = 0; i < getNumModScalars(); ++i)
+        if (modScalars[(size_t) i].load (std::memory_order_relaxed) != 0.0f)
+            bits |= juce::uint64 (1) << i;
+
+    modulatedSlots.store (bits, std::memory_order_release);
 }
 
 void ParameterValueObject::removeModScalar (int slot)
@@ -354,6 +371,7 @@ void ParameterValueObject::removeModScalar (int slot)
 
     modScalars[(size_t) n - 1].store (0.0f);
     numModScalars.store (n - 1, std::memory_order_release);
+    refreshModulatedSlots();
 }
 
 float ParameterValueObject::getModScalarSum() const noexcept

@@ -133,6 +133,9 @@ public:
     /** For the audio thread: the amount without growing the list (0 past its end). */
     float readModScalar (int slot) const noexcept;
     static constexpr int maxModSlots = 64;
+    /** One bit per slot whose amount is not zero (bit k for slot k): lets the audio thread
+        pass over a value no modulator drives without reading every amount. */
+    juce::uint64 getModulatedSlots() const noexcept { return modulatedSlots.load (std::memory_order_acquire); }
     /** Removes a slot's amount so later slots' amounts move down one place. */
     void removeModScalar (int slot);
     float getModScalarSum() const noexcept;
@@ -193,6 +196,8 @@ private:
     // Fixed storage: the audio thread reads the amounts while editors change them.
     std::array<std::atomic<float>, maxModSlots> modScalars {};
     std::atomic<int> numModScalars { 0 };
+    std::atomic<juce::uint64> modulatedSlots { 0 };
+    void refreshModulatedSlots() noexcept;
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<bool> beingRecorded { false };
     std::atomic<float> value { 0.0f };
