@@ -14,10 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -347,11 +349,19 @@ namespace
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
-    /** Every byte the heap has handed out and not had back, large blocks included. */
-    juce::int64 heapInUse()
+    /** The process's resident memory. The loaders' threads allocate in malloc arenas of their
+        own, which mallinfo2() (the main arena only) does not count; the decoded audio is there. */
+    juce::int64 residentBytes()
     {
-        const auto info = ::mallinfo2();
-        return (juce::int64) (info.uordblks + info.hblkhd);
+        long pages = 0, resident = 0;
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose (statm);
+        }
+
+        return (juce::int64) resident * (juce::int64) ::sysconf (_SC_PAGESIZE);
     }
 
     /** CPU time of the whole process, every thread. */
@@ -423,8 +433,8 @@ namespace
         state.counters["cpu_seconds"] = cpu / (double) state.iterations();
     }
 
-    /** Instances in one process, each playing the default instrument: the heap they take
-        together, in MB. The bank's audio is held once however many play it. Target: eight
+    /** Instances in one process, each playing the default instrument: the resident memory they
+        add together, in MB (run alone: memory an earlier benchmark freed may be reused). The bank's audio is held once however many play it. Target: eight
         under twice the memory of one. */
     void instancesOfTheDefaultInstrument (benchmark::State& state)
     {
@@ -435,9 +445,9 @@ namespace
 
         for (auto _ : state)
         {
-            const auto before = heapInUse();
+            const auto before = residentBytes();
             auto instances = startInstances ((int) state.range (0));
-            megabytes = (double) (heapInUse() - before) / (1024.0 * 1024.0);
+            megabytes = (double) (residentBytes() - before) / (1024.0 * 1024.0);
         }
 
         state.counters["mb"] = megabytes;

@@ -16,7 +16,6 @@ namespace
 
 ParameterValueObject::ParameterValueObject()
 {
-    automationCurve.ensureStorageAllocated (1000);
     automationPoints.ensureStorageAllocated (10);
 
     initProps (pitchProps, -24.0f, 24.0f, "semis");

@@ -498,7 +498,11 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
 
     if (asIntegers)
     {
-        SampleData::IntegerFrames frames ((size_t) channels, std::vector<std::int16_t> ((size_t) numFrames));
+        // Each channel made in place: a prototype vector to copy from would hold a whole
+        // channel's frames once more while the bank loads.
+        SampleData::IntegerFrames frames ((size_t) channels);
+        for (auto& channel : frames)
+            channel.resize ((size_t) numFrames);
         juce::HeapBlock<int> chunk ((size_t) (channels * readChunkFrames));
         int* chunkChannels[2] { chunk.get(), chunk.get() + readChunkFrames };
 
