@@ -3,18 +3,25 @@
 // samples and at 44.1, 48 and 96 kHz; the hardest case users meet, fifteen voices of one
 // region spread over two octaves either side of its root, looped and one-shot, from 44.1 and
 // 48 kHz files, in ns per voice-sample (target under 40 ns at 48 kHz); the loads (the default
-// bank, 10 000 regions on one sample, 1 MB of SFZ text); and the real-time factor of a whole
-// lumenara-render of the demo phrase with the default instrument. Target: 15 voices at 48 kHz
-// under 3 % of one core.
+// bank, 10 000 regions on one sample, 1 MB of SFZ text); the start-up of an instance with its
+// default instrument (target under 0.3 s of CPU) and the memory of one and of eight instances
+// in one process (target: eight under twice one); and the real-time factor of a whole
+// lumenara-render of the demo phrase with the default instrument. Targets: 15 voices at 48 kHz
+// under 3 % of one core; at 64-sample blocks under 50 ns per voice-sample.
 
 #include "synth/LumenaraSynthAP.h"
 #include "synth/SfzTextReader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace juce
 {
@@ -342,6 +349,110 @@ namespace
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
+    /** The process's resident memory. The loaders' threads allocate in malloc arenas of their
+        own, which mallinfo2() (the main arena only) does not count; the decoded audio is there. */
+    juce::int64 residentBytes()
+    {
+        long pages = 0, resident = 0;
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose (statm);
+        }
+
+        return (juce::int64) resident * (juce::int64) ::sysconf (_SC_PAGESIZE);
+    }
+
+    /** CPU time of the whole process, every thread. */
+    double processCpuSeconds()
+    {
+        ::rusage usage {};
+        ::getrusage (RUSAGE_SELF, &usage);
+        return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+             + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+
+    /** Instances made through the plug-in's entry point and prepared, as a host makes them,
+        until each plays the default instrument. */
+    std::vector<std::unique_ptr<juce::AudioProcessor>> startInstances (int count)
+    {
+        ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+        std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
+
+        for (int i = 0; i < count; ++i)
+        {
+            instances.emplace_back (createPluginFilter());
+            instances.back()->setRateAndBufferSizeDetails (48000.0, 512);
+            instances.back()->prepareToPlay (48000.0, 512);
+        }
+
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+
+        for (auto& instance : instances)
+            while (static_cast<LumenaraSynthAP*> (instance.get())->isLoadingInstrument())
+                BenchEnvironment::pump (2);
+
+        return instances;
+    }
+
+    bool defaultInstrumentIsBuilt (benchmark::State& state)
+    {
+        environment();
+        ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+        const auto built = LumenaraSynthAP::findDefaultInstrument().existsAsFile();
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+
+        if (! built)
+            state.SkipWithError ("the default instrument is not built beside lumenara-bench");
+
+        return built;
+    }
+
+    /** A fresh instance as a host starts one: made, prepared and playing its default
+        instrument; CPU seconds of the whole process (every thread) per start. Target: under
+        0.3 s. */
+    void startUpWithDefaultInstrument (benchmark::State& state)
+    {
+        if (! defaultInstrumentIsBuilt (state))
+            return;
+
+        double cpu = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto before = processCpuSeconds();
+            auto instances = startInstances (1);
+            cpu += processCpuSeconds() - before;
+
+            state.PauseTiming();
+            instances.clear();
+            state.ResumeTiming();
+        }
+
+        state.counters["cpu_seconds"] = cpu / (double) state.iterations();
+    }
+
+    /** Instances in one process, each playing the default instrument: the resident memory they
+        add together, in MB (run alone: memory an earlier benchmark freed may be reused). The bank's audio is held once however many play it. Target: eight
+        under twice the memory of one. */
+    void instancesOfTheDefaultInstrument (benchmark::State& state)
+    {
+        if (! defaultInstrumentIsBuilt (state))
+            return;
+
+        double megabytes = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto before = residentBytes();
+            auto instances = startInstances ((int) state.range (0));
+            megabytes = (double) (residentBytes() - before) / (1024.0 * 1024.0);
+        }
+
+        state.counters["mb"] = megabytes;
+    }
+
     /** lumenara-render, as the README runs it: load, the demo phrase, the WAV written. */
     void renderDemo (benchmark::State& state)
     {
@@ -401,6 +512,8 @@ BENCHMARK (synthFarFromRoot)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (loadDefaultBank)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (startUpWithDefaultInstrument)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (instancesOfTheDefaultInstrument)->Arg (1)->Arg (8)->ArgName ("instances")->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
 

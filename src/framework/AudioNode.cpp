@@ -35,11 +35,8 @@ namespace
 }
 
 AudioNode::AudioNode (const juce::String& nodeName)
-    : leftScope (new LockFreeQueue()), rightScope (new LockFreeQueue()),
-      name (nodeName), nodeNumber (nodeCounter++)
+    : name (nodeName), nodeNumber (nodeCounter++)
 {
-    leftScope->setTotalSize (10000);
-    rightScope->setTotalSize (10000);
 
     volume.setUnits ("dB");
     volume.setSkewFactorFromMidPoint (-12.0);
@@ -55,6 +52,17 @@ AudioNode::AudioNode (const juce::String& nodeName)
     solo.setName ("S");
 
     setIcons();
+}
+
+void AudioNode::keepScopes()
+{
+    if (leftScope != nullptr)
+        return;
+
+    leftScope = new LockFreeQueue();
+    rightScope = new LockFreeQueue();
+    leftScope->setTotalSize (scopeSize);
+    rightScope->setTotalSize (scopeSize);
 }
 
 void AudioNode::setIcons()
@@ -183,15 +191,26 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
     {
         buffer.applyGainRamp (0, 0, n, leftStart, leftEnd);
         leftMeter.push (buffer.getReadPointer (0), n);
-        leftScope->writeTo (buffer.getReadPointer (0), n);
+        if (leftScope != nullptr)
+            leftScope->writeTo (buffer.getReadPointer (0), n);
     }
 
     if (buffer.getNumChannels() >= 2)
     {
         buffer.applyGainRamp (1, 0, n, rightStart, rightEnd);
         rightMeter.push (buffer.getReadPointer (1), n);
-        rightScope->writeTo (buffer.getReadPointer (1), n);
+        if (rightScope != nullptr)
+            rightScope->writeTo (buffer.getReadPointer (1), n);
     }
+}
+
+bool AudioNode::passesUnchanged() const noexcept
+{
+    // These settings give gains of exactly one (see calculateCurrentVolume).
+    return leftScope == nullptr && volumeScale == 1.0f
+        && mute.getParamValue() == 0.0f && volume.getParamValue() == 0.0f && pan.getParamValueProp() == 0.5f
+        && ! leftGain.isSmoothing() && ! rightGain.isSmoothing()
+        && leftGain.getCurrentValue() == 1.0f && rightGain.getCurrentValue() == 1.0f;
 }
 
 void AudioNode::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out)

@@ -7,7 +7,7 @@
 
 /** The volume, pan, mute and solo stage at every processor's input and output (and the base
     of every hosted effect). Each block it ramps two gains, one per channel, meters both
-    channels and copies the processed samples into two queues for views. */
+    channels and, when a view draws them, copies the processed samples into two queues. */
 class AudioNode
 {
 public:
@@ -26,6 +26,10 @@ public:
     void setFadeSpeed (float milliseconds);
     void scaleVolumeTarget (float scale) noexcept { volumeScale = scale; }
 
+    /** True when processAudio() would leave the audio as it is and has no scope to feed: not
+        muted, at 0 dB and centred, and both gains settled at one. Audio thread. */
+    bool passesUnchanged() const noexcept;
+
     float getOutputLevel (int channel) const noexcept;
     float getPeakLevel (int channel) const noexcept;
 
@@ -42,7 +46,15 @@ public:
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     LevelRing leftMeter { 1024 }, rightMeter { 1024 };
+
+    /** The processed samples of each channel for a view that draws them (an oscilloscope);
+        null until keepScopes(). */
     LockFreeQueue::Ptr leftScope, rightScope;
+    static constexpr int scopeSize = 10000;
+
+    /** Makes the two scope queues: the owner of a view that reads them calls it when it is
+        made, before any block runs. Nodes nobody draws keep none. */
+    void keepScopes();
 
     MidiParam volume { "Volume", { -80.0f, 6.0f } };
     MidiParam pan { "Pan", { -100.0f, 100.0f } };

@@ -63,6 +63,14 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+    /** For a processor that another one runs inside its own block (a voice's filter): only
+        processBlock_internal(), in place, while the framework's steps around it would leave
+        the audio as it is (no MIDI, not the master, no effects or dry/wet mix of its own, not
+        loading, the start fade and both nodes settled at unity gain, no scope to feed);
+        otherwise the whole processBlock(). The nodes' meters are not fed on the short way.
+        Audio thread. */
+    void processEmbeddedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&);
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using juce::AudioPluginInstance::processBlock;
     using juce::AudioPluginInstance::processBlockBypassed;

@@ -214,7 +214,26 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (isMaster)
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getControlParameter (i))
-                p->getParam()->commitVisualModulation (n);
+                p->getParam()->commitVisualModulation();
+}
+
+void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto framePassesUnchanged = midi.isEmpty() && ! isMaster && effectsHost == nullptr && ! mixInBase
+                                   && ! runsModulators.load (std::memory_order_relaxed)
+                                   && ! sharedData->noAudioProcessing && getSampleRate() > 0.0
+                                   && ! fadeLevel.isSmoothing() && fadeLevel.getCurrentValue() == 0.0f
+                                   && inNode.passesUnchanged() && outNode.passesUnchanged()
+                                   && buffer.getNumSamples() > 0 && ! isLoading();
+
+    if (! framePassesUnchanged)
+    {
+        processBlock (buffer, midi);
+        return;
+    }
+
+    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    processBlock_internal (buffer, midi);
 }
 
 bool InternalPlugin::hasPendingLoads() const

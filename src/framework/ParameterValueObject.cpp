@@ -16,7 +16,6 @@ namespace
 
 ParameterValueObject::ParameterValueObject()
 {
-    automationCurve.ensureStorageAllocated (1000);
     automationPoints.ensureStorageAllocated (10);
 
     initProps (pitchProps, -24.0f, 24.0f, "semis");
@@ -24,7 +23,6 @@ ParameterValueObject::ParameterValueObject()
     initProps (beatProps, 0.015625f, 4.0f, "meas");
 
     std::fill (std::begin (modBuffer), std::end (modBuffer), 0.0f);
-    std::fill (std::begin (visualModBuffer), std::end (visualModBuffer), 0.0f);
 }
 
 ParameterValueObject::~ParameterValueObject()
@@ -342,6 +340,23 @@ void ParameterValueObject::setModScalar (int slot, float amount) noexcept
     modScalars[(size_t) slot].store (amount, std::memory_order_relaxed);
     if (getNumModScalars() <= slot)
         numModScalars.store (slot + 1, std::memory_order_release);
+
+    // After the amount: a reader that sees the bit also sees the amount.
+    const auto bit = juce::uint64 (1) << slot;
+    if (amount != 0.0f)
+        modulatedSlots.fetch_or (bit, std::memory_order_acq_rel);
+    else
+        modulatedSlots.fetch_and (~bit, std::memory_order_acq_rel);
+}
+
+void ParameterValueObject::refreshModulatedSlots() noexcept
+{
+    juce::uint64 bits = 0;
+    for (int i = 0; i < getNumModScalars(); ++i)
+        if (modScalars[(size_t) i].load (std::memory_order_relaxed) != 0.0f)
+            bits |= juce::uint64 (1) << i;
+
+    modulatedSlots.store (bits, std::memory_order_release);
 }
 
 void ParameterValueObject::removeModScalar (int slot)
@@ -355,6 +370,7 @@ void ParameterValueObject::removeModScalar (int slot)
 
     modScalars[(size_t) n - 1].store (0.0f);
     numModScalars.store (n - 1, std::memory_order_release);
+    refreshModulatedSlots();
 }
 
 float ParameterValueObject::getModScalarSum() const noexcept
@@ -371,11 +387,9 @@ void ParameterValueObject::clearModBuffer (int numSamples) noexcept
     std::fill (modBuffer, modBuffer + juce::jlimit (0, maxBlockSize, numSamples), 0.0f);
 }
 
-void ParameterValueObject::commitVisualModulation (int numSamples) noexcept
+void ParameterValueObject::commitVisualModulation() noexcept
 {
     visualModValue.store (getModTotal(), std::memory_order_relaxed);
-    const auto n = juce::jlimit (0, maxBlockSize, numSamples);
-    std::copy (modBuffer, modBuffer + n, visualModBuffer);
 }
 
 void ParameterValueObject::addToModTotal (float d) noexcept

@@ -133,18 +133,21 @@ public:
     /** For the audio thread: the amount without growing the list (0 past its end). */
     float readModScalar (int slot) const noexcept;
     static constexpr int maxModSlots = 64;
+    /** One bit per slot whose amount is not zero (bit k for slot k): lets the audio thread
+        pass over a value no modulator drives without reading every amount. */
+    juce::uint64 getModulatedSlots() const noexcept { return modulatedSlots.load (std::memory_order_acquire); }
     /** Removes a slot's amount so later slots' amounts move down one place. */
     void removeModScalar (int slot);
     float getModScalarSum() const noexcept;
 
     void clearModBuffer (int numSamples) noexcept;
-    void commitVisualModulation (int numSamples) noexcept;
+    /** The block's modulation total becomes what the displays show. */
+    void commitVisualModulation() noexcept;
 
     float getModTotal() const noexcept { return modTotal.load (std::memory_order_relaxed); }
     void addToModTotal (float d) noexcept;
     float* getModBuffer() noexcept { return modBuffer; }
     float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
-    const float* getVisualModBuffer() const noexcept { return visualModBuffer; }
 
     //==========================================================================
     bool isRecording() const noexcept { return recording; }
@@ -197,6 +200,8 @@ private:
     // Fixed storage: the audio thread reads the amounts while editors change them.
     std::array<std::atomic<float>, maxModSlots> modScalars {};
     std::atomic<int> numModScalars { 0 };
+    std::atomic<juce::uint64> modulatedSlots { 0 };
+    void refreshModulatedSlots() noexcept;
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<bool> beingRecorded { false };
     std::atomic<float> value { 0.0f };
@@ -209,7 +214,6 @@ private:
     std::atomic<float> modTotal { 0.0f };
     float modBuffer[maxBlockSize];
     std::atomic<float> visualModValue { 0.0f };
-    float visualModBuffer[maxBlockSize];
 
     QuantProperties pitchProps, noneProps, beatProps;
     QuantizeType quantType = QuantizeNone;

@@ -133,11 +133,12 @@ AutoMod::ModState::Ptr AutoMod::getCurrentState() const
 
 void AutoMod::updateQueue (ModState::Ptr state)
 {
-    if (state == nullptr)
+    // Every voice evaluates its own state; only the one shown takes the lock.
+    if (state == nullptr || ! state->isPrimary)
         return;
 
     const juce::ScopedTryLock sl (stateLock);
-    if (! sl.isLocked() || states.isEmpty() || ! state->isPrimary)
+    if (! sl.isLocked() || states.isEmpty())
         return;
 
     if (currentState != state)

@@ -79,16 +79,22 @@ LumenaraSynthAP::LumenaraSynthAP()
         // were struck with and lets them decay by themselves. (At half sustain the envelope
         // would hold every note 24 dB below its strike.)
         param (sustainIndex)->setParamValue (100.0f);
-        loadInstrument (sfz);
+
+        // Read only once the processor is about to play: a host state, a preset or an
+        // instrument given before then would replace it unheard.
+        defaultInstrument = sfz;
+        defaultInstrumentState = DefaultInstrument::waiting;
     }
 
     // The sound a new instance makes is its factory preset's; a host resets to it.
     takeStartValuesAsHostDefaults();
+    constructed = true;
 }
 
 LumenaraSynthAP::~LumenaraSynthAP()
 {
     stopTimer();
+    defaultInstrumentLoader.cancel();
 
     // The import workers refer to this processor: they end (their reads stop at the next
     // chunk) before anything they use goes away.
@@ -489,6 +495,40 @@ juce::Component* LumenaraSynthAP::createNativeUI()
 void LumenaraSynthAP::loadInstrument (const juce::File& sfzFile)
 {
     loader.load (sfzFile);
+}
+
+void LumenaraSynthAP::askForDefaultInstrument() noexcept
+{
+    auto expected = DefaultInstrument::waiting;
+
+    if (defaultInstrumentState.compare_exchange_strong (expected, DefaultInstrument::asked, std::memory_order_acq_rel))
+        defaultInstrumentLoader.trigger();
+}
+
+void LumenaraSynthAP::loadDefaultInstrumentIfNeeded()
+{
+    auto state = defaultInstrumentState.load (std::memory_order_acquire);
+
+    if (state != DefaultInstrument::waiting && state != DefaultInstrument::asked)
+        return;
+
+    const auto somethingElse = [this]
+    {
+        if (loader.isBusy() || isImporting())
+            return true;
+
+        const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+        return ! instrument.getSoundList().isEmpty();
+    };
+
+    // Whatever plays or loads stands: the default is never read for this processor. A scene
+    // being loaded may name an instrument of its own: the first block after it asks again.
+    const auto next = somethingElse() ? DefaultInstrument::none
+                    : isLoading()     ? DefaultInstrument::waiting
+                                      : DefaultInstrument::started;
+
+    if (defaultInstrumentState.compare_exchange_strong (state, next, std::memory_order_acq_rel) && next == DefaultInstrument::started)
+        loader.load (defaultInstrument);
 }
 
 juce::File LumenaraSynthAP::findDefaultInstrument()

@@ -135,7 +135,20 @@ public:
     /** Replaces the instrument with an SFZ file or a stored sample bank (any file not ending
         in ".sfz"), read on the loader thread. */
     void loadInstrument (const juce::File& instrumentFile);
-    bool isLoadingInstrument() const noexcept                  { return loader.isBusy(); }
+
+    /** True while an instrument is read, and from the moment the default instrument is asked
+        for until its read has started. */
+    bool isLoadingInstrument() const noexcept
+    {
+        return loader.isBusy() || defaultInstrumentState.load (std::memory_order_acquire) == DefaultInstrument::asked;
+    }
+
+    /** Starts reading the default instrument unless another one plays or is on its way (read
+        by the loader, an import or a scene load). The default is read at most once, and only
+        when the processor is about to play: the host's first prepareToPlay and first block ask
+        for it, so an instrument that a host state, a preset or the renderer gives before then
+        replaces nothing. Message thread (or a worker thread that owns the processor). */
+    void loadDefaultInstrumentIfNeeded();
 
     /** The framework's pending loads and the instrument being read. */
     bool hasPendingLoads() const override                      { return InternalPlugin::hasPendingLoads() || loader.isBusy(); }
@@ -269,6 +282,7 @@ private:
     void restoreGlobalModulation (int numSamples) noexcept;
     void feedScope (const juce::AudioBuffer<float>& buffer) noexcept;
     void timerCallback() override;
+    void askForDefaultInstrument() noexcept;
 
     juce::Result importSFZ (const juce::File& sfzFile, bool newPreset);
     void setImportResult (const juce::Result& r);
@@ -303,6 +317,14 @@ private:
 
     SfzInstrument instrument;
     InstrumentLoader loader { instrument };
+
+    // The default instrument is found when the processor is made, and read once it is about to
+    // play with nothing else to play (see loadDefaultInstrumentIfNeeded).
+    enum class DefaultInstrument { none, waiting, asked, started };
+    juce::File defaultInstrument;
+    std::atomic<DefaultInstrument> defaultInstrumentState { DefaultInstrument::none };
+    bool constructed = false;
+    AsyncTrigger defaultInstrumentLoader { [this] { loadDefaultInstrumentIfNeeded(); } };
     juce::MidiBuffer analyserMidi;
 
     std::unique_ptr<SFZLoader> sfzLoader;

@@ -51,6 +51,10 @@ void LumenaraSynthAP::prepareToPlay_internal (double sampleRate, int blockSize)
     // the process run at.
     filterEnvelope->setSampleRate ((int) sampleRate);
     gainEnvelope->setSampleRate ((int) sampleRate);
+
+    // A host that prepares the processor is about to play it.
+    if (constructed)
+        askForDefaultInstrument();
 }
 
 void LumenaraSynthAP::setPlayHead (juce::AudioPlayHead* playHead)
@@ -81,6 +85,8 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
 
     if (isLoading() || synthesiser->getNumVoices() == 0)
         return;
+
+    askForDefaultInstrument();
 
     // The pool is being rebuilt on another thread: this block stays silent rather than wait.
     const juce::ScopedTryLock voicesLock (synthesiser->getVoicesLock());

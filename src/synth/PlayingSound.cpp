@@ -237,14 +237,20 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
 PlayingSound::Source PlayingSound::levelSource (int level) const noexcept
 {
     const auto& sample = *sound->getSample();
-    const auto& data = sample.getLevel (level);
+    const auto* copies = sound->getCopies();
+    const auto frames = level == 0 || copies == nullptr ? sample.getFrames() : copies->getLevel (level);
+    const auto firstFrame = level == 0 || copies == nullptr ? 0 : copies->getFirstFrame (level);
 
     Source source;
-    source.left = data.getReadPointer (0);
-    source.right = data.getReadPointer (juce::jmin (1, data.getNumChannels() - 1));
-    source.last = data.getNumSamples() - 1;
+    source.left = frames.floats[0];
+    source.right = frames.floats[1];
+    source.leftIntegers = frames.integers[0];
+    source.rightIntegers = frames.integers[1];
+    source.last = frames.numFrames - 1;
     source.framesPerInternal = sample.getFramesPer96k() / (double) (1 << level);
-    source.origin = (double) sound->getStart();
+
+    // The copy starts firstFrame frames into its level: positions move back by as much.
+    source.origin = (double) sound->getStart() - (double) firstFrame / source.framesPerInternal;
     return source;
 }
 
@@ -262,13 +268,16 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto* in = ch == 0 ? source.left : source.right;
+        const auto* integers = ch == 0 ? source.leftIntegers : source.rightIntegers;
         auto* w = window.getWritePointer (ch);
 
         // Frames outside the sample read as silence.
         for (int j = 0; j < count + 2 * reach + 1; ++j)
         {
             const auto index = first - reach + j;
-            w[j] = index >= 0 && index <= source.last ? in[index] : 0.0f;
+            w[j] = index < 0 || index > source.last ? 0.0f
+                 : integers != nullptr              ? (float) integers[index] * SampleData::integerScale
+                                                    : in[index];
         }
 
         // Even frames are the sample's own; odd ones lie halfway, from the half-band filter.
@@ -287,6 +296,7 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
 
     source.left = doubled.getReadPointer (0);
     source.right = doubled.getReadPointer (1);
+    source.leftIntegers = source.rightIntegers = nullptr;
     source.last = 2 * count - 1;
     source.origin -= (double) first / source.framesPerInternal;
     source.framesPerInternal *= 2.0;
@@ -296,34 +306,35 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
 int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) const noexcept
 {
     // The finest copy that is read at no more than one of its frames per read: below that,
-    // nothing in it lies above half the read rate.
+    // nothing in it lies above half the read rate. A note bent beyond what the region's
+    // copies were made for reads the deepest one there is.
     if (readsPerFrame == 1)
         return 0;
 
-    const auto* sample = sound->getSample();
-    auto framesPerRead = largestStep / readsPerFrame * sample->getFramesPer96k();
-    int level = 0;
-
-    while (framesPerRead > 1.0 && level + 1 < sample->getNumLevels())
-    {
-        framesPerRead *= 0.5;
-        ++level;
-    }
-
-    return level;
+    return juce::jmin (sound->getSample()->levelForReadRate (largestStep / readsPerFrame), sound->getDeepestLevel());
 }
 
 template <bool cubic>
 void PlayingSound::readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) const noexcept
 {
+    if (source.leftIntegers != nullptr)
+        readFrames<cubic> (at, count, source.leftIntegers, source.rightIntegers, SampleData::integerScale, source, span, left, right);
+    else
+        readFrames<cubic> (at, count, source.left, source.right, 1.0f, source, span, left, right);
+}
+
+template <bool cubic, typename Frame>
+void PlayingSound::readFrames (const double* at, int count, const Frame* l, const Frame* r, float frameScale, const Source& source,
+                               const Span& span, float* left, float* right) const noexcept
+{
+    // 16-bit frames are scaled by a power of two, folded into the gain: the values come out
+    // as they would from floats.
     const auto& s = *sound;
-    const auto* l = source.left;
-    const auto* r = source.right;
     const auto last = source.last;
     const auto scale = source.framesPerInternal;
     const auto origin = source.origin;
     const auto length = (double) s.getLength();
-    const auto gain = crossfadeGain;
+    const auto gain = crossfadeGain * frameScale;
 
     // Most pieces lie well inside the stretch, away from its fades, with every point the
     // interpolation needs inside the source: they are read without a check per read.

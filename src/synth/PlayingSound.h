@@ -88,6 +88,8 @@ private:
     {
         const float* left = nullptr;
         const float* right = nullptr;
+        const std::int16_t* leftIntegers = nullptr;   // set instead of left and right for
+        const std::int16_t* rightIntegers = nullptr;  // 16-bit frames
         int last = -1;               // the last frame
         double framesPerInternal = 1.0;
         double origin = 0.0;         // the stretch's start, in internal frames
@@ -109,6 +111,10 @@ private:
         ones half a step on). */
     template <bool cubic>
     void readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) const noexcept;
+
+    template <bool cubic, typename Frame>
+    void readFrames (const double* at, int count, const Frame* l, const Frame* r, float scale, const Source& source,
+                     const Span& span, float* left, float* right) const noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;

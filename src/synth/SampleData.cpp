@@ -4,72 +4,110 @@
 
 #include <cmath>
 
-namespace
+namespace SampleDataDetail
 {
-    /** A copy shorter than a few filter lengths holds nothing worth playing an octave lower. */
+    /** A level shorter than a few filter lengths holds nothing worth playing an octave lower. */
     constexpr int shortestLevel = 2 * HalfBandDecimator::numTaps;
 
-    /** One output of the half-band filter centred on in[2i], reading zeros outside the input. */
-    float halveAtEdge (const float* in, int length, int i) noexcept
+    /** Frames a reader's interpolation may reach beyond the stretch it plays, at any level. */
+    constexpr int readReach = 4;
+
+    /** Outputs of the half-band filter computed in one go. */
+    constexpr int chunkFrames = 8192;
+
+    int levelLength (int sourceFrames, int level) noexcept
     {
-        const auto& h = HalfBandDecimator::taps();
-        float sum = 0.0f;
+        for (int k = 0; k < level; ++k)
+            sourceFrames = (sourceFrames + 1) / 2;
 
-        for (int k = 0; k < HalfBandDecimator::numTaps; ++k)
-        {
-            const auto index = 2 * i + k - HalfBandDecimator::delay;
-            if (index >= 0 && index < length)
-                sum += h[(size_t) k] * in[index];
-        }
-
-        return sum;
-    }
-
-    /** out (ceil (length / 2) samples) = in band-limited to its lower half and at half the rate. */
-    void halve (const float* in, int length, float* out) noexcept
-    {
-        const auto outLength = (length + 1) / 2;
-        constexpr auto d = HalfBandDecimator::delay;
-
-        // Outputs whose whole window lies inside the input go through the fast filter.
-        const auto first = (d + 1) / 2;
-        const auto last = (length - 1 - d) / 2;   // the last i with 2i + d < length
-
-        for (int i = 0; i < juce::jmin (first, outLength); ++i)
-            out[i] = halveAtEdge (in, length, i);
-
-        if (last >= first)
-            HalfBandDecimator::decimate (in + 2 * first - d, out + first, last - first + 1);
-
-        for (int i = juce::jmax (first, last + 1); i < outLength; ++i)
-            out[i] = halveAtEdge (in, length, i);
+        return sourceFrames;
     }
 }
 
 SampleData::SampleData (juce::AudioBuffer<float>&& frames, double rate)
-    : sourceRate (rate > 0.0 ? rate : internalRate)
+    : floatFrames (std::move (frames)),
+      numChannels (juce::jmax (1, floatFrames.getNumChannels())),
+      numFrames (floatFrames.getNumSamples()),
+      sourceRate (rate > 0.0 ? rate : internalRate)
 {
-    levels.push_back (std::move (frames));
     // Computed in double: a 44.1 kHz second is 96000 internal frames, not one more.
-    lengthAt96k = (int) std::ceil ((double) getNumSourceFrames() * internalRate / sourceRate - 1.0e-9);
-    addLowerLevels();
+    lengthAt96k = (int) std::ceil ((double) numFrames * internalRate / sourceRate - 1.0e-9);
 }
 
-void SampleData::addLowerLevels()
+SampleData::SampleData (IntegerFrames&& frames, double rate)
+    : integerFrames (std::move (frames)),
+      numChannels (juce::jmax (1, (int) integerFrames.size())),
+      numFrames (integerFrames.empty() ? 0 : (int) integerFrames.front().size()),
+      sourceRate (rate > 0.0 ? rate : internalRate)
 {
-    while ((int) levels.size() < maxLevels && levels.back().getNumSamples() >= shortestLevel)
-    {
-        const auto& above = levels.back();
-        juce::AudioBuffer<float> below (above.getNumChannels(), (above.getNumSamples() + 1) / 2);
+    if (integerFrames.empty())
+        integerFrames.emplace_back();
 
-        for (int ch = 0; ch < above.getNumChannels(); ++ch)
-            halve (above.getReadPointer (ch), above.getNumSamples(), below.getWritePointer (ch));
-
-        levels.push_back (std::move (below));
-    }
+    lengthAt96k = (int) std::ceil ((double) numFrames * internalRate / sourceRate - 1.0e-9);
 }
 
-size_t SampleData::getMemoryBytes() const noexcept
+SampleData::View SampleData::getFrames() const noexcept
+{
+    View view;
+    view.numFrames = numFrames;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto source = juce::jmin (ch, numChannels - 1);
+
+        if (holdsIntegers())
+            view.integers[ch] = integerFrames[(size_t) source].data();
+        else if (floatFrames.getNumChannels() > 0)
+            view.floats[ch] = floatFrames.getReadPointer (source);
+    }
+
+    return view;
+}
+
+float SampleData::getFrame (int channel, int index) const noexcept
+{
+    if (index < 0 || index >= numFrames)
+        return 0.0f;
+
+    const auto view = getFrames();
+    const auto ch = juce::jlimit (0, 1, channel);
+    return view.integers[ch] != nullptr ? (float) view.integers[ch][index] * integerScale : view.floats[ch][index];
+}
+
+int SampleData::levelForReadRate (double internalFramesPerRead) const noexcept
+{
+    auto framesPerRead = internalFramesPerRead * getFramesPer96k();
+    int level = 0;
+
+    while (framesPerRead > 1.0 && level + 1 < maxLevels)
+    {
+        framesPerRead *= 0.5;
+        ++level;
+    }
+
+    return level;
+}
+
+//==============================================================================
+SampleData::View SampleData::Copies::getLevel (int level) const noexcept
+{
+    View view;
+    const auto& buffer = levels[(size_t) juce::jlimit (0, maxLevels - 1, level)];
+    view.numFrames = buffer.getNumSamples();
+
+    if (view.numFrames > 0)
+        for (int ch = 0; ch < 2; ++ch)
+            view.floats[ch] = buffer.getReadPointer (juce::jmin (ch, buffer.getNumChannels() - 1));
+
+    return view;
+}
+
+bool SampleData::Copies::covers (int firstSourceFrame, int lastSourceFrame, int deepestLevel) const noexcept
+{
+    return deepest >= deepestLevel && sourceFirst <= firstSourceFrame && lastSourceFrame <= sourceLast;
+}
+
+size_t SampleData::Copies::getMemoryBytes() const noexcept
 {
     size_t total = 0;
     for (const auto& level : levels)
@@ -77,8 +115,122 @@ size_t SampleData::getMemoryBytes() const noexcept
     return total;
 }
 
-juce::int64 SampleData::estimateMemoryBytes (juce::int64 frames, int channels) noexcept
+SampleData::Copies::Ptr SampleData::copiesFor (int startAt96k, int length96k, int deepestLevel)
 {
-    // The file's frames and the copies below them, each half the one above: twice the frames.
-    return 2 * frames * juce::jlimit (1, 2, channels) * (juce::int64) sizeof (float);
+    using namespace SampleDataDetail;
+
+    // Levels stop where the one above is too short to halve usefully.
+    int deepest = 0;
+    while (deepest < juce::jmin (deepestLevel, maxLevels - 1) && levelLength (numFrames, deepest) >= shortestLevel)
+        ++deepest;
+
+    if (deepest <= 0 || length96k <= 0)
+        return nullptr;
+
+    const auto firstSource = juce::jlimit (0, numFrames, (int) std::floor ((double) startAt96k * getFramesPer96k()));
+    const auto lastSource = juce::jlimit (0, numFrames, (int) std::ceil ((double) (startAt96k + length96k) * getFramesPer96k()));
+
+    const std::lock_guard<std::mutex> sl (copiesLock);
+
+    for (auto* made : copies)
+        if (made->covers (firstSource, lastSource, deepest))
+            return made;
+
+    // What each level must hold: the stretch at its rate with the reader's reach, and whatever
+    // the level below it reads to make its own. Worked out from the deepest level up.
+    std::array<juce::Range<int>, maxLevels> ranges;
+
+    for (int k = deepest; k >= 1; --k)
+    {
+        const auto length = levelLength (numFrames, k);
+        auto range = juce::Range<int> ((firstSource >> k) - readReach, ((lastSource + (1 << k) - 1) >> k) + readReach);
+
+        if (k < deepest)
+        {
+            const auto& below = ranges[(size_t) k + 1];
+            range = range.getUnionWith ({ 2 * below.getStart() - HalfBandDecimator::delay,
+                                          2 * (below.getEnd() - 1) + HalfBandDecimator::delay + 1 });
+        }
+
+        ranges[(size_t) k] = range.getIntersectionWith ({ 0, length });
+    }
+
+    Copies::Ptr made (new Copies());
+    made->deepest = deepest;
+    made->sourceFirst = firstSource;
+    made->sourceLast = lastSource;
+
+    for (int k = 1; k <= deepest; ++k)
+    {
+        const auto& range = ranges[(size_t) k];
+        made->levels[(size_t) k].setSize (juce::jmin (2, numChannels), range.getLength());
+        made->first[(size_t) k] = range.getStart();
+
+        for (int done = range.getStart(); done < range.getEnd(); done += chunkFrames)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+                return nullptr;
+
+            computeLevel (*made, k, done, juce::jmin (range.getEnd(), done + chunkFrames));
+        }
+    }
+
+    copies.add (made);
+    return made;
+}
+
+void SampleData::computeLevel (Copies& made, int level, int firstOut, int endOut) const
+{
+    // Output i is the half-band filter centred on frame 2i of the level above, which reads as
+    // silence outside the file.
+    const auto count = endOut - firstOut;
+    const auto windowStart = 2 * firstOut - HalfBandDecimator::delay;
+    const auto windowLength = 2 * count - 2 + HalfBandDecimator::numTaps;
+
+    const auto above = level == 1 ? getFrames() : made.getLevel (level - 1);
+    const auto aboveFirst = level == 1 ? 0 : made.getFirstFrame (level - 1);
+    const auto aboveLength = SampleDataDetail::levelLength (numFrames, level - 1);
+
+    std::vector<float> window ((size_t) windowLength);
+    auto& out = made.levels[(size_t) level];
+
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    {
+        for (int j = 0; j < windowLength; ++j)
+        {
+            const auto index = windowStart + j;
+            const auto local = index - aboveFirst;
+            float value = 0.0f;
+
+            if (index >= 0 && index < aboveLength && local >= 0 && local < above.numFrames)
+                value = above.integers[ch] != nullptr ? (float) above.integers[ch][local] * integerScale
+                                                      : above.floats[ch][local];
+
+            window[(size_t) j] = value;
+        }
+
+        HalfBandDecimator::decimate (window.data(), out.getWritePointer (ch, firstOut - made.first[(size_t) level]), count);
+    }
+}
+
+size_t SampleData::getFramesMemoryBytes() const noexcept
+{
+    return holdsIntegers() ? (size_t) numChannels * (size_t) numFrames * sizeof (std::int16_t)
+                           : (size_t) floatFrames.getNumChannels() * (size_t) numFrames * sizeof (float);
+}
+
+size_t SampleData::getMemoryBytes() const
+{
+    auto total = getFramesMemoryBytes();
+
+    const std::lock_guard<std::mutex> sl (copiesLock);
+    for (auto* made : copies)
+        total += made->getMemoryBytes();
+
+    return total;
+}
+
+juce::int64 SampleData::estimateMemoryBytes (juce::int64 frames, int channels, bool asIntegers) noexcept
+{
+    return frames * juce::jlimit (1, 2, channels) * (juce::int64) (asIntegers ? sizeof (std::int16_t) : sizeof (float));
 }

@@ -1,5 +1,6 @@
 #include "SfzInstrument.h"
 
+#include "SampleStore.h"
 #include "SfzSamplePath.h"
 #include "SfzTextReader.h"
 #include "framework/BoundedFileRead.h"
@@ -46,7 +47,15 @@ SfzInstrument::SfzInstrument()
     formats.registerBasicFormats();
 }
 
-SfzInstrument::~SfzInstrument() = default;
+SfzInstrument::~SfzInstrument()
+{
+    // What this instrument read goes with it, unless another instrument plays it too.
+    filesRead.clear();
+    currentSample = nullptr;
+    soundList.clear();
+    retiredSounds.clear();
+    SampleStore::getInstance().release();
+}
 
 //==============================================================================
 void SfzInstrument::startMessages()
@@ -258,6 +267,7 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
 
     // The sounds hold what they play; what no sound took is freed now.
     filesRead.clear();
+    SampleStore::getInstance().release();
 
     if (walkFailure.failed())
         addMessage (walkFailure.getErrorMessage());
@@ -390,8 +400,6 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
     if (juce::Thread::currentThreadShouldExit())
         return nullptr;
 
-    const auto path = audioFile.getFullPathName();
-
     // Refused before it is opened: a pipe would hold the loader in open() for good.
     if (const auto usable = BoundedFileRead::check (audioFile); usable.failed())
     {
@@ -399,6 +407,46 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
         return nullptr;
     }
 
+    // Another instrument of this process may have read the file already (the same bank in
+    // another instance): its frames are shared rather than read again.
+    bool decodedHere = false;
+    auto sample = SampleStore::getInstance().getOrRead (audioFile, [&]
+    {
+        decodedHere = true;
+        return decodeSample (audioFile);
+    });
+
+    if (sample == nullptr)
+        return nullptr;
+
+    // A sample read here was checked against the budget before its audio was read.
+    const auto bytes = (juce::int64) sample->getFramesMemoryBytes();
+
+    if (! decodedHere && ! withinBudget (audioFile, bytes))
+        return nullptr;
+
+    if (! decodedHere)
+        walkMemory += bytes;
+
+    read.loopStart = sample->getFileLoopStart();
+    read.loopEnd = sample->getFileLoopEnd();
+    return sample;
+}
+
+bool SfzInstrument::withinBudget (const juce::File& audioFile, juce::int64 bytes)
+{
+    if (walkMemory + bytes <= memoryBudget)
+        return true;
+
+    walkFailure = juce::Result::fail (audioFile.getFullPathName() + ": the instrument would need more than " + BoundedFileRead::describeSize (walkMemory + bytes)
+                                      + " of sample memory, over its budget of " + BoundedFileRead::describeSize (memoryBudget)
+                                      + " (the \"sampleMemoryBudgetMB\" setting in Settings/system.settings); the instrument is not loaded");
+    return false;
+}
+
+SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
+{
+    const auto path = audioFile.getFullPathName();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audioFile));
 
     if (reader == nullptr)
@@ -438,36 +486,66 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
         return nullptr;
     }
 
+    // Up to 16 bits the frames are kept as they are in the file: half the memory of floats.
     const auto channels = juce::jmin (2, (int) reader->numChannels);
-    const auto bytes = SampleData::estimateMemoryBytes (numFrames, channels);
+    const auto asIntegers = ! reader->usesFloatingPointData && reader->bitsPerSample <= 16;
+    const auto bytes = SampleData::estimateMemoryBytes (numFrames, channels, asIntegers);
 
-    if (walkMemory + bytes > memoryBudget)
-    {
-        walkFailure = juce::Result::fail (path + ": the instrument would need more than " + BoundedFileRead::describeSize (walkMemory + bytes)
-                                          + " of sample memory, over its budget of " + BoundedFileRead::describeSize (memoryBudget)
-                                          + " (the \"sampleMemoryBudgetMB\" setting in Settings/system.settings); the instrument is not loaded");
+    if (! withinBudget (audioFile, bytes))
         return nullptr;
-    }
 
-    juce::AudioBuffer<float> frames (channels, static_cast<int> (numFrames));
+    SampleData::Ptr sample;
 
-    for (juce::int64 done = 0; done < numFrames; done += readChunkFrames)
+    if (asIntegers)
     {
-        if (juce::Thread::currentThreadShouldExit())
-            return nullptr;
+        // Each channel made in place: a prototype vector to copy from would hold a whole
+        // channel's frames once more while the bank loads.
+        SampleData::IntegerFrames frames ((size_t) channels);
+        for (auto& channel : frames)
+            channel.resize ((size_t) numFrames);
+        juce::HeapBlock<int> chunk ((size_t) (channels * readChunkFrames));
+        int* chunkChannels[2] { chunk.get(), chunk.get() + readChunkFrames };
 
-        const auto count = static_cast<int> (juce::jmin (static_cast<juce::int64> (readChunkFrames), numFrames - done));
-        reader->read (&frames, static_cast<int> (done), count, done, true, channels > 1);
+        for (juce::int64 done = 0; done < numFrames; done += readChunkFrames)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+                return nullptr;
+
+            const auto count = static_cast<int> (juce::jmin (static_cast<juce::int64> (readChunkFrames), numFrames - done));
+            reader->read (chunkChannels, channels, done, count, channels > 1);
+
+            // Integer readers give the frames left-justified in 32 bits.
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto* out = frames[(size_t) ch].data() + done;
+                for (int i = 0; i < count; ++i)
+                    out[i] = static_cast<std::int16_t> (chunkChannels[ch][i] >> 16);
+            }
+        }
+
+        sample = new SampleData (std::move (frames), reader->sampleRate);
+    }
+    else
+    {
+        juce::AudioBuffer<float> frames (channels, static_cast<int> (numFrames));
+
+        for (juce::int64 done = 0; done < numFrames; done += readChunkFrames)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+                return nullptr;
+
+            const auto count = static_cast<int> (juce::jmin (static_cast<juce::int64> (readChunkFrames), numFrames - done));
+            reader->read (&frames, static_cast<int> (done), count, done, true, channels > 1);
+        }
+
+        sample = new SampleData (std::move (frames), reader->sampleRate);
     }
 
     if (reader->metadataValues.containsKey ("Loop0Start"))
-    {
-        read.loopStart = reader->metadataValues["Loop0Start"];
-        read.loopEnd = reader->metadataValues["Loop0End"];
-    }
+        sample->setFileLoop (reader->metadataValues["Loop0Start"], reader->metadataValues["Loop0End"]);
 
     walkMemory += bytes;
-    return new SampleData (std::move (frames), reader->sampleRate);
+    return sample;
 }
 
 //==============================================================================
@@ -503,13 +581,18 @@ void SfzInstrument::publish (SoundList& building)
 
 void SfzInstrument::releaseRetiredSounds()
 {
-    const juce::ScopedLock sl (retiredLock);
+    {
+        const juce::ScopedLock sl (retiredLock);
 
-    // Only this list holds such a sound, and nothing can take it up again: it is no longer
-    // in the sound list.
-    for (int i = retiredSounds.size(); --i >= 0;)
-        if (retiredSounds.getObjectPointerUnchecked (i)->getReferenceCount() == 1)
-            retiredSounds.remove (i);
+        // Only this list holds such a sound, and nothing can take it up again: it is no longer
+        // in the sound list.
+        for (int i = retiredSounds.size(); --i >= 0;)
+            if (retiredSounds.getObjectPointerUnchecked (i)->getReferenceCount() == 1)
+                retiredSounds.remove (i);
+    }
+
+    // Samples that no instrument plays any more are freed with the last sound cut from them.
+    SampleStore::getInstance().release();
 }
 
 int SfzInstrument::getNumRetiredSounds() const

@@ -142,6 +142,8 @@ private:
     bool loadRegionSample (juce::ValueTree& region, const juce::String& where,
                            const SfzSampleLocator& locator, const juce::File& source);
     SampleData::Ptr readSample (const juce::File& file, ReadFile& loop);
+    SampleData::Ptr decodeSample (const juce::File& file);
+    bool withinBudget (const juce::File& file, juce::int64 bytes);
     bool loadBankAudio (const juce::String& sample, const juce::File& source);
     juce::File findBankAudio (const juce::String& sample, const juce::File& source) const;
     void publish (SoundList& building);

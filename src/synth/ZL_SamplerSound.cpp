@@ -1,5 +1,6 @@
 #include "ZL_SamplerSound.h"
 
+#include "PlayingSound.h"
 #include "SfzKeyNames.h"
 
 #include "dsp/CubicHermite.h"
@@ -49,8 +50,27 @@ void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr sourc
     loopMode = noLoop;
 
     loadSFZRegion (region, sample != nullptr ? sample->getRatio() : 1.0f);
+    makeCopies();
 
     built.store (true, std::memory_order_release);
+}
+
+void ZL_SamplerSound::makeCopies()
+{
+    copies = nullptr;
+
+    if (sample == nullptr || keys.isZero() || length <= 0)
+        return;
+
+    // The most a voice reads of this stretch per read: its highest key, bent up, at the lowest
+    // working rate, read twice per output frame.
+    constexpr double lowestWorkingRate = 44100.0;
+    const auto semitones = (double) keys.getHighestBit() - rootKey + (double) transpose + bendHeadroomSemitones;
+    const auto pitch = juce::jlimit (PlayingSound::minPitchRatio, PlayingSound::maxPitchRatio, std::pow (2.0, semitones / 12.0));
+    const auto step = juce::jmin ((double) PlayingSound::maxStep, SampleData::internalRate / lowestWorkingRate * pitch);
+
+    if (const auto deepest = sample->levelForReadRate (0.5 * step); deepest > 0)
+        copies = sample->copiesFor (start, length, deepest);
 }
 
 void ZL_SamplerSound::setStretch (SampleData::Ptr source, int first, int end)
@@ -88,13 +108,23 @@ juce::AudioBuffer<float> ZL_SamplerSound::renderAtRate (double rate) const
 
     // The copy closest above the rate asked for holds nothing that rate cannot carry.
     int level = 0;
-    while (level + 1 < sample->getNumLevels() && sample->getSourceRate() / (1 << (level + 1)) >= rate)
+    while (level + 1 < SampleData::maxLevels && sample->getSourceRate() / (1 << (level + 1)) >= rate)
         ++level;
 
-    const auto& source = sample->getLevel (level);
-    const auto last = source.getNumSamples() - 1;
+    SampleData::Copies::Ptr levelCopies;
+    if (level > 0)
+        levelCopies = sample->copiesFor (start, length, level);
+
+    if (levelCopies == nullptr)
+        level = 0;
+    else
+        level = juce::jmin (level, levelCopies->getDeepestLevel());
+
+    const auto source = level == 0 ? sample->getFrames() : levelCopies->getLevel (level);
+    const auto firstFrame = level == 0 ? 0 : levelCopies->getFirstFrame (level);
+    const auto last = source.numFrames - 1;
     const auto levelRate = sample->getSourceRate() / (1 << level);
-    const auto first = start * sample->getFramesPer96k() / (1 << level);
+    const auto first = start * sample->getFramesPer96k() / (1 << level) - firstFrame;
     const auto step = levelRate / rate;
     const auto frames = (int) ((juce::int64) length * (juce::int64) rate / (juce::int64) SampleData::internalRate);
 
@@ -102,14 +132,20 @@ juce::AudioBuffer<float> ZL_SamplerSound::renderAtRate (double rate) const
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto* in = source.getReadPointer (juce::jmin (ch, source.getNumChannels() - 1));
+        const auto* floats = source.floats[ch];
+        const auto* integers = source.integers[ch];
         auto* dest = out.getWritePointer (ch);
+
+        const auto at = [floats, integers, last] (int index)
+        {
+            index = juce::jlimit (0, last, index);
+            return integers != nullptr ? (float) integers[index] * SampleData::integerScale : floats[index];
+        };
 
         for (int i = 0; i < frames; ++i)
         {
             const auto x = first + i * step;
             const auto i1 = juce::jmin ((int) x, last);
-            const auto at = [in, last] (int index) { return in[juce::jlimit (0, last, index)]; };
             dest[i] = cubicHermite (at (i1 - 1), at (i1), at (i1 + 1), at (i1 + 2), (float) (x - i1))
                     * getEdgeGain ((double) i * SampleData::internalRate / rate);
         }

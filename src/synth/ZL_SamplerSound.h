@@ -59,6 +59,17 @@ public:
         in it and how long it is, in internal frames. A continuous loop ends the stretch at the
         loop's end. */
     const SampleData* getSample() const noexcept         { return sample.get(); }
+
+    /** The band-limited copies of the stretch, down to the octave the region's keys reach
+        (with a bend's headroom, at the lowest working rate): null for a region that never
+        plays far enough above its root to need one. */
+    const SampleData::Copies* getCopies() const noexcept { return copies.get(); }
+    int getDeepestLevel() const noexcept                 { return copies != nullptr ? copies->getDeepestLevel() : 0; }
+
+    /** Semitones above a region's highest key that its copies still serve: a pitch bend of
+        the usual range. Bent further, a note reads the deepest copy there is. */
+    static constexpr int bendHeadroomSemitones = 2;
+
     int getStart() const noexcept                        { return start; }
     int getLength() const noexcept                       { return length; }
 
@@ -91,8 +102,10 @@ private:
     void loadSFZRegion (juce::ValueTree region, float ratio);
     void readKeys (const juce::ValueTree& region);
     void readLoop (const juce::ValueTree& region, float ratio);
+    void makeCopies();
 
     SampleData::Ptr sample;
+    SampleData::Copies::Ptr copies;
     int start = 0, length = 0;
     int cutLength = 0;   // the length before a continuous loop shortened it
     juce::ValueTree regionTree;

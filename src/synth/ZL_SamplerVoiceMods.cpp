@@ -116,6 +116,7 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
     }
 
     const auto n = juce::jlimit (0, ParameterValueObject::maxBlockSize, numSamples);
+    const auto slotsInStep = count >= 64 ? ~juce::uint64 (0) : (juce::uint64 (1) << count) - 1;
 
     for (int p = 0; p < getNumParams(); ++p)
     {
@@ -126,19 +127,18 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
 
         // A value no modulator drives holds its own setting and an empty buffer already (the
         // processor clears the buffers it shares at every block start): nothing to redo.
-        bool driven = false;
-        for (size_t j = 0; j < count && ! driven; ++j)
-            driven = value->readModScalar ((int) j) != 0.0f;
-
-        if (! driven)
+        const auto driving = value->getModulatedSlots() & slotsInStep;
+        if (driving == 0)
             continue;
 
         value->clearModBuffer (n);
         auto* buffer = value->getModBuffer();
         float sum = 0.0f;
 
-        for (size_t j = 0; j < count; ++j)
+        for (auto bits = driving; bits != 0; bits &= bits - 1)
         {
+            const auto j = (size_t) __builtin_ctzll (bits);   // the lowest slot left, in order
+
             if (! inStep (j) || ! entries[j].mod->shouldRun())
                 continue;
 

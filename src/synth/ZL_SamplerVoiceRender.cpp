@@ -214,7 +214,7 @@ void ZL_SamplerVoice::runFilter() noexcept
     if (filter->enabledParam.getParamValue() != 0.0f)
     {
         filterMidi.clear();
-        filter->processBlock (blockBuffer, filterMidi);
+        filter->processEmbeddedBlock (blockBuffer, filterMidi);
     }
 }
 

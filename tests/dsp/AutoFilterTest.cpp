@@ -273,6 +273,48 @@ TEST (AutoFilter, PartlyWetMixAddsThePlainDrySignal)
     EXPECT_NEAR (sineThrough (filter, 10000.0), 0.5, 0.05);
 }
 
+TEST (AutoFilter, EmbeddedBlocksSoundAsTheWholeFrameworkBlock)
+{
+    // A voice runs its filter through the short way once the frame would change nothing; the
+    // sound is the same as through the framework's whole block, from the start fade on, and a
+    // node that changes the level takes the whole way again.
+    ffttest::SharedTransport transport;
+    AutoFilterProcessor whole, embedded;
+
+    for (auto* f : { &whole, &embedded })
+    {
+        f->loadsDefaultPreset = false;
+        param (*f, AutoFilterProcessor::freqIndex).setParamValue (900.0f);
+        param (*f, AutoFilterProcessor::resIndex).setParamValue (4.0f);
+        f->prepareToPlay (rate, blockSize);
+    }
+
+    juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random noise (7);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        if (block == 20)
+            for (auto* f : { &whole, &embedded })
+                f->outNode.volume.setParamValue (-6.0f);
+
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                a.setSample (ch, i, noise.nextFloat() * 2.0f - 1.0f);
+
+        b.makeCopyOf (a);
+        whole.processBlock (a, midi);
+        embedded.processEmbeddedBlock (b, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", channel " << ch << ", frame " << i;
+    }
+
+    EXPECT_GT (b.getRMSLevel (0, 0, blockSize), 0.01f);
+}
+
 TEST (AutoFilter, ResponseCurveIsRecomputedOnlyAfterADesign)
 {
     ffttest::SharedTransport transport;

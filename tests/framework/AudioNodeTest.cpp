@@ -66,6 +66,7 @@ TEST (AudioNode, PanLawMuteAndTheQuietestVolume)
 TEST (AudioNode, MonoBuffersAndAnUnpreparedDeviceAreHandled)
 {
     AudioNode node ("in");
+    node.keepScopes();
     auto mono = settle (node, 12, 1);
     EXPECT_FLOAT_EQ (mono.getSample (0, 100), 1.0f);
     EXPECT_EQ (node.rightScope->getNumReady(), 0);

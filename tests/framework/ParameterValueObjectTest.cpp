@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace parameterValueObjectTest
 {
 namespace
@@ -24,9 +26,8 @@ TEST (ParameterValueObject, ModulationBuffersAreBoundedAndAmountsGrowOnRead)
 
     v->getModBuffer()[10] = 0.5f;
     v->addToModTotal (0.25f);
-    v->commitVisualModulation (64);
+    v->commitVisualModulation();
     EXPECT_EQ (v->getVisualModValue(), 0.25f);
-    EXPECT_EQ (v->getVisualModBuffer()[10], 0.5f);
 
     EXPECT_EQ (v->getModScalar (7), 0.0f);
     EXPECT_EQ (v->getNumModScalars(), 8);
@@ -37,6 +38,31 @@ TEST (ParameterValueObject, ModulationBuffersAreBoundedAndAmountsGrowOnRead)
     v->setModScalar (2, 0.3f);
     v->removeModScalar (1);
     EXPECT_FLOAT_EQ (v->getModScalar (1), 0.3f);
+}
+
+TEST (ParameterValueObject, ModulatedSlotsFollowEveryChangeOfTheAmounts)
+{
+    // The audio thread skips a value whose bits are all clear: a missed bit silences a
+    // modulator, a stale one only costs time.
+    ParameterValueObject::Ptr v (new ParameterValueObject());
+    EXPECT_EQ (v->getModulatedSlots(), 0u);
+
+    const struct { const char* step; std::function<void()> change; juce::uint64 bits; } steps[] {
+        { "amounts set",              [&] { v->setModScalar (0, 0.5f); v->setModScalar (3, -1.0f); v->setModScalar (63, 0.1f); }, 0x8000000000000009ull },
+        { "a slot past the last",     [&] { v->setModScalar (64, 1.0f); },                                                         0x8000000000000009ull },
+        { "an amount back to zero",   [&] { v->setModScalar (0, 0.0f); },                                                          0x8000000000000008ull },
+        { "a slot removed moves the later ones down", [&] { v->removeModScalar (1); },                                              0x4000000000000004ull },
+        { "the last amount removed",  [&] { v->removeModScalar (62); },                                                            0x0000000000000004ull },
+    };
+
+    for (const auto& s : steps)
+    {
+        s.change();
+        EXPECT_EQ (v->getModulatedSlots(), s.bits) << s.step;
+
+        for (int slot = 0; slot < ParameterValueObject::maxModSlots; ++slot)
+            EXPECT_EQ ((v->getModulatedSlots() >> slot) & 1u, v->readModScalar (slot) != 0.0f ? 1u : 0u) << s.step << ", slot " << slot;
+    }
 }
 
 TEST (ParameterValueObject, QuantisationModesSwitchUnitsRangesAndDefaults)

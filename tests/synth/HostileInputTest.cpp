@@ -158,8 +158,9 @@ TEST_F (HostileInputTest, AnInstrumentOverTheMemoryBudgetIsRefusedBeforeItsAudio
     writeWav (folder.getChildFile ("b.wav"), 48000.0, 48000, 2, tone);
     const auto sfz = writeText (folder.getChildFile ("two.sfz"), "<region> sample=a.wav\n<region> sample=b.wav");
 
-    // Each file takes 48000 frames x 2 channels x 4 bytes, twice over with its copies.
-    instrument.setMemoryBudget (48000 * 2 * 4 * 2 + 1000);
+    // Each file (32-bit float) takes 48000 frames x 2 channels x 4 bytes; its regions play
+    // near their roots and need no copies.
+    instrument.setMemoryBudget (48000 * 2 * 4 + 1000);
     const auto said = refusal (sfz);
     EXPECT_TRUE (said.contains ("b.wav") && said.contains ("budget") && said.contains ("sampleMemoryBudgetMB")) << said;
 

@@ -22,7 +22,7 @@ namespace
     /** What a sound plays at an internal frame: the sample's frame under the region's fades. */
     float frameOf (const ZL_SamplerSound& sound, int ch, int frame)
     {
-        return sound.getSample()->getLevel (0).getSample (ch, sound.getStart() + frame) * sound.getEdgeGain (frame);
+        return sound.getSample()->getFrame (ch, sound.getStart() + frame) * sound.getEdgeGain (frame);
     }
 
     juce::Array<float> steady (int numFrames, float step = 1.0f)
@@ -122,8 +122,8 @@ TEST (PlayingSound, PlaysTheRegionsFramesAtItsPitchUnderItsFades)
 
     // The first frame is silent and the fade in over after 128; the last fades out.
     EXPECT_EQ (frameOf (*sound, 1, 0), 0.0f);
-    EXPECT_FLOAT_EQ (frameOf (*sound, 1, 64), 0.5f * sound->getSample()->getLevel (0).getSample (1, 64));
-    EXPECT_FLOAT_EQ (frameOf (*sound, 1, 3999), sound->getSample()->getLevel (0).getSample (1, 3999) / 128.0f);
+    EXPECT_FLOAT_EQ (frameOf (*sound, 1, 64), 0.5f * sound->getSample()->getFrame (1, 64));
+    EXPECT_FLOAT_EQ (frameOf (*sound, 1, 3999), sound->getSample()->getFrame (1, 3999) / 128.0f);
 
     ExactSlot octaveUp;
     octaveUp.startSound (sound, 72);
@@ -139,7 +139,7 @@ TEST (PlayingSound, SlowPlaybackFollowsThePositionAcrossBlocks)
 {
     // Blocks that advance less than a frame each.
     const auto sound = makeSound ("pitch_keycenter=60", 1000);
-    const auto& frames = sound->getSample()->getLevel (0);
+    const auto* sample = sound->getSample();
 
     ExactSlot slot;
     slot.startSound (sound, 60);
@@ -153,7 +153,7 @@ TEST (PlayingSound, SlowPlaybackFollowsThePositionAcrossBlocks)
             const auto p = 0.25 * (block * 2 + i);
             const auto frame = (int) p;
             const auto weight = (float) (p - frame);
-            const auto expected = (frames.getSample (1, frame) + weight * (frames.getSample (1, frame + 1) - frames.getSample (1, frame)))
+            const auto expected = (sample->getFrame (1, frame) + weight * (sample->getFrame (1, frame + 1) - sample->getFrame (1, frame)))
                                 * sound->getEdgeGain (p);
             ASSERT_FLOAT_EQ (out.getSample (1, i), expected) << "position " << p;
         }

@@ -3,6 +3,8 @@
 
 #include "SynthTestSupport.h"
 
+#include "synth/SampleStore.h"
+
 #include <thread>
 
 namespace synthInstrumentTest
@@ -99,30 +101,54 @@ TEST (SynthDefaultInstrument, FoundBesideTheBinariesOrWhereTheEnvironmentSays)
     ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
 }
 
-TEST (SynthDefaultInstrument, PlaysWhenNoOtherInstrumentIsLoaded)
+TEST (SynthDefaultInstrument, IsReadOnceTheProcessorIsAboutToPlayWithNothingElse)
 {
     const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/SampleBanks/Clean Grand");
     if (! built.existsAsFile())
         GTEST_SKIP() << "the default instrument is not built: " << built.getFullPathName();
 
-    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", built.getFullPathName().toRawUTF8(), 1);
-    LumenaraSynthAP synth;
-    ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+    const auto folder = lumenara::test::makeTempFolder ("default-instrument");
+    const auto other = synthtest::writeText (folder.getChildFile ("other.sfz"), "<region> sample=tone.wav");
+    synthtest::writeWav (folder.getChildFile ("tone.wav"), 48000.0, 4800, 1, [] (int, int i) { return synthtest::sine (440.0, 48000.0, i); });
 
-    lumenara::test::waitUntilLoaded (synth);
-    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! synth.isLoadingInstrument(); }, 60000));
+    const auto numSounds = [] (LumenaraSynthAP& synth)
     {
         auto& instrument = synth.getSfzInstrument();
         const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
-        EXPECT_EQ (instrument.getSoundList().size(), 36);
+        return instrument.getSoundList().size();
+    };
+
+    // Alone, the default plays from the host's first prepare on; given another instrument
+    // before that (as a state, a preset or the renderer gives one), the default is never read.
+    for (const auto giveAnother : { false, true })
+    {
+        const auto samplesBefore = SampleStore::getInstance().getNumSamples();
+
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", built.getFullPathName().toRawUTF8(), 1);
+        LumenaraSynthAP synth;
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+        lumenara::test::waitUntilLoaded (synth);
+
+        lumenara::test::pumpMessages (50);
+        EXPECT_FALSE (synth.isLoadingInstrument());
+        EXPECT_EQ (numSounds (synth), 0) << "read before the processor plays";
+
+        if (giveAnother)
+            synth.loadInstrument (other);
+
+        synth.setRateAndBufferSizeDetails (48000.0, 512);
+        synth.prepareToPlay (48000.0, 512);
+        if (! giveAnother)
+            EXPECT_TRUE (synth.isLoadingInstrument()) << "asked for as the host prepares";
+        ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! synth.isLoadingInstrument(); }, 60000));
+
+        EXPECT_EQ (numSounds (synth), giveAnother ? 1 : 36);
+        EXPECT_EQ (SampleStore::getInstance().getNumSamples(), samplesBefore + 1) << "only the instrument that plays was read";
+
+        const auto out = render (synth, 48000, 512, { { 0, on (60, 100) }, { 0, on (64, 100) }, { 0, on (67, 100) } });
+        EXPECT_GT (out.getMagnitude (0, 0, 48000), 0.05f);
+        EXPECT_LT (out.getMagnitude (0, 48000), 1.0f);
     }
-
-    synth.setRateAndBufferSizeDetails (48000.0, 512);
-    synth.prepareToPlay (48000.0, 512);
-    const auto out = render (synth, 48000, 512, { { 0, on (60, 100) }, { 0, on (64, 100) }, { 0, on (67, 100) } });
-
-    EXPECT_GT (out.getMagnitude (0, 0, 48000), 0.05f);
-    EXPECT_LT (out.getMagnitude (0, 48000), 1.0f);
 }
 
 } // namespace synthInstrumentTest

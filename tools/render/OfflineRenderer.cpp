@@ -168,7 +168,14 @@ juce::Result OfflineRenderer::loadInstrument()
                                                : juce::Result::fail ("--sfz needs the synthesizer, and this processor is " + processor.getName());
 
     if (options.sfzFile == juce::File())
+    {
+        // The default instrument plays unless the state or the preset brought another: it is
+        // asked for only once their loads are done, so it is never read only to be replaced.
+        loads.waitUntilLoaded();
+        LoadWaiter::runOnMessageThread ([synth] { synth->loadDefaultInstrumentIfNeeded(); });
+        loads.waitWhile ([synth] { return synth->isLoadingInstrument() ? juce::String ("the instrument") : juce::String(); });
         return juce::Result::ok();
+    }
 
     // After the preset's or state's own instrument, which it replaces.
     loads.waitUntilLoaded();

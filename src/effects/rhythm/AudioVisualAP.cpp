@@ -11,6 +11,9 @@ AudioVisualAP::AudioVisualAP()
     analyser.setResolution (4000, true);
     analyser.setCaptureEnabled (true);
     pluginId = AUDIO_VISUAL_TYPE;
+
+    // Its oscilloscope draws what leaves the output stage.
+    outNode.keepScopes();
     initParams();
 }
 

@@ -105,7 +105,7 @@ TEST_F (GraphOnScreen, AModulatedPointGetsASecondMarkerJoinedByALine)
     value->setModScalar (0, 1.0f);
     value->clearModBuffer (1);
     value->addToModTotal (0.5f);
-    value->commitVisualModulation (1);
+    value->commitVisualModulation();
     ASSERT_TRUE (x.isAutomating());
 
     paint();

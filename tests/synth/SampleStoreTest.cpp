@@ -1,0 +1,111 @@
+// Sample memory: one copy of a file's frames per process, 16-bit files kept at 16 bits, and
+// band-limited copies only for the octaves a region reaches.
+
+#include "SynthTestFiles.h"
+
+#include "support/TestFolders.h"
+#include "synth/SampleStore.h"
+#include "synth/SfzInstrument.h"
+
+#include <gtest/gtest.h>
+
+using namespace synthtest;
+
+namespace
+{
+    float tone (int ch, int i) { return 0.5f * (float) std::sin (0.05 * i + ch); }
+
+    juce::File writeWavBits (const juce::File& file, int bits, int numFrames = 4800)
+    {
+        juce::AudioBuffer<float> buffer (2, numFrames);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+                buffer.setSample (ch, i, tone (ch, i));
+
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, bits, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+        return file;
+    }
+
+    const SampleData* firstSample (const SfzInstrument& instrument)
+    {
+        const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+        return instrument.getSoundList().isEmpty() ? nullptr : instrument.getSoundList()[0]->getSample();
+    }
+}
+
+TEST (SampleStore, InstrumentsReadingOneUnchangedFileShareItsFrames)
+{
+    const auto folder = lumenara::test::makeTempFolder ("sample-store");
+    const auto wav = writeWavBits (folder.getChildFile ("bank.wav"), 16);
+    const auto sfz = writeText (folder.getChildFile ("bank.sfz"), "<region> sample=bank.wav");
+    const auto before = SampleStore::getInstance().getNumSamples();
+
+    {
+        SfzInstrument first, second;
+        ASSERT_TRUE (first.loadReplacing (sfz).wasOk());
+        ASSERT_TRUE (second.loadReplacing (sfz).wasOk());
+        EXPECT_EQ (firstSample (first), firstSample (second));
+        EXPECT_EQ (SampleStore::getInstance().getNumSamples(), before + 1);
+
+        // A file changed since is read again; the instruments holding the old frames keep them.
+        writeWavBits (wav, 16, 9600);
+        SfzInstrument third;
+        ASSERT_TRUE (third.loadReplacing (sfz).wasOk());
+        EXPECT_NE (firstSample (third), firstSample (first));
+        EXPECT_EQ (firstSample (third)->getNumSourceFrames(), 9600);
+    }
+
+    EXPECT_EQ (SampleStore::getInstance().getNumSamples(), before) << "nothing is held once no instrument plays it";
+}
+
+TEST (SampleData, FilesOfSixteenBitsAreKeptAtSixteenBitsWithTheirValues)
+{
+    const auto folder = lumenara::test::makeTempFolder ("sample-bits");
+
+    for (const auto [bits, integers, bytesPerValue] : { std::tuple { 16, true, 2 }, std::tuple { 24, false, 4 }, std::tuple { 32, false, 4 } })
+    {
+        const auto wav = writeWavBits (folder.getChildFile ("bits" + juce::String (bits) + ".wav"), bits);
+        SfzInstrument instrument;
+        ASSERT_TRUE (instrument.loadReplacing (writeText (folder.getChildFile ("bits.sfz"), "<region> sample=" + wav.getFileName())).wasOk());
+
+        const auto* sample = firstSample (instrument);
+        EXPECT_EQ (sample->holdsIntegers(), integers) << bits;
+        EXPECT_EQ (sample->getFramesMemoryBytes(), (size_t) (4800 * 2 * bytesPerValue)) << bits;
+
+        // The values a float read of the file gives.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+        juce::AudioBuffer<float> read (2, 4800);
+        reader->read (&read, 0, 4800, 0, true, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i : { 0, 1, 777, 4799 })
+                ASSERT_EQ (sample->getFrame (ch, i), read.getSample (ch, i)) << bits << " bits, channel " << ch << ", frame " << i;
+    }
+}
+
+TEST (SampleData, CopiesReachOnlyTheOctavesARegionPlays)
+{
+    // A 48 kHz file: an octave and more above the root (with a bend's headroom, at 44.1 kHz)
+    // needs the first copy, two octaves the second; a region played around its root none.
+    const auto sample = makeSample (48000, tone, 48000.0);
+
+    for (const auto [pairs, deepest] : { std::pair { "pitch_keycenter=60 lokey=57 hikey=62", 0 },
+                                         std::pair { "pitch_keycenter=60 lokey=60 hikey=72", 1 },
+                                         std::pair { "pitch_keycenter=60 lokey=60 hikey=84", 2 },
+                                         std::pair { "pitch_keycenter=60 lokey=60 hikey=60 transpose=24", 2 } })
+    {
+        const auto sound = makeSound (pairs, sample);
+        EXPECT_EQ (sound->getDeepestLevel(), deepest) << pairs;
+    }
+
+    // Regions on the same stretch share their copies: the sample holds its frames and one set.
+    const auto again = makeSound ("pitch_keycenter=60 lokey=60 hikey=84", sample);
+    const auto copyBytes = sample->getMemoryBytes() - sample->getFramesMemoryBytes();
+    EXPECT_EQ (makeSound ("pitch_keycenter=60 lokey=61 hikey=84", sample)->getCopies(), again->getCopies());
+    EXPECT_EQ (sample->getMemoryBytes() - sample->getFramesMemoryBytes(), copyBytes);
+}
