@@ -2,6 +2,7 @@
 
 #include "SfzSamplePath.h"
 #include "SfzTextReader.h"
+#include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
 #include "framework/StrictTreeReader.h"
 
@@ -407,6 +408,12 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
         return nullptr;
     }
 
+    if (const auto unreadable = AudioSanity::describeUnreadableFormat (*reader); unreadable.isNotEmpty())
+    {
+        addMessage (path + ": " + unreadable + "; skipped");
+        return nullptr;
+    }
+
     // What the header claims is checked before any audio is read: a reader asked for
     // thousands of channels, or for a rate no audio has, never returns or fills memory.
     if (reader->numChannels < 1 || (int) reader->numChannels > maxChannels)
@@ -459,6 +466,10 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
         const auto count = static_cast<int> (juce::jmin (static_cast<juce::int64> (readChunkFrames), numFrames - done));
         reader->read (&frames, static_cast<int> (done), count, done, true, channels > 1);
     }
+
+    // A floating-point file can hold anything: what is not audio plays as silence.
+    if (const auto replaced = AudioSanity::silenceNonAudio (frames, frames.getNumSamples()); replaced > 0)
+        addMessage (path + ": " + AudioSanity::describeReplaced (replaced));
 
     if (reader->metadataValues.containsKey ("Loop0Start"))
     {

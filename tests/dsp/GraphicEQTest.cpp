@@ -5,6 +5,8 @@
 #include "FFTTestSupport.h"
 #include "RbjReference.h"
 
+#include <limits>
+
 namespace
 {
     constexpr double rate = 48000.0;
@@ -201,4 +203,45 @@ TEST (GraphicEQ, GainsRampOverTenMillisecondsAndSilentBandsStop)
     const auto silent = block (480);
     EXPECT_EQ (silent.getMagnitude (0, 480), 0.0f);
     EXPECT_EQ (silent.getMagnitude (1, 480), 0.0f);
+}
+
+TEST (GraphicEQ, AMemoryThatIsNoLongerFiniteStartsAgainFromRest)
+{
+    ffttest::SharedTransport transport;
+
+    // Run past the framework's checks, a value that is not finite reaches the bands: the block
+    // it lands in is dropped, and once the bands' memory has passed the output is what it would
+    // have been had that block been silence.
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
+    {
+        GraphicEQProcessor hit, clean;
+        for (auto* eq : { &hit, &clean })
+        {
+            param (*eq, GraphicEQProcessor::firstBandIndex + 10).setParamValue (9.0f);
+            eq->prepareToPlay (rate, blockSize);
+        }
+
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 100; ++b)
+        {
+            auto block = effecttest::tones ({ 50.0, 330.0, 7000.0 }, 0.2, blockSize, rate);
+            auto quiet = block;
+            if (b == 10)
+            {
+                block.setSample (b % 2, 77, bad);
+                quiet.clear();
+            }
+
+            hit.processBlock_internal (block, midi);
+            clean.processBlock_internal (quiet, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << bad << ", block " << b;
+                    if (b >= 60)   // 0.5 s later
+                        ASSERT_NEAR (block.getSample (c, i), quiet.getSample (c, i), 1.0e-4f) << bad << ", block " << b << " sample " << i;
+                }
+        }
+    }
 }
