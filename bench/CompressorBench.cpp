@@ -13,6 +13,8 @@
 
 #include "effects/dynamics/MBandCompressorProcessor.h"
 
+namespace compressorBench
+{
 namespace
 {
     using namespace effectbench;
@@ -185,3 +187,5 @@ BENCHMARK (compressor)->ArgName ("heaviest")->Arg (0)->Arg (1);
 BENCHMARK (juceCompressorEquivalent)->ArgName ("heaviest")->Arg (0)->Arg (1);
 BENCHMARK (multibandCompressor)->ArgName ("heaviest")->Arg (0)->Arg (1);
 BENCHMARK (juceMultibandEquivalent);
+
+} // namespace compressorBench

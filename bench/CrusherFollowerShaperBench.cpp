@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace crusherFollowerShaperBench
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -105,3 +107,5 @@ namespace
 BENCHMARK (envFollower)->ArgName ("crossing")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (bitCrusher)->ArgName ("heaviest")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chebyshevShaper)->ArgName ("order")->Arg (2)->Arg (5)->Unit (benchmark::kMicrosecond);
+
+} // namespace crusherFollowerShaperBench

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace driveSpectralEffectsBench
+{
 namespace
 {
     void set (InternalPlugin& p, int index, float plain)
@@ -122,3 +124,5 @@ DRIVE_SPECTRAL_BENCHMARK (overdrive);
 DRIVE_SPECTRAL_BENCHMARK (stereoizer);
 DRIVE_SPECTRAL_BENCHMARK (vocoder);
 DRIVE_SPECTRAL_BENCHMARK (ringMod);
+
+} // namespace driveSpectralEffectsBench

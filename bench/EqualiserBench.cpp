@@ -15,6 +15,8 @@
 #include "dsp/OmbrelEQAP.h"
 #include "framework/globals.h"
 
+namespace equaliserBench
+{
 namespace
 {
     using namespace effectbench;
@@ -186,3 +188,5 @@ BENCHMARK (multiBandEQ)->ArgName ("gliding")->Arg (0)->Arg (1);
 BENCHMARK (juceMultiBandEquivalent);
 BENCHMARK (graphicEQ)->ArgName ("movingQ")->Arg (0)->Arg (1);
 BENCHMARK (juceGraphicEquivalent);
+
+} // namespace equaliserBench

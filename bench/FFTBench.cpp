@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 
+namespace fFTBench
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -173,3 +175,5 @@ BENCHMARK (fftFeed)->Arg (1024)->Arg (4096)->Arg (8192);
 BENCHMARK (spectrumQuery)->Arg (1024)->Arg (4096)->Arg (8192);
 BENCHMARK (historyFrame)->Arg (1024)->Arg (4096)->Arg (8192);
 BENCHMARK (autoFilterBlock)->ArgName ("lfo")->Arg (0)->Arg (1);
+
+} // namespace fFTBench

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace filterBandBench
+{
 namespace
 {
     constexpr int blockSize = 512;
@@ -125,3 +127,5 @@ BENCHMARK (filterBandSettled)->Arg (1)->Arg (2)->Arg (4)->Arg (8);
 BENCHMARK (filterBandGliding)->Arg (1)->Arg (2)->Arg (4)->Arg (8);
 BENCHMARK_TEMPLATE (juceCascade, float)->Arg (1)->Arg (2)->Arg (4)->Arg (8);
 BENCHMARK_TEMPLATE (juceCascade, double)->Arg (1)->Arg (2)->Arg (4)->Arg (8);
+
+} // namespace filterBandBench

@@ -16,6 +16,8 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+namespace libraryBench
+{
 namespace
 {
     constexpr int numFiles = 10000;
@@ -126,3 +128,5 @@ static void BM_LoadTenThousandEntries (benchmark::State& state)
     state.counters["file_bytes"] = (double) file.getSize();
 }
 BENCHMARK (BM_LoadTenThousandEntries)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+
+} // namespace libraryBench

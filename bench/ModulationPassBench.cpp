@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace modulationPassBench
+{
 namespace
 {
     void modulationPass (benchmark::State& state)
@@ -40,3 +42,5 @@ namespace
 }
 
 BENCHMARK (modulationPass)->Arg (1)->Arg (8)->Arg (32)->Unit (benchmark::kMicrosecond);
+
+} // namespace modulationPassBench

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace presetBench
+{
 namespace
 {
     constexpr int numPresets = 5000;
@@ -139,3 +141,5 @@ static void BM_PresetSearch (benchmark::State& state)
     state.counters["matches"] = matches;
 }
 BENCHMARK (BM_PresetSearch)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+
+} // namespace presetBench

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace resamplerBench
+{
 namespace
 {
     constexpr int blockSize = 512;
@@ -137,3 +139,5 @@ BENCHMARK (simpleResamplerConstantRate)->Arg (50)->Arg (100)->Arg (150)->Arg (20
 BENCHMARK (simpleResamplerPerSampleSpeeds)->Arg (50)->Arg (100)->Arg (150)->Arg (200);
 BENCHMARK (liveResamplerSpeedArray)->Arg (50)->Arg (100)->Arg (150)->Arg (200);
 BENCHMARK (liveResamplerCircular)->Arg (50)->Arg (100)->Arg (150)->Arg (200);
+
+} // namespace resamplerBench

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace rhythmEffectsBench
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -197,3 +199,5 @@ BENCHMARK (audioVisual)->Unit (benchmark::kMicrosecond);
 BENCHMARK (grainDefaults)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (grainRecutEveryBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (wavetableUnison)->Unit (benchmark::kMicrosecond);
+
+} // namespace rhythmEffectsBench

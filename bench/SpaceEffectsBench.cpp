@@ -21,6 +21,8 @@
 
 #include <functional>
 
+namespace spaceEffectsBench
+{
 namespace
 {
     /** The block size and rate of a run: its second and third arguments. */
@@ -243,3 +245,5 @@ SPACE_BENCHMARK (reverb, benchmark::CreateDenseRange (0, 2, 1));
 SPACE_BENCHMARK (bareJuceReverb, benchmark::CreateDenseRange (0, 1, 1));
 SPACE_BENCHMARK (wispcatch, benchmark::CreateDenseRange (0, 1, 1));
 SPACE_BENCHMARK (convolution, { 1 });
+
+} // namespace spaceEffectsBench

@@ -22,6 +22,8 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+namespace synthBench
+{
 namespace
 {
     /** The process's message thread (this one) and folders of its own, so the processors
@@ -403,3 +405,5 @@ BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderDemo)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+
+} // namespace synthBench

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace widgetPaintBench
+{
 namespace
 {
     void ensureStyle()
@@ -182,3 +184,5 @@ static void BM_GoniometerPaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_GoniometerPaint)->Unit (benchmark::kMicrosecond);
+
+} // namespace widgetPaintBench

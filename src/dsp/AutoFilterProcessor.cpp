@@ -17,7 +17,7 @@ namespace
             || type == FilterBand::lowShelf || type == FilterBand::highShelf;
     }
 
-    bool usesGain (int type) noexcept
+    bool shapeUsesGain (int type) noexcept
     {
         return type >= FilterBand::lowShelf;
     }
@@ -159,7 +159,7 @@ void AutoFilterProcessor::rebuildFilter()
     if (q < 0.1f || q > highestQ)
         resParam->setParamValue (juce::jlimit (0.1f, highestQ, q));
 
-    gainParam->setEnabled (usesGain (type));
+    gainParam->setEnabled (shapeUsesGain (type));
     moveFilter();
 }
 

@@ -13,10 +13,6 @@ namespace
         &StyleSheet::lowShelfIcon, &StyleSheet::highShelfIcon, &StyleSheet::peakIcon
     };
 
-    float decibels (float magnitude) noexcept
-    {
-        return magnitude > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (magnitude)) : -100.0f;
-    }
 }
 
 FilterGraph::FilterGraph (AutoFilterProcessor* f)
@@ -200,7 +196,7 @@ void FilterGraph::paintInfo (juce::Graphics& g)
     const auto level = juce::jmin (1.0f - shownResponse.getBounds().getY(), 0.5f);
     g.setColour (juce::Colours::lightgrey.withAlpha (0.45f));
     g.setFont (10.0f);
-    g.drawText ("m " + juce::String (decibels (level)) + "dB", 10, 10, 50, 15, juce::Justification::centredLeft);
+    g.drawText ("m " + juce::String (juce::Decibels::gainToDecibels (level)) + "dB", 10, 10, 50, 15, juce::Justification::centredLeft);
 }
 
 //==============================================================================

@@ -32,6 +32,9 @@ public:
         keeps only its newest totalSize - 1 values. */
     void writeTo (const float* source, int n) noexcept;
 
+    /** Producer side: one value, dropped when the queue is full. */
+    void push (float value) noexcept                    { writeTo (&value, 1); }
+
     /** Consumer side. Copies up to n ready values, oldest first, as one contiguous run and
         marks them read; a shorter supply leaves the rest of destination untouched. */
     void readFrom (float* destination, int n) noexcept;

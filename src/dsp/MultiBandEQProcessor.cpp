@@ -8,11 +8,6 @@
 
 namespace
 {
-    float decibelsToGain (float dB) noexcept
-    {
-        return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-    }
-
     void fitToBlock (juce::AudioBuffer<float>& buffer, int numSamples)
     {
         if (buffer.getNumChannels() != 2 || buffer.getNumSamples() != numSamples)
@@ -135,7 +130,7 @@ void MultiBandEQProcessor::splitIntoBands (const juce::AudioBuffer<float>& input
 void MultiBandEQProcessor::setGainTargets() noexcept
 {
     for (size_t k = 0; k < bandGains.size(); ++k)
-        setTargetTolerant (bandGains[k], decibelsToGain (gainParams[k]->getParamValue()));
+        setTargetTolerant (bandGains[k], juce::Decibels::decibelsToGain (gainParams[k]->getParamValue()));
 }
 
 void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -12,16 +12,6 @@ namespace
 {
     constexpr int bandsInUseAtStart = 4;
 
-    float decibelsToGain (float dB) noexcept
-    {
-        return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-    }
-
-    float decibels (double magnitude) noexcept
-    {
-        return magnitude > 0.0 ? (float) juce::jmax (20.0 * std::log10 (magnitude), -100.0) : -100.0f;
-    }
-
     bool usesGain (int type) noexcept
     {
         return type >= FilterBand::lowShelf && type <= FilterBand::peakAlt;
@@ -41,7 +31,7 @@ namespace
     }
 
     float frequencyOf (const MidiParam& p) noexcept     { return p.getParamValue(); }
-    float gainFactorOf (const MidiParam& p) noexcept    { return juce::jlimit (0.001f, 100.0f, decibelsToGain (p.getParamValue())); }
+    float gainFactorOf (const MidiParam& p) noexcept    { return juce::jlimit (0.001f, 100.0f, juce::Decibels::decibelsToGain (p.getParamValue())); }
     float qOf (const MidiParam& p) noexcept             { return juce::jlimit (0.01f, 20.0f, p.getParamValue()); }
 }
 
@@ -348,7 +338,7 @@ void OmbrelEQAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::
 
 void OmbrelEQAP::applyPostGain (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto gain = decibelsToGain (param (postGainIndex).getParamValue());
+    const auto gain = juce::Decibels::decibelsToGain (param (postGainIndex).getParamValue());
     const auto n = buffer.getNumSamples();
 
     // From the factor at the end of the last block to the new one across this block; a clear
@@ -429,7 +419,7 @@ juce::Path OmbrelEQAP::getFreqResponse (int k)
     {
         if (totalResponsePath.isEmpty())
             for (int x = 0; x < totalResponse.size(); ++x)
-                totalResponsePath.lineTo ((float) x, decibels (totalResponse[x]));
+                totalResponsePath.lineTo ((float) x, juce::Decibels::gainToDecibels (totalResponse[x]));
 
         return totalResponsePath;
     }
@@ -444,7 +434,7 @@ juce::Path OmbrelEQAP::getFreqResponse (int k)
     {
         if (band.set && band.enabled)
             for (int x = 0; x < juce::jmin (n, band.response.size()); ++x)
-                path.lineTo ((float) x, decibels (band.response[x]));
+                path.lineTo ((float) x, juce::Decibels::gainToDecibels (band.response[x]));
 
         path.lineTo ((float) (n - 1), 1.0f);
     }

@@ -2,12 +2,7 @@
 
 namespace
 {
-    float gainFromDb (float db) noexcept
-    {
-        return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-    }
-
-    int wrap (juce::int64 index, int length) noexcept
+    int wrapRingIndex (juce::int64 index, int length) noexcept
     {
         return (int) (((index % length) + length) % length);
     }
@@ -72,11 +67,11 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
             continue;
 
         const auto levelDb = startDb + (silenceDb - startDb) * (float) k / (float) length;
-        const auto g = gainFromDb (levelDb);
+        const auto g = juce::Decibels::decibelsToGain (levelDb);
         const auto below = (int) std::floor (readPosition);
         const auto above = (int) std::ceil (readPosition);
         const auto weight = readPosition - (float) below;
-        const auto ringIndex = wrap ((juce::int64) k + offset + ringPosition, ringLength);
+        const auto ringIndex = wrapRingIndex ((juce::int64) k + offset + ringPosition, ringLength);
 
         for (int c = 0; c < channels; ++c)
         {
@@ -90,12 +85,12 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
 float SkipFader::nextFadeInGain() noexcept
 {
     if (rampSamplesLeft <= 0)
-        return gainFromDb (rampTargetDb);
+        return juce::Decibels::decibelsToGain (rampTargetDb);
 
     // Measured back from the target rather than summed step by step, so the line stays exact.
     --rampSamplesLeft;
     rampDb = rampTargetDb - rampStepDb * (float) rampSamplesLeft;
-    return gainFromDb (rampDb);
+    return juce::Decibels::decibelsToGain (rampDb);
 }
 
 void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept

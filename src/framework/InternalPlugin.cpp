@@ -10,11 +10,6 @@ namespace
     // Set once per process by the first processor that finds a signed-in user.
     std::atomic<bool> refreshingUserData { false };
 
-    StyleSheet* getStyle()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
-
     void makeSwitch (MidiParam& p)
     {
         p.getParam()->setIntegerOnly (true);
@@ -63,7 +58,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     enabledParam.saveScope = MidiParam::saveInSessions;
     enabledParam.addChangeListener (this);
 
-    if (auto* style = getStyle())
+    if (auto* style = StyleSheet::getDefault())
     {
         enabledParam.getParam()->setIconPath (style->powerIcon.getPath());
         enabledParam.getParam()->setOnIconPath (style->powerIcon.getPath());
@@ -421,7 +416,7 @@ void InternalPlugin::applyLiveMode()
 {
     const auto live = liveParam.getParamValue() != 0.0f;
 
-    if (auto* style = getStyle())
+    if (auto* style = StyleSheet::getDefault())
         enabledParam.getParam()->setColor (live ? juce::Colours::lightblue : style->findColour (StyleSheet::accentColourId), false);
 
     enabledParam.midiTriggerMode = live ? MidiParam::momentary : MidiParam::toggle;

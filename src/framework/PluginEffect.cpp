@@ -15,7 +15,7 @@
 namespace
 {
     constexpr int initialEntries = 10;
-    constexpr int midiRoomBytes = 8192;
+    constexpr int hostedMidiRoomBytes = 8192;
 
 
     bool isNumberText (const juce::String& text)
@@ -27,11 +27,6 @@ namespace
     {
         return juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
     }
-
-    StyleSheet* getStyle()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
 }
 
 //==============================================================================
@@ -39,7 +34,7 @@ PluginEffect::PluginEffect (EffectsHost* chain)
     : AudioNode ({}),
       host (chain)
 {
-    auto* style = getStyle();
+    auto* style = StyleSheet::getDefault();
 
     enabledParam.getParam()->setIntegerOnly (true);
     enabledParam.midiTriggerMode = MidiParam::toggle;
@@ -73,7 +68,7 @@ PluginEffect::PluginEffect (EffectsHost* chain)
 
     wetGain.reset (fadeInSamples);
     wetGain.setCurrentAndTargetValue (0.0f);
-    localMidi.ensureSize (midiRoomBytes);
+    localMidi.ensureSize (hostedMidiRoomBytes);
 }
 
 PluginEffect::~PluginEffect()
@@ -378,7 +373,7 @@ void PluginEffect::prepareToPlay (double sampleRate, int blockSize)
     const juce::ScopedLock sl (effectLock);
 
     preparedBlockSize = blockSize;
-    localMidi.ensureSize (midiRoomBytes);
+    localMidi.ensureSize (hostedMidiRoomBytes);
     AudioNode::prepare (juce::jmax (sampleRate, sharedData->getSampleRate()));
 
     if (instance == nullptr)

@@ -5,10 +5,23 @@ namespace SharedFolders
 
 namespace
 {
+    /** XDG_DATA_HOME: a relative value is invalid and ignored, as the XDG base directory
+        rules say. */
     juce::File fromEnvironment (const char* name)
     {
         auto value = juce::SystemStats::getEnvironmentVariable (name, {});
         return value.isNotEmpty() && juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
+    }
+
+    /** Our own LUMENARA_* folders: a relative value names a folder below the working
+        directory, as a path given on a command line does. */
+    juce::File fromOwnEnvironment (const char* name)
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
+        if (value.isEmpty())
+            return {};
+
+        return juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File::getCurrentWorkingDirectory().getChildFile (value);
     }
 
     bool isWritableFolder (const juce::File& f)
@@ -19,7 +32,7 @@ namespace
 
 juce::File getUserRoot()
 {
-    if (auto f = fromEnvironment ("LUMENARA_USER_ROOT"); f != juce::File())
+    if (auto f = fromOwnEnvironment ("LUMENARA_USER_ROOT"); f != juce::File())
         return f;
 
    #if JUCE_LINUX
@@ -35,7 +48,7 @@ juce::File getUserRoot()
 
 juce::File getMachineRoot()
 {
-    if (auto f = fromEnvironment ("LUMENARA_MACHINE_ROOT"); f != juce::File())
+    if (auto f = fromOwnEnvironment ("LUMENARA_MACHINE_ROOT"); f != juce::File())
         return f;
 
    #if JUCE_LINUX
@@ -49,7 +62,7 @@ juce::File getMachineRoot()
 
 juce::File getDesktop()
 {
-    if (auto f = fromEnvironment ("LUMENARA_DESKTOP"); f != juce::File())
+    if (auto f = fromOwnEnvironment ("LUMENARA_DESKTOP"); f != juce::File())
         return f;
 
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);

@@ -11,7 +11,8 @@
     that is writable, otherwise it falls back to the per-user root.
 
     The environment variables LUMENARA_USER_ROOT, LUMENARA_MACHINE_ROOT and LUMENARA_DESKTOP
-    replace the roots and the desktop folder; tests point them at temporary folders. */
+    replace the roots and the desktop folder (a relative value is taken from the working
+    directory); tests point them at temporary folders. */
 namespace SharedFolders
 {
     inline constexpr const char* makerWord = "Harrowmint";

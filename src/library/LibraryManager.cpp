@@ -3,6 +3,8 @@
 
 #include "LibraryManager.h"
 
+#include "LibraryKeys.h"
+
 #include "LibraryFiles.h"
 
 #include "framework/MySharedData.h"
@@ -12,16 +14,16 @@
 
 namespace
 {
-    const juce::Identifier libraryId ("Library"), pathListId ("PathList"), pathTypeId ("pathType"), pathId ("path"),
-        settingsId ("settings"), idId ("id");
+    const juce::Identifier libraryId ("Library"), pathListId ("PathList"), pathTypeId ("pathType"),
+        settingsId ("settings");
 
     /** What names an entry of the samples or tracks list: its file, else its store id. */
     juce::String keyOf (const juce::ValueTree& entry)
     {
-        if (entry.hasProperty (pathId))
-            return "p:" + entry[pathId].toString();
-        if (entry.hasProperty (idId) && (int) entry[idId] != -1)
-            return "i:" + entry[idId].toString();
+        if (entry.hasProperty (LibraryKeys::path))
+            return "p:" + entry[LibraryKeys::path].toString();
+        if (entry.hasProperty (LibraryKeys::id) && (int) entry[LibraryKeys::id] != -1)
+            return "i:" + entry[LibraryKeys::id].toString();
         return {};
     }
 
@@ -196,7 +198,7 @@ void LibraryManager::loadSettings (juce::ValueTree settings)
 
     for (const auto& entry : settings.getOrCreateChildWithName (pathListId, nullptr))
     {
-        const auto path = entry[pathId].toString();
+        const auto path = entry[LibraryKeys::path].toString();
 
         if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
             scanPaths.addIfNotAlreadyThere (juce::File (path));
@@ -216,7 +218,7 @@ void LibraryManager::saveSettings (juce::ValueTree settings) const
             continue;
 
         written.add (path);
-        list.appendChild (juce::ValueTree (pathTypeId, { { pathId, path } }), nullptr);
+        list.appendChild (juce::ValueTree (pathTypeId, { { LibraryKeys::path, path } }), nullptr);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "LibraryManager.h"
 
+#include "LibraryKeys.h"
+
 #include "ScanForAudioWindow.h"
 
 #include "framework/globals.h"
@@ -16,10 +18,8 @@
 
 namespace
 {
-    const juce::Identifier pathId ("path"), titleId ("title"), filenameId ("filename"), nameId ("name"),
-        sourceId ("source"), originalFileId ("originalFile"), artistId ("artist"), albumId ("album"),
-        genreId ("genre"), lengthId ("length"), durationId ("duration"), audioFileId ("audioFile"), idId ("id"),
-        previewLinkId ("preview_link"), directoriesId ("directories"), dirId ("dir");
+    const juce::Identifier filenameId ("filename"), genreId ("genre"), durationId ("duration"),
+        audioFileId ("audioFile"), directoriesId ("directories"), dirId ("dir");
 
     void setIfMissing (juce::ValueTree& entry, const juce::Identifier& name, const juce::var& value)
     {
@@ -37,14 +37,14 @@ namespace
     {
         static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
         {
-            if (const auto byArtist = a[artistId].toString().compareNatural (b[artistId].toString(), false); byArtist != 0)
+            if (const auto byArtist = a[LibraryKeys::artist].toString().compareNatural (b[LibraryKeys::artist].toString(), false); byArtist != 0)
                 return byArtist;
 
-            return a[titleId].toString().compareNatural (b[titleId].toString(), false);
+            return a[LibraryKeys::title].toString().compareNatural (b[LibraryKeys::title].toString(), false);
         }
     };
 
-    juce::File resolved (const juce::File& f)
+    juce::File resolvedFile (const juce::File& f)
     {
         std::error_code error;
         const auto real = std::filesystem::weakly_canonical (f.getFullPathName().toStdString(), error);
@@ -54,18 +54,18 @@ namespace
     /** Files the product itself downloaded: the only audio it may delete. */
     bool isProductDownload (const juce::File& file)
     {
-        const auto real = resolved (file);
+        const auto real = resolvedFile (file);
         if (real == juce::File())
             return false;
 
         for (auto* folder : { "Samples", "Downloads" })
-            if (real.isAChildOf (resolved (SharedFolders::getUserFolder (folder))))
+            if (real.isAChildOf (resolvedFile (SharedFolders::getUserFolder (folder))))
                 return true;
 
         return false;
     }
 
-    const juce::Drawable* styleIcon (bool tracks)
+    const juce::Drawable* libraryStyleIcon (bool tracks)
     {
         if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
             return tracks ? static_cast<const juce::Drawable*> (&style->listIcon) : &style->playIcon;
@@ -83,12 +83,12 @@ void LibraryManager::fillBasicMetaData (juce::ValueTree& entry, const AudioFileF
     const auto seconds = facts.getLengthInSeconds();
 
     setIfMissing (entry, filenameId, name);
-    setIfMissing (entry, nameId, name);
-    setIfMissing (entry, titleId, name);
-    setIfMissing (entry, sourceId, facts.file.getFullPathName());
-    setIfMissing (entry, lengthId, seconds);
+    setIfMissing (entry, LibraryKeys::name, name);
+    setIfMissing (entry, LibraryKeys::title, name);
+    setIfMissing (entry, LibraryKeys::source, facts.file.getFullPathName());
+    setIfMissing (entry, LibraryKeys::length, seconds);
     setIfMissing (entry, durationId, seconds);
-    setIfMissing (entry, artistId, facts.file.getParentDirectory().getFileName());
+    setIfMissing (entry, LibraryKeys::artist, facts.file.getParentDirectory().getFileName());
 
     if (! readTags)
         return;
@@ -100,15 +100,15 @@ void LibraryManager::fillBasicMetaData (juce::ValueTree& entry, const AudioFileF
         const auto album = facts.metadata.getValue ("TALB", "unknown");
         const auto genre = facts.metadata.getValue ("genre", {});
 
-        const std::pair<const juce::Identifier*, juce::String> tags[] = { { &titleId, title }, { &albumId, album },
-                                                                          { &artistId, artist }, { &genreId, genre } };
+        const std::pair<const juce::Identifier*, juce::String> tags[] = { { &LibraryKeys::title, title }, { &LibraryKeys::album, album },
+                                                                          { &LibraryKeys::artist, artist }, { &genreId, genre } };
         for (const auto& [key, value] : tags)
             if (value.isNotEmpty())
                 entry.setProperty (*key, value, nullptr);
     }
 
-    if (entry[artistId].toString().isEmpty())
-        entry.setProperty (artistId, "unknown", nullptr);
+    if (entry[LibraryKeys::artist].toString().isEmpty())
+        entry.setProperty (LibraryKeys::artist, "unknown", nullptr);
 }
 
 void LibraryManager::applySample (juce::ValueTree& entry, const AudioFileFacts& facts, bool readTags)
@@ -116,12 +116,12 @@ void LibraryManager::applySample (juce::ValueTree& entry, const AudioFileFacts& 
     const auto legal = AudioFileFacts::legalName (facts.file);
     const auto path = facts.file.getFullPathName();
 
-    entry.setProperty (titleId, legal, nullptr);
+    entry.setProperty (LibraryKeys::title, legal, nullptr);
     entry.setProperty (filenameId, legal, nullptr);
-    entry.setProperty (pathId, path, nullptr);
-    entry.setProperty (sourceId, path, nullptr);
-    entry.setProperty (originalFileId, path, nullptr);
-    entry.setProperty (artistId, facts.file.getParentDirectory().getFileName(), nullptr);
+    entry.setProperty (LibraryKeys::path, path, nullptr);
+    entry.setProperty (LibraryKeys::source, path, nullptr);
+    entry.setProperty (LibraryKeys::originalFile, path, nullptr);
+    entry.setProperty (LibraryKeys::artist, facts.file.getParentDirectory().getFileName(), nullptr);
 
     fillBasicMetaData (entry, facts, readTags);
 }
@@ -130,12 +130,12 @@ void LibraryManager::applyTrack (juce::ValueTree& entry, const AudioFileFacts& f
 {
     const auto path = facts.file.getFullPathName();
 
-    entry.setProperty (pathId, path, nullptr);
-    entry.setProperty (originalFileId, path, nullptr);
+    entry.setProperty (LibraryKeys::path, path, nullptr);
+    entry.setProperty (LibraryKeys::originalFile, path, nullptr);
     fillBasicMetaData (entry, facts, readTags);
 
     // A track is filed under its folder whatever its tags say.
-    entry.setProperty (artistId, facts.file.getParentDirectory().getFileName(), nullptr);
+    entry.setProperty (LibraryKeys::artist, facts.file.getParentDirectory().getFileName(), nullptr);
 }
 
 juce::ValueTree LibraryManager::addSample (const juce::File& file, bool readTags)
@@ -149,7 +149,7 @@ juce::ValueTree LibraryManager::addSample (const juce::File& file, bool readTags
     {
         const juce::ScopedLock sl (lock);
 
-        entry = samples.getChildWithProperty (pathId, file.getFullPathName());
+        entry = samples.getChildWithProperty (LibraryKeys::path, file.getFullPathName());
         const auto isNew = ! entry.isValid();
         if (isNew)
             entry = juce::ValueTree ("Sample");
@@ -175,7 +175,7 @@ juce::ValueTree LibraryManager::addTrack (const juce::File& file, bool readTags)
 
     const juce::ScopedLock sl (lock);
 
-    auto entry = tracks.getChildWithProperty (pathId, file.getFullPathName());
+    auto entry = tracks.getChildWithProperty (LibraryKeys::path, file.getFullPathName());
     const auto isNew = ! entry.isValid();
     if (isNew)
         entry = juce::ValueTree ("Track");
@@ -202,7 +202,7 @@ juce::ValueTree LibraryManager::addAudio (const juce::File& file, bool readTags)
 
 void LibraryManager::buildBasicMetaData (juce::ValueTree& entry, bool readTags)
 {
-    const auto path = cleanFilePath (entry[pathId].toString());
+    const auto path = cleanFilePath (entry[LibraryKeys::path].toString());
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
         return;
 
@@ -214,7 +214,7 @@ void LibraryManager::buildBasicMetaData (juce::ValueTree& entry, bool readTags)
 
 void LibraryManager::updateTrackFileInfo (juce::ValueTree& track, const juce::ValueTree& info)
 {
-    const auto path = track[pathId].toString();
+    const auto path = track[LibraryKeys::path].toString();
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
         return;
 
@@ -253,9 +253,9 @@ void LibraryManager::updateTrackFileInfo (juce::ValueTree& track, const juce::Va
         else if (facts.metadata.size() > 0)
         {
             track.setProperty (filenameId, name, nullptr);
-            track.setProperty (titleId, facts.metadata.getValue ("TIT2", name), nullptr);
-            track.setProperty (artistId, facts.metadata.getValue ("TPE1", "unknown"), nullptr);
-            track.setProperty (albumId, facts.metadata.getValue ("TALB", "unknown"), nullptr);
+            track.setProperty (LibraryKeys::title, facts.metadata.getValue ("TIT2", name), nullptr);
+            track.setProperty (LibraryKeys::artist, facts.metadata.getValue ("TPE1", "unknown"), nullptr);
+            track.setProperty (LibraryKeys::album, facts.metadata.getValue ("TALB", "unknown"), nullptr);
             track.setProperty (durationId, milliseconds, nullptr);
         }
     }
@@ -275,12 +275,12 @@ juce::ValueTree LibraryManager::getOrCreateTrackWithPath (juce::String path)
 
     // Either list may hold the file already: it is found there, never added twice.
     for (const auto& list : { samples, tracks })
-        if (auto existing = list.getChildWithProperty (pathId, path); existing.isValid())
+        if (auto existing = list.getChildWithProperty (LibraryKeys::path, path); existing.isValid())
             return existing;
 
     juce::ValueTree track ("Track");
-    track.setProperty (pathId, path, nullptr);
-    track.setProperty (artistId, "unknown", nullptr);
+    track.setProperty (LibraryKeys::path, path, nullptr);
+    track.setProperty (LibraryKeys::artist, "unknown", nullptr);
     track.setProperty (filenameId, identifierCharacters (AudioFileFacts::legalName (juce::File (path))), nullptr);
     tracks.appendChild (track, nullptr);
     return track;
@@ -308,7 +308,7 @@ juce::ValueTree LibraryManager::getNodeWithProp (const juce::Identifier& propert
 
 juce::ValueTree LibraryManager::getItemWithPath (const juce::String& path) const
 {
-    if (auto byPath = getNodeWithProp (pathId, path); byPath.isValid())
+    if (auto byPath = getNodeWithProp (LibraryKeys::path, path); byPath.isValid())
         return byPath;
 
     return getNodeWithProp (audioFileId, path);
@@ -321,8 +321,8 @@ void LibraryManager::copyMeta (const juce::ValueTree& meta)
     juce::ValueTree target;
     if (meta.hasProperty (audioFileId))
         target = getNodeWithProp (audioFileId, meta[audioFileId]);
-    if (! target.isValid() && meta.hasProperty (idId))
-        target = getNodeWithProp (idId, meta[idId]);
+    if (! target.isValid() && meta.hasProperty (LibraryKeys::id))
+        target = getNodeWithProp (LibraryKeys::id, meta[LibraryKeys::id]);
 
     if (! target.isValid())
         return;
@@ -339,7 +339,7 @@ bool LibraryManager::existsInLibrary (const juce::String& title) const
     const juce::ScopedLock sl (lock);
 
     for (int i = root.getNumChildren(); --i >= 0;)
-        if (root.getChild (i).getChildWithProperty (titleId, title).isValid())
+        if (root.getChild (i).getChildWithProperty (LibraryKeys::title, title).isValid())
             return true;
 
     return false;
@@ -351,7 +351,7 @@ bool LibraryManager::existsInLibrary (const juce::File& file) const
     const auto path = file.getFullPathName();
 
     for (int i = root.getNumChildren(); --i >= 0;)
-        if (root.getChild (i).getChildWithProperty (pathId, path).isValid())
+        if (root.getChild (i).getChildWithProperty (LibraryKeys::path, path).isValid())
             return true;
 
     return false;
@@ -364,16 +364,16 @@ bool LibraryManager::existsInLibrary (const juce::File& file, const juce::String
 
 void LibraryManager::deleteItem (juce::ValueTree item)
 {
-    if (item.hasProperty (pathId))
+    if (item.hasProperty (LibraryKeys::path))
     {
-        const auto path = item[pathId].toString();
+        const auto path = item[LibraryKeys::path].toString();
         if (juce::File::isAbsolutePath (path))
             if (const juce::File file (path); file.existsAsFile() && isProductDownload (file))
                 file.deleteFile();
     }
 
-    if (item.hasProperty (previewLinkId))
-        if (const auto local = DownloadLocation::forAddress (juce::URL (item[previewLinkId].toString()));
+    if (item.hasProperty (LibraryKeys::previewLink))
+        if (const auto local = DownloadLocation::forAddress (juce::URL (item[LibraryKeys::previewLink].toString()));
             local != juce::File() && local.existsAsFile())
             local.deleteFile();
 
@@ -414,13 +414,13 @@ juce::PopupMenu LibraryManager::menuByArtist (const juce::ValueTree& list, int i
     for (int i = 0; i < list.getNumChildren(); ++i)
     {
         const auto entry = list.getChild (i);
-        const auto artist = entry[artistId].toString();
+        const auto artist = entry[LibraryKeys::artist].toString();
 
         if (artist != previousArtist)
             closeArtist();
 
         previousArtist = artist;
-        artistMenu.addColouredItem (idBase + i, entry[titleId].toString(), colour.withRotatedHue ((float) i / 1000.0f),
+        artistMenu.addColouredItem (idBase + i, entry[LibraryKeys::title].toString(), colour.withRotatedHue ((float) i / 1000.0f),
                                     true, false, nullptr);
     }
 
@@ -431,7 +431,7 @@ juce::PopupMenu LibraryManager::menuByArtist (const juce::ValueTree& list, int i
 juce::PopupMenu LibraryManager::getSamplesMenu()
 {
     sortSamples();
-    return menuByArtist (samples, samplesMenuBase, juce::Colours::lightblue, styleIcon (false));
+    return menuByArtist (samples, samplesMenuBase, juce::Colours::lightblue, libraryStyleIcon (false));
 }
 
 juce::PopupMenu LibraryManager::getTracksMenu()
@@ -445,7 +445,7 @@ juce::PopupMenu LibraryManager::getTracksMenu()
         }
     }
 
-    return menuByArtist (tracks, tracksMenuBase, juce::Colours::lightseagreen, styleIcon (true));
+    return menuByArtist (tracks, tracksMenuBase, juce::Colours::lightseagreen, libraryStyleIcon (true));
 }
 
 juce::StringArray LibraryManager::getArtistList() const
@@ -454,7 +454,7 @@ juce::StringArray LibraryManager::getArtistList() const
 
     juce::StringArray artists;
     for (const auto& track : tracks)
-        artists.addIfNotAlreadyThere (track[artistId].toString());
+        artists.addIfNotAlreadyThere (track[LibraryKeys::artist].toString());
     return artists;
 }
 
@@ -466,9 +466,9 @@ bool LibraryManager::mergeScanned (std::vector<AudioScanner::Found>& found)
     // One index per merge: a scan of thousands of files never searches the lists per file.
     std::unordered_map<juce::String, juce::ValueTree> samplesByPath, tracksByPath;
     for (const auto& entry : samples)
-        samplesByPath.emplace (entry[pathId].toString(), entry);
+        samplesByPath.emplace (entry[LibraryKeys::path].toString(), entry);
     for (const auto& entry : tracks)
-        tracksByPath.emplace (entry[pathId].toString(), entry);
+        tracksByPath.emplace (entry[LibraryKeys::path].toString(), entry);
 
     auto samplesChanged = false;
     const auto oldest = oldestScanKept.load();
@@ -523,11 +523,11 @@ void LibraryManager::scanDirectory (const juce::File& folder)
         const juce::ScopedLock sl (lock);
         auto directories = getDirectories();
 
-        if (! directories.getChildWithProperty (pathId, folder.getFullPathName()).isValid())
-            directories.appendChild (juce::ValueTree (dirId, { { pathId, folder.getFullPathName() } }), nullptr);
+        if (! directories.getChildWithProperty (LibraryKeys::path, folder.getFullPathName()).isValid())
+            directories.appendChild (juce::ValueTree (dirId, { { LibraryKeys::path, folder.getFullPathName() } }), nullptr);
 
         for (const auto& dir : directories)
-            recorded.add (dir[pathId].toString());
+            recorded.add (dir[LibraryKeys::path].toString());
     }
 
     juce::StringArray folders;
@@ -566,8 +566,8 @@ void LibraryManager::rescanLibrary (const juce::FileSearchPath& paths)
             const auto path = paths[i].getFullPathName();
             folders.addIfNotAlreadyThere (path);
 
-            if (! directories.getChildWithProperty (pathId, path).isValid())
-                directories.appendChild (juce::ValueTree (dirId, { { pathId, path } }), nullptr);
+            if (! directories.getChildWithProperty (LibraryKeys::path, path).isValid())
+                directories.appendChild (juce::ValueTree (dirId, { { LibraryKeys::path, path } }), nullptr);
         }
     }
 

@@ -3,6 +3,8 @@
 
 #include "LibraryManager.h"
 
+#include "LibraryKeys.h"
+
 #include "framework/MidiLearner.h"
 #include "framework/globals.h"
 #include "online/ContentPackInstaller.h"
@@ -10,8 +12,7 @@
 
 namespace
 {
-    const juce::Identifier pluginId ("plugin"), packsId ("packs"), clipId ("clip_id"), ownedId ("owned"),
-        nameId ("name"), titleId ("title"), artistId ("artist"), albumId ("album"), tempoId ("tempo");
+    const juce::Identifier clipId ("clip_id"), tempoId ("tempo");
 
     bool isReplyOf (const API_Adaptor::Response& reply, const char* endpointPath)
     {
@@ -60,8 +61,8 @@ bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
     }
     else if (isReplyOf (reply, "presets/get_pack/"))
     {
-        if (tree.hasProperty (pluginId))
-            updatePackMeta (tree[pluginId].toString(), tree);
+        if (tree.hasProperty (LibraryKeys::plugin))
+            updatePackMeta (tree[LibraryKeys::plugin].toString(), tree);
     }
     else if (isReplyOf (reply, "presets/list_packs/"))
     {
@@ -69,7 +70,7 @@ bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
         if (product.isEmpty())
             return false;
 
-        for (const auto& pack : tree.getChildWithName (packsId))
+        for (const auto& pack : tree.getChildWithName (LibraryKeys::packs))
             updatePackMeta (product, pack);
     }
     else if (isReplyOf (reply, "clip/purchase/"))
@@ -79,7 +80,7 @@ bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
             if (auto asset = getAsset ((int) tree[clipId]); asset.isValid())
             {
                 const juce::ScopedLock sl (lock);
-                asset.setProperty (ownedId, 1, nullptr);
+                asset.setProperty (LibraryKeys::owned, 1, nullptr);
             }
         }
     }
@@ -131,9 +132,9 @@ juce::ValueTree LibraryManager::searchAudio (const SearchParameters& parameters)
     {
         for (const auto& entry : list)
         {
-            const auto matches = entry[titleId].toString().containsIgnoreCase (text)
-                              || entry[artistId].toString().containsIgnoreCase (text)
-                              || entry[albumId].toString().containsIgnoreCase (text)
+            const auto matches = entry[LibraryKeys::title].toString().containsIgnoreCase (text)
+                              || entry[LibraryKeys::artist].toString().containsIgnoreCase (text)
+                              || entry[LibraryKeys::album].toString().containsIgnoreCase (text)
                               || entry[tempoId].toString().containsIgnoreCase (text);
             if (! matches)
                 continue;
@@ -172,7 +173,7 @@ void LibraryManager::downloadPack (const juce::String& product, int packId)
         return;
 
     const auto pack = getPackMeta (product, packId);
-    client.getPresetPackInfo (product, pack[nameId].toString());
+    client.getPresetPackInfo (product, pack[LibraryKeys::name].toString());
 
     if (! pack.isValid())
         return;
@@ -184,8 +185,8 @@ void LibraryManager::downloadPack (const juce::String& product, int packId)
     }
 
     // A pack known only from a pack list carries no product of its own: it is the one asked for.
-    if (copy[pluginId].toString().isEmpty())
-        copy.setProperty (pluginId, product, nullptr);
+    if (copy[LibraryKeys::plugin].toString().isEmpty())
+        copy.setProperty (LibraryKeys::plugin, product, nullptr);
 
     packDownloader->start (copy);
 }

@@ -3,6 +3,8 @@
 
 #include "LibraryManager.h"
 
+#include "LibraryKeys.h"
+
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"
 #include "presets/ToProperName.h"
@@ -10,9 +12,7 @@
 
 namespace
 {
-    const juce::Identifier idId ("id"), nameId ("name"), packId ("pack"), presetsId ("presets"), presetId ("preset"),
-        pathId ("path"), artistId ("artist"), lengthId ("length"), previewLinkId ("preview_link"),
-        downloadLinkId ("download_link"), stateId ("state");
+    const juce::Identifier presetId ("preset"), stateId ("state");
 
     /** Keys that name local files. A reply of the service never sets them: a stored entry's
         "path" is what previews play and what deletion looks at. */
@@ -89,23 +89,23 @@ juce::ValueTree LibraryManager::getPresetsListFor (const juce::String& product)
 juce::ValueTree LibraryManager::getPreset (const juce::String& product, int id)
 {
     const juce::ScopedLock sl (lock);
-    return getPresetsListFor (product).getChildWithProperty (idId, id);
+    return getPresetsListFor (product).getChildWithProperty (LibraryKeys::id, id);
 }
 
 juce::ValueTree LibraryManager::getPreset (const juce::String& product, const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
-    return getPresetsListFor (product).getChildWithProperty (nameId, name);
+    return getPresetsListFor (product).getChildWithProperty (LibraryKeys::name, name);
 }
 
 void LibraryManager::updatePreset (const juce::String& product, const juce::ValueTree& preset)
 {
-    if (! preset.hasProperty (idId))
+    if (! preset.hasProperty (LibraryKeys::id))
         return;
 
     const juce::ScopedLock sl (lock);
 
-    auto entry = getPreset (product, (int) preset[idId]);
+    auto entry = getPreset (product, (int) preset[LibraryKeys::id]);
     if (! entry.isValid())
         return;
 
@@ -121,7 +121,7 @@ juce::ValueTree LibraryManager::getPackMeta (const juce::String& product, int id
     {
         const juce::ScopedLock sl (lock);
         if (product.isNotEmpty())
-            entry = packs.getOrCreateChildWithName (product, nullptr).getChildWithProperty (idId, id);
+            entry = packs.getOrCreateChildWithName (product, nullptr).getChildWithProperty (LibraryKeys::id, id);
     }
 
     if (! entry.isValid())
@@ -143,19 +143,19 @@ juce::ValueTree LibraryManager::getPackMeta (const juce::String& product, const 
         const juce::ScopedLock sl (lock);
         auto list = packs.getOrCreateChildWithName (product.isNotEmpty() ? product : juce::String ("Unnamed"), nullptr);
 
-        entry = list.getChildWithProperty (nameId, packName);
+        entry = list.getChildWithProperty (LibraryKeys::name, packName);
         if (! entry.isValid())
-            entry = list.getChildWithProperty (nameId, properName);
+            entry = list.getChildWithProperty (LibraryKeys::name, properName);
         if (! entry.isValid())
         {
-            entry = juce::ValueTree (packId, { { nameId, properName } });
+            entry = juce::ValueTree (LibraryKeys::pack, { { LibraryKeys::name, properName } });
             list.appendChild (entry, nullptr);
         }
 
         if (packName != properName)
-            entry.setProperty (nameId, properName, nullptr);
+            entry.setProperty (LibraryKeys::name, properName, nullptr);
 
-        if (entry.hasProperty (idId))
+        if (entry.hasProperty (LibraryKeys::id))
             return entry;
     }
 
@@ -169,33 +169,33 @@ juce::ValueTree LibraryManager::getPackMeta (const juce::String& product, const 
 
 void LibraryManager::updatePackMeta (const juce::String& product, const juce::ValueTree& reply)
 {
-    if (! reply.hasProperty (idId) || ! reply.hasProperty (nameId) || product.isEmpty())
+    if (! reply.hasProperty (LibraryKeys::id) || ! reply.hasProperty (LibraryKeys::name) || product.isEmpty())
         return;
 
     const juce::ScopedLock sl (lock);
     auto list = packs.getOrCreateChildWithName (product, nullptr);
 
-    auto entry = list.getChildWithProperty (idId, reply[idId]);
+    auto entry = list.getChildWithProperty (LibraryKeys::id, reply[LibraryKeys::id]);
     if (! entry.isValid())
     {
         // A pack first known by its name becomes the pack the service describes.
-        if (auto byName = list.getChildWithProperty (nameId, reply[nameId]); byName.isValid())
+        if (auto byName = list.getChildWithProperty (LibraryKeys::name, reply[LibraryKeys::name]); byName.isValid())
             list.removeChild (byName, nullptr);
 
-        entry = juce::ValueTree (packId);
+        entry = juce::ValueTree (LibraryKeys::pack);
         list.appendChild (entry, nullptr);
     }
 
     entry.copyPropertiesFrom (reply, nullptr);
 
-    auto names = entry.getOrCreateChildWithName (presetsId, nullptr);
-    const auto listed = reply.getChildWithName (presetsId);
+    auto names = entry.getOrCreateChildWithName (LibraryKeys::presets, nullptr);
+    const auto listed = reply.getChildWithName (LibraryKeys::presets);
 
     for (int i = 0; i < listed.getNumProperties(); ++i)
     {
         const auto name = listed[listed.getPropertyName (i)].toString();
-        if (! names.getChildWithProperty (nameId, name).isValid())
-            names.appendChild (juce::ValueTree (presetId, { { nameId, name } }), nullptr);
+        if (! names.getChildWithProperty (LibraryKeys::name, name).isValid())
+            names.appendChild (juce::ValueTree (presetId, { { LibraryKeys::name, name } }), nullptr);
     }
 }
 
@@ -208,7 +208,7 @@ juce::ValueTree LibraryManager::getAsset (int id)
     juce::ValueTree entry;
     {
         const juce::ScopedLock sl (lock);
-        entry = samples.getChildWithProperty (idId, id);
+        entry = samples.getChildWithProperty (LibraryKeys::id, id);
     }
 
     if (! entry.isValid())
@@ -224,11 +224,11 @@ juce::ValueTree LibraryManager::getAssetFor (const juce::File& file)
 
     const juce::ScopedLock sl (lock);
 
-    if (auto entry = samples.getChildWithProperty (pathId, file.getFullPathName()); entry.isValid())
+    if (auto entry = samples.getChildWithProperty (LibraryKeys::path, file.getFullPathName()); entry.isValid())
         return entry;
 
-    juce::ValueTree clip ("clip", { { pathId, file.getFullPathName() },
-                                    { artistId, file.getParentDirectory().getFileName() } });
+    juce::ValueTree clip ("clip", { { LibraryKeys::path, file.getFullPathName() },
+                                    { LibraryKeys::artist, file.getParentDirectory().getFileName() } });
     samples.appendChild (clip, nullptr);
     return clip;
 }
@@ -241,17 +241,17 @@ juce::ValueTree LibraryManager::getAssetNumber (int index) const
 
 void LibraryManager::addOrUpdateAsset (const juce::ValueTree& clip)
 {
-    const auto id = (int) clip.getProperty (idId, -1);
+    const auto id = (int) clip.getProperty (LibraryKeys::id, -1);
     if (id == -1)
         return;
 
     const auto stored = withoutLocalFiles (clip);
     const juce::ScopedLock sl (lock);
 
-    auto entry = samples.getChildWithProperty (idId, id);
+    auto entry = samples.getChildWithProperty (LibraryKeys::id, id);
     if (! entry.isValid())
     {
-        entry = juce::ValueTree ("sample", { { idId, id } });
+        entry = juce::ValueTree ("sample", { { LibraryKeys::id, id } });
         samples.appendChild (entry, nullptr);
     }
 
@@ -262,32 +262,32 @@ void LibraryManager::addOrUpdateClip (const juce::ValueTree& clip)
 {
     auto copy = clip.createCopy();
 
-    if (copy.hasProperty (previewLinkId) || copy.hasProperty (downloadLinkId))
+    if (copy.hasProperty (LibraryKeys::previewLink) || copy.hasProperty (LibraryKeys::downloadLink))
     {
         // A clip with the store's links came from the service: its file is where its download
         // landed, whatever local path it names itself.
         copy = withoutLocalFiles (copy);
 
-        const auto link = copy.hasProperty (previewLinkId) ? copy[previewLinkId] : copy[downloadLinkId];
+        const auto link = copy.hasProperty (LibraryKeys::previewLink) ? copy[LibraryKeys::previewLink] : copy[LibraryKeys::downloadLink];
         const auto local = DownloadLocation::forAddress (juce::URL (link.toString()));
 
         if (local == juce::File() || ! local.existsAsFile())
             return;
 
-        copy.setProperty (pathId, local.getFullPathName(), nullptr);
+        copy.setProperty (LibraryKeys::path, local.getFullPathName(), nullptr);
     }
 
-    if (! copy.hasProperty (pathId))
+    if (! copy.hasProperty (LibraryKeys::path))
         return;
 
-    const auto key = cleanFilePath (copy[pathId].toString());
-    copy.setProperty (pathId, key, nullptr);
+    const auto key = cleanFilePath (copy[LibraryKeys::path].toString());
+    copy.setProperty (LibraryKeys::path, key, nullptr);
 
     const juce::ScopedLock sl (lock);
 
-    auto& list = (float) copy.getProperty (lengthId, 0.0f) >= 60.0f ? tracks : samples;
+    auto& list = (float) copy.getProperty (LibraryKeys::length, 0.0f) >= 60.0f ? tracks : samples;
 
-    if (auto entry = list.getChildWithProperty (pathId, key); entry.isValid())
+    if (auto entry = list.getChildWithProperty (LibraryKeys::path, key); entry.isValid())
     {
         for (int i = 0; i < copy.getNumProperties(); ++i)
         {

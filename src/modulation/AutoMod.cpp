@@ -8,11 +8,6 @@ namespace
     // Every modulator built in the process turns the base hue a little further.
     std::atomic<int> modulatorCounter { 0 };
 
-    StyleSheet* getStyle()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
-
     juce::Path rangeOffPath()
     {
         juce::Path p;
@@ -33,7 +28,7 @@ namespace
         return p;
     }
 
-    void makeSwitch (MidiParam& p, float value)
+    void makeModSwitch (MidiParam& p, float value)
     {
         p.getParam()->setIntegerOnly (true);
         p.setDefaultValue (value, true);
@@ -64,10 +59,10 @@ AutoMod::AutoMod()
     colour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (10020)
                  .withSaturation (0.9f).withAlpha (1.0f).withBrightness (0.9f).withRotatedHue (turn);
 
-    makeSwitch (syncParam, 0.0f);
-    makeSwitch (rangeParam, 1.0f);
+    makeModSwitch (syncParam, 0.0f);
+    makeModSwitch (rangeParam, 1.0f);
 
-    if (auto* style = getStyle())
+    if (auto* style = StyleSheet::getDefault())
     {
         syncParam.getParam()->setIconPath (style->metronomeIcon.getPath());
         syncParam.getParam()->setOnIconPath (style->metronomeIcon.getPath());
@@ -167,7 +162,7 @@ juce::Array<float> AutoMod::getLatestData()
 //==============================================================================
 juce::Path AutoMod::getIconFor (int kind)
 {
-    auto* style = getStyle();
+    auto* style = StyleSheet::getDefault();
     if (style == nullptr)
         return {};
 

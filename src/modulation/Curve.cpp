@@ -36,7 +36,7 @@ namespace
     }
 
     using Node = Curve::ControlNode;
-    using Shape = std::vector<Node>;
+    using NodeList = std::vector<Node>;
 
     float segmentValue (const Node& lo, const Node& hi, float x) noexcept
     {
@@ -84,7 +84,7 @@ namespace
 
     /** The segment around x, for x strictly between the first and the last node's x.
         Returns the index of its end node: the first node whose x lies above x. */
-    size_t findSegmentEnd (const Shape& shape, float x) noexcept
+    size_t findSegmentEnd (const NodeList& shape, float x) noexcept
     {
         const auto end = std::upper_bound (shape.begin(), shape.end(), x,
                                            [] (float value, const Node& node) { return value < node.x; });
@@ -94,7 +94,7 @@ namespace
         return juce::jlimit<size_t> (1, shape.size() - 1, index);
     }
 
-    float valueAt (const Shape& shape, float x) noexcept
+    float valueAt (const NodeList& shape, float x) noexcept
     {
         const auto& first = shape.front();
         const auto& last = shape.back();
@@ -186,7 +186,7 @@ Curve::Shape Curve::copySortedNodes() const
 {
     const juce::ScopedLock sl (getLock());
 
-    Shape shape;
+    NodeList shape;
     shape.reserve (static_cast<size_t> (nodes.size()));
 
     for (const auto* node : nodes)
@@ -197,7 +197,7 @@ Curve::Shape Curve::copySortedNodes() const
     return shape;
 }
 
-void Curve::publish (Shape sorted)
+void Curve::publish (NodeList sorted)
 {
     jassert (! sorted.empty());
 
@@ -209,7 +209,7 @@ void Curve::publish (Shape sorted)
     // `sorted` now holds the previous version and is freed here, outside the spin lock.
 }
 
-void Curve::rebuildPath (const Shape& shape, float from, float to)
+void Curve::rebuildPath (const NodeList& shape, float from, float to)
 {
     const auto step = (to - from) / static_cast<float> (pathPoints);
 

@@ -19,7 +19,7 @@ namespace
     enum Shape { linear = 1, bezier, quad, exponential };
     enum Dest { next = 1, previous, maximum, minimum, zero };
 
-    inline float bend (float t, float k) noexcept
+    inline float quadraticBend (float t, float k) noexcept
     {
         return t * t + 2.0f * k * (t - t * t);
     }
@@ -151,12 +151,12 @@ void SeqMod::rebuildLocked()
         switch (shape)
         {
             case bezier:
-                value = v + bend (tc, bendHeight) * (w - v);
+                value = v + quadraticBend (tc, bendHeight) * (w - v);
                 break;
 
             case quad:
             {
-                const auto g = (1.0f - t) * bend (tc, bendHeight) + t * bend (tc, 1.0f - bendHeight);
+                const auto g = (1.0f - t) * quadraticBend (tc, bendHeight) + t * quadraticBend (tc, 1.0f - bendHeight);
                 value = v + g * (w - v);
                 break;
             }

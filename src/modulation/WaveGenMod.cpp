@@ -9,11 +9,9 @@
 
 namespace
 {
-    constexpr auto pi = juce::MathConstants<float>::pi;
-    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
     // Slower than one cycle in 256 seconds is no longer a modulation anyone hears move.
-    constexpr float slowestRateHz = 1.0f / 256.0f;
+    constexpr float slowestModRateHz = 1.0f / 256.0f;
 }
 
 WaveGenMod::WaveGenMod()
@@ -68,8 +66,8 @@ float WaveGenMod::getRateHz() const noexcept
     if (! isFreqInMeasures())
         return value;
 
-    if (value < slowestRateHz)
-        return slowestRateHz;
+    if (value < slowestModRateHz)
+        return slowestModRateHz;
 
     const auto& transport = sharedData->playHead;
     const auto position = transport.getPosition();
@@ -92,7 +90,7 @@ void WaveGenMod::calculateAngleDelta()
     if (juce::MessageManager::existsAndIsCurrentThread() && ! isFreqInMeasures() && freqParam.getUnits() != "Hz")
         freqParam.setUnits ("Hz");
 
-    generator->setCurrentFreq (getRateHz() / sampleRate * twoPi);
+    generator->setCurrentFreq (getRateHz() / sampleRate * juce::MathConstants<float>::twoPi);
 }
 
 //==============================================================================
@@ -112,7 +110,7 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
     const auto rate = getRateHz();
     const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
     const auto amp = ampParam.getParamValue() / 100.0f;
-    const auto phaseOffset = phaseParam.getParamValue() / 180.0f * pi;
+    const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
 
     auto phase = state->kindValue;
 
@@ -127,12 +125,12 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
         phase = (float) ((cycles - std::trunc (cycles)) * juce::MathConstants<double>::twoPi);
     }
 
-    const auto increment = std::fmod (rate / sampleRate * twoPi, twoPi);
-    const auto offset = std::fmod (phaseOffset + twoPi, twoPi);
+    const auto increment = std::fmod (rate / sampleRate * juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
+    const auto offset = std::fmod (phaseOffset + juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
     const auto skewing = generator->skew.load() != 0.0f;
     auto* out = state->outputs.data();
 
-    auto wrap = [] (float a) noexcept { return a >= twoPi ? a - twoPi : (a < 0.0f ? a + twoPi : a); };
+    auto wrap = [] (float a) noexcept { return a >= juce::MathConstants<float>::twoPi ? a - juce::MathConstants<float>::twoPi : (a < 0.0f ? a + juce::MathConstants<float>::twoPi : a); };
 
     // First the angles, then the table values for the whole block under one lock.
     for (int i = 0; i < numSamples; ++i)
@@ -182,7 +180,7 @@ void WaveGenMod::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (source == &phaseParam)
     {
         // The generator's ramps belong to the audio thread, which takes the new phase next block.
-        requestedPhaseAngle.store (phaseParam.getParamValue() / 180.0f * pi, std::memory_order_release);
+        requestedPhaseAngle.store (phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi, std::memory_order_release);
     }
 }
 

@@ -6,7 +6,6 @@
 
 namespace
 {
-    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
     const juce::Identifier childOfAudioRateLfo { "WaveGenProcessor" };
     const juce::Identifier waveTypeId { "waveType" };
@@ -46,7 +45,7 @@ namespace
 
     float wrapAngle (float angle) noexcept
     {
-        return std::fmod (angle, twoPi);
+        return std::fmod (angle, juce::MathConstants<float>::twoPi);
     }
 }
 
@@ -264,7 +263,7 @@ void WaveGenerator::renderWave (juce::AudioBuffer<float>& buffer) noexcept
         if (right != nullptr)
             right[i] = r;
 
-        angle = std::fmod (angle + delta + twoPi, twoPi);
+        angle = std::fmod (angle + delta + juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
     }
 
     currentAngle = angle;
@@ -329,7 +328,7 @@ void WaveGenerator::moveAngleForward (float delta) noexcept
 void WaveGenerator::resetPitch() noexcept
 {
     const auto target = phaseAngle.getTargetValue();
-    currentAngle = wrapAngle (target + twoPi);
+    currentAngle = wrapAngle (target + juce::MathConstants<float>::twoPi);
     phaseAngle.setCurrentAndTargetValue (target);
     pitchFactor.setCurrentAndTargetValue (1.0f);
     leftGain.setCurrentAndTargetValue (0.0f);
@@ -352,17 +351,17 @@ bool WaveGenerator::isMute() const noexcept
 
 float WaveGenerator::getWaveLengthSamples() const noexcept
 {
-    return twoPi / angleDelta;
+    return juce::MathConstants<float>::twoPi / angleDelta;
 }
 
 float WaveGenerator::getCurrentPitchActual() const noexcept
 {
-    return sampleRate * actualAngleDelta / twoPi;
+    return sampleRate * actualAngleDelta / juce::MathConstants<float>::twoPi;
 }
 
 float WaveGenerator::getCurrentPitchBase() const noexcept
 {
-    return sampleRate * baseAngleDelta / twoPi;
+    return sampleRate * baseAngleDelta / juce::MathConstants<float>::twoPi;
 }
 
 float WaveGenerator::getCurrentBaseAngleChange() const noexcept

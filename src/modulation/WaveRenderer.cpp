@@ -10,8 +10,6 @@
 
 namespace
 {
-    constexpr auto pi = juce::MathConstants<float>::pi;
-    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
     /** Neighbouring samples this far apart are a jump that gets a band-limited step. */
     constexpr double jumpThreshold = 0.1;
@@ -233,10 +231,10 @@ float WaveGenerator::WaveRenderer::calculateWaveformValue (float angle, int type
             return std::sin (angle);
 
         case sawDown:
-            return 1.0f - std::fmod (angle + pi, twoPi) / pi;
+            return 1.0f - std::fmod (angle + juce::MathConstants<float>::pi, juce::MathConstants<float>::twoPi) / juce::MathConstants<float>::pi;
 
         case sawUp:
-            return std::fmod (angle + pi, twoPi) / pi - 1.0f;
+            return std::fmod (angle + juce::MathConstants<float>::pi, juce::MathConstants<float>::twoPi) / juce::MathConstants<float>::pi - 1.0f;
 
         case triangle:
         {
@@ -248,7 +246,7 @@ float WaveGenerator::WaveRenderer::calculateWaveformValue (float angle, int type
         }
 
         case square:
-            return angle < pi ? 1.0f : -1.0f;
+            return angle < juce::MathConstants<float>::pi ? 1.0f : -1.0f;
 
         case noise:
             return 2.0f * (random.nextFloat() - 0.5f);
@@ -265,6 +263,6 @@ float WaveGenerator::WaveRenderer::skewAngle (float angle, float skew) noexcept
     if (skew != 0.0f)
         warped += skew * std::cos (angle);
 
-    warped = std::fmod (warped, twoPi);
-    return warped < 0.0f ? warped + twoPi : warped;
+    warped = std::fmod (warped, juce::MathConstants<float>::twoPi);
+    return warped < 0.0f ? warped + juce::MathConstants<float>::twoPi : warped;
 }

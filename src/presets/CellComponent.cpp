@@ -12,7 +12,7 @@
 
 namespace
 {
-    bool isWebAddress (const juce::String& link)
+    bool isLinkToWeb (const juce::String& link)
     {
         return link.startsWithIgnoreCase ("http://") || link.startsWithIgnoreCase ("https://") || juce::URL::isProbablyAWebsiteURL (link);
     }
@@ -139,7 +139,7 @@ juce::String CellComponent::getCellTextValue (const juce::ValueTree& node, const
 juce::String CellComponent::getNodeAssetURL() const
 {
     for (auto key : { "download_link", "preview_link", "path" })
-        if (const auto link = node[key].toString(); isWebAddress (link))
+        if (const auto link = node[key].toString(); isLinkToWeb (link))
             return link;
 
     if ((int) node.getProperty ("id", 0) > 0)
@@ -291,7 +291,7 @@ void CellComponent::paint (juce::Graphics& g)
     {
         text = juce::Colours::red.withSaturation (0.3f);
     }
-    else if (! juce::File::isAbsolutePath (link) && isWebAddress (link))
+    else if (! juce::File::isAbsolutePath (link) && isLinkToWeb (link))
     {
         const juce::URL url (link);
         const auto file = SharedFolders::getUserFolder ("Downloads").getChildFile (
@@ -340,7 +340,7 @@ void CellComponent::paint (juce::Graphics& g)
         x = getHeight() - 3;
     }
 
-    if (const auto file = BrowserShared::getLocalFileForDownload (juce::URL (asset)); asset.isNotEmpty() && isWebAddress (asset) && file.exists())
+    if (const auto file = BrowserShared::getLocalFileForDownload (juce::URL (asset)); asset.isNotEmpty() && isLinkToWeb (asset) && file.exists())
         text = juce::Colours::greenyellow;
 
     if (buyButton != nullptr)

@@ -1,5 +1,7 @@
 #include "PackItem.h"
 
+#include "library/LibraryKeys.h"
+
 #include "BrowserShared.h"
 
 #include "framework/globals.h"
@@ -9,9 +11,7 @@
 
 namespace
 {
-    const juce::Identifier nameId ("name"), packNameId ("pack_name"), idId ("id"), producerId ("producer"),
-        pluginId ("plugin"), presetCountId ("preset_count"), presetsId ("presets"),
-        imageLinkId ("image_link"), artworkLinkId ("artwork_link");
+    const juce::Identifier imageLinkId ("image_link"), artworkLinkId ("artwork_link");
 }
 
 SearchCols::PackColumn::PackItem::PackItem (juce::ValueTree pack)
@@ -50,13 +50,13 @@ SearchCols::PackColumn::PackItem::~PackItem()
 
 bool SearchCols::PackColumn::PackItem::isCollectingPack() const
 {
-    const auto name = node[nameId].toString();
+    const auto name = node[LibraryKeys::name].toString();
     return name == "All" || name == "User";
 }
 
 bool SearchCols::PackColumn::PackItem::isDownloading() const
 {
-    return node.hasProperty (idId) && sharedData->getLibrary().isDownloadingPack (node[idId]);
+    return node.hasProperty (LibraryKeys::id) && sharedData->getLibrary().isDownloadingPack (node[LibraryKeys::id]);
 }
 
 void SearchCols::PackColumn::PackItem::refreshUI()
@@ -94,10 +94,10 @@ void SearchCols::PackColumn::PackItem::refreshUI()
 
 void SearchCols::PackColumn::PackItem::viewPackItems()
 {
-    if (node.hasProperty (producerId))
-        client.viewPack (node[idId], 1);
-    else if (node.hasProperty (idId))
-        client.viewPresetPackItems (node[idId]);
+    if (node.hasProperty (LibraryKeys::producer))
+        client.viewPack (node[LibraryKeys::id], 1);
+    else if (node.hasProperty (LibraryKeys::id))
+        client.viewPresetPackItems (node[LibraryKeys::id]);
 }
 
 void SearchCols::PackColumn::PackItem::downloadClicked()
@@ -107,7 +107,7 @@ void SearchCols::PackColumn::PackItem::downloadClicked()
     if (isDownloading())
         library.cancelPackDownload();
     else
-        library.downloadPack (node[pluginId].toString(), node.getProperty (idId, -1));
+        library.downloadPack (node[LibraryKeys::plugin].toString(), node.getProperty (LibraryKeys::id, -1));
 
     startTimer (100);
 }
@@ -153,8 +153,8 @@ void SearchCols::PackColumn::PackItem::filesDropped (const juce::StringArray& fi
     if (! (name.endsWith ("png") || name.endsWith ("jpeg") || name.endsWith ("jpg")))
         return;
 
-    const int id = node.getProperty (idId, -1);
-    const auto audio = node.hasProperty (producerId);
+    const int id = node.getProperty (LibraryKeys::id, -1);
+    const auto audio = node.hasProperty (LibraryKeys::producer);
     const auto url = ServiceEndpoint::forPath (audio ? "clips/pack/update/" : "presets/pack/update/")
                          .withParameter ("id", juce::String (id))
                          .withFileToUpload ("pack_image", picture, "image");
@@ -176,7 +176,7 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
         g.drawImageWithin (image, 0, -(getWidth() - getHeight()) / 2, getWidth(), getWidth(),
                            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
 
-    const auto name = node.hasProperty (nameId) ? node[nameId].toString() : node[packNameId].toString();
+    const auto name = node.hasProperty (LibraryKeys::name) ? node[LibraryKeys::name].toString() : node[LibraryKeys::packName].toString();
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
     g.setGradientFill (juce::ColourGradient (deep.withAlpha (0.8f), 0.52f * w, 0.52f * h, deep.withAlpha (0.4f), 0.85f * w, 0.85f * h, true));
     g.fillAll();
@@ -188,9 +188,9 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
 
     if (! isCollectingPack())
     {
-        int count = node.getProperty (presetCountId, 0);
+        int count = node.getProperty (LibraryKeys::presetCount, 0);
         if (count == 0)
-            count = node.getChildWithName (presetsId).getNumChildren();
+            count = node.getChildWithName (LibraryKeys::presets).getNumChildren();
 
         g.setFont (14.0f);
         g.drawText (juce::String (count) + " presets", 4, getHeight() / 2 - getWidth() / 2 + 4, getWidth() / 2, 10,

@@ -1,5 +1,7 @@
 #include "PresetItem.h"
 
+#include "library/LibraryKeys.h"
+
 #include "BrowserShared.h"
 
 #include "framework/globals.h"
@@ -9,9 +11,7 @@
 
 namespace
 {
-    const juce::Identifier nameId ("name"), titleId ("title"), pathId ("path"), sourceId ("source"),
-        originalFileId ("originalFile"), productNameId ("product_name"), packId ("pack"),
-        previewLinkId ("preview_link"), assetId ("asset");
+    const juce::Identifier productNameId ("product_name");
 }
 
 SearchCols::PresetColumn::PresetItem::PresetItem (juce::ValueTree item) : node (std::move (item))
@@ -30,7 +30,7 @@ void SearchCols::PresetColumn::PresetItem::setNode (const juce::ValueTree& item)
 
 juce::String SearchCols::PresetColumn::PresetItem::getLabel() const
 {
-    return node.hasProperty (titleId) ? node[titleId].toString() : node[nameId].toString();
+    return node.hasProperty (LibraryKeys::title) ? node[LibraryKeys::title].toString() : node[LibraryKeys::name].toString();
 }
 
 juce::File SearchCols::PresetColumn::PresetItem::getLocalFile() const
@@ -38,12 +38,12 @@ juce::File SearchCols::PresetColumn::PresetItem::getLocalFile() const
     const auto url = getAssetURL (node);
     auto file = BrowserShared::getLocalFileForDownload (url);
 
-    if (url.isEmpty() && node.hasProperty (pathId))
-        for (const auto& key : { pathId, sourceId, originalFileId })
+    if (url.isEmpty() && node.hasProperty (LibraryKeys::path))
+        for (const auto& key : { LibraryKeys::path, LibraryKeys::source, LibraryKeys::originalFile })
             if (const auto path = BrowserShared::cleanFilePath (node[key].toString()); juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
                 file = juce::File (path);
 
-    const auto product = node[productNameId].toString(), pack = node[packId].toString(), label = getLabel();
+    const auto product = node[productNameId].toString(), pack = node[LibraryKeys::pack].toString(), label = getLabel();
     if (product.isNotEmpty() && pack.isNotEmpty() && label.isNotEmpty())
     {
         const auto preset = PresetFolders::childNamed (PresetFolders::childNamed (PresetFolders::getPluginFolder (PresetFolders::getUserPresets(), product), pack),
@@ -77,7 +77,7 @@ void SearchCols::PresetColumn::PresetItem::mouseDown (const juce::MouseEvent& e)
         const auto isAudio = [] (const juce::File& f) { return FileKinds::audio().contains (f.getFileExtension()); };
         const auto url = getAssetURL (node);
 
-        auto file = juce::File::isAbsolutePath (node[pathId].toString()) ? juce::File (node[pathId].toString()) : juce::File();
+        auto file = juce::File::isAbsolutePath (node[LibraryKeys::path].toString()) ? juce::File (node[LibraryKeys::path].toString()) : juce::File();
         if (! file.existsAsFile() || ! isAudio (file))
             file = BrowserShared::getLocalFileForDownload (url);
 
@@ -147,13 +147,13 @@ void SearchCols::PresetColumn::PresetItem::paint (juce::Graphics& g)
     const juce::Rectangle<float> playSquare (4.0f, 4.0f, (float) h - 8.0f, (float) h - 8.0f);
     juce::Rectangle<int> labelArea (4, 0, w - 25, h);
 
-    if (node.hasProperty (pathId) || node.hasProperty (previewLinkId))
+    if (node.hasProperty (LibraryKeys::path) || node.hasProperty (LibraryKeys::previewLink))
     {
         if (sheet != nullptr)
             (isPreviewing() ? sheet->playOnIcon : sheet->playIcon).drawWithin (g, playSquare, juce::RectanglePlacement::centred, 0.75f);
         labelArea = { h, 0, w - 29, h };
     }
-    else if (node.getChildWithName (assetId).hasProperty (previewLinkId))
+    else if (node.getChildWithName (LibraryKeys::asset).hasProperty (LibraryKeys::previewLink))
     {
         if (sheet != nullptr)
             sheet->playIcon.drawWithin (g, playSquare, juce::RectanglePlacement::centred, 0.5f);

@@ -1,5 +1,7 @@
 #include "SearchCols.h"
 
+#include "library/LibraryKeys.h"
+
 #include "BrowserShared.h"
 #include "PackItem.h"
 #include "PresetItem.h"
@@ -9,13 +11,11 @@
 
 namespace
 {
-    const juce::Identifier nameId ("name"), titleId ("title"), idId ("id"), presetsId ("presets"),
-        clipsId ("clips"), packsId ("packs"), presetCountId ("preset_count"), pathId ("path"),
-        assetId ("asset"), downloadLinkId ("download_link"), previewLinkId ("preview_link");
+    const juce::Identifier clipsId ("clips");
 
     juce::ValueTree itemsOf (const juce::ValueTree& pack)
     {
-        const auto presets = pack.getChildWithName (presetsId);
+        const auto presets = pack.getChildWithName (LibraryKeys::presets);
         return presets.isValid() ? presets : pack.getChildWithName (clipsId);
     }
 }
@@ -70,7 +70,7 @@ void SearchCols::valueTreeRedirected (juce::ValueTree&)
 
 void SearchCols::refreshUI()
 {
-    if (const auto packs = results.getChildWithName (packsId); packs.isValid())
+    if (const auto packs = results.getChildWithName (LibraryKeys::packs); packs.isValid())
         packColumn->addPacks (packs);
 
     if (const auto pack = packColumn->getFocusedPack(); pack.isValid())
@@ -92,11 +92,11 @@ void SearchCols::checkForMorePresets()
         return;
 
     const auto listed = presetColumn->getList().getNumChildren();
-    const auto expected = juce::jmax (pack.getChildWithName (presetsId).getNumChildren(), (int) pack.getProperty (presetCountId, 1));
+    const auto expected = juce::jmax (pack.getChildWithName (LibraryKeys::presets).getNumChildren(), (int) pack.getProperty (LibraryKeys::presetCount, 1));
     if (listed >= expected)
         return;
 
-    const int id = pack.getProperty (idId, -1);
+    const int id = pack.getProperty (LibraryKeys::id, -1);
     const auto& params = client.searchParameters;
 
     if ((id == -1 && params.searchText.isNotEmpty()) || (id == params.packId && params.searchText.isEmpty()))
@@ -117,16 +117,16 @@ juce::URL SearchCols::getAssetURL (const juce::ValueTree& item)
 {
     juce::String link;
 
-    if (const auto asset = item.getChildWithName (assetId); asset.isValid())
+    if (const auto asset = item.getChildWithName (LibraryKeys::asset); asset.isValid())
     {
-        if (asset.hasProperty (downloadLinkId))
-            link = asset[downloadLinkId].toString();
-        else if (asset.hasProperty (previewLinkId))
-            link = asset[previewLinkId].toString();
+        if (asset.hasProperty (LibraryKeys::downloadLink))
+            link = asset[LibraryKeys::downloadLink].toString();
+        else if (asset.hasProperty (LibraryKeys::previewLink))
+            link = asset[LibraryKeys::previewLink].toString();
     }
 
-    if (item.hasProperty (previewLinkId))
-        link = item[previewLinkId].toString();
+    if (item.hasProperty (LibraryKeys::previewLink))
+        link = item[LibraryKeys::previewLink].toString();
 
     return link.isNotEmpty() ? juce::URL (link) : juce::URL();
 }
@@ -174,10 +174,10 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
             const auto file = BrowserShared::getLocalFileForDownload (getAssetURL (item));
             if (file != juce::File() && file.exists())
             {
-                if (item.hasProperty (titleId))
-                    client.purchaseAudioClip (item.getProperty (idId, -1));
+                if (item.hasProperty (LibraryKeys::title))
+                    client.purchaseAudioClip (item.getProperty (LibraryKeys::id, -1));
                 else
-                    client.purchase_preset (item.getProperty (idId, -1));
+                    client.purchase_preset (item.getProperty (LibraryKeys::id, -1));
             }
             else
             {
@@ -196,15 +196,15 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
             presetColumn->clear();
 
         auto params = client.searchParameters;
-        if (pack.hasProperty (idId))
+        if (pack.hasProperty (LibraryKeys::id))
         {
-            params.packId = pack[idId];
+            params.packId = pack[LibraryKeys::id];
             params.packName = {};
         }
-        else if (pack.hasProperty (nameId))
+        else if (pack.hasProperty (LibraryKeys::name))
         {
             params.packId = -1;
-            params.packName = pack[nameId].toString();
+            params.packName = pack[LibraryKeys::name].toString();
         }
 
         client.reset();
@@ -231,16 +231,16 @@ void SearchCols::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (client.searchParameters.kind == SearchParameters::presetSearch)
     {
-        if (item.hasProperty (nameId))
+        if (item.hasProperty (LibraryKeys::name))
         {
             p->updateLibraryMeta (item.createCopy());
-            p->loadPreset (item[nameId].toString(), false);
+            p->loadPreset (item[LibraryKeys::name].toString(), false);
         }
         return;
     }
 
     const auto url = getAssetURL (item);
-    const auto file = url.isEmpty() && item.hasProperty (pathId) ? juce::File (item[pathId].toString())
+    const auto file = url.isEmpty() && item.hasProperty (LibraryKeys::path) ? juce::File (item[LibraryKeys::path].toString())
                                                                  : BrowserShared::getLocalFileForDownload (url);
 
     // Processors of this product take no audio clips, so a clip on disk is left as it is.
@@ -258,7 +258,7 @@ void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
         return;
 
     if (const auto pack = packColumn->getFocusedPack(); pack.isValid())
-        client.searchParameters.packId = pack.getProperty (idId, -1);
+        client.searchParameters.packId = pack.getProperty (LibraryKeys::id, -1);
 
     client.nextPageOfSearchResults();
 }
@@ -287,11 +287,11 @@ void SearchCols::PackColumn::addPacks (const juce::ValueTree& packs)
 
     for (const auto& pack : packs)
     {
-        if (! pack.hasProperty (nameId))
+        if (! pack.hasProperty (LibraryKeys::name))
             continue;
 
-        const auto name = pack[nameId].toString();
-        const auto shown = std::any_of (tiles.begin(), tiles.end(), [&name] (PackItem* t) { return t->getNode()[nameId].toString() == name; });
+        const auto name = pack[LibraryKeys::name].toString();
+        const auto shown = std::any_of (tiles.begin(), tiles.end(), [&name] (PackItem* t) { return t->getNode()[LibraryKeys::name].toString() == name; });
         if (! shown)
             addAndMakeVisible (tiles.add (new PackItem (pack)));
     }
@@ -372,7 +372,7 @@ void SearchCols::PresetColumn::setPresets (const juce::ValueTree& newList)
 
     for (const auto& child : list)
     {
-        if (! child.hasProperty (nameId) && ! child.hasProperty (titleId))
+        if (! child.hasProperty (LibraryKeys::name) && ! child.hasProperty (LibraryKeys::title))
             continue;
 
         if (auto* row = rows[k])
@@ -398,7 +398,7 @@ void SearchCols::PresetColumn::setPresets (const juce::ValueTree& newList)
 void SearchCols::PresetColumn::addPreset (const juce::ValueTree& item)
 {
     const auto parent = item.getParent();
-    const auto key = item.hasProperty (nameId) ? nameId : titleId;
+    const auto key = item.hasProperty (LibraryKeys::name) ? LibraryKeys::name : LibraryKeys::title;
 
     if (parent.isValid() && item.hasProperty (key))
     {

@@ -1,5 +1,7 @@
 #include "SearchLayout.h"
 
+#include "library/LibraryKeys.h"
+
 #include "BrowserShared.h"
 
 #include "framework/InternalPlugin.h"
@@ -10,13 +12,11 @@
 
 namespace
 {
-    const juce::Identifier nameId ("name"), packId ("pack"), titleId ("title"), producerId ("producer"),
-        pathId ("path"), idId ("id"), presetsId ("presets"), packsId ("packs"), packNameId ("pack_name"),
-        ownedId ("owned"), searchTypeId ("searchtype"), pageId ("page"), pagesId ("pages");
+    const juce::Identifier searchTypeId ("searchtype"), pageId ("page"), pagesId ("pages");
 
     const juce::String allPack ("All"), userPack ("User");
 
-    bool isReplyOf (const API_Adaptor::Response& reply, const char* endpointPath)
+    bool isSearchReplyOf (const API_Adaptor::Response& reply, const char* endpointPath)
     {
         return reply.url.toString (false) == ServiceEndpoint::forPath (endpointPath).toString (false);
     }
@@ -33,11 +33,11 @@ namespace
     juce::ValueTree findOrAppendPack (juce::ValueTree packs, const juce::String& name, bool& created)
     {
         created = false;
-        auto node = packs.getChildWithProperty (nameId, name);
+        auto node = packs.getChildWithProperty (LibraryKeys::name, name);
         if (! node.isValid())
         {
-            node = juce::ValueTree (packId);
-            node.setProperty (nameId, name, nullptr);
+            node = juce::ValueTree (LibraryKeys::pack);
+            node.setProperty (LibraryKeys::name, name, nullptr);
             packs.appendChild (node, nullptr);
             created = true;
         }
@@ -78,19 +78,19 @@ public:
 
         for (const auto& entry : presetEntries)
         {
-            if (searchText.isNotEmpty() && ! anyContains (entry, { nameId, packId, titleId, producerId }, searchText))
+            if (searchText.isNotEmpty() && ! anyContains (entry, { LibraryKeys::name, LibraryKeys::pack, LibraryKeys::title, LibraryKeys::producer }, searchText))
                 continue;
 
             if (threadShouldExit())
                 return;
 
-            auto pack = entry[packId].toString();
+            auto pack = entry[LibraryKeys::pack].toString();
             if (pack.isEmpty())
                 pack = userPack;
 
-            if (entry.hasProperty (pathId))
+            if (entry.hasProperty (LibraryKeys::path))
             {
-                const auto path = BrowserShared::cleanFilePath (entry[pathId].toString());
+                const auto path = BrowserShared::cleanFilePath (entry[LibraryKeys::path].toString());
                 if (juce::File::isAbsolutePath (path))
                 {
                     const juce::File file (path);
@@ -108,7 +108,7 @@ public:
         }
 
         for (const auto& pack : packTree)
-            if (searchText.isEmpty() || anyContains (pack, { nameId, packNameId, producerId }, searchText))
+            if (searchText.isEmpty() || anyContains (pack, { LibraryKeys::name, LibraryKeys::packName, LibraryKeys::producer }, searchText))
                 matches->packs.push_back (pack);
 
         if (threadShouldExit())
@@ -281,14 +281,14 @@ void SearchLayout::addPresetResultToPack (const juce::String& packName, const ju
 {
     const juce::ScopedLock sl (BrowserShared::getSearchLock());
 
-    auto packs = results.getOrCreateChildWithName (packsId, nullptr);
+    auto packs = results.getOrCreateChildWithName (LibraryKeys::packs, nullptr);
 
-    auto all = packs.getChildWithProperty (nameId, allPack);
+    auto all = packs.getChildWithProperty (LibraryKeys::name, allPack);
     if (! all.isValid())
     {
-        all = juce::ValueTree (packId);
-        all.setProperty (nameId, allPack, nullptr);
-        all.setProperty (idId, -1, nullptr);
+        all = juce::ValueTree (LibraryKeys::pack);
+        all.setProperty (LibraryKeys::name, allPack, nullptr);
+        all.setProperty (LibraryKeys::id, -1, nullptr);
         packs.appendChild (all, nullptr);
     }
 
@@ -299,14 +299,14 @@ void SearchLayout::addPresetResultToPack (const juce::String& packName, const ju
 
     const auto mergeInto = [&item, overwrite] (juce::ValueTree node)
     {
-        auto list = node.getOrCreateChildWithName (presetsId, nullptr);
-        auto existing = item.hasProperty (idId) ? list.getChildWithProperty (idId, item[idId]) : juce::ValueTree();
+        auto list = node.getOrCreateChildWithName (LibraryKeys::presets, nullptr);
+        auto existing = item.hasProperty (LibraryKeys::id) ? list.getChildWithProperty (LibraryKeys::id, item[LibraryKeys::id]) : juce::ValueTree();
 
         if (! existing.isValid())
         {
-            const auto name = item[nameId].toString();
+            const auto name = item[LibraryKeys::name].toString();
             for (const auto& child : list)
-                if (child[nameId].toString().equalsIgnoreCase (name))
+                if (child[LibraryKeys::name].toString().equalsIgnoreCase (name))
                 {
                     existing = child;
                     break;
@@ -327,19 +327,19 @@ void SearchLayout::addPresetResultToPack (const juce::String& packName, const ju
 void SearchLayout::parseAudioClipsTree (const juce::ValueTree& clips)
 {
     results.setProperty (searchTypeId, "clips", nullptr);
-    auto packs = results.getOrCreateChildWithName (packsId, nullptr);
+    auto packs = results.getOrCreateChildWithName (LibraryKeys::packs, nullptr);
 
-    auto all = packs.getChildWithProperty (nameId, allPack);
+    auto all = packs.getChildWithProperty (LibraryKeys::name, allPack);
     if (! all.isValid())
     {
-        all = juce::ValueTree (packId);
-        all.setProperty (nameId, allPack, nullptr);
+        all = juce::ValueTree (LibraryKeys::pack);
+        all.setProperty (LibraryKeys::name, allPack, nullptr);
         packs.appendChild (all, nullptr);
     }
 
     for (const auto& clip : clips)
     {
-        auto packName = clip[packId].toString();
+        auto packName = clip[LibraryKeys::pack].toString();
         if (packName.isEmpty())
             packName = userPack;
 
@@ -350,8 +350,8 @@ void SearchLayout::parseAudioClipsTree (const juce::ValueTree& clips)
 
         for (auto node : { all, pack })
         {
-            auto list = node.getOrCreateChildWithName (presetsId, nullptr);
-            if (! list.getChildWithProperty (idId, clip[idId]).isValid())
+            auto list = node.getOrCreateChildWithName (LibraryKeys::presets, nullptr);
+            if (! list.getChildWithProperty (LibraryKeys::id, clip[LibraryKeys::id]).isValid())
                 list.appendChild (clip.createCopy(), nullptr);
 
             if (node == pack)
@@ -364,9 +364,9 @@ void SearchLayout::addPackResult (const juce::ValueTree& pack)
 {
     const juce::ScopedLock sl (BrowserShared::getSearchLock());
 
-    auto packs = results.getOrCreateChildWithName (packsId, nullptr);
+    auto packs = results.getOrCreateChildWithName (LibraryKeys::packs, nullptr);
     bool created = false;
-    auto node = findOrAppendPack (packs, pack[nameId].toString(), created);
+    auto node = findOrAppendPack (packs, pack[LibraryKeys::name].toString(), created);
     node.copyPropertiesFrom (pack, nullptr);
 }
 
@@ -381,8 +381,8 @@ juce::String SearchLayout::productForPacks() const
 
 void SearchLayout::refreshPack (juce::ValueTree node)
 {
-    const int id = node.getProperty (idId, -1);
-    const auto name = node.getProperty (nameId, userPack).toString();
+    const int id = node.getProperty (LibraryKeys::id, -1);
+    const auto name = node.getProperty (LibraryKeys::name, userPack).toString();
     const auto product = productForPacks();
     auto& library = sharedData->getLibrary();
 
@@ -391,7 +391,7 @@ void SearchLayout::refreshPack (juce::ValueTree node)
         const auto known = library.getPackMeta (product, id);
         if (known.isValid())
         {
-            if (known.getNumProperties() > 0 && known[nameId].toString() == name && (int) known[idId] == id)
+            if (known.getNumProperties() > 0 && known[LibraryKeys::name].toString() == name && (int) known[LibraryKeys::id] == id)
                 node.copyPropertiesFrom (known, nullptr);
             return;
         }
@@ -407,12 +407,12 @@ void SearchLayout::addOnlineResults (juce::ValueTree reply)
     if (! reply.isValid() || reply.getNumChildren() == 0)
         return;
 
-    if (const auto presets = reply.getChildWithName (presetsId); presets.isValid())
+    if (const auto presets = reply.getChildWithName (LibraryKeys::presets); presets.isValid())
     {
         const juce::ScopedLock sl (BrowserShared::getSearchLock());
         for (const auto& child : presets)
         {
-            auto pack = child[packId].toString();
+            auto pack = child[LibraryKeys::pack].toString();
             addPresetResultToPack (pack.isNotEmpty() ? pack : userPack, child, true);
         }
     }
@@ -437,11 +437,11 @@ void SearchLayout::setOwned (juce::ValueTree tree, int id)
 {
     for (auto child : tree)
     {
-        if ((int) child.getProperty (idId, -1) == id)
+        if ((int) child.getProperty (LibraryKeys::id, -1) == id)
         {
-            child.setProperty (ownedId, 1, nullptr);
+            child.setProperty (LibraryKeys::owned, 1, nullptr);
 
-            if (child.hasProperty (titleId))
+            if (child.hasProperty (LibraryKeys::title))
                 client.getClipInfo (id, false, false);
             else
                 client.getPreset (id, false);
@@ -488,17 +488,17 @@ bool SearchLayout::handleReply (const API_Adaptor::Response& reply)
         return true;   // pack pictures: the columns look for them again below
 
     for (auto path : { "audioclip/search_audio/", "pack/search/", "presets/get_presets/", "presets/search_packs/" })
-        if (isReplyOf (reply, path))
+        if (isSearchReplyOf (reply, path))
         {
             addOnlineResults (tree.createCopy());
             return true;
         }
 
-    if (isReplyOf (reply, "presets/get_pack/"))
+    if (isSearchReplyOf (reply, "presets/get_pack/"))
     {
-        if (tree.hasProperty (nameId))
+        if (tree.hasProperty (LibraryKeys::name))
         {
-            auto node = results.getChildWithName (packsId).getChildWithProperty (nameId, tree[nameId]);
+            auto node = results.getChildWithName (LibraryKeys::packs).getChildWithProperty (LibraryKeys::name, tree[LibraryKeys::name]);
             if (auto* p = processor.get())
                 sharedData->getLibrary().updatePackMeta (p->getName(), tree);
             if (node.isValid())
@@ -507,13 +507,13 @@ bool SearchLayout::handleReply (const API_Adaptor::Response& reply)
         return true;
     }
 
-    if (isReplyOf (reply, "clip/get_pack_info/"))
+    if (isSearchReplyOf (reply, "clip/get_pack_info/"))
     {
-        if (tree.hasProperty (packNameId))
+        if (tree.hasProperty (LibraryKeys::packName))
         {
             auto info = tree.createCopy();
-            info.setProperty (nameId, info[packNameId], nullptr);
-            auto node = results.getChildWithName (packsId).getChildWithProperty (nameId, info[nameId]);
+            info.setProperty (LibraryKeys::name, info[LibraryKeys::packName], nullptr);
+            auto node = results.getChildWithName (LibraryKeys::packs).getChildWithProperty (LibraryKeys::name, info[LibraryKeys::name]);
             sharedData->getLibrary().updatePackMeta (LibraryManager::audioProduct, info);
             if (node.isValid())
                 node.copyPropertiesFrom (info, nullptr);
@@ -521,9 +521,9 @@ bool SearchLayout::handleReply (const API_Adaptor::Response& reply)
         return true;
     }
 
-    if (isReplyOf (reply, "presets/purchase/") || isReplyOf (reply, "clip/purchase/"))
+    if (isSearchReplyOf (reply, "presets/purchase/") || isSearchReplyOf (reply, "clip/purchase/"))
     {
-        const int id = tree.getProperty (isReplyOf (reply, "clip/purchase/") ? "clip_id" : "preset_id", -1);
+        const int id = tree.getProperty (isSearchReplyOf (reply, "clip/purchase/") ? "clip_id" : "preset_id", -1);
         if (id >= 1)
             setOwned (results, id);
         return true;
@@ -578,7 +578,7 @@ void SearchLayout::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
     if (property == juce::Identifier ("balance"))
     {
         if (item.isValid())
-            item.setProperty (ownedId, 1, nullptr);
+            item.setProperty (LibraryKeys::owned, 1, nullptr);
 
         juce::MessageManager::callAsync ([target = juce::WeakReference<SearchLayout> (this)]
         {
@@ -587,8 +587,8 @@ void SearchLayout::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
         });
     }
 
-    if (auto* p = processor.get(); p != nullptr && item.isValid() && property == ownedId
-        && p->getCurrentMetadata()[idId] == item[idId])
+    if (auto* p = processor.get(); p != nullptr && item.isValid() && property == LibraryKeys::owned
+        && p->getCurrentMetadata()[LibraryKeys::id] == item[LibraryKeys::id])
         p->updateLibraryMeta (item);
 }
 

@@ -140,6 +140,11 @@ public:
     /** How the last loadInstrument() ended; a failed one left the instrument that played. */
     juce::Result getLastInstrumentResult() const               { return loader.getLastResult(); }
 
+    /** Whether the effect macros still wait to be relinked to a chain that a scene restored
+        (the timer does it once nothing loads any more); until then they keep the names and
+        ranges of the chain before. Any thread. */
+    bool areEffectMacrosPending() const noexcept               { return macrosNeedRelink.load(); }
+
     /** The instrument played when no other is loaded: LUMENARA_DEFAULT_INSTRUMENT when set
         (an SFZ file or a sample bank), else the sample bank "instruments/SampleBanks/Clean
         Grand" next to the running binary or bundle (or a folder above it). An empty File when

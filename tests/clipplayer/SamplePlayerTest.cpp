@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace samplePlayerTest
+{
 namespace
 {
     struct FixedPlayHead : juce::AudioPlayHead
@@ -74,3 +76,5 @@ TEST (SamplePlayer, SyncedLengthNeedsAPlayHeadAndResyncLatches)
     EXPECT_EQ (valueOf (player, SamplePlayer::measureLengthBaseParam), 2.0f);
     EXPECT_EQ (valueOf (player, SamplePlayer::speedParam), 7.0f);
 }
+
+} // namespace samplePlayerTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace autoFilterTest
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -351,3 +353,5 @@ TEST (AutoFilter, RunsInAnEffectSlotOfTheChain)
     EXPECT_LT (lowest, 300.0f);
     EXPECT_GT (highest, 3000.0f);
 }
+
+} // namespace autoFilterTest

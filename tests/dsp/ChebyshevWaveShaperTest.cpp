@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chebyshevWaveShaperTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -141,3 +143,5 @@ TEST (ChebyshevWaveShaper, OutputDoesNotDependOnHowTheAudioIsCutIntoBlocks)
     for (int i = 0; i < 4096; ++i)
         ASSERT_NEAR (a.getSample (1, i), b.getSample (1, i), 1e-6f) << i;
 }
+
+} // namespace chebyshevWaveShaperTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace copyFromCircularBufferTest
+{
 TEST (CopyFromCircularBuffer, ReadsARunAcrossTheRingsEnd)
 {
     juce::AudioBuffer<float> ring (2, 8);
@@ -45,3 +47,5 @@ TEST (CopyFromCircularBuffer, RefusesWhatTheRingCannotHold)
             EXPECT_EQ (run.getMagnitude (c, 0, r.length), 5.0f) << r.length << " from " << r.position;
     }
 }
+
+} // namespace copyFromCircularBufferTest

@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <functional>
 
-
+namespace effectAllocationTest
+{
 TEST (EffectAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
 {
     if (! lumenara::test::ScopedAllocationCount::isAvailable())
@@ -90,3 +91,5 @@ TEST (EffectAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
         EXPECT_EQ (allocations, 0) << c.what;
     }
 }
+
+} // namespace effectAllocationTest

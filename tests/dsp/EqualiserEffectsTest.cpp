@@ -4,6 +4,8 @@
 #include "EffectTestSupport.h"
 #include "FFTTestSupport.h"
 
+namespace equaliserEffectsTest
+{
 TEST (EqualiserEffects, BuiltByTheFactoryKeptByScenesAndSafeToRender)
 {
     ffttest::SharedTransport transport;
@@ -55,3 +57,5 @@ TEST (EqualiserEffects, BuiltByTheFactoryKeptByScenesAndSafeToRender)
         effecttest::checkRoundTripAndRendering (*original, c.type);
     }
 }
+
+} // namespace equaliserEffectsTest

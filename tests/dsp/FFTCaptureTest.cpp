@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fFTCaptureTest
+{
 namespace
 {
     /** An engine capturing at 44.1 kHz, 120 bpm in 4/4: a measure of 88200 samples. */
@@ -159,3 +161,5 @@ TEST (CopyToCircularBuffer, WrapsRampsAndKeepsTheNewestOfALongBlock)
     // Six samples into a ring of four: the newest four, each where it would have landed.
     EXPECT_EQ (copy (4, 0, { 1, 2, 3, 4, 5, 6 }, 1.0f, 1.0f), (std::vector<float> { 5, 6, 3, 4 }));
 }
+
+} // namespace fFTCaptureTest

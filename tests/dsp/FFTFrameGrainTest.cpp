@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fFTFrameGrainTest
+{
 namespace
 {
     std::complex<float> delayPhasor (int bin, int delay, int size)
@@ -164,3 +166,5 @@ TEST (FFT_Frame, TheMedianFilterRemovesALoneSpike)
     EXPECT_EQ (frame.spectrum[0], std::complex<float> (2.0f, 0.0f));   // two bins at the edge: their mean
     EXPECT_EQ (frame.bins[5].magnitude, 1.0f);
 }
+
+} // namespace fFTFrameGrainTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fFTFrameTest
+{
 namespace
 {
     juce::Array<float> values (std::initializer_list<float> list)
@@ -174,3 +176,5 @@ TEST (FFT_Frame, CepstralCoefficientsAreTwiceTheDctOfTheMelValues)
 
     EXPECT_EQ (frame.mfccOutliers.size(), 64);
 }
+
+} // namespace fFTFrameTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fFTHistoryTest
+{
 namespace
 {
     using Position = juce::AudioPlayHead::PositionInfo;
@@ -181,3 +183,5 @@ TEST_F (FrameHistory, ANewResolutionRebuildsEveryFrameBeforeMoreAreFilled)
 
     history->withFrame (5, [] (const FFT_Frame& frame) { EXPECT_FALSE (frame.isEmpty); });
 }
+
+} // namespace fFTHistoryTest

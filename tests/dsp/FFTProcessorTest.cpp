@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace fFTProcessorTest
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -406,3 +408,5 @@ TEST (FFTProcessor, ResolutionChangesWhileTheAudioThreadFeedsAndViewsRead)
 
     EXPECT_GT (blocks.load(), 0);
 }
+
+} // namespace fFTProcessorTest

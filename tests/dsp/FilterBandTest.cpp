@@ -7,6 +7,8 @@
 #include <limits>
 #include <thread>
 
+namespace filterBandTest
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -493,3 +495,5 @@ TEST (FilterBand, DesignsFromAnotherThreadNeverCorruptTheAudio)
     designer.join();
     EXPECT_TRUE (finite);
 }
+
+} // namespace filterBandTest

@@ -10,6 +10,8 @@
 #include "support/MessagePump.h"
 #include "ui/style/WidgetTestSupport.h"
 
+namespace filterViewsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -356,3 +358,5 @@ TEST_F (SpectrumOnScreen, SizeSetsTheBandCountAndSmallViewsPaintNothing)
     EXPECT_FALSE (view->hasPathYet());
     EXPECT_EQ (paintedPixels (image), 0);
 }
+
+} // namespace filterViewsWindowTest

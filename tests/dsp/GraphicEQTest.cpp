@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace graphicEQTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -245,3 +247,4 @@ TEST (GraphicEQ, AMemoryThatIsNoLongerFiniteStartsAgainFromRest)
         }
     }
 }
+} // namespace graphicEQTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace liveResamplerTest
+{
 namespace
 {
     juce::AudioBuffer<float> rampBuffer (int channels, int length)
@@ -363,3 +365,5 @@ TEST (LiveResampler, RiaaTiltsLowsAgainstHighs)
     resampler.apply_RIAA_Playback (mono, 100);
     EXPECT_EQ (mono.getNumChannels(), 1);
 }
+
+} // namespace liveResamplerTest

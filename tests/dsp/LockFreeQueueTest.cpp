@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace lockFreeQueueTest
+{
 namespace
 {
     std::vector<float> counting (int first, int count)
@@ -244,3 +246,5 @@ TEST (LockFreeQueue, ConcurrentWriterAndReaderSeeValuesInOrder)
     writer.join();
     EXPECT_TRUE (ordered) << "values arrive oldest first; only whole tails of full writes are dropped";
 }
+
+} // namespace lockFreeQueueTest

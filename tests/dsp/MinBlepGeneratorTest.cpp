@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
 
+namespace minBlepGeneratorTest
+{
 namespace
 {
     using Blep = MinBlepGenerator::BlepOffset;
@@ -217,3 +219,5 @@ TEST (MinBlepGenerator, NothingRendersBeforeABandLimitOrAfterClear)
     generator.processBlock (samples.data(), 16);
     EXPECT_EQ (*std::max_element (samples.begin(), samples.end()), 0.0f);
 }
+
+} // namespace minBlepGeneratorTest

@@ -5,6 +5,8 @@
 #include "FFTTestSupport.h"
 #include "RbjReference.h"
 
+namespace multiBandEQTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -198,3 +200,5 @@ TEST (MultiBandEQ, MonoAndEmptyBlocks)
     juce::AudioBuffer<float> empty (2, 0);
     eq.processBlock_internal (empty, midi);
 }
+
+} // namespace multiBandEQTest

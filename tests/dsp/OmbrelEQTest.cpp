@@ -5,6 +5,8 @@
 #include "FFTTestSupport.h"
 #include "RbjReference.h"
 
+namespace ombrelEQTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -424,3 +426,5 @@ TEST (OmbrelEQ, AStoredQIsNotCutByTheShapeABandHadBefore)
     EXPECT_EQ (target.getBand (0).filterType.load(), (int) FilterBand::peakAlt);
     EXPECT_FLOAT_EQ (param (target, OmbrelEQAP::qIndex (0)).getParamValue(), 9.0f);
 }
+
+} // namespace ombrelEQTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace simpleLimiterTest
+{
 namespace
 {
     /** The gain applied to each sample of a constant quiet signal (output over input). */
@@ -181,3 +183,5 @@ TEST (SimpleLimiter, SceneKeysWithDefaultsAndChangeMessage)
     EXPECT_EQ (listener.changes, 1);
     limiter.removeChangeListener (&listener);
 }
+
+} // namespace simpleLimiterTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace simpleResamplerTest
+{
 namespace
 {
     /** One period of a table: harmonics given as (number, amplitude) plus an offset. */
@@ -295,3 +297,5 @@ TEST (SimpleResampler, SlowFirstReadLeavesTheOutputUnfiltered)
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR (out[(size_t) i], 10.0f + 0.015f * i, 1.0e-4f);
 }
+
+} // namespace simpleResamplerTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace skipFaderTest
+{
 namespace
 {
     double dbToGain (double db) { return db <= -100.0 ? 0.0 : std::pow (10.0, db / 20.0); }
@@ -126,3 +128,5 @@ TEST (SkipFader, ZeroFadeLengthLeavesBlocksUnchanged)
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ (block.getSample (0, i), 0.5f);
 }
+
+} // namespace skipFaderTest

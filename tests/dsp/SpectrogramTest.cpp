@@ -8,6 +8,8 @@
 #include "support/MessagePump.h"
 #include "ui/style/WidgetTestSupport.h"
 
+namespace spectrogramTest
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -99,3 +101,5 @@ TEST_F (MeasureOfFrames, ATonesRowLiesOnItsFrequencyInTheFilledColumns)
     const auto line = image.getPixelAt (128, 10);
     EXPECT_GT (line.getRed(), line.getBlue() + 40) << line.toString();
 }
+
+} // namespace spectrogramTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace audioNodeTest
+{
 namespace
 {
     juce::AudioBuffer<float> constant (int channels, int n, float v)
@@ -94,3 +96,5 @@ TEST (AudioNode, MetersReadTheLastHundredMilliseconds)
     EXPECT_NEAR (node.getPeakLevel (1), 1.0f, 1e-5);
     EXPECT_EQ (node.getOutputLevel (5), 0.0f);
 }
+
+} // namespace audioNodeTest

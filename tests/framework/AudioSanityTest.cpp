@@ -11,6 +11,8 @@
 #include <limits>
 #include <numeric>
 
+namespace audioSanityTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -247,3 +249,4 @@ TEST_P (EveryEffectsInput, HearsSilenceForSamplesThatAreNotAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllTypes, EveryEffectsInput, ::testing::ValuesIn (InternalPlugin::getBuildableTypes()));
+} // namespace audioSanityTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace crashLogTest
+{
 TEST (CrashLog, WritesTrimmedCrLfTextThatTheNextClientFinds)
 {
     CrashLog::install();
@@ -25,3 +27,5 @@ TEST (CrashLog, WritesTrimmedCrLfTextThatTheNextClientFinds)
     CrashLog::getFile().deleteFile();
     EXPECT_FALSE (API_Adaptor().hasPendingCrashLog());
 }
+
+} // namespace crashLogTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace customPlayHeadTest
+{
 namespace
 {
     struct HostPlayHead : juce::AudioPlayHead
@@ -67,3 +69,5 @@ TEST (CustomPlayHead, FreeRunningAdvancesByTempoWithoutDrift)
     EXPECT_EQ (*longRun.getPosition()->getTimeInSamples(), total);
     EXPECT_NEAR (*longRun.getPosition()->getPpqPosition(), (double) total / 44100.0 * 2.0, 1e-6);
 }
+
+} // namespace customPlayHeadTest

@@ -8,6 +8,8 @@
 #include <regex>
 #include <thread>
 
+namespace effectsHostTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -502,3 +504,5 @@ TEST (EffectsHost, AudioThreadPassesASlotWhoseEffectIsBusy)
     EXPECT_TRUE (releasedByTest) << "the block waited for the slot";
     EXPECT_FLOAT_EQ (passed, 0.5f);
 }
+
+} // namespace effectsHostTest

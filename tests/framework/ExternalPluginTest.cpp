@@ -1,5 +1,7 @@
 #include "ChainTestSupport.h"
 
+namespace externalPluginTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -125,3 +127,5 @@ TEST_P (ExternalPlugin, LoadsProcessesMirrorsAndComesBackFromTheMastersState)
 INSTANTIATE_TEST_SUITE_P (DebianPlugins, ExternalPlugin,
                           ::testing::Values (ExternalCase { "VST3", "/usr/lib/vst3/ZamEQ2.vst3", "Master Gain", -12.0f },    // mono, in a stereo chain
                                              ExternalCase { "LV2", "http://gareus.org/oss/lv2/balance", "Trim/Gain [dB]", -6.0f }));
+
+} // namespace externalPluginTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gainProcessorTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -72,3 +74,5 @@ TEST (GainProcessor, ViewHasOneCentredKnob)
     view->resized();
     EXPECT_EQ (view->getChildComponent (0)->getBounds(), juce::Rectangle<int> (45, 45, 60, 60));
 }
+
+} // namespace gainProcessorTest

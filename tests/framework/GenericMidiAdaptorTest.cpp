@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace genericMidiAdaptorTest
+{
 namespace
 {
     /** Every SysEx frame the adaptor queued, as the bytes between F0 and F7. */
@@ -169,3 +171,5 @@ TEST_F (LaunchpadAdaptor, SinglePadsAndTheLivePort)
     ASSERT_EQ (block.getNumEvents(), 1);
     EXPECT_TRUE ((*block.begin()).getMessage().isSysEx());
 }
+
+} // namespace genericMidiAdaptorTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hostStateTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -205,3 +207,5 @@ TEST (HostState, MasterDoesNotWaitForeverWhenTheHostStopsCallingTheBlock)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1500u);
     EXPECT_EQ (master.getControlParameter (0)->getParamValue(), 3.0f);
 }
+
+} // namespace hostStateTest

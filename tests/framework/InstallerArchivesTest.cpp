@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace installerArchivesTest
+{
 namespace
 {
     void writeZip (const juce::File& zip, std::initializer_list<std::pair<const char*, const char*>> entries)
@@ -55,3 +57,5 @@ TEST (InstallerArchives, UnpacksOnceInsideTheRootAndNeverOverTheUsersState)
     EXPECT_TRUE (InstallerArchives (root).checkForNewInstallers().isEmpty());
     EXPECT_EQ (root.getChildFile ("Presets/Lumenara Synth/User/warm.fx").loadFileAsString(), "edited");
 }
+
+} // namespace installerArchivesTest

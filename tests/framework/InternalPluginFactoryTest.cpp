@@ -4,6 +4,8 @@
 #include "framework/NativePlugins.h"
 #include "framework/VQ_PluginFormatManager.h"
 
+namespace internalPluginFactoryTest
+{
 using namespace lumenara::test;
 
 TEST (InternalPluginFactory, BuildsKnownTypesWithRegisteredParameters)
@@ -112,3 +114,5 @@ TEST (VQ_PluginFormatManager, HostsVst3ThenLv2AndRefusesNatives)
     EXPECT_EQ (formats.createPluginInstance (nativeEntry (GAIN_TYPE), error), nullptr);
     EXPECT_TRUE (error.isNotEmpty());
 }
+
+} // namespace internalPluginFactoryTest

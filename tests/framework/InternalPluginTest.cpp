@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace internalPluginTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -163,3 +165,5 @@ TEST (InternalPlugin, LoadMeasureSkipsShortBlocksAndStaffSwitchSilences)
     EXPECT_TRUE (midi.isEmpty());
     p.sharedData->noAudioProcessing = false;
 }
+
+} // namespace internalPluginTest

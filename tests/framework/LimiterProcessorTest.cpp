@@ -2,6 +2,8 @@
 
 #include "framework/LimiterProcessor.h"
 
+namespace limiterProcessorTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -62,3 +64,5 @@ TEST (LimiterProcessor, ScenesCarryTheLimitersOwnKeys)
     EXPECT_NEAR (second->getParameterByName ("Attack")->getParamValue(), 400.0f, 0.5f);
     EXPECT_EQ (second->getParameterByName ("Use Limiter")->getParamValue(), 0.0f);
 }
+
+} // namespace limiterProcessorTest

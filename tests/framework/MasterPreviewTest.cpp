@@ -8,6 +8,8 @@
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"
 
+namespace masterPreviewTest
+{
 using namespace lumenara::test;
 
 TEST (MasterPreview, APreviewIsAddedToTheMastersOutputAtItsWorkingRate)
@@ -64,3 +66,5 @@ TEST (MasterPreview, APreviewIsAddedToTheMastersOutputAtItsWorkingRate)
     EXPECT_NEAR (crossings, 2000 * 20000 / 48000, 4);
     EXPECT_NEAR (heard.getMagnitude (1, 0, 20000), 0.5f, 0.05f);
 }
+
+} // namespace masterPreviewTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace midiLearnerTest
+{
 using juce::MidiMessage;
 
 namespace
@@ -151,3 +153,5 @@ TEST (MidiLearner, MenuListsTriggersNewestFirst)
     l.midiMenuCallback (222);
     EXPECT_FALSE (l.isMappedToMidi());
 }
+
+} // namespace midiLearnerTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace midiMessageParsedTest
+{
 using juce::MidiMessage;
 
 TEST (MidiMessageParsed, KindsAndValues)
@@ -56,3 +58,5 @@ TEST (MidiMessageParsed, MatchingRules)
     EXPECT_TRUE (anyDevice.isEqualTo (fromA));
     EXPECT_FALSE (fromA.isEqualTo (MidiMessageParsed (MidiMessage::controllerEvent (1, 7, 0), juce::String ("B"))));
 }
+
+} // namespace midiMessageParsedTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace midiParamTest
+{
 using lumenara::test::pumpMessages;
 using lumenara::test::pumpUntil;
 
@@ -250,3 +252,5 @@ TEST (MidiParam, LinkedCopiesShareTheirValue)
     EXPECT_NE (copy.getParam(), source.getParam());
     EXPECT_TRUE (copy.getName().isEmpty());
 }
+
+} // namespace midiParamTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace modulationPassTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -151,3 +153,5 @@ TEST (ModulationPass, ProgramChangesStepPresetsAndTheMonitorSeesEveryMessage)
     EXPECT_EQ ((p.sharedData->midiMonitor.getWritePosition() - before + MidiMonitor::size) % MidiMonitor::size, 4);
     EXPECT_TRUE (p.sharedData->midiMonitor.getMessages().getLast().isProgramChange());
 }
+
+} // namespace modulationPassTest

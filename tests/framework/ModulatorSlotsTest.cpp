@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace modulatorSlotsTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -127,3 +129,5 @@ TEST (ModulatorSlots, GetOrCreateReusesOnlyWhatTheParameterOwns)
     EXPECT_EQ (p.getOrCreateModFor (AutoMod::META, a), p.getMod (0));
     EXPECT_EQ (p.getOrCreateModFor (AutoMod::META, nullptr), p.getMod (0));
 }
+
+} // namespace modulatorSlotsTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mySharedDataTest
+{
 namespace
 {
     struct HostPlayHead : juce::AudioPlayHead
@@ -98,3 +100,5 @@ TEST (SpectrumRange, MelMappingPutsEightHundredHertzInTheMiddle)
     EXPECT_EQ (SpectrumRange::switchRange().snapToLegalValue (0.49f), 0.0f);
     EXPECT_EQ (SpectrumRange::switchRange().snapToLegalValue (0.5f), 1.0f);
 }
+
+} // namespace mySharedDataTest

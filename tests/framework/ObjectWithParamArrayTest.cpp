@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace objectWithParamArrayTest
+{
 namespace
 {
     struct Array : ObjectWithParamArray
@@ -144,3 +146,5 @@ TEST (ParamLinkableComponent, MenuOfAProcessorIsGroupedAndTicksTheLinkedParamete
 
     EXPECT_EQ (layout, juce::StringArray ({ "[A]", "Alpha:30000", "Beta:30001", "[B]", "Gamma:30002*", "Delta:30003" }));
 }
+
+} // namespace objectWithParamArrayTest

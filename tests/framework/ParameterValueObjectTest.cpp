@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace parameterValueObjectTest
+{
 namespace
 {
     struct CountingListener : ParameterValueObject::Listener
@@ -104,3 +106,5 @@ TEST (ParameterValueObject, AutomationPointsBecomeARampedCurve)
         EXPECT_EQ (v->getNumAutomationPoints(), 0);
     }
 }
+
+} // namespace parameterValueObjectTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace perPluginSettingsTest
+{
 using namespace lumenara::test;
 
 TEST (PerPluginSettings, TheMasterWritesThemWhenItClosesAndReadsThemAtStart)
@@ -70,3 +72,4 @@ TEST (PerPluginSettings, ValuesTheyNeverStoredStayAsTheProcessorBuiltThem)
 
     EXPECT_EQ (first.getControlParameter (1)->getParamValue(), 3.0f);
 }
+} // namespace perPluginSettingsTest

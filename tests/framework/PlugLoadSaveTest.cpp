@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plugLoadSaveTest
+{
 using namespace lumenara::test;
 
 TEST (PlugLoadSave, ASettingsLoadAskedForDuringAStateLoadStillRuns)
@@ -39,3 +41,5 @@ TEST (PlugLoadSave, ASettingsLoadAskedForDuringAStateLoadStillRuns)
     EXPECT_EQ (target.sceneValue, 5);
     EXPECT_EQ (target.getControlParameter (2)->getParamValue(), 7.0f);
 }
+
+} // namespace plugLoadSaveTest

@@ -5,6 +5,8 @@
 #include <regex>
 #include <thread>
 
+namespace pluginEffectTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -157,3 +159,5 @@ TEST (PluginEffect, SceneStateReachesOnlyThePluginItNamesWithinTheSizeLimit)
     effect->loadScene (scene);
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (gain->getParamValue() + 12.0f) < 1e-3f; }, 60000));
 }
+
+} // namespace pluginEffectTest

@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+namespace pluginWindowsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -203,3 +205,5 @@ TEST (PluginListWindow, ManagePluginsScansTheVst3AndLv2FoldersAndSkipsCrashedPlu
         w->closeButtonPressed();
     EXPECT_TRUE (listWindows().isEmpty());
 }
+
+} // namespace pluginWindowsWindowTest

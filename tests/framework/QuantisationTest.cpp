@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quantisationTest
+{
 TEST (Quantize, BeatGrids)
 {
     const struct { double x; int grid; double expected; } cases[] = {
@@ -64,3 +66,5 @@ TEST (Quantize, MenusTickTheCurrentChoiceAndUseTheIdSpaces)
         ids.add (it.getItem().itemID);
     EXPECT_EQ (ids, juce::Array<int> ({ 50000, 50002, 50003, 50004, 50005, 50006 }));
 }
+
+} // namespace quantisationTest

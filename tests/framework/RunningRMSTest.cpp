@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace runningRMSTest
+{
 TEST (RunningRMS, ConstantSignalAndClippedSquares)
 {
     RunningRMS rms (100);
@@ -30,3 +32,5 @@ TEST (RunningRMS, ConstantSignalAndClippedSquares)
     rms.addSamples (quiet.data(), 10);
     EXPECT_NEAR (rms.getCurrentRMS(), 0.1f, 1e-6);
 }
+
+} // namespace runningRMSTest

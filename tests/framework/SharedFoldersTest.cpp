@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sharedFoldersTest
+{
 TEST (SharedFolders, RootsFollowTheEnvironmentAndStayOutOfHome)
 {
     const auto testRoot = lumenara::test::getTestRoot();
@@ -35,6 +37,21 @@ TEST (SharedFolders, CreateAllReportsAFolderItCannotMake)
     EXPECT_TRUE (r.getErrorMessage().contains (blocker.getFullPathName()));
 }
 
+TEST (SharedFolders, ARelativeRootIsTakenFromTheWorkingDirectory)
+{
+    const auto working = lumenara::test::makeTempFolder ("working");
+    const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("LUMENARA_USER_ROOT", {});
+
+    ASSERT_TRUE (working.setAsCurrentWorkingDirectory());
+    ::setenv ("LUMENARA_USER_ROOT", "scratch/user", 1);
+    const auto root = SharedFolders::getUserRoot();
+    ::setenv ("LUMENARA_USER_ROOT", previous.toRawUTF8(), 1);
+    previousDirectory.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ (root, working.getChildFile ("scratch/user"));
+}
+
 TEST (FileKinds, AudioAndImagesByExtension)
 {
     EXPECT_TRUE (FileKinds::isAudio (juce::File ("/a/b.FLAC")));
@@ -43,3 +60,5 @@ TEST (FileKinds, AudioAndImagesByExtension)
     EXPECT_TRUE (FileKinds::isImage (juce::File ("/a/b.jpeg")));
     EXPECT_FALSE (FileKinds::isImage (juce::File ("/a/b.gif")));
 }
+
+} // namespace sharedFoldersTest

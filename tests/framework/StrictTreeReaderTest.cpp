@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace strictTreeReaderTest
+{
 namespace
 {
     juce::ValueTree richTree()
@@ -140,3 +142,5 @@ TEST (StrictTreeReader, DamagedCopiesNeverHalfLoad)
             EXPECT_EQ (bytesOf (tree), damaged) << round;
     }
 }
+
+} // namespace strictTreeReaderTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace userDataTest
+{
 namespace
 {
     struct UserDataFixture : ::testing::Test
@@ -115,3 +117,5 @@ TEST_F (UserDataFixture, SaveAndLoadRoundTripAndAnUnreadableFileIsKept)
     EXPECT_TRUE (r.failed());
     EXPECT_TRUE (blocked.getChildFile ("inside.txt").existsAsFile());
 }
+
+} // namespace userDataTest

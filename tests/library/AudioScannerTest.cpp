@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+namespace audioScannerTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -210,3 +212,5 @@ TEST_F (Scanning, AFileAddedTwiceStaysOneEntryAndKeepsItsMeasuredLength)
     EXPECT_FALSE (library.addTrack (broken, false).isValid());
     EXPECT_FALSE (library.addAudio (folder.getChildFile ("gone.wav"), false).isValid());
 }
+
+} // namespace audioScannerTest

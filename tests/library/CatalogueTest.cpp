@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace catalogueTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -149,3 +151,5 @@ TEST_F (Catalogue, DeletingRemovesTheEntryButOnlyTheProductsOwnDownloadsFromDisk
     EXPECT_TRUE (users.existsAsFile());
     EXPECT_EQ (viewCopy.getNumChildren(), 0);
 }
+
+} // namespace catalogueTest

@@ -5,6 +5,8 @@
 
 #include "framework/MySharedData.h"
 
+namespace libraryFilesTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -186,3 +188,5 @@ TEST_F (LibraryFiles_, ALibraryClosedAtOnceKeepsTheStoredListsWhateverTheReaderG
         EXPECT_EQ (readTree (LibraryFiles::getFile ("Samples")).getNumChildren(), 2000) << round;
     }
 }
+
+} // namespace libraryFilesTest

@@ -5,6 +5,8 @@
 
 #include "support/StandinServer.h"
 
+namespace libraryRepliesTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -129,3 +131,5 @@ TEST_F (LibraryReplies, TheLocalSearchLooksAtTitleArtistAlbumAndTempo)
     EXPECT_FALSE (library.searchAudio (search).isValid());
     EXPECT_EQ (library.searchForPlugs (search).getNumChildren(), 0);
 }
+
+} // namespace libraryRepliesTest

@@ -6,6 +6,8 @@
 
 #include "support/StandinServer.h"
 
+namespace packDownloaderTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -137,3 +139,5 @@ TEST_F (PackDownloads, WithoutAProductNothingStartsAndTheRunningDownloadStops)
     EXPECT_FALSE (library.isDownloadingPack (12));
     EXPECT_LT (library.getPackDLProgress(), 1.0f);
 }
+
+} // namespace packDownloaderTest

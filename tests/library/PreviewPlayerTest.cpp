@@ -10,6 +10,8 @@
 #include <limits>
 #include <thread>
 
+namespace previewPlayerTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -364,3 +366,5 @@ TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
     EXPECT_TRUE (player.isPlaying());
     EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2);
 }
+
+} // namespace previewPlayerTest

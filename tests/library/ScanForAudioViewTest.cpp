@@ -5,6 +5,8 @@
 
 #include "library/ScanForAudioUI.h"
 
+namespace scanForAudioViewTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -74,3 +76,5 @@ TEST_F (ScanView, ScanMakesTheListedFoldersTheScanFoldersAndVeilsTheViewWhileItR
     const auto after = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (after.getPixelAt (175, 100), idle.getPixelAt (175, 100));
 }
+
+} // namespace scanForAudioViewTest

@@ -6,6 +6,8 @@
 #include "library/ScanForAudioUI.h"
 #include "library/ScanForAudioWindow.h"
 
+namespace scanForAudioWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -51,3 +53,5 @@ TEST_F (FreshLibraryFolders, EachRequestOpensAWindowThatClosingDeletes)
     second->closeButtonPressed();
     EXPECT_EQ (scanWindowsOnDesktop(), 0);
 }
+
+} // namespace scanForAudioWindowTest

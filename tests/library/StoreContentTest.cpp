@@ -4,6 +4,8 @@
 
 #include "online/DownloadLocation.h"
 
+namespace storeContentTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -165,3 +167,5 @@ TEST_F (StoreContent, PresetListsAndEntriesByIdAndName)
     free.setProperty ("dirty", false, nullptr);
     EXPECT_TRUE (LibraryManager::isPresetOwned (free, 7));
 }
+
+} // namespace storeContentTest

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace aDSRModTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -215,3 +217,5 @@ TEST_F (ADSRModTest, SceneKeepsTheShapeAndTheTriggerLevel)
     EXPECT_EQ (copy.sustainParam.getUnits(), "%");
     EXPECT_EQ (copy.sustainParam.getMaxRange().end, 100.0f);
 }
+
+} // namespace aDSRModTest

@@ -12,7 +12,8 @@
 
 #include <cstdlib>
 
-
+namespace audioThreadAllocationTest
+{
 using namespace lumenara::test;
 using lumenara::test::pumpUntil;
 
@@ -110,3 +111,5 @@ TEST_F (AudioThreadAllocation, AMastersWholeBlockWithManyModulatorsAllocatesNoth
 
     EXPECT_EQ (allocations, 0);
 }
+
+} // namespace audioThreadAllocationTest

@@ -2,6 +2,8 @@
 
 #include "modulation/CurveMod.h"
 
+namespace curveModTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -87,3 +89,5 @@ TEST_F (CurveModTest, SceneKeepsSettingsAndCurve)
     for (auto v : out)
         ASSERT_TRUE (std::isfinite (v));
 }
+
+} // namespace curveModTest

@@ -7,6 +7,8 @@
 #include <limits>
 #include <thread>
 
+namespace curveTest
+{
 namespace
 {
     struct NodeSetup
@@ -298,3 +300,5 @@ TEST (CurveConcurrency, EvaluationSeesWholeVersionsWhileNodesAreReplaced)
 
     EXPECT_EQ (mixed.load(), 0);
 }
+
+} // namespace curveTest

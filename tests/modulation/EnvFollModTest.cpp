@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace envFollModTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -97,3 +99,5 @@ TEST_F (EnvFollModTest, WithoutASampleRateTheValueStays)
     EXPECT_EQ (state->outputs, before);
     EXPECT_EQ (state->kindValue, level);
 }
+
+} // namespace envFollModTest

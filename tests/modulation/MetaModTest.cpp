@@ -2,6 +2,8 @@
 
 #include "modulation/MetaMod.h"
 
+namespace metaModTest
+{
 using namespace lumenara::test;
 
 TEST (MetaMod, OutputsItsValueEvenWhileDisabled)
@@ -38,3 +40,5 @@ TEST (MetaMod, SceneKeepsTheValue)
     loaded.loadScene (juce::ValueTree ("mod0"));
     EXPECT_EQ (loaded.metaParam.getParamValue(), 0.0f);
 }
+
+} // namespace metaModTest

@@ -2,6 +2,8 @@
 
 #include "modulation/MidiMod.h"
 
+namespace midiModTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -69,3 +71,5 @@ TEST_F (MidiModTest, SceneKeepsTypeAndCurve)
     EXPECT_EQ (mod->midiType.load(), 0);
     EXPECT_TRUE (std::isfinite (run (*mod, *state, 4, 0.3f).back()));
 }
+
+} // namespace midiModTest

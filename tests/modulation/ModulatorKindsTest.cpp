@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace modulatorKindsTest
+{
 using namespace lumenara::test;
 
 using ModulatorKinds = ModulatorTest;
@@ -55,3 +57,5 @@ TEST_F (ModulatorKinds, AnLfoInASlotMovesItsParameterBlockByBlock)
     EXPECT_NE (values[10], values[11]);
     EXPECT_FLOAT_EQ (amount->getValue(), 0.5f);  // the host's value stays where it was
 }
+
+} // namespace modulatorKindsTest

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace seqModTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -227,3 +229,5 @@ TEST (SeqModRecording, GesturesAreRecordedAndTheParameterReturns)
     EXPECT_EQ (p.getMod (0).get(), seq);
     EXPECT_EQ (p.getNumMods(), 1);
 }
+
+} // namespace seqModTest

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace waveGenModTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -151,3 +153,5 @@ TEST_F (WaveGenModTest, SceneKeepsParametersAndWave)
     copy.loadScene (scene);
     EXPECT_EQ (copy.generator->waveType.load(), (int) WaveGenerator::triangle);
 }
+
+} // namespace waveGenModTest

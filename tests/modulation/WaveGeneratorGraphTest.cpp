@@ -3,6 +3,8 @@
 #include "support/MessagePump.h"
 #include "ui/modulation/WaveGeneratorGraph.h"
 
+namespace waveGeneratorGraphTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -110,3 +112,5 @@ TEST_F (WaveGeneratorGraphTest, SmallSizes)
     const auto snapshot = graph.createComponentSnapshot ({ 0, 0, 10, 100 });
     EXPECT_EQ (snapshot.getPixelAt (5, 50), snapshot.getPixelAt (5, 5));
 }
+
+} // namespace waveGeneratorGraphTest

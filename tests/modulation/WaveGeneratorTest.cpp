@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+namespace waveGeneratorTest
+{
 namespace
 {
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
@@ -421,3 +423,5 @@ TEST (WaveGeneratorAudio, ExportWritesTheSineTableToTheDesktop)
     reader->read (&read, 0, resolution, 0, true, false);
     EXPECT_NEAR (read.getSample (0, 256), 1.0f, 1.0e-3f);
 }
+
+} // namespace waveGeneratorTest

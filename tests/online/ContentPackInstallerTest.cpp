@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace contentPackInstallerTest
+{
 using lumenara::test::StandinServer;
 
 namespace
@@ -82,3 +84,5 @@ TEST_F (ContentPacks, OneBadEntryRefusesTheWholePackBeforeAnythingIsWritten)
     notAZip.replaceWithText ("<html>");
     EXPECT_TRUE (installer.install (notAZip).failed());
 }
+
+} // namespace contentPackInstallerTest

@@ -9,6 +9,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+namespace downloadsTest
+{
 using lumenara::test::StandinServer;
 using lumenara::test::pumpUntil;
 
@@ -224,3 +226,5 @@ TEST_F (Downloads, ACancelledDownloadLeavesNothing)
     EXPECT_FALSE (clipFile (5).exists());
     EXPECT_TRUE (arrived.isEmpty());
 }
+
+} // namespace downloadsTest

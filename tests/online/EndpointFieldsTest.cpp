@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+namespace endpointFieldsTest
+{
 using lumenara::test::StandinServer;
 using lumenara::test::pumpUntil;
 
@@ -299,3 +301,5 @@ TEST_F (EndpointFields, TheCrashLogStaysWhenTheServiceDidNotTakeIt)
     EXPECT_TRUE (reporter.hasPendingCrashLog());
     CrashLog::getFile().deleteFile();
 }
+
+} // namespace endpointFieldsTest

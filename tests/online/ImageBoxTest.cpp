@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imageBoxTest
+{
 using lumenara::test::StandinServer;
 using lumenara::test::pumpUntil;
 
@@ -116,3 +118,5 @@ TEST_F (ImageBoxes, TheBorderNeedsEightPixels)
     box.setSize (20, 20);
     EXPECT_NE (snapshot().getPixelAt (0, 3), background);
 }
+
+} // namespace imageBoxTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace jsonToJuceReaderTest
+{
 namespace
 {
     juce::ValueTree convert (const juce::String& text, bool* ok = nullptr)
@@ -85,3 +87,5 @@ TEST (JsonToJuceReader, AnythingButAnObjectOrArrayIsRefusedAndLeavesTheTreeAlone
     convert (juce::String::repeatedString ("[", JsonToJuceReader::maxNesting) + juce::String::repeatedString ("]", JsonToJuceReader::maxNesting), &ok);
     EXPECT_TRUE (ok);
 }
+
+} // namespace jsonToJuceReaderTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace purchasesTest
+{
 using lumenara::test::StandinServer;
 using lumenara::test::pumpUntil;
 
@@ -125,3 +127,5 @@ TEST_F (Purchases, AClipPurchaseIsQueuedAndItsReplyComesThroughTheCache)
     EXPECT_FLOAT_EQ ((float) reply.tree["balance"], 19.5f);
     EXPECT_EQ (shown(), "");
 }
+
+} // namespace purchasesTest

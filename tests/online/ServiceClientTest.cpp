@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serviceClientTest
+{
 using lumenara::test::StandinServer;
 using lumenara::test::pumpMessages;
 using lumenara::test::pumpUntil;
@@ -197,3 +199,5 @@ TEST_F (ServiceClient, AFireAndForgetClientDeletesItselfOnceItsRequestHasRun)
     EXPECT_TRUE (pumpUntil ([] { return deleted; }, 60000));
     EXPECT_EQ (standin.requestsTo ("presets/list_packs/").size(), 1);
 }
+
+} // namespace serviceClientTest

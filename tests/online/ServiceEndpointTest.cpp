@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace serviceEndpointTest
+{
 namespace
 {
     struct ServiceAddress : ::testing::Test
@@ -99,3 +101,5 @@ TEST_F (ServiceAddress, APreviewIsAnsweredByTheFullClipOnceThatIsHere)
     folder.getChildFile ("Loop 01.wav").create();
     EXPECT_EQ (DownloadLocation::forAddress (preview), folder.getChildFile ("Loop 01.wav"));
 }
+
+} // namespace serviceEndpointTest

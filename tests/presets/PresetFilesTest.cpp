@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presetFilesTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -267,3 +269,5 @@ TEST_F (PresetFilesTest, AScanLeavesTheHiddenFileOfASaveInProgressAlone)
     EXPECT_EQ (found.front().name, "Keys");
     EXPECT_TRUE (writing.existsAsFile());
 }
+
+} // namespace presetFilesTest

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presetListTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -261,3 +263,5 @@ TEST (PresetDownloads, AStorePresetNotOnDiskArrivesInItsPackAndIsLoaded)
     EXPECT_EQ (synth.getCurrentPresetName(), "Standin Preset 03");
     EXPECT_FALSE (PresetFolders::getUserPresets().getChildFile ("Lumenara Synth/No Such Preset.fx").exists());
 }
+
+} // namespace presetListTest

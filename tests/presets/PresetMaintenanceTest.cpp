@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presetMaintenanceTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -114,3 +116,5 @@ TEST (PresetMaintenance, TheSynthesizersRepairSetsBrokenSettingsBackAndReportsOl
     EXPECT_NEAR (p (LumenaraSynthAP::filterFreqIndex)->getValue(), 0.5f, 0.01f);
     EXPECT_NEAR (p (LumenaraSynthAP::filterEnvStrIndex)->getValue(), 0.3f, 0.01f);
 }
+
+} // namespace presetMaintenanceTest

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presetMetadataTest
+{
 using namespace lumenara::test;
 using Outcome = PresetMetadata::MergeOutcome;
 
@@ -144,3 +146,5 @@ TEST (PresetMetadata, TheAssetIsFoundInItsChildThenInTheOlderPlaces)
     p.setAssetOwned (true);
     EXPECT_TRUE (p.isAssetOwned());
 }
+
+} // namespace presetMetadataTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presetSearchTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -135,3 +137,5 @@ TEST (PresetSearch, TheMastersDeepRefreshCleansTheLibraryButNeverItsFiles)
     EXPECT_EQ ((int) p.presetsTree.getChild (0).getChildWithName ("asset")["id"], 3);
     EXPECT_TRUE (file.existsAsFile());
 }
+
+} // namespace presetSearchTest

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presetsComboBoxTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -155,3 +157,5 @@ TEST_F (PresetsComboBoxTest, AnotherPluginsProgramsAndTheBoxesShape)
     EXPECT_NE (image.getPixelAt (150, 50), image.getPixelAt (150, 20));
     box.setLookAndFeel (nullptr);
 }
+
+} // namespace presetsComboBoxTest

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace resultsTableTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -190,3 +192,5 @@ TEST (ResultsTable, TheBuyButtonBuysAStorePresetAndMarksItOwned)
     EXPECT_EQ (standin.requestsTo ("presets/purchase/").size(), 1);
     API_Adaptor::setUserData (juce::ValueTree ("userData"));
 }
+
+} // namespace resultsTableTest

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace savePanelTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -164,3 +166,5 @@ TEST_F (SavePanelTest, TheBrowsersLoadActionLoadsTheFocusedPresetByItsFirstName)
     EXPECT_FALSE (browser.isVisible());
     EXPECT_TRUE (pumpUntil ([&] { return ! p.isLoading() && p.getCurrentPresetName() == "Glass"; }, 10000));
 }
+
+} // namespace savePanelTest

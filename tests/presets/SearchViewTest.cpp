@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace searchViewTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -391,3 +393,5 @@ TEST_F (SearchViewTest, AShortListOfABiggerPackAsksForItsItemsUnlessItCanScroll)
         }
     }
 }
+
+} // namespace searchViewTest

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace bankFormatTest
+{
 using namespace synthtest;
 
 namespace
@@ -249,3 +251,5 @@ TEST_F (SynthTest, WritingABankLeavesTheAudioCallbackFree)
     EXPECT_GT (blocksDuringTheWrite, 0);
     EXPECT_EQ (blocksKeptWaiting, 0);
 }
+
+} // namespace bankFormatTest

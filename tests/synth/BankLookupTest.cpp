@@ -9,6 +9,8 @@
 #include "synth/SampleBankFiles.h"
 #include "synth/SampleBankWriter.h"
 
+namespace bankLookupTest
+{
 using namespace synthtest;
 
 TEST (BankNames, ProperNamesAndFileSafeBankNames)
@@ -190,3 +192,5 @@ TEST_F (BankLookupTest, RefreshingThrowsAwayOnlyTheDownloadedCopies)
     EXPECT_TRUE (importedAudio.existsAsFile());
     EXPECT_EQ (synth->getCurrentPresetDebug(), "0\n0\n0\n0 : 0");
 }
+
+} // namespace bankLookupTest

@@ -15,6 +15,8 @@
 #include <map>
 #include <sys/stat.h>
 
+namespace hostileInputTest
+{
 using synthtest::writeText;
 using synthtest::writeWav;
 
@@ -237,3 +239,5 @@ TEST (FailureGuard, WhatEscapesAJobBecomesItsResult)
     const auto other = FailureGuard::run ("job", []() -> juce::Result { throw std::runtime_error ("broken"); });
     EXPECT_TRUE (other.getErrorMessage().contains ("broken"));
 }
+
+} // namespace hostileInputTest

@@ -10,6 +10,8 @@
 
 #include <thread>
 
+namespace importTest
+{
 using namespace synthtest;
 
 namespace
@@ -326,3 +328,5 @@ TEST_F (ImportTest, TheEditorCarriesTheSfzButtonInItsToolbar)
     editor.reset();
     synth.reset();
 }
+
+} // namespace importTest

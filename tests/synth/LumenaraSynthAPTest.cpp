@@ -10,6 +10,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace lumenaraSynthAPTest
+{
 using namespace synthtest;
 
 TEST_F (SynthTest, ParametersInTheTablesOrderAndGroups)
@@ -208,3 +210,5 @@ TEST_F (SynthTest, FilterShapeReachesEveryVoiceAndGatesFilterGain)
         }
     }
 }
+
+} // namespace lumenaraSynthAPTest

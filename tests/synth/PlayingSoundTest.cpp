@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+namespace playingSoundTest
+{
 using synthtest::makeSample;
 
 namespace
@@ -440,3 +442,5 @@ TEST (PlayingSound, PreparedSlotPlaysLongBlocksInPiecesThatJoin)
 
     EXPECT_EQ (prepared.getPosition(), unprepared.getPosition());
 }
+
+} // namespace playingSoundTest

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace pluginFormatsTest
+{
 #if defined (LUMENARA_PLUGIN_ARTEFACTS)
 
 namespace
@@ -317,3 +319,5 @@ TEST (PluginFormats, TheLv2LoadsProcessesAndRestoresItsState)
 }
 
 #endif
+
+} // namespace pluginFormatsTest

@@ -11,6 +11,8 @@
 
 #include <thread>
 
+namespace sceneTest
+{
 using namespace synthtest;
 
 namespace
@@ -185,3 +187,5 @@ TEST_F (SceneTest, TheBanksDownloadArrivingReloadsThePreset)
     arrive (synth->getSampleBankAudioFile());
     EXPECT_TRUE (lumenara::test::pumpUntil ([&] { return gain.getParamValue() == 0.0f; }, 60000)) << gain.getParamValue();
 }
+
+} // namespace sceneTest

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <thread>
 
+namespace sfzInstrumentTest
+{
 using synthtest::writeText;
 using synthtest::writeWav;
 
@@ -385,3 +387,5 @@ TEST_F (SfzInstrumentTest, UnreadableSfzFileGivesAnEmptyTreeAndAMessage)
     EXPECT_EQ (instrument.getSFZTree().getNumChildren(), 0);
     EXPECT_TRUE (messages().contains ("nothing.sfz")) << messages();
 }
+
+} // namespace sfzInstrumentTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sfzKeyNamesTest
+{
 TEST (SfzKeyNames, KeyTextsGiveMidiNotes)
 {
     const struct { const char* text; int note; } cases[] = {
@@ -20,3 +22,5 @@ TEST (SfzKeyNames, NoteNameWithoutLetterAtStartGivesOctaveBase)
     EXPECT_EQ (SfzKeyNames::getNoteNumberFromString ("1C4"), 60);
     EXPECT_EQ (SfzKeyNames::getNoteNumberFromString ("H4"), 0);
 }
+
+} // namespace sfzKeyNamesTest

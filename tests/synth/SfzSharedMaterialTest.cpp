@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sfzSharedMaterialTest
+{
 namespace
 {
     juce::File material (const juce::String& path) { return lumenara::test::getSharedTestData ("sfz/" + path); }
@@ -142,3 +144,5 @@ TEST (SfzSharedMaterial, UnknownOpcodesStayInTheRegion)
     EXPECT_EQ (loaded.sound (0).getRootKey(), 63);
     EXPECT_EQ (loaded.sound (1).getRootKey(), 64);
 }
+
+} // namespace sfzSharedMaterialTest

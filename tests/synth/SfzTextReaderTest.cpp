@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sfzTextReaderTest
+{
 namespace
 {
     /** "type{name=value|name=value}" for the root and each child in order, so a whole tree
@@ -114,3 +116,4 @@ TEST (SfzTextReader, LongLinesAndManyOpcodes)
     EXPECT_EQ (region["lokey"].toString(), "2");
 }
 
+} // namespace sfzTextReaderTest

@@ -5,6 +5,8 @@
 
 #include "support/AllocationCount.h"
 
+namespace synthAudioThreadTest
+{
 using namespace synthtest;
 
 namespace
@@ -80,3 +82,5 @@ TEST_F (SynthTest, VoicesStartStealAndStopWithoutTouchingTheAllocator)
 
     EXPECT_EQ (synthCalls, counting.get());
 }
+
+} // namespace synthAudioThreadTest

@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 
+namespace synthBlockTest
+{
 using namespace synthtest;
 
 namespace
@@ -167,3 +169,4 @@ TEST_F (SynthBlockTest, WhatIsNotAudioInItsSamplesOrItsInputPlaysAsSilence)
         for (int i = 0; i < heard.getNumSamples(); ++i)
             ASSERT_NEAR (heard.getSample (c, i), mended.getSample (c, i), 1.0e-6f) << "channel " << c << " sample " << i;
 }
+} // namespace synthBlockTest

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace synthInstrumentTest
+{
 using namespace synthtest;
 
 class SynthInstrumentTest : public SynthTest
@@ -122,3 +124,5 @@ TEST (SynthDefaultInstrument, PlaysWhenNoOtherInstrumentIsLoaded)
     EXPECT_GT (out.getMagnitude (0, 0, 48000), 0.05f);
     EXPECT_LT (out.getMagnitude (0, 48000), 1.0f);
 }
+
+} // namespace synthInstrumentTest

@@ -3,6 +3,8 @@
 
 #include "SynthTestSupport.h"
 
+namespace synthVoicesTest
+{
 using namespace synthtest;
 
 class SynthVoicesTest : public SynthTest
@@ -217,3 +219,5 @@ TEST_F (SynthVoicesTest, MpeExpressionReachesOnlyItsOwnNote)
     EXPECT_NEAR (midiInput (*second, ZL_SamplerVoice::pitchBendState), 0.5f, 1e-3f);
     EXPECT_NEAR (midiInput (*first, ZL_SamplerVoice::velocityState), 100.0f / 127.0f, 0.01f);
 }
+
+} // namespace synthVoicesTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zL_SamplerSoundTest
+{
 using synthtest::makeRegion;
 
 namespace
@@ -249,3 +251,5 @@ TEST (ZL_SamplerSound, SavesItsRegionTree)
     sound.saveSFZRegion (saved);
     EXPECT_TRUE (saved.isEquivalentTo (region));
 }
+
+} // namespace zL_SamplerSoundTest

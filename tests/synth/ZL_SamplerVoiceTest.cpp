@@ -3,6 +3,8 @@
 
 #include "SynthTestSupport.h"
 
+namespace zL_SamplerVoiceTest
+{
 using namespace synthtest;
 
 class ZL_SamplerVoiceTest : public SynthTest
@@ -214,3 +216,5 @@ TEST_F (ZL_SamplerVoiceTest, ExtremeTransposeStaysBoundedAndFinite)
     for (int i = 0; i < 48000; ++i)
         ASSERT_TRUE (std::isfinite (out.getSample (0, i)) && std::abs (out.getSample (0, i)) < 10.0f) << i;
 }
+
+} // namespace zL_SamplerVoiceTest

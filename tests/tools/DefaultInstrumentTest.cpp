@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+namespace defaultInstrumentTest
+{
 #if defined (LUMENARA_DEFAULT_INSTRUMENT_DIR)
 
 TEST (DefaultInstrument, EveryRegionLoadsFromTheRenderedSamples)
@@ -59,3 +61,5 @@ TEST (DefaultInstrument, TheToneModelPlaysInTune)
         EXPECT_NEAR (cents, 0.0, 5.0) << "note " << note;
     }
 }
+
+} // namespace defaultInstrumentTest

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace offlineRendererTest
+{
 using rendercli::openWav;
 using rendercli::readWav;
 
@@ -20,11 +23,11 @@ namespace
 {
     /** Renders as lumenara-render does: the blocks on a thread of their own while this, the
         message thread, keeps dispatching (a master's settings load starts from the message loop). */
-    juce::Result renderOnAudioThread (lumenara::render::OfflineRenderer& renderer)
+    juce::Result renderOnAudioThread (lumenara::render::OfflineRenderer& renderer, bool prepareOnly = false)
     {
         juce::Result result = juce::Result::ok();
         std::atomic<bool> done { false };
-        std::thread audio ([&] { result = renderer.run(); done = true; });
+        std::thread audio ([&] { result = prepareOnly ? renderer.prepare() : renderer.run(); done = true; });
         lumenara::test::pumpUntil ([&] { return done.load(); }, 600000);
         audio.join();
         return result;
@@ -98,6 +101,41 @@ TEST (DemoPhrase, PeaksAtFifteenNotesOnSeparateChannels)
     }
     EXPECT_EQ (peak, 15);
     EXPECT_EQ (sounding, 0);
+}
+
+TEST (OfflineRenderer, ALengthFromTheMidiIsCutAtAnHourAndSaysSo)
+{
+    // A tempo of 16.7 s a quarter note and a note held for 268 million ticks: 108 days.
+    const auto dir = lumenara::test::makeTempFolder ("long-midi");
+    const auto file = dir.getChildFile ("days.mid");
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::tempoMetaEvent (0xffffff), 0.0);
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), (double) 0x0fffffff);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (track);
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    lumenara::render::RenderOptions o;
+    o.midiFile = file;
+    o.useDemoPhrase = false;
+    o.output = dir.getChildFile ("never.wav");
+
+    std::stringstream errors;
+    auto* previous = std::cerr.rdbuf (errors.rdbuf());
+    auto p = effectMaster();
+    lumenara::render::OfflineRenderer renderer (*p, o);
+    const auto prepared = renderOnAudioThread (renderer, true);
+    std::cerr.rdbuf (previous);
+
+    ASSERT_TRUE (prepared.wasOk()) << prepared.getErrorMessage();
+    EXPECT_EQ (renderer.getLength(), (juce::int64) (lumenara::render::maxSeconds * 48000.0));
+    EXPECT_TRUE (juce::String (errors.str()).contains ("the render stops at 3600 s")) << errors.str();
+    EXPECT_FALSE (o.output.exists());
 }
 
 TEST (OfflineRenderer, FeedsAToneToTheProcessorsInput)
@@ -289,3 +327,5 @@ TEST (OfflineRenderer, ASessionRestoredFromAFreshInstanceRendersAsItDid)
 }
 
 #endif
+
+} // namespace offlineRendererTest

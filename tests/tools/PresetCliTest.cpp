@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presetCliTest
+{
 using rendercli::readWav;
 using rendercli::render;
 
@@ -82,3 +84,5 @@ TEST (PresetCli, ASavedPresetIsListedAndRestoresTheSound)
     EXPECT_EQ (both.exitCode, 2);
     EXPECT_TRUE (both.output.contains ("use one")) << both.output;
 }
+
+} // namespace presetCliTest

@@ -13,9 +13,23 @@ namespace rendercli
         juce::String output;
     };
 
-    /** Runs the renderer and waits up to two minutes. withErrors adds its stderr to the output;
-        withFactory runs it as an installed copy does, with its default instrument and factory
-        presets (which the tests otherwise leave out). */
+    /** Runs a command and waits up to two minutes. withErrors adds its stderr to the output. */
+    inline Run runCommand (const juce::StringArray& command, bool withErrors)
+    {
+        juce::ChildProcess process;
+        Run run;
+        if (! process.start (command, juce::ChildProcess::wantStdOut | (withErrors ? juce::ChildProcess::wantStdErr : 0)))
+            return run;
+
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (120000);
+        run.exitCode = (int) process.getExitCode();
+        return run;
+    }
+
+    /** Runs the renderer. withErrors adds its stderr to the output; withFactory runs it as an
+        installed copy does, with its default instrument and factory presets (which the tests
+        otherwise leave out). */
     inline Run render (juce::StringArray args, bool withErrors = true, bool withFactory = false)
     {
         args.insert (0, LUMENARA_RENDER_BINARY);
@@ -23,15 +37,17 @@ namespace rendercli
             for (auto* word : { "LUMENARA_DEFAULT_INSTRUMENT", "-u", "env" })
                 args.insert (0, word);
 
-        juce::ChildProcess process;
-        Run run;
-        if (! process.start (args, juce::ChildProcess::wantStdOut | (withErrors ? juce::ChildProcess::wantStdErr : 0)))
-            return run;
+        return runCommand (args, withErrors);
+    }
 
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (120000);
-        run.exitCode = (int) process.getExitCode();
-        return run;
+    /** Runs the renderer in a working directory, with more environment ("NAME=value"). */
+    inline Run renderIn (const juce::File& directory, const juce::StringArray& environment, const juce::StringArray& args)
+    {
+        juce::StringArray command { "env", "-C", directory.getFullPathName() };
+        command.addArray (environment);
+        command.add (LUMENARA_RENDER_BINARY);
+        command.addArray (args);
+        return runCommand (command, true);
     }
 
     /** As render(), with the per-user root in a folder of the caller's: a fresh one is a

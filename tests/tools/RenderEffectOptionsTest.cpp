@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace renderEffectOptionsTest
+{
 using lumenara::render::parseRenderOptions;
 
 namespace
@@ -36,7 +38,7 @@ TEST (RenderEffectOptions, MalformedEffectOptionsAreRefused)
         { { "--effect", " ", "-o", "a.wav" }, "--effect" },
         { { "--param", "Bits", "-o", "a.wav" }, "NAME=VALUE" },
         { { "--param", "=3", "-o", "a.wav" }, "NAME=VALUE" },
-        { { "--param", "Bits=eight", "-o", "a.wav" }, "NAME=VALUE" },
+        { { "--param", "Bits=eight", "-o", "a.wav" }, "needs a number, not \"eight\"" },
         { { "--processor", "Gain", "--sfz", "/no/such.sfz", "-o", "a.wav" }, "--sfz" },
         { { "--processor", "Gain" }, "output" },
     };
@@ -48,3 +50,5 @@ TEST (RenderEffectOptions, MalformedEffectOptionsAreRefused)
         EXPECT_TRUE (r.error.contains (c.mentions)) << r.error;
     }
 }
+
+} // namespace renderEffectOptionsTest

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <set>
 
+namespace renderEffectsCliTest
+{
 using rendercli::readWav;
 using rendercli::render;
 
@@ -163,9 +165,9 @@ TEST (RenderEffectsCli, ParametersAreSetByNameInTheirOwnUnits)
 
     const auto listing = render ({ "--processor", "bitcrusher", "--param", "Rate Redux=4", "--list-params" }, false);
     ASSERT_EQ (listing.exitCode, 0) << listing.output;
-    EXPECT_TRUE (listing.output.contains ("3\tBits\t2 to 32\t\t16\n")) << listing.output;
-    EXPECT_TRUE (listing.output.contains ("4\tRate Redux\t1 to 200\t\t4\n")) << listing.output;
-    EXPECT_TRUE (listing.output.contains ("2\tNoise\t-100 to 0\tdB\t-60\n")) << listing.output;
+    EXPECT_TRUE (listing.output.contains ("3\tBits\tBits\t2 to 32\t\t16\n")) << listing.output;
+    EXPECT_TRUE (listing.output.contains ("4\tRateReduction\tRate Redux\t1 to 200\t\t4\n")) << listing.output;
+    EXPECT_TRUE (listing.output.contains ("2\tNoise\tNoise\t-100 to 0\tdB\t-60\n")) << listing.output;
 }
 
 TEST (RenderEffectsCli, UnknownNamesAreRefusedWithTheKnownOnes)
@@ -213,3 +215,5 @@ TEST (RenderEffectsCli, EffectsGoIntoTheSynthesizersChainAndItsState)
                                  "-o", folder.getChildFile ("b.wav").getFullPathName() });
     EXPECT_EQ (again.exitCode, 0) << again.output;
 }
+
+} // namespace renderEffectsCliTest

@@ -12,6 +12,8 @@
 #include <limits>
 #include <numeric>
 
+namespace renderNonFiniteInputCliTest
+{
 using rendercli::readWav;
 using rendercli::render;
 
@@ -143,3 +145,4 @@ TEST (RenderNonFiniteInputCli, TheSynthesizerPlaysOnAsIfTheInputWereSilent)
     ASSERT_GT (rmsOf (heard, 0, 0, heard.getNumSamples()), 0.001);   // the phrase plays
     expectSameAsWithSilence ("Lumenara Synth", heard, renderOf (clean, "clean-out.wav"), renderOf (clean, "again-out.wav"));
 }
+} // namespace renderNonFiniteInputCliTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace renderOptionsTest
+{
 using lumenara::render::parseRenderOptions;
 
 namespace
@@ -28,6 +30,27 @@ TEST (RenderOptions, DefaultsAndFlags)
     EXPECT_EQ (r.options.seconds, 1.5);
     EXPECT_EQ (r.options.bitDepth, 16);
 
+    // Audio fed in without --midi plays no MIDI; the demo phrase is for renders with nothing else.
+    const auto input = cwd().getChildFile ("render-options-test.wav");
+    ASSERT_TRUE (input.replaceWithText ("only its name is read here"));
+    for (const juce::StringArray args : { juce::StringArray { "--tone", "440", "-o", "a.wav" },
+                                          juce::StringArray { "--input", input.getFileName(), "--tail", "0", "-o", "a.wav" } })
+    {
+        r = parseRenderOptions (args, cwd());
+        ASSERT_TRUE (r.ok()) << r.error;
+        EXPECT_FALSE (r.options.useDemoPhrase) << args.joinIntoString (" ");
+    }
+    input.deleteFile();
+
+    // Numbers as people and scripts write them, the exponent form included.
+    for (const auto& [text, expected] : { std::pair { ".5", 0.5 }, std::pair { "+2", 2.0 }, std::pair { "1e2", 100.0 },
+                                          std::pair { "2.5E-1", 0.25 }, std::pair { " 3 ", 3.0 } })
+    {
+        double n = 0.0;
+        EXPECT_TRUE (lumenara::render::parseNumber (text, n)) << text;
+        EXPECT_EQ (n, expected) << text;
+    }
+
     const auto sfz = cwd().getChildFile ("render-options-test.sfz");
     ASSERT_TRUE (sfz.replaceWithText ("<region> sample=x.wav"));
     r = parseRenderOptions ({ "--sfz", sfz.getFileName(), "-o", "out.wav" }, cwd());
@@ -51,6 +74,17 @@ TEST (RenderOptions, BadInputGivesOneClearLine)
         { { "--sfz", "/no/such/instrument.sfz", "-o", "a.wav" }, "/no/such/instrument.sfz" },
         { { "--load-state", "/no/such/state.bin", "-o", "a.wav" }, "/no/such/state.bin" },
         { {}, "output" },
+        // Text that only looks like a number, and numbers out of range however written.
+        { { "--seconds", "e", "-o", "a.wav" }, "--seconds" },
+        { { "--seconds", "-", "-o", "a.wav" }, "--seconds" },
+        { { "--seconds", ".", "-o", "a.wav" }, "--seconds" },
+        { { "--seconds", "1e", "-o", "a.wav" }, "--seconds" },
+        { { "--seconds", "1e39", "-o", "a.wav" }, "at most 3600" },
+        { { "--tail", "2.5.1", "-o", "a.wav" }, "--tail" },
+        { { "--param", "Bits=-", "-o", "a.wav" }, "needs a number, not \"-\"" },
+        { { "--param", "Bits=1e", "-o", "a.wav" }, "needs a number, not \"1e\"" },
+        { { "--tone", "1e400", "-o", "a.wav" }, "--tone" },
+        { { "--tone", "30000", "-o", "a.wav" }, "below half the sample rate" },
     };
 
     for (auto& c : cases)
@@ -61,3 +95,5 @@ TEST (RenderOptions, BadInputGivesOneClearLine)
         EXPECT_FALSE (r.error.containsChar ('\n')) << r.error;
     }
 }
+
+} // namespace renderOptionsTest

@@ -1,38 +1,19 @@
 #include "EffectHosting.h"
 
-#include "ParameterSetting.h"
-
 #include "framework/InternalPluginType.h"
 #include "framework/NativePlugins.h"
 
 namespace lumenara::render
 {
 
-namespace
+namespace EffectHostingDetail
 {
-    constexpr juce::uint32 effectLoadTimeoutMs = 10000;
-
     juce::String knownEffectNames()
     {
         juce::StringArray names;
         for (const auto& entry : listInternalEffects())
             names.add (entry.name.quoted());
         return names.joinIntoString (", ");
-    }
-
-    /** Waits until the slot holds a built effect that has finished loading. */
-    bool waitForSlot (PluginReferencer& slot)
-    {
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + effectLoadTimeoutMs;
-
-        while (! slot.isLoaded() || slot.isLoading())
-        {
-            if (juce::Time::getMillisecondCounter() > giveUpAt)
-                return false;
-            juce::Thread::sleep (5);
-        }
-
-        return true;
     }
 }
 
@@ -57,7 +38,7 @@ juce::Result findInternalEffect (const juce::String& name, InternalEffectEntry& 
         entry = match ([&] (const juce::String& n) { return n.equalsIgnoreCase (name); });
 
     if (entry == entries.end())
-        return juce::Result::fail ("unknown effect " + name.quoted() + "; known: " + knownEffectNames());
+        return juce::Result::fail ("unknown effect " + name.quoted() + "; known: " + EffectHostingDetail::knownEffectNames());
 
     found = *entry;
     return juce::Result::ok();
@@ -76,13 +57,13 @@ std::unique_ptr<InternalPlugin> createHostedEffect (int type)
     return processor;
 }
 
-juce::Result loadChainEffects (juce::AudioProcessor& processor, const juce::StringArray& names)
+juce::Result loadChainEffects (juce::AudioProcessor& processor, const juce::StringArray& names, const LoadWaiter& loads)
 {
     if (names.isEmpty())
         return juce::Result::ok();
 
     auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
-    auto* chain = plugin != nullptr ? plugin->getEffectsHost() : nullptr;
+    auto* chain = plugin != nullptr && plugin->isMasterProcessor() ? plugin->getEffectsHost() : nullptr;
 
     if (chain == nullptr)
         return juce::Result::fail (processor.getName() + " has no effects chain for --effect");
@@ -98,31 +79,24 @@ juce::Result loadChainEffects (juce::AudioProcessor& processor, const juce::Stri
         while (index < chain->getNumEffects() && chain->getPluginRef (index)->isLoaded())
             ++index;
 
-        if (! chain->loadEffect (std::make_unique<juce::PluginDescription> (NativePlugins::describe (effect.name, effect.type))))
+        const auto description = NativePlugins::describe (effect.name, effect.type);
+        if (! chain->loadEffect (std::make_unique<juce::PluginDescription> (description)))
             return juce::Result::fail ("no effect slot took " + effect.name.quoted());
 
-        auto slot = chain->getPluginRef (index);
-        if (slot == nullptr || ! waitForSlot (*slot))
+        // Each effect is in place before the next one looks for a free slot.
+        loads.waitUntilLoaded();
+
+        const auto slot = chain->getPluginRef (index);
+        if (slot->getEffect()->getPluginIdentifier() != description.createIdentifierString())
+        {
+            auto report = juce::StringArray::fromLines (slot->getLastLoadError());
+            report.removeEmptyStrings();
             return juce::Result::fail (effect.name.quoted() + " did not load into effect slot " + juce::String (index + 1)
-                                       + " within " + juce::String (effectLoadTimeoutMs / 1000) + " s");
+                                       + (report.isEmpty() ? juce::String() : " (" + report.joinIntoString (" ") + ")"));
+        }
     }
 
     return juce::Result::ok();
-}
-
-juce::Result setUpHostedProcessor (juce::AudioProcessor& processor, const RenderOptions& options)
-{
-    if (auto r = loadChainEffects (processor, options.chainEffects); r.failed())
-        return r;
-
-    if (options.parameters.empty())
-        return juce::Result::ok();
-
-    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
-    if (plugin == nullptr)
-        return juce::Result::fail (processor.getName() + " has no parameters that --param can name");
-
-    return applyParameters (*plugin, options.parameters);
 }
 
 } // namespace lumenara::render

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoadWaiter.h"
 #include "RenderOptions.h"
 
 #include "framework/InternalPlugin.h"
@@ -32,11 +33,8 @@ std::unique_ptr<InternalPlugin> createHostedEffect (int type);
 
 /** Loads the named effects, in order, each into the next free slot of the processor's effects
     chain, waiting (on the calling thread, while the message thread builds them) until each is
-    built and has finished loading. Fails for a processor without a chain or an unknown name. */
-juce::Result loadChainEffects (juce::AudioProcessor& processor, const juce::StringArray& names);
-
-/** What the renderer does to the hosted processor once its state is restored and before the
-    first block: loads the chain effects, then sets the parameters. */
-juce::Result setUpHostedProcessor (juce::AudioProcessor& processor, const RenderOptions& options);
+    built and has finished loading. Fails for a processor without a chain, an unknown name or
+    an effect that its slot could not build. */
+juce::Result loadChainEffects (juce::AudioProcessor& processor, const juce::StringArray& names, const LoadWaiter& loads);
 
 } // namespace lumenara::render

@@ -1,15 +1,18 @@
 #include "OfflineRenderer.h"
 
-#include <iostream>
-
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
+#include "ParameterSetting.h"
 #include "PresetHosting.h"
 #include "RenderPlayHead.h"
 
 #include "framework/BoundedFileRead.h"
 #include "framework/InternalPlugin.h"
+#include "framework/StrictTreeReader.h"
 #include "synth/LumenaraSynthAP.h"
+
+#include <filesystem>
+#include <iostream>
 
 namespace lumenara::render
 {
@@ -19,75 +22,95 @@ OfflineRenderer::OfflineRenderer (juce::AudioProcessor& p, RenderOptions o)
 {
 }
 
+//==============================================================================
 juce::Result OfflineRenderer::readMidiFile (const juce::File& file, juce::MidiMessageSequence& out)
 {
+    // A device or a pipe would be read for ever.
+    if (auto r = BoundedFileRead::check (file); r.failed())
+        return r;
+
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return juce::Result::fail ("cannot open MIDI file " + file.getFullPathName());
 
-    juce::MidiFile midi;
-    if (! midi.readFrom (in) || midi.getNumTracks() == 0)
+    juce::MidiFile midiFile;
+    if (! midiFile.readFrom (in) || midiFile.getNumTracks() == 0)
         return juce::Result::fail ("not a readable MIDI file: " + file.getFullPathName());
 
-    if (midi.getTimeFormat() <= 0)
-        return juce::Result::fail ("MIDI file uses SMPTE timing, which is not supported: " + file.getFullPathName());
+    if (midiFile.getTimeFormat() == 0)
+        return juce::Result::fail ("the MIDI file gives 0 ticks per quarter note, so its events have no times: " + file.getFullPathName());
 
-    midi.convertTimestampTicksToSeconds();
+    if (midiFile.getTimeFormat() < 0)
+        return juce::Result::fail ("the MIDI file counts time in SMPTE frames, which is not supported (only ticks per quarter note): "
+                                   + file.getFullPathName());
+
+    midiFile.convertTimestampTicksToSeconds();
 
     out.clear();
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        out.addSequence (*midi.getTrack (t), 0.0);
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        out.addSequence (*midiFile.getTrack (t), 0.0);
 
     out.updateMatchedPairs();
     return juce::Result::ok();
 }
 
-namespace
+juce::int64 OfflineRenderer::countFramesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader)
 {
-    /** Runs fn on the message thread (at once when that is this one) and waits for it. */
-    void onMessageThread (std::function<void()> fn)
-    {
-        auto* mm = juce::MessageManager::getInstance();
-        if (mm->isThisTheMessageThread())
-        {
-            fn();
-            return;
-        }
+    // The memory-mapped reader of an uncompressed format knows where its data starts; mapping
+    // the claimed length stops at the end of the file. (A compressed format's length is only
+    // known by decoding it; a false one is cut like any derived length.)
+    if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file)); mapped != nullptr)
+        return mapped->mapEntireFile() ? juce::jmin (reader.lengthInSamples, mapped->getMappedSection().getEnd()) : 0;
 
-        mm->callFunctionOnMessageThread ([] (void* f) -> void* { (*static_cast<std::function<void()>*> (f))(); return nullptr; }, &fn);
-    }
+    return reader.lengthInSamples;
 }
 
-juce::Result OfflineRenderer::loadPreset()
+juce::Result OfflineRenderer::openInput()
 {
-    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
-    if (plugin == nullptr)
-        return options.presetName.isEmpty() ? juce::Result::ok() : juce::Result::fail ("--preset needs a processor of this plug-in");
+    input.reset();
+    inputFrames = 0;
 
-    // An instrument still loading would be cut short by the preset's, which loads it again.
-    if (auto* synth = dynamic_cast<LumenaraSynthAP*> (plugin))
-        waitWhile ([synth] { return synth->isLoadingInstrument(); }, "loading the instrument");
-
-    auto result = juce::Result::ok();
-    onMessageThread ([&] { result = loadPresetForRender (*plugin, options.presetName, options.loadState != juce::File() || options.sfzFile != juce::File()); });
-
-    if (result.wasOk())
-        waitWhile ([plugin] { return plugin->isLoading(); }, "loading the preset");
-
-    return result;
-}
-
-juce::Result OfflineRenderer::savePreset()
-{
-    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
-    if (options.savePresetName.isEmpty())
+    if (options.inputWav == juce::File())
         return juce::Result::ok();
-    if (plugin == nullptr)
-        return juce::Result::fail ("--save-preset needs a processor of this plug-in");
 
-    auto result = juce::Result::ok();
-    onMessageThread ([&] { result = savePresetAfterRender (*plugin, options.savePresetName, savedPreset); });
-    return result;
+    if (auto r = BoundedFileRead::check (options.inputWav); r.failed())
+        return r;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    input.reset (formats.createReaderFor (options.inputWav));
+
+    if (input == nullptr)
+        return juce::Result::fail ("not a readable audio file: " + options.inputWav.getFullPathName());
+
+    if (std::abs (input->sampleRate - options.sampleRate) > 0.5)
+        return juce::Result::fail ("input file runs at " + juce::String (input->sampleRate) + " Hz; render at that rate with --sample-rate");
+
+    inputFrames = input->lengthInSamples;
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (auto* format = formats.getKnownFormat (i); format->getFormatName() == input->getFormatName())
+            inputFrames = countFramesPresent (*format, options.inputWav, *input);
+
+    if (inputFrames < input->lengthInSamples)
+        std::cerr << "note: " << options.inputWav.getFileName() << " claims " << input->lengthInSamples << " frames but holds "
+                  << inputFrames << "; its length is taken from the audio it holds" << std::endl;
+
+    return juce::Result::ok();
+}
+
+juce::Result OfflineRenderer::checkOutputFolders() const
+{
+    for (const auto& file : { options.output, options.saveState })
+    {
+        if (file == juce::File())
+            continue;
+
+        const auto folder = file.getParentDirectory();
+        if (! folder.createDirectory() || ! folder.hasWriteAccess())
+            return juce::Result::fail ("cannot write into the folder " + folder.getFullPathName() + " (for " + file.getFileName() + ")");
+    }
+
+    return juce::Result::ok();
 }
 
 juce::Result OfflineRenderer::restoreState()
@@ -99,30 +122,41 @@ juce::Result OfflineRenderer::restoreState()
     if (const auto read = BoundedFileRead::readWhole (options.loadState, InternalPlugin::maxStateBytes, data); read.failed())
         return juce::Result::fail ("cannot read the state: " + read.getErrorMessage());
 
+    const auto path = options.loadState.getFullPathName();
     if (data.isEmpty())
-        return juce::Result::fail ("the state file " + options.loadState.getFullPathName() + " is empty");
+        return juce::Result::fail ("the state file " + path + " is empty");
+
+    // The processor keeps its current state when it is handed a damaged one (a host must go
+    // on); a render of that would not be what was asked for. The older XML form is taken as
+    // the processor takes it.
+    if (juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()) == nullptr)
+    {
+        const auto tree = readWholeValueTree (data.getData(), data.getSize());
+        if (! tree.isValid())
+            return juce::Result::fail ("the state file " + path + " is damaged or is not a saved state");
+
+        if (auto* plugin = dynamic_cast<InternalPlugin*> (&processor); plugin != nullptr && tree.getType() != plugin->getPlugID())
+            return juce::Result::fail ("the state file " + path + " holds a state of " + tree.getType().toString() + ", not of "
+                                       + plugin->getPlugID().toString());
+    }
 
     processor.setStateInformation (data.getData(), (int) data.getSize());
     return juce::Result::ok();
 }
 
-void OfflineRenderer::waitWhile (const std::function<bool()>& busy, const juce::String& what) const
+juce::Result OfflineRenderer::loadPreset()
 {
-    // A load always ends (the loaders end on every failure), so this waits for it however long
-    // a big instrument takes on a busy machine, and says now and then what it waits for.
-    const auto started = juce::Time::getMillisecondCounter();
-    auto nextReport = started + progressIntervalMs;
+    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
+    if (plugin == nullptr)
+        return options.presetName.isEmpty() ? juce::Result::ok() : juce::Result::fail ("--preset needs a processor of this plug-in");
 
-    while (busy())
-    {
-        juce::Thread::sleep (5);
+    // An instrument still loading would be cut short by the preset's, which loads it again.
+    if (auto* synth = dynamic_cast<LumenaraSynthAP*> (plugin))
+        loads.waitWhile ([synth] { return synth->isLoadingInstrument() ? juce::String ("the instrument") : juce::String(); });
 
-        if (const auto now = juce::Time::getMillisecondCounter(); now >= nextReport)
-        {
-            std::cerr << "lumenara-render: still " << what << " (" << (now - started) / 1000 << " s)" << std::endl;
-            nextReport = now + progressIntervalMs;
-        }
-    }
+    auto result = juce::Result::ok();
+    LoadWaiter::runOnMessageThread ([&] { result = loadPresetForRender (*plugin, options.presetName, options.loadState != juce::File() || options.sfzFile != juce::File()); });
+    return result;
 }
 
 juce::Result OfflineRenderer::loadInstrument()
@@ -133,90 +167,44 @@ juce::Result OfflineRenderer::loadInstrument()
         return options.sfzFile == juce::File() ? juce::Result::ok()
                                                : juce::Result::fail ("--sfz needs the synthesizer, and this processor is " + processor.getName());
 
-    if (options.sfzFile != juce::File())
-        synth->loadInstrument (options.sfzFile);
-
-    // The default instrument started loading with the processor; every render plays the
-    // whole instrument from its first note.
-    waitWhile ([synth] { return synth->isLoadingInstrument(); }, "loading the instrument");
-
     if (options.sfzFile == juce::File())
         return juce::Result::ok();
 
+    // After the preset's or state's own instrument, which it replaces.
+    loads.waitUntilLoaded();
+    synth->loadInstrument (options.sfzFile);
+    loads.waitWhile ([synth] { return synth->isLoadingInstrument() ? juce::String ("the instrument") : juce::String(); });
+
     // A file that gives nothing to play leaves the instrument that played before: a render
     // of it would not be what the user asked for.
-    if (const auto loaded = synth->getLastInstrumentResult(); loaded.failed())
-        return loaded;
-
-    return juce::Result::ok();
+    return synth->getLastInstrumentResult();
 }
 
-juce::Result OfflineRenderer::saveState()
+juce::Result OfflineRenderer::setParameters()
 {
-    if (options.saveState == juce::File())
+    if (options.parameters.empty())
         return juce::Result::ok();
 
-    juce::MemoryBlock data;
-    processor.getStateInformation (data);
+    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
+    if (plugin == nullptr)
+        return juce::Result::fail (processor.getName() + " has no parameters that --param can name");
 
-    auto parent = options.saveState.getParentDirectory();
-    if (! parent.createDirectory())
-        return juce::Result::fail ("cannot create folder " + parent.getFullPathName());
-
-    juce::TemporaryFile temp (options.saveState);
-    if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot write state file " + options.saveState.getFullPathName());
-
-    // A host state names sample banks, never a loose SFZ file: say so rather than let a
-    // later --load-state play the default instrument unannounced.
-    if (options.sfzFile != juce::File())
-        std::cerr << "note: " << options.saveState.getFileName() << " does not hold " << options.sfzFile.getFileName()
-                  << "; give --sfz " << options.sfzFile.getFullPathName().quoted() << " again when loading it" << std::endl;
-
-    return juce::Result::ok();
+    // Set over whatever the state, the preset and the effects brought, and with the ranges
+    // those left, which are the ones --list-params prints after the same loads.
+    auto result = juce::Result::ok();
+    LoadWaiter::runOnMessageThread ([&] { result = applyParameters (*plugin, options.parameters); });
+    return result;
 }
 
-juce::Result OfflineRenderer::openInput (std::unique_ptr<juce::AudioFormatReader>& reader)
+juce::Result OfflineRenderer::prepare()
 {
-    if (options.inputWav == juce::File())
-        return juce::Result::ok();
+    prepared = false;
+    totalSamples = 0;
+    midi.clear();
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    reader.reset (formats.createReaderFor (options.inputWav));
-
-    if (reader == nullptr)
-        return juce::Result::fail ("not a readable audio file: " + options.inputWav.getFullPathName());
-
-    if (std::abs (reader->sampleRate - options.sampleRate) > 0.5)
-        return juce::Result::fail ("input file runs at " + juce::String (reader->sampleRate) + " Hz; render at that rate with --sample-rate");
-
-    return juce::Result::ok();
-}
-
-juce::int64 OfflineRenderer::lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input) const
-{
-    if (options.seconds > 0.0)
-        return (juce::int64) std::ceil (options.seconds * options.sampleRate);
-
-    double content = midi.getEndTime();
-    if (input != nullptr)
-        content = juce::jmax (content, (double) input->lengthInSamples / options.sampleRate);
-    if (options.toneHz > 0.0 && content <= 0.0)
-        content = 2.0;
-
-    return (juce::int64) std::ceil ((content + options.tailSeconds) * options.sampleRate);
-}
-
-juce::Result OfflineRenderer::run()
-{
-    samplesWritten = 0;
-
-    juce::MidiMessageSequence midi;
     if (options.midiFile != juce::File())
     {
-        auto r = readMidiFile (options.midiFile, midi);
-        if (r.failed())
+        if (auto r = readMidiFile (options.midiFile, midi); r.failed())
             return r;
     }
     else if (options.useDemoPhrase)
@@ -224,8 +212,10 @@ juce::Result OfflineRenderer::run()
         midi = createDemoPhrase (options.bpm);
     }
 
-    std::unique_ptr<juce::AudioFormatReader> input;
-    if (auto r = openInput (input); r.failed())
+    if (auto r = openInput(); r.failed())
+        return r;
+
+    if (auto r = checkOutputFolders(); r.failed())
         return r;
 
     if (auto r = restoreState(); r.failed())
@@ -237,33 +227,48 @@ juce::Result OfflineRenderer::run()
     if (auto r = loadInstrument(); r.failed())
         return r;
 
-    const auto totalSamples = lengthInSamples (midi, input.get());
+    // The chain effects and the parameters go in over whatever the state brought, once it is in.
+    loads.waitUntilLoaded();
+
+    if (auto r = loadChainEffects (processor, options.chainEffects, loads); r.failed())
+        return r;
+
+    if (auto r = setParameters(); r.failed())
+        return r;
+
+    loads.waitUntilLoaded();
+    totalSamples = deriveLength();
+    prepared = true;
+    return juce::Result::ok();
+}
+
+//==============================================================================
+juce::int64 OfflineRenderer::deriveLength() const
+{
+    if (options.seconds > 0.0)
+        return (juce::int64) std::ceil (options.seconds * options.sampleRate);
+
+    double content = midi.getEndTime();
+    if (input != nullptr)
+        content = juce::jmax (content, (double) inputFrames / options.sampleRate);
+    if (options.toneHz > 0.0 && content <= 0.0)
+        content = 2.0;
+
+    auto seconds = content + options.tailSeconds;
+    if (seconds > maxSeconds)
+    {
+        std::cerr << "note: the MIDI and input with the tail last " << juce::String (seconds, 1) << " s; the render stops at "
+                  << maxSeconds << " s, the longest it makes (--seconds chooses a length)" << std::endl;
+        seconds = maxSeconds;
+    }
+
+    return (juce::int64) std::ceil (seconds * options.sampleRate);
+}
+
+juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
+{
     const auto channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels(), 1);
-    const auto outChannels = juce::jmax (processor.getTotalNumOutputChannels(), 1);
-
-    options.output.getParentDirectory().createDirectory();
-    options.output.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (options.output);
-    if (! stream->openedOk())
-        return juce::Result::fail ("cannot write output file " + options.output.getFullPathName());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.sampleRate, (unsigned int) outChannels,
-                                                                          options.bitDepth, {}, 0));
-    if (writer == nullptr)
-        return juce::Result::fail ("cannot create a WAV writer for " + options.output.getFullPathName());
-    stream.release(); // the writer owns it now
-
-    RenderPlayHead playHead (options.sampleRate, options.bpm);
-    processor.setPlayHead (&playHead);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
-    processor.prepareToPlay (options.sampleRate, options.blockSize);
-
-    // A host restores a session before playing; rendering starts once the state (and the
-    // per-plugin settings) have been applied, so that every render of a state sounds the same.
-    if (auto* plugin = dynamic_cast<InternalPlugin*> (&processor))
-        waitWhile ([plugin] { return plugin->isLoading(); }, "applying the state");
+    const auto inputChannels = processor.getTotalNumInputChannels();
 
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::AudioBuffer<float> inputBlock (2, options.blockSize);
@@ -273,9 +278,8 @@ juce::Result OfflineRenderer::run()
     double tonePhase = 0.0;
     int nextEvent = 0;
 
-    // The chain effects and parameters asked for go in over whatever the state brought.
-    if (auto r = setUpHostedProcessor (processor, options); r.failed())
-        return r;
+    RenderPlayHead playHead (options.sampleRate, options.bpm);
+    processor.setPlayHead (&playHead);
 
     for (juce::int64 pos = 0; pos < totalSamples; pos += options.blockSize)
     {
@@ -295,20 +299,21 @@ juce::Result OfflineRenderer::run()
                 midiBlock.addEvent (msg, offset);
         }
 
-        if (input != nullptr && processor.getTotalNumInputChannels() > 0)
+        // Only the frames the input holds are read; after them it is silent.
+        if (const auto fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, inputFrames - pos); fromInput > 0 && inputChannels > 0)
         {
-            input->read (&inputBlock, 0, n, pos, true, true);
-            for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
-                buffer.copyFrom (c, 0, inputBlock, juce::jmin (c, 1), 0, n);
+            input->read (&inputBlock, 0, fromInput, pos, true, true);
+            for (int c = 0; c < inputChannels; ++c)
+                buffer.copyFrom (c, 0, inputBlock, juce::jmin (c, 1), 0, fromInput);
         }
 
-        if (options.toneHz > 0.0 && processor.getTotalNumInputChannels() > 0)
+        if (options.toneHz > 0.0 && inputChannels > 0)
         {
             for (int i = 0; i < n; ++i)
             {
                 const auto s = (float) (toneGain * std::sin (tonePhase));
                 tonePhase = std::fmod (tonePhase + toneStep, juce::MathConstants<double>::twoPi);
-                for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
+                for (int c = 0; c < inputChannels; ++c)
                     buffer.addSample (c, i, s);
             }
         }
@@ -318,21 +323,125 @@ juce::Result OfflineRenderer::run()
             processor.processBlock (buffer, midiBlock);
         }
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+        if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
+        {
+            processor.setPlayHead (nullptr);
             return juce::Result::fail ("write failed for " + options.output.getFullPathName());
+        }
 
         playHead.advance (n);
         samplesWritten += n;
     }
 
-    processor.releaseResources();
     processor.setPlayHead (nullptr);
-    writer.reset();
+    return juce::Result::ok();
+}
 
-    if (auto r = saveState(); r.failed())
+juce::Result OfflineRenderer::render()
+{
+    samplesWritten = 0;
+    savedPreset = juce::File();
+
+    if (! prepared)
+        return juce::Result::fail ("nothing to render: the processor was not prepared");
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    processor.prepareToPlay (options.sampleRate, options.blockSize);
+
+    // A host restores a session before playing; what preparing starts (the master's settings)
+    // is in place before the first block too.
+    loads.waitUntilLoaded();
+
+    // A device (such as /dev/null) is written as it is; a file only once it is whole.
+    std::error_code error;
+    const auto writesDevice = std::filesystem::exists (options.output.getFullPathName().toStdString(), error)
+                              && ! std::filesystem::is_regular_file (options.output.getFullPathName().toStdString(), error);
+    juce::TemporaryFile temp (options.output, juce::TemporaryFile::useHiddenFile);
+    const auto target = writesDevice ? options.output : temp.getFile();
+
+    auto result = juce::Result::ok();
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (target);
+        if (! stream->openedOk())
+            result = juce::Result::fail ("cannot write output file " + options.output.getFullPathName());
+
+        const auto outChannels = juce::jmax (processor.getTotalNumOutputChannels(), 1);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (result.wasOk() ? wav.createWriterFor (stream.get(), options.sampleRate, (unsigned int) outChannels,
+                                                                                               options.bitDepth, {}, 0)
+                                                                        : nullptr);
+        if (result.wasOk() && writer == nullptr)
+            result = juce::Result::fail ("cannot create a WAV writer for " + options.output.getFullPathName());
+
+        if (writer != nullptr)
+        {
+            stream.release(); // the writer owns it now
+            result = renderBlocks (*writer);
+        }
+    }
+
+    processor.releaseResources();
+
+    // The state and the preset are those after the render; the WAV goes in place last, so
+    // that a run that fails anywhere leaves none behind.
+    if (result.wasOk())
+        result = saveState();
+
+    if (result.wasOk())
+        result = savePreset();
+
+    if (result.wasOk() && ! writesDevice && ! temp.overwriteTargetFileWithTemporary())
+        result = juce::Result::fail ("cannot write output file " + options.output.getFullPathName());
+
+    if (result.failed())
+        samplesWritten = 0;
+
+    return result;
+}
+
+juce::Result OfflineRenderer::run()
+{
+    if (auto r = prepare(); r.failed())
         return r;
 
-    return savePreset();
+    return render();
+}
+
+//==============================================================================
+juce::Result OfflineRenderer::saveState()
+{
+    if (options.saveState == juce::File())
+        return juce::Result::ok();
+
+    juce::MemoryBlock data;
+    processor.getStateInformation (data);
+
+    juce::TemporaryFile temp (options.saveState);
+    if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot write state file " + options.saveState.getFullPathName());
+
+    // A host state names sample banks, never a loose SFZ file: say so rather than let a
+    // later --load-state play the default instrument unannounced.
+    if (options.sfzFile != juce::File())
+        std::cerr << "note: " << options.saveState.getFileName() << " does not hold " << options.sfzFile.getFileName()
+                  << "; give --sfz " << options.sfzFile.getFullPathName().quoted() << " again when loading it" << std::endl;
+
+    return juce::Result::ok();
+}
+
+juce::Result OfflineRenderer::savePreset()
+{
+    if (options.savePresetName.isEmpty())
+        return juce::Result::ok();
+
+    auto* plugin = dynamic_cast<InternalPlugin*> (&processor);
+    if (plugin == nullptr)
+        return juce::Result::fail ("--save-preset needs a processor of this plug-in");
+
+    auto result = juce::Result::ok();
+    LoadWaiter::runOnMessageThread ([&] { result = savePresetAfterRender (*plugin, options.savePresetName, savedPreset); });
+    return result;
 }
 
 } // namespace lumenara::render

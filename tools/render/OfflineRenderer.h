@@ -1,54 +1,82 @@
 #pragma once
 
+#include "LoadWaiter.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
-
 namespace lumenara::render
 {
 
-/** Drives a processor the way a DAW would, offline: restores a state, prepares it, feeds
-    MIDI and input audio block by block with a playing transport, and writes its output to
-    a WAV file. Runs on whichever thread calls run(); that thread plays the audio thread. */
+/** Drives a processor the way a DAW would, offline: restores a state, loads what the options
+    ask for, prepares it, feeds MIDI and input audio block by block with a playing transport,
+    and writes its output to a WAV file. Runs on whichever thread calls it, which plays the
+    audio thread, while the message thread keeps dispatching.
+
+    Rendering starts only once every load has finished, so that one command renders the same
+    audio every time; and a failure at any point leaves no output file behind. */
 class OfflineRenderer
 {
 public:
     OfflineRenderer (juce::AudioProcessor& processorToRender, RenderOptions optionsToUse);
 
-    /** Renders the whole job. The error text is one line naming what went wrong. */
+    /** Everything before the first block, writing nothing: reads the MIDI and the input,
+        restores the state, loads the preset, the instrument and the chain effects, waits
+        until all of that has finished, and sets the parameters. The error text is one line
+        naming what went wrong. */
+    juce::Result prepare();
+
+    /** After prepare(): renders into a hidden file beside the output, writes the state and
+        the preset asked for, and only then puts the WAV in place. */
+    juce::Result render();
+
+    /** prepare(), then render(). */
     juce::Result run();
 
-    /** Samples written by the last run. */
+    /** The samples render() writes, known after prepare(): --seconds, or the MIDI and the input
+        plus the tail, cut at maxSeconds. */
+    juce::int64 getLength() const noexcept { return totalSamples; }
+
+    /** Samples written by the last render. */
     juce::int64 getSamplesWritten() const noexcept { return samplesWritten; }
 
-    /** The preset file --save-preset wrote in the last run; no file without one. */
+    /** The preset file --save-preset wrote in the last render; no file without one. */
     juce::File getSavedPreset() const { return savedPreset; }
 
     /** Reads a MIDI file into one sequence with timestamps in seconds. */
     static juce::Result readMidiFile (const juce::File& file, juce::MidiMessageSequence& out);
 
+    /** The frames of audio an input file holds: what its header claims, but no more than the
+        file's bytes carry (a header may claim gigabytes in a file of a few kilobytes). */
+    static juce::int64 countFramesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader);
+
 private:
+    juce::Result openInput();
+    juce::Result checkOutputFolders() const;
     juce::Result restoreState();
 
     /** The preset asked for, or the processor's default one as a host's first block would
         load it, applied before the first block (message thread). */
     juce::Result loadPreset();
     juce::Result loadInstrument();
+    juce::Result setParameters();
 
-    /** Waits while busy() holds, telling stderr every few seconds what it waits for. */
-    void waitWhile (const std::function<bool()>& busy, const juce::String& what) const;
-    static constexpr juce::uint32 progressIntervalMs = 5000;
-
+    juce::Result renderBlocks (juce::AudioFormatWriter& writer);
     juce::Result saveState();
     juce::Result savePreset();
-    juce::Result openInput (std::unique_ptr<juce::AudioFormatReader>& reader);
-    juce::int64 lengthInSamples (const juce::MidiMessageSequence& midi, const juce::AudioFormatReader* input) const;
+    juce::int64 deriveLength() const;
 
     juce::AudioProcessor& processor;
     RenderOptions options;
+    LoadWaiter loads { processor };
+
+    juce::MidiMessageSequence midi;
+    std::unique_ptr<juce::AudioFormatReader> input;
+    juce::int64 inputFrames = 0;
+    juce::int64 totalSamples = 0;
+    bool prepared = false;
+
     juce::int64 samplesWritten = 0;
     juce::File savedPreset;
 };

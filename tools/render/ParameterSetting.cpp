@@ -1,16 +1,12 @@
 #include "ParameterSetting.h"
 
+#include <charconv>
+
 namespace lumenara::render
 {
 
-namespace
+namespace ParameterSettingDetail
 {
-    juce::String plainNumber (float v)
-    {
-        auto text = juce::String (v, 4).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-        return text == "-0" ? juce::String ("0") : text;
-    }
-
     /** The names --param can take, each once, in parameter order. */
     juce::StringArray parameterNames (const InternalPlugin& processor)
     {
@@ -20,36 +16,90 @@ namespace
                 names.addIfNotAlreadyThere (p->getName().quoted());
         return names;
     }
-}
 
-MidiParam* findParameter (const InternalPlugin& processor, const juce::String& name)
-{
-    for (int i = 0; i < processor.getNumParams(); ++i)
-        if (auto* p = processor.getControlParameter (i); p != nullptr && p->getName() == name)
-            return p;
-
-    for (int i = 0; i < processor.getNumParams(); ++i)
-        if (auto* p = processor.getControlParameter (i); p != nullptr && p->getId().toString() == name)
-            return p;
-
-    return nullptr;
-}
-
-juce::Result checkParameters (const InternalPlugin& processor, const std::vector<ParameterAssignment>& assignments)
-{
-    for (const auto& a : assignments)
+    MidiParam* withIdentifier (const InternalPlugin& processor, const juce::String& identifier)
     {
-        auto* p = findParameter (processor, a.name);
+        for (int i = 0; i < processor.getNumParams(); ++i)
+            if (auto* p = processor.getControlParameter (i); p != nullptr && p->getId().toString() == identifier)
+                return p;
 
-        if (p == nullptr)
-            return juce::Result::fail ("unknown parameter " + a.name.quoted() + " of " + processor.getName()
-                                       + "; known: " + parameterNames (processor).joinIntoString (", "));
+        return nullptr;
+    }
 
-        const auto& range = p->getCurrentRange();
-        if (! (a.value >= range.start && a.value <= range.end))
-            return juce::Result::fail (a.name.quoted() + " takes values from " + plainNumber (range.start) + " to "
-                                       + plainNumber (range.end) + (p->getUnits().isNotEmpty() ? " " + p->getUnits() : juce::String())
-                                       + ", not " + plainNumber (a.value));
+    bool nobodyIsNamed (const InternalPlugin& processor, const juce::String& name)
+    {
+        for (int i = 0; i < processor.getNumParams(); ++i)
+            if (auto* p = processor.getControlParameter (i); p != nullptr && p->getName() == name)
+                return false;
+
+        return true;
+    }
+
+    bool isWithinRange (MidiParam& p, double value)
+    {
+        // Compared as the float the parameter will hold, which is what the printed bounds read
+        // back as; a value too large for a float is out of every range.
+        const auto v = (float) value;
+        const auto& range = p.getCurrentRange();
+        return std::isfinite (v) && v >= range.start && v <= range.end;
+    }
+}
+
+juce::String exactNumber (float v)
+{
+    if (v == 0.0f)
+        return "0";
+
+    // The shortest text that reads back as v, without an exponent.
+    char text[64];
+    const auto written = std::to_chars (text, text + sizeof (text), v, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return juce::String (v);
+
+    return juce::String (text, (size_t) (written.ptr - text));
+}
+
+juce::Result findParameter (const InternalPlugin& processor, const juce::String& name, MidiParam*& found)
+{
+    found = ParameterSettingDetail::withIdentifier (processor, name);
+    if (found != nullptr)
+        return juce::Result::ok();
+
+    juce::StringArray sharing;
+    for (int i = 0; i < processor.getNumParams(); ++i)
+    {
+        if (auto* p = processor.getControlParameter (i); p != nullptr && p->getName() == name)
+        {
+            found = found == nullptr ? p : found;
+            sharing.add (p->getId().toString().quoted());
+        }
+    }
+
+    if (sharing.size() == 1)
+        return juce::Result::ok();
+
+    found = nullptr;
+
+    if (sharing.isEmpty())
+        return juce::Result::fail ("unknown parameter " + name.quoted() + " of " + processor.getName() + "; known: "
+                                   + ParameterSettingDetail::parameterNames (processor).joinIntoString (", ") + " (see --list-params for their IDs)");
+
+    return juce::Result::fail (juce::String (sharing.size()) + " parameters of " + processor.getName() + " are named " + name.quoted()
+                               + "; name one by its ID: " + sharing.joinIntoString (" or "));
+}
+
+juce::Result resolveParameterNames (const InternalPlugin& processor, std::vector<ParameterAssignment>& assignments,
+                                    bool namesMayComeWithLoads)
+{
+    for (auto& a : assignments)
+    {
+        MidiParam* p = nullptr;
+        const auto found = findParameter (processor, a.name, p);
+
+        if (found.wasOk())
+            a.identifier = p->getId().toString();
+        else if (! (namesMayComeWithLoads && ParameterSettingDetail::nobodyIsNamed (processor, a.name)))
+            return found;
     }
 
     return juce::Result::ok();
@@ -57,11 +107,31 @@ juce::Result checkParameters (const InternalPlugin& processor, const std::vector
 
 juce::Result applyParameters (InternalPlugin& processor, const std::vector<ParameterAssignment>& assignments)
 {
-    if (auto r = checkParameters (processor, assignments); r.failed())
-        return r;
+    std::vector<MidiParam*> targets;
 
     for (const auto& a : assignments)
-        findParameter (processor, a.name)->setParamValue (a.value);
+    {
+        MidiParam* p = a.identifier.isNotEmpty() ? ParameterSettingDetail::withIdentifier (processor, a.identifier) : nullptr;
+        if (p == nullptr)
+            if (auto r = findParameter (processor, a.name, p); r.failed())
+                return r;
+
+        if (! ParameterSettingDetail::isWithinRange (*p, a.value))
+        {
+            // A macro named before its effect loaded has taken the name of the effect's control.
+            const auto renamed = p->getName() != a.name && p->getId().toString() != a.name ? " (now " + p->getName().quoted() + ")"
+                                                                                           : juce::String();
+            const auto& range = p->getCurrentRange();
+            return juce::Result::fail (a.name.quoted() + renamed + " takes values from " + exactNumber (range.start) + " to "
+                                       + exactNumber (range.end) + (p->getUnits().isNotEmpty() ? " " + p->getUnits() : juce::String())
+                                       + ", not " + (a.text.isNotEmpty() ? a.text : juce::String (a.value)));
+        }
+
+        targets.push_back (p);
+    }
+
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i]->setParamValue ((float) assignments[i].value);
 
     return juce::Result::ok();
 }
@@ -77,8 +147,8 @@ juce::String describeParameters (const InternalPlugin& processor)
             continue;
 
         const auto& range = p->getCurrentRange();
-        text << i << '\t' << p->getName() << '\t' << plainNumber (range.start) << " to " << plainNumber (range.end)
-             << '\t' << p->getUnits() << '\t' << plainNumber (p->getParamValue()) << '\n';
+        text << i << '\t' << p->getId().toString() << '\t' << p->getName() << '\t' << exactNumber (range.start) << " to "
+             << exactNumber (range.end) << '\t' << p->getUnits() << '\t' << exactNumber (p->getParamValue()) << '\n';
     }
 
     return text;

@@ -1,5 +1,6 @@
 #include "PresetHosting.h"
 
+#include "presets/PresetFolders.h"
 #include "presets/ToProperName.h"
 
 namespace lumenara::render
@@ -28,6 +29,22 @@ juce::Result checkPresetName (InternalPlugin& processor, const juce::String& nam
     const auto& known = processor.presetNames;
     return juce::Result::fail ("no preset " + name.quoted() + " for " + processor.getName() + "; "
                                + (known.isEmpty() ? juce::String ("it has none") : "known presets: " + known.joinIntoString (", ")));
+}
+
+juce::Result checkPresetNameToSave (InternalPlugin& processor, const juce::String& rawName)
+{
+    // What saveCurrentPresetAs() requires of a name, and the folder it writes into.
+    const auto name = toProperName (rawName).trim();
+    if (name.isEmpty() || PresetFolders::toFileSafe (name) != name)
+        return juce::Result::fail (rawName.quoted() + " cannot name a preset: a preset name has at most 128 characters, not all of them blanks, "
+                                   "and none of " + juce::String ("\"#@,;:<>*^|?\\/") + "; nothing was rendered");
+
+    const auto folder = PresetFolders::getUserPresetFile (processor.getName(), PresetFolders::userPack, name).getParentDirectory();
+    if (! folder.createDirectory() || ! folder.hasWriteAccess())
+        return juce::Result::fail ("the preset " + name.quoted() + " cannot be saved: the folder " + folder.getFullPathName()
+                                   + " cannot be written; nothing was rendered");
+
+    return juce::Result::ok();
 }
 
 juce::Result loadPresetForRender (InternalPlugin& processor, const juce::String& name, bool stateOrInstrumentGiven)

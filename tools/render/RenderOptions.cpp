@@ -3,29 +3,63 @@
 namespace lumenara::render
 {
 
-namespace
+bool parseNumber (const juce::String& text, double& out)
 {
-    bool parseNumber (const juce::String& text, double& out)
+    const auto t = text.trim();
+    auto* c = t.toRawUTF8();
+
+    const auto digits = [&c]
     {
-        auto t = text.trim();
-        if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
-            return false;
-        out = t.getDoubleValue();
-        return std::isfinite (out);
+        int n = 0;
+        for (; *c >= '0' && *c <= '9'; ++c)
+            ++n;
+        return n;
+    };
+
+    if (*c == '+' || *c == '-')
+        ++c;
+
+    auto mantissaDigits = digits();
+    if (*c == '.')
+    {
+        ++c;
+        mantissaDigits += digits();
     }
+
+    if (mantissaDigits == 0)
+        return false;
+
+    if (*c == 'e' || *c == 'E')
+    {
+        ++c;
+        if (*c == '+' || *c == '-')
+            ++c;
+        if (digits() == 0)
+            return false;
+    }
+
+    if (*c != 0)
+        return false;
+
+    // JUCE reads numbers the same whatever the locale; one too large becomes infinite, which
+    // every range check below refuses.
+    out = t.getDoubleValue();
+    return ! std::isnan (out);
 }
 
 juce::String renderUsage()
 {
     return "Usage: lumenara-render [options] -o OUT.wav\n"
            "Loads Lumenara Synth through its plug-in entry and renders offline, block by block.\n"
+           "Rendering starts once everything asked for has loaded, so a command renders the same audio every time.\n"
            "\n"
-           "  -o, --output FILE       WAV file to write (required)\n"
+           "  -o, --output FILE       WAV file to write (required); nothing is written when the render fails\n"
            "  --sfz FILE              SFZ instrument to play (default: the built-in \"Clean Grand\")\n"
-           "  --midi FILE             MIDI file to play (default: the built-in demo phrase)\n"
+           "  --midi FILE             MIDI file to play (default: the built-in demo phrase, unless --input or --tone is given)\n"
            "  --no-midi               play no MIDI at all\n"
-           "  --input FILE            WAV file fed to the plug-in's input\n"
-           "  --tone HZ               feed a sine of HZ to the input (with --tone-gain DB, default -12)\n"
+           "  --input FILE            audio file fed to the plug-in's input; without --midi no MIDI is played\n"
+           "  --tone HZ               feed a sine of HZ to the input (with --tone-gain DB, default -12); without --midi\n"
+           "                          no MIDI is played\n"
            "  --load-state FILE       restore a saved host state before rendering\n"
            "  --save-state FILE       write the host state after rendering (an instrument opened with\n"
            "                          --sfz is not part of it: give --sfz again with --load-state)\n"
@@ -33,17 +67,28 @@ juce::String renderUsage()
            "  --save-preset NAME      save the state after rendering as the user preset NAME\n"
            "  --sample-rate HZ        default 48000\n"
            "  --block-size N          default 512\n"
-           "  --seconds S             length to render (default: the MIDI or input length plus the tail)\n"
-           "  --tail S                seconds rendered after the last event (default 2)\n"
+           "  --seconds S             length to render, at most 3600\n"
+           "  --tail S                seconds rendered after the MIDI and the input end (default 2)\n"
            "  --bpm B                 tempo of the transport (default 120)\n"
            "  --bits N                16, 24 or 32 (default 24)\n"
            "  --processor NAME        host the internal effect NAME instead of the synthesizer\n"
            "  --effect NAME           load the internal effect NAME into the next free effect slot (repeatable)\n"
-           "  --param NAME=VALUE      set a parameter of the hosted processor, in its own units (repeatable)\n"
+           "  --param NAME=VALUE      set a parameter of the hosted processor to VALUE in its own units (repeatable);\n"
+           "                          NAME is its ID, or its name when no other parameter has that name\n"
            "  --list-effects          print every internal effect as TYPE<TAB>NAME and exit\n"
-           "  --list-params           print the hosted processor's parameters and exit\n"
+           "  --list-params           print the hosted processor's parameters as they are after the loads asked for\n"
+           "                          (--effect, --preset, --load-state, --param), one a line as\n"
+           "                          INDEX<TAB>ID<TAB>NAME<TAB>MIN to MAX<TAB>UNITS<TAB>VALUE, and exit;\n"
+           "                          --param takes every value from MIN to MAX as printed\n"
            "  --list-presets          print the hosted processor's presets as PACK<TAB>NAME and exit\n"
-           "  -h, --help              this text\n";
+           "  -h, --help              this text\n"
+           "\n"
+           "Length: --seconds when given; otherwise the MIDI (or the demo phrase) or the input, whichever ends\n"
+           "later, plus the tail (a tone alone lasts 2 s). A derived length longer than 3600 s is cut to 3600 s,\n"
+           "with a note on stderr; an audio file is as long as the audio data it holds, whatever its header claims.\n"
+           "\n"
+           "Exit status: 0 when the job was done; 2 when the options are refused before anything is loaded;\n"
+           "1 when the job fails later (a value out of the range the loads left, a damaged file, a failed write).\n";
 }
 
 ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File& cwd)
@@ -116,19 +161,23 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         else if (flag == "--param")
         {
             juce::String text;
-            if (! value (text) || ! text.containsChar ('=') || text.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty()
-                || ! parseNumber (text.fromFirstOccurrenceOf ("=", false, false), n))
-                return fail ("--param needs NAME=VALUE with a number, as in --param \"Bits=8\"");
-            o.parameters.push_back ({ text.upToFirstOccurrenceOf ("=", false, false).trim(), (float) n });
+            if (! value (text) || ! text.containsChar ('=') || text.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+                return fail ("--param needs NAME=VALUE, as in --param \"Bits=8\"");
+
+            const auto name = text.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto valueText = text.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (! parseNumber (valueText, n))
+                return fail ("--param " + name.quoted() + " needs a number, not " + valueText.quoted() + " (as in --param \"Bits=8\")");
+            o.parameters.push_back ({ name, n, valueText, {} });
         }
         else if (flag == "--tone")
         {
-            if (! number (n) || n <= 0.0) return fail ("--tone needs a frequency above 0 Hz");
+            if (! number (n) || n <= 0.0 || ! std::isfinite (n)) return fail ("--tone needs a frequency above 0 Hz, below half the sample rate");
             o.toneHz = n;
         }
         else if (flag == "--tone-gain")
         {
-            if (! number (n) || n > 0.0) return fail ("--tone-gain needs a level in dB at or below 0");
+            if (! number (n) || n > 0.0 || ! std::isfinite (n)) return fail ("--tone-gain needs a level in dB at or below 0");
             o.toneGainDb = n;
         }
         else if (flag == "--sample-rate")
@@ -143,7 +192,7 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         }
         else if (flag == "--seconds")
         {
-            if (! number (n) || n <= 0.0 || n > 3600.0) return fail ("--seconds needs a length above 0 and at most 3600");
+            if (! number (n) || n <= 0.0 || n > maxSeconds) return fail ("--seconds needs a length above 0 and at most 3600");
             o.seconds = n;
         }
         else if (flag == "--tail")
@@ -169,6 +218,13 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
 
     if (o.showHelp || o.listEffects)
         return r;
+
+    if (o.toneHz >= o.sampleRate / 2.0)
+        return fail ("--tone needs a frequency above 0 Hz, below half the sample rate");
+
+    // Audio fed in is what a render without MIDI is for.
+    if (o.midiFile == juce::File() && (o.inputWav != juce::File() || o.toneHz > 0.0))
+        o.useDemoPhrase = false;
 
     if (o.processorName.isNotEmpty() && o.sfzFile != juce::File())
         return fail ("--sfz needs the synthesizer, which --processor replaces");

@@ -7,11 +7,13 @@
 namespace lumenara::render
 {
 
-/** A parameter of the hosted processor set by name to a plain value in its own units. */
+/** A parameter of the hosted processor set to a plain value in its own units. */
 struct ParameterAssignment
 {
-    juce::String name;
-    float value = 0.0f;
+    juce::String name;        // as given: an identifier, or a name no other parameter shares
+    double value = 0.0;
+    juce::String text;        // the value as given, for messages
+    juce::String identifier;  // the parameter it named before anything was loaded; empty until known
 };
 
 /** What one run of the offline renderer was asked to do. */
@@ -23,8 +25,8 @@ struct RenderOptions
     int bitDepth = 24;
 
     juce::File sfzFile;           // SFZ instrument the synthesizer plays; empty: its default instrument
-    juce::File midiFile;          // MIDI to play; empty means the built-in demo phrase
-    bool useDemoPhrase = true;
+    juce::File midiFile;          // MIDI to play
+    bool useDemoPhrase = true;    // without --midi, --no-midi, --input or --tone: the built-in phrase
     juce::File inputWav;          // optional audio fed to the processor's input
     double toneHz = 0.0;          // > 0: a sine of this frequency is fed as input
     double toneGainDb = -12.0;
@@ -34,7 +36,7 @@ struct RenderOptions
     juce::String savePresetName;  // the state after rendering saved as a user preset
     juce::File output;
 
-    double seconds = 0.0;         // 0: the length of the MIDI or input plus the tail
+    double seconds = 0.0;         // 0: the length of the MIDI or input plus the tail, at most maxSeconds
     double tailSeconds = 2.0;
     double bpm = 120.0;
 
@@ -47,6 +49,14 @@ struct RenderOptions
     bool listParameters = false;
     bool listPresets = false;
 };
+
+/** The longest render, asked for with --seconds or derived from the MIDI and input. */
+inline constexpr double maxSeconds = 3600.0;
+
+/** Reads a whole decimal number ("12", "-0.5", "1e3"): digits, at most a sign, a point and an
+    exponent with digits of its own, nothing else. "e", "-", "." and "1e" are not numbers;
+    a number too large for a double is. */
+bool parseNumber (const juce::String& text, double& out);
 
 /** Parses the command line (without the program name). On failure the error names
     the offending flag or value in one line. */

@@ -1,6 +1,9 @@
 // lumenara-render: the offline host. Loads the plug-in through its entry point (or hosts one of
 // its internal effects instead) and renders MIDI and audio to a WAV file, with the message
 // thread running as in a real host.
+//
+// Exit status: 0 when the job was done, 2 for options refused before anything was loaded,
+// 1 for a job that failed later. A failed job leaves no output file.
 
 #include "EffectHosting.h"
 #include "OfflineRenderer.h"
@@ -11,25 +14,49 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
-namespace
+namespace RenderMain
 {
-    /** Plays the host's audio thread while the main thread runs the message loop. */
+    /** Plays the host's audio thread while the main thread runs the message loop: prepares the
+        job, then renders it, or only lists the parameters as the job's loads left them. */
     class RenderThread final : public juce::Thread
     {
     public:
-        RenderThread (lumenara::render::OfflineRenderer& r) : juce::Thread ("lumenara-render audio"), renderer (r) {}
+        RenderThread (lumenara::render::OfflineRenderer& r, juce::AudioProcessor& p, bool listOnly)
+            : juce::Thread ("lumenara-render audio"), renderer (r), processor (p), listParameters (listOnly) {}
 
         void run() override
         {
-            result = renderer.run();
+            result = renderer.prepare();
+
+            if (result.wasOk() && listParameters)
+            {
+                if (auto* plugin = dynamic_cast<InternalPlugin*> (&processor))
+                    lumenara::render::LoadWaiter::runOnMessageThread ([&] { listing = lumenara::render::describeParameters (*plugin); });
+            }
+            else if (result.wasOk())
+            {
+                result = renderer.render();
+            }
+
             juce::MessageManager::callAsync ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         }
 
         juce::Result result { juce::Result::ok() };
+        juce::String listing;
 
     private:
         lumenara::render::OfflineRenderer& renderer;
+        juce::AudioProcessor& processor;
+        const bool listParameters;
     };
+
+    /** Whether loading can give the processor parameter names it does not have yet: effects
+        loaded into its chain rename its effect macros, and so may a state or preset. */
+    bool namesMayComeWithLoads (InternalPlugin& plugin, const lumenara::render::RenderOptions& options)
+    {
+        return ! options.chainEffects.isEmpty() || options.presetName.isNotEmpty() || options.loadState != juce::File()
+            || (plugin.loadsDefaultPreset && plugin.getPresetFile (plugin.defaultPresetName).existsAsFile());
+    }
 }
 
 int main (int argc, char* argv[])
@@ -53,7 +80,7 @@ int main (int argc, char* argv[])
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const auto& options = parsed.options;
+    auto options = parsed.options;
 
     if (options.listEffects)
     {
@@ -83,7 +110,7 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    // Every name is checked before anything is rendered.
+    // Every name is checked before anything is loaded or rendered.
     for (const auto& name : options.chainEffects)
     {
         lumenara::render::InternalEffectEntry effect;
@@ -93,15 +120,9 @@ int main (int argc, char* argv[])
 
     if (auto* plugin = dynamic_cast<InternalPlugin*> (processor.get()))
     {
-        if (auto r = lumenara::render::checkParameters (*plugin, options.parameters); r.failed())
+        if (auto r = lumenara::render::resolveParameterNames (*plugin, options.parameters, RenderMain::namesMayComeWithLoads (*plugin, options));
+            r.failed())
             return refuse (r);
-
-        if (options.listParameters)
-        {
-            lumenara::render::applyParameters (*plugin, options.parameters);
-            std::cout << lumenara::render::describeParameters (*plugin);
-            return 0;
-        }
 
         if (options.listPresets)
         {
@@ -109,14 +130,17 @@ int main (int argc, char* argv[])
             return 0;
         }
 
-        // A name that is not there is refused before anything is rendered.
         if (options.presetName.isNotEmpty())
             if (auto r = lumenara::render::checkPresetName (*plugin, options.presetName); r.failed())
                 return refuse (r);
+
+        if (options.savePresetName.isNotEmpty() && ! options.listParameters)
+            if (auto r = lumenara::render::checkPresetNameToSave (*plugin, options.savePresetName); r.failed())
+                return refuse (r);
     }
 
-    lumenara::render::OfflineRenderer renderer (*processor, parsed.options);
-    RenderThread thread (renderer);
+    lumenara::render::OfflineRenderer renderer (*processor, options);
+    RenderMain::RenderThread thread (renderer, *processor, options.listParameters);
     thread.startThread();
     juce::MessageManager::getInstance()->runDispatchLoop();
     thread.waitForThreadToExit (-1);
@@ -129,12 +153,18 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    std::cout << "wrote " << parsed.options.output.getFullPathName() << " ("
-              << juce::String ((double) renderer.getSamplesWritten() / parsed.options.sampleRate, 2) << " s at "
-              << parsed.options.sampleRate << " Hz)" << std::endl;
+    if (options.listParameters)
+    {
+        std::cout << thread.listing;
+        return 0;
+    }
+
+    std::cout << "wrote " << options.output.getFullPathName() << " ("
+              << juce::String ((double) renderer.getSamplesWritten() / options.sampleRate, 2) << " s at "
+              << options.sampleRate << " Hz)" << std::endl;
 
     if (renderer.getSavedPreset() != juce::File())
-        std::cout << "saved the preset " << parsed.options.savePresetName.quoted() << " as "
+        std::cout << "saved the preset " << options.savePresetName.quoted() << " as "
                   << renderer.getSavedPreset().getFullPathName() << std::endl;
     return 0;
 }

@@ -6,7 +6,7 @@
 
 namespace
 {
-    const juce::Identifier filterSceneId { "filter" };
+    const juce::Identifier filterChildId { "filter" };
     const juce::Identifier stereoSeedId { "stereoSeed" };
 
     constexpr int displayDecimation = 10;
@@ -295,7 +295,7 @@ void BitCrusherProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
 //==============================================================================
 void BitCrusherProcessor::saveScene (juce::ValueTree tree)
 {
-    auto child = tree.getOrCreateChildWithName (filterSceneId, nullptr);
+    auto child = tree.getOrCreateChildWithName (filterChildId, nullptr);
     filter.saveToTree (child);
 
     // The widener's phases, so that a restored session spreads exactly as the saved one did.
@@ -304,7 +304,7 @@ void BitCrusherProcessor::saveScene (juce::ValueTree tree)
 
 void BitCrusherProcessor::loadScene (juce::ValueTree tree)
 {
-    auto child = tree.getOrCreateChildWithName (filterSceneId, nullptr);
+    auto child = tree.getOrCreateChildWithName (filterChildId, nullptr);
     filter.loadFromTree (child);
 
     if (tree.hasProperty (stereoSeedId))

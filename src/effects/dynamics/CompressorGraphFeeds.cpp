@@ -3,15 +3,6 @@
 
 namespace
 {
-    float decibels (float x) noexcept
-    {
-        return x > 0.0f ? juce::jmax (20.0f * std::log10 (x), -100.0f) : -100.0f;
-    }
-
-    void push (LockFreeQueue& queue, float value) noexcept
-    {
-        queue.writeTo (&value, 1);
-    }
 }
 
 bool CompressorGraphFeeds::isRead() const noexcept
@@ -37,13 +28,13 @@ void CompressorGraphFeeds::startBlock (double sampleRate, float historyRate, boo
 
 void CompressorGraphFeeds::pushHolds() noexcept
 {
-    push (*detectorLevelQueue, juce::jlimit (-60.0f, 0.0f, decibels (levelHold)));
-    push (*detectorOutQueue, juce::jlimit (-60.0f, 0.0f, decibels (outHold)));
-    push (*gainReductionQueue, juce::jlimit (-60.0f, 60.0f, decibels (gainHold)));
+    detectorLevelQueue->push (juce::jlimit (-60.0f, 0.0f, juce::Decibels::gainToDecibels (levelHold)));
+    detectorOutQueue->push (juce::jlimit (-60.0f, 0.0f, juce::Decibels::gainToDecibels (outHold)));
+    gainReductionQueue->push (juce::jlimit (-60.0f, 60.0f, juce::Decibels::gainToDecibels (gainHold)));
 }
 
 void CompressorGraphFeeds::pushEnvelope (float envelope, float gain) noexcept
 {
-    push (*envelopeQueue, envelope);
-    push (*envelopeOutQueue, envelope * gain);
+    envelopeQueue->push (envelope);
+    envelopeOutQueue->push (envelope * gain);
 }

@@ -14,10 +14,6 @@ namespace
         return juce::jlimit (-60.0f, 20.0f, dB);
     }
 
-    void push (LockFreeQueue& queue, float value) noexcept
-    {
-        queue.writeTo (&value, 1);
-    }
 }
 
 bool CompressorLevelHistory::isRead() const noexcept
@@ -47,8 +43,8 @@ void CompressorLevelHistory::process (const float* const* input, const float* co
 
         if (counter == 0)
         {
-            push (*inputLevelQueue, limitedDecibels (std::sqrt (in)));
-            push (*outputLevelQueue, limitedDecibels (std::sqrt (out)));
+            inputLevelQueue->push (limitedDecibels (std::sqrt (in)));
+            outputLevelQueue->push (limitedDecibels (std::sqrt (out)));
         }
 
         counter = counter + 1 < step ? counter + 1 : 0;

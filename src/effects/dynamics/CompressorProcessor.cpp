@@ -1,6 +1,7 @@
 #include "CompressorProcessor.h"
 
 #include "dsp/AutoFilterControls.h"
+#include "dsp/BlockRms.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -11,30 +12,6 @@ namespace
     const juce::Identifier sideCompByKey ("sideCompBy");
     const juce::Identifier midSideKey ("useMidSideMode");
     const juce::Identifier detectorEQKey ("detectorEQ");
-
-    float decibelsToGain (float dB) noexcept
-    {
-        return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-    }
-
-    float decibels (float x) noexcept
-    {
-        return x > 0.0f ? juce::jmax (20.0f * std::log10 (x), -100.0f) : -100.0f;
-    }
-
-    /** RMS of the first numSamples of a channel, summed in double precision. */
-    float rmsOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept
-    {
-        if (numSamples <= 0 || channel >= buffer.getNumChannels() || buffer.hasBeenCleared())
-            return 0.0f;
-
-        double sum = 0.0;
-        const auto* x = buffer.getReadPointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            sum += (double) x[i] * (double) x[i];
-
-        return (float) std::sqrt (sum / numSamples);
-    }
 
     void fit (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     {
@@ -175,7 +152,7 @@ CompressorCurve CompressorProcessor::currentCurve() const noexcept
 
 float CompressorProcessor::getGainTargetFor (float level) const noexcept
 {
-    return currentCurve().gainChange (decibels (level));
+    return currentCurve().gainChange (juce::Decibels::gainToDecibels (level));
 }
 
 void CompressorProcessor::parameterValueChanged (int index, float value)
@@ -244,8 +221,8 @@ void CompressorProcessor::processChunk (juce::AudioBuffer<float>& block, int off
         return;
     }
 
-    const auto preGain = decibelsToGain (param (preGainIndex).getParamValue());
-    const auto delayedInputRms = rmsOf (delayedInput, 0, n);
+    const auto preGain = juce::Decibels::decibelsToGain (param (preGainIndex).getParamValue());
+    const auto delayedInputRms = blockRms (delayedInput, 0, n);
     const auto position = sharedData->playHead.getPosition();
     const auto transportPlays = position.hasValue() && position->getIsPlaying();
 
@@ -403,13 +380,13 @@ void CompressorProcessor::applyMakeup (juce::AudioBuffer<float>& block, float de
     {
         // Half the level lost (in dB), measured against the input as delayed, which is what
         // the output block holds; a silent block tells nothing, and the target stays.
-        const auto outputRms = rmsOf (block, 0, n);
+        const auto outputRms = blockRms (block, 0, n);
         if (outputRms > 0.0f && delayedInputRms > 0.0f)
             makeupSmoother.setTargetValue (std::sqrt (delayedInputRms / outputRms));
     }
     else
     {
-        const auto target = decibelsToGain (param (postGainIndex).getParamValue());
+        const auto target = juce::Decibels::decibelsToGain (param (postGainIndex).getParamValue());
         if (target != makeupSmoother.getTargetValue())
             makeupSmoother.setTargetValue (target);
     }

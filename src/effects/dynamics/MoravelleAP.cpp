@@ -6,8 +6,8 @@
 
 namespace
 {
-    const juce::Identifier midCompByKey ("midCompBy"), sideCompByKey ("sideCompBy"),
-                           midSideKey ("useMidSideMode"), bandOnlyKey ("bandOnly"),
+    const juce::Identifier midCompByField ("midCompBy"), sideCompByField ("sideCompBy"),
+                           midSideField ("useMidSideMode"), bandOnlyKey ("bandOnly"),
                            bankBKey ("bankB"), morphEnabledKey ("morphEnabled");
 
     const juce::Identifier activeKey ("active"), curveXKey ("curve_x"), curveYKey ("curve_y"), curveTypeKey ("curveType");
@@ -15,14 +15,14 @@ namespace
     juce::String countKey (int bank)            { return bank == MoravelleAP::bankB ? "numCntlPointsB" : "numCntlPoints"; }
     juce::String nodeKey (int bank, int index)  { return (bank == MoravelleAP::bankB ? "cntlB" : "cntl") + juce::String (index); }
 
-    MidiParam* ranged (MidiParam* p, const juce::String& units, float value)
+    MidiParam* withUnits (MidiParam* p, const juce::String& units, float value)
     {
         p->setUnits (units);
         p->setParamValue (value);
         return p;
     }
 
-    MidiParam* toggle (MidiParam* p, const juce::String& shownAs, float defaultPosition, juce::Colour colour)
+    MidiParam* asToggle (MidiParam* p, const juce::String& shownAs, float defaultPosition, juce::Colour colour)
     {
         p->getParam()->setIntegerOnly (true);
         p->midiTriggerMode = MidiParam::toggle;
@@ -41,7 +41,7 @@ namespace
     }
 
     /** The curve through node i to node j at the normalised input x (between the two). */
-    float segmentValue (const MoravelleAP::ControlNode& from, const MoravelleAP::ControlNode& to, float x) noexcept
+    float curveBetween (const MoravelleAP::ControlNode& from, const MoravelleAP::ControlNode& to, float x) noexcept
     {
         const auto inFrom = from.in_dB.getParamValueProp(), inTo = to.in_dB.getParamValueProp();
         const auto outFrom = from.out_dB.getParamValueProp(), outTo = to.out_dB.getParamValueProp();
@@ -117,37 +117,37 @@ MoravelleAP::MoravelleAP()
 
     const auto linear = [] (float lo, float hi) { return juce::NormalisableRange<float> (lo, hi); };
 
-    ranged (addParam ("PreGain", linear (-60.0f, 12.0f)), "dB", 0.0f)->setDefaultValue (0.5f, true);
+    withUnits (addParam ("PreGain", linear (-60.0f, 12.0f)), "dB", 0.0f)->setDefaultValue (0.5f, true);
 
     for (const auto& [name, hz] : { std::pair { "Lo Crossover", 20.0f }, std::pair { "Hi Crossover", 20000.0f } })
     {
-        auto* crossover = ranged (addParam (name, SpectrumRange::frequencyRange()), "Hz", hz);
+        auto* crossover = withUnits (addParam (name, SpectrumRange::frequencyRange()), "Hz", hz);
         crossover->setDefaultValue (hz, false);
     }
 
-    ranged (addParam ("Morph", linear (0.0f, 100.0f)), "%", 0.0f);
-    ranged (addParam ("Drive", linear (-48.0f, 48.0f)), "dB", 0.0f)->setDefaultValue (0.5f, true);
+    withUnits (addParam ("Morph", linear (0.0f, 100.0f)), "%", 0.0f);
+    withUnits (addParam ("Drive", linear (-48.0f, 48.0f)), "dB", 0.0f)->setDefaultValue (0.5f, true);
 
     auto* attack = addParam ("Attack", linear (0.0f, 400.0f));
     attack->setSkewFactor (0.1);
-    ranged (attack, "ms", 1.0f);
+    withUnits (attack, "ms", 1.0f);
 
     auto* release = addParam ("Release", linear (0.0f, 5000.0f));
     release->setSkewFactorFromMidPoint (50.0);
-    ranged (release, "ms", 10.0f)->setDefaultValue (50.0f, false);
+    withUnits (release, "ms", 10.0f)->setDefaultValue (50.0f, false);
 
     auto* smooth = addParam ("Smooth", linear (0.0f, 10.0f));
     smooth->setSkewFactorFromMidPoint (1.0);
-    ranged (smooth, "ms", 1.0f);
+    withUnits (smooth, "ms", 1.0f);
 
     auto* postGain = addParam ("PostGain", linear (-80.0f, 24.0f));
     postGain->setSkewFactorFromMidPoint (0.0);
-    ranged (postGain, "dB", 0.0f)->setDefaultValue (0.0f, false);
+    withUnits (postGain, "dB", 0.0f)->setDefaultValue (0.0f, false);
     postGain->setName ("Post");
 
-    toggle (addParam ("AutoMakeup", SpectrumRange::switchRange()), "Auto", 0.0f, juce::Colour (0xff0000cd));
-    toggle (addParam ("AutoRelease", SpectrumRange::switchRange()), "Auto", 0.0f, juce::Colour (0xff0000cd));
-    toggle (addParam ("Use Peak", SpectrumRange::switchRange()), "Peak", 1.0f, juce::Colour (0xffcd853f));
+    asToggle (addParam ("AutoMakeup", SpectrumRange::switchRange()), "Auto", 0.0f, juce::Colour (0xff0000cd));
+    asToggle (addParam ("AutoRelease", SpectrumRange::switchRange()), "Auto", 0.0f, juce::Colour (0xff0000cd));
+    asToggle (addParam ("Use Peak", SpectrumRange::switchRange()), "Peak", 1.0f, juce::Colour (0xffcd853f));
 
     // The morph switch starts off: "bankB" picks the bank until the editor switches it on.
     param (morphIndex).setEnabled (false);
@@ -278,7 +278,7 @@ float MoravelleAP::getValueAt (float x, int bank)
     // The search expects ascending inputs; the segment ends at the first node above x.
     for (int j = 1; j < nodes.size(); ++j)
         if (nodes[j]->in_dB.getParamValueProp() > x)
-            return segmentValue (*nodes[j - 1], *nodes[j], x);
+            return curveBetween (*nodes[j - 1], *nodes[j], x);
 
     return last->out_dB.getParamValueProp();
 }
@@ -307,9 +307,9 @@ float MoravelleAP::getGainResponse (int bank, int index) const noexcept
 //==============================================================================
 void MoravelleAP::saveScene (juce::ValueTree tree)
 {
-    tree.setProperty (midCompByKey, midCompBy.load(), nullptr);
-    tree.setProperty (sideCompByKey, sideCompBy.load(), nullptr);
-    tree.setProperty (midSideKey, useMidSideMode.load(), nullptr);
+    tree.setProperty (midCompByField, midCompBy.load(), nullptr);
+    tree.setProperty (sideCompByField, sideCompBy.load(), nullptr);
+    tree.setProperty (midSideField, useMidSideMode.load(), nullptr);
     tree.setProperty (bandOnlyKey, bandOnly.load(), nullptr);
 
     for (const auto bank : { bankA, bankB })
@@ -327,9 +327,9 @@ void MoravelleAP::saveScene (juce::ValueTree tree)
 
 void MoravelleAP::loadScene (juce::ValueTree tree)
 {
-    midCompBy = (int) tree.getProperty (midCompByKey, 0);
-    sideCompBy = (int) tree.getProperty (sideCompByKey, 0);
-    useMidSideMode = (bool) tree.getProperty (midSideKey, false);
+    midCompBy = (int) tree.getProperty (midCompByField, 0);
+    sideCompBy = (int) tree.getProperty (sideCompByField, 0);
+    useMidSideMode = (bool) tree.getProperty (midSideField, false);
     bandOnly = (bool) tree.getProperty (bandOnlyKey, false);
 
     for (const auto bank : { bankA, bankB })

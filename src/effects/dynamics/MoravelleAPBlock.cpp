@@ -2,42 +2,16 @@
 
 #include "MoravelleAP.h"
 
+#include "dsp/BlockRms.h"
+
 namespace
 {
-    float decibels (float x) noexcept
-    {
-        return x > 0.0f ? juce::jmax (20.0f * std::log10 (x), -100.0f) : -100.0f;
-    }
-
-    float gainOf (float dB) noexcept
-    {
-        return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-    }
-
-    /** RMS of a channel over n samples, summed in double precision; 0 when there is none. */
-    float rmsOf (const juce::AudioBuffer<float>& buffer, int channel, int n) noexcept
-    {
-        if (n <= 0 || channel >= buffer.getNumChannels() || buffer.hasBeenCleared())
-            return 0.0f;
-
-        double sum = 0.0;
-        const auto* x = buffer.getReadPointer (channel);
-        for (int i = 0; i < n; ++i)
-            sum += (double) x[i] * (double) x[i];
-
-        return (float) std::sqrt (sum / n);
-    }
-
     /** exp(k × 1000 / ms); a time of 0 follows at once. */
-    float coefficientFor (double k, float ms) noexcept
+    float detectorCoefficient (double k, float ms) noexcept
     {
         return ms > 0.0f ? (float) std::exp (k * 1000.0 / ms) : 0.0f;
     }
 
-    void push (LockFreeQueue& queue, float value) noexcept
-    {
-        queue.writeTo (&value, 1);
-    }
 
     constexpr float lowestHistoryRate = 20.0f, highestHistoryRate = 2000.0f;
 }
@@ -124,18 +98,18 @@ void MoravelleAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce:
         rebuildFilters();
     }
 
-    inputGain.setTargetValue (gainOf (param (preGainIndex).getParamValue()));
+    inputGain.setTargetValue (juce::Decibels::decibelsToGain (param (preGainIndex).getParamValue()));
     if (! buffer.hasBeenCleared())
         inputGain.applyGain (buffer, n);
     else
         inputGain.skip (n);
 
-    inputRms[0] = rmsOf (buffer, 0, n);
-    inputRms[1] = rmsOf (buffer, 1, n);
+    inputRms[0] = blockRms (buffer, 0, n);
+    inputRms[1] = blockRms (buffer, 1, n);
 
     splitBands (buffer);
 
-    driveGain.setTargetValue (gainOf (param (driveIndex).getParamValue()));
+    driveGain.setTargetValue (juce::Decibels::decibelsToGain (param (driveIndex).getParamValue()));
     driveGain.applyGain (bandWork, n);
 
     calculateGainArray (bandWork, transportPlays);
@@ -207,7 +181,7 @@ float MoravelleAP::lookup (const GainTable& t, float levelDb) const noexcept
 
 float MoravelleAP::getGainTargetFor (float level, float morph) const noexcept
 {
-    const auto j = juce::jlimit (floorDb, 0.0f, decibels (level));
+    const auto j = juce::jlimit (floorDb, 0.0f, juce::Decibels::gainToDecibels (level));
     return -((1.0f - morph) * lookup (tableA, j) + morph * lookup (tableB, j)) - j;
 }
 
@@ -221,9 +195,9 @@ void MoravelleAP::calculateGainArray (juce::AudioBuffer<float>& band, bool trans
         return;
 
     const auto k = -1.0 / deviceRate;
-    const auto attack = coefficientFor (k, param (attackIndex).getParamValue());
-    auto release = coefficientFor (k, param (releaseIndex).getParamValue());
-    const auto smoothing = (double) coefficientFor (k, param (smoothIndex).getParamValue());
+    const auto attack = detectorCoefficient (k, param (attackIndex).getParamValue());
+    auto release = detectorCoefficient (k, param (releaseIndex).getParamValue());
+    const auto smoothing = (double) detectorCoefficient (k, param (smoothIndex).getParamValue());
     const auto usePeak = param (usePeakIndex).getParamValue() != 0.0f;
     const auto autoRelease = param (autoReleaseIndex).getParamValue() != 0.0f;
     const auto detectorPeriod = juce::jmax (1, (int) (deviceRate / juce::jlimit (lowestHistoryRate, highestHistoryRate, historyRate.load())));
@@ -257,15 +231,15 @@ void MoravelleAP::calculateGainArray (juce::AudioBuffer<float>& band, bool trans
             if (autoRelease && rms > 0.0f)
             {
                 const auto q = 20.0f * peak / rms;
-                release = q < 0.005f ? (float) std::exp (k * 200000.0) : coefficientFor (k, juce::jmin (q, 5000.0f));
+                release = q < 0.005f ? (float) std::exp (k * 200000.0) : detectorCoefficient (k, juce::jmin (q, 5000.0f));
             }
 
             const auto coef = d > env ? attack : release;
             env = coef * (env - d) + d;
 
-            const auto j = juce::jlimit (floorDb, 0.0f, decibels (env));
+            const auto j = juce::jlimit (floorDb, 0.0f, juce::Decibels::gainToDecibels (env));
             const auto g = -((1.0f - m) * lookup (tableA, j) + m * lookup (tableB, j)) - j;
-            const auto target = (double) gainOf (g);
+            const auto target = (double) juce::Decibels::decibelsToGain (g);
             sg = smoothing * (sg - target) + target;
             gains[(size_t) i] = (float) sg;
 
@@ -275,15 +249,15 @@ void MoravelleAP::calculateGainArray (juce::AudioBuffer<float>& band, bool trans
 
                 if (detectorCounter == 0 && transportPlays)
                 {
-                    push (*detectorLevelQueue, juce::jlimit (floorDb, 0.0f, decibels (env)));
-                    push (*levelAfterGainQueue, juce::jlimit (floorDb, 0.0f, decibels ((float) sg * env)));
-                    push (*gainQueue, juce::jlimit (floorDb, -floorDb, decibels ((float) sg)));
+                    detectorLevelQueue->push (juce::jlimit (floorDb, 0.0f, juce::Decibels::gainToDecibels (env)));
+                    levelAfterGainQueue->push (juce::jlimit (floorDb, 0.0f, juce::Decibels::gainToDecibels ((float) sg * env)));
+                    gainQueue->push (juce::jlimit (floorDb, -floorDb, juce::Decibels::gainToDecibels ((float) sg)));
                 }
 
                 if (detectorCounter % 20 == 0)
                 {
-                    push (*envelopeQueue, env);
-                    push (*envelopeAfterGainQueue, gains[(size_t) i] * env);
+                    envelopeQueue->push (env);
+                    envelopeAfterGainQueue->push (gains[(size_t) i] * env);
                 }
             }
         }
@@ -311,8 +285,8 @@ void MoravelleAP::feedHistory (const juce::AudioBuffer<float>& output, int n) no
 
         if (historyCounter == 0)
         {
-            push (*inputLevelQueue, juce::jlimit (floorDb, 20.0f, decibels (inputLevelMeter.getCurrentRMS())));
-            push (*outputLevelQueue, juce::jlimit (floorDb, 20.0f, decibels (outputLevelMeter.getCurrentRMS())));
+            inputLevelQueue->push (juce::jlimit (floorDb, 20.0f, juce::Decibels::gainToDecibels (inputLevelMeter.getCurrentRMS())));
+            outputLevelQueue->push (juce::jlimit (floorDb, 20.0f, juce::Decibels::gainToDecibels (outputLevelMeter.getCurrentRMS())));
         }
 
         historyCounter = (historyCounter + 1) % w;
@@ -324,12 +298,12 @@ void MoravelleAP::applyMakeup (juce::AudioBuffer<float>& buffer, int n) noexcept
     if (param (autoMakeupIndex).getParamValue() == 1.0f)
     {
         for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-            if (const auto r = rmsOf (buffer, c, n); r != 0.0f)
+            if (const auto r = blockRms (buffer, c, n); r != 0.0f)
                 makeupGain.setTargetValue (std::sqrt (inputRms[c] / r));
     }
     else
     {
-        makeupGain.setTargetValue (gainOf (param (postGainIndex).getParamValue()));
+        makeupGain.setTargetValue (juce::Decibels::decibelsToGain (param (postGainIndex).getParamValue()));
     }
 
     if (! buffer.hasBeenCleared())

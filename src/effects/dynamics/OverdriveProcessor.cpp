@@ -7,15 +7,10 @@
 namespace
 {
     constexpr float dcCutoff = 5.0f;
-    constexpr double rampSeconds = 0.005;
+    constexpr double driveRampSeconds = 0.005;
     constexpr float fattenRange = 12.0f;
 
-    float gainOf (float dB) noexcept
-    {
-        return dB > -100.0f ? (float) std::pow (10.0, (double) dB / 20.0) : 0.0f;
-    }
-
-    juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f }; }
+    juce::NormalisableRange<float> unitInterval() { return { 0.0f, 1.0f }; }
 }
 
 OverdriveProcessor::OverdriveProcessor()
@@ -38,11 +33,11 @@ OverdriveProcessor::OverdriveProcessor()
     addParam (std::make_unique<MidiParam> ("intPlugEnabled", enabledParam));
     addParam (std::make_unique<MidiParam> ("Mix", mixParam))->setDefaultValue (1.0f, true);
 
-    preGain = addParam ("Pre Gain", unitRange());
+    preGain = addParam ("Pre Gain", unitInterval());
     shapePreGain();
     preGain->setParamValue (0.0f);
 
-    auto* fattenParam = addParam ("Fatten", unitRange());
+    auto* fattenParam = addParam ("Fatten", unitInterval());
     fattenParam->setUnits ("%");
     fattenParam->setMaxRange (0.0f, 100.0f);
     fattenParam->setSkewFactorFromMidPoint (25.0);
@@ -70,7 +65,7 @@ OverdriveProcessor::OverdriveProcessor()
     }
     getControlParameter (ratioIndex)->setMaxRange (0.1f, 1.0f);
 
-    auto* postGain = addParam ("Gain", unitRange());
+    auto* postGain = addParam ("Gain", unitInterval());
     postGain->setName ("Post Gain");
     postGain->setUnits ("dB");
     postGain->setMaxRange (0.0f, 24.0f);
@@ -137,7 +132,7 @@ void OverdriveProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
     for (auto& shaper : shapers)
         shaper.setSampleRate ((int) sampleRate, 4 * blockSize);
 
-    const auto rampLength = std::floor (sampleRate * rampSeconds);
+    const auto rampLength = std::floor (sampleRate * driveRampSeconds);
     for (auto* smoother : { &fattenAmount, &shaperGains[0], &shaperGains[1], &shaperGains[2], &shaperGains[3] })
         smoother->reset ((int) rampLength);
 }
@@ -163,7 +158,7 @@ void OverdriveProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
         return;
 
     if (! buffer.hasBeenCleared())
-        buffer.applyGain (gainOf (preGain->getParamValue()));
+        buffer.applyGain (juce::Decibels::decibelsToGain (preGain->getParamValue()));
 
     work.clear();
     for (int c = 0; c < channels; ++c)
@@ -176,7 +171,7 @@ void OverdriveProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     compressor.processBlock (work, midi);
 
     if (! work.hasBeenCleared())
-        work.applyGain (gainOf (getControlParameter (postGainIndex)->getParamValue()));
+        work.applyGain (juce::Decibels::decibelsToGain (getControlParameter (postGainIndex)->getParamValue()));
 
     for (int c = 0; c < channels; ++c)
         buffer.copyFrom (c, 0, work, c, 0, n);

@@ -6,12 +6,7 @@
 
 namespace
 {
-    float gainFromDb (float db) noexcept
-    {
-        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-    }
-
-    int wrap (double position, int length) noexcept
+    int wrapPosition (double position, int length) noexcept
     {
         const auto i = (juce::int64) position;
         return (int) (((i % length) + length) % length);
@@ -119,7 +114,7 @@ void DelayProcessor::DelayLine::addFeedback (const juce::AudioBuffer<float>& ech
 {
     const auto length = delayBuffer.getNumSamples();
     const auto n = echo.getNumSamples();
-    const auto position = wrap (writePosition - offsetSamples - n + length, length);
+    const auto position = wrapPosition (writePosition - offsetSamples - n + length, length);
 
     addIntoRing (delayBuffer, position, echo, n, lastFeedbackGain, feedbackGain);
     lastFeedbackGain = feedbackGain;
@@ -141,14 +136,14 @@ void DelayProcessor::DelayLine::renderEcho (juce::AudioBuffer<float>& output, in
     if (level < 0.00001f)
         return;
 
-    const auto panLeft = gainFromDb (-3.0f * std::pow (2.0f * pan, 3.0f));
-    const auto panRight = gainFromDb (-3.0f * std::pow (2.0f - 2.0f * pan, 3.0f));
+    const auto panLeft = juce::Decibels::decibelsToGain (-3.0f * std::pow (2.0f * pan, 3.0f));
+    const auto panRight = juce::Decibels::decibelsToGain (-3.0f * std::pow (2.0f - 2.0f * pan, 3.0f));
 
     const auto length = delayBuffer.getNumSamples();
     delaySamples = juce::jmax (delaySamples, (double) n);
 
-    const auto readPosition = wrap (writePosition - delaySamples - offsetSamples + 2.0 * length, length);
-    writePosition = (double) wrap (writePosition + n, length);
+    const auto readPosition = wrapPosition (writePosition - delaySamples - offsetSamples + 2.0 * length, length);
+    writePosition = (double) wrapPosition (writePosition + n, length);
 
     // A new time crossfades over this block from the old read point to the new one.
     auto echo = blockView (readBuffer, n);
@@ -157,7 +152,7 @@ void DelayProcessor::DelayLine::renderEcho (juce::AudioBuffer<float>& output, in
 
     if (timeChanged)
     {
-        const auto fadePosition = wrap (writePosition - n - lastDelaySamples + length, length);
+        const auto fadePosition = wrapPosition (writePosition - n - lastDelaySamples + length, length);
         readRing (delayBuffer, fadePosition, echo, n, 1.0f, 0.0f, true);
         lastDelaySamples = delaySamples;
     }

@@ -11,11 +11,6 @@ namespace
 {
     const juce::Identifier filterChildIds[] { "filter0", "filter1" };
 
-    float gainFromDb (float db) noexcept
-    {
-        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-    }
-
     /** Waits (at most three seconds, less when the calling thread is asked to stop) for an
         embedded processor's load/save thread to finish loading. */
     void waitForLoad (InternalPlugin& embedded)
@@ -298,17 +293,17 @@ void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, ju
     for (auto* line : delayLines)
         line->writeInput (buffer);
 
-    const auto dry = gainFromDb (getControlParameter (dryIndex)->getParamValue());
+    const auto dry = juce::Decibels::decibelsToGain (getControlParameter (dryIndex)->getParamValue());
     if (! buffer.hasBeenCleared())
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             buffer.applyGainRamp (c, 0, n, lastDryGain, dry);
     lastDryGain = dry;
 
-    const auto wet = gainFromDb (getControlParameter (wetIndex)->getParamValue());
+    const auto wet = juce::Decibels::decibelsToGain (getControlParameter (wetIndex)->getParamValue());
 
     for (int i = 0; i < delayLines.size(); ++i)
     {
-        const auto level = wet * gainFromDb (lineParam (i, mixOffset).getParamValue());
+        const auto level = wet * juce::Decibels::decibelsToGain (lineParam (i, mixOffset).getParamValue());
         delayLines[i]->renderEcho (buffer, n, level, wet,
                                    lineParam (i, panOffset).getParamValueProp(),
                                    lineParam (i, feedbackOffset).getParamValue() / 100.0f, midi);

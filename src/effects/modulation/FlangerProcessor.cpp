@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr int displayDecimation = 10;
+    constexpr int scopeDecimation = 10;
     constexpr float mixGain = 0.5f;
 }
 
@@ -177,14 +177,14 @@ void FlangerProcessor::feedQueues (int n) noexcept
     const auto* left = wetBuffer.getReadPointer (0);
     const auto* right = wetBuffer.getReadPointer (1);
 
-    for (int k = 0; k < (n - decimationPhase) / displayDecimation; ++k)
+    for (int k = 0; k < (n - decimationPhase) / scopeDecimation; ++k)
     {
-        const auto i = decimationPhase + displayDecimation * k;
+        const auto i = decimationPhase + scopeDecimation * k;
         leftQueue->writeTo (left + i, 1);
         rightQueue->writeTo (right + i, 1);
     }
 
-    decimationPhase = (decimationPhase + n) % displayDecimation;
+    decimationPhase = (decimationPhase + n) % scopeDecimation;
 }
 
 void FlangerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -3,7 +3,7 @@
 #include "BlockView.h"
 #include "framework/EmbeddedScene.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "Reverb_Editor.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
@@ -89,7 +89,17 @@ ReverbProcessor::ReverbProcessor()
 
 juce::Component* ReverbProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new Reverb_Editor (this);
+}
+
+void ReverbProcessor::addFilterView()
+{
+    filter.setAnalysing (++filterViews > 0);
+}
+
+void ReverbProcessor::removeFilterView()
+{
+    filter.setAnalysing (--filterViews > 0);
 }
 
 void ReverbProcessor::attachFilterLFO()

@@ -64,6 +64,14 @@ public:
 
     AutoFilterProcessor& getFilter() noexcept      { return filter; }
 
+    /** The LFO modulator that sweeps the filter's "Freq" (its kind is locked). */
+    AutoMod::Ptr getFilterLFO() const noexcept     { return filterLFO; }
+
+    /** Views that show the filter's spectrum hold its analysis on while they exist; it is off
+        while none does. Message thread. */
+    void addFilterView();
+    void removeFilterView();
+
     /** The settings the reverb runs with (audio thread; tests read them between blocks). */
     const juce::Reverb::Parameters& getReverbSettings() const noexcept { return settings; }
 
@@ -77,6 +85,7 @@ private:
     juce::AudioBuffer<float> wetBuffer;
     PreDelayRing preDelay;
     AutoMod::Ptr filterLFO;
+    int filterViews = 0;
 
     // Written wherever the parameters change, read by the audio thread.
     std::atomic<float> pendingRoomSize { 0.5f }, pendingDamping { 0.5f }, pendingWidth { 1.0f }, pendingFreeze { 0.0f };

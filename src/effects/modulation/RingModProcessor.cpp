@@ -1,6 +1,6 @@
 #include "RingModProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "RingModUI.h"
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"
 
@@ -98,7 +98,7 @@ RingModProcessor::RingModProcessor()
 
 juce::Component* RingModProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new RingModUI (this);
 }
 
 void RingModProcessor::setPlayHead (juce::AudioPlayHead* head)

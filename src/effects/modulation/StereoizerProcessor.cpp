@@ -1,6 +1,6 @@
 #include "StereoizerProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "StereoizerUI.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -47,7 +47,7 @@ StereoizerProcessor::StereoizerProcessor()
 
 juce::Component* StereoizerProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new StereoizerUI (this);
 }
 
 void StereoizerProcessor::setPhaseSeed (juce::int64 seed)

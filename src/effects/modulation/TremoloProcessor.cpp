@@ -1,6 +1,6 @@
 #include "TremoloProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "TremoloUI.h"
 #include "framework/InternalPluginType.h"
 
 TremoloProcessor::TremoloProcessor()
@@ -48,7 +48,7 @@ TremoloProcessor::TremoloProcessor()
 
 juce::Component* TremoloProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new TremoloUI (this);
 }
 
 void TremoloProcessor::setPlayHead (juce::AudioPlayHead* head)

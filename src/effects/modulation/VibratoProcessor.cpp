@@ -2,7 +2,7 @@
 
 #include "BlockView.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "VibratoUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -62,7 +62,7 @@ VibratoProcessor::VibratoProcessor()
 
 juce::Component* VibratoProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new VibratoUI (this);
 }
 
 void VibratoProcessor::holdLfoAtFullScale()

@@ -1,17 +1,16 @@
 #include "Vocoder.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "VocoderUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
 {
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
     constexpr float quietestBin = 0.00001f;
 
     /** A phase folded into [-π, π). */
     float wrapPhase (float x) noexcept
     {
-        return x - twoPi * std::floor (x / twoPi + 0.5f);
+        return x - juce::MathConstants<float>::twoPi * std::floor (x / juce::MathConstants<float>::twoPi + 0.5f);
     }
 }
 
@@ -51,7 +50,7 @@ Vocoder::Vocoder()
 
 juce::Component* Vocoder::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new VocoderUI (this);
 }
 
 void Vocoder::parameterValueChanged (int index, float value)
@@ -207,7 +206,7 @@ void Vocoder::alterFFT (ChannelState& s, float ratio) noexcept
     const auto n = frameSize;
     const auto half = n / 2;
     const auto noShift = std::abs (ratio - 1.0f) < 0.001f;
-    const auto expectedAdvance = twoPi * (float) hop / (float) n;   // per bin, per hop
+    const auto expectedAdvance = juce::MathConstants<float>::twoPi * (float) hop / (float) n;   // per bin, per hop
 
     std::fill (s.synthesisMagnitude.begin(), s.synthesisMagnitude.end(), 0.0f);
     std::fill (s.synthesisFrequency.begin(), s.synthesisFrequency.end(), 0.0f);
@@ -227,7 +226,7 @@ void Vocoder::alterFFT (ChannelState& s, float ratio) noexcept
 
         const auto phi = std::arg (bin);
         const auto delta = phi - s.previousPhase[(size_t) k] - expectedAdvance * (float) k;
-        s.trueFrequency[(size_t) k] = (float) k + (float) n * wrapPhase (delta) / ((float) hop * twoPi);
+        s.trueFrequency[(size_t) k] = (float) k + (float) n * wrapPhase (delta) / ((float) hop * juce::MathConstants<float>::twoPi);
         s.magnitude[(size_t) k] = m;
         s.phase[(size_t) k] = s.previousPhase[(size_t) k] = phi;
 
@@ -259,7 +258,7 @@ void Vocoder::alterFFT (ChannelState& s, float ratio) noexcept
         if (a == 0.0f)
             continue;
 
-        const auto p = wrapPhase (s.synthesisPhase[(size_t) j] + twoPi * (float) hop * s.synthesisFrequency[(size_t) j] / (float) n);
+        const auto p = wrapPhase (s.synthesisPhase[(size_t) j] + juce::MathConstants<float>::twoPi * (float) hop * s.synthesisFrequency[(size_t) j] / (float) n);
         s.synthesisSpectrum[(size_t) j] = std::polar (a, p);
         s.synthesisPhase[(size_t) j] = p;
     }

@@ -9,8 +9,6 @@
 
 namespace
 {
-    constexpr auto pi = juce::MathConstants<float>::pi;
-    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
     constexpr auto piDouble = juce::MathConstants<double>::pi;
     constexpr auto twoPiDouble = juce::MathConstants<double>::twoPi;
 
@@ -24,10 +22,10 @@ namespace
 
     const juce::Identifier sceneChildId { "WaveGenProcessor" };
 
-    float wrapAngle (float angle) noexcept
+    float wrapLfoAngle (float angle) noexcept
     {
-        angle = std::fmod (angle, twoPi);
-        return angle < 0.0f ? angle + twoPi : angle;
+        angle = std::fmod (angle, juce::MathConstants<float>::twoPi);
+        return angle < 0.0f ? angle + juce::MathConstants<float>::twoPi : angle;
     }
 
     /** Builds a parameter on 0..1 and gives it its range (which also becomes its maximum). */
@@ -223,7 +221,7 @@ void WaveGenProcessor::buildWaveform (int n)
     }
     level = juce::jlimit (0.0f, 1.0f, level);
 
-    setTargetTolerant (phaseOffset, getControlParameter (phaseIndex)->getParamValue() * pi / 180.0f);
+    setTargetTolerant (phaseOffset, getControlParameter (phaseIndex)->getParamValue() * juce::MathConstants<float>::pi / 180.0f);
     for (auto& a : amplitude)
         setTargetTolerant (a, level);
 
@@ -312,7 +310,7 @@ void WaveGenProcessor::calculateAngleDelta()
         return;
 
     const auto rate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
-    const auto increment = juce::jlimit (slowestRateHz, fastestRateHz, f) / rate * twoPi;
+    const auto increment = juce::jlimit (slowestRateHz, fastestRateHz, f) / rate * juce::MathConstants<float>::twoPi;
 
     setTargetTolerant (angleIncrement, increment);
     generator->setCurrentFreq (increment);
@@ -339,7 +337,7 @@ void WaveGenProcessor::syncToPlayCurrentPosition (const juce::AudioPlayHead::Pos
     const auto measureSeconds = signature.hasValue() ? signature->numerator * 60.0 : 0.0;
     const auto samplesIntoBar = fraction * measureSeconds * sharedData->getSampleRate() / bpm.orFallback (120.0);
 
-    currentAngle = wrapAngle ((float) (generator->angleDelta.load() * samplesIntoBar) + generator->phaseAngle.getTargetValue());
+    currentAngle = wrapLfoAngle ((float) (generator->angleDelta.load() * samplesIntoBar) + generator->phaseAngle.getTargetValue());
 }
 
 float WaveGenProcessor::getValueAfter (int numSamples)
@@ -352,7 +350,7 @@ float WaveGenProcessor::getValueAfter (int numSamples)
         lastTempo = tempo;
     }
 
-    currentAngle = wrapAngle ((float) currentAngle + (float) numSamples * generator->baseAngleDelta.load());
+    currentAngle = wrapLfoAngle ((float) currentAngle + (float) numSamples * generator->baseAngleDelta.load());
     return generator->getValueAt ((float) currentAngle);
 }
 
@@ -397,7 +395,7 @@ void WaveGenProcessor::applyParameterChange (int index)
             break;
 
         case phaseIndex:
-            g.phaseAngle.setTargetValue (value * pi / 180.0f);
+            g.phaseAngle.setTargetValue (value * juce::MathConstants<float>::pi / 180.0f);
             break;
 
         case toneIndex:

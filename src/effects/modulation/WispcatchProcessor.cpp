@@ -9,11 +9,6 @@
 
 namespace
 {
-    float gainFromDb (float db) noexcept
-    {
-        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-    }
-
     /** Sets a plain value from the audio thread, telling nobody. */
     void setQuietly (MidiParam& p, float plain) noexcept
     {
@@ -164,7 +159,7 @@ void WispcatchProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     }
 
     if (! buffer.hasBeenCleared())
-        buffer.applyGain (0, n, gainFromDb (getControlParameter (outIndex)->getParamValue()));
+        buffer.applyGain (0, n, juce::Decibels::decibelsToGain (getControlParameter (outIndex)->getParamValue()));
 }
 
 //==============================================================================

@@ -1,24 +1,19 @@
 #include "GlitchProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "GlitchMachineUI.h"
 #include "dsp/CopyToCircularBuffer.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
 namespace
 {
-    const juce::Identifier filterSceneId { "AutoFilter" };
+    const juce::Identifier autoFilterChildId { "AutoFilter" };
 
     // The ring is made this long when the processor is prepared, so that tempi down to
     // 60 bpm in 4/4 never make the audio thread allocate: two measures of 4 s.
     constexpr double reservedSeconds = 8.0;
 
-    float decibelsToGain (float db) noexcept
-    {
-        return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-    }
-
-    int wrap (int index, int length) noexcept
+    int wrapBufferIndex (int index, int length) noexcept
     {
         return ((index % length) + length) % length;
     }
@@ -122,7 +117,7 @@ GlitchProcessor::~GlitchProcessor() = default;
 
 juce::Component* GlitchProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new GlitchMachineUI (this);
 }
 
 AutoMod::Ptr GlitchProcessor::getFilterLFO() const
@@ -291,7 +286,7 @@ void GlitchProcessor::renderSlice (int n)
 
     auto start = sliceStart.load(), end = sliceEnd.load();
     auto pos = readPos.load();
-    const auto L = (float) wrap (end - start, N);
+    const auto L = (float) wrapBufferIndex (end - start, N);
     const auto fadeLength = juce::jmin (L / 10.0f, rate / 50.0f);
     auto lastRate = speed;
 
@@ -307,14 +302,14 @@ void GlitchProcessor::renderSlice (int n)
 
         const auto sign = triggerRate < 0.0f ? -1.0f : 1.0f;
         const auto lossDb = decay * (float) repeatCount;
-        repeatGain = repeatCount == 0 ? 1.0f : decibelsToGain (-lossDb);
+        repeatGain = repeatCount == 0 ? 1.0f : juce::Decibels::decibelsToGain (-lossDb);
 
         const auto s = juce::jlimit (-4.0f, 4.0f, speed + ramp * 0.02f * (sign - speed) * (float) i / (float) n);
         lastRate = s;
         pos += s;
 
         const auto d = juce::jmin (std::abs (pos - (float) start), std::abs (pos - (float) end));
-        const auto fade = d < fadeLength ? decibelsToGain (-100.0f * (1.0f - d / fadeLength)) : 1.0f;
+        const auto fade = d < fadeLength ? juce::Decibels::decibelsToGain (-100.0f * (1.0f - d / fadeLength)) : 1.0f;
 
         const auto passEnds = s >= 0.0f ? ((float) end <= pos && pos <= (float) end + s)
                                         : ((float) start + s <= pos && pos < (float) start);
@@ -414,7 +409,7 @@ double GlitchProcessor::getTailLengthSeconds() const
         return 0.0;
 
     const auto N = juce::jmax (1, captureBuffer.getNumSamples());
-    const auto playing = wrap (sliceEnd.load() - sliceStart.load(), N);
+    const auto playing = wrapBufferIndex (sliceEnd.load() - sliceStart.load(), N);
     const auto configured = (int) (getControlParameter (lengthIndex)->getParamValue() * (float) measureLength());
     return (double) ((float) juce::jmax (playing, configured) * getControlParameter (repeatsIndex)->getParamValue() / (float) rate);
 }
@@ -427,8 +422,8 @@ void GlitchProcessor::saveScene (juce::ValueTree tree)
     juce::ValueTree holder ("holder");
     filter.saveToTree (holder);
 
-    tree.removeChild (tree.getChildWithName (filterSceneId), nullptr);
-    if (auto child = holder.getChildWithName (filterSceneId); child.isValid())
+    tree.removeChild (tree.getChildWithName (autoFilterChildId), nullptr);
+    if (auto child = holder.getChildWithName (autoFilterChildId); child.isValid())
         tree.appendChild (child.createCopy(), nullptr);
 
     sequencer.saveScene (tree);
@@ -437,7 +432,7 @@ void GlitchProcessor::saveScene (juce::ValueTree tree)
 void GlitchProcessor::loadScene (juce::ValueTree tree)
 {
     juce::ValueTree holder ("holder");
-    if (auto child = tree.getChildWithName (filterSceneId); child.isValid())
+    if (auto child = tree.getChildWithName (autoFilterChildId); child.isValid())
         holder.appendChild (child.createCopy(), nullptr);
     filter.loadFromTree (holder);
 

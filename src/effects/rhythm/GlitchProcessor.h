@@ -80,6 +80,9 @@ public:
     ProbabilitySequencer& getSequencer() noexcept { return sequencer; }
     ADSRMod& getEnvelope() noexcept               { return *envelope; }
     AutoFilterProcessor& getFilter() noexcept     { return filter; }
+    /** The stages of the input ("Dry", shown "Thru") and of the glitch signal ("Wet"). */
+    AudioNode& getDryNode() noexcept              { return dryNode; }
+    AudioNode& getWetNode() noexcept              { return wetNode; }
     /** The source of the reverse and pitch chances; tests reseed it. */
     juce::Random& getRandom() noexcept            { return random; }
 

@@ -8,8 +8,8 @@
 namespace
 {
     // As the stutter: storage for measures of up to 4 s and grains four times half of one.
-    constexpr double reservedMeasureSeconds = 4.0;
-    constexpr int maxRatio = 4;
+    constexpr double grainMeasureSeconds = 4.0;
+    constexpr int maxGrainRatio = 4;
 }
 
 GrainProcessor::GrainProcessor()
@@ -84,10 +84,10 @@ void GrainProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     fader.setFadeLength ((int) (sampleRate / 20.0));
 
     const auto m = juce::jmax (2, sharedData->getMeasureLengthSamples());
-    const auto reserved = juce::jmax (m, (int) (reservedMeasureSeconds * juce::jmax (sampleRate, sharedData->getSampleRate())));
+    const auto reserved = juce::jmax (m, (int) (grainMeasureSeconds * juce::jmax (sampleRate, sharedData->getSampleRate())));
     capture.prepare (m, reserved);
 
-    grainBuffer.setSize (2, maxRatio * reserved / 2 + 2, false, false, true);
+    grainBuffer.setSize (2, maxGrainRatio * reserved / 2 + 2, false, false, true);
     grainBuffer.setSize (2, m / 2, false, false, true);
     grainBuffer.clear();
     loopBuffer.setSize (2, m / 2, false, false, true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MeasureCapture.h"
+#include "MeasureViewSource.h"
 #include "dsp/LiveResampler.h"
 #include "dsp/SkipFader.h"
 #include "framework/InternalPlugin.h"
@@ -20,7 +20,8 @@
 
     Threads: the audio thread records, cuts and gates; parameterValueChanged (any thread) only
     stores positions, targets and requests that the next block carries out. */
-class GrainProcessor : public InternalPlugin
+class GrainProcessor : public InternalPlugin,
+                       public MeasureViewSource
 {
 public:
     enum ParameterIndex
@@ -41,10 +42,11 @@ public:
     void parameterValueChanged (int index, float value) override;
     juce::Component* createNativeUI() override;
 
-    bool isTriggered() const noexcept;
-    float getRelGrainLength() const noexcept;
-    float getAbsGrainLength() const noexcept;
-    float getWinLength() const noexcept;
+    bool isTriggered() const noexcept override;
+    float getRelGrainLength() const noexcept override;
+    float getAbsGrainLength() const noexcept override;
+    float getWinLength() const noexcept override;
+    bool showsGrid() const noexcept override     { return true; }
 
     /** Starts a grain at a capture index (-1: where recording is now), snapped to the window
         grid; the cut happens in the next block. */
@@ -55,8 +57,9 @@ public:
     bool getGateOption() const noexcept        { return gateOption; }
     bool getDynamicsOption() const noexcept    { return dynamicsOption; }
 
-    const MeasureCapture& getCapture() const noexcept { return capture; }
-    int getGrainStart() const noexcept           { return grainStart.load (std::memory_order_relaxed); }
+    const MeasureCapture& getCapture() const noexcept override { return capture; }
+    int getGrainStart() const noexcept override  { return grainStart.load (std::memory_order_relaxed); }
+    float getGrainReadPosition() const noexcept override { return readPosition.load (std::memory_order_relaxed); }
     const juce::AudioBuffer<float>& getGrainBuffer() const noexcept { return grainBuffer; }
     float getGateGain() const noexcept           { return gateGain.getCurrentValue(); }
 

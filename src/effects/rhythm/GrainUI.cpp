@@ -3,7 +3,8 @@
 #include "GrainProcessor.h"
 
 GrainUI::GrainUI (GrainProcessor* p)
-    : processor (p)
+    : processor (p),
+      measureView (*p, *p, { true, true })
 {
     for (int i = 0; i < processor->getNumParams(); ++i)
     {
@@ -11,6 +12,8 @@ GrainUI::GrainUI (GrainProcessor* p)
         knob->sliderStyle = juce::Slider::RotaryHorizontalVerticalDrag;
         addAndMakeVisible (knob);
     }
+
+    addAndMakeVisible (measureView);
 
     gateButton.setClickingTogglesState (true);
     gateButton.setToggleState (processor->getGateOption(), juce::dontSendNotification);
@@ -28,6 +31,7 @@ GrainUI::GrainUI (GrainProcessor* p)
 void GrainUI::resized()
 {
     const auto y = getHeight() / 2 + 4;
+    measureView.setBounds (4, 4, getWidth() - 8, getHeight() / 2 - 8);
     gateButton.setBounds (4, y, 100, 25);
     dynamicsButton.setBounds (4, getHeight() / 2 + 4 + 30, 100, 25);
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "MeasureViewer.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_Slider.h"
 
 class GrainProcessor;
 
-/** The grain effect's editor: the Gate and Dynamics switches and one knob for each grain
-    setting. The processor outlives it. Message thread. */
+/** The grain effect's editor: the measure view across the top (a press there picks the grain
+    and is momentary), the Gate and Dynamics switches and one knob for each grain setting
+    below. The processor outlives it. Message thread. */
 class GrainUI : public ColorShiftingComponent
 {
 public:
@@ -20,10 +22,12 @@ public:
     VQ_Slider* getKnob (int parameterIndex) const noexcept { return knobs[parameterIndex]; }
     juce::TextButton& getGateButton() noexcept     { return gateButton; }
     juce::TextButton& getDynamicsButton() noexcept { return dynamicsButton; }
+    MeasureViewer& getMeasureView() noexcept       { return measureView; }
 
 private:
     GrainProcessor* processor;
     juce::OwnedArray<VQ_Slider> knobs;
+    MeasureViewer measureView;
     juce::TextButton gateButton { "Gate" }, dynamicsButton { "Dynamics" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainUI)

@@ -2,7 +2,7 @@
 
 #include "GrainCut.h"
 #include "GrainParameters.h"
-#include "dsp/AutoFilterControls.h"
+#include "StutterUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -64,7 +64,7 @@ StutterProcessor::~StutterProcessor() = default;
 
 juce::Component* StutterProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new StutterUI (this);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MeasureCapture.h"
+#include "MeasureViewSource.h"
 #include "dsp/LiveResampler.h"
 #include "dsp/SkipFader.h"
 #include "framework/InternalPlugin.h"
@@ -30,7 +30,8 @@
     parameterValueChanged runs on whichever thread changed a parameter and only stores
     positions, targets and flags that the next block acts on. Views read the capture through
     getCapture().withCapture() and the positions as plain values. */
-class StutterProcessor : public InternalPlugin
+class StutterProcessor : public InternalPlugin,
+                         public MeasureViewSource
 {
 public:
     enum ParameterIndex
@@ -54,13 +55,14 @@ public:
     void loadScene (juce::ValueTree) override;
     void saveScene (juce::ValueTree) override {}
 
-    bool isTriggered() const noexcept;
+    bool isTriggered() const noexcept override;
     /** Grain length in samples of the capture, before pitching. */
-    float getRelGrainLength() const noexcept;
+    float getRelGrainLength() const noexcept override;
     /** The grain's length in the capture once pitched: the material one pass holds. */
-    float getAbsGrainLength() const noexcept;
+    float getAbsGrainLength() const noexcept override;
     /** The grid grain starts snap to, in samples. */
-    float getWinLength() const noexcept;
+    float getWinLength() const noexcept override;
+    bool showsGrid() const noexcept override  { return gridDisplay; }
 
     /** Starts a grain at a capture index (-1: where recording is now), snapped to the window
         grid; nothing when the grain playing covers it or grains are too short. The cut happens
@@ -74,12 +76,16 @@ public:
     bool getDynamicsOption() const noexcept    { return dynamicsOption; }
     const bool gridDisplay = true;
 
-    const MeasureCapture& getCapture() const noexcept { return capture; }
-    int getGrainStart() const noexcept       { return grainStart.load (std::memory_order_relaxed); }
-    float getGrainReadPosition() const noexcept { return readPosition.load (std::memory_order_relaxed); }
+    const MeasureCapture& getCapture() const noexcept override { return capture; }
+    int getGrainStart() const noexcept override       { return grainStart.load (std::memory_order_relaxed); }
+    float getGrainReadPosition() const noexcept override { return readPosition.load (std::memory_order_relaxed); }
     const juce::AudioBuffer<float>& getGrainBuffer() const noexcept { return grainBuffer; }
     float getGateGain() const noexcept        { return gateGain.getCurrentValue(); }
     float getDynamicsGain() const noexcept    { return dynamicsGain.getCurrentValue(); }
+
+    /** The stages of the input ("Thru") and of the stutter signal ("Stutters"), for meters. */
+    AudioNode& getThruNode() noexcept         { return thruNode; }
+    AudioNode& getStutterNode() noexcept      { return stutterNode; }
 
 private:
     MidiParam& param (int index) const noexcept { return *getControlParameter (index); }

@@ -3,14 +3,6 @@
 #include "ui/style/MonitorArea.h"
 #include "ui/style/StyleSheet.h"
 
-namespace
-{
-    StyleSheet* defaultStyle()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
-}
-
 AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     : juce::AudioProcessorEditor (p),
       layout (nativeUI, p),
@@ -30,7 +22,7 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
         {
             const auto seed = settings.getProperty ("UISeedColor", findColour (StyleSheet::seedColourId).toString()).toString();
             if (seed.isNotEmpty())
-                if (auto* style = defaultStyle())
+                if (auto* style = StyleSheet::getDefault())
                     style->buildColors (juce::Colour::fromString (seed));
 
             if (auto* top = getTopLevelComponent())
@@ -92,7 +84,7 @@ void AP_Editor::writeWindowSettings()
     // Every editor writes, so the last one closed for a processor name wins. The framework
     // writes the tree to its file only when the processor goes, on this thread.
     auto settings = sharedData->getSettingsFor (processor->getName());
-    if (auto* style = defaultStyle())
+    if (auto* style = StyleSheet::getDefault())
     {
         settings.setProperty ("UISeedColor", style->findColour (StyleSheet::seedColourId).toString(), nullptr);
         settings.setProperty ("contrast", style->contrast, nullptr);

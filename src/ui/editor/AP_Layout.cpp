@@ -4,12 +4,7 @@
 
 namespace
 {
-    StyleSheet* style()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
-
-    void setIcon (juce::DrawableButton& b, const juce::DrawablePath* icon)
+    void setToolbarIcon (juce::DrawableButton& b, const juce::DrawablePath* icon)
     {
         if (icon != nullptr)
             b.setImages (icon, nullptr, nullptr, nullptr, icon);
@@ -22,7 +17,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     : nativeView (view), processor (dynamic_cast<InternalPlugin*> (p))
 {
     jassert (processor != nullptr);
-    auto* sheet = style();
+    auto* sheet = StyleSheet::getDefault();
 
     modToolbar = std::make_unique<ModToolbar> (processor);
     modToolbar->onShowPanel = [this] (int slot) { showAutomation (nullptr, slot); };
@@ -43,7 +38,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (*liveSwitch);
 
     automationToggle.setClickingTogglesState (true);
-    setIcon (automationToggle, sheet != nullptr ? &sheet->automationIcon : nullptr);
+    setToolbarIcon (automationToggle, sheet != nullptr ? &sheet->automationIcon : nullptr);
     automationToggle.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff800080));
     automationToggle.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff800080));
     automationToggle.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff800080).withMultipliedLightness (2.0f));
@@ -99,13 +94,13 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (previousButton);
 
     saveButton.addListener (this);
-    setIcon (saveButton, sheet != nullptr ? &sheet->saveIcon : nullptr);
+    setToolbarIcon (saveButton, sheet != nullptr ? &sheet->saveIcon : nullptr);
     saveButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     saveButton.setTooltip ("Save preset");
     saveButton.setToggleState (true, juce::dontSendNotification);
     addAndMakeVisible (saveButton);
 
-    setIcon (refreshButton, sheet != nullptr ? &sheet->refreshIcon : nullptr);
+    setToolbarIcon (refreshButton, sheet != nullptr ? &sheet->refreshIcon : nullptr);
     refreshButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     refreshButton.setWantsKeyboardFocus (false);
     refreshButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
@@ -114,14 +109,14 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     addAndMakeVisible (refreshButton);
 
     menuButton.addListener (this);
-    setIcon (menuButton, sheet != nullptr ? &sheet->menuIcon : nullptr);
+    setToolbarIcon (menuButton, sheet != nullptr ? &sheet->menuIcon : nullptr);
     menuButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     menuButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffd700).withAlpha (0.0f));
     menuButton.setToggleState (true, juce::dontSendNotification);
     addAndMakeVisible (menuButton);
 
     browseButton.addListener (this);
-    setIcon (browseButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
+    setToolbarIcon (browseButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
     browseButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
     browseButton.setTooltip ("Browse presets");
     browseButton.setToggleState (true, juce::dontSendNotification);

@@ -8,12 +8,7 @@
 
 namespace
 {
-    StyleSheet* style()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
-
-    void setIcon (juce::DrawableButton& b, const juce::DrawablePath* icon)
+    void setButtonIcon (juce::DrawableButton& b, const juce::DrawablePath* icon)
     {
         if (icon != nullptr)
             b.setImages (icon, nullptr, nullptr, nullptr, icon);
@@ -186,18 +181,18 @@ EffectPanel::EffectPanel (PluginReferencer::Ptr s)
     if (slot != nullptr)
         pad.linkXY (slot->getControlParameter (0), slot->getControlParameter (1));
 
-    auto* sheet = style();
+    auto* sheet = StyleSheet::getDefault();
 
     viewButton.setButtonText ("viewPlugin");
     viewButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
-    setIcon (viewButton, sheet != nullptr ? &sheet->windowIcon : nullptr);
+    setButtonIcon (viewButton, sheet != nullptr ? &sheet->windowIcon : nullptr);
     viewButton.setAlwaysOnTop (true);
     viewButton.setWantsKeyboardFocus (false);
     viewButton.setTooltip ("View plugin controls and UI");
     viewButton.setColour (StyleSheet::raisedPanelColourId, juce::Colours::transparentBlack);
     viewButton.onClick = [this] { if (slot != nullptr) slot->showPlugUI(); };
 
-    setIcon (presetsButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
+    setButtonIcon (presetsButton, sheet != nullptr ? &sheet->searchIcon : nullptr);
     presetsButton.setTooltip ("browse presets");
     presetsButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
     presetsButton.setColour (StyleSheet::raisedPanelColourId, juce::Colours::transparentBlack);

@@ -5,7 +5,7 @@
 
 namespace
 {
-    juce::String identifierCharacters (const juce::String& s)
+    juce::String padIdentifier (const juce::String& s)
     {
         return s.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
     }
@@ -19,7 +19,7 @@ PadDetailsRow::PadDetailsRow (EffectsReferencer* r)
 {
     setUp();
     if (chainReferencer != nullptr)
-        setComponentID ("PadDetailsRow" + identifierCharacters (chainReferencer->name.toString()));
+        setComponentID ("PadDetailsRow" + padIdentifier (chainReferencer->name.toString()));
 }
 
 PadDetailsRow::PadDetailsRow (EffectsHost* host)
@@ -104,7 +104,7 @@ void PadDetailsRow::setEffectsHost (EffectsHost* host)
         row.setEffectsHost (host);
 
     showRowInViewport();
-    setComponentID ("PadDetailsRow" + identifierCharacters (host->getName()));
+    setComponentID ("PadDetailsRow" + padIdentifier (host->getName()));
     resized();
 }
 

@@ -1,15 +1,10 @@
 #include "ADSRModUI.h"
 
+#include "ui/style/StyleSheet.h"
+
 #include "ModPainting.h"
 
 #include <cmath>
-
-namespace
-{
-    constexpr int textId = 10006;
-    constexpr int raisedPanelId = 10020;
-    constexpr int deepBackgroundId = 10034;
-}
 
 ADSRModUI::TriggerLevel::TriggerLevel (ADSRMod& envelope)
     : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox), adsr (envelope)
@@ -43,14 +38,14 @@ void ADSRModUI::TriggerLevel::valueChanged()
 void ADSRModUI::TriggerLevel::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.fillAll (findColour (deepBackgroundId));
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
 
     const auto input = meterFraction (adsr.lastInput.load());
-    g.setColour (findColour (raisedPanelId).withAlpha (0.66f));
+    g.setColour (findColour (StyleSheet::raisedPanelColourId).withAlpha (0.66f));
     g.fillRect (juce::Rectangle<float> (0.0f, h - input * h, w, input * h));
 
     const auto threshold = meterFraction (adsr.triggerLevel.load());
-    g.setColour (findColour (textId));
+    g.setColour (findColour (StyleSheet::textColourId));
     g.drawLine (2.0f, (1.0f - threshold) * h, w - 2.0f, (1.0f - threshold) * h, 4.5f);
 
     ModPainting::paintShine (g, this);
@@ -84,7 +79,7 @@ void ADSRModUI::paint (juce::Graphics& g)
     refreshColors();
     copyAllExplicitColoursTo (trigger);
 
-    g.setColour (findColour (textId));
+    g.setColour (findColour (StyleSheet::textColourId));
     g.setFont (juce::Font (11.0f, juce::Font::italic));
     g.drawText ("Hit", 0, 0, trigger.getWidth(), 20, juce::Justification::centred, true);
 }

@@ -1,15 +1,10 @@
 #include "ADSR_GenGraph.h"
 
+#include "ui/style/StyleSheet.h"
+
 #include "ModPainting.h"
 
 #include <cmath>
-
-namespace
-{
-    constexpr int accentId = 10005;
-    constexpr int textId = 10006;
-    constexpr int deepBackgroundId = 10034;
-}
 
 ADSR_GenGraph::ADSR_GenGraph (ADSRMod* envelope)
     : adsr (envelope)
@@ -59,7 +54,7 @@ void ADSR_GenGraph::paint (juce::Graphics& g)
 
     g.addTransform (juce::AffineTransform::scale (1.0f - 8.0f / fw, 1.0f - 8.0f / fh, (float) (w / 2), (float) (h / 2)));
     refreshColors();
-    const auto background = findColour (deepBackgroundId);
+    const auto background = findColour (StyleSheet::deepBackgroundColourId);
     g.fillAll (background);
 
     if (adsr == nullptr)
@@ -125,7 +120,7 @@ void ADSR_GenGraph::paint (juce::Graphics& g)
     // Where the current state is, along the drawn path.
     auto scaled = envelope;
     scaled.applyTransform (fit);
-    const auto accent = findColour (accentId);
+    const auto accent = findColour (StyleSheet::accentColourId);
 
     if (auto state = adsr->getCurrentState(); state != nullptr && total > 0.0f)
     {
@@ -164,7 +159,7 @@ void ADSR_GenGraph::paint (juce::Graphics& g)
             before += widths[(size_t) k];
         const auto upTo = before + widths[(size_t) segment - 1];
 
-        g.setColour (findColour (textId).withAlpha (0.13f));
+        g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.13f));
         g.fillRect (juce::Rectangle<float> (4.0f + before * innerW, 4.0f, (upTo - before) * innerW, innerH));
     }
 

@@ -6,11 +6,6 @@
 
 namespace
 {
-    constexpr int backgroundId = 10000;
-    constexpr int panelId = 10001;
-    constexpr int textId = 10006;
-    constexpr int raisedPanelId = 10020;
-    constexpr int seedId = 10021;
 
     void makeSquare (juce::TextButton& b)
     {
@@ -35,7 +30,7 @@ void AutoModLayout::ModSelector::paint (juce::Graphics& g)
         return;
 
     const auto bounds = getLocalBounds().toFloat();
-    const auto panel = findColour (panelId);
+    const auto panel = findColour (StyleSheet::panelColourId);
     const auto focused = getToggleState();
     const auto active = ModPainting::isActive (*mod);
 
@@ -45,8 +40,8 @@ void AutoModLayout::ModSelector::paint (juce::Graphics& g)
         g.setGradientFill (fill);
         g.fillRoundedRectangle (bounds, 4.0f);
 
-        juce::ColourGradient outline (findColour (raisedPanelId), 0.0f, 0.0f, panel, 0.0f, (float) h, false);
-        outline.addColour (0.6, findColour (raisedPanelId).withAlpha (0.0f));
+        juce::ColourGradient outline (findColour (StyleSheet::raisedPanelColourId), 0.0f, 0.0f, panel, 0.0f, (float) h, false);
+        outline.addColour (0.6, findColour (StyleSheet::raisedPanelColourId).withAlpha (0.0f));
         g.setGradientFill (outline);
         g.drawRoundedRectangle (bounds, 4.0f, 1.2f);
     }
@@ -61,7 +56,7 @@ void AutoModLayout::ModSelector::paint (juce::Graphics& g)
     tabIcon.drawWithin (g, { (float) h / 4.0f, (float) h / 4.0f, (float) h / 2.0f, (float) h / 2.0f },
                         juce::RectanglePlacement::stretchToFit, 0.5f);
 
-    auto text = findColour (textId).withAlpha (focused ? 0.66f : 0.33f);
+    auto text = findColour (StyleSheet::textColourId).withAlpha (focused ? 0.66f : 0.33f);
     if (! active)
         text = text.withAlpha (0.5f);
     g.setColour (text);
@@ -299,7 +294,7 @@ void AutoModLayout::refreshUI()
 
     if (auto focused = processor->getMod (focusedMod))
     {
-        const auto seed = juce::LookAndFeel::getDefaultLookAndFeel().findColour (seedId);
+        const auto seed = juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::seedColourId);
         setBaseColorShift (focused->colour.getHue() - seed.getHue(), 1.01f);
     }
     refreshColors();
@@ -450,7 +445,7 @@ void AutoModLayout::resized()
 
 void AutoModLayout::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (backgroundId));
+    g.fillAll (findColour (StyleSheet::backgroundColourId));
     if (tabs.isEmpty())
         return;
 
@@ -459,7 +454,7 @@ void AutoModLayout::paint (juce::Graphics& g)
 
     const auto w = (float) getWidth(), h = (float) getHeight();
     auto* focusedEditor = editors[focusedMod];
-    const auto c = (focusedEditor != nullptr ? *focusedEditor : static_cast<juce::Component&> (*this)).findColour (panelId);
+    const auto c = (focusedEditor != nullptr ? *focusedEditor : static_cast<juce::Component&> (*this)).findColour (StyleSheet::panelColourId);
     const auto t = (float) tabs.getFirst()->getBottom();
 
     juce::ColourGradient gradient (c, 0.0f, t, c.withMultipliedBrightness (0.2f).withAlpha (0.5f), 0.0f, h / 2.0f, false);

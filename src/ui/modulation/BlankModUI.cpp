@@ -1,10 +1,9 @@
 #include "BlankModUI.h"
 
+#include "ui/style/StyleSheet.h"
+
 namespace
 {
-    constexpr int panelId = 10001;
-    constexpr int accentId = 10005;
-    constexpr int textId = 10006;
 
     struct Choice
     {
@@ -32,10 +31,10 @@ void BlankModUI::AutoTypeSelect::paint (juce::Graphics& g)
     if (w < 20 || h < 20)
         return;
 
-    g.setColour (findColour (panelId));
+    g.setColour (findColour (StyleSheet::panelColourId));
     g.fillRect (getLocalBounds().reduced (2));
 
-    g.setColour (findColour (textId));
+    g.setColour (findColour (StyleSheet::textColourId));
     g.drawText (getButtonText().toUpperCase(), 0, 0, w, h / 3, juce::Justification::centred, true);
 
     const juce::Rectangle<float> iconArea (6.0f, (float) (h / 3 + 6), (float) juce::jmax (w - 12, 0),
@@ -48,7 +47,7 @@ void BlankModUI::AutoTypeSelect::paint (juce::Graphics& g)
 
     if (isMouseOver())
     {
-        g.setColour (findColour (accentId));
+        g.setColour (findColour (StyleSheet::accentColourId));
         g.drawRect (getLocalBounds(), 1);
     }
 }

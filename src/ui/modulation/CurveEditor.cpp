@@ -1,13 +1,8 @@
 #include "CurveEditor.h"
 
-#include "ModPainting.h"
+#include "ui/style/StyleSheet.h"
 
-namespace
-{
-    constexpr int accentId = 10005;
-    constexpr int raisedPanelId = 10020;
-    constexpr int deepBackgroundId = 10034;
-}
+#include "ModPainting.h"
 
 CurveEditor::CurveEditor (Curve* curveToEdit)
     : curve (curveToEdit)
@@ -253,7 +248,7 @@ void CurveEditor::paint (juce::Graphics& g)
     const auto w = getWidth(), h = getHeight();
     const auto fw = (float) w, fh = (float) h;
 
-    g.fillAll (findColour (deepBackgroundId));
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
     g.saveState();
     if (w > 0 && h > 0)
         g.addTransform (juce::AffineTransform::scale (1.0f - 8.0f / fw, 1.0f - 8.0f / fh, (float) (w / 2), (float) (h / 2)));
@@ -263,11 +258,11 @@ void CurveEditor::paint (juce::Graphics& g)
     if (! path.isEmpty() && w > 0 && h > 0)
     {
         path.applyTransform (path.getTransformToScaleToFit (0.0f, 0.0f, fw, fh, false));
-        g.setColour (findColour (raisedPanelId).withAlpha (0.75f));
+        g.setColour (findColour (StyleSheet::raisedPanelColourId).withAlpha (0.75f));
         g.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    const auto accent = findColour (accentId);
+    const auto accent = findColour (StyleSheet::accentColourId);
     const auto mouse = getMouseXYRelative();
     const auto buttonDown = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && pressPosition.x >= 0.0f;
     const auto over = isMouseOver();
@@ -276,7 +271,7 @@ void CurveEditor::paint (juce::Graphics& g)
     {
         const auto& n = *curve->nodes[i];
         const auto at = nodePosition (n);
-        const auto base = &n == selected ? accent : findColour (raisedPanelId);
+        const auto base = &n == selected ? accent : findColour (StyleSheet::raisedPanelColourId);
 
         const auto dot = juce::Rectangle<float> (6.0f, 6.0f).withCentre (at);
         g.setColour (base.withMultipliedBrightness (0.75f));

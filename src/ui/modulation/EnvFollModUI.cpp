@@ -1,15 +1,13 @@
 #include "EnvFollModUI.h"
 
+#include "ui/style/StyleSheet.h"
+
 #include "ModPainting.h"
 
 #include <cmath>
 
 namespace
 {
-    constexpr int accentId = 10005;
-    constexpr int textId = 10006;
-    constexpr int raisedPanelId = 10020;
-    constexpr int deepBackgroundId = 10034;
 
     enum { attackKnob, releaseKnob, attackSlopeKnob, releaseSlopeKnob, holdKnob, syncKnob };
 }
@@ -26,7 +24,7 @@ void EnvFollModUI::HistGraph::resized()
 
     image = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
     juce::Graphics g (image);
-    g.fillAll (findColour (deepBackgroundId));
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
 }
 
 void EnvFollModUI::HistGraph::paint (juce::Graphics& g)
@@ -47,13 +45,13 @@ void EnvFollModUI::HistGraph::paint (juce::Graphics& g)
     {
         juce::Graphics ig (image);
         const auto cleared = juce::jmin (3, iw);
-        ig.setColour (findColour (deepBackgroundId));
+        ig.setColour (findColour (StyleSheet::deepBackgroundColourId));
         ig.fillRect (iw - cleared, 0, cleared, image.getHeight());
 
         auto yOf = [ih] (float v) { return 4.0f + (1.0f - v) * (ih - 8.0f); };
-        ig.setColour (findColour (accentId));
+        ig.setColour (findColour (StyleSheet::accentColourId));
         ig.drawLine ((float) iw - 3.0f, yOf (lastOutput), (float) iw - 1.0f, yOf (output));
-        ig.setColour (findColour (raisedPanelId));
+        ig.setColour (findColour (StyleSheet::raisedPanelColourId));
         ig.drawLine ((float) iw - 3.0f, yOf (lastInput), (float) iw - 1.0f, yOf (input));
     }
 
@@ -101,16 +99,16 @@ void EnvFollModUI::RangeTrigger::valueChanged()
 void EnvFollModUI::RangeTrigger::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.fillAll (findColour (deepBackgroundId));
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
 
     const auto state = follower.getCurrentState();
     const auto peak = state != nullptr ? state->peakLevel : 0.0f;
     const auto v = peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), -100.0f) + 60.0f : -40.0f;
     const auto bar = juce::jlimit (0.0f, 1.0f, v / 60.0f);
-    g.setColour (findColour (raisedPanelId).withAlpha (0.66f));
+    g.setColour (findColour (StyleSheet::raisedPanelColourId).withAlpha (0.66f));
     g.fillRect (juce::Rectangle<float> (0.0f, h - bar * h, w, bar * h));
 
-    g.setColour (findColour (textId));
+    g.setColour (findColour (StyleSheet::textColourId));
     for (const auto value : { getMinValue(), getMaxValue() })
     {
         const auto p = (float) valueToProportionOfLength (value);
@@ -147,7 +145,7 @@ void EnvFollModUI::paint (juce::Graphics& g)
     refreshColors();
     copyAllExplicitColoursTo (range);
 
-    g.setColour (findColour (textId));
+    g.setColour (findColour (StyleSheet::textColourId));
     g.setFont (juce::Font (10.0f, juce::Font::italic));
     g.drawText ("Range", range.getX() - 5, 0, range.getWidth() + 10, 20, juce::Justification::centred, true);
 }

@@ -1,12 +1,8 @@
 #include "ModMixer.h"
 
-#include "framework/InternalPlugin.h"
+#include "ui/style/StyleSheet.h"
 
-namespace
-{
-    constexpr int panelId = 10001;
-    constexpr int strongPanelId = 10002;
-}
+#include "framework/InternalPlugin.h"
 
 ModMixer::ModMixer (InternalPlugin* processorToMix, int index)
     : processor (processorToMix), paramIndex (index)
@@ -170,7 +166,7 @@ void ModMixer::resized()
 
 void ModMixer::paint (juce::Graphics& g)
 {
-    auto background = findColour (panelId), border = findColour (strongPanelId);
+    auto background = findColour (StyleSheet::panelColourId), border = findColour (StyleSheet::strongPanelColourId);
 
     if (isMouseOverOrDragging (true))
     {

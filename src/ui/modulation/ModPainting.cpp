@@ -1,12 +1,8 @@
 #include "ModPainting.h"
 
-#include <cmath>
+#include "ui/style/StyleSheet.h"
 
-namespace
-{
-    constexpr int raisedPanelId = 10020;
-    constexpr int panelId = 10001;
-}
+#include <cmath>
 
 juce::String ModPainting::kindLabel (int kind, bool includeMidi)
 {
@@ -39,7 +35,7 @@ void ModPainting::paintShine (juce::Graphics& g, juce::Component* c)
         return;
 
     const auto w = c->getWidth(), h = c->getHeight();
-    const auto base = c->findColour (raisedPanelId).interpolatedWith (juce::Colours::white, 0.33f);
+    const auto base = c->findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f);
 
     const auto screen = c->getScreenBounds();
     const auto monitor = monitorAreaOf (*c);
@@ -67,7 +63,7 @@ void ModPainting::paintEdgeShading (juce::Graphics& g, juce::Component& c)
     const auto monitor = monitorAreaOf (c);
     const auto b = std::atan2 ((float) (monitor.getX() + monitor.getWidth() / 2 - screen.getRight()), (float) screen.getCentreY());
 
-    const auto panel = c.findColour (panelId);
+    const auto panel = c.findColour (StyleSheet::panelColourId);
     const auto edge = panel.withBrightness (juce::jlimit (0.0f, 1.0f, b));
     const auto bottom = panel.withBrightness (juce::jlimit (0.0f, 1.0f, std::sin (b)));
 
@@ -106,4 +102,17 @@ void ModPainting::paintOutputTrace (juce::Graphics& g, const juce::Array<float>&
     trace.applyTransform (trace.getTransformToScaleToFit (area, false));
     g.setColour (colour);
     g.strokePath (trace, juce::PathStrokeType (1.33f));
+}
+
+void ModPainting::fadeOut (juce::Component& c)
+{
+    if (c.isVisible())
+        juce::Desktop::getInstance().getAnimator().fadeOut (&c, controlFadeMs);
+}
+
+void ModPainting::showAtOnce (juce::Component& c, bool shouldShow)
+{
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (&c, false);
+    c.setAlpha (1.0f);
+    c.setVisible (shouldShow);
 }

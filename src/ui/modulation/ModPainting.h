@@ -27,6 +27,15 @@ namespace ModPainting
     void paintOutputTrace (juce::Graphics& g, const juce::Array<float>& values, juce::Rectangle<float> area,
                            juce::Colour colour);
 
+    /** How long a control of a modulator row or toolbar takes to fade out. */
+    constexpr int controlFadeMs = 500;
+
+    /** Fades a visible control out over controlFadeMs; a hidden one stays as it is. */
+    void fadeOut (juce::Component& c);
+
+    /** Stops any fade and shows (or hides) the control at full opacity at once. */
+    void showAtOnce (juce::Component& c, bool shouldShow = true);
+
     /** The monitor area holding the component; its top-level window's bounds without a display. */
     juce::Rectangle<int> monitorAreaOf (const juce::Component& c);
 }

@@ -1,43 +1,24 @@
 #include "ModRow.h"
 
+#include "ui/style/StyleSheet.h"
+
 #include "ModLinking.h"
 #include "ModPainting.h"
 #include "framework/InternalPlugin.h"
 
 namespace
 {
-    constexpr int panelId = 10001;
-    constexpr int seedId = 10021;
-    constexpr int fadeMs = 500;
     constexpr int resizeMs = 333;
-
-    StyleSheet* defaultStyle()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
 
     juce::DrawablePath stroked (juce::DrawablePath StyleSheet::* icon, juce::Colour colour, float thickness)
     {
         juce::DrawablePath d;
-        if (auto* style = defaultStyle())
+        if (auto* style = StyleSheet::getDefault())
             d.setPath ((style->*icon).getPath());
         d.setFill (juce::Colours::transparentBlack);
         d.setStrokeFill (colour);
         d.setStrokeThickness (thickness);
         return d;
-    }
-
-    void fadeOut (juce::Component& c)
-    {
-        if (c.isVisible())
-            juce::Desktop::getInstance().getAnimator().fadeOut (&c, fadeMs);
-    }
-
-    void showAtOnce (juce::Component& c, bool shouldShow)
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAnimation (&c, false);
-        c.setAlpha (1.0f);
-        c.setVisible (shouldShow);
     }
 }
 
@@ -72,7 +53,7 @@ ModRow::ModContainer::ModContainer (juce::ReferenceCountedObjectPtr<AutoMod> mod
         repaint();
     };
 
-    if (auto* style = defaultStyle())
+    if (auto* style = StyleSheet::getDefault())
         loadButton.setImages (&style->plusIcon, nullptr, nullptr, nullptr, &style->closeIcon);
     loadButton.setTooltip ("Select Modulator Type");
     loadButton.setToggleState (mod->getType() != AutoMod::NONE, juce::dontSendNotification);
@@ -108,7 +89,7 @@ ModRow::ModContainer::ModContainer (juce::ReferenceCountedObjectPtr<AutoMod> mod
     }
 
     juce::Desktop::getInstance().addGlobalMouseListener (this);
-    setColour (seedId, m);
+    setColour (StyleSheet::seedColourId, m);
 
     for (auto* button : { &ioButton, &loadButton, &linkButton })
     {
@@ -200,20 +181,20 @@ void ModRow::ModContainer::updateButtonVisibility()
 
     if (isMouseOver (true))
     {
-        showAtOnce (ioButton, true);
-        showAtOnce (linkButton, active);
-        showAtOnce (loadButton, mod->getType() != AutoMod::NONE && ! mod->enabled.load() && ! mod->builtIn);
+        ModPainting::showAtOnce (ioButton, true);
+        ModPainting::showAtOnce (linkButton, active);
+        ModPainting::showAtOnce (loadButton, mod->getType() != AutoMod::NONE && ! mod->enabled.load() && ! mod->builtIn);
         return;
     }
 
-    fadeOut (ioButton);
-    fadeOut (loadButton);
+    ModPainting::fadeOut (ioButton);
+    ModPainting::fadeOut (loadButton);
 
     linkButton.setToggleState (sharedData->linkingMod.get() == mod.get(), juce::dontSendNotification);
     if (linkButton.getToggleState() && active)
-        showAtOnce (linkButton, true);
+        ModPainting::showAtOnce (linkButton, true);
     else
-        fadeOut (linkButton);
+        ModPainting::fadeOut (linkButton);
 }
 
 void ModRow::ModContainer::resized()
@@ -227,7 +208,7 @@ void ModRow::ModContainer::resized()
 
     if (mod->getType() == AutoMod::NONE)
     {
-        showAtOnce (loadButton, true);
+        ModPainting::showAtOnce (loadButton, true);
         loadButton.setBounds (w / 2 - 10, h / 2 - 10, 20, 20);
     }
 
@@ -436,7 +417,7 @@ void ModRow::resized()
 
 void ModRow::paint (juce::Graphics& g)
 {
-    const auto panel = findColour (panelId);
+    const auto panel = findColour (StyleSheet::panelColourId);
     g.setGradientFill (juce::ColourGradient (panel.withAlpha (0.0f), 0.0f, 0.0f, panel, 0.0f, (float) getHeight(), false));
     g.fillAll();
 }

@@ -7,38 +7,16 @@
 
 namespace
 {
-    constexpr int panelId = 10001;
-    constexpr int textId = 10006;
-    constexpr int fadeMs = 500;
-
-    StyleSheet* defaultStyle()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    }
 
     std::unique_ptr<juce::DrawablePath> strokedIcon (juce::DrawablePath StyleSheet::* icon, juce::Colour colour, float thickness)
     {
         auto d = std::make_unique<juce::DrawablePath>();
-        if (auto* style = defaultStyle())
+        if (auto* style = StyleSheet::getDefault())
             d->setPath ((style->*icon).getPath());
         d->setFill (juce::Colours::transparentBlack);
         d->setStrokeFill (colour);
         d->setStrokeThickness (thickness);
         return d;
-    }
-
-    void fadeOut (juce::Component& c)
-    {
-        if (c.isVisible())
-            juce::Desktop::getInstance().getAnimator().fadeOut (&c, fadeMs);
-    }
-
-    void showAtOnce (juce::Component& c)
-    {
-        auto& animator = juce::Desktop::getInstance().getAnimator();
-        animator.cancelAnimation (&c, false);
-        c.setAlpha (1.0f);
-        c.setVisible (true);
     }
 }
 
@@ -52,7 +30,7 @@ void myMenuCallback (int result, juce::ReferenceCountedObjectPtr<AutoMod> mod)
 ModToolbar::ModSelector::ModSelector (juce::ReferenceCountedObjectPtr<AutoMod> modulator)
     : mod (std::move (modulator))
 {
-    if (auto* style = defaultStyle())
+    if (auto* style = StyleSheet::getDefault())
         emptyIcon.setPath (style->saveIcon.getPath());
     emptyIcon.setStrokeFill (juce::Colours::grey);
     emptyIcon.setStrokeType (juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
@@ -142,23 +120,23 @@ void ModToolbar::ModSelector::updateButtonVisibility()
 
     if (isMouseOver (true))
     {
-        showAtOnce (ioButton);
-        showAtOnce (linkButton);
+        ModPainting::showAtOnce (ioButton);
+        ModPainting::showAtOnce (linkButton);
         if (mod->getType() != AutoMod::NONE)
-            showAtOnce (configButton);
+            ModPainting::showAtOnce (configButton);
         else
             configButton.setVisible (false);
         return;
     }
 
-    fadeOut (ioButton);
-    fadeOut (configButton);
+    ModPainting::fadeOut (ioButton);
+    ModPainting::fadeOut (configButton);
 
     linkButton.setToggleState (sharedData->linkingMod.get() == mod.get(), juce::dontSendNotification);
     if (linkButton.getToggleState())
-        showAtOnce (linkButton);
+        ModPainting::showAtOnce (linkButton);
     else
-        fadeOut (linkButton);
+        ModPainting::fadeOut (linkButton);
 }
 
 void ModToolbar::ModSelector::resized()
@@ -283,7 +261,7 @@ juce::PopupMenu ModToolbar::buildTypeMenu()
     {
         juce::PopupMenu::Item entry (item.label);
         entry.setID (item.kind);
-        if (auto* style = defaultStyle())
+        if (auto* style = StyleSheet::getDefault())
             entry.setImage ((style->*item.icon).createCopy());
         menu.addItem (std::move (entry));
     }
@@ -495,11 +473,11 @@ void ModToolbar::resized()
 
 void ModToolbar::paint (juce::Graphics& g)
 {
-    const auto panel = findColour (panelId);
+    const auto panel = findColour (StyleSheet::panelColourId);
     g.setGradientFill (juce::ColourGradient (panel.withAlpha (0.0f), 0.0f, 0.0f, panel, 0.0f, (float) getHeight(), false));
     g.fillAll();
 
-    g.setColour (findColour (textId).withAlpha (0.66f));
+    g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.66f));
     g.setFont (juce::Font (11.0f, juce::Font::italic));
     g.drawText ("Recorder", recorder.getX(), 0, recorder.getWidth(), getHeight() / 2, juce::Justification::centred, true);
 }

@@ -1,11 +1,11 @@
 #include "WaveGeneratorGraph.h"
 
+#include "ui/style/StyleSheet.h"
+
 #include <cmath>
 
 namespace
 {
-    constexpr int deepBackgroundId = 10034;
-    constexpr int accentId = 10005;
 
     // Each drawn point stands for this many samples of the generator's motion.
     constexpr float samplesPerPoint = 100.0f;
@@ -144,7 +144,7 @@ void WaveGeneratorGraph::refreshGraph()
     const auto w = (float) getWidth();
     juce::ColourGradient gradient (juce::Colours::transparentBlack, 0.0f, 0.0f,
                                    juce::Colours::transparentBlack, w, 0.0f, false);
-    gradient.addColour (0.5, findColour (accentId));
+    gradient.addColour (0.5, findColour (StyleSheet::accentColourId));
     gradient.addColour (0.501, juce::Colours::black.withAlpha (0.75f));
     g.setGradientFill (gradient);
     g.strokePath (curve, juce::PathStrokeType (1.75f));
@@ -157,7 +157,7 @@ juce::AffineTransform WaveGeneratorGraph::paintAsGraph (juce::Graphics& g, juce:
     if (component.getWidth() <= narrowestGraph || path.getBounds().getWidth() <= 0.0f)
         return {};
 
-    const auto background = component.findColour (deepBackgroundId);
+    const auto background = component.findColour (StyleSheet::deepBackgroundColourId);
     g.setColour (background);
     g.fillRect (component.getLocalBounds());
 

@@ -1,13 +1,9 @@
 #include "ImageBox.h"
+#include "StyleSheet.h"
 
 #include "online/DownloadLocation.h"
 
 #include "framework/globals.h"
-
-namespace
-{
-    constexpr int panelId = 10001, textId = 10006, raisedPanelId = 10020;
-}
 
 ImageBox::ImageBox()
 {
@@ -106,7 +102,7 @@ void ImageBox::resized()
 void ImageBox::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds();
-    g.fillAll (findColour (panelId));
+    g.fillAll (findColour (StyleSheet::panelColourId));
 
     if (displayImage.isValid())
     {
@@ -139,7 +135,7 @@ void ImageBox::paint (juce::Graphics& g)
 void ImageBox::paintLoadingDots (juce::Graphics& g)
 {
     const auto n = (int) (juce::Time::getCurrentTime().toMilliseconds() % 1000) / 334;
-    const auto colour = findColour (textId);
+    const auto colour = findColour (StyleSheet::textColourId);
 
     g.setColour (colour.withBrightness (juce::jlimit (0.0f, 1.0f, colour.getBrightness() * ((float) n * 0.2f / 3.0f + 0.7f))));
     g.setFont (juce::Font (20.0f));
@@ -152,8 +148,8 @@ void ImageBox::paintBorder (juce::Graphics& g)
     if (! drawBorder || w < 8 || h < 8)
         return;
 
-    auto top = findColour (raisedPanelId).withMultipliedBrightness (0.5f);
-    auto bottom = findColour (panelId).withRotatedHue ((float) w / 15000.0f);
+    auto top = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
+    auto bottom = findColour (StyleSheet::panelColourId).withRotatedHue ((float) w / 15000.0f);
 
     if (isMouseOverOrDragging())
     {
@@ -177,7 +173,7 @@ void ImageBox::paintVignette (juce::Graphics& g)
         return;
 
     const auto w = getWidth(), h = getHeight();
-    const auto c = findColour (textId).withRotatedHue (0.5f).withBrightness (0.1f);
+    const auto c = findColour (StyleSheet::textColourId).withRotatedHue (0.5f).withBrightness (0.1f);
 
     g.setGradientFill (juce::ColourGradient (c.withAlpha (0.25f), (float) (w / 2), (float) (h / 2),
                                              c, (float) (7 * w / 8), (float) (7 * h / 8), true));
@@ -193,7 +189,7 @@ void ImageBox::paintSheen (juce::Graphics& g)
         return;
 
     const auto w = getWidth(), h = getHeight();
-    const auto base = findColour (raisedPanelId).interpolatedWith (juce::Colours::white, 0.33f);
+    const auto base = findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f);
 
     const auto centre = getScreenBounds().getCentre().toFloat();
     const auto monitorCentreX = (float) display->userArea.getCentreX();

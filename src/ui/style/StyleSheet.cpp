@@ -233,6 +233,11 @@ void StyleSheet::refreshComponentColors()
 }
 
 //==============================================================================
+StyleSheet* StyleSheet::getDefault()
+{
+    return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+}
+
 juce::Typeface::Ptr StyleSheet::getTypefaceForFont (const juce::Font& font)
 {
     auto face = font.isItalic() ? typefaces->italic : typefaces->regular;

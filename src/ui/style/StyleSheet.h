@@ -92,6 +92,10 @@ public:
     StyleSheet();
     ~StyleSheet() override;
 
+    /** JUCE's default look-and-feel as a style sheet, or null while another one is the default
+        (as in tests that build views without the shared data). Message thread. */
+    static StyleSheet* getDefault();
+
     /** The seed a new style sheet starts with: sky blue at brightness 0.1, saturation 0.25. */
     static juce::Colour getFirstSeed();
 

@@ -11,7 +11,6 @@ namespace
     using juce::Line;
     using juce::Path;
 
-    constexpr float pi = juce::MathConstants<float>::pi;
     const FillType noFill { Colours::transparentBlack };
 
     /** Path, stroke, thickness and fill: the full look of most icons. */
@@ -87,7 +86,7 @@ namespace
         half turn about the top edge's middle. */
     juce::AffineTransform mirrorAcross (float width)
     {
-        return juce::AffineTransform::verticalFlip (0.0f).rotated (pi, width * 0.5f, 0.0f);
+        return juce::AffineTransform::verticalFlip (0.0f).rotated (juce::MathConstants<float>::pi, width * 0.5f, 0.0f);
     }
 
     /** Strokes of the filter-shape icons fade out at both ends so that shapes of neighbouring
@@ -111,7 +110,7 @@ void StyleSheet::buildIcons()
 
     // Power symbol: a bar into a circle open at the top.
     addPolyline (p, { { 5.0f, -0.5f }, { 5.0f, 4.0f } });
-    p.addArc (0.0f, 0.0f, 10.0f, 10.0f, -pi / 4.0f, -7.0f * pi / 4.0f, true);
+    p.addArc (0.0f, 0.0f, 10.0f, 10.0f, -juce::MathConstants<float>::pi / 4.0f, -7.0f * juce::MathConstants<float>::pi / 4.0f, true);
     setIcon (powerIcon, p, Colours::grey, 1.0f, noFill);
     setIcon (powerOnIcon, p, Colours::gold, 1.0f, noFill);
 
@@ -175,11 +174,11 @@ void StyleSheet::buildIcons()
     setIcon (downloadIcon, p, Colours::white, 1.0f, noFill);
 
     // The tray on its side: into the processor from the left, and out of it to the right.
-    p.applyTransform (juce::AffineTransform::rotation (-pi / 2.0f, 5.0f, 5.0f));
+    p.applyTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::pi / 2.0f, 5.0f, 5.0f));
     inputIcon.setPath (p);
     inputIcon.setStrokeFill (Colours::green);
     inputIcon.setFill (noFill);
-    p.applyTransform (juce::AffineTransform::rotation (pi, 5.0f, 5.0f));
+    p.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi, 5.0f, 5.0f));
     outputIcon.setPath (p);
     outputIcon.setStrokeFill (Colours::yellowgreen);
     outputIcon.setFill (noFill);
@@ -372,7 +371,7 @@ void StyleSheet::buildIcons()
 
     p.clear();
     p.addRectangle (0.0f, 12.0f, 20.0f, 20.0f);
-    p.addCentredArc (10.0f, 12.0f, 8.0f, 8.0f, 0.0f, -pi / 2.0f, pi / 2.0f, true);
+    p.addCentredArc (10.0f, 12.0f, 8.0f, 8.0f, 0.0f, -juce::MathConstants<float>::pi / 2.0f, juce::MathConstants<float>::pi / 2.0f, true);
     setIcon (lockIcon, p, Colours::gold, 2.0f, Colours::gold.withAlpha (0.5f));
 
     // The MIDI sources: solid white shapes.
@@ -434,9 +433,9 @@ void StyleSheet::buildIcons()
 
     p.clear();
     p.startNewSubPath (6.0f, 18.0f);
-    p.addCentredArc (6.0f, 13.0f, 5.0f, 5.0f, 0.0f, pi, 2.0f * pi, false);
-    p.addCentredArc (13.0f, 9.0f, 7.0f, 7.0f, 0.0f, -pi / 2.0f, pi / 2.0f, false);
-    p.addCentredArc (22.0f, 13.0f, 5.0f, 5.0f, 0.0f, 0.0f, pi, false);
+    p.addCentredArc (6.0f, 13.0f, 5.0f, 5.0f, 0.0f, juce::MathConstants<float>::pi, 2.0f * juce::MathConstants<float>::pi, false);
+    p.addCentredArc (13.0f, 9.0f, 7.0f, 7.0f, 0.0f, -juce::MathConstants<float>::pi / 2.0f, juce::MathConstants<float>::pi / 2.0f, false);
+    p.addCentredArc (22.0f, 13.0f, 5.0f, 5.0f, 0.0f, 0.0f, juce::MathConstants<float>::pi, false);
     p.closeSubPath();
     setIcon (cloudIcon, p, Colours::beige, 2.0f, Colours::beige.withAlpha (0.6f));
 
@@ -483,7 +482,7 @@ void StyleSheet::buildIcons()
     p.clear();
     p.startNewSubPath (0.0f, 0.0f);
     for (int i = 0; i <= 20; ++i)
-        p.lineTo ((float) i, 10.0f * std::sin ((float) i * pi / 10.0f));
+        p.lineTo ((float) i, 10.0f * std::sin ((float) i * juce::MathConstants<float>::pi / 10.0f));
     p.startNewSubPath (0.0f, 12.0f);
     p.startNewSubPath (0.0f, -12.0f);
     setIcon (lfoIcon, p, Colours::white, 1.5f, noFill);
@@ -502,7 +501,7 @@ void StyleSheet::buildIcons()
     for (int i = 0; i < 10; ++i)
     {
         const auto radius = i % 2 == 0 ? 10.0f : 7.0f;
-        p.addCentredArc (10.0f, 10.0f, radius, radius, 0.0f, (float) i * pi / 5.0f, (float) (i + 1) * pi / 5.0f, false);
+        p.addCentredArc (10.0f, 10.0f, radius, radius, 0.0f, (float) i * juce::MathConstants<float>::pi / 5.0f, (float) (i + 1) * juce::MathConstants<float>::pi / 5.0f, false);
     }
     p.closeSubPath();
     p.addEllipse (7.5f, 7.5f, 5.0f, 5.0f);
@@ -510,13 +509,13 @@ void StyleSheet::buildIcons()
     p.setUsingNonZeroWinding (true);
 
     p.clear();
-    p.addCentredArc (5.0f, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, -pi, true);
-    p.addCentredArc (15.0f, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, pi, true);
+    p.addCentredArc (5.0f, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, -juce::MathConstants<float>::pi, true);
+    p.addCentredArc (15.0f, 5.0f, 5.0f, 5.0f, 0.0f, 0.0f, juce::MathConstants<float>::pi, true);
     addPolyline (p, { { 5.0f, 5.0f }, { 15.0f, 5.0f } });
     setIcon (linkIcon, p, Colours::lightblue.withMultipliedBrightness (1.2f), 2.0f, noFill);
 
     p.clear();
-    p.addCentredArc (10.0f, 10.0f, 10.0f, 10.0f, 0.0f, 0.8f * pi, 2.5f * pi, true);
+    p.addCentredArc (10.0f, 10.0f, 10.0f, 10.0f, 0.0f, 0.8f * juce::MathConstants<float>::pi, 2.5f * juce::MathConstants<float>::pi, true);
     addPolyline (p, { { 16.5f, 7.0f }, { 20.0f, 10.5f }, { 23.5f, 7.0f } });
     setIcon (refreshIcon, p, Colours::lightgreen, 4.0f, noFill);
 

@@ -4,7 +4,7 @@
 
 namespace
 {
-    juce::String identifierCharacters (const juce::String& s)
+    juce::String itemIdentifier (const juce::String& s)
     {
         return s.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
     }
@@ -37,7 +37,7 @@ juce::Identifier VQ_ComboBox::getSceneKey() const
     const auto* parent = getParentComponent();
     jassert (parent != nullptr);  // the key names the parent too
 
-    const auto key = identifierCharacters (getName()) + identifierCharacters (parent != nullptr ? parent->getName() : juce::String());
+    const auto key = itemIdentifier (getName()) + itemIdentifier (parent != nullptr ? parent->getName() : juce::String());
     return key.isNotEmpty() ? juce::Identifier (key) : juce::Identifier ("VQcombobox");
 }
 

@@ -55,6 +55,11 @@ private:
     juce::Time lastFrameTime;
     float lastFrameRate = 0.0f;
 
+    // The glare as last worked out, and what it was worked out for.
+    juce::Image glareImage;
+    juce::Rectangle<int> glareScreenBounds, glareMonitor;
+    juce::Colour glareColour;
+
     juce::WeakReference<InternalPlugin> plugin;
     juce::WeakReference<MidiParam> xParam, yParam;
 

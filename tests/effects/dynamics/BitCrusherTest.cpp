@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bitCrusherTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -284,3 +286,5 @@ TEST_F (BitCrusher, TheLfoSweepsTheFilterAndKeepsItsDepthThroughAScene)
         if (restored->getMod (i) == restoredLfo)
             EXPECT_FLOAT_EQ (restored->getControlParameter (BitCrusherProcessor::filterFreqIndex)->getParam()->readModScalar (i), 0.2f);
 }
+
+} // namespace bitCrusherTest

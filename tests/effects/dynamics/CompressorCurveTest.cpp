@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace compressorCurveTest
+{
 TEST (CompressorCurve, ChangesLevelsAsEachModeShould)
 {
     // Worked by hand: "Ratio" is the fraction of the distance from the threshold removed; the
@@ -55,3 +57,5 @@ TEST (CompressorCurve, TheLinearGainAgreesWithTheCurveEverywhere)
         }
     }
 }
+
+} // namespace compressorCurveTest

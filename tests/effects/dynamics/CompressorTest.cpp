@@ -5,6 +5,8 @@
 #include "dsp/FFTTestSupport.h"
 #include "support/MessagePump.h"
 
+namespace compressorTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -340,3 +342,5 @@ TEST (Compressor, ScenesKeepTheRoutingAndTheDetectorEqualiser)
     EXPECT_FALSE (restored->useMidSideMode.load());
     EXPECT_FALSE (restored->getDetectorEQ().getLimiter().useLimiter.load());
 }
+
+} // namespace compressorTest

@@ -10,7 +10,8 @@
 
 #include <cstdlib>
 
-
+namespace crusherFollowerAllocationTest
+{
 TEST (CrusherFollowerAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
 {
     if (! lumenara::test::ScopedAllocationCount::isAvailable())
@@ -67,3 +68,5 @@ TEST (CrusherFollowerAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate
         EXPECT_EQ (allocations, 0) << c.what;
     }
 }
+
+} // namespace crusherFollowerAllocationTest

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace driveDynamicsAllocationTest
+{
 TEST (DriveDynamicsAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
 {
     if (! lumenara::test::ScopedAllocationCount::isAvailable())
@@ -69,3 +71,5 @@ TEST (DriveDynamicsAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
         EXPECT_EQ (allocations, 0) << c.what;
     }
 }
+
+} // namespace driveDynamicsAllocationTest

@@ -4,6 +4,8 @@
 #include "dsp/EffectTestSupport.h"
 #include "dsp/FFTTestSupport.h"
 
+namespace dynamicsEffectsTest
+{
 TEST (DynamicsEffects, BuiltByTheFactoryKeptByScenesAndSafeToRender)
 {
     ffttest::SharedTransport transport;
@@ -47,3 +49,5 @@ TEST (DynamicsEffects, BuiltByTheFactoryKeptByScenesAndSafeToRender)
         effecttest::checkRoundTripAndRendering (*original, c.type);
     }
 }
+
+} // namespace dynamicsEffectsTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace envFollowerTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -186,3 +188,5 @@ TEST_F (EnvFollower, ParametersComeBackFromAScene)
     for (int i = 0; i < follower->getNumParams(); ++i)
         EXPECT_NEAR (other->getControlParameter (i)->getParamValue(), follower->getControlParameter (i)->getParamValue(), 1e-3f) << i;
 }
+
+} // namespace envFollowerTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace everyEffectSceneTest
+{
 TEST (EveryEffectScene, ParametersComeBackFromTheHostState)
 {
     // Untouched: a session saved right after an effect was added plays as it did, every value
@@ -42,3 +44,5 @@ TEST (EveryEffectScene, ParametersComeBackFromTheHostState)
         }
     }
 }
+
+} // namespace everyEffectSceneTest

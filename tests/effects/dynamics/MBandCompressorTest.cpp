@@ -5,6 +5,8 @@
 #include "dsp/FFTTestSupport.h"
 #include "support/MessagePump.h"
 
+namespace mBandCompressorTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -154,3 +156,5 @@ TEST (MBandCompressor, ScenesKeepEachBandApart)
     EXPECT_NEAR (param (*restored, MBandCompressorProcessor::midMixIndex).getParamValue(), 40.0f, 1.0e-3f);
     EXPECT_NEAR (param (*restored, MBandCompressorProcessor::loMixIndex).getParamValue(), 100.0f, 1.0e-3f);
 }
+
+} // namespace mBandCompressorTest

@@ -5,6 +5,8 @@
 #include "dsp/FFTTestSupport.h"
 #include "support/MessagePump.h"
 
+namespace moravelleTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -314,3 +316,5 @@ TEST (Moravelle, RoundTripThroughTheFramework)
     original.getControlParameter (MoravelleAP::autoReleaseIndex)->setParamValue (1.0f);
     effecttest::checkRoundTripAndRendering (original, MORAVELLE_TYPE, rate, blockSize);
 }
+
+} // namespace moravelleTest

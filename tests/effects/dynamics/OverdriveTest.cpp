@@ -4,6 +4,8 @@
 #include "dsp/EffectTestSupport.h"
 #include "support/MessagePump.h"
 
+namespace overdriveTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -203,3 +205,5 @@ TEST (Overdrive, ScenesKeepTheCompressorAndThePreGainShape)
     original.getControlParameter (OverdriveProcessor::firstDistIndex + 1)->setParamValue (30.0f);
     effecttest::checkRoundTripAndRendering (original, OVERDRIVE_TYPE, rate, blockSize);
 }
+
+} // namespace overdriveTest

@@ -4,6 +4,8 @@
 #include "dsp/EffectTestSupport.h"
 #include "support/MessagePump.h"
 
+namespace zestoraTest
+{
 namespace
 {
     constexpr double rate = 44100.0;
@@ -161,3 +163,5 @@ TEST (Zestora, TheUnheardCompressorKeepsItsSettingsInScenes)
     original.getControlParameter (ZestoraProcessor::useLimiterIndex)->setParamValue (1.0f);
     effecttest::checkRoundTripAndRendering (original, ZESTORA_TYPE, rate, blockSize);
 }
+
+} // namespace zestoraTest

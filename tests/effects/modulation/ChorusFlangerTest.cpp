@@ -8,6 +8,8 @@
 #include "effects/modulation/FlangerProcessor.h"
 #include "framework/InternalPluginType.h"
 
+namespace chorusFlangerTest
+{
 namespace
 {
     template <typename Effect>
@@ -181,3 +183,5 @@ TEST (Flanger, EveryTenthSampleOfTheCopyReachesTheQueues)
     EXPECT_EQ (flanger->leftQueue->getNumReady(), 9);
     EXPECT_EQ (flanger->rightQueue->getNumReady(), 9);
 }
+
+} // namespace chorusFlangerTest

@@ -11,6 +11,8 @@
 
 #include <limits>
 
+namespace convolutionTest
+{
 namespace
 {
     /** h[0] = 1, h[100] = 0.5, h[250] = -0.25: no silence at either end to trim. */
@@ -189,3 +191,5 @@ TEST_F (ConvolutionTest, AnImpulseNotHereIsAskedOfTheServiceAndLoadedWhenItArriv
     ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return convolver.getImpulseFile() == expected; }, 60000));
     EXPECT_TRUE (expected.existsAsFile());
 }
+
+} // namespace convolutionTest

@@ -7,6 +7,8 @@
 #include "effects/modulation/DelayProcessor.h"
 #include "framework/InternalPluginType.h"
 
+namespace delayTest
+{
 namespace
 {
     std::unique_ptr<DelayProcessor> makeDelay()
@@ -192,3 +194,5 @@ TEST (Delay, ScenesKeepEachLinesFilterAndReadOlderLayouts)
     EXPECT_NEAR (older->getControlParameter (DelayProcessor::wetIndex)->getValue(), 0.5f, 1.0e-6f);
     EXPECT_FLOAT_EQ ((float) old.getChildWithName ("wet")["value"], older->getControlParameter (DelayProcessor::wetIndex)->getParamValue());
 }
+
+} // namespace delayTest

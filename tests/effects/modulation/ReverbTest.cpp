@@ -7,6 +7,8 @@
 #include "modulation/WaveGenMod.h"
 #include "framework/InternalPluginType.h"
 
+namespace reverbTest
+{
 namespace
 {
     std::unique_ptr<ReverbProcessor> makeReverb()
@@ -146,3 +148,5 @@ TEST (Reverb, TheSceneKeepsTheFilterAndTheStatesOwnKeys)
     EXPECT_EQ (restored->getControlParameter (ReverbProcessor::lfoFreqIndex)->getParam(),
                dynamic_cast<WaveGenMod*> (restored->getMod (0).get())->freqParam.getParam());
 }
+
+} // namespace reverbTest

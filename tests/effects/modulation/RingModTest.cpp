@@ -6,6 +6,8 @@
 #include "support/AllocationCount.h"
 #include "support/MessagePump.h"
 
+namespace ringModTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -188,3 +190,5 @@ TEST (RingMod, EveryStageOnNeverAllocates)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+} // namespace ringModTest

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace spaceEffectsAllocationTest
+{
 namespace
 {
     void set (InternalPlugin& p, const char* name, float plain)
@@ -109,3 +111,5 @@ TEST (SpaceEffectsAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
         EXPECT_TRUE (effecttest::allFinite (buffer)) << c.what;
     }
 }
+
+} // namespace spaceEffectsAllocationTest

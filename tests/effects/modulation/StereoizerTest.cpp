@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stereoizerTest
+{
 TEST (Stereoizer, ParametersAreTheOnesItsEmbeddersAddressByIndex)
 {
     StereoizerProcessor stereoizer;
@@ -240,3 +242,5 @@ TEST (Stereoizer, ScenesKeepItsSettingsAndBlocksNeverAllocate)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+} // namespace stereoizerTest

@@ -7,6 +7,8 @@
 #include "effects/modulation/VibratoProcessor.h"
 #include "framework/InternalPluginType.h"
 
+namespace tremoloVibratoTest
+{
 namespace
 {
     struct Expected
@@ -176,3 +178,5 @@ TEST (Vibrato, SwitchedOffItLeavesTheBlockAndItsLineAlone)
             ASSERT_EQ (block.getSample (c, i), original.getSample (c, i));
     EXPECT_EQ (vibrato->getDelayLine().getWritePosition(), writeAt);
 }
+
+} // namespace tremoloVibratoTest

@@ -4,6 +4,8 @@
 #include "dsp/EffectTestSupport.h"
 #include "support/AllocationCount.h"
 
+namespace vocoderTest
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -160,3 +162,5 @@ TEST (Vocoder, ScenesKeepItsSettingsAndBlocksNeverAllocate)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+} // namespace vocoderTest

@@ -6,6 +6,8 @@
 #include "effects/modulation/WaveGenProcessor.h"
 #include "support/MessagePump.h"
 
+namespace waveGenProcessorTest
+{
 namespace
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
@@ -229,3 +231,5 @@ TEST_F (LfoTest, ParameterChangesReachTheGenerator)
     lumenara::test::pumpMessages (50);
     EXPECT_NEAR (generator.toneRatio.load() / generator.masterPitchOffset.load(), std::exp2 (7.0f / 12.0f), 1.0e-5f);
 }
+
+} // namespace waveGenProcessorTest

@@ -9,6 +9,8 @@
 #include "online/DownloadLocation.h"
 #include "support/TestFolders.h"
 
+namespace wispcatchTest
+{
 namespace
 {
     std::unique_ptr<WispcatchProcessor> makeWispcatch()
@@ -183,3 +185,5 @@ TEST (Wispcatch, ANonFiniteInputDoesNotSilenceItForGood)
     EXPECT_TRUE (effecttest::allFinite (after));
     EXPECT_GT (after.getMagnitude (0, 12000, 12000), 0.01f);
 }
+
+} // namespace wispcatchTest

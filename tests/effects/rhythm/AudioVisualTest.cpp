@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace audioVisualTest
+{
 using namespace rhythmtest;
 
 namespace
@@ -118,3 +120,5 @@ TEST (AudioVisual, BlocksNeverAllocate)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+} // namespace audioVisualTest

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gaterProcessorTest
+{
 using namespace rhythmtest;
 
 namespace
@@ -185,3 +187,5 @@ TEST (ChanceGate, BlocksNeverAllocate)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+} // namespace gaterProcessorTest

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace glitchProcessorTest
+{
 using namespace rhythmtest;
 
 namespace
@@ -233,3 +235,5 @@ TEST (GlitchMachine, BlocksNeverAllocateAndSurviveMonoAndOddLengths)
     if (countAllocations)
         EXPECT_EQ (allocations, 0);
 }
+
+} // namespace glitchProcessorTest

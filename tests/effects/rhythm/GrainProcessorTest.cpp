@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace grainProcessorTest
+{
 using namespace rhythmtest;
 
 namespace
@@ -120,3 +122,5 @@ TEST (GrainEffect, BlocksOfSixtyFourNeverAllocate)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+} // namespace grainProcessorTest

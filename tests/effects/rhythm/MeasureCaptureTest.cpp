@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace measureCaptureTest
+{
 namespace
 {
     juce::AudioBuffer<float> counting (int n, float from)
@@ -86,3 +88,5 @@ TEST (GrainCut, AGrainWrapsAsOftenAsItNeedsAndItsWindowStaysInside)
     GrainCut::applyWindow (ones, 1000);   // limited to the grain: no write outside it
     EXPECT_EQ (ones.getSample (0, 0), 0.0f);
 }
+
+} // namespace measureCaptureTest

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace probabilitySequencerTest
+{
 using namespace lumenara::test;
 
 TEST (ProbabilitySequencer, AStepFiresExactlyWhenTheRandomValueLiesBelowItsChance)
@@ -163,3 +165,5 @@ TEST_F (ChanceSequenceView, NarrowViewsDrawNothing)
     view.setSize (ChanceSequenceUI::minimumWidth, 100);
     EXPECT_EQ (blackPixels(), 0);
 }
+
+} // namespace probabilitySequencerTest

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stutterProcessorTest
+{
 using namespace rhythmtest;
 
 namespace
@@ -247,3 +249,5 @@ TEST (Stutter, BlocksNeverAllocateThroughTempoChangesMovesAndOddBlocks)
     if (countAllocations)
         EXPECT_EQ (allocations, 0);
 }
+
+} // namespace stutterProcessorTest

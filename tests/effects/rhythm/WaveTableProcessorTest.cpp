@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace waveTableProcessorTest
+{
 namespace
 {
     constexpr int L = WaveTableProcessor::frameLength;
@@ -147,3 +149,5 @@ TEST (WaveTableReader, UnisonVoicesAndTransientsAddToChannelZero)
     table.getNextBlock (block, context);
     EXPECT_EQ (block.getMagnitude (0, 0, 32), 0.0f);
 }
+
+} // namespace waveTableProcessorTest

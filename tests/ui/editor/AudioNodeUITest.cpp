@@ -4,6 +4,8 @@
 
 #include "EditorTestSupport.h"
 
+namespace audioNodeUITest
+{
 using namespace lumenara::test;
 
 TEST (AudioNodeUI, StaysAHundredWideWithMeterMuteAndPanInPlace)
@@ -54,3 +56,5 @@ TEST (AudioNodeUI, DrawsItsTitleBarAndFadesItsTextUntilTheHueIsReached)
         strip.timerCallback();
     EXPECT_FALSE (strip.isFading());
 }
+
+} // namespace audioNodeUITest

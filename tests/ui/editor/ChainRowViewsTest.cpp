@@ -12,6 +12,8 @@
 #include "framework/LimiterUI.h"
 #include "EditorTestSupport.h"
 
+namespace chainRowViewsTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -357,3 +359,5 @@ TEST (ControlsView, StacksOneContainerPerNamedControlOfTheChain)
     ControlsView plain (EffectsReferencer::Ptr (new EffectsReferencer (&master.chain())).get());
     EXPECT_EQ (plain.getNumContainers(), 0);
 }
+
+} // namespace chainRowViewsTest

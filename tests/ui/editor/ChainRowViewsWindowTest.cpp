@@ -10,6 +10,8 @@
 #include "ui/style/SettingsWindow.h"
 #include "EditorTestSupport.h"
 
+namespace chainRowViewsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -83,3 +85,5 @@ TEST (ChainRowWindow, AnItemReleasedOutsideTheWindowIsTornOffOrOpensItsPlugin)
 
     window.removeFromDesktop();
 }
+
+} // namespace chainRowViewsWindowTest

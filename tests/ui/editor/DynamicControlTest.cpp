@@ -5,6 +5,8 @@
 #include "framework/ChainTestSupport.h"
 #include "EditorTestSupport.h"
 
+namespace dynamicControlTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -176,3 +178,5 @@ TEST (ControlsContainer, ShowsAControlAndGoesBackToTheList)
     EXPECT_TRUE (container->keyPressed (deleteKey, container));
     EXPECT_EQ (parent.getNumChildComponents(), 0);
 }
+
+} // namespace dynamicControlTest

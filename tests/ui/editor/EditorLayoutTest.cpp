@@ -3,6 +3,8 @@
 
 #include "EditorTestSupport.h"
 
+namespace editorLayoutTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -361,3 +363,5 @@ TEST (EditorWash, TheDitherEffectTintsAnImageFaintly)
     EXPECT_GT (bottom.getBrightness(), 0.85f);
     EXPECT_LT (bottom.getBrightness(), top.getBrightness());
 }
+
+} // namespace editorLayoutTest

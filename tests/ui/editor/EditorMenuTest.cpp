@@ -6,6 +6,8 @@
 
 #include "EditorTestSupport.h"
 
+namespace editorMenuTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -178,3 +180,5 @@ TEST_F (EditorMenu, ChangeColorsOpensTheChooserCentredAtTheTop)
 
     delete chooser;
 }
+
+} // namespace editorMenuTest

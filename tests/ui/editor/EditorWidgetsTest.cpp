@@ -11,6 +11,8 @@
 #include "support/TestFolders.h"
 #include "EditorTestSupport.h"
 
+namespace editorWidgetsTest
+{
 using namespace lumenara::test;
 
 //==============================================================================
@@ -345,3 +347,5 @@ TEST_F (ColourChooser, EveryMoveReseedsTheWholeInterface)
     EXPECT_EQ (alive.getComponent(), nullptr);
     EXPECT_EQ (window.getNumChildComponents(), 1);
 }
+
+} // namespace editorWidgetsTest

@@ -13,6 +13,8 @@
 #include "framework/globals.h"
 #include "EditorTestSupport.h"
 
+namespace editorWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -317,3 +319,5 @@ TEST_F (EditorWindow, LiveHoldsTheProcessorOnWhileAChildIsPressed)
     clickThroughPeer (view);
     EXPECT_EQ (p.enabledParam.getParamValue(), 0.0f);
 }
+
+} // namespace editorWindowTest

@@ -7,6 +7,8 @@
 #include "framework/ChainTestSupport.h"
 #include "EditorTestSupport.h"
 
+namespace effectRowTest
+{
 using namespace lumenara::test;
 
 TEST (EffectRow, EmptyRowExpandsToItsLoadButtonInAChainRow)
@@ -81,3 +83,5 @@ TEST (EffectRow, ClearingRowsForAnInstanceTakesTheirViewsOff)
     EXPECT_EQ (EffectRowUI::getNumEmbeddingRows(), 0);
     EXPECT_TRUE (pumpUntil ([&] { return ! slot.isLoaded(); }, 10000));
 }
+
+} // namespace effectRowTest

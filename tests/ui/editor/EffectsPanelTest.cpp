@@ -8,6 +8,8 @@
 #include "framework/ChainTestSupport.h"
 #include "EditorTestSupport.h"
 
+namespace effectsPanelTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -287,3 +289,5 @@ TEST (EffectPanel, DropOfAnUnknownIdentifierIsRefused)
     EXPECT_FALSE ((bool) f.panel.getProperties()["dragActive"]);
     EXPECT_TRUE (pumpUntil ([&] { return f.slot.isLoaded() && f.slot.getEffect()->getName() == "Gain"; }, 60000));
 }
+
+} // namespace effectsPanelTest

@@ -6,6 +6,8 @@
 #include "framework/ChainTestSupport.h"
 #include "EditorTestSupport.h"
 
+namespace effectsRackTest
+{
 using namespace lumenara::test;
 
 TEST (EffectsRack, GrowsTheChainToFourSlotsAndLaysThePanelsSideBySide)
@@ -59,3 +61,5 @@ TEST (EffectsRack, ChainChangesKeepEachPanelOnItsSlot)
     rack.setSize (300, 100);
     EXPECT_EQ (chain.getNumEffects(), 7);
 }
+
+} // namespace effectsRackTest

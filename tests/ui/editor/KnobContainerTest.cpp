@@ -7,6 +7,8 @@
 #include "framework/ChainTestSupport.h"
 #include "EditorTestSupport.h"
 
+namespace knobContainerTest
+{
 using namespace lumenara::test;
 
 TEST (KnobContainer, FillsItsAreaWithKnobsOnTheChainsParameters)
@@ -69,3 +71,5 @@ TEST (KnobContainer, OutsideARackControlItShowsNothing)
     EXPECT_EQ (knobs.getNumKnobs(), 0);
     EXPECT_EQ (knobs.getReferencer(), nullptr);
 }
+
+} // namespace knobContainerTest

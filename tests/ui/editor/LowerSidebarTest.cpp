@@ -6,6 +6,8 @@
 
 #include "EditorTestSupport.h"
 
+namespace lowerSidebarTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -78,3 +80,5 @@ TEST_F (Sidebar, TabsDarkenWithTheirDistanceFromTheCurrentOne)
     EXPECT_FLOAT_EQ (tabs.getTabBackgroundColour (3).getBrightness(), panel.withBrightness (0.225f).getBrightness());
     EXPECT_EQ (tabs.getTabBackgroundColour (2), tabs.findColour (StyleSheet::backgroundColourId));
 }
+
+} // namespace lowerSidebarTest

@@ -8,6 +8,8 @@
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/modulation/ModRow.h"
 
+namespace lumenaraSynthUITest
+{
 using namespace lumenara::test;
 
 namespace
@@ -217,3 +219,5 @@ TEST_F (SynthEditorView, TheFilterStripDrivesTheVoicesFilterAndFollowsItsShape)
     EXPECT_EQ (synth->getFilterType(), 8);
     EXPECT_EQ (synth->getPoolVoice (0)->getFilter().getFilterBand().order.load(), 8);
 }
+
+} // namespace lumenaraSynthUITest

@@ -7,6 +7,8 @@
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/LumenaraSynthUI.h"
 
+namespace lumenaraSynthUIWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -78,3 +80,5 @@ TEST_F (SynthKeyboardWindow, ClickingAKeyPlaysItAndShowsItPressed)
 
     window->removeFromDesktop();
 }
+
+} // namespace lumenaraSynthUIWindowTest

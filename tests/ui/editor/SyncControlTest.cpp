@@ -7,6 +7,8 @@
 #include "framework/ChainTestSupport.h"
 #include "EditorTestSupport.h"
 
+namespace syncControlTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -100,3 +102,5 @@ TEST (SyncControl, APlayerWithoutParametersLeavesTheControlsUnbound)
     panel.getLengthBox().setSelectedId (8, juce::sendNotificationSync);
     EXPECT_GT (paintedPixels (snapshot (panel)), 0);
 }
+
+} // namespace syncControlTest

@@ -7,6 +7,8 @@
 #include "ui/editor/FM_CurrentAudioViewer.h"
 #include "ui/editor/Lmr_Synth_ADSR_UI.h"
 
+namespace synthBackgroundViewsTest
+{
 using namespace lumenara::test;
 
 using SynthBackgroundViews = SynthEditorTest;
@@ -135,3 +137,5 @@ TEST_F (SynthBackgroundViews, TheEnvelopeGraphShowsAndBendsTheVoicesEnvelopes)
         EXPECT_NEAR (slope.getValue(), juce::jlimit (0.0f, 1.0f, before + 0.3f), 1.0e-3f) << filter;
     }
 }
+
+} // namespace synthBackgroundViewsTest

@@ -11,6 +11,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace synthEditorWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -109,3 +111,5 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
     editor.reset();
     processor.reset();
 }
+
+} // namespace synthEditorWindowTest

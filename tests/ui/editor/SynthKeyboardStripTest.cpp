@@ -8,6 +8,8 @@
 #include "ui/editor/PitchWheel.h"
 #include "ui/style/VQ_MidiKeyboardComponent.h"
 
+namespace synthKeyboardStripTest
+{
 using namespace lumenara::test;
 
 using KeyboardStrip = SynthEditorTest;
@@ -143,3 +145,5 @@ TEST_F (KeyboardStrip, ASoundingNoteShowsItsCircleWhereItsPitchIs)
     EXPECT_FALSE (self || children);
     instrument.releaseAllNotes();
 }
+
+} // namespace synthKeyboardStripTest

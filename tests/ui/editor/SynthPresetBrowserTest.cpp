@@ -6,6 +6,8 @@
 #include "presets/SearchLayout.h"
 #include "ui/editor/Lmr_Preset_Browser.h"
 
+namespace synthPresetBrowserTest
+{
 using namespace lumenara::test;
 
 class SynthPresetBrowser : public SynthEditorTest
@@ -77,3 +79,5 @@ TEST_F (SynthPresetBrowser, SwitchesTheSearchBetweenPresetsAndPacks)
     EXPECT_FALSE (browser.isPackMode());
     EXPECT_EQ (browser.getSearchView().getSearchParams().kind, (int) SearchParameters::presetSearch);
 }
+
+} // namespace synthPresetBrowserTest

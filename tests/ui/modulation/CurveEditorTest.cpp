@@ -5,6 +5,8 @@
 
 #include "ui/modulation/CurveEditor.h"
 
+namespace curveEditorTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -152,3 +154,5 @@ TEST_F (CurveEditing, TheCursorShowsWhenANodeCanBeGrabbed)
     editor.mouseMove (mouseEvent (editor, { 100.0f, 20.0f }, { 100.0f, 20.0f }, {}));
     EXPECT_EQ (editor.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
+
+} // namespace curveEditorTest

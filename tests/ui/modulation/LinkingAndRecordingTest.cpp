@@ -9,6 +9,8 @@
 #include "ui/modulation/ModToolbar.h"
 #include "ui/style/VQ_Slider.h"
 
+namespace linkingAndRecordingTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -270,3 +272,5 @@ TEST_F (Recording, TheOutputHistoryKeepsTheNewestSeventyInSteps)
     EXPECT_EQ (data[0], 30.0f);
     EXPECT_EQ (data[69], 99.0f);
 }
+
+} // namespace linkingAndRecordingTest

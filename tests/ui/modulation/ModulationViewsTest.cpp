@@ -9,6 +9,8 @@
 #include "ui/modulation/ModToolbar.h"
 #include "ui/modulation/WaveGenModUI.h"
 
+namespace modulationViewsTest
+{
 using namespace lumenara::test;
 
 using Toolbar = ModUITest;
@@ -325,3 +327,5 @@ TEST_F (Row, LinkingFromAContainer)
     EXPECT_FLOAT_EQ (amount (1, 0), 1.0f);
     EXPECT_FALSE (shared->linkMode);
 }
+
+} // namespace modulationViewsTest

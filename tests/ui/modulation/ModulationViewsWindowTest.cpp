@@ -7,6 +7,8 @@
 #include "ui/modulation/ModToolbar.h"
 #include "ui/style/VQ_Slider.h"
 
+namespace modulationViewsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -92,3 +94,5 @@ TEST_F (LinkingOnScreen, ThePanelPaintsItsTabsOverItsBackground)
 
     panel.removeFromDesktop();
 }
+
+} // namespace modulationViewsWindowTest

@@ -20,6 +20,8 @@
 #include "ui/modulation/SeqModUI.h"
 #include "ui/modulation/WaveGenModUI.h"
 
+namespace modulatorEditorsTest
+{
 using namespace lumenara::test;
 
 using Editors = ModUITest;
@@ -299,3 +301,5 @@ TEST_F (Editors, MidiEditorAlwaysOpensOnVelocityAndSwitchesCurves)
     }
     editor.reset();
 }
+
+} // namespace modulatorEditorsTest

@@ -8,6 +8,8 @@
 #include "ui/modulation/ModRow.h"
 #include "ui/style/VQ_Slider.h"
 
+namespace synthModulationTest
+{
 using namespace lumenara::test;
 
 using SynthModulation = ModUITest;
@@ -55,3 +57,5 @@ TEST_F (SynthModulation, AnLfoLinkedFromTheRowToFilterFreqIsSavedWithTheState)
     EXPECT_EQ (other->getMod (slot)->getType(), AutoMod::LFO);
     EXPECT_FLOAT_EQ (other->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam()->getModScalar (slot), 1.0f);
 }
+
+} // namespace synthModulationTest

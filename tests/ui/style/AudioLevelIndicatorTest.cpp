@@ -2,6 +2,8 @@
 
 #include "WidgetTestSupport.h"
 
+namespace audioLevelIndicatorTest
+{
 using namespace lumenara::test;
 
 TEST (AudioLevelIndicator, TheNodesVolumeFaderSetsTheScaleAndItsDefaultToUnity)
@@ -45,3 +47,5 @@ TEST (AudioLevelIndicator, TheFaderShowsOnlyWhenAskedAndWhenItFits)
     meter.setSize (30, 30);
     EXPECT_FALSE (meter.getGainSlider()->isVisible());
 }
+
+} // namespace audioLevelIndicatorTest

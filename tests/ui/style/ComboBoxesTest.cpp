@@ -6,6 +6,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+namespace comboBoxesTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -302,3 +304,5 @@ TEST (WaveformComboBox, TakesAnotherGeneratorsLookButNotItsWaveType)
     EXPECT_FLOAT_EQ (own.toneRatio.load(), 0.5f);
     EXPECT_TRUE (pumpUntil ([&] { return own.renderer.isReady(); }, 60000));
 }
+
+} // namespace comboBoxesTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace displayWindowWindowTest
+{
 TEST (DisplayWindow, AppearsCentredThenFadesAndDeletesItself)
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -20,3 +22,5 @@ TEST (DisplayWindow, AppearsCentredThenFadesAndDeletesItself)
 
     EXPECT_TRUE (lumenara::test::pumpUntil ([&] { return desktop.getNumComponents() == before; }, 4000));
 }
+
+} // namespace displayWindowWindowTest

@@ -8,6 +8,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+namespace floatingWindowsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -273,3 +275,5 @@ TEST (DisplayWindow, SizesItselfByTheTextThenShrinksFadesAndDeletesItself)
     EXPECT_NEAR (last.getCentreX(), centre.x, 2);
     EXPECT_NEAR (last.getCentreY(), centre.y, 2);
 }
+
+} // namespace floatingWindowsWindowTest

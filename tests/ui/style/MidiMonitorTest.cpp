@@ -3,6 +3,8 @@
 
 #include "WidgetTestSupport.h"
 
+namespace midiMonitorTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -102,3 +104,5 @@ TEST (MidiLearnerUI, ShowsTheLearnStateOfItsParameter)
     panel.getLearnButton().onClick();
     EXPECT_EQ (panel.getStateText(), "");
 }
+
+} // namespace midiMonitorTest

@@ -3,6 +3,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+namespace nameAndValueLabelTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -114,3 +116,5 @@ TEST (NameAndValueLabel, ASmallKnobShowsItsNameOverItsValue)
     EXPECT_GT (painted (0, 10), 0);
     EXPECT_GT (painted (10, 20), 0);
 }
+
+} // namespace nameAndValueLabelTest

@@ -2,6 +2,8 @@
 
 #include "WidgetTestSupport.h"
 
+namespace parameterEditorTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -87,3 +89,5 @@ TEST_F (EditorFixture, OutlivingItsParameterIsHarmless)
     editor->getLearnButton().onClick();
     EXPECT_GT (paintedPixels (snapshot (editor->getMapView())), 0);
 }
+
+} // namespace parameterEditorTest

@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace styleSheetIconsTest
+{
 using juce::Colour;
 
 namespace
@@ -224,3 +226,5 @@ TEST (StyleSheetFonts, ItalicRequestsGetTheItalicCutAndAllOthersTheRegular)
     EXPECT_EQ (second.getRegularTypeface(), regular);
     EXPECT_EQ (second.getItalicTypeface(), italic);
 }
+
+} // namespace styleSheetIconsTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace styleSheetPaintTest
+{
 using juce::Colour;
 
 namespace
@@ -243,3 +245,5 @@ TEST (StyleSheetPaint, TabsAreAsWideAsTheirTextWithinLimits)
     EXPECT_EQ (style.getTabButtonBestWidth (*bar.getTabButton (0), 30), 80);
     EXPECT_EQ (style.getTabButtonBestWidth (*bar.getTabButton (1), 30), 260);
 }
+
+} // namespace styleSheetPaintTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace styleSheetPaletteTest
+{
 using juce::Colour;
 
 namespace
@@ -213,3 +215,5 @@ TEST (StyleSheetPalette, ReachableAsTheDefaultLookAndFeel)
     delete installed;
     EXPECT_EQ (dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
+
+} // namespace styleSheetPaletteTest

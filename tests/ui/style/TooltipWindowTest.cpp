@@ -4,6 +4,8 @@
 
 #include "WidgetTestSupport.h"
 
+namespace tooltipWindowTest
+{
 TEST (Tooltip, ShowsTheSlidersValueOnlyWhenEnabled)
 {
     lumenara::test::defaultStyle();
@@ -23,3 +25,5 @@ TEST (Tooltip, ShowsTheSlidersValueOnlyWhenEnabled)
     EXPECT_EQ (tip.getHeight(), 50);
     EXPECT_FALSE (tip.isVisible());  // its fade ends with the call
 }
+
+} // namespace tooltipWindowTest

@@ -3,6 +3,8 @@
 
 #include "WidgetTestSupport.h"
 
+namespace vQ_ButtonTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -185,3 +187,5 @@ TEST (VQ_TabButton, AnOffTabIsDimmerThanAnOnTab)
 
     EXPECT_GT (on.getAlpha(), off.getAlpha());
 }
+
+} // namespace vQ_ButtonTest

@@ -9,6 +9,8 @@
 #include "synth/LumenaraSynthAP.h"
 #include "WidgetTestSupport.h"
 
+namespace vQ_MidiKeyboardWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -317,3 +319,5 @@ TEST (KeyboardOnTheSynthesizer, APlayedNoteReachesTheProcessorAndItsMonitor)
     synth->processBlock (block, midi);
     EXPECT_TRUE (shared->midiMonitor.getMessages().getLast().isNoteOff());
 }
+
+} // namespace vQ_MidiKeyboardWindowTest

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace vQ_SliderMouseTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -303,3 +305,5 @@ TEST_F (KnobFixture, TheParameterMenuLinksToAnotherParameter)
     EXPECT_EQ (param.getParam(), drive->getParam());
     EXPECT_EQ (knob.getName(), "Tone");
 }
+
+} // namespace vQ_SliderMouseTest

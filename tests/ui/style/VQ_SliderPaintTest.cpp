@@ -2,6 +2,8 @@
 
 #include "WidgetTestSupport.h"
 
+namespace vQ_SliderPaintTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -190,3 +192,5 @@ TEST_F (SliderFixture, TheLabelSitsUnderAKnobAndCoversABar)
     slider.setSize (30, 120);
     EXPECT_EQ (slider.getLabel().getBounds(), juce::Rectangle<int> (0, 0, 30, 15));
 }
+
+} // namespace vQ_SliderPaintTest

@@ -12,6 +12,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+namespace widgetHarnessWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -223,3 +225,5 @@ TEST (WidgetHarness, ShowsEveryWidgetInOneWindow)
 
     window.clearContentComponent();
 }
+
+} // namespace widgetHarnessWindowTest

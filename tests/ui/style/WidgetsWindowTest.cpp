@@ -10,6 +10,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+namespace widgetsWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -206,3 +208,5 @@ TEST (SyncRepaintProxyOnScreen, RepaintsAtMostFortyTimesASecond)
     target.setEnabled (false);
     EXPECT_FALSE (paintedAfter (t0 + 1.0, proxy));
 }
+
+} // namespace widgetsWindowTest

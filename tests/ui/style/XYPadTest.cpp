@@ -3,6 +3,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+namespace xYPadTest
+{
 using namespace lumenara::test;
 
 TEST (XYPad, ThePointerSetsItsOwnParametersRightOfTheSliderStrip)
@@ -47,3 +49,5 @@ TEST (XYPad, FollowsTheFirstTwoParametersOfTheReferencedChain)
 
     pad.setFXRef (nullptr);
 }
+
+} // namespace xYPadTest

@@ -6,6 +6,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+namespace xY_GraphWindowTest
+{
 using namespace lumenara::test;
 
 namespace
@@ -128,3 +130,5 @@ TEST_F (GraphOnScreen, ADisabledGraphShowsItsLastPictureGreyWithoutMarkers)
     EXPECT_LT (centre.getSaturation(), 0.1f);
     EXPECT_TRUE (coloursClose (centre, image.getPixelAt (60, 60), 6));  // no marker
 }
+
+} // namespace xY_GraphWindowTest

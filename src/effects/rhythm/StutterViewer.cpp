@@ -1,0 +1,122 @@
+#include "StutterViewer.h"
+
+#include "GlitchProcessor.h"
+#include "ScreenLight.h"
+#include "ui/style/StyleSheet.h"
+
+StutterViewer::StutterViewer (GlitchProcessor* p)
+    : processor (p)
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (false);
+    startTimer (100);
+}
+
+void StutterViewer::paint (juce::Graphics& g)
+{
+    refreshColors();
+
+    const auto background = findColour (StyleSheet::deepBackgroundColourId);
+    g.fillAll (background);
+
+    if (getWidth() < 50 || getHeight() < 10)
+        return;
+
+    paintLevelCurve (g, background.withRotatedHue (0.1f).withBrightness (0.7f).withSaturation (0.7f));
+    paintSlice (g);
+
+    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
+    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+
+    g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.6f));
+    g.setFont (juce::Font (12.0f, juce::Font::italic));
+    g.drawText ("Input", 4, 2, 50, 12, juce::Justification::centredLeft, true);
+}
+
+void StutterViewer::paintLevelCurve (juce::Graphics& g, juce::Colour base)
+{
+    const auto W = getWidth(), H = getHeight();
+    const auto w = (float) W, middle = (float) (H / 2);
+
+    juce::Path curve;
+    curve.startNewSubPath (w, middle);
+    juce::ColourGradient fill (base, w, middle, base, 0.0f, middle, false);
+    auto b = base;
+
+    if (W >= 3)
+    {
+        processor->withCapture ([&] (const juce::AudioBuffer<float>& ring)
+        {
+            const auto n = ring.getNumSamples();
+            const auto perColumn = n / W;
+            const auto readable = perColumn >= 1 && ! ring.hasBeenCleared() && ring.getNumChannels() > 0;
+
+            // Right to left, one column at a time; darker towards both ends.
+            for (int u = W - 2; u >= 1; --u)
+            {
+                auto level = 0.0f;
+                if (readable)
+                {
+                    const auto start = (int) ((juce::int64) n * u / W);
+                    const auto* samples = ring.getReadPointer (0, start);
+                    double sum = 0.0;
+                    for (int i = 0; i < juce::jmin (perColumn, n - start); ++i)
+                        sum += (double) samples[i] * samples[i];
+
+                    const auto rms = (float) std::sqrt (sum / perColumn);
+                    level = rms > 0.0f ? juce::jmax (0.0f, (std::log2 (rms) + 9.0f) / 15.0f) : 0.0f;
+                }
+
+                if (std::isnan (level))
+                    break;
+
+                const auto e = 1.0f - 2.0f * (float) std::abs ((int) ((float) u - w / 2.0f)) / w;
+                fill.addColour (1.0 - (double) u / (double) W,
+                                b.withBrightness (0.2f + 0.8f * level).withRotatedHue ((1.0f - level) * 0.3f).withMultipliedBrightness (e));
+                b = b.withMultipliedBrightness (e);
+                curve.lineTo ((float) u, middle - level * middle);
+            }
+        });
+    }
+
+    curve.lineTo (0.0f, middle);
+    auto mirrored = curve;
+    mirrored.applyTransform (juce::AffineTransform::verticalFlip ((float) H));
+    curve.addPath (mirrored);
+
+    g.setGradientFill (fill);
+    g.fillPath (curve);
+    g.fillRect (0.0f, middle, w, 1.0f);
+
+    const auto c = b.withBrightness (1.0f).withSaturation (0.5f);
+    g.setGradientFill (juce::ColourGradient (c, w / 2.0f, middle,
+                                             c.withRotatedHue (0.15f).withMultipliedBrightness (0.4f), (float) (W / 4), (float) H, true));
+    g.strokePath (curve, juce::PathStrokeType (1.5f));
+}
+
+void StutterViewer::paintSlice (juce::Graphics& g)
+{
+    const auto W = getWidth(), H = getHeight();
+    const auto m = juce::jmax (1, sharedData->getMeasureLengthSamples());
+    const auto place = [W, m] (int index) { return (int) ((float) (index % m) / (float) m * (float) W); };
+    const auto xs = place (processor->getSliceStart()), xe = place (processor->getSliceEnd());
+
+    g.setColour (findColour (StyleSheet::raisedPanelColourId));
+    g.fillRect (xs, 2, 1, H - 4);
+    g.fillRect (xe, 2, 1, H - 4);
+
+    // Outside the slice (on the one-measure scale) is shaded.
+    g.setColour (findColour (StyleSheet::deepBackgroundColourId).withAlpha (0.75f));
+    if (xs <= xe)
+    {
+        g.fillRect (0, 0, xs, H);
+        g.fillRect (xe, 0, W - xe, H);
+    }
+    else
+    {
+        g.fillRect (xe, 0, xs - xe, H);
+    }
+
+    g.setColour (findColour (StyleSheet::accentColourId));
+    g.fillRect ((int) (processor->getPlayPosPercent() * (float) W), 2, 1, H - 4);
+}
