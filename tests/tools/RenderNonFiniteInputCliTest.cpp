@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace renderNonFiniteInputCliTest
 {
@@ -46,6 +47,27 @@ namespace
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), rate, 2, 32, {}, 0));
         writer->writeFromAudioSampleBuffer (chord, 0, length);
+        return f;
+    }
+
+    /** Three notes of the default instrument, one after another, within the first half second. */
+    juce::File writePhrase (const juce::File& f)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto [note, start] : { std::pair { 60, 0.0 }, std::pair { 64, 0.15 }, std::pair { 67, 0.3 } })
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), start * 960.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, note), (start + 0.4) * 960.0);
+        }
+
+        track.updateMatchedPairs();
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);   // 960 ticks a second at the default 120 bpm
+        midi.addTrack (track);
+
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        midi.writeTo (out);
         return f;
     }
 
@@ -106,7 +128,7 @@ TEST_P (RenderNonFiniteInput, EveryEffectHearsSilenceInstead)
     // Switched on where the user can (some effects start off, and would only pass the input).
     bool hasSwitch = false;
     for (int i = 0; i < processor->getNumParams(); ++i)
-        hasSwitch = hasSwitch || processor->getControlParameter (i)->getName() == "Enabled";
+        hasSwitch = hasSwitch || processor->getControlParameter (i)->getTreeId().toString() == "intPlugEnabled";
 
     const auto renderOf = [&] (const juce::File& input, const juce::String& output)
     {
@@ -114,7 +136,7 @@ TEST_P (RenderNonFiniteInput, EveryEffectHearsSilenceInstead)
         juce::StringArray args { "--processor", name, "--no-midi", "--input", input.getFullPathName(), "--seconds", "1",
                                  "--bits", "32", "-o", out.getFullPathName() };
         if (hasSwitch)
-            args.addArray ({ "--param", "Enabled=1" });
+            args.addArray ({ "--param", "intPlugEnabled=1" });
 
         const auto run = render (args);
         EXPECT_EQ (run.exitCode, 0) << name << ": " << run.output;
@@ -132,11 +154,13 @@ TEST (RenderNonFiniteInputCli, TheSynthesizerPlaysOnAsIfTheInputWereSilent)
     const auto damaged = writeChord (folder.getChildFile ("damaged.wav"), true);
     const auto clean = writeChord (folder.getChildFile ("clean.wav"), false);
 
-    // The demo phrase on the default instrument, with the input beside it.
+    // A phrase on the default instrument, with the input beside it.
+    const auto phrase = writePhrase (folder.getChildFile ("phrase.mid"));
     const auto renderOf = [&] (const juce::File& input, const juce::String& output)
     {
         const auto out = folder.getChildFile (output);
-        const auto run = render ({ "--input", input.getFullPathName(), "--seconds", "1", "--bits", "32", "-o", out.getFullPathName() }, true, true);
+        const auto run = render ({ "--midi", phrase.getFullPathName(), "--input", input.getFullPathName(), "--seconds", "1",
+                                   "--bits", "32", "-o", out.getFullPathName() }, true, true);
         EXPECT_EQ (run.exitCode, 0) << run.output;
         return readWav (out);
     };
