@@ -169,4 +169,34 @@ TEST (RenderNonFiniteInputCli, TheSynthesizerPlaysOnAsIfTheInputWereSilent)
     ASSERT_GT (rmsOf (heard, 0, 0, heard.getNumSamples()), 0.001);   // the phrase plays
     expectSameAsWithSilence ("Lumenara Synth", heard, renderOf (clean, "clean-out.wav"), renderOf (clean, "again-out.wav"));
 }
+TEST (RenderNonFiniteInputCli, AnInputDeclaringFloatingPointSamplesOfAnotherSizeThan32BitsIsRefused)
+{
+    // JUCE's reader would take such data for integers: noise, not the file's sound.
+    const auto folder = lumenara::test::makeTempFolder ("render-float16-input");
+    const auto input = folder.getChildFile ("float16.wav");
+    {
+        constexpr int frames = 4800, dataBytes = frames * 2 * 2;
+        juce::FileOutputStream out (input);
+        out.write ("RIFF", 4);
+        out.writeInt (36 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (3);   // floating point
+        out.writeShort (2);
+        out.writeInt ((int) rate);
+        out.writeInt ((int) rate * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+        for (int i = 0; i < frames * 2; ++i)
+            out.writeShort ((short) (i * 977));
+    }
+
+    const auto output = folder.getChildFile ("out.wav");
+    const auto run = render ({ "--processor", "Delay", "--no-midi", "--input", input.getFullPathName(), "-o", output.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("16-bit floating-point samples")) << run.output;
+    EXPECT_FALSE (output.existsAsFile());
+}
 } // namespace renderNonFiniteInputCliTest
