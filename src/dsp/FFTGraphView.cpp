@@ -136,14 +136,21 @@ void FFTGraphView::paint (juce::Graphics& g)
 
     followActivity();
 
-    trail.multiplyAllAlphas (fadeMultiple);
-    if (! activity)
-        trail.desaturate();
+    // Without a fade there is no trail to keep: what would be drawn into it is gone by the
+    // next paint.
+    const auto keepsTrail = fadeMultiple > 0.0f;
+    if (keepsTrail)
+    {
+        trail.multiplyAllAlphas (fadeMultiple);
+        if (! activity)
+            trail.desaturate();
+    }
 
     const auto opacity = trailLevel / maxLevel * 0.125f;
-    const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+    // Bevelled joints: a spectrum has hundreds of them, and rounding each costs more than it shows.
+    const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt);
 
-    if (opacity > 0.0f)
+    if (keepsTrail && opacity > 0.0f)
     {
         juce::Graphics tg (trail);
         tg.setGradientFill (gradient);
@@ -160,6 +167,7 @@ void FFTGraphView::paint (juce::Graphics& g)
     {
         g.setGradientFill (gradient);
         g.strokePath (path, stroke);
-        g.drawImageAt (trail, 0, 0);
+        if (keepsTrail)
+            g.drawImageAt (trail, 0, 0);
     }
 }

@@ -1,6 +1,6 @@
 #include "GraphicEQProcessor.h"
 
-#include "AutoFilterControls.h"
+#include "GraphicEQUI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -63,7 +63,7 @@ double GraphicEQProcessor::crossoverQ (float q) noexcept
 
 juce::Component* GraphicEQProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new GraphicEQUI (this);
 }
 
 void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,6 @@
 #include "MultiBandEQProcessor.h"
 
-#include "AutoFilterControls.h"
+#include "MultiBandEQ_UI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/Tolerance.h"
@@ -56,7 +56,7 @@ MultiBandEQProcessor::MultiBandEQProcessor()
 
 juce::Component* MultiBandEQProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new MultiBandEQ_UI (this);
 }
 
 void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,6 @@
 #include "OmbrelEQAP.h"
 
-#include "AutoFilterControls.h"
+#include "OmbrelEditor.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/TreeValues.h"
@@ -93,7 +93,7 @@ OmbrelEQAP::OmbrelEQAP()
 
 juce::Component* OmbrelEQAP::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new OmbrelEditor (this);
 }
 
 void OmbrelEQAP::setPlayHead (juce::AudioPlayHead* head)
@@ -453,16 +453,24 @@ void OmbrelEQAP::focusBand (int k)
 
     if (k >= 0 && ! bands.getUnchecked (k)->set)
     {
-        auto& band = *bands.getUnchecked (k);
         param (freqIndex (k)).updateValue (0.5f, true, 0.0);   // 800 Hz
-        publishParameterValues (k);
-        band.set = true;
-        band.enabled = true;
-        moveFilter (k);
+        bringIntoUse (k);
     }
 
     focusedBand = k;
     sendChangeMessage();
+}
+
+void OmbrelEQAP::bringIntoUse (int k)
+{
+    if (! juce::isPositiveAndBelow (k, numBands))
+        return;
+
+    auto& band = *bands.getUnchecked (k);
+    publishParameterValues (k);
+    band.set = true;
+    band.enabled = true;
+    moveFilter (k);
 }
 
 //==============================================================================

@@ -92,6 +92,10 @@ public:
     /** Makes band the one being edited (-1 for none). A band not in use comes into use at
         800 Hz. Sends a change message. Message thread. */
     void focusBand (int band);
+
+    /** Puts a band into use (set and enabled), designed at once at its parameters' present
+        values, as a view that has just placed it needs. Message thread. */
+    void bringIntoUse (int band);
     int getFocusedBand() const noexcept { return focusedBand.load(); }
 
     FilterBand& getBand (int band) noexcept                         { return *bands.getUnchecked (band); }

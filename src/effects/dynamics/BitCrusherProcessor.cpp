@@ -1,6 +1,6 @@
 #include "BitCrusherProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "BitCrusherUI.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
@@ -94,7 +94,7 @@ BitCrusherProcessor::BitCrusherProcessor()
 
 juce::Component* BitCrusherProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new BitCrusherUI (this);
 }
 
 AutoMod::Ptr BitCrusherProcessor::getFilterLFO() const

@@ -1,6 +1,7 @@
 #include "CompressorProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "CompressorUI.h"
+
 #include "dsp/BlockRms.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -128,7 +129,12 @@ CompressorProcessor::CompressorProcessor()
 
 juce::Component* CompressorProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new CompressorUI (this);
+}
+
+DynamicsCurveGraph* CompressorProcessor::createGraph()
+{
+    return new DynamicsCurveGraph (this);
 }
 
 void CompressorProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+class DynamicsCurveGraph;
+
 /** The compressor (internal effect type 40, "Compressor"), which the multiband compressor, the
     overdrive, the saturation and space effects and the synthesizer also embed whole.
 
@@ -82,6 +84,11 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void parameterValueChanged (int index, float value) override;
     juce::Component* createNativeUI() override;
+
+    /** A new transfer-curve view of this compressor, for editors that show an embedded one;
+        the caller owns it. */
+    DynamicsCurveGraph* createGraph();
+
     void loadScene (juce::ValueTree) override;
     void saveScene (juce::ValueTree) override;
 

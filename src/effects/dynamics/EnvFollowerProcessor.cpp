@@ -1,6 +1,6 @@
 #include "EnvFollowerProcessor.h"
 
-#include "dsp/AutoFilterControls.h"
+#include "EnvFollowerUI.h"
 #include "framework/InternalPluginType.h"
 
 EnvFollowerProcessor::EnvFollowerProcessor()
@@ -47,7 +47,7 @@ EnvFollowerProcessor::~EnvFollowerProcessor() = default;
 
 juce::Component* EnvFollowerProcessor::createNativeUI()
 {
-    return new AutoFilterControls (*this);
+    return new EnvFollowerUI (this);
 }
 
 void EnvFollowerProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
@@ -114,5 +114,15 @@ void EnvFollowerProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
             env.stopPlaying (true);
     }
 
-    env.getValueAfter (n);
+    const auto value = env.getValueAfter (n);
+
+    // What the editor's graph shows: the level the threshold was compared with, and the
+    // envelope it drove.
+    levelQueue->writeTo (&levelDb, 1);
+    envelopeQueue->writeTo (&value, 1);
+}
+
+EnvGraph* EnvFollowerProcessor::getGraph()
+{
+    return new EnvGraph (this, nullptr);
 }

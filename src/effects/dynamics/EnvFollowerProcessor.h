@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dsp/LockFreeQueue.h"
 #include "framework/InternalPlugin.h"
 #include "modulation/ADSRMod.h"
 
 #include <atomic>
+
+class EnvGraph;
 
 /** The envelope follower (internal effect type 1, "Envelope Follower"): once per block it
     measures the level of its input and drives an ADSR envelope like a gate, starting it when
@@ -49,6 +52,9 @@ public:
 
     juce::Component* createNativeUI() override;
 
+    /** A new envelope graph of this processor, with no parameter bound; the caller owns it. */
+    EnvGraph* getGraph();
+
     /** The envelope the threshold drives. */
     ADSRMod& getEnvelope() noexcept { return *envelope; }
 
@@ -56,6 +62,10 @@ public:
         had two channels). */
     float getInputLevelL() const noexcept { return inputLevelL.load (std::memory_order_relaxed); }
     float getInputLevelR() const noexcept { return inputLevelR.load (std::memory_order_relaxed); }
+
+    /** One value of each per block, for views: the block's level in dB (as compared with the
+        threshold) and the envelope's value after the block. */
+    LockFreeQueue::Ptr levelQueue { new LockFreeQueue() }, envelopeQueue { new LockFreeQueue() };
 
 private:
     static float blockRms (const juce::AudioBuffer<float>&, int channel) noexcept;

@@ -2,6 +2,7 @@
 
 #include "ColorShiftingComponent.h"
 #include "NameAndValueLabel.h"
+#include "ParameterMenu.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
 #include "framework/ParamLinkableComponent.h"
@@ -23,7 +24,8 @@
     learns MIDI, and repaints every 33 ms while the parameter is modulated.
 
     Input: a drag moves the value (300 pixels span a knob's range; absolute on bars and
-    faders; a tenth of the speed with a modifier held), a double-click restores the default, a
+    faders; a tenth of the speed with a modifier held), the wheel turns it (a notch about a
+    sixth of the travel, a tenth of that with a modifier), a double-click restores the default, a
     command-click types a value, a click on a parameter with value names picks one by name, a
     right-click opens the parameter menu (MIDI learn, quantisation, key, modulator mixer,
     invert, link, parameter editor).
@@ -96,6 +98,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void focusLost (FocusChangeType) override;
 
     void labelTextChanged (juce::Label*) override {}
@@ -106,9 +109,9 @@ public:
     // The parameter menu and its result handling. Learned triggers of the "Midi Learn"
     // submenu carry ids of their own (from learnedTriggerIdBase), so they can never reach the
     // control's actions.
-    static constexpr int learnedTriggerIdBase = 70000;
-    static constexpr int mixModsItemId = 11;
-    static constexpr int invertItemId = 12;
+    static constexpr int learnedTriggerIdBase = ParameterMenu::learnedTriggerIdBase;
+    static constexpr int mixModsItemId = ParameterMenu::mixModsItemId;
+    static constexpr int invertItemId = ParameterMenu::invertItemId;
     static constexpr int parameterEditorItemId = 13;
 
     juce::PopupMenu buildParameterMenu();

@@ -3,33 +3,13 @@
 
 #include "VQ_Slider.h"
 
-#include "CustomMenuItem.h"
 #include "DisplayAvailability.h"
 #include "ParameterEditor.h"
+#include "ParameterMenu.h"
 #include "StyleSheet.h"
-#include "ui/editor/AP_Layout.h"
-#include "ui/modulation/ModMixer.h"
 
 namespace
 {
-    const char* const keyNames[] = { "C ", "C#", "D ", "Eb", "E ", "F ", "F#", "G ", "Ab", "A ", "Bb", "B " };
-
-    std::unique_ptr<juce::Drawable> iconCopy (const juce::Component& c, juce::DrawablePath StyleSheet::* icon)
-    {
-        if (auto* style = dynamic_cast<StyleSheet*> (&c.getLookAndFeel()))
-            return (style->*icon).createCopy();
-        return nullptr;
-    }
-
-    /** A row with one of the style's icons and a text, with the ticked tint when asked. */
-    std::unique_ptr<CustomMenuItem> iconRow (const juce::Component& c, juce::DrawablePath StyleSheet::* icon,
-                                             const juce::String& text, bool ticked = false)
-    {
-        const auto* style = dynamic_cast<StyleSheet*> (&c.getLookAndFeel());
-        const juce::DrawablePath none;
-        return std::make_unique<CustomMenuItem> (style != nullptr ? &(style->*icon) : &none, text, ticked ? 1 : 0);
-    }
-
     /** A typed number: digits with at most one point and a sign only in front. */
     bool isWellFormedNumber (const juce::String& text)
     {
@@ -197,6 +177,29 @@ void VQ_Slider::mouseDoubleClick (const juce::MouseEvent&)
     repaint();
 }
 
+void VQ_Slider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    auto* p = param.get();
+    if (p == nullptr || ! isEnabled() || isButtonMode())
+    {
+        ColorShiftingComponent::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // As JUCE's own sliders turn: a notch moves the value about a sixth of the travel, a
+    // tenth of that with a modifier held.
+    const auto delta = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                       * (wheel.isReversed ? -0.15f : 0.15f);
+    if (delta == 0.0f)
+        return;
+
+    const auto fine = e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown() || e.mods.isCommandDown();
+    p->startGesture();
+    p->updateValue (juce::jlimit (0.0f, 1.0f, getValue() + (fine ? delta / 10.0f : delta)), true, 0.0);
+    p->endGesture();
+    repaint();
+}
+
 void VQ_Slider::focusLost (FocusChangeType)
 {
     if (auto* p = param.get())
@@ -272,54 +275,14 @@ juce::PopupMenu VQ_Slider::buildParameterMenu()
         menu.addSeparator();
     }
 
-    // The learn menu, with the learned triggers under ids of their own.
-    juce::PopupMenu learn;
-    learn.addItem (MidiLearner::addTriggerItem, "Add Midi Trigger");
-    learn.addItem (MidiLearner::clearShortcutsItem, "Clear Shortcuts");
-    const auto triggers = p->getMapEntries();
-    if (! triggers.empty())
-    {
-        learn.addSectionHeader ("Mapped:");
-        for (int i = (int) triggers.size(); --i >= 0;)
-            learn.addItem (learnedTriggerIdBase + i, triggers[(size_t) i].message.getDescription());
-    }
-    menu.addSubMenu ("Midi Learn", learn, true, iconCopy (*this, &StyleSheet::midiIcon));
-
-    const auto beat = v.getQProps (QuantizeBeat).available;
-    const auto pitch = v.getQProps (QuantizePitch);
-
-    if (beat)
-        menu.addSubMenu (pitch.available ? "Beat Quantization" : "Quantization",
-                         Q_Functions::getMenu (v.getBeatQuant(), false), true, iconCopy (*this, &StyleSheet::gridIcon));
-
-    if (pitch.available)
-    {
-        menu.addSubMenu (beat ? "Pitch Quantization" : "Quantization",
-                         Q_Functions::getMenu (v.getPitchQuant(), true), true, iconCopy (*this, &StyleSheet::gridIcon));
-
-        if (pitch.keySelectable)
-        {
-            juce::PopupMenu keys;
-            for (int k = 0; k < 12; ++k)
-                keys.addColouredItem (QuantKeys::menuIdBase + k, keyNames[k], juce::Colours::lightblue.withRotatedHue (0.02f * (float) k),
-                                      true, v.getQKey() == k);
-            menu.addSubMenu ("Base Key", keys);
-        }
-    }
-
-    menu.addCustomItem (mixModsItemId, iconRow (*this, &StyleSheet::automationIcon, "Mix Mods"), nullptr, "Mods");
-
-    if (p->getName().equalsIgnoreCase ("Crossfade"))
-        menu.addItem (invertItemId, "Hamster Style (inverted)", true, p->isOrientationInverted());
-    else
-        menu.addCustomItem (invertItemId, iconRow (*this, &StyleSheet::swapIcon, "Invert", p->isOrientationInverted()), nullptr, "Invert");
+    ParameterMenu::addItems (menu, *p, *this);
 
     menu.addItem (juce::PopupMenu::Item ("Parameter Editor").setID (parameterEditorItemId)
-                                                             .setImage (iconCopy (*this, &StyleSheet::slidersIcon)));
+                                                             .setImage (ParameterMenu::iconCopy (*this, &StyleSheet::slidersIcon)));
 
     const auto links = getParamMenu (p);
     if (links.getNumItems() > 0)
-        menu.addSubMenu ("Parameter", links, true, iconCopy (*this, &StyleSheet::linkIcon));
+        menu.addSubMenu ("Parameter", links, true, ParameterMenu::iconCopy (*this, &StyleSheet::linkIcon));
 
     return menu;
 }
@@ -330,15 +293,7 @@ void VQ_Slider::handleMenuResult (int result)
     if (p == nullptr || result < 1)
         return;
 
-    if (result == MidiLearner::clearShortcutsItem)
-    {
-        p->clearMap();
-    }
-    else if (result == MidiLearner::addTriggerItem)
-    {
-        p->mapNextMidi();
-    }
-    else if (result >= linkMenuIdBase && result < linkMenuIdBase + 10000)
+    if (result >= linkMenuIdBase && result < linkMenuIdBase + 10000)
     {
         if (linkedParams != nullptr)
             if (auto* other = linkedParams->getMidiParam (result - linkMenuIdBase))
@@ -347,50 +302,20 @@ void VQ_Slider::handleMenuResult (int result)
                 refreshUI();
             }
     }
-    else if (result >= BeatQuantizations::menuIdBase && result < BeatQuantizations::menuIdBase + 10000)
-    {
-        p->setBeatQuant (result - BeatQuantizations::menuIdBase);
-        refreshUI();
-    }
-    else if (result >= MusicalScales::menuIdBase && result < MusicalScales::menuIdBase + 10000)
-    {
-        p->setPitchQuant (result - MusicalScales::menuIdBase);
-        refreshUI();
-    }
-    else if (result >= QuantKeys::menuIdBase && result < QuantKeys::menuIdBase + 10000)
-    {
-        p->setQKey ((result - QuantKeys::menuIdBase) % 12);
-    }
     else if (result == parameterEditorItemId)
     {
         openParameterEditor();
     }
-    else if (result == invertItemId)
+    else if (ParameterMenu::handleResult (result, *p, *this))
     {
-        toggleInverted();
-    }
-    else if (result == mixModsItemId)
-    {
-        openModMixer();
+        refreshUI();
     }
 }
 
 void VQ_Slider::openModMixer()
 {
-    // The mixer works on the parameter of the editor the knob sits in; a knob outside an
-    // editor, or whose parameter belongs to another processor, has none.
-    auto* p = param.get();
-    auto* layout = findParentComponentOfClass<AP_Layout>();
-    if (p == nullptr || layout == nullptr || layout->getProcessor() == nullptr || ! isDisplayAvailable())
-        return;
-
-    auto* processor = layout->getProcessor();
-    ModMixer::showUnder (*this, p, *processor,
-                         [safe = juce::Component::SafePointer<AP_Layout> (layout), processor] (int paramIndex, int slot)
-                         {
-                             if (safe != nullptr)
-                                 safe->showAutomation (processor->getControlParameter (paramIndex), slot);
-                         });
+    if (auto* p = param.get())
+        ParameterMenu::openModMixer (*p, *this);
 }
 
 void VQ_Slider::openParameterEditor()

@@ -113,44 +113,8 @@ void XY_Graph::paintFrameRate (juce::Graphics& g)
 void XY_Graph::paintGlare (juce::Graphics& g)
 {
     // A faint light from the top centre of the screen the graph is on.
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
-    if (display == nullptr)
-        return;
-
-    const auto screen = getScreenBounds();
-    const auto monitor = display->userArea;
-    const auto glare = findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f);
-
-    // The light only changes with the graph's place, size, screen and colour; in between it is
-    // drawn from a picture of itself rather than worked out pixel by pixel on every frame.
-    if (screen != glareScreenBounds || monitor != glareMonitor || glare != glareColour || ! glareImage.isValid())
-    {
-        glareScreenBounds = screen;
-        glareMonitor = monitor;
-        glareColour = glare;
-
-        const auto w = (float) getWidth(), h = (float) getHeight();
-        const auto theta = std::atan2 ((float) screen.getX() + w / 2.0f - (float) (monitor.getX() + monitor.getWidth() / 2),
-                                       -((float) screen.getY() + h / 2.0f));
-        const auto r = 1.25f * (float) juce::jmin (getWidth() / 2, getHeight() / 2);
-        const auto pi = juce::MathConstants<float>::pi;
-        const juce::Point<float> centre ((float) (getWidth() / 2) + r * std::sin (theta + pi),
-                                         (float) (getHeight() / 2) - r * std::cos (theta + pi));
-        const auto spread = 0.9f * (float) juce::jmax (getWidth() / 2, getHeight() / 2);
-
-        juce::ColourGradient gradient (glare.withAlpha (0.05f), centre,
-                                       glare.withAlpha (0.05f).withBrightness (0.0f).withRotatedHue (0.2f),
-                                       centre.translated (spread, spread), true);
-        gradient.addColour (0.4, glare.withAlpha (0.0f).withRotatedHue (0.1f));
-        gradient.addColour (0.6, glare.withAlpha (0.0f).withRotatedHue (0.15f));
-
-        glareImage = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
-        juce::Graphics picture (glareImage);
-        picture.setGradientFill (gradient);
-        picture.fillAll();
-    }
-
-    g.drawImageAt (glareImage, 0, 0);
+    glare.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       { getWidth(), getHeight() });
 }
 
 void XY_Graph::paint_XY_Indicators (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenSheen.h"
 #include "SyncRepaintComponent.h"
 #include "framework/InternalPlugin.h"
 
@@ -52,13 +53,9 @@ private:
     void paintFrameRate (juce::Graphics&);
     void paintGlare (juce::Graphics&);
 
+    ScreenSheen glare;
     juce::Time lastFrameTime;
     float lastFrameRate = 0.0f;
-
-    // The glare as last worked out, and what it was worked out for.
-    juce::Image glareImage;
-    juce::Rectangle<int> glareScreenBounds, glareMonitor;
-    juce::Colour glareColour;
 
     juce::WeakReference<InternalPlugin> plugin;
     juce::WeakReference<MidiParam> xParam, yParam;

@@ -103,6 +103,30 @@ TEST_F (KnobFixture, BarsAndFadersFollowThePointerAbsolutely)
     EXPECT_FLOAT_EQ (param.getValue(), 0.8f);
 }
 
+TEST_F (KnobFixture, TheWheelTurnsAKnobAndAModifierMakesItFine)
+{
+    const auto wheel = [this] (float deltaY, juce::ModifierKeys mods)
+    {
+        knob.mouseWheelMove (mouseEvent (knob, { 30.0f, 30.0f }, { 30.0f, 30.0f }, mods), { 0.0f, deltaY, false, false, false });
+    };
+
+    struct Case { float deltaY; juce::ModifierKeys mods; float change; };
+    for (const auto& c : { Case { 1.0f, {}, 0.15f }, Case { -2.0f, {}, -0.3f }, Case { 1.0f, juce::ModifierKeys::shiftModifier, 0.015f } })
+    {
+        param.updateValue (0.5f, true, 0.0);
+        wheel (c.deltaY, c.mods);
+        EXPECT_NEAR (param.getValue(), 0.5f + c.change, 1.0e-5f);
+        EXPECT_FALSE (param.isGesturing());
+    }
+
+    // Not past the ends, and not while disabled.
+    wheel (10.0f, {});
+    EXPECT_FLOAT_EQ (param.getValue(), 1.0f);
+    knob.setEnabled (false);
+    wheel (-1.0f, {});
+    EXPECT_FLOAT_EQ (param.getValue(), 1.0f);
+}
+
 TEST_F (KnobFixture, ADoubleClickRestoresTheDefault)
 {
     MidiParam volume ("Volume", { -80.0f, 6.0f });

@@ -1,0 +1,521 @@
+#include "ParaFreqGraph.h"
+
+#include "framework/globals.h"
+#include "ui/modulation/ModMixer.h"
+#include "ui/style/ParameterMenu.h"
+#include "ui/style/StyleSheet.h"
+
+namespace ParaFreqGraphDetail
+{
+    constexpr float gridFrequencies[] { 50.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 15000.0f };
+    constexpr float gridLevels[] { -24.0f, -18.0f, -12.0f, -6.0f, 0.0f, 6.0f, 12.0f, 18.0f, 24.0f };
+
+    /** A copy of menu whose item ids (in submenus too) are moved up by offset. */
+    juce::PopupMenu withOffsetIds (const juce::PopupMenu& menu, int offset)
+    {
+        juce::PopupMenu result;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            auto item = it.getItem();
+
+            if (item.subMenu != nullptr)
+                item.subMenu = std::make_unique<juce::PopupMenu> (withOffsetIds (*item.subMenu, offset));
+            else if (item.itemID != 0)
+                item.itemID += offset;
+
+            result.addItem (std::move (item));
+        }
+
+        return result;
+    }
+
+    /** A gradient over a view's width, transparent at both ends with c inside. */
+    juce::ColourGradient edgeFaded (juce::Colour c, float width)
+    {
+        juce::ColourGradient g (c.withAlpha (0.0f), 0.0f, 0.0f, c.withAlpha (0.0f), width, 0.0f, false);
+        g.addColour (0.05, c);
+        g.addColour (0.95, c);
+        return g;
+    }
+
+    juce::Identifier settingKey (const char* name) { return name; }
+}
+
+ParaFreqGraph::ParaFreqGraph (OmbrelEQAP* eq)
+    : XY_Graph (eq, OmbrelEQAP::postGainIndex, OmbrelEQAP::freqIndex (0)),
+      processor (eq)
+{
+    using namespace ParaFreqGraphDetail;
+
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    showIndicators = false;   // the band handles are the graph's markers
+
+    for (auto* b : { &infoButton, &fftButton })
+    {
+        b->setClickingTogglesState (true);
+        b->setTooltip ("info");
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightgrey);
+        b->setWantsKeyboardFocus (false);
+        addAndMakeVisible (b);
+    }
+
+    infoButton.setToggleState (true, juce::dontSendNotification);
+    infoButton.onClick = [this] { fftButton.setVisible (infoButton.getToggleState()); repaint(); };
+    fftButton.onClick = [this] { showOptions (fftButton.getToggleState()); };
+
+    inputView.reset (processor->getInputAnalyser().createFFTGraph());
+    outputView.reset (processor->getOutputAnalyser().createFFTGraph());
+    differenceView.reset (processor->getDifferenceAnalyser().createFFTGraph());
+    differenceView->showDifference = true;   // the trail as lines, not areas
+
+    for (auto* view : { inputView.get(), outputView.get(), differenceView.get() })
+        addAndMakeVisible (view, 0);   // under the buttons
+
+    addChildComponent (fftOptions);
+
+    // Stored choices come from outside the program: anything but 0 to 2 is the default.
+    const auto stored = [this] (const char* key, int fallback)
+    {
+        const auto v = (int) processor->settingsTree.getProperty (settingKey (key), fallback);
+        return juce::isPositiveAndBelow (v, FFTGraphOptions::numChoices) ? v : fallback;
+    };
+
+    fftOptions.displayMode = stored ("fft_display", FFTGraphOptions::inputAndOutput);
+    fftOptions.colourMode = stored ("fft_color", FFTGraphOptions::highlight);
+    fftOptions.lengthMode = stored ("fft_length", 1);
+    fftOptions.refreshUI();
+    fftOptions.onChange = [this] (int display, int colour) { applyModes (display, colour); };
+    fftOptions.onLengthChange = [this] (int length) { applyLength (length); };
+
+    applyLength (fftOptions.lengthMode);
+    applyModes (fftOptions.displayMode, fftOptions.colourMode);
+
+    setFocusedFilter (0);
+}
+
+ParaFreqGraph::~ParaFreqGraph()
+{
+    processor->setSetting ("fft_display", fftOptions.displayMode);
+    processor->setSetting ("fft_color", fftOptions.colourMode);
+    processor->setSetting ("fft_length", fftOptions.lengthMode);
+}
+
+//==============================================================================
+void ParaFreqGraph::applyLength (int lengthMode)
+{
+    const auto ms = FFTGraphOptions::windowMsFor (lengthMode);
+
+    for (auto* analyser : { &processor->getInputAnalyser(), &processor->getOutputAnalyser(), &processor->getDifferenceAnalyser() })
+        analyser->setResMs (ms, true);
+}
+
+void ParaFreqGraph::applyModes (int displayMode, int colourMode)
+{
+    using namespace ParaFreqGraphDetail;
+
+    struct Look { bool shown; float fade; };
+    const Look looks[3][3] {                       // input, output, difference
+        { { false, 0.0f }, { true, 0.9f }, { false, 0.0f } },
+        { { true, 0.0f }, { true, 0.5f }, { false, 0.0f } },
+        { { false, 0.0f }, { false, 0.0f }, { true, 0.85f } }
+    };
+
+    FFTGraphView* views[] { inputView.get(), outputView.get(), differenceView.get() };
+    const auto mode = juce::jlimit (0, 2, displayMode);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        views[i]->setVisible (looks[mode][i].shown);
+        views[i]->setFadeMultiple (looks[mode][i].fade);
+    }
+
+    const auto width = (float) juce::jmax (1, getWidth());
+    const auto c = findColour (StyleSheet::raisedPanelColourId).withMultipliedSaturation (0.66f).withBrightness (0.6f);
+    const auto half = edgeFaded (c.withMultipliedBrightness (0.5f), width);
+
+    highlightMode = colourMode == FFTGraphOptions::highlight;
+
+    if (colourMode == FFTGraphOptions::spectrum)
+    {
+        const auto base = juce::Colours::purple.withSaturation (0.7f).withBrightness (0.45f);
+        juce::ColourGradient rainbow (base.withAlpha (0.0f), 0.0f, 0.0f, base.withRotatedHue (0.95f), width, 0.0f, false);
+        for (auto stop : { 0.2f, 0.4f, 0.6f, 0.8f })
+            rainbow.addColour (stop, base.withRotatedHue (stop));
+
+        outputView->gradient = rainbow;
+        differenceView->gradient = rainbow;
+    }
+    else if (colourMode == FFTGraphOptions::mono)
+    {
+        inputView->gradient = half;
+        differenceView->gradient = half;
+        outputView->gradient = edgeFaded (c, width);
+    }
+    else
+    {
+        for (auto* view : views)
+            view->gradient = half;
+    }
+
+    repaint();
+}
+
+void ParaFreqGraph::showOptions (bool show)
+{
+    fftButton.setToggleState (show, juce::dontSendNotification);
+    fftOptions.setBounds (fftButton.getX() - 170, fftButton.getY(), 166, 200);
+    fftOptions.setVisible (show);
+
+    if (show)
+        fftOptions.toFront (false);
+}
+
+//==============================================================================
+float ParaFreqGraph::getXforF (float hz) const noexcept
+{
+    return SpectrumRange::convertSpectrumNormalized_Mel (20.0f, 20000.0f, hz) * (float) getWidth();
+}
+
+juce::Point<float> ParaFreqGraph::getFilterXY (int k, bool setValues) const
+{
+    if (! juce::isPositiveAndBelow (k, OmbrelEQAP::numBands))
+        return {};
+
+    const auto& freq = *processor->getControlParameter (OmbrelEQAP::freqIndex (k));
+    const auto& gain = *processor->getControlParameter (OmbrelEQAP::gainIndex (k));
+    const auto& q = *processor->getControlParameter (OmbrelEQAP::qIndex (k));
+    const auto h = (float) getHeight();
+
+    if (setValues)
+    {
+        const auto y = gain.isEnabled() ? getYforGain (gain.from0to1 (gain.getValue())) : (1.0f - q.getValue()) * h;
+        return { getXforF (freq.from0to1 (freq.getValue())), y };
+    }
+
+    const auto y = gain.isEnabled() ? getYforGain (gain.getParamValue())
+                                    : juce::jlimit (0.0f, 1.0f, 1.0f - (q.getValue() + q.getVisualModValue())) * h;
+    return { getXforF (freq.getParamValue()), y };
+}
+
+void ParaFreqGraph::highlightBand (juce::Colour bandColour, int k)
+{
+    const auto& gain = *processor->getControlParameter (OmbrelEQAP::gainIndex (k));
+    const auto qShare = processor->getControlParameter (OmbrelEQAP::qIndex (k))->getValue();
+
+    const auto edge = findColour (StyleSheet::raisedPanelColourId).withMultipliedSaturation (0.66f).withBrightness (0.6f);
+    const auto centre = bandColour.withSaturation (gain.isEnabled() ? 0.5f + 0.9f * std::abs (gain.getValue() - 0.5f)
+                                                                    : 0.5f + 0.45f * qShare);
+    const auto at = getFilterXY (k, false).x / (float) juce::jmax (1, getWidth());
+    const auto spread = 0.3f - 0.27f * qShare;
+
+    for (auto* view : { outputView.get(), differenceView.get() })
+    {
+        if (! view->isVisible())
+            continue;
+
+        juce::ColourGradient g (edge.withAlpha (0.0f), 0.0f, 0.0f, edge.withAlpha (0.0f), (float) view->getWidth(), 0.0f, false);
+        g.addColour (0.05, edge);
+        g.addColour (0.95, edge);
+
+        for (auto [position, colour] : { std::pair { at - spread, edge }, std::pair { at, centre }, std::pair { at + spread, edge } })
+            if (position > 0.06f && position < 0.94f)
+                g.addColour (position, colour);
+
+        view->gradient = g;
+    }
+}
+
+//==============================================================================
+void ParaFreqGraph::refreshGraph()
+{
+    const auto w = getWidth(), h = getHeight();
+    if (w < 2 || h < 2)
+        return;
+
+    juce::Graphics g (graphImage);
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+
+    processor->refreshResponseCurves (w);
+    const auto total = processor->getFreqResponse (-1);
+    const auto span = total.getBounds();
+    if (span.getWidth() <= 0.0f)
+        return;
+
+    const auto toGraph = juce::AffineTransform::scale (1.0f, -1.0f)
+                             .followedBy (juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                              .getTransformToFit ({ span.getX(), -topDb, span.getWidth(), 2.0f * topDb },
+                                                                  graphImage.getBounds().toFloat()));
+
+    for (int k = 0; k < OmbrelEQAP::numBands; ++k)
+    {
+        auto& band = processor->getBand (k);
+        if (! band.set)
+            continue;
+
+        const auto focused = k == focusedFilter;
+        auto c = band.colour;
+        if (! band.enabled)
+            c = c.withSaturation (0.0f).withAlpha (0.66f);
+        if (! focused)
+            c = c.withMultipliedAlpha (0.3f).withMultipliedSaturation (0.5f);
+
+        if (focused && highlightMode)
+            highlightBand (c, k);
+
+        const auto large = getFilterXY (k, false);
+        const auto small = getFilterXY (k, true);
+
+        g.setColour (c.withMultipliedAlpha (0.5f));
+        g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (large));
+        g.setColour (c);
+        g.drawEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (large), 1.6f);
+
+        auto c2 = c.withRotatedHue (0.07f).withMultipliedAlpha (0.5f);
+        const auto smallFill = c2.withMultipliedAlpha (0.66f);
+        g.setColour (smallFill);
+        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (small));
+        g.setColour (c2);
+        g.drawEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (small), 1.2f);
+
+        if (large.getDistanceFrom (small) > 20.0f)
+        {
+            g.setColour (smallFill);
+            g.drawLine (juce::Line<float> (large, small).withShortenedStart (6.0f).withShortenedEnd (14.0f));
+        }
+
+        if (! band.enabled)
+            continue;
+
+        if (! focused)
+            c2 = c2.withMultipliedAlpha (0.33f).withMultipliedBrightness (0.66f);
+
+        auto response = processor->getFreqResponse (k);
+        response.applyTransform (toGraph);
+
+        if (focused)
+        {
+            g.setColour (c2.withAlpha (0.5f));
+            g.strokePath (response, juce::PathStrokeType (1.0f));
+        }
+
+        g.setColour (c2.withAlpha (0.1f));
+        g.fillPath (response);
+    }
+
+    auto totalShown = total;
+    totalShown.applyTransform (toGraph);
+    g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.66f));
+    g.strokePath (totalShown, juce::PathStrokeType (1.3f));
+}
+
+void ParaFreqGraph::paintInfo (juce::Graphics& g)
+{
+    using namespace ParaFreqGraphDetail;
+
+    fftButton.setVisible (infoButton.getToggleState() && getHeight() > 100);
+    if (! infoButton.getToggleState())
+        return;
+
+    const auto text = findColour (StyleSheet::textColourId);
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const juce::Font font (12.0f);
+    g.setFont (font);
+
+    // A label that would run into the one before it, or off the graph, is left out; one that
+    // does not fit right of its line goes left of it.
+    auto lastRight = -1.0e9f;
+    for (auto hz : gridFrequencies)
+    {
+        const auto x = getXforF (hz);
+        g.setColour (text.withAlpha (0.15f));
+        g.drawVerticalLine ((int) x, 0.0f, h);
+
+        const auto label = juce::String (hz);
+        const auto width = font.getStringWidthFloat (label) + 2.0f;
+        auto left = x + 2.0f;
+        if (left + width > w)
+            left = x - 2.0f - width;
+        if (left < lastRight + 4.0f || left < 0.0f)
+            continue;
+
+        g.setColour (text.withAlpha (0.45f));
+        g.drawText (label, juce::Rectangle<float> (left, h - 14.0f, width, 12.0f), juce::Justification::centredLeft, false);
+        lastRight = left + width;
+    }
+
+    auto lastBottom = -1.0e9f;
+    for (auto it = std::rbegin (gridLevels); it != std::rend (gridLevels); ++it)   // from the top down
+    {
+        const auto dB = *it;
+        const auto y = getYforGain (dB);
+        g.setColour (text.withAlpha (0.15f));
+        g.drawHorizontalLine ((int) y, 10.0f, w - 2.0f);
+
+        if (y - 14.0f < lastBottom || y - 14.0f < 0.0f)
+            continue;
+
+        g.setColour (text.withAlpha (0.45f));
+        g.drawText (juce::String (dB), 2, (int) y - 14, 30, 12, juce::Justification::centredRight, false);
+        lastBottom = y - 2.0f;
+    }
+}
+
+void ParaFreqGraph::resized()
+{
+    XY_Graph::resized();
+
+    for (auto* view : { inputView.get(), outputView.get(), differenceView.get() })
+        view->setBounds (getLocalBounds());
+
+    infoButton.setBounds (getWidth() - 24, 4, 20, 20);
+    fftButton.setBounds (getWidth() - 24, infoButton.getBottom(), 20, 20);
+    fftButton.setVisible (infoButton.getToggleState() && getHeight() > 100);
+
+    if (fftOptions.isVisible())
+        showOptions (true);
+
+    // The colour modes span the views' widths.
+    applyModes (fftOptions.displayMode, fftOptions.colourMode);
+}
+
+//==============================================================================
+int ParaFreqGraph::bandNear (juce::Point<float> at) const
+{
+    for (int k = 0; k < OmbrelEQAP::numBands; ++k)
+        if (processor->getBand (k).set
+            && (getFilterXY (k, true).getDistanceFrom (at) <= handleReach || getFilterXY (k, false).getDistanceFrom (at) <= handleReach))
+            return k;
+
+    return -1;
+}
+
+void ParaFreqGraph::mouseDown (const juce::MouseEvent& e)
+{
+    showOptions (false);
+    focusedFilter = -1;
+
+    const auto band = bandNear (e.position);
+    if (band < 0)
+        return;
+
+    setFocusedFilter (band);
+
+    for (auto* p : { getXParam(), getYParam() })
+        if (p != nullptr)
+            p->startGesture();
+
+    if (e.mods.isPopupMenu())
+    {
+        buildBandMenu().showMenuAsync (juce::PopupMenu::Options(),
+                                       [safe = juce::Component::SafePointer<ParaFreqGraph> (this)] (int result)
+                                       {
+                                           if (safe != nullptr)
+                                               safe->handleBandMenuResult (result);
+                                       });
+    }
+
+    sendChangeMessage();
+}
+
+void ParaFreqGraph::mouseDrag (const juce::MouseEvent& e)
+{
+    if (focusedFilter < 0)
+        return;
+
+    XY_Graph::mouseDrag (e);
+    sendChangeMessage();
+}
+
+void ParaFreqGraph::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto xn = juce::jlimit (0.0f, 1.0f, e.position.x / (float) getWidth());
+    focusedFilter = -1;
+
+    for (int k = 0; k < OmbrelEQAP::numBands; ++k)
+    {
+        const auto& freq = *processor->getControlParameter (OmbrelEQAP::freqIndex (k));
+        if (processor->getBand (k).set && std::abs (freq.getValue() - xn) < 0.05f && std::abs (e.position.y - getFilterY (k)) < 10.0f)
+        {
+            focusedFilter = k;
+            sendChangeMessage();
+            return;
+        }
+    }
+
+    for (int k = 0; k < OmbrelEQAP::numBands; ++k)
+    {
+        if (processor->getBand (k).set)
+            continue;
+
+        auto& freq = *processor->getControlParameter (OmbrelEQAP::freqIndex (k));
+        auto& gain = *processor->getControlParameter (OmbrelEQAP::gainIndex (k));
+        freq.updateValue (xn, true, 0.0);
+        gain.updateValue (gain.to0to1 (getGainforY (e.position.y)), true, 0.0);
+        processor->bringIntoUse (k);
+
+        focusedFilter = k;
+        processor->focusBand (k);
+        sendChangeMessage();
+        return;
+    }
+}
+
+//==============================================================================
+void ParaFreqGraph::setFocusedFilter (int band)
+{
+    if (band == focusedFilter)
+        return;
+
+    focusedFilter = band;
+    processor->focusBand (band);
+
+    if (onFocusChange != nullptr)
+        onFocusChange();
+
+    if (juce::isPositiveAndBelow (band, OmbrelEQAP::numBands))
+    {
+        auto* gain = processor->getControlParameter (OmbrelEQAP::gainIndex (band));
+        linkXY (processor->getControlParameter (OmbrelEQAP::freqIndex (band)),
+                gain->isEnabled() ? gain : processor->getControlParameter (OmbrelEQAP::qIndex (band)));
+    }
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+juce::PopupMenu ParaFreqGraph::buildBandMenu()
+{
+    using namespace ParaFreqGraphDetail;
+
+    juce::PopupMenu menu;
+    auto* x = getXParam();
+    auto* y = getYParam();
+
+    if (x != nullptr)
+        menu.addSubMenu (x->getName (10), withOffsetIds (ParameterMenu::build (*x, *this), xMenuOffset));
+    if (y != nullptr)
+        menu.addSubMenu (y->getName (10), withOffsetIds (ParameterMenu::build (*y, *this), yMenuOffset));
+
+    return menu;
+}
+
+void ParaFreqGraph::handleBandMenuResult (int result)
+{
+    auto* p = result >= yMenuOffset ? getYParam() : result >= xMenuOffset ? getXParam() : nullptr;
+    if (p == nullptr)
+        return;
+
+    const auto id = result - (result >= yMenuOffset ? yMenuOffset : xMenuOffset);
+
+    if (id == ParameterMenu::mixModsItemId)
+    {
+        // The mixer opens where the menu was, just under the pointer.
+        if (auto* mixer = ParameterMenu::openModMixer (*p, *this))
+            mixer->setTopLeftPosition (juce::Desktop::getMousePosition().translated (0, 2));
+        return;
+    }
+
+    ParameterMenu::handleResult (id, *p, *this);
+    repaint();
+}

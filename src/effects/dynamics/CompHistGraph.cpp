@@ -1,0 +1,485 @@
+#include "CompHistGraph.h"
+
+#include "CompressorProcessor.h"
+
+#include "effects/rhythm/ScreenLight.h"
+#include "ui/style/StyleSheet.h"
+
+namespace CompHistGraphDetail
+{
+    constexpr float levelMarks[] { 0, -1, -3, -6, -9, -12, -18, -24, -36, -48, -60 };
+    constexpr float levelLabels[] { 0, 1, 3, 6, 12, 24, 48, 60 };
+    constexpr float gainMarks[] { 0, 1, 3, 6, 9, 12, 18, 24, 36, 48, 60 };
+    constexpr float gainLabels[] { 1, 3, 6, 12, 24, 48 };
+
+    bool isStrongMark (float v) noexcept
+    {
+        for (auto strong : { 0.0f, 1.0f, 3.0f, 6.0f, 12.0f, 24.0f, 48.0f })
+            if (std::abs (v) == strong)
+                return true;
+        return false;
+    }
+
+    float gainOf (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; }
+
+    /** Five colours at 0, t - 0.03, t, t + 0.03 and 1 of the height, t the threshold's share. */
+    juce::ColourGradient aroundThreshold (float height, float t, std::array<juce::Colour, 5> colours)
+    {
+        juce::ColourGradient g (colours[0], 0.0f, 0.0f, colours[4], 0.0f, height, false);
+        g.addColour (t - 0.03, colours[1]);
+        g.addColour (t, colours[2]);
+        g.addColour (t + 0.03, colours[3]);
+        return g;
+    }
+}
+
+CompHistGraph::CompHistGraph (CompressorProcessor* c)
+    : processor (c),
+      zoomButton (c)
+{
+    setOpaque (true);
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+
+    inputHistory.insertMultiple (0, minDb, historyLength);
+    outputHistory.insertMultiple (0, minDb, historyLength);
+    gainHistory.insertMultiple (0, 1.0f, historyLength);
+
+    infoButton.setClickingTogglesState (true);
+    infoButton.setTooltip ("info");
+    infoButton.setWantsKeyboardFocus (false);
+    infoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::lightblue);
+    infoButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightblue);
+    infoButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    infoButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    infoButton.onClick = [this] { repaint(); };
+
+    zoomButton.setTooltip ("Drag to zoom the history");
+    addAndMakeVisible (zoomButton);
+    addAndMakeVisible (infoButton);
+
+    // Settings come from a file: a boundary outside its range is taken back into it.
+    const auto& settings = processor->settingsTree;
+    infoButton.setToggleState ((bool) settings.getProperty ("infoEnabled", true), juce::dontSendNotification);
+    const auto stored = (float) settings.getProperty ("graph_separator_prop", 0.33f);
+    separatorProportion = std::isfinite (stored) ? juce::jlimit (minSeparator, maxSeparator, stored) : 0.33f;
+}
+
+CompHistGraph::~CompHistGraph()
+{
+    processor->setSetting ("infoEnabled", infoButton.getToggleState());
+    processor->setSetting ("graph_separator_prop", separatorProportion);
+}
+
+bool CompHistGraph::transportPlays() const
+{
+    const auto position = sharedData->playHead.getPosition();
+    return position.hasValue() && position->getIsPlaying();
+}
+
+std::array<float, 3> CompHistGraph::getHistoryAt (int index) const noexcept
+{
+    return { inputHistory[index], outputHistory[index], gainHistory[index] };
+}
+
+//==============================================================================
+float CompHistGraph::get_Y_for_dB (float dB) const noexcept
+{
+    const auto top = getSeparatorY() + 10.0f;
+    const auto span = (float) getHeight() - top - 4.0f;
+    const auto q = juce::jlimit (0.0f, 1.0f, dB / minDb);
+    return top + span * std::pow (q, 2.0f / 3.0f);
+}
+
+float CompHistGraph::get_dB_for_Y (int y) const noexcept
+{
+    const auto top = getSeparatorY() + 10.0f;
+    const auto span = (float) getHeight() - top - 4.0f;
+    if (span <= 0.0f)
+        return 0.0f;
+
+    // Whole pixels: the top's own pixel (below a top that is not whole) reads 0 dB.
+    const auto at = (float) (int) juce::jlimit (top, top + span, (float) y);
+    return minDb * std::pow (juce::jlimit (0.0f, 1.0f, (at - top) / span), 1.5f);
+}
+
+float CompHistGraph::getThresholdY() const noexcept
+{
+    return get_Y_for_dB (processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue());
+}
+
+float CompHistGraph::get_Y_for_GR (float gainDb) const noexcept
+{
+    const auto s = getSeparatorY();
+    const auto threshold = processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue();
+    const auto floor = juce::jmin (1.5f * threshold, -3.0f);
+    const auto q = juce::jlimit (0.0f, 1.0f, juce::jlimit (floor, 0.0f, gainDb) / floor);
+    return juce::jmax (0.0f, juce::jmin (s, 4.0f + (s - 20.0f) * std::pow (q, 2.0f / 3.0f)));
+}
+
+//==============================================================================
+void CompHistGraph::refreshGraph()
+{
+    const auto still = isMouseButtonDown() || ! transportPlays();
+
+    if (still && ! needsFullRedraw)
+        return;
+
+    auto& levels = processor->getLevelHistory();
+    auto& feeds = processor->getGraphFeeds();
+
+    if (! needsFullRedraw && levels.inputLevelQueue->getNumReady() <= 3)
+        return;
+
+    auto n = 0;
+    if (! still)
+    {
+        const auto read = { levels.inputLevelQueue->readToArray (&inputHistory, writeIndex),
+                            feeds.gainReductionQueue->readToArray (&gainHistory, writeIndex),
+                            levels.outputLevelQueue->readToArray (&outputHistory, writeIndex) };
+        n = std::min (read);
+        writeIndex = (writeIndex + n) % juce::jmax (1, historyLength);
+    }
+
+    drawColumns (n);
+}
+
+void CompHistGraph::drawColumns (int n)
+{
+    using namespace CompHistGraphDetail;
+
+    const auto w = historyImage.getWidth();
+    const auto ih = (float) historyImage.getHeight();
+
+    if (needsFullRedraw)
+    {
+        n = w;
+        needsFullRedraw = false;
+    }
+
+    if (n <= 0)
+        return;
+
+    if (n < w)
+        historyImage.moveImageSection (0, 0, n, 0, w - n, historyImage.getHeight());
+
+    historyImage.clear ({ w - juce::jmin (n, w), 0, juce::jmin (n, w), historyImage.getHeight() });
+
+    // The n newest entries, oldest first, from where the last columns ended.
+    juce::Path input, output, gain;
+    const auto x0 = (float) (w - n - 1);
+    input.startNewSubPath (x0, lastInputY);
+    output.startNewSubPath (x0, lastOutputY);
+    gain.startNewSubPath (x0, lastGainY);
+
+    const auto length = juce::jmax (1, historyLength);
+    const auto entry = [] (const juce::Array<float>& ring, int j) { return juce::isPositiveAndBelow (j, ring.size()) ? ring[j] : 0.0f; };
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto j = ((writeIndex + length - n + k) % length + length) % length;
+        const auto x = (float) (w - n + k);
+        lastInputY = get_Y_for_dB (entry (inputHistory, j));
+        lastOutputY = get_Y_for_dB (entry (outputHistory, j));
+        lastGainY = get_Y_for_GR (entry (gainHistory, j));
+        input.lineTo (x, lastInputY);
+        output.lineTo (x, lastOutputY);
+        gain.lineTo (x, lastGainY);
+    }
+
+    const auto closedDown = [ih] (const juce::Path& p)
+    {
+        auto area = p;
+        const auto b = p.getBounds();
+        area.lineTo (b.getRight(), ih);
+        area.lineTo (b.getX(), ih);
+        area.closeSubPath();
+        return area;
+    };
+
+    const auto x = findColour (StyleSheet::panelColourId).withRotatedHue (-0.07f).withMultipliedSaturation (0.8f);
+    const auto y = findColour (StyleSheet::raisedPanelColourId).withRotatedHue (0.02f).withAlpha (1.0f);
+    const auto deep = findColour (StyleSheet::deepBackgroundColourId);
+    const auto panel = findColour (StyleSheet::panelColourId);
+    const auto t = juce::jlimit (0.1f, 0.9f, getThresholdY() / (float) juce::jmax (1, getHeight()));
+    const auto upward = processor->getMode() == 1 || processor->getMode() == 3;
+    const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+
+    juce::Graphics g (historyImage);
+
+    g.setGradientFill (aroundThreshold (ih, t, { x.withMultipliedBrightness (0.4f), x.withMultipliedBrightness (0.3f),
+                                                 x.withMultipliedBrightness (0.1f), x.withBrightness (0.0f), deep.withAlpha (0.0f) }));
+    g.fillPath (closedDown (input));
+
+    g.setGradientFill (aroundThreshold (ih, t, { x.withMultipliedBrightness (0.5f), x.withMultipliedBrightness (0.9f),
+                                                 x.withMultipliedBrightness (1.2f), x, x.withBrightness (0.0f) }));
+    g.strokePath (input, stroke);
+
+    if (upward)
+        g.setGradientFill (aroundThreshold (ih, t, { y.interpolatedWith (juce::Colours::white, 0.75f).withAlpha (0.6f),
+                                                     y.withMultipliedBrightness (1.1f).withAlpha (0.5f),
+                                                     y.withMultipliedBrightness (0.9f).withAlpha (0.3f), panel.withAlpha (0.4f),
+                                                     deep.withAlpha (0.0f) }));
+    else
+        g.setGradientFill (aroundThreshold (ih, t, { y.withRotatedHue (-0.02f), y.withRotatedHue (-0.02f).withMultipliedBrightness (1.2f), y,
+                                                     y.withRotatedHue (0.07f).withMultipliedBrightness (0.33f).withAlpha (0.5f),
+                                                     deep.withAlpha (0.5f) }));
+    g.fillPath (closedDown (output));
+
+    g.setGradientFill (aroundThreshold (ih, t, { y.withBrightness (0.8f).withRotatedHue (0.07f), y.withBrightness (0.8f).withRotatedHue (0.03f),
+                                                 y.withBrightness (1.0f), y.withBrightness (0.5f).withRotatedHue (-0.1f), deep.withAlpha (0.0f) }));
+    g.strokePath (output, stroke);
+
+    const auto accent = findColour (StyleSheet::accentColourId);
+    g.setGradientFill (juce::ColourGradient (accent, 0.0f, 0.0f, accent.withRotatedHue (0.1f).withMultipliedLightness (1.5f), 0.0f,
+                                             getSeparatorY(), false));
+    g.strokePath (gain, juce::PathStrokeType (0.7f));
+}
+
+//==============================================================================
+void CompHistGraph::paintActionBackground (juce::Graphics& g)
+{
+    // How hard the compressor works at each height's level: a stop every 5 px.
+    const auto h = getHeight();
+    const auto s = getSeparatorY();
+    if ((float) h - s < 1.0f)
+        return;
+
+    const auto mode = processor->getMode();
+    const auto upward = mode == 1 || mode == 3;
+    const auto threshold = processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue();
+    const auto gT = juce::jlimit (1.0f, 6.0f, std::abs (processor->getGainTargetFor (CompHistGraphDetail::gainOf (threshold))));
+    const auto gMax = juce::jlimit (1.0f, 60.0f, std::abs (processor->getGainTargetFor (upward ? 0.001f : 1.0f)));
+    const auto accent = findColour (StyleSheet::accentColourId);
+    const auto deep = findColour (StyleSheet::deepBackgroundColourId).withAlpha (0.0f);
+
+    juce::ColourGradient action (deep, 0.0f, s, deep, 0.0f, (float) h, false);
+
+    for (auto y = (int) s; y < h; y += 5)
+    {
+        const auto level = get_dB_for_Y (y);
+        const auto g0 = processor->getGainTargetFor (CompHistGraphDetail::gainOf (level));
+        const auto k = threshold != 0.0f ? juce::jmin (1.0f, std::abs (g0 / threshold)) : 0.001f;
+        const auto m = juce::jmin (1.0f, std::abs (g0 / gMax));
+        const auto r = 1.0f - juce::jmin (1.0f, std::abs (g0 - gT) / gT);
+        const auto acting = upward ? level > threshold : level < threshold;
+
+        const auto c = acting ? accent.withRotatedHue (-0.2f * m).withMultipliedAlpha (r).withMultipliedBrightness (0.8f)
+                              : accent.withRotatedHue (-0.5f * k).withMultipliedAlpha ((1.0f - m) * (1.0f - juce::jmin (2.0f * k, 1.0f)));
+        action.addColour (juce::jlimit (0.01, 0.99, ((double) y - s) / ((double) h - s)), c);
+    }
+
+    g.setGradientFill (action);
+    g.fillAll();
+}
+
+void CompHistGraph::paint (juce::Graphics& g)
+{
+    refreshGraph();
+    refreshColors();
+    frameDue = false;
+
+    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+    paintActionBackground (g);
+    g.drawImageAt (historyImage, 0, 0);
+    paintInfo (g);
+
+    sheen.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       { getWidth(), getHeight() });
+    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+}
+
+void CompHistGraph::paintReadout (juce::Graphics& g)
+{
+    const auto pointer = getMouseXYRelative();
+    const auto w = getWidth();
+    if (pointer.x < 1 || historyLength <= 0)
+        return;
+
+    const auto j = ((writeIndex + historyLength + pointer.x - w) % historyLength + historyLength) % historyLength;
+    const auto text = findColour (StyleSheet::textColourId).withMultipliedBrightness (1.2f);
+    const auto accent = findColour (StyleSheet::accentColourId).withMultipliedBrightness (1.2f);
+    g.setFont (12.0f);
+
+    const std::tuple<const char*, float, float, juce::Colour> rows[] {
+        { "IN ", inputHistory[j], get_Y_for_dB (inputHistory[j]), text },
+        { "OUT ", outputHistory[j], get_Y_for_dB (outputHistory[j]), text },
+        { "GR ", gainHistory[j], get_Y_for_GR (gainHistory[j]), accent }
+    };
+
+    for (const auto& [label, value, y, colour] : rows)
+    {
+        const auto box = juce::Rectangle<int> (pointer.x + 3, (int) y, 80, 20);
+        g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.6f));
+        g.fillRoundedRectangle (box.toFloat(), 6.0f);
+        g.setColour (colour);
+        g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ (float) pointer.x, (float) (int) y }));
+        g.drawText (label + juce::String (value, 1) + " dB", box, juce::Justification::centred, true);
+    }
+}
+
+void CompHistGraph::paintInfo (juce::Graphics& g)
+{
+    using namespace CompHistGraphDetail;
+
+    const auto pressed = isMouseButtonDown();
+    if (! infoButton.getToggleState() && ! pressed)
+        return;
+
+    const auto w = (float) getWidth();
+    const auto s = getSeparatorY();
+    const auto text = findColour (StyleSheet::textColourId);
+    const auto raised = findColour (StyleSheet::raisedPanelColourId);
+    const auto accent = findColour (StyleSheet::accentColourId);
+
+    if ((pressed || ! transportPlays()) && isMouseOverOrDragging())
+        paintReadout (g);
+
+    g.setColour (text.withAlpha (0.66f));
+    g.drawHorizontalLine ((int) getThresholdY(), 4.0f, w - 4.0f);
+
+    g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.8f));
+    g.fillRect (0.0f, 0.0f, w, 22.0f);
+    g.setFont (10.0f);
+
+    g.setColour (findColour (StyleSheet::deepBackgroundColourId));
+    g.drawLine (0.0f, s, w, s, 6.0f);
+    g.setColour (juce::Colours::lightblue.withAlpha (0.7f));
+    for (auto [x1, y1, x2, y2] : { std::array { 2.0f, -2.0f, 10.0f, -3.0f }, std::array { 2.0f, 2.0f, 10.0f, 3.0f },
+                                   std::array { 2.0f, 0.0f, 18.0f, 0.0f }, std::array { 10.0f, -3.0f, 18.0f, -2.0f },
+                                   std::array { 10.0f, 3.0f, 18.0f, 2.0f } })
+        g.drawLine (x1, s + y1, x2, s + y2, 1.0f);
+
+    for (auto dB : levelMarks)
+    {
+        g.setColour (raised.withAlpha (isStrongMark (dB) ? 0.2f : 0.1f));
+        g.drawHorizontalLine ((int) get_Y_for_dB (dB), 4.0f, w - 4.0f);
+    }
+
+    // Labels one under another, none closer than 10 px to the last one drawn.
+    auto lastTop = -1.0e9f;
+    g.setColour (text);
+    for (auto v : levelLabels)
+    {
+        const auto top = get_Y_for_dB (-v) - 10.0f;
+        if (lastTop > -1.0e8f && top <= lastTop + 10.0f)
+            continue;
+        g.drawText (juce::String (v), 0, (int) top, 20, 20, juce::Justification::centred, false);
+        lastTop = top;
+    }
+
+    const auto threshold = processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue();
+    const auto gMax2 = juce::jlimit (6.0f, 60.0f, -1.5f * threshold);
+
+    for (auto v : gainMarks)
+    {
+        if (v > gMax2)
+            break;
+        g.setColour (raised.withAlpha (isStrongMark (v) ? 0.2f : 0.1f));
+        g.drawHorizontalLine ((int) get_Y_for_GR (-v), 4.0f, w - 4.0f);
+    }
+
+    lastTop = -1.0e9f;
+    g.setColour (accent.withMultipliedBrightness (1.2f));
+    for (auto v : gainLabels)
+    {
+        if (v >= gMax2)
+            break;
+        const auto top = get_Y_for_GR (-v) - 10.0f;
+        if (lastTop > -1.0e8f && top <= lastTop + 10.0f)
+            continue;
+        g.drawText (juce::String (v), 0, (int) top, 20, 20, juce::Justification::centred, false);
+        lastTop = top;
+    }
+
+    if (pressed)
+    {
+        g.setColour (text);
+        g.drawText (juce::String (threshold, 1), 0, (int) getThresholdY(), 30, 20, juce::Justification::centred, false);
+    }
+}
+
+//==============================================================================
+void CompHistGraph::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    if (w < 30 || h < 30)
+        return;
+
+    if (historyImage.getWidth() != w || historyImage.getHeight() != h)
+        historyImage = historyImage.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+
+    historyLength = w;
+    inputHistory.clearQuick();
+    outputHistory.clearQuick();
+    gainHistory.clearQuick();
+    inputHistory.insertMultiple (0, minDb, w);
+    outputHistory.insertMultiple (0, minDb, w);
+    gainHistory.insertMultiple (0, 0.0f, w);
+    writeIndex %= w;   // a narrower view must not be written past its end
+
+    zoomButton.setBounds (w - 25, 3, 22, 22);
+    infoButton.setBounds (w - 50, 4, 22, 22);
+    repaint();
+}
+
+void CompHistGraph::lookAndFeelChanged()
+{
+    SyncRepaintComponent::lookAndFeelChanged();
+    triggerRefresh();
+}
+
+//==============================================================================
+bool CompHistGraph::onGrip (juce::Point<float> p) const noexcept
+{
+    return infoButton.getToggleState() && p.x < 30.0f && std::abs (p.y - getSeparatorY()) <= 10.0f;
+}
+
+void CompHistGraph::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (onThresholdLine (e.position.y) || onGrip (e.position) ? juce::MouseCursor::UpDownResizeCursor
+                                                                           : juce::MouseCursor::NormalCursor);
+}
+
+void CompHistGraph::mouseDown (const juce::MouseEvent& e)
+{
+    if (onThresholdLine (e.position.y))
+    {
+        auto& threshold = *processor->getControlParameter (CompressorProcessor::thresholdIndex);
+        thresholdDragStart = threshold.getValue();
+        threshold.startGesture();
+    }
+    else if (onGrip (e.position))
+        draggingSeparator = true;
+
+    repaint();
+}
+
+void CompHistGraph::mouseDrag (const juce::MouseEvent& e)
+{
+    if (draggingSeparator)
+    {
+        separatorProportion = juce::jlimit (minSeparator, maxSeparator, e.position.y / (float) juce::jmax (1, getHeight()));
+        triggerRefresh();
+
+        // The editor lays its children out around the new boundary.
+        if (auto* parent = getParentComponent())
+            parent->resized();
+    }
+    else if (thresholdDragStart >= 0.0f)
+    {
+        auto& threshold = *processor->getControlParameter (CompressorProcessor::thresholdIndex);
+        threshold.updateValue (threshold.to0to1 (get_dB_for_Y (e.y)), true, 0.0);
+    }
+
+    repaint();
+}
+
+void CompHistGraph::mouseUp (const juce::MouseEvent&)
+{
+    if (thresholdDragStart >= 0.0f)
+        processor->getControlParameter (CompressorProcessor::thresholdIndex)->endGesture();
+
+    thresholdDragStart = -1.0f;
+    draggingSeparator = false;
+    repaint();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "CompHistZoomButton.h"
+
+#include "ui/style/ScreenSheen.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+class CompressorProcessor;
+
+/** The compressor's scrolling level history: time runs from right to left, one pixel column
+    per history step of the compressor. The lower area shows the input and output levels as
+    filled curves over a background that marks where the compressor acts; the top strip shows
+    the gain change. The threshold line can be dragged, and so can the boundary between the two
+    areas (from its grip while the "i" overlay is on); the overlay adds grids, scale labels and,
+    while the mouse is pressed or the transport stopped, a readout of the column under the
+    pointer. The zoom handle sets how many steps a second the history runs.
+
+    The history stands still while the mouse is pressed on it or the transport is stopped (the
+    compressor feeds nothing then). The "i" state and the boundary are kept in the compressor's
+    per-plugin settings ("infoEnabled", "graph_separator_prop").
+
+    Message thread only; the compressor is not owned and must outlive the view. The queues are
+    drained when the view paints, which the display refresh paces; only the newest columns are
+    drawn, the picture scrolls by moving its pixels. */
+class CompHistGraph : public SyncRepaintComponent
+{
+public:
+    using ZoomButton = CompHistZoomButton;
+
+    static constexpr float minDb = -60.0f;
+    static constexpr float minSeparator = 0.1f, maxSeparator = 0.7f;
+
+    explicit CompHistGraph (CompressorProcessor* compressor);
+    ~CompHistGraph() override;
+
+    /** Redraws the whole picture from the histories at the next paint. */
+    void triggerRefresh() noexcept { needsFullRedraw = true; }
+
+    // The scales: s is the gain strip's height; the level area runs from 10 px below it to
+    // 4 px above the bottom.
+    float getSeparatorY() const noexcept    { return separatorProportion * (float) getHeight(); }
+    float get_Y_for_dB (float dB) const noexcept;
+    float get_dB_for_Y (int y) const noexcept;
+    float getThresholdY() const noexcept;
+    float get_Y_for_GR (float gainDb) const noexcept;
+
+    /** Brings the picture up to date with the queues; called first thing in paint. */
+    void refreshGraph();
+
+    int getHistoryLength() const noexcept           { return historyLength; }
+    float getSeparatorProportion() const noexcept   { return separatorProportion; }
+    const juce::Image& getHistoryImage() const noexcept { return historyImage; }
+    /** The input, output and gain histories at a ring index. */
+    std::array<float, 3> getHistoryAt (int index) const noexcept;
+    int getWriteIndex() const noexcept              { return writeIndex; }
+
+    juce::TextButton& getInfoButton() noexcept      { return infoButton; }
+    ZoomButton& getZoomButton() noexcept            { return zoomButton; }
+
+    void paint (juce::Graphics&) override;
+    void paintInfo (juce::Graphics&);
+    void resized() override;
+    void lookAndFeelChanged() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    bool transportPlays() const;
+    bool onThresholdLine (float y) const noexcept   { return std::abs (y - getThresholdY()) <= 10.0f; }
+    bool onGrip (juce::Point<float> p) const noexcept;
+    void drawColumns (int n);
+    void paintActionBackground (juce::Graphics&);
+    void paintReadout (juce::Graphics&);
+
+    CompressorProcessor* processor;
+    juce::Image historyImage { juce::Image::ARGB, 400, 400, true };
+    juce::Array<float> inputHistory, outputHistory, gainHistory;
+    int historyLength = 500;
+    int writeIndex = 0;
+    float lastInputY = 100.0f, lastOutputY = 100.0f, lastGainY = 100.0f;
+    bool needsFullRedraw = true;
+    float thresholdDragStart = -1.0f;
+    float separatorProportion = 0.33f;
+    bool draggingSeparator = false;
+    ZoomButton zoomButton;
+    juce::TextButton infoButton { "i" };
+    ScreenSheen sheen;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompHistGraph)
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/style/SyncRepaintComponent.h"
+
+class CompressorProcessor;
+
+/** The transfer curve of a compressor: input level across, output level up, on one dB scale
+    from -60 dB to 0 dB that spreads the loud end (a power of 1.5). It draws the static curve
+    the compressor's mode, "Threshold", "Ratio" and "Knee" make, a fading trail of the
+    detector's recent (input, output) levels with a glowing level strip on each side, a marker
+    for the newest pair with its gain change, and the threshold line. A press or drag sets
+    "Threshold" (up) and "Ratio" (across).
+
+    The compressor's own editor shows one; editors of effects that embed a compressor get one
+    from CompressorProcessor::createGraph() and own it.
+
+    Message thread only; the compressor is not owned and must outlive the view. Its envelope
+    feeds are drained when the view paints, which the display refresh paces. */
+class DynamicsCurveGraph : public SyncRepaintComponent
+{
+public:
+    static constexpr float minDb = -60.0f;
+    static constexpr float scalePower = 1.5f;
+    static constexpr int ringSize = 512;
+    static constexpr int numGlowCells = 60;
+
+    explicit DynamicsCurveGraph (CompressorProcessor* compressor);
+    ~DynamicsCurveGraph() override;
+
+    // The scale; p is the share of the way from the top (0 dB) towards the bottom (-60 dB).
+    static float get_dB_for_prop (float p) noexcept;
+    static float get_prop_for_db (float dB) noexcept;
+    float get_dB_for_X (float x) const noexcept;
+    float get_X_for_db (float dB) const noexcept;
+    float get_dB_for_Y (float y) const noexcept;
+    float get_Y_for_db (float dB) const noexcept;
+
+    /** Rebuilds the curve from the compressor's present settings. */
+    void refreshCurve();
+    const juce::Path& getCurve() const noexcept { return curvePath; }
+
+    /** The newest (input, output) pair drawn, in pixels; none before the first. */
+    std::optional<juce::Point<float>> getNewestPoint() const noexcept { return newest; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    void drawNewPairs (juce::Graphics& trail, int n, float thresholdY);
+    void colourStrip (juce::ColourGradient&, const juce::Array<float>& glow, juce::Colour accent);
+
+    CompressorProcessor* processor;
+    std::array<juce::Image, 2> trailImages;
+    bool trailToggle = false;
+    juce::Array<float> inputLevels, outputLevels;
+    int readIndex = 0;
+    juce::Array<float> inputGlow, outputGlow;
+    juce::ColourGradient inputStripGradient, outputStripGradient;
+    juce::Path curvePath;
+    std::optional<juce::Point<float>> newest;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsCurveGraph)
+};
