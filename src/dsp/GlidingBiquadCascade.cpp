@@ -49,7 +49,33 @@ void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSa
     activeStages = numStages;
 
     for (int s = 0; s < numStages; ++s)
+    {
         processStage (stages[(size_t) s], buffer, numSamples, left, right);
+        restartIfRunAway (stages[(size_t) s], buffer, numSamples, left, right);
+    }
+}
+
+void GlidingBiquadCascade::restartIfRunAway (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples,
+                                             bool left, bool right) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // A memory that holds a value that is not finite never lets go of it, so the stage's last
+    // output of the block tells: such a stage starts again from rest, and what it gave this
+    // block is dropped before the next stage hears it.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        if (channel == 0 ? ! left : ! right)
+            continue;
+
+        auto* samples = buffer.getWritePointer (channel);
+        if (std::isfinite (samples[numSamples - 1]))
+            continue;
+
+        stage.filters[channel].reset();
+        juce::FloatVectorOperations::clear (samples, numSamples);
+    }
 }
 
 void GlidingBiquadCascade::processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples,

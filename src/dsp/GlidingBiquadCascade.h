@@ -34,7 +34,10 @@ public:
 
     /** Filters channel 0 (when left) and channel 1 (when right) of the first numSamples of
         buffer through the first numStages stages. A stage that was inactive in the previous
-        call starts from a cleared state: what it held from long ago is no part of the signal. */
+        call starts from a cleared state: what it held from long ago is no part of the signal.
+        A stage whose memory is found not finite at the end of the block (a value that is not
+        a number or infinite went in) starts again from rest, and what it gave this block is
+        replaced by silence. */
     void process (juce::AudioBuffer<double>& buffer, int numSamples, int numStages, bool left, bool right) noexcept;
 
     /** The coefficients a stage filters with now. */
@@ -55,4 +58,5 @@ private:
     int activeStages = 0;
 
     void processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
+    static void restartIfRunAway (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
 };

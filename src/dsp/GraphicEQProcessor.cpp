@@ -5,7 +5,7 @@
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
-namespace
+namespace GraphicEQProcessorDetail
 {
     constexpr float defaultQ = 0.70710677f;
 
@@ -18,7 +18,8 @@ namespace
 GraphicEQProcessor::GraphicEQProcessor (int bandCount)
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
-      numBands (juce::jmax (1, bandCount))
+      numBands (juce::jmax (1, bandCount)),
+      split (numBands)
 {
     pluginId = GRAPHIC_EQ_TYPE;
 
@@ -26,9 +27,9 @@ GraphicEQProcessor::GraphicEQProcessor (int bandCount)
 
     qParam = addParam ("Q", juce::NormalisableRange<float> (0.0f, 1.0f));
     qParam->setRange (0.1f, 20.0f);
-    qParam->setSkewFactorFromMidPoint (defaultQ);
-    qParam->setDefaultValue (defaultQ, false);
-    qParam->setParamValue (defaultQ);
+    qParam->setSkewFactorFromMidPoint (GraphicEQProcessorDetail::defaultQ);
+    qParam->setDefaultValue (GraphicEQProcessorDetail::defaultQ, false);
+    qParam->setParamValue (GraphicEQProcessorDetail::defaultQ);
 
     for (int k = 0; k < numBands; ++k)
     {
@@ -42,8 +43,6 @@ GraphicEQProcessor::GraphicEQProcessor (int bandCount)
         gain->setSkewFactorFromMidPoint (0.0);
         gain->setDefaultValue (0.0f, false);
         gain->setParamValue (0.0f);
-
-        bands.add (new GraphicEQBand());
     }
 
     initParams();
@@ -52,6 +51,14 @@ GraphicEQProcessor::GraphicEQProcessor (int bandCount)
 float GraphicEQProcessor::getBandFrequency (int band, int bandCount) noexcept
 {
     return SpectrumRange::convertSpectrumFullRange_Mel (20.0f, 20000.0f, (float) (band + 1) / (float) bandCount);
+}
+
+double GraphicEQProcessor::crossoverQ (float q) noexcept
+{
+    // The exponents take 0.1 to 0.4 and 20 to 1 (from ln(0.4 / 0.7071) / ln(0.1 / 0.7071) and
+    // ln(1 / 0.7071) / ln(20 / 0.7071)).
+    const auto ratio = (double) GraphicEQProcessorDetail::limitedQ (q) / (double) GraphicEQProcessorDetail::defaultQ;
+    return (double) GraphicEQProcessorDetail::defaultQ * std::pow (ratio, ratio < 1.0 ? 0.29127 : 0.10371);
 }
 
 juce::Component* GraphicEQProcessor::createNativeUI()
@@ -70,25 +77,18 @@ void GraphicEQProcessor::designBands (float q) noexcept
 {
     designedQ = q;
 
-    // Adjacent bands share their edge: band k ends where band k + 1 begins.
-    for (int k = 0; k < numBands; ++k)
-    {
-        const auto lower = k > 0 ? (double) getBandFrequency (k - 1, numBands) : 0.0;
-        const auto upper = k < numBands - 1 ? (double) getBandFrequency (k, numBands) : 0.0;
-        bands.getUnchecked (k)->design (sampleRate, lower, upper, (double) q);
-    }
+    // Band k ends where band k + 1 begins: at band k's named frequency.
+    for (int k = 0; k < numBands - 1; ++k)
+        split.designCrossover (k, sampleRate, (double) getBandFrequency (k, numBands), crossoverQ (q));
 }
 
 void GraphicEQProcessor::prepareToPlay_internal (double rate, int blockSize)
 {
     sampleRate = rate;
-    designBands (limitedQ (qParam->getParamValue()));
+    designBands (GraphicEQProcessorDetail::limitedQ (qParam->getParamValue()));
 
-    for (auto* band : bands)
-        band->setRampLength ((int) std::floor (0.01 * rate));
-
+    split.setRampLength ((int) std::floor (0.01 * rate));
     fftProcessor.prepareToPlay (rate, blockSize);
-    sumBuffer.setSize (2, blockSize);
 }
 
 void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -99,26 +99,13 @@ void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     if (n == 0 || channels == 0)
         return;
 
-    if (const auto q = limitedQ (qParam->getParamValue()); q != designedQ)
+    if (const auto q = GraphicEQProcessorDetail::limitedQ (qParam->getParamValue()); q != designedQ)
         designBands (q);
 
-    if (sumBuffer.getNumSamples() != n)
-        sumBuffer.setSize (2, n, false, false, true);
-
-    sumBuffer.clear();
-
-    const float* input[2] { buffer.getReadPointer (0), buffer.getReadPointer (channels - 1) };
-    float* sum[2] { sumBuffer.getWritePointer (0), sumBuffer.getWritePointer (1) };
-
     for (int k = 0; k < numBands; ++k)
-    {
-        auto& band = *bands.getUnchecked (k);
-        band.setTargetDecibels (getControlParameter (firstBandIndex + k)->getParamValue());
-        band.addTo (input, sum, channels, n);
-    }
+        split.setTargetDecibels (k, getControlParameter (firstBandIndex + k)->getParamValue());
 
-    for (int c = 0; c < channels; ++c)
-        buffer.copyFrom (c, 0, sumBuffer, c, 0, n);
+    split.process (buffer, channels, n);
 
     // Fed directly: the analyser only records, and its framework stages would fade the audio
     // in when new.

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "FFTProcessor.h"
-#include "GraphicEQBand.h"
+#include "GraphicEQSplit.h"
 
 /** The graphic equaliser (internal effect type 42, "Graphic Equalizer", 31 bands from the
     factory; the saturation effect embeds one of 31 bands too). The range is cut into adjacent
-    bands at equal steps along the shared mel scale; each band is the input through a
-    second-order high-pass at its lower edge and a low-pass at its upper edge, all edges at the
-    common "Q", and the bands are added up, each with its own gain in dB. The bands' edges
-    do not add up to an all-pass, so at 0 dB everywhere the sum is coloured, not the input
-    (a few dB up around 1 to 2 kHz and a dip near the top band's edge). A spectrum analyser is
-    fed with the output.
+    bands at equal steps along the shared mel scale, at crossovers whose two sides add up to an
+    all-pass (GraphicEQSplit), and the bands are added up again, each with its own gain in dB:
+    with every band at 0 dB the signal passes with a flat magnitude. "Q" sets the steepness of
+    all band edges: its default 0.7071 gives Linkwitz-Riley edges of 24 dB per octave, and the
+    range 0.1 … 20 maps onto the crossover q 0.4 … 1 (crossoverQ()), over which the bands keep
+    their shape; a steeper crossover would ring and pile up across thirty edges. A band at
+    -100 dB is silent. A spectrum analyser is fed with the output.
 
     Parameter order (embedders address parameters by index): 0 "Mix" (a copy of the
     framework's), 1 "Q", then one gain per band from the lowest, -100 to +20 dB. Band k's gain
@@ -49,6 +50,10 @@ public:
         (k + 1) / numBands, so the top band is named 20000 Hz though it has no upper edge. */
     static float getBandFrequency (int band, int numBands) noexcept;
 
+    /** The crossovers' q for a value of "Q": 0.7071 at 0.7071, and from there a power law
+        down to 0.4 at 0.1 and up to 1 at 20. */
+    static double crossoverQ (float q) noexcept;
+
     FFTProcessor& getSpectrumAnalyser() noexcept { return fftProcessor; }
 
 private:
@@ -56,13 +61,12 @@ private:
 
     FFTProcessor fftProcessor;
     const int numBands;
-    juce::OwnedArray<GraphicEQBand> bands;
     MidiParam* qParam = nullptr;
 
     // Audio thread (and preparation).
+    GraphicEQSplit split;
     double sampleRate = 0.0;
     float designedQ = 0.0f;
-    juce::AudioBuffer<float> sumBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQProcessor)
 };

@@ -3,6 +3,7 @@
 
 #include "InternalPlugin.h"
 
+#include "AudioSanity.h"
 #include "SoftClipper.h"
 #include "Tolerance.h"
 #include "library/PreviewPlayer.h"
@@ -117,6 +118,17 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
+    const auto n = buffer.getNumSamples();
+
+    // Audio arrives here from the host (the master's input), or from the processor or chain
+    // that runs this one: what is not audio counts as silence before it reaches a meter, a
+    // filter or a delay line. From the host that includes absurd levels; from inside, where an
+    // effect may be loud on purpose, only values that are not finite.
+    if (isMaster)
+        AudioSanity::silenceNonAudio (buffer, n);
+    else
+        AudioSanity::silenceNonFinite (buffer, n);
+
     if (getSampleRate() == 0.0)
         return;
 
@@ -128,7 +140,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const juce::ScopedLock blockInProgress (blockLock);
     lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
-    const auto n = buffer.getNumSamples();
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     inNode.processAudio (buffer);
     workBuffer.makeCopyOf (buffer, true);
@@ -175,6 +186,10 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         processorMidi.clear();
         processorMidi.addEvents (midi, 0, -1, 0);
         processBlock_internal (workBuffer, processorMidi);
+
+        // Nor does a value that is not finite leave a processor: should its own arithmetic have
+        // run away, what follows it (or the processor embedding it) hears silence.
+        AudioSanity::silenceNonFinite (workBuffer, n);
 
         if (mixInBase || isMaster)
             mixToBuffer (workBuffer);

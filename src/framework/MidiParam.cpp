@@ -804,6 +804,8 @@ void MidiParam::loadSettings (juce::ValueTree parent)
     loadMap (child);
     setInverted ((bool) child.getProperty ("inverted", false));
 
-    if (saveScope == saveInSessions || saveScope == saveInSettings)
+    // Settings that never stored a value (the first instance ever) leave the parameter as its
+    // processor built it: an effect that starts switched off stays off.
+    if ((saveScope == saveInSessions || saveScope == saveInSettings) && child.getChildWithName (getTreeId()).hasProperty ("value"))
         loadScene (child);
 }

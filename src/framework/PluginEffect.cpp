@@ -1,5 +1,6 @@
 #include "PluginEffect.h"
 
+#include "AudioSanity.h"
 #include "EffectsHost.h"
 #include "InternalPlugin.h"
 #include "NativeEffectLookup.h"
@@ -427,6 +428,11 @@ void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     calculateCurrentVolume();
     instance->processBlock (workBuffer, localMidi);
     midi.addEvents (localMidi, 0, n, 0);
+
+    // Another maker's plug-in is audio from outside: what is not audio in its output counts as
+    // silence. (Our own effects see to their output themselves.)
+    if (hostedInternal == nullptr)
+        AudioSanity::silenceNonAudio (workBuffer, n);
 
     auto wet = enabledParam.getParamValue() != 0.0f ? mixParam.getValue() : 0.0f;
     if (hostedInternal != nullptr && hostedInternal->isLoading())

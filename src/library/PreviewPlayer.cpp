@@ -1,5 +1,6 @@
 #include "PreviewPlayer.h"
 
+#include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
 #include "online/ServiceEndpoint.h"
 
@@ -224,6 +225,12 @@ void AudioPlayer::readToPreviewBuffer (juce::AudioFormatReader& reader)
     if (rate <= 0 || reader.sampleRate <= 0.0 || reader.numChannels == 0)
         return;
 
+    if (const auto unreadable = AudioSanity::describeUnreadableFormat (reader); unreadable.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Preview: the audio " + unreadable + "; not played");
+        return;
+    }
+
     const auto n = (int) juce::jmin ((float) juce::jmax ((juce::int64) 0, reader.lengthInSamples),
                                      (float) previewLengthLimit.load());
     if (n <= 0)
@@ -232,6 +239,9 @@ void AudioPlayer::readToPreviewBuffer (juce::AudioFormatReader& reader)
     auto decoded = std::make_unique<juce::AudioBuffer<float>> (juce::jmin (2, (int) reader.numChannels), n);
     decoded->clear();
     reader.read (decoded.get(), 0, n, 0, true, true);
+
+    // A clip is audio from outside: what is not audio plays as silence.
+    AudioSanity::silenceNonAudio (*decoded, n);
 
     const auto ratio = (float) reader.sampleRate / (float) rate;
 

@@ -73,6 +73,8 @@ void InstrumentLoader::run()
 
     if (result.failed())
         juce::Logger::writeToLog ("sfz-Loader: " + result.getErrorMessage());
+    else if (const auto said = instrument.getMessages(); ! said.isEmpty())
+        juce::Logger::writeToLog ("sfz-Loader: " + toLoad.getFullPathName() + " loaded; " + said.joinIntoString ("; "));
 
     {
         const juce::ScopedLock sl (fileLock);

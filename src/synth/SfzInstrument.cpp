@@ -3,6 +3,7 @@
 #include "SampleStore.h"
 #include "SfzSamplePath.h"
 #include "SfzTextReader.h"
+#include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
 #include "framework/StrictTreeReader.h"
 
@@ -455,6 +456,12 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
         return nullptr;
     }
 
+    if (const auto unreadable = AudioSanity::describeUnreadableFormat (*reader); unreadable.isNotEmpty())
+    {
+        addMessage (path + ": " + unreadable + "; skipped");
+        return nullptr;
+    }
+
     // What the header claims is checked before any audio is read: a reader asked for
     // thousands of channels, or for a rate no audio has, never returns or fills memory.
     if (reader->numChannels < 1 || (int) reader->numChannels > maxChannels)
@@ -540,6 +547,10 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
 
         sample = new SampleData (std::move (frames), reader->sampleRate);
     }
+
+    // A floating-point file can hold anything: what is not audio plays as silence.
+    if (const auto replaced = AudioSanity::silenceNonAudio (frames, frames.getNumSamples()); replaced > 0)
+        addMessage (path + ": " + AudioSanity::describeReplaced (replaced));
 
     if (reader->metadataValues.containsKey ("Loop0Start"))
         sample->setFileLoop (reader->metadataValues["Loop0Start"], reader->metadataValues["Loop0End"]);

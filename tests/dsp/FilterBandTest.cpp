@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace filterBandTest
@@ -399,6 +400,43 @@ TEST (FilterBand, StagesSwitchedBackOnDoNotReplayOldSignal)
     silence.clear();
     processInBlocks (band, silence, 512);
     EXPECT_EQ (silence.getMagnitude (0, 44100), 0.0f) << "stages 2 to 8 held state from the loud signal";
+}
+
+TEST (FilterBand, AMemoryThatIsNoLongerFiniteStartsAgainFromRest)
+{
+    // Owners run bands on signals of their own, behind the framework's checks: a value that is
+    // not finite may still reach one. The band drops what the stage it hit gave that block and
+    // carries on from rest, so once its memory has passed it sounds as if the block had been
+    // silence.
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        FilterBand hit, clean;
+        for (auto* band : { &hit, &clean })
+        {
+            band->filterType = FilterBand::lowPass;
+            band->order = 4;
+            band->rebuildFilterCascades ((float) rate, 2000.0f, 0.7f, 1.0f);
+        }
+
+        auto signal = noise (2, 512 * 12), copy = signal;
+        signal.setSample (0, 512 + 100, bad);
+        signal.setSample (1, 512 + 511, bad);
+        copy.clear (0, 512, 512);
+        copy.clear (1, 512, 512);   // the clean band hears silence in that block
+
+        processInBlocks (hit, signal, 512);
+        processInBlocks (clean, copy, 512);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (signal.getSample (c, i))) << bad << ", channel " << c << " sample " << i;
+
+            // Its memory (a few ms at 2 kHz) has passed after a few blocks.
+            for (int i = 512 * 8; i < signal.getNumSamples(); ++i)
+                ASSERT_NEAR (signal.getSample (c, i), copy.getSample (c, i), 1.0e-5f) << bad << ", channel " << c << " sample " << i;
+        }
+    }
 }
 
 TEST (FilterBand, LongBlocksFilterLikeShortOnes)

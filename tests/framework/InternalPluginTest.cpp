@@ -77,8 +77,12 @@ TEST (InternalPlugin, MasterRoleIsIdempotent)
 
 TEST (InternalPlugin, SoftClipperCurve)
 {
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
     const std::pair<float, float> cases[] = { { 0.999f, 0.999f }, { 1.0f, 1.0f }, { -1.0f, -1.0f }, { 1.2f, 1.16f },
-                                              { -1.2f, -1.16f }, { 1.5f, 1.25f }, { 7.0f, 1.25f }, { -3.0f, -1.25f } };
+                                              { -1.2f, -1.16f }, { 1.5f, 1.25f }, { 7.0f, 1.25f }, { -3.0f, -1.25f },
+                                              { 1.0e38f, 1.25f },
+                                              // Never a value a host cannot play, nor full scale made from one.
+                                              { infinity, 0.0f }, { -infinity, 0.0f }, { std::numeric_limits<float>::quiet_NaN(), 0.0f } };
     for (auto [in, out] : cases)
         EXPECT_NEAR (softClipSample (in), out, 1e-6) << in;
 }

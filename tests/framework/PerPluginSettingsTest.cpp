@@ -61,4 +61,15 @@ TEST (PerPluginSettings, AFolderInTheWayIsReportedAndKept)
     EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
 }
 
+TEST (PerPluginSettings, ValuesTheyNeverStoredStayAsTheProcessorBuiltThem)
+{
+    // The first instance ever, with no settings file: a value saved in sessions and settings
+    // (as an effect's enable switch is) keeps what the constructor gave it, not its default 0.
+    ScaleProcessor first ("First Start");
+    first.getControlParameter (1)->setParamValue (3.0f);
+    first.setAsMasterProcessor (true);
+    ASSERT_TRUE (waitUntilLoaded (first));
+
+    EXPECT_EQ (first.getControlParameter (1)->getParamValue(), 3.0f);
+}
 } // namespace perPluginSettingsTest

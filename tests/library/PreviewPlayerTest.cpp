@@ -7,6 +7,7 @@
 #include "support/AllocationCount.h"
 #include "support/StandinServer.h"
 
+#include <limits>
 #include <thread>
 
 namespace previewPlayerTest
@@ -181,6 +182,60 @@ TEST_F (Preview, AnUnpreparedPlayerAndFilesNoFormatReadsPlayNothing)
     player.play (text.getFullPathName());
     EXPECT_FALSE (player.isPlaying());
     EXPECT_EQ (player.getPlayingItem(), "");
+}
+
+TEST_F (Preview, SamplesThatAreNotAudioPlayAsSilenceAndFloatsOfOddSizesNotAtAll)
+{
+    // A 32-bit float clip at the working rate with a NaN, infinities and a huge value in it
+    // plays as the same clip with silence in their place.
+    const auto writeClip = [this] (const juce::String& name, bool damaged)
+    {
+        juce::AudioBuffer<float> clip (2, 22050);
+        for (int i = 0; i < clip.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                clip.setSample (c, i, 0.5f * (float) std::sin (0.03 * i));
+
+        const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 1.0e38f };
+        for (int k = 0; k < 4; ++k)
+            clip.setSample (k % 2, 1000 * (k + 1), damaged ? bad[k] : 0.0f);
+
+        const auto file = folder.getChildFile (name);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (clip, 0, clip.getNumSamples());
+        return file;
+    };
+
+    const auto damaged = writeClip ("damaged.wav", true), mended = writeClip ("mended.wav", false);
+    player.play (mended.getFullPathName());
+    const auto expected = render();
+    player.play (damaged.getFullPathName());
+    const auto heard = render();
+
+    ASSERT_EQ (heard.getNumSamples(), expected.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < heard.getNumSamples(); ++i)
+            ASSERT_EQ (heard.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
+
+    // A WAV that declares 16-bit floating-point samples would be read as integers: noise.
+    juce::MemoryOutputStream header;
+    header.write ("RIFFxxxxWAVEfmt ", 16);
+    header.writeInt (16);
+    header.writeShort (3);            // floating point
+    header.writeShort (2);
+    header.writeInt (44100);
+    header.writeInt (44100 * 4);
+    header.writeShort (4);
+    header.writeShort (16);           // bits per sample
+    header.write ("data", 4);
+    header.writeInt (8000);
+    for (int i = 0; i < 8000; ++i)
+        header.writeByte ((char) (i * 13));
+
+    const auto odd = folder.getChildFile ("half.wav");
+    odd.replaceWithData (header.getData(), header.getDataSize());
+    player.play (odd.getFullPathName());
+    EXPECT_FALSE (player.isPlaying());
 }
 
 TEST_F (Preview, AWebPreviewPlaysAndTheSameAddressRestartsWithoutFetching)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <sys/stat.h>
 
 namespace hostileInputTest
@@ -22,8 +24,9 @@ namespace
 {
     float tone (int, int i) { return 0.5f * (float) std::sin (0.05 * i); }
 
-    /** A WAV header that claims what it likes, followed by a little data. */
-    juce::File writeWavHeader (const juce::File& file, int channels, int rate, int bits, int dataBytes)
+    /** A WAV header that claims what it likes (format 1 is integer PCM, 3 floating point),
+        followed by a little data. */
+    juce::File writeWavHeader (const juce::File& file, int channels, int rate, int bits, int dataBytes, short format = 1)
     {
         juce::MemoryOutputStream out;
         const auto blockAlign = channels * bits / 8;
@@ -31,7 +34,7 @@ namespace
         out.writeInt (36 + dataBytes);
         out.write ("WAVEfmt ", 8);
         out.writeInt (16);
-        out.writeShort (1);
+        out.writeShort (format);
         out.writeShort ((short) channels);
         out.writeInt (rate);
         out.writeInt (rate * blockAlign);
@@ -130,6 +133,53 @@ TEST_F (HostileInputTest, SampleHeadersClaimingTheImpossibleAreRefused)
     writeWavHeader (folder.getChildFile ("many.wav"), 64, 48000, 16, 64 * 2 * 4800);
     ASSERT_TRUE (instrument.loadReplacing (writeText (folder.getChildFile ("many.sfz"), "<region> sample=many.wav")).wasOk());
     EXPECT_EQ (instrument.getCurrentSample()->getNumChannels(), 2);
+}
+
+TEST_F (HostileInputTest, SamplesThatAreNotAudioPlayAsSilenceAndAreReported)
+{
+    // A 32-bit float file can hold anything; these frames play as the silence they replace.
+    const std::map<int, float> damaged { { 100, std::numeric_limits<float>::quiet_NaN() }, { 200, std::numeric_limits<float>::infinity() },
+                                         { 300, -std::numeric_limits<float>::infinity() }, { 400, 1.0e38f } };
+    const auto value = [&damaged] (bool damage)
+    {
+        return [&damaged, damage] (int channel, int i)
+        {
+            const auto found = damaged.find (i);
+            return found == damaged.end() || channel == 1 ? tone (channel, i) : (damage ? found->second : 0.0f);
+        };
+    };
+
+    writeWav (folder.getChildFile ("damaged.wav"), 48000.0, 4800, 2, value (true));
+    writeWav (folder.getChildFile ("mended.wav"), 48000.0, 4800, 2, value (false));
+
+    ASSERT_TRUE (instrument.loadReplacing (writeText (folder.getChildFile ("damaged.sfz"), "<region> sample=damaged.wav")).wasOk());
+    const auto said = instrument.getMessages().joinIntoString (" | ");
+    EXPECT_TRUE (said.contains ("damaged.wav") && said.contains ("4 samples that are not a number, infinite or far beyond full scale, read as silence")) << said;
+    const auto damagedSample = instrument.getCurrentSample();
+
+    ASSERT_TRUE (instrument.loadReplacing (writeText (folder.getChildFile ("mended.sfz"), "<region> sample=mended.wav")).wasOk());
+    EXPECT_TRUE (instrument.getMessages().isEmpty()) << instrument.getMessages().joinIntoString (" | ");
+    const auto mendedSample = instrument.getCurrentSample();
+
+    // Every copy the voices read, down to the most band-limited one, is the mended file's.
+    ASSERT_EQ (damagedSample->getNumLevels(), mendedSample->getNumLevels());
+    for (int level = 0; level < damagedSample->getNumLevels(); ++level)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < damagedSample->getLevel (level).getNumSamples(); ++i)
+                ASSERT_EQ (damagedSample->getLevel (level).getSample (c, i), mendedSample->getLevel (level).getSample (c, i))
+                    << "level " << level << " channel " << c << " frame " << i;
+}
+
+TEST_F (HostileInputTest, WavsDeclaringFloatingPointSamplesOfAnotherSizeThan32BitsAreRefused)
+{
+    // JUCE's reader would take such data for integers and play noise.
+    for (const auto bits : { 16, 24 })
+    {
+        const auto name = "float" + juce::String (bits) + ".wav";
+        writeWavHeader (folder.getChildFile (name), 2, 48000, bits, 2 * bits / 8 * 4800, 3);
+        const auto said = refusal (writeText (folder.getChildFile ("float.sfz"), "<region> sample=" + name));
+        EXPECT_TRUE (said.contains (name) && said.contains (juce::String (bits) + "-bit floating-point samples")) << said;
+    }
 }
 
 TEST_F (HostileInputTest, RegionsOnOneFileShareItsAudio)

@@ -4,6 +4,9 @@
 
 #include "SynthTestSupport.h"
 
+#include <limits>
+#include <map>
+
 namespace synthBlockTest
 {
 using namespace synthtest;
@@ -113,4 +116,57 @@ TEST_F (SynthBlockTest, SilentWithoutAnInstrument)
     EXPECT_EQ (activeVoices(), 0);
 }
 
+TEST_F (SynthBlockTest, WhatIsNotAudioInItsSamplesOrItsInputPlaysAsSilence)
+{
+    // The same tone with a NaN, infinities and a huge value in it: those frames play as
+    // silence, whatever the host's input holds meanwhile.
+    const std::map<int, float> damaged { { 1000, std::numeric_limits<float>::quiet_NaN() }, { 2000, std::numeric_limits<float>::infinity() },
+                                         { 3000, -std::numeric_limits<float>::infinity() }, { 4000, 1.0e38f } };
+    writeWav (folder.getChildFile ("damaged.wav"), 48000.0, 96000, 1, [&damaged] (int, int i)
+    {
+        const auto found = damaged.find (i);
+        return found != damaged.end() ? found->second : sine (480.0, 48000.0, i);
+    });
+    writeWav (folder.getChildFile ("mended.wav"), 48000.0, 96000, 1, [&damaged] (int, int i)
+    {
+        return damaged.count (i) > 0 ? 0.0f : sine (480.0, 48000.0, i);
+    });
+
+    // One note on each, from the same settled state: the stages have faded in and the voice
+    // of the note before has died away.
+    const auto playNote = [this, &damaged] (const juce::String& sample, bool badInput)
+    {
+        EXPECT_TRUE (loadSfz (juce::String (steadyTone).replace ("tone.wav", sample), sample + ".sfz"));
+        play (48000);
+
+        juce::AudioBuffer<float> out (2, 16 * 512), block (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 16; ++b)
+        {
+            block.clear();
+            if (badInput)
+                for (const auto& [frame, value] : damaged)
+                    block.setSample (frame % 2, frame % 512, value);
+
+            midi.clear();
+            if (b == 0)
+                midi.addEvent (on (60, 127), 0);
+
+            synth->processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * 512, block, c, 0, 512);
+        }
+
+        play (48000, { { 0, juce::MidiMessage::allNotesOff (1) } });
+        return out;
+    };
+
+    const auto mended = playNote ("mended.wav", false);
+    const auto heard = playNote ("damaged.wav", true);
+
+    ASSERT_GT (rms (mended, 0, 6144, 2048), 0.01);   // it plays
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < heard.getNumSamples(); ++i)
+            ASSERT_NEAR (heard.getSample (c, i), mended.getSample (c, i), 1.0e-6f) << "channel " << c << " sample " << i;
+}
 } // namespace synthBlockTest

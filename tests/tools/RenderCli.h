@@ -50,6 +50,25 @@ namespace rendercli
         return runCommand (command, true);
     }
 
+    /** As render(), with the per-user root in a folder of the caller's: a fresh one is a
+        machine where the renderer never ran (no per-plugin settings yet). */
+    inline Run renderWithUserRoot (const juce::File& userRoot, juce::StringArray args)
+    {
+        args.insert (0, LUMENARA_RENDER_BINARY);
+        args.insert (0, "LUMENARA_USER_ROOT=" + userRoot.getFullPathName());
+        args.insert (0, "env");
+
+        juce::ChildProcess process;
+        Run run;
+        if (! process.start (args))
+            return run;
+
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (120000);
+        run.exitCode = (int) process.getExitCode();
+        return run;
+    }
+
     inline std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& f)
     {
         juce::AudioFormatManager formats;

@@ -112,6 +112,39 @@ TEST_P (RenderEachEffect, RendersAToneAndAChordWithoutBlowingUp)
 
 INSTANTIATE_TEST_SUITE_P (EveryType, RenderEachEffect, ::testing::ValuesIn (InternalPlugin::getBuildableTypes()));
 
+TEST (RenderEffectsCli, EffectsThatStartSwitchedOffPassTheirInputUnchanged)
+{
+    const auto folder = lumenara::test::makeTempFolder ("render-starts-off");
+    const auto chord = writeChord (folder.getChildFile ("chord.wav"));
+    const auto input = readWav (chord);
+
+    for (const auto* name : { "Zestora", "Ruveziriz 5", "Envelope Follower" })
+    {
+        // Twice on a machine where nothing ran before: the first render writes the per-plugin
+        // settings, the second one reads them.
+        const auto root = folder.getChildFile (juce::String (name).removeCharacters (" "));
+        for (int run = 0; run < 2; ++run)
+        {
+            const auto out = folder.getChildFile ("out.wav");
+            out.deleteFile();
+            const auto r = rendercli::renderWithUserRoot (root, { "--processor", name, "--no-midi", "--input", chord.getFullPathName(),
+                                                                  "--seconds", "1", "--bits", "32", "-o", out.getFullPathName() });
+            ASSERT_EQ (r.exitCode, 0) << name << ": " << r.output;
+
+            // Once the stages have faded in (their 100 ms ramps, in whole blocks) the output is
+            // the input, sample for sample.
+            const auto audio = readWav (out);
+            ASSERT_EQ (audio.getNumSamples(), input.getNumSamples()) << name;
+            float worst = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 6000; i < audio.getNumSamples(); ++i)
+                    worst = juce::jmax (worst, std::abs (audio.getSample (c, i) - input.getSample (c, i)));
+
+            EXPECT_LT (worst, 1.0e-6f) << name << ", render " << run + 1;
+        }
+    }
+}
+
 TEST (RenderEffectsCli, ParametersAreSetByNameInTheirOwnUnits)
 {
     const auto folder = lumenara::test::makeTempFolder ("render-params");

@@ -6,6 +6,7 @@
 #include "PresetHosting.h"
 #include "RenderPlayHead.h"
 
+#include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
 #include "framework/InternalPlugin.h"
 #include "framework/StrictTreeReader.h"
@@ -82,6 +83,9 @@ juce::Result OfflineRenderer::openInput()
 
     if (input == nullptr)
         return juce::Result::fail ("not a readable audio file: " + options.inputWav.getFullPathName());
+
+    if (const auto unreadable = AudioSanity::describeUnreadableFormat (*input); unreadable.isNotEmpty())
+        return juce::Result::fail (options.inputWav.getFullPathName() + " " + unreadable);
 
     if (std::abs (input->sampleRate - options.sampleRate) > 0.5)
         return juce::Result::fail ("input file runs at " + juce::String (input->sampleRate) + " Hz; render at that rate with --sample-rate");

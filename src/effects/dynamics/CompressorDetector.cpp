@@ -1,5 +1,7 @@
 #include "CompressorDetector.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr double rmsWindowSeconds = 0.01;
@@ -74,6 +76,15 @@ void CompressorDetector::process (const std::array<float*, numChannels>& signals
         auto& channel = channels[c];
         channel.envelope = envelopes[c];
         channel.lastBlockPeak = peaks[c];
+
+        // Once per block: a level that is not finite would stay in the envelope and the running
+        // mean for good, and hold the gain there. The detector starts again from silence.
+        if (! (std::isfinite (channel.envelope) && channel.meanSquare.isFinite()))
+        {
+            channel.meanSquare.clear();
+            channel.envelope = channel.lastBlockPeak = 0.0f;
+            std::fill (channel.envelopes.begin(), channel.envelopes.begin() + n, 0.0f);
+        }
 
         for (int i = 0; i < n; ++i)
             signals[c][i] = curve.gainFor (channel.envelopes[(size_t) i]);

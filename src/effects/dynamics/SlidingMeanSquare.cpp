@@ -16,6 +16,11 @@ void SlidingMeanSquare::setWindow (int length) noexcept
 
     window = limited;
     inverseWindow = 1.0 / (double) window;
+    clear();
+}
+
+void SlidingMeanSquare::clear() noexcept
+{
     position = 0;
     sum = 0.0;
     std::fill (squares.begin(), squares.begin() + window, 0.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -17,6 +18,13 @@ public:
     /** A new window length (1 … the reserved length); a change starts from silence. */
     void setWindow (int length) noexcept;
     int getWindow() const noexcept { return window; }
+
+    /** Back to silence, keeping the window. */
+    void clear() noexcept;
+
+    /** False once a sample that is not finite (or a square too large for a float) went in:
+        the running sum never lets go of it. */
+    bool isFinite() const noexcept { return std::isfinite (sum); }
 
     /** Adds a sample and returns the mean square of the window it ends. */
     float add (float x) noexcept

@@ -1,6 +1,7 @@
 #include "ConvolutionProcessor.h"
 #include "FIRImpulseFilterUI.h"
 
+#include "framework/AudioSanity.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -8,19 +9,41 @@ namespace
 {
     const juce::Identifier fileId { "file" };
 
-    /** The length of a file's first three seconds in its own samples, or 0 when it cannot be
-        read as audio. */
-    juce::int64 impulseSamplesToRead (const juce::File& file)
+    struct Impulse
+    {
+        juce::AudioBuffer<float> audio;
+        double sampleRate = 0.0;
+    };
+
+    /** The first three seconds of a file, one or two channels, with what is not audio read as
+        silence (before the engine normalises the response, which a single huge sample would
+        turn into silence and a NaN into noise); nothing when it cannot be read as audio. */
+    Impulse readImpulse (const juce::File& file)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
-            return 0;
+            return {};
+
+        if (const auto unreadable = AudioSanity::describeUnreadableFormat (*reader); unreadable.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Impulse " + file.getFullPathName() + " " + unreadable + "; not loaded");
+            return {};
+        }
 
         const auto longest = (juce::int64) (ConvolutionProcessor::longestImpulseSeconds * reader->sampleRate);
-        return juce::jmin (reader->lengthInSamples, longest);
+        const auto length = (int) juce::jmin (reader->lengthInSamples, longest);
+
+        Impulse impulse { juce::AudioBuffer<float> (juce::jlimit (1, 2, (int) reader->numChannels), length), reader->sampleRate };
+        impulse.audio.clear();
+        reader->read (&impulse.audio, 0, length, 0, true, true);
+
+        if (const auto replaced = AudioSanity::silenceNonAudio (impulse.audio, length); replaced > 0)
+            juce::Logger::writeToLog ("Impulse " + file.getFullPathName() + ": " + AudioSanity::describeReplaced (replaced));
+
+        return impulse;
     }
 }
 
@@ -79,11 +102,11 @@ void ConvolutionProcessor::loadImpulseFromFile (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    // The engine reads the file on its own thread; only the header is read here.
-    if (const auto length = impulseSamplesToRead (file); length > 0)
+    // Read here (three seconds at most); the engine prepares the response on its own thread.
+    if (auto impulse = readImpulse (file); impulse.audio.getNumSamples() > 0)
     {
-        engine.loadImpulseResponse (file, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::yes,
-                                    (size_t) length, juce::dsp::Convolution::Normalise::yes);
+        engine.loadImpulseResponse (std::move (impulse.audio), impulse.sampleRate, juce::dsp::Convolution::Stereo::no,
+                                    juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
         impulseRequested = true;
     }
 

@@ -11,11 +11,12 @@
     Tester", plug-in id 36). The factory does not build it: the space effect Wispcatch embeds
     it and loads impulses into it.
 
-    An impulse is read through JUCE's audio readers as one channel that serves both sides,
-    trimmed of silence at both ends, normalised and cut to three seconds of its audio. The
-    engine (juce::dsp::Convolution, zero latency, a short uniform head and a long tail) reads
-    and prepares a new impulse on its own thread and swaps it in at a block start with a short
-    crossfade, so loading never blocks or allocates on the audio thread; until an impulse
+    An impulse is read through JUCE's audio readers (its first three seconds, by the loading
+    thread), with samples that are not audio read as silence, as one channel that serves both
+    sides, trimmed of silence at both ends and normalised. The engine (juce::dsp::Convolution,
+    zero latency, a short uniform head and a long tail) prepares a new impulse on its own thread
+    and swaps it in at a block start with a short crossfade, so loading never blocks or
+    allocates on the audio thread; until an impulse
     arrives the engine passes the signal through. The output comes one prepared block late,
     which is the latency reported to the host: the engine's own latency is made up to a block
     by a plain delay, so what the host compensates is what the processor does.

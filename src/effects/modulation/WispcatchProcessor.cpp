@@ -16,29 +16,6 @@ namespace
         if (p.getParamValue() != plain)
             p.updateValue (p.to0to1 (plain), false, 0.0);
     }
-
-    bool isFinite (const juce::AudioBuffer<float>& b, int n) noexcept
-    {
-        for (int c = 0; c < b.getNumChannels(); ++c)
-        {
-            const auto* x = b.getReadPointer (c);
-            for (int i = 0; i < n; ++i)
-                if (! std::isfinite (x[i]))
-                    return false;
-        }
-        return true;
-    }
-
-    void replaceNonFinite (juce::AudioBuffer<float>& b, int n) noexcept
-    {
-        for (int c = 0; c < b.getNumChannels(); ++c)
-        {
-            auto* x = b.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-                if (! std::isfinite (x[i]))
-                    x[i] = 0.0f;
-        }
-    }
 }
 
 WispcatchProcessor::WispcatchProcessor()
@@ -151,8 +128,6 @@ void WispcatchProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     if (n <= 0 || buffer.getNumChannels() == 0)
         return;
 
-    replaceNonFinite (buffer, n);
-
     auto wet = blockView (wetBuffer, n);
     for (int c = 0; c < 2; ++c)
     {
@@ -190,9 +165,6 @@ void WispcatchProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
 
     if (! buffer.hasBeenCleared())
         buffer.applyGain (0, n, juce::Decibels::decibelsToGain (getControlParameter (outIndex)->getParamValue()));
-
-    if (! isFinite (buffer, n))
-        buffer.clear();
 }
 
 //==============================================================================

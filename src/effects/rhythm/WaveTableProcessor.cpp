@@ -1,5 +1,7 @@
 #include "WaveTableProcessor.h"
 
+#include "framework/AudioSanity.h"
+
 WaveTableProcessor::WaveTableProcessor()
 {
     for (auto& frame : frames)
@@ -11,14 +13,19 @@ bool WaveTableProcessor::readFirstChannel (juce::AudioFormatManager& formats, co
                                            juce::AudioBuffer<float>& destination, double& sampleRate)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || AudioSanity::describeUnreadableFormat (*reader).isNotEmpty())
         return false;
 
     const auto n = (int) juce::jmin ((juce::int64) maxSamples, reader->lengthInSamples);
     destination.setSize (1, n);
     destination.clear();
     sampleRate = reader->sampleRate;
-    return reader->read (&destination, 0, n, 0, true, true);
+
+    if (! reader->read (&destination, 0, n, 0, true, true))
+        return false;
+
+    AudioSanity::silenceNonAudio (destination, n);
+    return true;
 }
 
 bool WaveTableProcessor::loadFromFile (const juce::File& file)

@@ -137,6 +137,34 @@ TEST (Compressor, TheGainDoesNotDependOnWhereBlocksEnd)
     EXPECT_LT (levelDb (outA, 440.0), effecttest::dB (0.3) - 1.0);   // it did compress
 }
 
+TEST (Compressor, ADetectorThatOverflowedStartsAgainFromSilence)
+{
+    // A level no float can square (another effect's runaway hands it over) would leave the
+    // envelope and the running mean infinite for good. The detector starts again from silence
+    // and, once its memory has passed, compresses as if the spike had never come.
+    const auto input = effecttest::tones ({ 98.0, 440.0 }, 0.3, 2 * (int) rate, rate);
+    auto spiked = input, quiet = input;
+    for (int c = 0; c < 2; ++c)
+    {
+        spiked.setSample (c, 4800, 1.0e20f);
+        quiet.setSample (c, 4800, 0.0f);
+    }
+
+    Prepared a, b;
+    const auto heard = effecttest::render (a.comp, spiked, blockSize);
+    const auto expected = effecttest::render (b.comp, quiet, blockSize);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (heard.getSample (c, i))) << "channel " << c << " sample " << i;
+            if (i >= (int) rate)
+                ASSERT_NEAR (heard.getSample (c, i), expected.getSample (c, i), 1.0e-4f) << "channel " << c << " sample " << i;
+        }
+
+    EXPECT_LT (levelDb (heard, 440.0), effecttest::dB (0.3) - 1.0);   // it compresses again
+}
+
 TEST (Compressor, LookaheadDelaysByTheLatencyItReports)
 {
     Prepared p;

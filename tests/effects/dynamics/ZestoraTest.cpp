@@ -113,6 +113,23 @@ TEST (Zestora, StagesFollowTheEqualiserAsTheirSwitchesSay)
     }
 }
 
+TEST (Zestora, ItsEqualiserAtZeroDecibelsLeavesTheLevelsAlone)
+{
+    // Switched on, without its soft clip and low-pass: tones from the bottom to the top of the
+    // range come out at their own level.
+    auto z = enabledZestora();
+    setStages (*z, false, false);
+    effecttest::settle (*z, rate, blockSize);
+
+    const double frequencies[] { 40.0, 1000.0, 1600.0, 9000.0, 17500.0 };
+    for (const auto f : frequencies)
+    {
+        const auto input = effecttest::tones ({ f }, 0.25, 16384, rate);
+        const auto out = effecttest::render (*z, input, blockSize);
+        EXPECT_NEAR (effecttest::dB (effecttest::amplitudeAt (out, 0, f, rate, 8192) / 0.25), 0.0, 0.5) << f << " Hz";
+    }
+}
+
 TEST (Zestora, TheUnheardCompressorKeepsItsSettingsInScenes)
 {
     ZestoraProcessor original;

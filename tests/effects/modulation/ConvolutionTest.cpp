@@ -9,6 +9,8 @@
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
 
+#include <limits>
+
 namespace convolutionTest
 {
 namespace
@@ -68,6 +70,34 @@ TEST_F (ConvolutionTest, AClickComesOutAsTheImpulseAndOneBlockOfLatencyIsReporte
             const auto expected = k == 0 ? 1.0f : k == 100 ? 0.5f : k == 250 ? -0.25f : 0.0f;
             ASSERT_NEAR (out.getSample (c, i) / scale, expected, 1.0e-4f) << c << " " << i;
         }
+}
+
+TEST_F (ConvolutionTest, ImpulseSamplesThatAreNotAudioAreSilence)
+{
+    // The same response with a NaN, an infinity and a huge value between its taps: it plays as
+    // the clean one, taps and normalisation alike.
+    auto damaged = sparseImpulse();
+    damaged.setSample (0, 50, std::numeric_limits<float>::quiet_NaN());
+    damaged.setSample (0, 150, std::numeric_limits<float>::infinity());
+    damaged.setSample (0, 200, 1.0e38f);
+    const auto file = folder.getChildFile ("damaged.wav");
+    spacetest::writeWav (file, damaged, 48000.0);
+
+    ConvolutionProcessor clean;
+    for (auto* c : { &convolver, &clean })
+    {
+        c->loadImpulseFromFile (c == &clean ? impulse : file);
+        spacetest::prepare (*c);
+        settle (*c);
+    }
+
+    const auto heard = effecttest::render (convolver, spacetest::click (4096, 1000), spacetest::blockSize);
+    const auto expected = effecttest::render (clean, spacetest::click (4096, 1000), spacetest::blockSize);
+    ASSERT_GT (std::abs (expected.getSample (0, 1000 + spacetest::blockSize)), 1.0e-3f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < heard.getNumSamples(); ++i)
+            ASSERT_EQ (heard.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
 }
 
 TEST_F (ConvolutionTest, ImpulsesLongerThanThreeSecondsAreCut)
