@@ -293,12 +293,8 @@ void CustomTreeComponent::mouseDrag (const juce::MouseEvent& e)
     if (dragStarted || e.getDistanceFromDragStart() < dragThreshold)
         return;
 
-    juce::var description;
-    if (node.hasProperty ("path"))
-        description = node["path"].toString();
-    else if (node.hasProperty ("identString"))
-        description = node["identString"].toString();
-    else
+    const auto description = getDragDescription();
+    if (description.isVoid())
         return;
 
     if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
@@ -306,6 +302,15 @@ void CustomTreeComponent::mouseDrag (const juce::MouseEvent& e)
         dragStarted = true;
         container->startDragging (description, this, juce::ScaledImage(), true);
     }
+}
+
+juce::var CustomTreeComponent::getDragDescription() const
+{
+    if (node.hasProperty ("path"))
+        return node["path"].toString();
+    if (node.hasProperty ("identString"))
+        return node["identString"].toString();
+    return {};
 }
 
 void CustomTreeComponent::buttonClicked (juce::Button* b)

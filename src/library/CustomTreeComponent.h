@@ -47,6 +47,10 @@ public:
         from the tree and the processor's preset folder. */
     void deleteFromServer();
 
+    /** What a drag of the row carries: its file path, else its plug-in identifier; nothing
+        (no drag) for other nodes. */
+    juce::var getDragDescription() const;
+
     /** A drag starts only after the mouse moved this far. */
     static constexpr int dragThreshold = 5;
 

@@ -41,7 +41,10 @@ void UpdatePanel::clearOldInstallers()
         const auto file = entry.getFile();
         if (file.isSymbolicLink())
             continue;
-        if ((now - file.getCreationTime()).inDays() > 3.0)
+        // Linux keeps no creation time (JUCE reports the last status change, which is never
+        // before the last write): the earlier of the two is when the installer arrived.
+        const auto arrived = juce::jmin (file.getCreationTime(), file.getLastModificationTime());
+        if ((now - arrived).inDays() > 3.0)
             file.deleteFile();
     }
 }

@@ -96,6 +96,12 @@ bool UserImageBox::setImage (const juce::File& file)
     if (! in.openedOk())
         return false;
 
+    // The extension only names the format: a file whose content is something else must not
+    // reach the decoder (the system's PNG library does not survive that).
+    const auto understood = format->canUnderstand (in);
+    if (! understood || ! in.setPosition (0))
+        return false;
+
     const auto decoded = format->decodeImage (in);
     if (! decoded.isValid())
         return false;
