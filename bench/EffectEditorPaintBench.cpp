@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace effectEditorPaintBench
+{
 namespace
 {
     constexpr double rate = 48000.0;
@@ -122,3 +124,5 @@ BENCHMARK_CAPTURE (BM_EditorFrameWhileAudioRuns, Vocoder, (int) VOCODER_TYPE)->U
 BENCHMARK_CAPTURE (BM_EditorFrameWhileAudioRuns, GlitchMachine, (int) GLITCH_MACHINE_TYPE)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EditorFrameWhileAudioRuns, Stutter, (int) STUTTER_TYPE)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EditorFrameWhileAudioRuns, Grain, (int) GRAIN_TYPE)->Unit (benchmark::kMicrosecond);
+
+} // namespace effectEditorPaintBench

@@ -31,7 +31,7 @@ for g, files in groups.items():
                 names[t['name']].add(f); continue
             if scope.startswith('__anon') and '::' not in scope:
                 names[t['name']].add(f)
-            elif scope == '' and t.get('file') and kind in ('function', 'variable', 'prototype'):
+            elif scope == '' and t.get('file') and kind in ('function', 'variable'):
                 names[t['name']].add(f)
     for n, fs in sorted(names.items()):
         if len(fs) > 1:

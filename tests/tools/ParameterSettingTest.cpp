@@ -12,6 +12,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace parameterSettingTest
+{
 using lumenara::render::ParameterAssignment;
 
 namespace ParameterSettingTestDetail
@@ -140,3 +142,5 @@ TEST (ParameterSetting, NumbersPrintAsTheyReadBack)
         EXPECT_FALSE (text.containsAnyOf ("eE")) << text;
     }
 }
+
+} // namespace parameterSettingTest

@@ -11,6 +11,8 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace renderScriptCliTest
+{
 using rendercli::openWav;
 using rendercli::readWav;
 using rendercli::render;
@@ -191,3 +193,5 @@ TEST (RenderScriptCli, ARelativeUserRootIsTakenFromTheWorkingDirectory)
     EXPECT_TRUE (folder.getChildFile ("scratch/user/Presets/Gain/User/Kept.fx").existsAsFile()) << run.output;
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
+
+} // namespace renderScriptCliTest

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace modulationEditorsTest
+{
 namespace
 {
     using Rect = juce::Rectangle<int>;
@@ -191,3 +193,5 @@ TEST (ModulationEditors, TheReverbEditorShowsOnlyItsControlsAroundTheFilterGraph
     editor.view.reset();
     EXPECT_FALSE (reverb.getFilter().isAnalysing());
 }
+
+} // namespace modulationEditorsTest

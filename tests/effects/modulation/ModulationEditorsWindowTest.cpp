@@ -16,6 +16,8 @@
 #include "effects/modulation/VibratoUI.h"
 #include "framework/InternalPluginType.h"
 
+namespace modulationEditorsWindowTest
+{
 using namespace editortest;
 
 TEST (ModulationEditorsOnScreen, EverySliderDrivesItsParameterAndFollowsIt)
@@ -216,3 +218,5 @@ TEST (ModulationEditorsOnScreen, TheStereoizersGoniometerShowsItsOutput)
 
     EXPECT_GT (pixelsUnlike (screen.pictureOf (scope), top, background, 40), empty + 100);
 }
+
+} // namespace modulationEditorsWindowTest

@@ -15,6 +15,8 @@
 #include "ui/style/StyleSheet.h"
 #include "ui/style/WidgetTestSupport.h"
 
+namespace rhythmEditorsTest
+{
 using namespace rhythmtest;
 
 namespace
@@ -224,3 +226,5 @@ TEST (RhythmEditors, TheGlitchViewShowsTheLevelAcrossTheWholeRing)
     EXPECT_NEAR (top (150), 50, 2);
     EXPECT_NEAR (top (350), 50, 2);
 }
+
+} // namespace rhythmEditorsTest

@@ -12,6 +12,8 @@
 #include "effects/rhythm/StutterUI.h"
 #include "framework/InternalPluginType.h"
 
+namespace rhythmEditorsWindowTest
+{
 using namespace editortest;
 
 namespace
@@ -125,3 +127,5 @@ TEST (RhythmEditorsOnScreen, TheGateAndDynamicsSwitchesSetTheOptions)
         EXPECT_FALSE (gateOn());
     }
 }
+
+} // namespace rhythmEditorsWindowTest
