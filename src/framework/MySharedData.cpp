@@ -9,6 +9,7 @@
 #include "StrictTreeReader.h"
 #include "globals.h"
 #include "library/LibraryManager.h"
+#include "online/ServiceConnection.h"
 #include "library/PreviewPlayer.h"
 #include "ui/style/StyleSheet.h"
 
@@ -243,6 +244,11 @@ void MySharedData::saveUserData()
 
     if (auto r = user.save (getUserDataFile(), workingDirectory); r.failed())
         juce::Logger::writeToLog ("Cannot save the user data: " + r.getErrorMessage());
+}
+
+bool MySharedData::isOnline() const noexcept
+{
+    return ServiceConnection::isServiceReachable();
 }
 
 void MySharedData::checkForNewInstallers()

@@ -82,7 +82,9 @@ public:
     juce::String getUserName() const    { return user.getUserName(); }
     float getUserBalance() const        { return user.getUserBalance(); }
     void setUserBalance (int b)         { user.setUserBalance (b); }
-    void logout()                       { user.logout(); }
+    /** Empties the user data and writes the emptied data to its file at once, so a signed-out
+        account is not signed in again at the next start. */
+    void logout()                       { user.logout(); saveUserData(); }
     void update_VQ_UserData (const juce::ValueTree& reply) { user.update_VQ_UserData (reply); }
     juce::ValueTree getProductNode()    { return user.getProductNode(); }
     bool isUserAdmin() const            { return user.isUserAdmin(); }
@@ -91,6 +93,10 @@ public:
     const juce::String& getPlaceholderEmail() const noexcept { return systemSettings.placeholderEmail; }
 
     void checkForNewInstallers();
+
+    /** The online flag: whether the service answered the latest request of any client of the
+        process (true until one finds it unreachable). Any thread. */
+    bool isOnline() const noexcept;
 
     //==========================================================================
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }

@@ -46,7 +46,12 @@ juce::URL ServiceConnection::requestAddress() const
 
 ServiceConnection::Reply ServiceConnection::post()
 {
-    return juce::MessageManager::existsAndIsCurrentThread() ? exchangeOnItsOwnThread() : exchange();
+    auto reply = juce::MessageManager::existsAndIsCurrentThread() ? exchangeOnItsOwnThread() : exchange();
+
+    if (! reply.cancelled)
+        reachable.store (reply.status > 0, std::memory_order_relaxed);
+
+    return reply;
 }
 
 ServiceConnection::Reply ServiceConnection::exchangeOnItsOwnThread()

@@ -38,6 +38,12 @@ public:
     Reply post();
     void cancel();
 
+    /** Whether the service answered the latest exchange that was not cancelled: true until
+        an exchange finds nobody listening (no HTTP status at all), true again with the next
+        answer of any status. The search views show an offline notice while it is false.
+        Any thread. */
+    static bool isServiceReachable() noexcept    { return reachable.load (std::memory_order_relaxed); }
+
     /** The service's JSON replies are small; anything past this is not one of them. */
     static constexpr size_t defaultMaxReplyBytes = 16 * 1024 * 1024;
 
@@ -57,6 +63,8 @@ private:
     juce::WebInputStream* stream = nullptr;
     ServiceConnection* delegate = nullptr;
     std::atomic<bool> cancelled { false };
+
+    static inline std::atomic<bool> reachable { true };
 
     JUCE_DECLARE_NON_COPYABLE (ServiceConnection)
 };

@@ -65,6 +65,9 @@ PresetSavePanel::PresetSavePanel (InternalPlugin* p) : processor (p)
     addChildComponent (shareToggle);
     shareToggle.setToggleState ((bool) metadata.getProperty ("shared", true), juce::dontSendNotification);
 
+    addAndMakeVisible (userBox);
+    userBox.setUser (sharedData->getUserData());
+
     setSize (300, 420);
     setRepaintsOnMouseActivity (true);
     client.addChangeListener (this);
@@ -185,6 +188,7 @@ void PresetSavePanel::resized()
     shareToggle.setVisible (false);
     saveButton.setBounds (0, 229, w, 30);
     saveButton.setEnabled (sharedData->is_Logged_In());
+    userBox.setBounds (4, getHeight() - 104, w - 8, 100);
 }
 
 void PresetSavePanel::paint (juce::Graphics& g)

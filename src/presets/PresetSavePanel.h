@@ -2,6 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
+#include "online/UserInfoBox.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_ComboBox.h"
 
@@ -46,6 +47,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    UserInfoBox& getUserBox() noexcept { return userBox; }
+
 private:
     void buttonClicked (juce::Button*) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override { repaint(); }
@@ -60,6 +63,7 @@ private:
     API_Adaptor client;
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::File savedFile;
+    UserInfoBox userBox { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSavePanel)
 };

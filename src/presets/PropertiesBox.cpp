@@ -5,6 +5,7 @@
 
 PropertiesBox::PropertiesBox (juce::ValueTree itemToShow)
 {
+    addAndMakeVisible (userBox);
     setItem (std::move (itemToShow));
     addChildComponent (thumbnailBox);
     addChildComponent (packImageBox);
@@ -18,6 +19,8 @@ void PropertiesBox::setItem (juce::ValueTree newItem)
     if (! item.isValid())
         return;
 
+    userBox.setUser ((int) item.getProperty ("id", -1));
+    userBox.setVisible (true);
     thumbnailBox.setVisible (false);
     packImageBox.setVisible (false);
     repaint();
@@ -25,6 +28,8 @@ void PropertiesBox::setItem (juce::ValueTree newItem)
 
 void PropertiesBox::resized()
 {
+    const auto y = (2 * getHeight()) / 3 + 20;
+    userBox.setBounds (4, y, getWidth() - 8, juce::jmax (0, getHeight() - y - 8));
 }
 
 void PropertiesBox::paintTags (juce::Graphics& g, const juce::String& tags)
@@ -78,6 +83,7 @@ void PropertiesBox::paint (juce::Graphics& g)
 
     if (item.getNumProperties() == 0)
     {
+        userBox.setVisible (false);
         g.setFont (16.0f);
         g.drawFittedText ("Welcome to the Preset Browser! \n\n Search for the latest presets from Harrowmint users worldwide!\n\n",
                           { 10, 45, w - 20, h }, juce::Justification::centredTop, 10);

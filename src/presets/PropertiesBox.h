@@ -2,6 +2,7 @@
 
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/ImageBox.h"
+#include "online/UserInfoBox.h"
 
 /** The preset browser's description of one item: a preset's title, tag chips and comments,
     or an audio clip's title, thumbnail, pack and artist; a welcome text while it has no item.
@@ -13,6 +14,7 @@ public:
     ~PropertiesBox() override;
 
     void setItem (juce::ValueTree item);
+    UserInfoBox& getUserBox() noexcept { return userBox; }
     juce::ValueTree getItem() const noexcept { return item; }
 
     /** Non-zero: the preset layout; zero: the audio clip layout. */
@@ -25,6 +27,7 @@ private:
     void paintTags (juce::Graphics&, const juce::String& tags);
 
     juce::ValueTree item;
+    UserInfoBox userBox { -1 };
     ImageBox thumbnailBox, packImageBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PropertiesBox)

@@ -193,6 +193,7 @@ SearchLayout::SearchLayout (InternalPlugin* p)
 
 SearchLayout::~SearchLayout()
 {
+    stopTimer();
     client.removeChangeListener (this);
     focused.removeListener (this);
     searchThread.reset();
@@ -596,6 +597,38 @@ void SearchLayout::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
 void SearchLayout::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+}
+
+bool SearchLayout::showsOfflineBox() const
+{
+    return ! sharedData->isOnline() && ! client.isBusy();
+}
+
+void SearchLayout::paintOverChildren (juce::Graphics& g)
+{
+    if (! showsOfflineBox())
+        return;
+
+    const auto dots = juce::String::repeatedString (".", 1 + juce::Time::getCurrentTime().getMilliseconds() / 300);
+    const auto box = juce::Rectangle<float> (120.0f, 40.0f).withCentre (getLocalBounds().toFloat().getCentre());
+
+    g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.9f));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (findColour (StyleSheet::textColourId));
+    g.setFont (14.0f);
+    g.drawText (dots + " Offline " + dots, box, juce::Justification::centred, false);
+
+    if (! isTimerRunning())
+        startTimer (100);
+}
+
+void SearchLayout::timerCallback()
+{
+    // Runs while the notice shows (its dots move), and once more to take it away when any
+    // client of the process has reached the service again.
+    repaint();
+    if (! showsOfflineBox())
+        stopTimer();
 }
 
 void SearchLayout::resized()

@@ -37,7 +37,8 @@ class SearchLayout : public ColorShiftingComponent,
                      private juce::ChangeListener,
                      private juce::Label::Listener,
                      private juce::Button::Listener,
-                     private juce::ValueTree::Listener
+                     private juce::ValueTree::Listener,
+                     private juce::Timer
 {
 public:
     explicit SearchLayout (InternalPlugin* processor);
@@ -96,10 +97,17 @@ public:
 
     static constexpr int maxAutoPages = 20;
 
+    /** Whether the offline notice shows: the service did not answer the latest request of the
+        process, and the search client has nothing in flight. */
+    bool showsOfflineBox() const;
+
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
 private:
+    void timerCallback() override;
+
     class SearchThread;
 
     /** What the search thread found: entries with the pack they go to, and matching packs. */

@@ -221,6 +221,7 @@ class Catalogue:
                        "download_link": self.media("1/%s/banks/Four Bank_sample.flac" % PRODUCT)},
             }
             self.uploads = []
+            self.profile_images = {}
 
     # -- lookups ------------------------------------------------------------------------------
 
@@ -313,6 +314,12 @@ def upload_profile_image(cat, f, files):
     image = files.get("profile_image")
     if not image or not image["data"]:
         return {"errorMessage": "No picture came with the request"}
+    user = cat.user_by("email", f.get("user_email"))
+    if user is not None:
+        # Each upload gets an address of its own, so clients fetch the new picture.
+        name = "profiles/%d_%d.jpeg" % (user["id"], len(cat.profile_images) + 1)
+        cat.profile_images[name] = image["data"]
+        user["profile_image"] = cat.media(name)
     return {"status": "ok"}
 
 
@@ -548,6 +555,8 @@ def file_for(cat, path, query):
         return None
 
     media = path[len("API/Media/"):]
+    if media in cat.profile_images:
+        return cat.profile_images[media], "image/jpeg"
     image = re.fullmatch(r"images/(\w+)_(\d+)x(\d+)\.png", media)
     if image and image.group(1) in COLOURS:
         w, h = min(int(image.group(2)), 2048), min(int(image.group(3)), 2048)

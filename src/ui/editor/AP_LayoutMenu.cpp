@@ -2,14 +2,14 @@
 
 #include "AP_Layout.h"
 
-#include "AccountUI.h"
+#include "online/AccountUI.h"
 #include "ui/modulation/AutoModLayout.h"
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
 #include "presets/PresetBrowserLayout.h"
 #include "presets/PresetSavePanel.h"
 #include "StandaloneAudioSettings.h"
-#include "UpdatePanel.h"
+#include "online/UpdatePanel.h"
 
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/StyleSheet.h"

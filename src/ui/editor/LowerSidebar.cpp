@@ -1,6 +1,6 @@
 #include "LowerSidebar.h"
 
-#include "AudioSearchUI.h"
+#include "library/AudioSearchUI.h"
 
 #include "ui/style/StyleSheet.h"
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "UserImageBox.h"
+
+#include "framework/MySharedData.h"
+#include "ui/style/ColorShiftingComponent.h"
+
+/** A compact account bar for an editor's toolbar. Signed in: the user's picture, name and
+    credit balance, a sign-out button ("X") and an add-credit button. Signed out: one button
+    ("Login", or "Sign Up" when no address is stored) that opens the account window of the
+    editor the strip sits in. It follows the shared user data through its listener.
+
+    Message thread only. Its owner places it; it owns its children. */
+class UserLayoutStrip : public ColorShiftingComponent,
+                        private juce::Button::Listener,
+                        private juce::ValueTree::Listener
+{
+public:
+    UserLayoutStrip();
+    ~UserLayoutStrip() override;
+
+    juce::TextButton& getAccountButton() noexcept      { return accountButton; }
+    juce::DrawableButton& getCreditButton() noexcept   { return creditButton; }
+    UserImageBox& getPicture() noexcept                { return picture; }
+
+    /** "$" and the whole part of the balance. */
+    juce::String getBalanceText() const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    UserImageBox picture { -1 };
+    juce::TextButton accountButton { "Register" };
+    juce::DrawableButton creditButton { "add", juce::DrawableButton::ImageFitted };
+    juce::DrawablePath plusImage;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::ValueTree userData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserLayoutStrip)
+};
