@@ -232,6 +232,7 @@ void InternalPlugin::removePreset (const juce::String& rawName)
         file.deleteFile();
 
     presetNames.removeString (name);
+    sendChangeMessage();
     presetSearcher->startQuickRefresh();
 }
 
@@ -571,6 +572,7 @@ void InternalPlugin::applyPresetScan (const std::vector<PresetScanner::Found>& f
 
     const auto current = getCurrentPresetName();
     std::unordered_set<juce::String> listed;
+    auto changed = false;
     for (const auto& name : presetNames)
         listed.insert (name.toLowerCase());
 
@@ -584,22 +586,37 @@ void InternalPlugin::applyPresetScan (const std::vector<PresetScanner::Found>& f
             {
                 entry.setProperty ("name", f.name, nullptr);
                 presetsTree.appendChild (entry, nullptr);
+                changed = true;
             }
             entries[f.name] = entry;
         }
 
         if (! entry.hasProperty ("pack") && f.pack.isNotEmpty())
+        {
             entry.setProperty ("pack", f.pack, nullptr);
+            changed = true;
+        }
 
         if (const auto path = entry["path"].toString(); ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        {
             entry.setProperty ("path", f.file.getFullPathName(), nullptr);
+            changed = true;
+        }
 
         if (listed.insert (f.name.toLowerCase()).second)
+        {
             presetNames.add (f.name);
+            changed = true;
+        }
     }
 
-    presetNames.sortNatural();
-    sendChangeMessage();
+    // Views refresh on this message and ask for the list, which starts another scan: telling
+    // them of a scan that found nothing new would keep them refreshing forever.
+    if (changed)
+    {
+        presetNames.sortNatural();
+        sendChangeMessage();
+    }
 }
 
 void InternalPlugin::applyPresetFiles (const juce::Array<juce::ValueTree>& entries)

@@ -545,12 +545,12 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
             reader->read (&frames, static_cast<int> (done), count, done, true, channels > 1);
         }
 
+        // A floating-point file can hold anything: what is not audio plays as silence.
+        if (const auto replaced = AudioSanity::silenceNonAudio (frames, frames.getNumSamples()); replaced > 0)
+            addMessage (path + ": " + AudioSanity::describeReplaced (replaced));
+
         sample = new SampleData (std::move (frames), reader->sampleRate);
     }
-
-    // A floating-point file can hold anything: what is not audio plays as silence.
-    if (const auto replaced = AudioSanity::silenceNonAudio (frames, frames.getNumSamples()); replaced > 0)
-        addMessage (path + ": " + AudioSanity::describeReplaced (replaced));
 
     if (reader->metadataValues.containsKey ("Loop0Start"))
         sample->setFileLoop (reader->metadataValues["Loop0Start"], reader->metadataValues["Loop0End"]);

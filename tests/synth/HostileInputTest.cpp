@@ -161,13 +161,11 @@ TEST_F (HostileInputTest, SamplesThatAreNotAudioPlayAsSilenceAndAreReported)
     EXPECT_TRUE (instrument.getMessages().isEmpty()) << instrument.getMessages().joinIntoString (" | ");
     const auto mendedSample = instrument.getCurrentSample();
 
-    // Every copy the voices read, down to the most band-limited one, is the mended file's.
-    ASSERT_EQ (damagedSample->getNumLevels(), mendedSample->getNumLevels());
-    for (int level = 0; level < damagedSample->getNumLevels(); ++level)
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < damagedSample->getLevel (level).getNumSamples(); ++i)
-                ASSERT_EQ (damagedSample->getLevel (level).getSample (c, i), mendedSample->getLevel (level).getSample (c, i))
-                    << "level " << level << " channel " << c << " frame " << i;
+    // The frames every band-limited copy is made from are the mended file's.
+    ASSERT_EQ (damagedSample->getNumSourceFrames(), mendedSample->getNumSourceFrames());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < damagedSample->getNumSourceFrames(); ++i)
+            ASSERT_EQ (damagedSample->getFrame (c, i), mendedSample->getFrame (c, i)) << "channel " << c << " frame " << i;
 }
 
 TEST_F (HostileInputTest, WavsDeclaringFloatingPointSamplesOfAnotherSizeThan32BitsAreRefused)

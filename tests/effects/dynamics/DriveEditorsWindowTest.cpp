@@ -49,6 +49,51 @@ namespace
     MoravelleUI& moravelleEditor (EditorOnScreen& screen) { return screen.view<MoravelleUI>(); }
 }
 
+TEST (DriveEditorsOnScreen, MoravellesCurveTakesNodesAndTheSoundFollowsIt)
+{
+    EditorOnScreen screen (MORAVELLE_TYPE);
+    auto& editor = moravelleEditor (screen);
+    auto& moravelle = dynamic_cast<MoravelleAP&> (*screen.processor);
+    auto& curve = editor.getCurveGraph();
+    ASSERT_EQ (curve.getSelectedBank(), MoravelleAP::bankA);
+    const auto nodes = numNodes (moravelle, MoravelleAP::bankA);
+
+    // A double-click on empty space adds a node there and selects it.
+    const juce::Point<float> spot (0.3f * (float) curve.getWidth(), 0.2f * (float) curve.getHeight());
+    doubleClickThroughPeer (curve, spot);
+    ASSERT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes + 1);
+    ASSERT_NE (curve.getSelectedNode(), nullptr);
+    const auto [in, out] = curve.toLevels (spot);
+    EXPECT_NEAR (curve.getSelectedNode()->in_dB.getParamValue(), in, 0.01f);
+    EXPECT_NEAR (curve.getSelectedNode()->out_dB.getParamValue(), out, 0.01f);
+
+    // The gain table follows the drawn curve: at the node's input level the curve's output.
+    const auto entry = (int) std::round ((1.0f - in / MoravelleAP::floorDb) * (MoravelleAP::tableSize - 1));
+    EXPECT_NEAR (-moravelle.getGainResponse (MoravelleAP::bankA, entry), out, 1.0f);
+
+    // Dragging it down lowers the output there.
+    dragThroughPeer (curve, spot, spot.translated (0.0f, 0.3f * (float) curve.getHeight()));
+    EXPECT_LT (-moravelle.getGainResponse (MoravelleAP::bankA, entry), out - 5.0f);
+
+    // Delete removes the selected node; a double-click on the selected one too.
+    pressKey (curve, juce::KeyPress::deleteKey);
+    EXPECT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes);
+    EXPECT_EQ (curve.getSelectedNode(), nullptr);
+
+    doubleClickThroughPeer (curve, spot);
+    ASSERT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes + 1);
+    doubleClickThroughPeer (curve, spot);
+    EXPECT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes);
+
+    // The curve on the screen moves with the nodes (away from the floating panels, which
+    // lie over the curve's lower middle).
+    const auto before = screen.pictureOf (curve);
+    doubleClickThroughPeer (curve, { 0.6f * (float) curve.getWidth(), 0.4f * (float) curve.getHeight() });
+    ASSERT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes + 1);
+    pumpMessages (60);
+    EXPECT_GT (differingPixels (before, screen.pictureOf (curve)), 50);
+}
+
 TEST (DriveEditorsOnScreen, EverySliderDrivesItsParameterAndFollowsIt)
 {
     struct Case { int type; int sliders; };
@@ -153,51 +198,6 @@ TEST (DriveEditorsOnScreen, TheOverdrivesSectionsSitWhereTheyShould)
     EXPECT_EQ (editor.getSlider (O::mixIndex)->getX(), 682);
     for (auto hidden : { (int) O::enabledIndex, (int) O::lowIndex, (int) O::hiIndex })
         EXPECT_FALSE (editor.getSlider (hidden)->isShowing());
-}
-
-TEST (DriveEditorsOnScreen, MoravellesCurveTakesNodesAndTheSoundFollowsIt)
-{
-    EditorOnScreen screen (MORAVELLE_TYPE);
-    auto& editor = moravelleEditor (screen);
-    auto& moravelle = dynamic_cast<MoravelleAP&> (*screen.processor);
-    auto& curve = editor.getCurveGraph();
-    ASSERT_EQ (curve.getSelectedBank(), MoravelleAP::bankA);
-    const auto nodes = numNodes (moravelle, MoravelleAP::bankA);
-
-    // A double-click on empty space adds a node there and selects it.
-    const juce::Point<float> spot (0.3f * (float) curve.getWidth(), 0.2f * (float) curve.getHeight());
-    doubleClickThroughPeer (curve, spot);
-    ASSERT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes + 1);
-    ASSERT_NE (curve.getSelectedNode(), nullptr);
-    const auto [in, out] = curve.toLevels (spot);
-    EXPECT_NEAR (curve.getSelectedNode()->in_dB.getParamValue(), in, 0.01f);
-    EXPECT_NEAR (curve.getSelectedNode()->out_dB.getParamValue(), out, 0.01f);
-
-    // The gain table follows the drawn curve: at the node's input level the curve's output.
-    const auto entry = (int) std::round ((1.0f - in / MoravelleAP::floorDb) * (MoravelleAP::tableSize - 1));
-    EXPECT_NEAR (-moravelle.getGainResponse (MoravelleAP::bankA, entry), out, 1.0f);
-
-    // Dragging it down lowers the output there.
-    dragThroughPeer (curve, spot, spot.translated (0.0f, 0.3f * (float) curve.getHeight()));
-    EXPECT_LT (-moravelle.getGainResponse (MoravelleAP::bankA, entry), out - 5.0f);
-
-    // Delete removes the selected node; a double-click on the selected one too.
-    pressKey (curve, juce::KeyPress::deleteKey);
-    EXPECT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes);
-    EXPECT_EQ (curve.getSelectedNode(), nullptr);
-
-    doubleClickThroughPeer (curve, spot);
-    ASSERT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes + 1);
-    doubleClickThroughPeer (curve, spot);
-    EXPECT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes);
-
-    // The curve on the screen moves with the nodes (away from the floating panels, which
-    // lie over the curve's lower middle).
-    const auto before = screen.pictureOf (curve);
-    doubleClickThroughPeer (curve, { 0.6f * (float) curve.getWidth(), 0.4f * (float) curve.getHeight() });
-    ASSERT_EQ (numNodes (moravelle, MoravelleAP::bankA), nodes + 1);
-    pumpMessages (60);
-    EXPECT_GT (differingPixels (before, screen.pictureOf (curve)), 50);
 }
 
 TEST (DriveEditorsOnScreen, MoravellesBanksMorphAndCrossovers)

@@ -191,7 +191,7 @@ TEST (KnobOnScreen, RepaintsWhenItsModulationMovesAndNeverWhenIdle)
     for (const auto total : { 0.1f, 0.3f })
     {
         value->addToModTotal (total - value->getModTotal());
-        value->commitVisualModulation (64);
+        value->commitVisualModulation();
         const auto before = knob.paints;
         EXPECT_TRUE (pumpUntil ([&] { return knob.paints > before; }, 2000)) << total;
         pumpMessages (200);
