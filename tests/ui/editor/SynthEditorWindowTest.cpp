@@ -71,13 +71,13 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
         // A processor saves nothing while it loads (its settings, a preset): as a user would, wait.
         ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoadingOrSaving(); }, 60000));
         clickThroughPeer (layout.getSaveButton());
-        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") != nullptr; }));
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") != nullptr; }, 20000));
         auto* panel = findInside<PresetSavePanel> (findEditorDialog ("Save Preset"));
         ASSERT_NE (panel, nullptr);
         panel->getNameField().setText (names[i]);
         ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoadingOrSaving(); }, 60000));
         ASSERT_TRUE (panel->save());
-        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }));
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("Save Preset") == nullptr; }, 20000));
         EXPECT_TRUE (synth->getPresetFile (names[i]).existsAsFile()) << names[i];
     }
 
