@@ -1,5 +1,7 @@
 #include "InternalPlugin.h"
 
+#include "library/LibraryManager.h"
+
 #include "BoundedThreadStop.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/style/SettingsWindow.h"
@@ -95,6 +97,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     mods.modify ([] (auto& list) { list.push_back (createModulator (AutoMod::NONE)); });
 
     apiAdaptor.setUserData (sharedData->getUserData());
+    libraryWatcher = std::make_unique<ChangeCallback> (sharedData->getLibrary(), [this] { libraryChanged(); });
     sharedData->registerInstance (this);
 }
 

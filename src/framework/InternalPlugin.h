@@ -227,6 +227,11 @@ public:
     /** Rebuilds the preset list from disk on this thread (the message thread). */
     void refreshPresetsNow();
 
+    /** This processor's library entries: the content library's preset list of getName(),
+        shared by every processor of that name (taken on first use; entries made before join
+        it). Changed on the message thread under the library's lock. */
+    juce::ValueTree getPresetsTree();
+
     juce::StringArray getPresetPacks();
     juce::StringArray getPresetsInPack (const juce::String& pack);
     void setFavorite (int index, const juce::String& name);
@@ -416,6 +421,13 @@ private:
     // Presets (InternalPluginPresets.cpp).
     std::unique_ptr<PresetSearcher> presetSearcher { createPresetSearcher() };
     ChangeCallback replyWatcher { apiAdaptor, [this] { APIAdaptorFinished(); } };
+
+    // The library's messages: what another processor, the pack downloader or the library's
+    // own client changed is looked at again (replies, and the preset folders).
+    std::unique_ptr<ChangeCallback> libraryWatcher;   // made by the constructor
+    bool presetListAttached = false;
+    void attachPresetList();
+    void libraryChanged();
     juce::Array<int> handledReplySerials;
     PresetIndexCache presetIndex;
     std::unique_ptr<PresetSearcher> createPresetSearcher();

@@ -140,6 +140,9 @@ juce::ValueTree InternalPlugin::getMetaForPreset (const juce::String& rawName)
     if (current.equalsIgnoreCase (name) && current != name)
         name = toProperName (current);
 
+    attachPresetList();
+    const juce::ScopedLock sl (sharedData->getLibrary().getLock());
+
     for (const auto& child : presetsTree)
         if (child["name"].toString() == name)
             return child;
@@ -148,6 +151,53 @@ juce::ValueTree InternalPlugin::getMetaForPreset (const juce::String& rawName)
     entry.setProperty ("name", name, nullptr);
     presetsTree.appendChild (entry, nullptr);
     return entry;
+}
+
+void InternalPlugin::attachPresetList()
+{
+    // getName() is whole only once the processor is: the list is taken on first use.
+    if (presetListAttached)
+        return;
+
+    auto& library = sharedData->getLibrary();
+    auto list = library.getPresetEntriesFor (getName());
+    const juce::ScopedLock sl (library.getLock());
+
+    // Entries made before (a preset asked for while the processor was being built) join the
+    // library's list; one the list already has gives way to the list's.
+    while (presetsTree.getNumChildren() > 0)
+    {
+        auto entry = presetsTree.getChild (0);
+        presetsTree.removeChild (0, nullptr);
+
+        if (auto known = list.getChildWithProperty ("name", entry["name"]); known.isValid())
+        {
+            if (entry == metaTree)
+                metaTree = known;
+        }
+        else
+        {
+            list.appendChild (entry, nullptr);
+        }
+    }
+
+    presetsTree = list;
+    presetListAttached = true;
+}
+
+juce::ValueTree InternalPlugin::getPresetsTree()
+{
+    attachPresetList();
+    return presetsTree;
+}
+
+void InternalPlugin::libraryChanged()
+{
+    // The library's message may bring presets another processor saved or the pack downloader
+    // fetched: the folders are looked at again (a look that finds nothing new tells nobody),
+    // and the replies of this processor's own client are walked again.
+    presetSearcher->startQuickRefresh();
+    APIAdaptorFinished();
 }
 
 void InternalPlugin::addPresetName (const juce::String& name)
@@ -173,6 +223,7 @@ void InternalPlugin::addPreset (const juce::File& file)
     if (name.isEmpty())
         name = file.getFileNameWithoutExtension();
 
+    const juce::ScopedLock sl (sharedData->getLibrary().getLock());
     auto entry = getMetaForPreset (name);
 
     for (int i = 0; i < tree.getNumProperties(); ++i)
@@ -223,9 +274,13 @@ void InternalPlugin::removePreset (const juce::String& rawName)
 {
     const auto name = toProperName (rawName);
 
-    for (int i = presetsTree.getNumChildren(); --i >= 0;)
-        if (presetsTree.getChild (i)["name"].toString() == name)
-            presetsTree.removeChild (i, nullptr);
+    attachPresetList();
+    {
+        const juce::ScopedLock sl (sharedData->getLibrary().getLock());
+        for (int i = presetsTree.getNumChildren(); --i >= 0;)
+            if (presetsTree.getChild (i)["name"].toString() == name)
+                presetsTree.removeChild (i, nullptr);
+    }
 
     // Only the user's own copy can go; shipped and shared presets are only forgotten.
     if (const auto file = getPresetFile (name); file.existsAsFile() && file.isAChildOf (PresetFolders::getUserPresets()))
@@ -565,6 +620,9 @@ std::unique_ptr<PresetSearcher> InternalPlugin::createPresetSearcher()
 
 void InternalPlugin::applyPresetScan (const std::vector<PresetScanner::Found>& found)
 {
+    attachPresetList();
+    const juce::ScopedLock sl (sharedData->getLibrary().getLock());
+
     // Looked up by name once each: a library of thousands is merged in one pass.
     std::unordered_map<juce::String, juce::ValueTree> entries;
     for (const auto& child : presetsTree)
@@ -621,6 +679,11 @@ void InternalPlugin::applyPresetScan (const std::vector<PresetScanner::Found>& f
 
 void InternalPlugin::applyPresetFiles (const juce::Array<juce::ValueTree>& entries)
 {
+    // The deep clean: the files were read on the searcher's thread, without the library's
+    // lock; the entries change here, under it, in one pass that touches no file.
+    attachPresetList();
+    const juce::ScopedLock sl (sharedData->getLibrary().getLock());
+
     // What the files say fills in what the library does not know of presets the store does
     // not know (every entry of the name, before duplicates go); the store's own descriptions
     // are left as they are.
@@ -674,6 +737,7 @@ void InternalPlugin::applyPresetFiles (const juce::Array<juce::ValueTree>& entri
 void InternalPlugin::setPresetsTree (juce::ValueTree tree)
 {
     presetsTree = tree;
+    presetListAttached = true;
 
     for (const auto& child : presetsTree)
     {
@@ -706,12 +770,12 @@ void InternalPlugin::refreshPresetsNow()
 
 juce::StringArray InternalPlugin::getPresetPacks()
 {
-    return PresetFolders::listPacks (getName());
+    return sharedData->getLibrary().listPresetPacks (getName());
 }
 
 juce::StringArray InternalPlugin::getPresetsInPack (const juce::String& pack)
 {
-    return PresetFolders::listPresetsInPack (getName(), pack);
+    return sharedData->getLibrary().listPresetsInPack (getName(), pack);
 }
 
 //==============================================================================
@@ -844,14 +908,28 @@ void InternalPlugin::copyPresetMeta (juce::ValueTree src, juce::ValueTree target
 
 juce::ValueTree InternalPlugin::getPackTree (bool)
 {
-    // Every pack the entries name has a node, filled from the service's pack replies.
-    for (const auto& entry : presetsTree)
-    {
-        const auto pack = entry["pack"].toString();
-        if (pack.isEmpty() || packsTree.getChildWithProperty ("name", pack).isValid())
-            continue;
+    auto& library = sharedData->getLibrary();
 
+    juce::StringArray packs;
+    {
+        attachPresetList();
+        const juce::ScopedLock sl (library.getLock());
+        for (const auto& entry : presetsTree)
+            if (const auto pack = entry["pack"].toString(); pack.isNotEmpty() && ! packsTree.getChildWithProperty ("name", pack).isValid())
+                packs.addIfNotAlreadyThere (pack);
+    }
+
+    // Every pack the entries name has a library entry (which asks the service about a pack it
+    // has no id for) and a node here, filled from the service's pack replies. Each pack is
+    // looked up once per processor: views rebuild on every library message.
+    for (const auto& pack : packs)
+    {
         juce::ValueTree node ("pack");
+        {
+            const auto meta = library.getPackMeta (getName(), pack);
+            const juce::ScopedLock sl (library.getLock());
+            node.copyPropertiesFrom (meta, nullptr);
+        }
         node.setProperty ("name", pack, nullptr);
         node.appendChild (juce::ValueTree ("presets"), nullptr);
         packsTree.appendChild (node, nullptr);
@@ -909,6 +987,8 @@ void InternalPlugin::addAssetMetaData (juce::ValueTree clip, bool force)
     const juce::ScopedTryLock sl (loadSaveLock);
     if (! sl.isLocked() || ! metaTree.isValid())
         return;
+
+    sharedData->getLibrary().addOrUpdateAsset (clip.createCopy());
 
     const auto owned = isPresetOwned() || (bool) clip["owned"];
     if (! PresetAsset::addAssetMetaData (metaTree, clip, force))
@@ -971,11 +1051,28 @@ void InternalPlugin::setPresetOwned (bool owned)
 
 bool InternalPlugin::isAssetOwned()
 {
-    // The library keeps no clips yet: the asset's own flag answers. No asset: nothing to own.
-    if (getAssetId() == -1)
+    // No asset: nothing to own.
+    const auto id = getAssetId();
+    if (id == -1)
         return true;
 
-    return (bool) getAssetMetaData()["owned"];
+    // The preset's asset and the library's clip each may know first (a purchase on another
+    // processor's client, a preset file that came with an owned asset): either one tells the
+    // other.
+    auto& library = sharedData->getLibrary();
+    const auto asset = getAssetMetaData();
+    const auto presetSays = (bool) asset["owned"];
+    const auto librarySays = library.isClipOwned (id);
+
+    if (! presetSays && ! librarySays)
+        return false;
+
+    if (! presetSays)
+        setAssetOwned (true);
+    else if (! librarySays)
+        library.markClipOwned (asset.createCopy());
+
+    return true;
 }
 
 void InternalPlugin::setAssetOwned (bool owned)
@@ -1006,7 +1103,13 @@ juce::String InternalPlugin::getCurrentPresetDebug()
 
 void InternalPlugin::getPresetsMatching (const juce::String& text, juce::ValueTree results)
 {
-    presetSearcher->triggerSearch (text, presetIndex.get (presetsTree), results);
+    attachPresetList();
+    PresetIndex::Ptr index;
+    {
+        const juce::ScopedLock sl (sharedData->getLibrary().getLock());
+        index = presetIndex.get (presetsTree);
+    }
+    presetSearcher->triggerSearch (text, std::move (index), results);
 }
 
 void InternalPlugin::checkOnlineForPresets()

@@ -10,6 +10,7 @@
 #include "framework/MySharedData.h"
 #include "framework/globals.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -64,6 +65,16 @@ namespace
         copyMissingProperties (list, loaded);
     }
 
+    /** What names an entry of a product's presets or packs: its name, else its store id. */
+    juce::String productEntryKey (const juce::ValueTree& entry)
+    {
+        if (entry.hasProperty (LibraryKeys::name))
+            return "n:" + entry[LibraryKeys::name].toString();
+        if (entry.hasProperty (LibraryKeys::id) && (int) entry[LibraryKeys::id] != -1)
+            return "i:" + entry[LibraryKeys::id].toString();
+        return {};
+    }
+
     /** Per product: the stored product node, or its entries put before those of the node made
         in this process, whose handle stays valid. */
     void mergeProducts (juce::ValueTree& list, juce::ValueTree& loaded)
@@ -79,9 +90,22 @@ namespace
                 continue;
             }
 
+            // An entry a processor made meanwhile (a preset it loaded or saved) is the one it
+            // holds: its stored copy only fills in what it lacks (the store's id, ownership),
+            // so the product never lists one name twice.
+            std::unordered_map<juce::String, juce::ValueTree> present;
+            for (const auto& entry : existing)
+                if (auto key = productEntryKey (entry); key.isNotEmpty())
+                    present.emplace (key, entry);
+
             int entryIndex = 0;
             for (auto& entry : takeChildren (product))
-                existing.addChild (entry, entryIndex++, nullptr);
+            {
+                if (const auto known = present.find (productEntryKey (entry)); known != present.end())
+                    copyMissingProperties (known->second, entry);
+                else
+                    existing.addChild (entry, entryIndex++, nullptr);
+            }
 
             copyMissingProperties (existing, product);
         }
@@ -101,6 +125,9 @@ LibraryManager::LibraryManager()
     root.addChild (samples, 0, nullptr);
     root.addChild (presets, 0, nullptr);
     root.addChild (packs, 0, nullptr);
+
+    // Whoever changes a list, on whatever thread, the views hear of it on the message thread.
+    root.addListener (this);
 
     packDownloader = std::make_unique<PackDownloader> ([this] { sendChangeMessage(); });
 
@@ -154,6 +181,8 @@ LibraryManager::LibraryManager()
 
 LibraryManager::~LibraryManager()
 {
+    root.removeListener (this);
+
     // Every worker ends before anything it reports to goes: none is ever killed.
     reader.reset();
     scanner.reset();

@@ -43,9 +43,10 @@ class ScanForAudioWindow;
     without it and hand what they found to the message thread, where it is merged: so code on
     the message thread sees the lists change only between its own calls, and code on any other
     thread that reads the lists holds the lock meanwhile. ValueTree listeners on the lists may
-    be called on the thread that changed them; views listen to this broadcaster instead, which
-    announces (on the message thread, coalesced) the loaded catalogue, new samples, merged
-    replies and completed pack downloads.
+    be called on the thread that changed them; views and processors listen to this broadcaster
+    instead, which announces (on the message thread, coalesced) every change of the lists (a
+    preset entry added, changed or removed by any processor, a clip owned), the loaded
+    catalogue, new samples, merged replies and completed pack downloads.
 
     Files the service names never steer a path here: downloads land where DownloadLocation
     puts them, archives unpack only into the content folders (ContentPackInstaller), and local
@@ -165,15 +166,21 @@ public:
     //==========================================================================
     // Store content: preset lists, packs, clips and ownership. Any thread.
 
-    /** Pack folder names of a product in the machine-wide and the user's Presets folders. */
+    /** Pack folder names of a product in the user's, the machine-wide and the shipped Presets
+        folders, in natural order. */
     juce::StringArray listPresetPacks (const juce::String& product) const;
 
-    /** Preset names (".fx" files) of a pack folder in both Presets folders. */
+    /** Preset names (".fx" files) of a pack folder in every Presets folder, in natural order. */
     juce::StringArray listPresetsInPack (const juce::String& product, const juce::String& pack) const;
 
     /** The product's preset list, created empty when missing; the samples list for
         audioProduct. Always valid. */
     juce::ValueTree getPresetsListFor (const juce::String& product);
+
+    /** The product's list of preset entries, created empty when missing, for every product
+        (the audio product's preset files included): the list a processor keeps its presets
+        in. Always valid. */
+    juce::ValueTree getPresetEntriesFor (const juce::String& product);
     juce::ValueTree getPreset (const juce::String& product, int id);
     juce::ValueTree getPreset (const juce::String& product, const juce::String& name);
 
@@ -201,11 +208,16 @@ public:
     /** Stores a clip reply as the store clip of its "id". */
     void addOrUpdateAsset (const juce::ValueTree& clip);
 
+    /** Marks the store clip of the clip's "id" owned, storing the clip first when the library
+        does not hold it. */
+    void markClipOwned (const juce::ValueTree& clip);
+
     /** Stores a clip under its local file: for a clip with the store's links, the file its
         download landed in (nothing while it is not there; a "path" of its own is ignored),
         otherwise its "path". */
     void addOrUpdateClip (const juce::ValueTree& clip);
 
+    /** The "owned" flag of the store clip of that id as the library holds it (never asks). */
     bool isClipOwned (int id);
     static bool isPresetOwned (const juce::ValueTree& preset, int userId);
 

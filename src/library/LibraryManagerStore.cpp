@@ -7,6 +7,7 @@
 
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"
+#include "presets/PresetFolders.h"
 #include "presets/ToProperName.h"
 #include "synth/SfzSamplePath.h"
 
@@ -30,46 +31,19 @@ namespace
     {
         return product == LibraryManager::audioProduct;
     }
-
-    /** The product's folder in each Presets root, machine-wide first; none for a name that
-        could lead elsewhere. */
-    juce::Array<juce::File> productFolders (const juce::String& product)
-    {
-        if (! DownloadLocation::isFileSafe (product))
-            return {};
-
-        return { SharedFolders::getMachineFolder ("Presets").getChildFile (product),
-                 SharedFolders::getUserFolder ("Presets").getChildFile (product) };
-    }
 }
 
 //==============================================================================
 juce::StringArray LibraryManager::listPresetPacks (const juce::String& product) const
 {
-    juce::StringArray names;
-
-    for (const auto& folder : productFolders (product))
-        if (folder.isDirectory())
-            for (const auto& pack : folder.findChildFiles (juce::File::findDirectories, false, "*"))
-                names.addIfNotAlreadyThere (pack.getFileNameWithoutExtension());
-
-    names.sortNatural();
-    return names;
+    // The shipped presets count too: their packs are the user's as much as downloaded ones.
+    // A folder is listed under its whole name ("Vol. 2"), the name its presets are found by.
+    return PresetFolders::listPacks (product);
 }
 
 juce::StringArray LibraryManager::listPresetsInPack (const juce::String& product, const juce::String& pack) const
 {
-    juce::StringArray names;
-    if (! DownloadLocation::isFileSafe (pack))
-        return names;
-
-    for (const auto& folder : productFolders (product))
-        if (const auto packFolder = folder.getChildFile (pack); packFolder.isDirectory())
-            for (const auto& preset : packFolder.findChildFiles (juce::File::findFiles, false, "*.fx", juce::File::FollowSymlinks::no))
-                names.addIfNotAlreadyThere (preset.getFileNameWithoutExtension());
-
-    names.sortNatural();
-    return names;
+    return PresetFolders::listPresetsInPack (product, pack);
 }
 
 //==============================================================================
@@ -78,6 +52,11 @@ juce::ValueTree LibraryManager::getPresetsListFor (const juce::String& product)
     if (isAudioProduct (product))
         return samples;
 
+    return getPresetEntriesFor (product);
+}
+
+juce::ValueTree LibraryManager::getPresetEntriesFor (const juce::String& product)
+{
     // A tree type cannot be empty: an unnamed product gets a list of its own that is not kept.
     if (product.isEmpty())
         return juce::ValueTree ("Unnamed");
@@ -258,6 +237,26 @@ void LibraryManager::addOrUpdateAsset (const juce::ValueTree& clip)
     entry.copyPropertiesAndChildrenFrom (stored, nullptr);
 }
 
+void LibraryManager::markClipOwned (const juce::ValueTree& clip)
+{
+    const auto id = (int) clip.getProperty (LibraryKeys::id, -1);
+    if (id == -1)
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        if (auto entry = samples.getChildWithProperty (LibraryKeys::id, id); entry.isValid())
+        {
+            entry.setProperty (LibraryKeys::owned, 1, nullptr);
+            return;
+        }
+    }
+
+    auto owned = clip.createCopy();
+    owned.setProperty (LibraryKeys::owned, 1, nullptr);
+    addOrUpdateAsset (owned);
+}
+
 void LibraryManager::addOrUpdateClip (const juce::ValueTree& clip)
 {
     auto copy = clip.createCopy();
@@ -303,7 +302,10 @@ void LibraryManager::addOrUpdateClip (const juce::ValueTree& clip)
 
 bool LibraryManager::isClipOwned (int id)
 {
-    return (bool) getAsset (id).getProperty ("owned", false);
+    // Only what the library holds: ownership is asked often (views ask on every change), and
+    // asking the service each time for a clip it does not know would never end.
+    const juce::ScopedLock sl (lock);
+    return id != -1 && (bool) samples.getChildWithProperty (LibraryKeys::id, id).getProperty (LibraryKeys::owned, false);
 }
 
 bool LibraryManager::isPresetOwned (const juce::ValueTree& preset, int userId)

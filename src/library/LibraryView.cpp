@@ -185,7 +185,9 @@ void LibraryView::buildTreeView()
         }
         presets.appendChild (juce::ValueTree ("No Pack"), nullptr);
 
-        for (auto entry : p->presetsTree)
+        const auto entries = p->getPresetsTree();
+        const juce::ScopedLock sl (library->getLock());
+        for (auto entry : entries)
         {
             auto pack = entry.hasProperty ("pack") ? presets.getChildWithProperty ("name", entry["pack"]) : juce::ValueTree();
             if (! pack.isValid() || pack.getType() != juce::Identifier ("pack"))

@@ -8,6 +8,7 @@
 #include "framework/MidiLearner.h"
 #include "framework/SafeFileWriter.h"
 #include "framework/globals.h"
+#include "library/LibraryManager.h"
 #include "online/ServiceEndpoint.h"
 
 PresetMaintenance::PresetMaintenance (InternalPlugin& o)
@@ -174,9 +175,15 @@ void PresetMaintenance::refreshAllPresets()
     {
         withOwner ([&names] (InternalPlugin& o)
         {
+            // The walk's list is taken under the library's lock; the loads, saves and service
+            // calls of the walk run without it, so nobody waits on the lock while they do.
             juce::Array<juce::ValueTree> entries;
-            for (const auto& e : o.presetsTree)
-                entries.add (e);
+            {
+                auto list = o.getPresetsTree();
+                const juce::ScopedLock sl (o.sharedData->getLibrary().getLock());
+                for (const auto& e : list)
+                    entries.add (e.createCopy());
+            }
 
             // Oldest product versions first (compared as text, as they are written).
             std::stable_sort (entries.begin(), entries.end(), [] (const juce::ValueTree& a, const juce::ValueTree& b)

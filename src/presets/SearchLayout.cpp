@@ -263,7 +263,17 @@ void SearchLayout::searchLocal()
     // The processor's trees belong to the message thread: the thread gets copies.
     p->refreshPresetsTree();
     auto packs = p->getPackTree (true);
-    searchThread->start (client.searchParameters.searchText, p->presetsTree.createCopy(),
+    auto entries = p->getPresetsTree();
+
+    juce::ValueTree copy;
+    {
+        // The entries are the library's, which other threads change under its lock.
+        const juce::ScopedLock searching (BrowserShared::getSearchLock());
+        const juce::ScopedLock sl (sharedData->getLibrary().getLock());
+        copy = entries.createCopy();
+    }
+
+    searchThread->start (client.searchParameters.searchText, copy,
                          packs.isValid() ? packs.createCopy() : juce::ValueTree(), ++searchGeneration);
 }
 

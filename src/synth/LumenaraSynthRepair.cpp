@@ -4,9 +4,10 @@
 
 #include "LumenaraSynthAP.h"
 
+#include "framework/InternalPluginType.h"
 #include "framework/PluginEffect.h"
 
-namespace
+namespace LumenaraSynthRepairDetail
 {
     /** Sets a normalised value as a user's move would, so the host and the views hear of it. */
     void setNormalised (MidiParam* p, float value)
@@ -20,49 +21,75 @@ namespace
         return p != nullptr ? p->getValue() : 0.0f;
     }
 
-    /** Corrections by the effect in the slot; true when something changed. */
+    /** The slot's parameter that its internal effect stores under that scene key, or none:
+        found by the key, set through the slot as a user's move is. */
+    MidiParam* parameterWithKey (const PluginEffect& slot, const InternalPlugin& effect, const juce::Identifier& key)
+    {
+        for (int i = 0; i < effect.getNumParams(); ++i)
+            if (auto* p = effect.getControlParameter (i); p != nullptr && p->getTreeId() == key)
+                return slot.getControlParameter (i);
+
+        return nullptr;
+    }
+
+    /** Corrections by the effect in the slot; true when something changed. The effects are
+        told by their type and their values by the keys their scenes store them under: a
+        hosted plug-in that happens to be called "Reverb" is not ours to correct, and a
+        parameter list that grows never shifts what is corrected. */
     bool repairEffect (PluginEffect& slot)
     {
-        auto p = [&slot] (int index) { return slot.getControlParameter (index); };
-        const auto kind = slot.getName();
+        const auto* effect = slot.getInternalPlugin();
+        if (effect == nullptr)
+            return false;
+
+        auto p = [&slot, effect] (const char* key) { return parameterWithKey (slot, *effect, key); };
         bool changed = false;
 
-        if (kind == "Reverb")
+        switch (effect->pluginId)
         {
-            if (const auto mix = normalisedOf (p (0)); mix > 0.33f)
+            case REVERB_TYPE:
             {
-                setNormalised (p (0), mix * 0.5f);
-                changed = true;
-            }
-
-            // A long, large room that drowns everything: back to a plain hall.
-            if (p (8) != nullptr && p (9) != nullptr)
-            {
-                const auto length = p (8)->getParamValue();
-                const auto roomSize = p (9)->getParamValue();
-                if (length > 2000.0f && length < 10000.0f && roomSize > 5.5f)
+                if (auto* mix = p ("Mix"); mix != nullptr && normalisedOf (mix) > 0.33f)
                 {
-                    p (8)->setParamValue (5000.0f);
-                    p (9)->setParamValue (1.0f);
+                    setNormalised (mix, normalisedOf (mix) * 0.5f);
                     changed = true;
                 }
+
+                // A long, large room that drowns everything: back to a plain hall. The filter's
+                // frequency and resonance are read and set in their own units.
+                auto* frequency = p ("FilterFreq");
+                auto* resonance = p ("FilterRes");
+                if (frequency != nullptr && resonance != nullptr)
+                {
+                    const auto hz = frequency->getParamValue();
+                    if (hz > 2000.0f && hz < 10000.0f && resonance->getParamValue() > 5.5f)
+                    {
+                        frequency->setParamValue (5000.0f);
+                        resonance->setParamValue (1.0f);
+                        changed = true;
+                    }
+                }
+                break;
             }
-        }
-        else if (kind == "BitCrusher")
-        {
-            if (p (3) != nullptr && normalisedOf (p (3)) < 0.05f)
-            {
-                setNormalised (p (3), 0.7f);
-                changed = true;
-            }
-        }
-        else if (kind == "Ruveziriz 5")
-        {
-            if (normalisedOf (p (3)) > 0.33f)
-            {
-                setNormalised (p (3), 0.1f);
-                changed = true;
-            }
+
+            case BITCRUSHER_TYPE:
+                if (auto* bits = p ("Bits"); bits != nullptr && normalisedOf (bits) < 0.05f)
+                {
+                    setNormalised (bits, 0.7f);
+                    changed = true;
+                }
+                break;
+
+            case OVERDRIVE_TYPE:
+                if (auto* fatten = p ("Fatten"); fatten != nullptr && normalisedOf (fatten) > 0.33f)
+                {
+                    setNormalised (fatten, 0.1f);
+                    changed = true;
+                }
+                break;
+
+            default:
+                break;
         }
 
         return changed;
@@ -71,6 +98,8 @@ namespace
 
 bool LumenaraSynthAP::repairLoadedPreset (juce::StringArray& report)
 {
+    using namespace LumenaraSynthRepairDetail;
+
     const auto name = getCurrentPresetName();
     const auto version = metaTree["product_version"].toString().getDoubleValue();   // 0 when absent
 

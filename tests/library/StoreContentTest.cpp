@@ -44,11 +44,14 @@ TEST_F (StoreContent, PackFoldersOfBothPresetRootsAreListedOnceInNaturalOrder)
     machine.getChildFile ("Pack 2/Warm Pad.fx").replaceWithText ("<Preset/>");
     machine.getChildFile ("Pack 2/readme.txt").replaceWithText ("-");
 
-    // Letter case counts for sameness, not for the order.
+    // Letter case counts for sameness, not for the order; a folder keeps its whole name, the
+    // one its presets are listed by.
     const auto packs = library.listPresetPacks ("Lumenara Synth");
     ASSERT_EQ (packs.size(), 5);
     EXPECT_TRUE (packs.contains ("night") && packs.contains ("Night"));
-    EXPECT_EQ (juce::StringArray (packs.begin() + 2, 3), juce::StringArray ("Pack 1", "Pack 2", "Pack 10"));
+    EXPECT_EQ (juce::StringArray (packs.begin() + 2, 3), juce::StringArray ("Pack 1.5", "Pack 2", "Pack 10"));
+    user.getChildFile ("Pack 1.5/Dotted.fx").replaceWithText ("<Preset/>");
+    EXPECT_EQ (library.listPresetsInPack ("Lumenara Synth", "Pack 1.5"), juce::StringArray ("Dotted"));
     EXPECT_EQ (library.listPresetsInPack ("Lumenara Synth", "Pack 2"), juce::StringArray ("Air", "Warm Pad"));
 
     // Names that would lead out of the Presets folders list nothing.
