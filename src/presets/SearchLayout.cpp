@@ -172,6 +172,7 @@ SearchLayout::SearchLayout (InternalPlugin* p)
     libraryToggle.addListener (this);
 
     client.addChangeListener (this);
+    sharedData->getLibrary().addChangeListener (this);
     focused.addListener (this);
 
     showsKindButton = false;
@@ -195,6 +196,7 @@ SearchLayout::~SearchLayout()
 {
     stopTimer();
     client.removeChangeListener (this);
+    sharedData->getLibrary().removeChangeListener (this);
     focused.removeListener (this);
     searchThread.reset();
 }
@@ -328,6 +330,8 @@ void SearchLayout::addPresetResultToPack (const juce::String& packName, const ju
             list.appendChild (item.createCopy(), nullptr);
         else if (overwrite)
             existing.copyPropertiesAndChildrenFrom (item, nullptr);
+        else if ((bool) item[LibraryKeys::owned] && ! (bool) existing[LibraryKeys::owned])
+            existing.setProperty (LibraryKeys::owned, true, nullptr);   // bought meanwhile: ownership only ever turns on
     };
 
     mergeInto (pack);
@@ -465,6 +469,14 @@ void SearchLayout::setOwned (juce::ValueTree tree, int id)
 //==============================================================================
 void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // A preset saved, downloaded or bought anywhere in the process changes the library's
+    // lists: the local matches are merged in again (the store's pages stay as they are).
+    if (source == &sharedData->getLibrary())
+    {
+        searchLocal();
+        return;
+    }
+
     if (source != &client)
     {
         if (client.searchParameters.searchText.isEmpty())
