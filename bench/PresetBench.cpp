@@ -1,10 +1,12 @@
 // The preset list and its search at the size of a large library: 5000 preset files in 25 pack
 // folders, each with its metadata and a 6 KB state (18 KB of hex), written once per run.
 // Measured: the walk that rebuilds the list (target under 200 ms), the list rebuilt into a
-// processor, the once-per-processor read of every file's metadata, freezing the entries for
-// searching, and one search (target under 5 ms).
+// processor (into the content library's empty list of the product), the once-per-processor
+// read of every file's metadata, freezing the entries for searching, and one search (target
+// under 5 ms).
 
 #include "framework/InternalPlugin.h"
+#include "library/LibraryManager.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetIndex.h"
@@ -94,6 +96,13 @@ static void BM_PresetListRefreshIntoProcessor (benchmark::State& state)
     {
         state.PauseTiming();
         auto processor = std::make_unique<BenchProcessor>();
+        {
+            // The hardest case: the library's list of the product holds nothing yet, so every
+            // preset becomes a new entry of it.
+            auto list = processor->getPresetsTree();
+            const juce::ScopedLock sl (processor->sharedData->getLibrary().getLock());
+            list.removeAllChildren (nullptr);
+        }
         state.ResumeTiming();
 
         processor->refreshPresetsNow();

@@ -61,7 +61,8 @@ namespace LumenaraSynthRepairDetail
                 auto* resonance = p ("FilterRes");
                 if (frequency != nullptr && resonance != nullptr)
                 {
-                    const auto hz = frequency->getParamValue();
+                    // Whole hertz: a stored 10 kHz reads back a hair below it.
+                    const auto hz = std::round (frequency->getParamValue());
                     if (hz > 2000.0f && hz < 10000.0f && resonance->getParamValue() > 5.5f)
                     {
                         frequency->setParamValue (5000.0f);

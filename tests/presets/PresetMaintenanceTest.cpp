@@ -117,4 +117,50 @@ TEST (PresetMaintenance, TheSynthesizersRepairSetsBrokenSettingsBackAndReportsOl
     EXPECT_NEAR (p (LumenaraSynthAP::filterEnvStrIndex)->getValue(), 0.3f, 0.01f);
 }
 
+TEST (PresetMaintenance, TheRepairFindsTheReverbsAndTheOverdrivesValuesByTheirSceneKeys)
+{
+    LumenaraSynthAP synth;
+    ASSERT_TRUE (waitUntilLoaded (synth));
+    synth.metaTree.setProperty ("name", "Big Room", nullptr);
+    synth.metaTree.setProperty ("product_version", "9.09", nullptr);
+
+    auto& reverbSlot = *synth.getEffectsHost()->getPluginRef (0);
+    auto& driveSlot = *synth.getEffectsHost()->getPluginRef (1);
+    ASSERT_TRUE (loadInto (reverbSlot, nativeEntry (REVERB_TYPE)));
+    ASSERT_TRUE (loadInto (driveSlot, nativeEntry (OVERDRIVE_TYPE)));
+    auto* reverb = reverbSlot.getEffect();
+    auto* drive = driveSlot.getEffect();
+    ASSERT_TRUE (reverb->getInternalPlugin() != nullptr && drive->getInternalPlugin() != nullptr);
+
+    // A slot's parameter by the key its effect's scene stores it under, moved as a user would.
+    const auto byKey = [] (PluginEffect& slot, const char* key) -> MidiParam&
+    {
+        auto& effect = *slot.getInternalPlugin();
+        for (int i = 0; i < effect.getNumParams(); ++i)
+            if (effect.getControlParameter (i)->getTreeId() == juce::Identifier (key))
+                return *slot.getControlParameter (i);
+        ADD_FAILURE() << key;
+        return *slot.getControlParameter (0);
+    };
+
+    // The filter's frequency (Hz) and resonance, in their own units: only a long, resonant
+    // sweep strictly between 2 and 10 kHz goes back to 5 kHz and 1.
+    struct Case { float hz, q, hzAfter, qAfter; };
+    for (const auto& c : { Case { 3000.0f, 6.0f, 5000.0f, 1.0f }, Case { 10000.0f, 6.0f, 10000.0f, 6.0f },
+                           Case { 3000.0f, 5.0f, 3000.0f, 5.0f }, Case { 2000.0f, 9.0f, 2000.0f, 9.0f } })
+    {
+        byKey (*reverb, "FilterFreq").setParamValue (c.hz);
+        byKey (*reverb, "FilterRes").setParamValue (c.q);
+        byKey (*reverb, "Mix").setValueNotifyingHost (0.8f);
+        byKey (*drive, "Fatten").setValueNotifyingHost (0.5f);
+
+        juce::StringArray report;
+        EXPECT_TRUE (synth.repairLoadedPreset (report));
+        EXPECT_NEAR (byKey (*reverb, "FilterFreq").getParamValue(), c.hzAfter, 1.0f) << c.hz << " " << c.q;
+        EXPECT_NEAR (byKey (*reverb, "FilterRes").getParamValue(), c.qAfter, 0.01f) << c.hz << " " << c.q;
+        EXPECT_NEAR (byKey (*reverb, "Mix").getValue(), 0.4f, 0.01f);
+        EXPECT_NEAR (byKey (*drive, "Fatten").getValue(), 0.1f, 0.01f);
+    }
+}
+
 } // namespace presetMaintenanceTest
