@@ -194,10 +194,15 @@ juce::ValueTree InternalPlugin::getPresetsTree()
 void InternalPlugin::libraryChanged()
 {
     // The library's message may bring presets another processor saved or the pack downloader
-    // fetched: the folders are looked at again (a look that finds nothing new tells nobody),
-    // and the replies of this processor's own client are walked again.
+    // fetched: the folders are looked at again, and the replies of this processor's own client
+    // are walked again when it holds one not yet handled. Views hear of it only when either
+    // finds something: a view that refreshed on every library message would ask for another
+    // look, and so on for ever.
     presetSearcher->startQuickRefresh();
-    APIAdaptorFinished();
+
+    const auto replies = apiAdaptor.getResponses();
+    if (std::any_of (replies.begin(), replies.end(), [this] (const auto& r) { return ! handledReplySerials.contains (r.serial); }))
+        APIAdaptorFinished();
 }
 
 void InternalPlugin::addPresetName (const juce::String& name)

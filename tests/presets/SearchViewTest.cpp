@@ -9,6 +9,7 @@
 #include "presets/PresetFolders.h"
 #include "presets/PresetItem.h"
 #include "presets/SearchLayout.h"
+#include "library/LibraryFiles.h"
 #include "library/LibraryManager.h"
 #include "support/StandinServer.h"
 
@@ -73,6 +74,16 @@ namespace
         {
             PresetFolders::getUserPresets().deleteRecursively();
             PresetFolders::getMachinePresets().deleteRecursively();
+
+            // The library's preset lists outlive a test, in memory and in its files: each test
+            // starts from none.
+            {
+                juce::SharedResourcePointer<MySharedData> shared;
+                auto& library = shared->getLibrary();
+                const juce::ScopedLock sl (library.getLock());
+                library.getPresets().removeAllChildren (nullptr);
+            }
+            LibraryFiles::getFolder().deleteRecursively();
         }
     };
 }
