@@ -296,8 +296,12 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
     RenderPlayHead playHead (options.sampleRate, options.bpm);
     processor.setPlayHead (&playHead);
 
-    for (juce::int64 pos = 0; pos < totalSamples; pos += options.blockSize)
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    for (juce::int64 pos = 0; pos < totalSamples && ! stopRequested.load(); pos += options.blockSize)
     {
+        if (options.showEditor)
+            waitForRealTime (pos, startMs);
+
         const auto n = (int) juce::jmin ((juce::int64) options.blockSize, totalSamples - pos);
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
@@ -354,6 +358,18 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
 
     processor.setPlayHead (nullptr);
     return juce::Result::ok();
+}
+
+void OfflineRenderer::waitForRealTime (juce::int64 samplesDone, double startMs) const
+{
+    const auto due = startMs + 1000.0 * (double) samplesDone / options.sampleRate;
+    while (! stopRequested.load())
+    {
+        const auto early = due - juce::Time::getMillisecondCounterHiRes();
+        if (early <= 0.0)
+            return;
+        juce::Thread::sleep (juce::jmax (1, juce::jmin (20, (int) early)));
+    }
 }
 
 juce::Result OfflineRenderer::render()
