@@ -148,14 +148,22 @@ void StepBox::paint (juce::Graphics& g)
     g.setColour (c);
     g.fillRoundedRectangle (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f, 2.0f);
 
-    // The cursor over the box decides what a drag does: its edges resize, its middle moves.
     if (isMouseOver() && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-    {
-        const auto x = getMouseXYRelative().x;
-        setMouseCursor (x <= 4 ? juce::MouseCursor::LeftEdgeResizeCursor
-                               : x > getWidth() - 5 ? juce::MouseCursor::RightEdgeResizeCursor
-                                                    : juce::MouseCursor::DraggingHandCursor);
-    }
+        chooseCursor (getMouseXYRelative().x);
+}
+
+void StepBox::chooseCursor (int x)
+{
+    // The cursor over the box decides what a drag does: its edges resize, its middle moves.
+    setMouseCursor (x <= 4 ? juce::MouseCursor::LeftEdgeResizeCursor
+                           : x > getWidth() - 5 ? juce::MouseCursor::RightEdgeResizeCursor
+                                                : juce::MouseCursor::DraggingHandCursor);
+}
+
+void StepBox::mouseMove (const juce::MouseEvent& e)
+{
+    if (! e.mods.isAnyMouseButtonDown())
+        chooseCursor (e.x);
 }
 
 //==============================================================================

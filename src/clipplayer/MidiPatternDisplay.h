@@ -37,6 +37,7 @@ public:
     explicit StepBox (BeatSequence::NoteEvent::Ptr note);
     ~StepBox() override = default;
 
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -51,6 +52,8 @@ public:
     BeatSequence::NoteEvent::Ptr note;
 
 private:
+    void chooseCursor (int x);
+
     bool dragged = false;
 };
 
