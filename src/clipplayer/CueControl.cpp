@@ -2,7 +2,33 @@
 
 #include "SamplePlayer.h"
 #include "Turntable.h"
+#include "ui/style/PaintAsButton.h"
 #include "ui/style/StyleSheet.h"
+
+namespace CueControlDetail
+{
+    /** A cue or clear button labelled with its cue's number (the parameters' own names do
+        not fit a column). */
+    class NumberedButton final : public VQ_Button
+    {
+    public:
+        NumberedButton (MidiParam* param, juce::String labelToShow) : VQ_Button (param), label (std::move (labelToShow)) {}
+
+        void paint (juce::Graphics& g) override
+        {
+            refreshColors();
+            auto* p = getMidiParam();
+            const auto on = p != nullptr && p->getParamValue() > 0.0f;
+            paintAsButton (g, *this, isMouseOverOrDragging (true), isMouseButtonDown (false), on);
+            g.setColour (findColour (StyleSheet::textColourId).withAlpha (isEnabled() ? 1.0f : 0.4f));
+            g.setFont (juce::Font (juce::jmin (14.0f, (float) getHeight() - 4.0f)));
+            g.drawText (label, getLocalBounds(), juce::Justification::centred, false);
+        }
+
+    private:
+        juce::String label;
+    };
+}
 
 //==============================================================================
 CueWaveform::CueWaveform (SamplePlayer* p) : WaveformViewer (p)
@@ -12,6 +38,9 @@ CueWaveform::CueWaveform (SamplePlayer* p) : WaveformViewer (p)
     {
         b->setColour (juce::TextButton::buttonColourId, findColour (StyleSheet::textColourId));
         b->setColour (juce::TextButton::buttonOnColourId, findColour (StyleSheet::textColourId));
+        // On a face of the text colour the sign takes the background's.
+        b->setColour (juce::TextButton::textColourOffId, findColour (StyleSheet::backgroundColourId));
+        b->setColour (juce::TextButton::textColourOnId, findColour (StyleSheet::backgroundColourId));
         addAndMakeVisible (*b);
     }
     addButton.onClick = [this] { addCueAtPos(); };
@@ -249,9 +278,11 @@ void CueControl::rebuildButtons (const std::function<MidiParam* (int)>& paramFor
     clearButtons.clear();
     for (int i = 0; i < SamplePlayer::numCues; ++i)
     {
-        for (auto [list, index] : { std::pair { &cueButtons, firstCue + i }, std::pair { &clearButtons, firstClear + i } })
+        const auto number = juce::String (i + 1);
+        for (auto [list, index, label] : { std::tuple { &cueButtons, firstCue + i, number },
+                                           std::tuple { &clearButtons, firstClear + i, juce::String (juce::CharPointer_UTF8 ("\xc3\x97")) + number } })
         {
-            auto* b = list->add (new VQ_Button (paramFor (index)));
+            auto* b = list->add (new CueControlDetail::NumberedButton (paramFor (index), label));
             addAndMakeVisible (b);
             b->setConnectedEdges (3);
             b->getProperties().set ("square", true);

@@ -225,6 +225,8 @@ SamplerPreview::SamplerPreview (SamplePlayer* p) : player (p)
         b->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
 
     meter = std::make_unique<AudioLevelIndicator> (&p->outNode, "none");
+    if (auto* fader = meter->getGainSlider())
+        fader->hideLabels();   // a 20-pixel meter has no room for one
     addAndMakeVisible (*meter);
 
     waveform = std::make_unique<PreviewWaveform> (p);

@@ -59,7 +59,7 @@ namespace RenderMain
             EditorWindow (juce::AudioProcessor& p, lumenara::render::OfflineRenderer& r)
                 : juce::DocumentWindow (p.getName(), juce::Colours::black, juce::DocumentWindow::closeButton), renderer (r)
             {
-                setUsingNativeTitleBar (true);
+                setUsingNativeTitleBar (false);
                 if (auto* editor = p.createEditorIfNeeded())
                     setContentOwned (editor, true);
                 setResizable (true, false);
