@@ -375,6 +375,7 @@ void WaveformViewer::RebuildPath()
         return;
 
     wavePath.clear();
+    outlineLayer = {};
     auto* p = getSamplePlayer();
     if (! isShowing() || p == nullptr)
         return;
@@ -524,20 +525,29 @@ void WaveformViewer::paintClip (juce::Graphics& g, SamplePlayer& p)
     const auto W = (float) getWidth(), H = (float) getHeight();
     const auto xp = getPlayPos_X();
 
+    // The outline changes only when the path is rebuilt: it is drawn into a picture then,
+    // and a frame lays the picture down and draws what moves over it.
+    if (! outlineLayer.isValid() || outlineLayer.getWidth() != getWidth() || outlineLayer.getHeight() != getHeight())
+    {
+        outlineLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics lg (outlineLayer);
+        lg.setGradientFill (waveGradient);
+        lg.fillPath (wavePath);
+        lg.drawLine (4.0f, H / 2.0f, W - 8.0f, H / 2.0f);
+
+        const auto c1 = baseColour.withBrightness (0.7f).withSaturation (0.4f);
+        lg.setGradientFill (juce::ColourGradient (c1, W / 2.0f, H / 2.0f,
+                                                  c1.withRotatedHue (0.1f).withMultipliedBrightness (0.4f), W / 4.0f, H, true));
+        lg.strokePath (wavePath, juce::PathStrokeType (1.2f));
+    }
+
     if (xp >= 0.0f)
     {
         g.setColour (juce::Colours::white.withAlpha (0.66f));
         g.drawVerticalLine ((int) xp, 0.0f, H);
     }
 
-    g.setGradientFill (waveGradient);
-    g.fillPath (wavePath);
-    g.drawLine (4.0f, H / 2.0f, W - 8.0f, H / 2.0f);
-
-    const auto c1 = baseColour.withBrightness (0.7f).withSaturation (0.4f);
-    g.setGradientFill (juce::ColourGradient (c1, W / 2.0f, H / 2.0f,
-                                             c1.withRotatedHue (0.1f).withMultipliedBrightness (0.4f), W / 4.0f, H, true));
-    g.strokePath (wavePath, juce::PathStrokeType (1.2f));
+    g.drawImageAt (outlineLayer, 0, 0);
 
     if (p.isLoaded())
     {
@@ -554,7 +564,8 @@ void WaveformViewer::paintClip (juce::Graphics& g, SamplePlayer& p)
     if (xp >= 0.0f)
         paintGlow (g, p, xp);
 
-    ScreenSheen::paint (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
+    sheen.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       { getWidth(), getHeight() });
 }
 
 void WaveformViewer::paintGlow (juce::Graphics& g, SamplePlayer& p, float xp)

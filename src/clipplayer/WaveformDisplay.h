@@ -3,6 +3,7 @@
 #include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/ScreenSheen.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -188,6 +189,8 @@ private:
 
     bool pressOnView = false;
     juce::Point<int> dragStart;
+    ScreenSheen sheen;
+    juce::Image outlineLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformViewer)
 };
