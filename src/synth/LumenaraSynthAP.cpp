@@ -497,6 +497,18 @@ void LumenaraSynthAP::loadInstrument (const juce::File& sfzFile)
     loader.load (sfzFile);
 }
 
+juce::File LumenaraSynthAP::getChosenInstrumentFile() const
+{
+    // The default instrument is read through the loader too; a state restores it without
+    // naming it, from wherever this installation keeps it.
+    if (loader.isBusy())
+        if (const auto reading = loader.getLastFile(); reading != defaultInstrument)
+            return reading;
+
+    const auto loaded = loader.getLoadedFile();
+    return loaded != juce::File() && loaded != defaultInstrument && instrument.getLoadedFile() == loaded ? loaded : juce::File();
+}
+
 void LumenaraSynthAP::askForDefaultInstrument() noexcept
 {
     auto expected = DefaultInstrument::waiting;

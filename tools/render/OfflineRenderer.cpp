@@ -176,6 +176,13 @@ juce::Result OfflineRenderer::loadInstrument()
         // The default instrument plays unless the state or the preset brought another: it is
         // asked for only once their loads are done, so it is never read only to be replaced.
         loads.waitUntilLoaded();
+
+        // An instrument file the state or preset names that cannot be read any more leaves the
+        // synthesizer with another sound: a render of that would not be what was saved.
+        if (const auto r = synth->getLastInstrumentResult(); r.failed())
+            return juce::Result::fail ("the instrument the " + juce::String (options.loadState != juce::File() ? "state" : "preset")
+                                       + " names was not loaded: " + r.getErrorMessage());
+
         LoadWaiter::runOnMessageThread ([synth] { synth->loadDefaultInstrumentIfNeeded(); });
         loads.waitWhile ([synth] { return synth->isLoadingInstrument() ? juce::String ("the instrument") : juce::String(); });
         return juce::Result::ok();
@@ -439,12 +446,6 @@ juce::Result OfflineRenderer::saveState()
     juce::TemporaryFile temp (options.saveState);
     if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write state file " + options.saveState.getFullPathName());
-
-    // A host state names sample banks, never a loose SFZ file: say so rather than let a
-    // later --load-state play the default instrument unannounced.
-    if (options.sfzFile != juce::File())
-        std::cerr << "note: " << options.saveState.getFileName() << " does not hold " << options.sfzFile.getFileName()
-                  << "; give --sfz " << options.sfzFile.getFullPathName().quoted() << " again when loading it" << std::endl;
 
     return juce::Result::ok();
 }
