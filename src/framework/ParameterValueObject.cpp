@@ -21,8 +21,9 @@ namespace
 namespace ParameterValueObjectDetail
 {
     /** Modulation buffers, carved out of zeroed blocks of many buffers. A returned buffer is
-        cleared (only the part that was ever written) and handed out again. Never freed: the
-        few blocks an instance needs live as long as the process. */
+        cleared when it is handed out again (not when it comes back: the many that come back
+        as a process ends would all be written for nothing). Never freed: the few blocks an
+        instance needs live as long as the process. */
     class ModBufferPool
     {
     public:
@@ -36,7 +37,15 @@ namespace ParameterValueObjectDetail
         {
             const std::lock_guard<std::mutex> lock (mutex);
 
-            if (free.empty())
+            if (! returned.empty())
+            {
+                auto* buffer = returned.back();
+                returned.pop_back();
+                std::fill (buffer, buffer + bufferFloats, 0.0f);
+                return buffer;
+            }
+
+            if (fresh.empty())
             {
                 // calloc leaves fresh pages unmapped until they are written.
                 auto* block = static_cast<float*> (std::calloc (buffersPerBlock * bufferFloats, sizeof (float)));
@@ -44,20 +53,21 @@ namespace ParameterValueObjectDetail
                     throw std::bad_alloc();
 
                 for (size_t i = buffersPerBlock; i-- > 0;)
-                    free.push_back (block + i * bufferFloats);
+                    fresh.push_back (block + i * bufferFloats);
+
+                carved += buffersPerBlock;
+                returned.reserve (carved);
             }
 
-            auto* buffer = free.back();
-            free.pop_back();
+            auto* buffer = fresh.back();
+            fresh.pop_back();
             return buffer;
         }
 
         void release (float* buffer) noexcept
         {
-            std::fill (buffer, buffer + bufferFloats, 0.0f);
-
             const std::lock_guard<std::mutex> lock (mutex);
-            free.push_back (buffer);   // room was reserved when the block was carved
+            returned.push_back (buffer);   // room was reserved when the buffer's block was carved
         }
 
     private:
@@ -65,7 +75,8 @@ namespace ParameterValueObjectDetail
         static constexpr size_t buffersPerBlock = 32;
 
         std::mutex mutex;
-        std::vector<float*> free;
+        std::vector<float*> fresh, returned;
+        size_t carved = 0;
     };
 }
 
