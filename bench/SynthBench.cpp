@@ -1,4 +1,5 @@
-// The synthesizer's cost: CPU time per second of audio for 1, 8 and 15 held voices (each
+// The synthesizer's cost: CPU time per second of audio with no note held (an instance left
+// open), and for 1, 8 and 15 held voices (each
 // with its filter, its LFO and both envelopes running) at block sizes of 64, 512 and 2048
 // samples and at 44.1, 48 and 96 kHz; the hardest case users meet, fifteen voices of one
 // region spread over two octaves either side of its root, looped and one-shot, from 44.1 and
@@ -500,6 +501,7 @@ namespace
 }
 
 BENCHMARK (synthVoices)
+    ->Args ({ 0, 512, 48000 })   // idle: no note held, the cost of an instance left open
     ->ArgsProduct ({ { 1, 8, 15 }, { 64, 512, 2048 }, { 44100, 48000, 96000 } })
     ->ArgNames ({ "voices", "block", "rate" })
     ->Unit (benchmark::kMillisecond)

@@ -162,6 +162,18 @@ void AudioClip::loadToBuffer()
     }
 
     loading = true;
+
+    // Readers see the clip only once it is complete and the lock is free again, so the
+    // audio thread's first block after the load can play it.
+    if (readLocked (source))
+    {
+        loading = false;
+        sendChangeMessage();
+    }
+}
+
+bool AudioClip::readLocked (const juce::File& source)
+{
     const juce::ScopedLock sl (lock);
 
     juce::AudioFormatManager formats;
@@ -172,14 +184,14 @@ void AudioClip::loadToBuffer()
     {
         loading = false;
         clear();
-        return;
+        return false;
     }
 
     const auto fileLength = (int) juce::jmin (reader->lengthInSamples, (juce::int64) std::numeric_limits<int>::max() / 2);
     if (fileLength <= 0)
     {
         loading = false;
-        return;
+        return false;
     }
 
     buffer.setSize (2, fileLength, false, false, true);
@@ -190,7 +202,7 @@ void AudioClip::loadToBuffer()
     for (int start = 0; start < fileLength; start += readBlockSize)
     {
         if (thread != nullptr && thread->threadShouldExit())
-            return;
+            return false;
 
         const auto n = juce::jmin (readBlockSize, fileLength - start);
         reader->read (&buffer, start, n, start, true, true);
@@ -215,7 +227,7 @@ void AudioClip::loadToBuffer()
         }
 
         if (thread != nullptr && thread->threadShouldExit())
-            return;
+            return false;
     }
 
     length = clipLength;
@@ -224,9 +236,12 @@ void AudioClip::loadToBuffer()
         normalise (clipLength);
 
     addFades();
-    loading = false;
-    buildCachedArray (cacheResolution.load());
-    sendChangeMessage();
+    storeCache (cacheResolution.load());
+
+    if (onBufferReady != nullptr)
+        onBufferReady (clipLength);
+
+    return true;
 }
 
 void AudioClip::normalise (int numSamples)
@@ -480,8 +495,17 @@ void AudioClip::rebuildCacheRegion (int start, int numSamples)
 
 void AudioClip::buildCachedArray (float resolution)
 {
-    if (resolution <= 0.0f || isLoading() || length.load() <= 0)
+    if (isLoading())
         return;
+
+    if (storeCache (resolution))
+        sendChangeMessage();
+}
+
+bool AudioClip::storeCache (float resolution)
+{
+    if (resolution <= 0.0f || length.load() <= 0)
+        return false;
 
     {
         const juce::ScopedLock sl (lock);
@@ -498,7 +522,7 @@ void AudioClip::buildCachedArray (float resolution)
         cacheResolution = resolution;
     }
 
-    sendChangeMessage();
+    return true;
 }
 
 void AudioClip::refreshFullRMS()

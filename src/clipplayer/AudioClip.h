@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <functional>
 
 /** The audio material of one clip player: two channels at the player's working rate, the file
     it came from, a loader thread ("Clip Loader") and a cache of RMS levels per channel from
@@ -133,7 +134,18 @@ public:
 
     void run() override;
 
+    /** Called on the loader thread once a file's samples, fades and levels are in place,
+        with the clip's length, while the lock is still held and before any reader sees the
+        new clip: the owner takes in what playback needs of it (its mode, its loop length)
+        there, so the first block after the load plays it as the owner wants. Set it before
+        the first load; it must not wait for the message thread. */
+    std::function<void (int length)> onBufferReady;
+
 private:
+    bool readLocked (const juce::File& source);
+    /** Computes the level cells at a resolution under the lock; false when there was
+        nothing to compute. */
+    bool storeCache (float resolution);
     void startLoaderFor (const juce::File& file);
     void stopLoader();
     void normalise (int numSamples);

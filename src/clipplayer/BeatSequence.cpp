@@ -155,6 +155,21 @@ juce::MidiMessageSequence BeatSequence::getMidiSequence() const
     return seq;
 }
 
+bool BeatSequence::removeEvent (const NoteEvent* note)
+{
+    const juce::ScopedLock sl (events.getLock());
+    const auto index = events.indexOf (note);
+    if (index < 0)
+        return false;
+    events.remove (index);
+    return true;
+}
+
+bool BeatSequence::contains (const NoteEvent* note) const
+{
+    return events.contains (note);
+}
+
 int BeatSequence::getNumNotes() const
 {
     return events.size();

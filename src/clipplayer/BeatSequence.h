@@ -68,6 +68,10 @@ public:
     void saveScene (juce::ValueTree tree) const;
     void loadScene (juce::ValueTree tree);
 
+    /** Takes a note out (it is there at most once); false when it was not there. */
+    bool removeEvent (const NoteEvent* note);
+    bool contains (const NoteEvent* note) const;
+
     int getNumNotes() const;
     NoteEvent::Ptr getNote (int index) const;
 

@@ -1,6 +1,7 @@
 // The clip player's construction, parameters, identity and play modes.
 
 #include "SamplePlayer.h"
+#include "ClipTempo.h"
 
 #include "LoopRecordHelper.h"
 #include "SamplePlayerEffectsHost.h"
@@ -8,7 +9,7 @@
 #include "ScannerPresetUploader.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
-#include "ui/editor/SyncControl.h"
+#include "ClipPlayerEditor.h"
 #include "ui/style/StyleSheet.h"
 
 namespace SamplePlayerDetail
@@ -90,6 +91,7 @@ SamplePlayer::SamplePlayer()
     effectsHost->setName ("Sampler" + juce::String (index), "Sampler " + juce::String (index + 1));
     effectsHost->addChangeListener (this);
 
+    clip->onBufferReady = [this] (int length) { takeInClip (length); };
     clip->addChangeListener (this);
     recordThread->addChangeListener (this);
     sharedData->getLibrary().addChangeListener (this);
@@ -99,6 +101,10 @@ SamplePlayer::SamplePlayer()
     freqPath.ensureStorageAllocated (10 * 512);
     freqSlice.ensureStorageAllocated (10 * 512);
     timedPoints.ensureStorageAllocated (64);
+
+    // The audio thread makes itself the focused player through a weak reference: the
+    // reference's shared pointer is made here, so that never allocates there.
+    juce::ignoreUnused (juce::WeakReference<InternalPlugin> (this));
 }
 
 SamplePlayer::~SamplePlayer()
@@ -321,7 +327,7 @@ void SamplePlayer::setPlayHead (juce::AudioPlayHead* p)
 
 juce::Component* SamplePlayer::createNativeUI()
 {
-    return new SyncControl (this);
+    return new ClipPlayerEditor (this);
 }
 
 SamplePlayerEffectsHost& SamplePlayer::getPlayerEffectsHost() noexcept
@@ -378,6 +384,31 @@ void SamplePlayer::toggleMode()
 
     refreshMode();
     sendChangeMessage();
+}
+
+void SamplePlayer::takeInClip (int length)
+{
+    // Loader thread, the clip's lock held: only atomics and parameter values change here;
+    // the rest of the take-in (metadata, ranges, ownership) follows on the message thread.
+    if (isRecording() || length <= 0)
+        return;
+
+    const auto rate = (double) clip->getSampleRate();
+    if ((double) length > 60.0 * rate)
+    {
+        playMode = Track;
+        setParam (syncLockParam, 0.0f, false);
+    }
+    else if (getPlayMode() == Loop)
+    {
+        if (const auto measures = ClipTempo::likelyMeasures ((double) length, (int) rate); measures > 0.0)
+        {
+            setParam (measureLengthBaseParam, (float) measures, false);
+            inParam.updateValue (0.0f, false, 0.0);
+            outParam.updateValue (1.0f, false, 0.0);
+        }
+        setParam (syncLockParam, 1.0f, false);
+    }
 }
 
 void SamplePlayer::refreshMode()
@@ -447,7 +478,7 @@ bool SamplePlayer::isLoaded() const
 {
     if (isRecording())
         return true;
-    if (clip->isThreadRunning())
+    if (clip->isLoading())
         return false;
     if (clip->getLoadedFile() != juce::File())
         return true;

@@ -13,6 +13,7 @@ class LoopRecordHelper;
 class ScannerPresetUploader;
 class SamplePlayerMidiAdaptor;
 class SamplePlayerEffectsHost;
+class SamplerPad;
 
 /** The clip player: an instrument processor that plays one audio clip as a loop, a drum hit,
     a held sample or a track, jumps to eight hot cues, records and overdubs loops, follows the
@@ -114,6 +115,8 @@ public:
     void setLooping (bool loop);
     void toggleMode();
     void refreshMode();
+    /** What playback needs of a freshly read clip, set before the audio thread can see it. */
+    void takeInClip (int length);
     void setPlayState (SamplerState);
     SamplerState getPlayState() const noexcept { return (SamplerState) samplerState.load(); }
     void toggleOnOff();
@@ -204,6 +207,10 @@ public:
     void scanAndUploadPresets();
     juce::Colour getStateColour() const;
     juce::Path getStatePath() const;
+    /** The full path of the clip's file when it exists, else empty. */
+    juce::String getLoadedFilePath() const;
+    /** A new drum pad of this player; the caller owns it. */
+    SamplerPad* getPad();
 
     //==========================================================================
     // Scene and settings.

@@ -1,6 +1,8 @@
 #include "SamplePlayerEffectsHost.h"
 
+#include "CueControl.h"
 #include "SamplePlayer.h"
+#include "SamplePlayerUI.h"
 #include "SimpleHolder.h"
 #include "ui/editor/AudioNodeUI.h"
 #include "ui/editor/DynamicControl.h"
@@ -57,12 +59,12 @@ juce::Component* SamplePlayerEffectsHost::createCustomControl (int index)
     switch (index)
     {
         case 0:  return new AudioNodeUI (&player.outNode, displayName);
+        case 1:  return new SamplePlayerUI (&player);
         case 2:  return new SyncControl (&player);
+        case 3:  return new CueControl (&player);
         case 4:  return new EffectsRack (this);
         case 5:  return new AutoModLayout (&player, 0);
         case 6:  return new ADSR_ControlUI (&player.envelope);
-        // The transport strip and the cue strip are the player's views; until they exist
-        // their entries give no panel.
         default: return nullptr;
     }
 }
@@ -77,8 +79,7 @@ juce::Array<juce::Component*> SamplePlayerEffectsHost::buildUIArray()
     juce::Array<juce::Component*> views;
     views.add (new SimpleHolder (createCustomControl (0)));
 
-    if (auto* transport = player.createNativeUI())
-        views.add (new SimpleHolder (transport));
+    views.add (new SimpleHolder (new SamplePlayerUI (&player)));
 
     views.add (new ControlsContainer (this));
 

@@ -91,7 +91,7 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
 {
     audioThread = juce::Thread::getCurrentThreadId();
 
-    if (clip->isLoading() || clip->isThreadRunning())
+    if (clip->isLoading())
     {
         playBuffer.clear();
         buffer.clear();
@@ -493,7 +493,7 @@ void SamplePlayer::play (int startPosition, float velocity, bool focus)
     if (startPosition == -1)
         start = (double) (int) ((double) cuePoints[0].load() * length);
 
-    if (! clipReady() || clip->isThreadRunning())
+    if (! clipReady())
         return;
 
     addPlayPoint (start, 0.0, 1.0f);

@@ -107,8 +107,22 @@ void AudioNode::refreshIfNeeded()
     setRampLength (rightGain, steps);
 }
 
+void AudioNode::setMetered (bool shouldMeter)
+{
+    metered = shouldMeter;
+
+    if (! metered)
+    {
+        leftMeter.release();
+        rightMeter.release();
+    }
+}
+
 void AudioNode::prepare (double sampleRate)
 {
+    if (! metered)
+        return;
+
     const auto window = juce::jmax (1, (int) sampleRate / 10);
     leftMeter.reserve (window);
     rightMeter.reserve (window);

@@ -23,6 +23,11 @@ public:
     /** Makes room in the meters for the rate's window; called when the owner prepares, so that
         the audio thread never allocates. */
     void prepare (double sampleRate);
+
+    /** Whether the node meters what passes: on unless its owner switches it off. A node nobody
+        shows (one inside each synthesizer voice) holds no meter memory and reads silence.
+        Not on the audio thread. */
+    void setMetered (bool shouldMeter);
     void setFadeSpeed (float milliseconds);
     void scaleVolumeTarget (float scale) noexcept { volumeScale = scale; }
 
@@ -46,6 +51,7 @@ public:
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     LevelRing leftMeter { 1024 }, rightMeter { 1024 };
+    bool metered = true;
 
     /** The processed samples of each channel for a view that draws them (an oscilloscope);
         null until keepScopes(). */

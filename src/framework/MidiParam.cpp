@@ -728,6 +728,9 @@ void MidiParam::loadScene (juce::ValueTree parent)
     if (! child.hasProperty ("value"))
     {
         updateValue (getUnskewedValue (getDefaultProportion()), true, 0.0);
+        // The kept state holds a value from the start: later changes, some made on the audio
+        // thread, then only overwrite it and never grow the tree.
+        paramState.setProperty ("value", (double) getValue(), nullptr);
         return;
     }
 

@@ -167,7 +167,9 @@ public:
     juce::Identifier getTreeId() const;
 
     //==========================================================================
-    juce::ValueTree paramState { "paramState" };
+    // Holds "value" from the start, so that a change (some come from the audio thread) only
+    // overwrites it and never grows the tree.
+    juce::ValueTree paramState { "paramState", { { "value", 0.0 } } };
     bool meta = false;
     juce::StringArray valueTexts;
     bool valueTextsAreValues = false;

@@ -2,6 +2,10 @@
 
 #include "Tolerance.h"
 
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
 namespace
 {
     juce::NormalisableRange<float> rangeOf (float lo, float hi) { return { lo, hi }; }
@@ -14,6 +18,78 @@ namespace
     }
 }
 
+namespace ParameterValueObjectDetail
+{
+    /** Modulation buffers, carved out of zeroed blocks of many buffers. A returned buffer is
+        cleared when it is handed out again (not when it comes back: the many that come back
+        as a process ends would all be written for nothing). Never freed: the few blocks an
+        instance needs live as long as the process. */
+    class ModBufferPool
+    {
+    public:
+        static ModBufferPool& get()
+        {
+            static auto* pool = new ModBufferPool();   // outlives every parameter, even static ones
+            return *pool;
+        }
+
+        float* acquire()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (! returned.empty())
+            {
+                auto* buffer = returned.back();
+                returned.pop_back();
+                std::fill (buffer, buffer + bufferFloats, 0.0f);
+                return buffer;
+            }
+
+            if (fresh.empty())
+            {
+                // calloc leaves fresh pages unmapped until they are written.
+                auto* block = static_cast<float*> (std::calloc (buffersPerBlock * bufferFloats, sizeof (float)));
+                if (block == nullptr)
+                    throw std::bad_alloc();
+
+                for (size_t i = buffersPerBlock; i-- > 0;)
+                    fresh.push_back (block + i * bufferFloats);
+
+                carved += buffersPerBlock;
+                returned.reserve (carved);
+            }
+
+            auto* buffer = fresh.back();
+            fresh.pop_back();
+            return buffer;
+        }
+
+        void release (float* buffer) noexcept
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            returned.push_back (buffer);   // room was reserved when the buffer's block was carved
+        }
+
+    private:
+        static constexpr size_t bufferFloats = (size_t) ParameterValueObject::maxBlockSize;
+        static constexpr size_t buffersPerBlock = 32;
+
+        std::mutex mutex;
+        std::vector<float*> fresh, returned;
+        size_t carved = 0;
+    };
+}
+
+ParameterValueObject::PooledBuffer::PooledBuffer()
+    : data (ParameterValueObjectDetail::ModBufferPool::get().acquire())
+{
+}
+
+ParameterValueObject::PooledBuffer::~PooledBuffer()
+{
+    ParameterValueObjectDetail::ModBufferPool::get().release (data);
+}
+
 ParameterValueObject::ParameterValueObject()
 {
     automationPoints.ensureStorageAllocated (10);
@@ -22,7 +98,6 @@ ParameterValueObject::ParameterValueObject()
     initProps (noneProps, 0.0f, 1.0f, "");
     initProps (beatProps, 0.015625f, 4.0f, "meas");
 
-    std::fill (std::begin (modBuffer), std::end (modBuffer), 0.0f);
 }
 
 ParameterValueObject::~ParameterValueObject()
@@ -384,7 +459,7 @@ float ParameterValueObject::getModScalarSum() const noexcept
 void ParameterValueObject::clearModBuffer (int numSamples) noexcept
 {
     modTotal.store (0.0f, std::memory_order_relaxed);
-    std::fill (modBuffer, modBuffer + juce::jlimit (0, maxBlockSize, numSamples), 0.0f);
+    std::fill (modBuffer.get(), modBuffer.get() + juce::jlimit (0, maxBlockSize, numSamples), 0.0f);
 }
 
 void ParameterValueObject::commitVisualModulation() noexcept

@@ -146,7 +146,7 @@ public:
 
     float getModTotal() const noexcept { return modTotal.load (std::memory_order_relaxed); }
     void addToModTotal (float d) noexcept;
-    float* getModBuffer() noexcept { return modBuffer; }
+    float* getModBuffer() noexcept { return modBuffer.get(); }
     float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
 
     //==========================================================================
@@ -212,7 +212,22 @@ private:
     double lastSampleRate = 0.0;
 
     std::atomic<float> modTotal { 0.0f };
-    float modBuffer[maxBlockSize];
+
+    /** Zeroed storage for one modulation buffer, handed out from large blocks whose pages the
+        system maps only once they are written: a parameter nothing modulates (most of the
+        thousand or so an instance has) never costs its buffer's memory. */
+    struct PooledBuffer
+    {
+        PooledBuffer();
+        ~PooledBuffer();
+        float* get() const noexcept { return data; }
+
+    private:
+        float* data;
+        JUCE_DECLARE_NON_COPYABLE (PooledBuffer)
+    };
+
+    PooledBuffer modBuffer;
     std::atomic<float> visualModValue { 0.0f };
 
     QuantProperties pitchProps, noneProps, beatProps;

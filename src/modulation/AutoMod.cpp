@@ -39,7 +39,9 @@ namespace
 //==============================================================================
 AutoMod::ModState::ModState()
 {
-    inputSamples.reserve (reservedSamples);
+    // Only the outputs are written per block. The per-sample input stays empty (the envelope
+    // follower then reads inputValue), so it gets no storage: a synthesizer holds hundreds of
+    // states, one set per voice.
     outputs.reserve (reservedSamples);
 }
 

@@ -62,7 +62,15 @@ void PresetSearcher::timerCallback()
         return;
     }
 
-    if (! isThreadRunning() && shouldDeepRefresh && shouldDeepRefresh())
+    // Only the master's searcher refreshes deeply. Every effect built into another processor
+    // has a searcher too, and would otherwise wake the message thread every 400 ms for its
+    // whole life: it looks now and then whether its owner has become the master.
+    const auto due = shouldDeepRefresh != nullptr && shouldDeepRefresh();
+    const auto interval = due ? 400 : 5000;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+
+    if (due && ! isThreadRunning())
     {
         mode = deepRefreshMode;
         product = productName();

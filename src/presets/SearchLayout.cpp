@@ -130,7 +130,8 @@ private:
 
 //==============================================================================
 SearchLayout::SearchLayout (InternalPlugin* p)
-    : client (sharedData->getLibrary().getServiceClient()),
+    : DisplayTimer (static_cast<juce::Component&> (*this)),
+      client (sharedData->getLibrary().getServiceClient()),
       processor (p)
 {
     cols = std::make_unique<SearchCols> (p);
@@ -631,8 +632,8 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
     if (! showsOfflineBox())
         return;
 
-    const auto dots = juce::String::repeatedString (".", 1 + juce::Time::getCurrentTime().getMilliseconds() / 300);
-    const auto box = juce::Rectangle<float> (120.0f, 40.0f).withCentre (getLocalBounds().toFloat().getCentre());
+    const auto dots = juce::String::repeatedString (".", offlineDots());
+    const auto box = offlineBoxBounds().toFloat();
 
     g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.9f));
     g.fillRoundedRectangle (box, 3.0f);
@@ -644,12 +645,28 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
         startTimer (100);
 }
 
+int SearchLayout::offlineDots()
+{
+    return 1 + juce::Time::getCurrentTime().getMilliseconds() / 300;
+}
+
+juce::Rectangle<int> SearchLayout::offlineBoxBounds() const
+{
+    return juce::Rectangle<int> (120, 40).withCentre (getLocalBounds().getCentre());
+}
+
 void SearchLayout::timerCallback()
 {
-    // Runs while the notice shows (its dots move), and once more to take it away when any
-    // client of the process has reached the service again.
-    repaint();
-    if (! showsOfflineBox())
+    // Runs while the notice shows, repainting the notice alone when its dots move, and once
+    // more to take it away when any client of the process has reached the service again.
+    const auto shown = showsOfflineBox();
+    if (const auto dots = offlineDots(); dots != shownOfflineDots || ! shown)
+    {
+        shownOfflineDots = dots;
+        repaint (offlineBoxBounds());
+    }
+
+    if (! shown)
         stopTimer();
 }
 

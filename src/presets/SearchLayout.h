@@ -6,6 +6,7 @@
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 
 #include <memory>
 #include <vector>
@@ -38,7 +39,7 @@ class SearchLayout : public ColorShiftingComponent,
                      private juce::Label::Listener,
                      private juce::Button::Listener,
                      private juce::ValueTree::Listener,
-                     private juce::Timer
+                     private DisplayTimer
 {
 public:
     explicit SearchLayout (InternalPlugin* processor);
@@ -107,6 +108,11 @@ public:
 
 private:
     void timerCallback() override;
+
+    /** The offline notice's moving dots (1 to 4, one more every 300 ms) and where it shows. */
+    static int offlineDots();
+    juce::Rectangle<int> offlineBoxBounds() const;
+    int shownOfflineDots = 0;
 
     class SearchThread;
 

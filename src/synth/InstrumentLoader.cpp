@@ -52,6 +52,12 @@ juce::File InstrumentLoader::getLastFile() const
     return file;
 }
 
+juce::File InstrumentLoader::getLoadedFile() const
+{
+    const juce::ScopedLock sl (fileLock);
+    return loadedFile;
+}
+
 juce::Result InstrumentLoader::getLastResult() const
 {
     const juce::ScopedLock sl (fileLock);
@@ -79,6 +85,9 @@ void InstrumentLoader::run()
     {
         const juce::ScopedLock sl (fileLock);
         lastResult = result;
+
+        if (result.wasOk())
+            loadedFile = toLoad;
     }
 
     busy = false;

@@ -26,7 +26,11 @@ public:
     /** True from a request until its load has finished (or was stopped). */
     bool isBusy() const noexcept            { return busy.load (std::memory_order_acquire); }
 
+    /** The file asked for last. */
     juce::File getLastFile() const;
+
+    /** The file of the last load that succeeded (its sounds may have been replaced since). */
+    juce::File getLoadedFile() const;
 
     /** How the last load ended (ok while one runs). */
     juce::Result getLastResult() const;
@@ -37,7 +41,7 @@ private:
     SfzInstrument& instrument;
     std::atomic<bool> busy { false };
     mutable juce::CriticalSection fileLock;
-    juce::File file;
+    juce::File file, loadedFile;
     juce::Result lastResult { juce::Result::ok() };
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentLoader)

@@ -28,6 +28,27 @@ namespace
     }
 }
 
+namespace LumenaraSynthAPDetail
+{
+    /** A parameter that hosts list under the name it was built with, while views, MIDI learn
+        and modulation show the display name it takes from the parameter it is linked to. The
+        filter envelope's rows take the gain envelope's names ("Attack", "Attack Slope", ...),
+        and a host must not list two parameters that read alike. */
+    class HostNamedParam : public MidiParam
+    {
+    public:
+        using MidiParam::MidiParam;
+        using MidiParam::getName;
+
+        juce::String getName (int) const override { return paramID; }
+    };
+
+    std::unique_ptr<MidiParam> hostNamed (const char* name)
+    {
+        return std::make_unique<HostNamedParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f));
+    }
+}
+
 LumenaraSynthAP::LumenaraSynthAP()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
@@ -176,7 +197,7 @@ void LumenaraSynthAP::buildParameters()
 
     // 17 to 24: the filter envelope, linked below, and its strength.
     for (auto* name : { "Filter Env Attack", "Filter Env Decay", "Filter Env Sustain", "Filter Env Release" })
-        addParam (name, unitRange());
+        addParam (LumenaraSynthAPDetail::hostNamed (name));
 
     auto* strength = shape (addParam ("Filter Env Str", unitRange()), 0.0f, 100.0f, "%");
     strength->setName ("Filter Amount");
@@ -184,7 +205,7 @@ void LumenaraSynthAP::buildParameters()
     strength->setParamValue (50.0f);
 
     for (auto* name : { "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope" })
-        addParam (name, unitRange());
+        addParam (LumenaraSynthAPDetail::hostNamed (name));
 
     setUpModulators();
 
@@ -495,6 +516,18 @@ juce::Component* LumenaraSynthAP::createNativeUI()
 void LumenaraSynthAP::loadInstrument (const juce::File& sfzFile)
 {
     loader.load (sfzFile);
+}
+
+juce::File LumenaraSynthAP::getChosenInstrumentFile() const
+{
+    // The default instrument is read through the loader too; a state restores it without
+    // naming it, from wherever this installation keeps it.
+    if (loader.isBusy())
+        if (const auto reading = loader.getLastFile(); reading != defaultInstrument)
+            return reading;
+
+    const auto loaded = loader.getLoadedFile();
+    return loaded != juce::File() && loaded != defaultInstrument && instrument.getLoadedFile() == loaded ? loaded : juce::File();
 }
 
 void LumenaraSynthAP::askForDefaultInstrument() noexcept

@@ -133,8 +133,14 @@ public:
     void loadAudioToBuffer (const juce::File& file, juce::ValueTree limits)  { instrument.loadAudioToBuffer (file, limits); }
 
     /** Replaces the instrument with an SFZ file or a stored sample bank (any file not ending
-        in ".sfz"), read on the loader thread. */
+        in ".sfz"), read on the loader thread. A saved state names the file while its sounds
+        play, and a restored one reads it again. */
     void loadInstrument (const juce::File& instrumentFile);
+
+    /** The file the last loadInstrument() (or a restored state) read, while its sounds are the
+        ones that play or it is still being read; empty when a preset's bank, an import or the
+        default instrument plays. Any thread but the audio thread. */
+    juce::File getChosenInstrumentFile() const;
 
     /** True while an instrument is read, and from the moment the default instrument is asked
         for until its read has started. */
@@ -289,6 +295,7 @@ private:
     juce::File findPresetBankAudio (const juce::String& sample) const;
     void requestBankAudio (const juce::String& sample);
     void handleServiceReplies();
+    void loadChosenInstrument (const juce::File& file);
     void applySceneCorrections();
     void applyUnsavedSceneDefaults();
 

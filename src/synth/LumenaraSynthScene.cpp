@@ -14,7 +14,8 @@
 namespace
 {
     const juce::Identifier effectsChainId ("effectsChain"), filterEnvelopeId ("FilterADSR"), polyId ("poly"),
-                           voiceTreeId ("voiceTree"), modLinkIndexId ("ModLinkIndex"), sampleBankNameId ("SampleBankName");
+                           voiceTreeId ("voiceTree"), modLinkIndexId ("ModLinkIndex"), sampleBankNameId ("SampleBankName"),
+                           instrumentFileId ("InstrumentFile");
 
     constexpr int defaultModLinkIndex = LumenaraSynthAP::filterFreqIndex;
     constexpr auto bankPack = SampleBankFiles::productFolder;
@@ -28,13 +29,24 @@ void LumenaraSynthAP::saveScene (juce::ValueTree tree)
 
     filterEnvelope->saveScene (tree.getOrCreateChildWithName (filterEnvelopeId, nullptr));
 
+    // An instrument file that was loaded on its own plays over the preset's bank: the scene
+    // names it by the path it was loaded from, so that restoring it plays the same sounds.
+    // (The tree may carry the name from the state it was restored from.)
+    const auto chosen = getChosenInstrumentFile();
+    if (chosen != juce::File())
+        tree.setProperty (instrumentFileId, chosen.getFullPathName(), nullptr);
+    else
+        tree.removeProperty (instrumentFileId, nullptr);
+
     const auto bankName = getSampleBankName();
-    if (bankName.isEmpty())
+    if (bankName.isEmpty() && chosen == juce::File())
         return;
 
     // Kept with the scene too, so that a host session names its bank even when the preset it
     // came from was never saved.
-    tree.setProperty (sampleBankNameId, bankName, nullptr);
+    if (bankName.isNotEmpty())
+        tree.setProperty (sampleBankNameId, bankName, nullptr);
+
     tree.setProperty (polyId, poly ? 1 : 0, nullptr);
 
     if (auto* first = synthesiser->getSamplerVoice (0))
@@ -76,7 +88,10 @@ void LumenaraSynthAP::loadScene (juce::ValueTree tree)
         if (auto legacy = sceneVoices.getChildWithName ("LFO").getChildWithName ("WaveGenProcessor"); legacy.isValid())
             lfo->generator->loadScene (legacy);
 
-    loadSampleBank();
+    if (const auto named = tree[instrumentFileId].toString(); named.isNotEmpty())
+        loadChosenInstrument (juce::File::isAbsolutePath (named) ? juce::File (named) : juce::File());
+    else
+        loadSampleBank();
 
     if (stopAsked())
         return;
@@ -85,6 +100,29 @@ void LumenaraSynthAP::loadScene (juce::ValueTree tree)
 
     linkModWheel ((int) tree.getProperty (modLinkIndexId, defaultModLinkIndex));
     sendChangeMessage();
+}
+
+void LumenaraSynthAP::loadChosenInstrument (const juce::File& file)
+{
+    if (file == juce::File())
+    {
+        juce::Logger::writeToLog (getName() + ": the scene names an instrument without a full path; the instrument that plays stays");
+        return;
+    }
+
+    if (loader.isBusy() && loader.getLastFile() == file)
+        return;
+
+    // A session restored over the instrument that already plays (unchanged on disk) keeps it.
+    {
+        const juce::ScopedTryLock walking (instrument.getWalkLock());
+        if (walking.isLocked() && ! loader.isBusy() && instrument.isLoadedFrom (file) && loader.getLoadedFile() == file)
+            return;
+    }
+
+    // Read like any instrument chosen by hand: a file that gives nothing to play leaves the
+    // instrument that plays, and says why in getLastInstrumentResult().
+    loader.load (file);
 }
 
 void LumenaraSynthAP::linkModWheel (int index)

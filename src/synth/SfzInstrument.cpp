@@ -139,10 +139,15 @@ juce::Result SfzInstrument::loadReplacing (const juce::File& file)
     if (building.isEmpty())
         return juce::Result::fail ("no playable region in " + file.getFullPathName() + firstProblem());
 
-    publish (building);
-    loadedFrom = FileVersion::of (file);
+    publish (building, FileVersion::of (file));
     sendChangeMessage();
     return juce::Result::ok();
+}
+
+juce::File SfzInstrument::getLoadedFile() const
+{
+    const juce::SpinLock::ScopedLockType sl (soundListLock);
+    return soundList.isEmpty() ? juce::File() : loadedFrom.file;
 }
 
 bool SfzInstrument::isLoadedFrom (const juce::File& file) const
@@ -200,7 +205,7 @@ juce::Result SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce
     if (walked.failed())
         return walked;
 
-    publish (building);
+    publish (building, FileVersion());
 
     // A walk that ended for want of the bank's audio tells nobody: the audio is asked for, and
     // its arrival loads the bank again.
@@ -563,16 +568,18 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
 void SfzInstrument::clearSounds()
 {
     SoundList empty;
-    publish (empty);
+    publish (empty, FileVersion());
 }
 
-void SfzInstrument::publish (SoundList& building)
+void SfzInstrument::publish (SoundList& building, const FileVersion& source)
 {
-    loadedFrom = {};
+    // Swapped rather than assigned, so the old name is freed outside the lock.
+    auto from = source;
 
     {
         const juce::SpinLock::ScopedLockType sl (soundListLock);
         soundList.swapWith (building);
+        std::swap (loadedFrom, from);
     }
 
     // building now holds the previous list. A sound no voice holds is freed here, on the

@@ -76,6 +76,10 @@ public:
         has not changed since. Hold the walk lock. */
     bool isLoadedFrom (const juce::File& file) const;
 
+    /** The file loadReplacing() made the sounds that play of; empty once anything else
+        replaced them (a walk of a tree, an emptied list). Any thread but the audio thread. */
+    juce::File getLoadedFile() const;
+
     /** Finds the audio that a stored bank's "global" names by its "sample" value, for banks
         whose audio does not lie beside the bank file (a download). Consulted first when set;
         set it before walks start, and not while one runs. */
@@ -146,7 +150,6 @@ private:
     bool withinBudget (const juce::File& file, juce::int64 bytes);
     bool loadBankAudio (const juce::String& sample, const juce::File& source);
     juce::File findBankAudio (const juce::String& sample, const juce::File& source) const;
-    void publish (SoundList& building);
     void addMessage (const juce::String& message);
     void startMessages();
 
@@ -161,8 +164,11 @@ private:
         bool operator== (const FileVersion& other) const { return file == other.file && modified == other.modified && size == other.size; }
     };
 
+    /** Swaps the list in, with the file it was made of (none for any other list). */
+    void publish (SoundList& building, const FileVersion& source);
+
     juce::ValueTree sfzTree { "SFZ" };
-    FileVersion loadedFrom;   // what the sounds were made of; empty after any other change
+    FileVersion loadedFrom;   // what the sounds were made of; empty after any other change; swapped in with them
     bool treeIsStoredBank = false;   // read from a bank file, which may come from the service
     SoundList soundList;
     juce::SpinLock soundListLock;

@@ -39,6 +39,14 @@ ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     filter->loadsDefaultPreset = false;
     filter->setAnalysing (false);
 
+    // No view shows the levels of a voice's stages: fifteen voices' meters would be memory
+    // nobody reads.
+    for (auto* processor : { static_cast<InternalPlugin*> (filter.get()), static_cast<InternalPlugin*> (&filter->getSpectrumAnalyser()) })
+    {
+        processor->inNode.setMetered (false);
+        processor->outNode.setMetered (false);
+    }
+
     buildParameters();
 
     // The filter's own LFO only lent its parameters: the synthesizer's modulators drive it.
@@ -166,7 +174,9 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
     targetStep = currentStep = calculateCurrentFreqTarget();
     glideFramesLeft = 0;
 
-    const auto ringLength = (int) (rate / 20.0) * 10;
+    // One restart tail (50 ms): a tail is always played from the ring position on, and every
+    // frame past the pending ones is silence, so a longer ring would only hold zeros.
+    const auto ringLength = (int) (rate / 20.0);
 
     if (fadeRing.getNumSamples() != ringLength)
         fadeRing.setSize (2, ringLength);

@@ -73,8 +73,8 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples) override;
     using juce::MPESynthesiserVoice::renderNextBlock;
 
-    /** Stores the rate, prepares the filter, sizes the fade ring to half a second and resets
-        the pitch glide. Not on the audio thread. */
+    /** Stores the rate, prepares the filter, sizes the fade ring to one restart tail (50 ms)
+        and resets the pitch glide. Not on the audio thread. */
     void setCurrentSampleRate (double rate) override;
 
     /** Sizes every buffer for host blocks of up to maxBlockSize frames; then
@@ -142,7 +142,7 @@ public:
     float getDetune() const noexcept                { return detune; }
     float getPortamentoSlide() const noexcept       { return portamentoSlide; }
     int getFadeRingLength() const noexcept          { return fadeRing.getNumSamples(); }
-    int getRestartTailLength() const noexcept       { return fadeRing.getNumSamples() / 10; }
+    int getRestartTailLength() const noexcept       { return fadeRing.getNumSamples(); }
 
     //==========================================================================
     // Written by the synthesizer from its parameters, from any thread. The spread pan

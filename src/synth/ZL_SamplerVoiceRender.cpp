@@ -236,11 +236,10 @@ void ZL_SamplerVoice::applyVolumeRamps (int n) noexcept
 //==============================================================================
 void ZL_SamplerVoice::addNewFades()
 {
+    const auto tail = getRestartTailLength();
     const auto ringLength = fadeRing.getNumSamples();
-    if (ringLength < 10 || ! hasRendered)
+    if (tail < 1 || ! hasRendered)
         return;
-
-    const auto tail = ringLength / 10;
 
     // The tail is rendered in pieces no longer than the voice's buffers and the parameters'
     // per-frame modulation, whatever the sample rate makes of 50 ms.

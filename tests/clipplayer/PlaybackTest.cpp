@@ -2,6 +2,9 @@
 // loops that follow the host's measures and tempo.
 
 #include "ClipTestSupport.h"
+#include "support/AllocationCount.h"
+
+#include <thread>
 
 namespace playbackTest
 {
@@ -225,6 +228,56 @@ TEST (Playback, LoopsStartAtTheNextMeasureAndWaitForTheTransport)
     const auto still = rig.run (4096, &input);
     EXPECT_FALSE (p.isLoopActive());
     EXPECT_NEAR (still[2000], 0.25f, 1.0e-4f);
+}
+
+TEST (Playback, AClipPlaysFromTheFirstBlockAfterItsLoadWithoutTheMessageThread)
+{
+    // Nothing on the message thread runs between the end of the load and the blocks: the
+    // player must have taken the clip in on its own (as a host's audio thread would meet it).
+    struct Case { const char* name; SamplePlayer::PlayMode mode; int length; };
+    const Case cases[] { { "drum hit", SamplePlayer::Drum, 24000 },
+                         { "two-measure loop", SamplePlayer::Loop, 192000 } };
+
+    for (const auto& c : cases)
+    {
+        PlayerRig rig;
+        rig.player.setPlayMode (c.mode);
+        rig.player.setDoubleTapStacks (false);
+        const auto file = makeTempFolder ("first-block").getChildFile ("clip.wav");
+        ASSERT_TRUE (writeAudioFile (file, sine (2, c.length, rig.rate, 440.0, 0.5f), rig.rate));
+
+        rig.player.loadAudio (file);
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        while (! rig.player.getClip().hasAudio() && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (1);
+        ASSERT_TRUE (rig.player.getClip().hasAudio()) << c.name;
+
+        if (c.mode == SamplePlayer::Loop)
+        {
+            EXPECT_FLOAT_EQ (rig.player.paramValue (SamplePlayer::measureLengthBaseParam), 2.0f) << c.name;
+            rig.head.samples = 0;   // the launch lands on the measure that starts now
+        }
+
+        rig.press (SamplePlayer::launchParam);
+
+        // The block runs on a thread of its own, as a host's audio thread would.
+        juce::AudioBuffer<float> b (2, rig.block);
+        juce::MidiBuffer midi;
+        b.clear();
+        int allocations = 0;
+        std::thread audio ([&]
+        {
+            const ScopedAllocationCount count;
+            rig.player.processBlock (b, midi);
+            allocations = count.get();
+        });
+        audio.join();
+
+        EXPECT_GT (b.getMagnitude (0, 0, rig.block), 0.05f) << c.name << ": the first block after the load is silent";
+        if (ScopedAllocationCount::isAvailable())
+            EXPECT_EQ (allocations, 0) << c.name;
+        rig.settle();
+    }
 }
 
 TEST (Playback, LoopsFollowTheHostsTempo)

@@ -123,6 +123,11 @@ TEST (PresetSearch, TheMastersDeepRefreshCleansTheLibraryButNeverItsFiles)
     }
     p.setPresetsTree (presets);
 
+    // Until it is the master it does not refresh; its searcher, which then looks only now and
+    // then, still finds out in time once it is.
+    pumpMessages (1000);
+    EXPECT_FALSE (p.getPresetSearcher().hasDeepRefreshed());
+
     p.setAsMasterProcessor (true);
     ASSERT_TRUE (pumpUntil ([&] { return p.getPresetSearcher().hasDeepRefreshed() && ! p.getPresetSearcher().isThreadRunning(); }, 10000));
     pumpMessages (200);

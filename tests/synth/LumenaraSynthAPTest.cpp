@@ -161,6 +161,36 @@ TEST_F (SynthTest, MacrosTakeTheNamesOfTheEffectsInTheChain)
     EXPECT_FLOAT_EQ (restoredEffect->getControlParameter (0)->getParamValue(), -6.0f);
 }
 
+TEST_F (SynthTest, HostsListEveryParameterUnderANameOfItsOwn)
+{
+    const auto expectNamesOfTheirOwn = [this] (const char* when)
+    {
+        juce::StringArray names;
+        for (auto* p : synth->getParameters())
+        {
+            const auto name = p->getName (1024);
+            EXPECT_TRUE (name.trim().isNotEmpty()) << when << ": parameter " << p->getParameterIndex() << " has no name";
+            EXPECT_FALSE (names.contains (name)) << when << ": \"" << name << "\" is listed twice";
+            names.add (name);
+        }
+    };
+
+    expectNamesOfTheirOwn ("new");
+
+    // The two envelopes keep their shared display names in views and MIDI learn.
+    for (auto [gain, filter, host] : { std::tuple<int, int, const char*> { LumenaraSynthAP::sustainIndex, LumenaraSynthAP::filterEnvSustainIndex, "Filter Env Sustain" },
+                                       { LumenaraSynthAP::attackSlopeIndex, LumenaraSynthAP::filterAttackSlopeIndex, "Filter Attack Slope" } })
+    {
+        EXPECT_EQ (synth->getControlParameter (gain)->getName(), synth->getControlParameter (filter)->getName());
+        EXPECT_EQ (synth->getControlParameter (filter)->getName (1024), host);
+    }
+
+    // Effects in the chain name the macros after themselves.
+    synth->getEffectsHost()->getPluginRef (0)->loadPlugin (lumenara::test::nativeEntry (GAIN_TYPE), true);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return synth->getParameterName (25) == "(Gain) Gain"; }, 60000));
+    expectNamesOfTheirOwn ("with an effect");
+}
+
 TEST (SynthEntryPoint, BuildsTheSynthesizerAsMaster)
 {
     ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);

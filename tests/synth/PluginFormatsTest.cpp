@@ -220,6 +220,9 @@ TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
                 EXPECT_TRUE (p->getName (100).trim().isNotEmpty()) << format->getName() << " parameter " << p->getParameterIndex() << " has no name";
             }
 
+            for (int i = 0; i < names.size(); ++i)
+                EXPECT_EQ (names.indexOf (names[i]), i) << format->getName() << " lists \"" << names[i] << "\" twice";
+
             for (auto* p : ours)
                 p->setValueNotifyingHost (p->getValue() < 0.5f ? 0.95f : 0.05f);
 

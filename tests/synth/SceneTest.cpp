@@ -140,6 +140,68 @@ TEST_F (SceneTest, ABanksSceneCarriesItsBankVoiceSceneAndWheelLink)
     EXPECT_FLOAT_EQ (other->getSynthesiser().getSamplerVoice (0)->getControlParameter (ZL_SamplerVoice::detuneSemisIndex)->getParamValue(), 3.0f);
 }
 
+TEST_F (SceneTest, AStateNamesTheInstrumentFileThatPlaysAndARestoreReadsItAgain)
+{
+    sineWav ("a4.wav", 440.0);
+    ASSERT_TRUE (loadSfz ("<region> sample=a4.wav pitch_keycenter=69 loop_mode=loop_continuous loop_start=0 loop_end=47999\n", "lead.sfz"));
+    const auto sfz = folder.getChildFile ("lead.sfz");
+    synth->setPolyNote (false);
+
+    const std::vector<Event> notes { { 0, on (69) }, { 6000, on (76, 90) }, { 12000, off (76) }, { 13000, off (69) } };
+    auto renderOf = [&notes] (LumenaraSynthAP& s)
+    {
+        s.setRateAndBufferSizeDetails (48000.0, 512);
+        s.prepareToPlay (48000.0, 512);
+        return render (s, 24000, 512, notes);
+    };
+
+    const auto state = lumenara::test::stateOf (*synth);
+    EXPECT_EQ (treeOf (state)["InstrumentFile"].toString(), sfz.getFullPathName());
+    EXPECT_EQ ((int) treeOf (state)["poly"], 0);
+    const auto original = renderOf (*synth);
+    ASSERT_GT (original.getMagnitude (0, 0, 12000), 0.005f);
+
+    // A new instance reads the file again and plays it the same, sample for sample.
+    auto other = restored (state);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! other->isLoadingInstrument(); }, 60000));
+    EXPECT_EQ (other->getChosenInstrumentFile(), sfz);
+    EXPECT_FALSE (other->isPoly());
+    const auto again = renderOf (*other);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (original.getReadPointer (ch), again.getReadPointer (ch), sizeof (float) * 24000), 0) << "channel " << ch;
+
+    // Its own state names the file too, so a session saved again keeps it.
+    EXPECT_EQ (treeOf (lumenara::test::stateOf (*other))["InstrumentFile"].toString(), sfz.getFullPathName());
+
+    // A file gone since is reported, and the instrument that played plays on.
+    ASSERT_TRUE (loadSfz ("<region> sample=a4.wav\n", "other.sfz"));
+    ASSERT_TRUE (sfz.moveFileTo (folder.getChildFile ("gone.sfz")));
+    lumenara::test::restoreState (*synth, state);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! synth->isLoadingInstrument(); }, 60000));
+    EXPECT_TRUE (synth->getLastInstrumentResult().failed());
+    EXPECT_TRUE (synth->getLastInstrumentResult().getErrorMessage().contains ("lead.sfz")) << synth->getLastInstrumentResult().getErrorMessage();
+    EXPECT_EQ (numSounds(), 1);
+    EXPECT_EQ (synth->getChosenInstrumentFile(), folder.getChildFile ("other.sfz"));
+}
+
+TEST_F (SceneTest, AnInstrumentReplacedByABankIsNoLongerNamed)
+{
+    sineWav ("a4.wav", 440.0);
+    ASSERT_TRUE (loadSfz ("<region> sample=a4.wav\n", "loose.sfz"));
+    auto tree = treeOf (lumenara::test::stateOf (*synth));
+    EXPECT_TRUE (tree.hasProperty ("InstrumentFile"));
+
+    // Restored, then replaced by an import: the bank is what plays and what the state names.
+    auto other = restored (blockOf (tree));
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! other->isLoadingInstrument(); }, 60000));
+    std::swap (other, synth);
+    import ("Keys After.sfz");
+    tree = treeOf (lumenara::test::stateOf (*synth));
+    EXPECT_FALSE (tree.hasProperty ("InstrumentFile"));
+    EXPECT_EQ (tree["SampleBankName"].toString(), "Keys After");
+    EXPECT_EQ (synth->getChosenInstrumentFile(), juce::File());
+}
+
 TEST_F (SceneTest, ABankTreeIsNeverUploadedWithoutItsAudio)
 {
     EXPECT_TRUE (synth->uploadSampleBank (false).wasOk()); // no bank, nothing to do

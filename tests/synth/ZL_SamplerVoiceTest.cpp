@@ -133,7 +133,7 @@ TEST_F (ZL_SamplerVoiceTest, ReleasedNoteFreesItsVoiceAndSlots)
 TEST_F (ZL_SamplerVoiceTest, FadeRingAndRestartTailFollowTheRate)
 {
     const struct { double rate; int ring, tail; } cases[] = {
-        { 44100.0, 22050, 2205 }, { 48000.0, 24000, 2400 }, { 96000.0, 48000, 4800 },
+        { 44100.0, 2205, 2205 }, { 48000.0, 2400, 2400 }, { 96000.0, 4800, 4800 },
     };
 
     for (const auto& c : cases)

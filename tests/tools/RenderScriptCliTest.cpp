@@ -67,7 +67,7 @@ namespace RenderScriptCliTestDetail
     }
 }
 
-TEST (RenderScriptCli, ACommandRendersTheSameAudioEveryTimeAndAPresetAsItsState)
+TEST (RenderScriptCli, ACommandRendersTheSameAudioEveryTimeAndAStateOrPresetAsItWasSaved)
 {
     // Effects that came in at a moment that varied from run to run, and effects that a
     // restored preset once brought in late.
@@ -88,9 +88,21 @@ TEST (RenderScriptCli, ACommandRendersTheSameAudioEveryTimeAndAPresetAsItsState)
     ASSERT_EQ (render ({ "--preset", "Chain", "--sfz", sfz, "--seconds", "1.5", "--bits", "32", "-o", wav ("preset.wav") }).exitCode, 0);
     ASSERT_EQ (render ({ "--load-state", state.getFullPathName(), "--sfz", sfz, "--seconds", "1.5", "--bits", "32", "-o", wav ("state.wav") }).exitCode, 0);
 
+    // The state and the preset name the SFZ file they were saved with.
+    ASSERT_EQ (render ({ "--preset", "Chain", "--seconds", "1.5", "--bits", "32", "-o", wav ("preset-alone.wav") }).exitCode, 0);
+    ASSERT_EQ (render ({ "--load-state", state.getFullPathName(), "--seconds", "1.5", "--bits", "32", "-o", wav ("state-alone.wav") }).exitCode, 0);
+
     EXPECT_GT (readWav (folder.getChildFile ("first.wav")).getMagnitude (0, 72000), 0.01f);
-    for (auto* name : { "again.wav", "preset.wav", "state.wav" })
+    for (auto* name : { "again.wav", "preset.wav", "state.wav", "preset-alone.wav", "state-alone.wav" })
         EXPECT_TRUE (RenderScriptCliTestDetail::sameAudio (folder.getChildFile ("first.wav"), folder.getChildFile (name))) << name;
+
+    // Without the file there is no render of what was saved.
+    ASSERT_TRUE (juce::File (sfz).moveFileTo (folder.getChildFile ("moved.sfz")));
+    const auto missing = render ({ "--load-state", state.getFullPathName(), "--seconds", "1.5", "-o", wav ("missing.wav") });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_TRUE (missing.output.contains ("lumenara-render: the instrument the state names was not loaded")
+                 && missing.output.contains (sfz)) << missing.output;
+    EXPECT_FALSE (folder.getChildFile ("missing.wav").exists());
 }
 
 TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)

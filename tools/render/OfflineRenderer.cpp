@@ -176,6 +176,13 @@ juce::Result OfflineRenderer::loadInstrument()
         // The default instrument plays unless the state or the preset brought another: it is
         // asked for only once their loads are done, so it is never read only to be replaced.
         loads.waitUntilLoaded();
+
+        // An instrument file the state or preset names that cannot be read any more leaves the
+        // synthesizer with another sound: a render of that would not be what was saved.
+        if (const auto r = synth->getLastInstrumentResult(); r.failed())
+            return juce::Result::fail ("the instrument the " + juce::String (options.loadState != juce::File() ? "state" : "preset")
+                                       + " names was not loaded: " + r.getErrorMessage());
+
         LoadWaiter::runOnMessageThread ([synth] { synth->loadDefaultInstrumentIfNeeded(); });
         loads.waitWhile ([synth] { return synth->isLoadingInstrument() ? juce::String ("the instrument") : juce::String(); });
         return juce::Result::ok();
@@ -296,8 +303,12 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
     RenderPlayHead playHead (options.sampleRate, options.bpm);
     processor.setPlayHead (&playHead);
 
-    for (juce::int64 pos = 0; pos < totalSamples; pos += options.blockSize)
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    for (juce::int64 pos = 0; pos < totalSamples && ! stopRequested.load(); pos += options.blockSize)
     {
+        if (options.showEditor)
+            waitForRealTime (pos, startMs);
+
         const auto n = (int) juce::jmin ((juce::int64) options.blockSize, totalSamples - pos);
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
@@ -354,6 +365,18 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
 
     processor.setPlayHead (nullptr);
     return juce::Result::ok();
+}
+
+void OfflineRenderer::waitForRealTime (juce::int64 samplesDone, double startMs) const
+{
+    const auto due = startMs + 1000.0 * (double) samplesDone / options.sampleRate;
+    while (! stopRequested.load())
+    {
+        const auto early = due - juce::Time::getMillisecondCounterHiRes();
+        if (early <= 0.0)
+            return;
+        juce::Thread::sleep (juce::jmax (1, juce::jmin (20, (int) early)));
+    }
 }
 
 juce::Result OfflineRenderer::render()
@@ -439,12 +462,6 @@ juce::Result OfflineRenderer::saveState()
     juce::TemporaryFile temp (options.saveState);
     if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write state file " + options.saveState.getFullPathName());
-
-    // A host state names sample banks, never a loose SFZ file: say so rather than let a
-    // later --load-state play the default instrument unannounced.
-    if (options.sfzFile != juce::File())
-        std::cerr << "note: " << options.saveState.getFileName() << " does not hold " << options.sfzFile.getFileName()
-                  << "; give --sfz " << options.sfzFile.getFullPathName().quoted() << " again when loading it" << std::endl;
 
     return juce::Result::ok();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "ClipPlayerHosting.h"
 #include "LoadWaiter.h"
 #include "RenderOptions.h"
@@ -39,6 +41,10 @@ public:
         and the clip player's clip plus the tail, cut at maxSeconds. */
     juce::int64 getLength() const noexcept { return totalSamples; }
 
+    /** Ends a render under way after its current block (the output keeps what was rendered).
+        Any thread. */
+    void requestStop() noexcept { stopRequested = true; }
+
     /** Samples written by the last render. */
     juce::int64 getSamplesWritten() const noexcept { return samplesWritten; }
 
@@ -53,6 +59,11 @@ public:
     static juce::int64 countFramesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader);
 
 private:
+    /** With the editor shown, a block is not handed over before its time has come. */
+    void waitForRealTime (juce::int64 samplesDone, double startMs) const;
+
+    std::atomic<bool> stopRequested { false };
+
     juce::Result openInput();
     juce::Result checkOutputFolders() const;
     juce::Result restoreState();

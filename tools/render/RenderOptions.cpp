@@ -61,8 +61,8 @@ juce::String renderUsage()
            "  --tone HZ               feed a sine of HZ to the input (with --tone-gain DB, default -12); without --midi\n"
            "                          no MIDI is played\n"
            "  --load-state FILE       restore a saved host state before rendering\n"
-           "  --save-state FILE       write the host state after rendering (an instrument opened with\n"
-           "                          --sfz is not part of it: give --sfz again with --load-state)\n"
+           "  --save-state FILE       write the host state after rendering (it names an instrument opened\n"
+           "                          with --sfz by its full path, which --load-state reads again)\n"
            "  --preset NAME           load the processor's preset NAME before rendering (see --list-presets)\n"
            "  --save-preset NAME      save the state after rendering as the user preset NAME\n"
            "  --sample-rate HZ        default 48000\n"
@@ -82,6 +82,10 @@ juce::String renderUsage()
            "  --effect NAME           load the internal effect NAME into the next free effect slot (repeatable)\n"
            "  --param NAME=VALUE      set a parameter of the hosted processor to VALUE in its own units (repeatable);\n"
            "                          NAME is its ID, or its name when no other parameter has that name\n"
+           "  --show-editor           show the processor's editor in a window while the render runs in real\n"
+           "                          time: what is played or changed there is heard in the output (with\n"
+           "                          --processor \"Sample Player\" the clip player's transport, cues, pads,\n"
+           "                          preview and step editor); closing the window ends the render there\n"
            "  --list-effects          print every internal effect as TYPE<TAB>NAME and exit\n"
            "  --list-params           print the hosted processor's parameters as they are after the loads asked for\n"
            "                          (--effect, --preset, --load-state, --param), one a line as\n"
@@ -135,6 +139,7 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         double n = 0;
 
         if (flag == "-h" || flag == "--help")            { o.showHelp = true; }
+        else if (flag == "--show-editor")                { o.showEditor = true; }
         else if (flag == "-o" || flag == "--output")     { if (! file (o.output)) return fail ("missing file after " + flag); }
         else if (flag == "--sfz")                        { if (! file (o.sfzFile)) return fail ("missing file after --sfz"); }
         else if (flag == "--midi")                       { if (! file (o.midiFile)) return fail ("missing file after --midi"); o.useDemoPhrase = false; }

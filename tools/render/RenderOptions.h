@@ -48,6 +48,7 @@ struct RenderOptions
     juce::StringArray chainEffects;           // internal effects loaded into the chain, in order
     std::vector<ParameterAssignment> parameters;
 
+    bool showEditor = false;      // the processor's editor is shown and the render runs in real time
     bool showHelp = false;
     bool listEffects = false;
     bool listParameters = false;

@@ -36,7 +36,13 @@ namespace RenderMain
             }
             else if (result.wasOk())
             {
+                if (showEditor)
+                    lumenara::render::LoadWaiter::runOnMessageThread ([this] { window = std::make_unique<EditorWindow> (processor, renderer); });
+
                 result = renderer.render();
+
+                if (showEditor)
+                    lumenara::render::LoadWaiter::runOnMessageThread ([this] { window.reset(); });
             }
 
             juce::MessageManager::callAsync ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
@@ -44,8 +50,32 @@ namespace RenderMain
 
         juce::Result result { juce::Result::ok() };
         juce::String listing;
+        bool showEditor = false;
 
     private:
+        /** The processor's editor on the desktop; closing it ends the render. */
+        struct EditorWindow final : juce::DocumentWindow
+        {
+            EditorWindow (juce::AudioProcessor& p, lumenara::render::OfflineRenderer& r)
+                : juce::DocumentWindow (p.getName(), juce::Colours::black, juce::DocumentWindow::closeButton), renderer (r)
+            {
+                setUsingNativeTitleBar (false);
+                if (auto* editor = p.createEditorIfNeeded())
+                    setContentOwned (editor, true);
+                setResizable (true, false);
+                setTopLeftPosition (40, 40);
+                setVisible (true);
+            }
+
+            ~EditorWindow() override { clearContentComponent(); }
+
+            void closeButtonPressed() override { renderer.requestStop(); }
+
+            lumenara::render::OfflineRenderer& renderer;
+        };
+
+        std::unique_ptr<EditorWindow> window;
+
         lumenara::render::OfflineRenderer& renderer;
         juce::AudioProcessor& processor;
         const bool listParameters;
@@ -146,6 +176,7 @@ int main (int argc, char* argv[])
 
     lumenara::render::OfflineRenderer renderer (*processor, options);
     RenderMain::RenderThread thread (renderer, *processor, options.listParameters);
+    thread.showEditor = options.showEditor && ! options.listParameters;
     thread.startThread();
     juce::MessageManager::getInstance()->runDispatchLoop();
     thread.waitForThreadToExit (-1);

@@ -1,10 +1,13 @@
 #include "AP_Editor.h"
 
+#include "framework/MessageLoopSleeper.h"
+
 #include "ui/style/MonitorArea.h"
 #include "ui/style/StyleSheet.h"
 
 AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     : juce::AudioProcessorEditor (p),
+      DisplayTimer (static_cast<juce::Component&> (*this)),
       layout (nativeUI, p),
       processor (dynamic_cast<InternalPlugin*> (p))
 {
@@ -78,6 +81,9 @@ AP_Editor::~AP_Editor()
 {
     writeWindowSettings();
     removeMouseListener (this);
+
+    // A host may have driven the events while this window was open.
+    MessageLoopSleeper::resumeThisProcess();
 }
 
 void AP_Editor::writeWindowSettings()

@@ -3,6 +3,7 @@
 #include "AP_Layout.h"
 
 #include "framework/MySharedData.h"
+#include "ui/style/DisplayTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,7 +24,7 @@
     Owns the layout, which owns the native view. The processor must outlive the editor (hosts
     delete editors first). Message thread only. */
 class AP_Editor : public juce::AudioProcessorEditor,
-                  private juce::Timer
+                  private DisplayTimer
 {
 public:
     AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* processor);

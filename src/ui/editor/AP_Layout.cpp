@@ -14,7 +14,7 @@ namespace
 }
 
 AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
-    : nativeView (view), processor (dynamic_cast<InternalPlugin*> (p))
+    : DisplayTimer (static_cast<juce::Component&> (*this)), nativeView (view), processor (dynamic_cast<InternalPlugin*> (p))
 {
     jassert (processor != nullptr);
     auto* sheet = StyleSheet::getDefault();

@@ -9,6 +9,7 @@
 
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/VQ_Button.h"
 
 /** The frame around a processor's own view, and the editor window's only child.
@@ -28,7 +29,7 @@
 class AP_Layout : public ColorShiftingComponent,
                   private juce::Button::Listener,
                   private juce::AudioProcessorListener,
-                  private juce::Timer
+                  private DisplayTimer
 {
 public:
     AP_Layout (juce::Component* nativeView, juce::AudioPluginInstance* processor);

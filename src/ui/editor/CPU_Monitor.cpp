@@ -3,7 +3,8 @@
 #include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
 
-CPU_Monitor::CPU_Monitor (InternalPlugin* p) : processor (p)
+CPU_Monitor::CPU_Monitor (InternalPlugin* p)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
 {
     setSize (50, 15);
     startTimer (100);

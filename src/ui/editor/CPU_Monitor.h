@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/FrameDigest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +15,7 @@ class InternalPlugin;
     meter (the editor layout owns both ends). Message thread only; looks every 100 ms and
     repaints while shown when the bar or its number would change. */
 class CPU_Monitor : public juce::Component,
-                    private juce::Timer
+                    private DisplayTimer
 {
 public:
     explicit CPU_Monitor (InternalPlugin* processor);

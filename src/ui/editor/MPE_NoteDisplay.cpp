@@ -4,7 +4,7 @@
 #include "ui/style/VQ_MidiKeyboardComponent.h"
 
 MPE_NoteDisplay::MPE_NoteDisplay (juce::MPEInstrument& mpeInstrument, VQ_MidiKeyboardComponent& keys)
-    : instrument (mpeInstrument), keyboard (keys)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), instrument (mpeInstrument), keyboard (keys)
 {
     setInterceptsMouseClicks (false, false);
     startTimer (66);

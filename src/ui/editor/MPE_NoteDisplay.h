@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,7 +16,7 @@ class VQ_MidiKeyboardComponent;
     thread changes it, under the instrument's own lock. A 66 ms timer repaints while notes
     sound and once more after the last one ends. */
 class MPE_NoteDisplay : public ColorShiftingComponent,
-                        private juce::Timer
+                        private DisplayTimer
 {
 public:
     MPE_NoteDisplay (juce::MPEInstrument& instrument, VQ_MidiKeyboardComponent& keyboard);

@@ -3,6 +3,7 @@
 #include "ui/style/StyleSheet.h"
 
 MetronomeDisplay::MetronomeDisplay()
+    : DisplayTimer (static_cast<juce::Component&> (*this))
 {
     startTimer (50);
 }

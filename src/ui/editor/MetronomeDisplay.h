@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/MySharedData.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/FrameDigest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,7 @@
     Reads the transport's position (a copy) when it paints. Message thread only; looks every
     50 ms and repaints while shown when the lit beat or the bar's length changed. */
 class MetronomeDisplay : public juce::Component,
-                         private juce::Timer
+                         private DisplayTimer
 {
 public:
     MetronomeDisplay();

@@ -3,6 +3,7 @@
 #include "ui/style/StyleSheet.h"
 
 MetronomeWidget::MetronomeWidget()
+    : DisplayTimer (static_cast<juce::Component&> (*this))
 {
     tapButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     tapButton.setColour (juce::TextButton::textColourOffId, findColour (StyleSheet::textColourId));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MetronomeDisplay.h"
+#include "ui/style/DisplayTimer.h"
 
 /** A small tempo box: a "Tap" button for two-tap tempo, the tempo as an editable number and
     the beats of the bar. It reads and sets the tempo of the process-wide shared transport;
@@ -8,7 +9,7 @@
 
     Message thread only; polls the transport every 50 ms. */
 class MetronomeWidget : public juce::Component,
-                        private juce::Timer,
+                        private DisplayTimer,
                         private juce::Button::Listener,
                         private juce::Label::Listener
 {

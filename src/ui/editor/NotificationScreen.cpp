@@ -2,7 +2,8 @@
 
 #include "ui/style/StyleSheet.h"
 
-NotificationScreen::NotificationScreen (InternalPlugin* p) : processor (p)
+NotificationScreen::NotificationScreen (InternalPlugin* p)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
 {
     startTimer (100);
     toFront (false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 
 #include "framework/InternalPlugin.h"
 
@@ -12,7 +13,7 @@
     It never takes a click. It holds the processor weakly and goes quiet when the processor is
     gone. Message thread only; polls every 100 ms. */
 class NotificationScreen : public ColorShiftingComponent,
-                           private juce::Timer
+                           private DisplayTimer
 {
 public:
     explicit NotificationScreen (InternalPlugin* processor);

@@ -7,7 +7,7 @@
 #include <cmath>
 
 ADSRModUI::TriggerLevel::TriggerLevel (ADSRMod& envelope)
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox), adsr (envelope)
+    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox), DisplayTimer (static_cast<juce::Component&> (*this)), adsr (envelope)
 {
     setTooltip ("Input Trigger Threshold: Adjust the level required to trigger the envelope.");
     startTimer (50);

@@ -2,6 +2,7 @@
 
 #include "ADSR_GenGraph.h"
 #include "AutoModUI.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/FrameDigest.h"
 #include "ui/style/VQ_Slider.h"
 
@@ -14,7 +15,7 @@ public:
     /** The input meter: the envelope's last input level as a bar and its trigger level as a
         line, on a -60 to 0 dB scale. Dragging sets the trigger level. */
     class TriggerLevel : public juce::Slider,
-                         private juce::Timer
+                         private DisplayTimer
     {
     public:
         explicit TriggerLevel (ADSRMod& envelope);

@@ -104,7 +104,7 @@ AutoModLayout::AutoModLayout (InternalPlugin* processorToEdit, int index)
     paramChooser.setTextWhenNothingSelected ("params");
     for (int i = 0; i < processor->getNumParams(); ++i)
         if (auto* p = processor->getControlParameter (i))
-            paramChooser.addItem (p->getName (10), i + 1);
+            paramChooser.addItem (p->getName(), i + 1);
     paramChooser.setSelectedId (paramIndex + 1, juce::sendNotificationAsync);
     addAndMakeVisible (paramChooser);
     paramChooser.onChange = [this] { chooseParam (paramChooser.getSelectedItemIndex()); };
@@ -263,7 +263,7 @@ void AutoModLayout::bindKnob()
     if (paramKnob.getMidiParam() != param)
         paramKnob.setMidiParam (param, false);
 
-    const auto name = param->getName (10);
+    const auto name = param->getName();
     if (paramKnob.getName() != name)
     {
         paramKnob.setName (name);

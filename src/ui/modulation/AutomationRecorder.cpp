@@ -28,7 +28,7 @@ namespace
 }
 
 AutomationRecorder::RecButton::RecButton (InternalPlugin& processorToRecord)
-    : juce::DrawableButton ("Rec", juce::DrawableButton::ImageFitted), processor (processorToRecord)
+    : juce::DrawableButton ("Rec", juce::DrawableButton::ImageFitted), DisplayTimer (static_cast<juce::Component&> (*this)), processor (processorToRecord)
 {
     if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         setImages (&style->recordIcon, nullptr, nullptr, nullptr, &style->recordOnIcon);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/FrameDigest.h"
 #include "ui/style/VQ_Slider.h"
 
@@ -18,7 +19,7 @@ public:
     /** The record switch; a ring around it shows the phase within the bar while the processor
         has a step sequence, orange while recording. */
     class RecButton : public juce::DrawableButton,
-                      private juce::Timer
+                      private DisplayTimer
     {
     public:
         explicit RecButton (InternalPlugin& processor);

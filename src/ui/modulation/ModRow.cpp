@@ -257,7 +257,7 @@ void ModRow::ModContainer::paint (juce::Graphics& g)
 
 //==============================================================================
 ModRow::ModRow (InternalPlugin* processorToShow)
-    : processor (processorToShow)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), processor (processorToShow)
 {
     jassert (processor != nullptr);
 

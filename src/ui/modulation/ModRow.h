@@ -2,6 +2,7 @@
 
 #include "modulation/AutoMod.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
 
@@ -18,7 +19,7 @@ class InternalPlugin;
     row. */
 class ModRow : public ColorShiftingComponent,
                public juce::ChangeListener,
-               private juce::Timer
+               private DisplayTimer
 {
 public:
     class ModContainer : public SyncRepaintComponent

@@ -191,7 +191,7 @@ void ModToolbar::ModSelector::paint (juce::Graphics& g)
 
 //==============================================================================
 ModToolbar::ModToolbar (InternalPlugin* processorToShow)
-    : recorder (processorToShow), processor (processorToShow)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), recorder (processorToShow), processor (processorToShow)
 {
     jassert (processor != nullptr);
 

@@ -3,6 +3,7 @@
 #include "AutomationRecorder.h"
 #include "modulation/AutoMod.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/SyncRepaintProxy.h"
 
 class InternalPlugin;
@@ -20,7 +21,7 @@ class InternalPlugin;
     through onShowPanel. */
 class ModToolbar : public ColorShiftingComponent,
                    public juce::ChangeListener,
-                   private juce::Timer
+                   private DisplayTimer
 {
 public:
     class ModSelector : public juce::TextButton

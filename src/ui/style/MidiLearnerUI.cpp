@@ -90,7 +90,7 @@ void MidiLearnerUI::paint (juce::Graphics& g)
     g.setColour (raised.withRotatedHue (0.15f));
     g.fillRect (x, 0, w, rowHeight);
     g.setColour (text.withRotatedHue (0.15f));
-    g.drawText (p->getName (10), x, 0, w, rowHeight, juce::Justification::centredLeft, true);
+    g.drawText (p->getName(), x, 0, w, rowHeight, juce::Justification::centredLeft, true);
 
     const juce::Rectangle<int> stateRow (x, rowHeight + 2, w, rowHeight);
     g.setColour (p->isMidiLearnEnabled() ? findColour (StyleSheet::panelColourId) : raised);

@@ -32,7 +32,7 @@ void VQ_MidiKeyboardUpDownButton::paintButton (juce::Graphics& g, bool isMouseOv
 
 //==============================================================================
 VQ_MidiKeyboardComponent::VQ_MidiKeyboardComponent (juce::MidiKeyboardState& s, Orientation o)
-    : state (s), orientation (o)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), state (s), orientation (o)
 {
     isKeyDown = [] (const juce::KeyPress& key) { return key.isCurrentlyDown(); };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColorShiftingComponent.h"
+#include "DisplayTimer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -44,7 +45,7 @@ private:
 class VQ_MidiKeyboardComponent : public ColorShiftingComponent,
                                  public juce::MidiKeyboardState::Listener,
                                  public juce::ChangeBroadcaster,
-                                 private juce::Timer
+                                 private DisplayTimer
 {
 public:
     enum Orientation

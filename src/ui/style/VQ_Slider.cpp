@@ -6,8 +6,8 @@ VQ_Slider::VQ_Slider (MidiParam* p)
 {
     if (p != nullptr)
     {
-        setName (p->getName (10));
-        label.setName (p->getName (10));
+        setName (p->getName());
+        label.setName (p->getName());
     }
 
     setRepaintsOnMouseActivity (true);
@@ -54,9 +54,9 @@ void VQ_Slider::setMidiParam (MidiParam* p, bool rename)
         refreshUI();
     }
 
-    if (auto* bound = param.get(); bound != nullptr && rename && bound->getName (10) != getName())
+    if (auto* bound = param.get(); bound != nullptr && rename && bound->getName() != getName())
     {
-        setName (bound->getName (10));
+        setName (bound->getName());
         refreshLabel();
     }
 
@@ -92,9 +92,9 @@ void VQ_Slider::refreshUI()
     // no copying here.)
     if (linkedParams != nullptr)
     {
-        if (p->getName (10) != getName())
+        if (p->getName() != getName())
         {
-            setName (p->getName (10));
+            setName (p->getName());
             refreshLabel();
         }
         refreshLabel();
@@ -111,7 +111,7 @@ void VQ_Slider::refreshLabel()
     auto text = getName();
     if (text.isEmpty())
         if (auto* p = param.get())
-            text = p->getName (10);
+            text = p->getName();
 
     label.setName (text);
     label.refreshSliderLink (this);

@@ -265,7 +265,7 @@ juce::PopupMenu VQ_Slider::buildParameterMenu()
         const auto& current = v.getCurrentRange();
         const auto& maximum = v.getMaxRange();
         const auto id = p->getId().toString();
-        menu.addItem (1111, p->getName (10) + "(" + (id.isNotEmpty() ? id : juce::String ("invalid")) + ")");
+        menu.addItem (1111, p->getName() + "(" + (id.isNotEmpty() ? id : juce::String ("invalid")) + ")");
         menu.addItem (1112, "range: [" + juce::String (current.start) + " " + juce::String (current.end) + "] / ["
                                 + juce::String (maximum.start) + " " + juce::String (maximum.end) + "]");
         menu.addItem (1113, "units: " + p->getUnits());

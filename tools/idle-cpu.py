@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Measures what an idle program costs: the share of one core a process and its threads use
+over a span of seconds, read from /proc (user + system time), after it has settled.
+
+    tools/idle-cpu.py [--settle S] [--seconds N] [--pid PID | --match TEXT] [--threads]
+                      [-- COMMAND ...]
+
+With a COMMAND the script starts it, waits --settle seconds, measures for --seconds and stops
+it again; --match measures the newest process whose command line contains TEXT (for a program
+a wrapper starts, such as the plug-in inside jalv) and --pid a running one. --threads adds the
+busiest threads by name and the number of threads made and ended meanwhile. The machine's load
+is printed beside the figure, as a loaded machine makes an idle program look dearer.
+
+tools/measure-idle.sh runs the usual cases (the Standalone with its editor, the LV2 in jalv
+with and without its editor) under a private display, JACK server and user folders."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(stat_path):
+    try:
+        with open(stat_path) as f:
+            text = f.read()
+    except OSError:
+        return None, None
+    # The name may hold spaces and brackets: the fields follow the last ')'.
+    name = text[text.index("(") + 1:text.rindex(")")]
+    fields = text[text.rindex(")") + 2:].split()
+    return name, int(fields[11]) + int(fields[12])
+
+
+def thread_ticks(pid):
+    result = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return result
+    for tid in tids:
+        name, ticks = cpu_ticks(f"/proc/{pid}/task/{tid}/stat")
+        if ticks is not None:
+            result[tid] = (name, ticks)
+    return result
+
+
+def find_pid(text):
+    newest = None
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if text in cmdline and "idle-cpu.py" not in cmdline:
+            if newest is None or int(entry) > newest:
+                newest = int(entry)
+    return newest
+
+
+def measure(pid, seconds, show_threads):
+    before_threads = thread_ticks(pid)
+    _, before = cpu_ticks(f"/proc/{pid}/stat")
+    start = time.monotonic()
+    seen = dict(before_threads)
+    while time.monotonic() - start < seconds:
+        time.sleep(0.1)
+        for tid, value in thread_ticks(pid).items():
+            seen[tid] = value
+    _, after = cpu_ticks(f"/proc/{pid}/stat")
+    elapsed = time.monotonic() - start
+    if before is None or after is None:
+        sys.exit(f"process {pid} ended while it was measured")
+
+    percent = 100.0 * (after - before) / CLOCK_TICKS / elapsed
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[0]
+    print(f"pid {pid}: {percent:.2f} % of a core over {elapsed:.0f} s (machine load {load}, {os.cpu_count()} cores)")
+
+    if show_threads:
+        after_threads = thread_ticks(pid)
+        made = [tid for tid in seen if tid not in before_threads]
+        ended = [tid for tid in before_threads if tid not in after_threads]
+        print(f"  threads: {len(after_threads)} now, {len(made)} made and {len(ended)} ended meanwhile")
+        rows = []
+        for tid, (name, ticks) in seen.items():
+            start_ticks = before_threads.get(tid, (name, 0))[1]
+            rows.append((ticks - start_ticks, name, tid))
+        for used, name, tid in sorted(rows, reverse=True)[:8]:
+            if used > 0:
+                print(f"  {100.0 * used / CLOCK_TICKS / elapsed:6.2f} %  {name} ({tid})")
+    return percent
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--settle", type=float, default=10.0)
+    parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--pid", type=int)
+    parser.add_argument("--match")
+    parser.add_argument("--threads", action="store_true")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args()
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+
+    process = None
+    if command:
+        process = subprocess.Popen(command, start_new_session=True)
+    try:
+        time.sleep(args.settle)
+        pid = args.pid or (find_pid(args.match) if args.match else None) or (process.pid if process else None)
+        if pid is None:
+            sys.exit("nothing to measure: give a command, --pid or --match")
+        measure(pid, args.seconds, args.threads)
+    finally:
+        if process is not None:
+            os.killpg(process.pid, signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+
+
+if __name__ == "__main__":
+    main()

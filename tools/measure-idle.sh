@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Measures what an idle instance costs, the way a musician leaves one open: the Standalone with
+# its editor, and the LV2 in jalv without and with its editor, each under a private X display,
+# a private JACK server (dummy driver, 48 kHz, 512 frames) and private user folders. Prints the
+# share of one core each process used over the span, beside the machine's load.
+#
+#   bash tools/measure-idle.sh [BUILD_DIR] [SECONDS]      (defaults: build, 30)
+#
+# jalv and jackd come from Debian (jalv, jackd2); xvfb-run from xvfb. The JACK server runs in
+# a mount namespace of its own (unshare, as root) with a private /dev/shm, so that no other JACK
+# user of the machine can disturb it, nor it them; without unshare the LV2 cases are skipped.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="$(realpath "${1:-build}")"
+seconds="${2:-30}"
+artefacts="${build}/LumenaraSynthPlugin_artefacts/Release"
+uri="https://harrowmint.software/plugins/lumenara-synth"
+measure="$(realpath tools/idle-cpu.py)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "${work}"' EXIT
+export HOME="${work}/home" LUMENARA_USER_ROOT="${work}/user" LUMENARA_MACHINE_ROOT="${work}/machine" \
+       LUMENARA_DESKTOP="${work}/desktop" LV2_PATH="${artefacts}/LV2"
+mkdir -p "${HOME}" "${LUMENARA_USER_ROOT}" "${LUMENARA_MACHINE_ROOT}" "${LUMENARA_DESKTOP}"
+
+uptime
+
+echo "== Standalone, editor open"
+python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "${artefacts}/Standalone/Lumenara Synth" -- \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${artefacts}/Standalone/Lumenara Synth"
+
+if ! command -v unshare > /dev/null || ! unshare --mount true 2> /dev/null; then
+    echo "no private mount namespace here: the jalv cases are skipped"
+    exit 0
+fi
+
+# jalv's console reads commands from its input and ends at its end: it gets one that stays open.
+cat > "${work}/jalv.sh" <<INNER
+#!/bin/sh
+mount -t tmpfs tmpfs /dev/shm
+jackd --no-realtime -d dummy -r 48000 -p 512 > "${work}/jackd.log" 2>&1 &
+jack=\$!
+trap 'kill \$jack 2> /dev/null' EXIT
+trap 'exit 143' TERM INT
+sleep 2
+tail -f /dev/null | "\$@"
+INNER
+chmod +x "${work}/jalv.sh"
+
+echo "== LV2 in jalv, no editor"
+python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n lumenara-idle" -- \
+    unshare --mount --propagation private "${work}/jalv.sh" jalv -n lumenara-idle "${uri}"
+
+echo "== LV2 in jalv.gtk3, editor open"
+python3 "${measure}" --settle 25 --seconds "${seconds}" --threads --match "jalv.gtk3 -n lumenara-idle" -- \
+    xvfb-run -a -s "-screen 0 1280x1024x24" unshare --mount --propagation private "${work}/jalv.sh" jalv.gtk3 -n lumenara-idle "${uri}"
