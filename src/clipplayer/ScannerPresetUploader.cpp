@@ -46,6 +46,11 @@ void ScannerPresetUploader::run()
         return;
     }
 
+    // The presets join the player's list once the scan is over: loading one while the scan
+    // goes on would change the player under the next file's preset.
+    juce::Array<juce::File> made;
+    juce::String lastName;
+
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.wav;*.mp3;*.aif;*.aiff", juce::File::findFiles))
     {
         if (threadShouldExit())
@@ -97,18 +102,27 @@ void ScannerPresetUploader::run()
 
         player.updateLibraryMeta (meta);
         if (const auto saved = player.saveCurrentPreset(); saved.failed())
+        {
             displayMessageWindow ("FAILED " + title + ": " + saved.getErrorMessage());
+            continue;
+        }
 
         const auto presetFile = findPresetFile (player.getName(), name);
         player.apiAdaptor.uploadPreset (player.getCurrentMetadata(), presetFile, false);
+        made.add (presetFile);
+        lastName = name;
+    }
 
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (&player), presetFile, name]
+    if (! made.isEmpty())
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (&player), made, lastName]
         {
             if (auto* p = weak.get())
             {
-                p->addPreset (presetFile);
+                for (const auto& presetFile : made)
+                    p->addPreset (presetFile);
                 p->refreshPresetsTree();
-                p->loadPreset (name, false);
+                p->loadPreset (lastName, false);
             }
         });
     }
