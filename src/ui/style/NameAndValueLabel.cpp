@@ -207,7 +207,9 @@ void NameAndValueLabel::paint (juce::Graphics& g)
     }
     else if (! slider->isEnabled())
     {
-        c = c.withMultipliedSaturation (0.5f).withAlpha (0.4f);
+        // The label lies inside its slider, which already draws itself (and so the label) at
+        // half alpha while disabled: fading the text once more would leave it unreadable.
+        c = c.withMultipliedSaturation (0.5f);
     }
 
     g.setColour (c);
