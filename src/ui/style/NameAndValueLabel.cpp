@@ -238,9 +238,57 @@ void NameAndValueLabel::paint (juce::Graphics& g)
     }
     else
     {
-        g.setFont (getFont().withHeight (juce::jmin ((float) getHeight(), 12.0f)));
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+        paintFitted (g, text);
     }
+}
+
+namespace NameAndValueLabelDetail
+{
+    /** The font at most `largest` high, shrunk by half points down to `smallest`, in which
+        `text` fits `width`. */
+    juce::Font fittingFont (juce::Font font, float largest, float smallest, const juce::String& text, int width)
+    {
+        font = font.withHeight (largest);
+        while (font.getHeight() > smallest && font.getStringWidthFloat (text) > (float) width)
+            font = font.withHeight (font.getHeight() - 0.5f);
+        return font;
+    }
+
+    juce::String longestWord (const juce::String& text)
+    {
+        juce::String longest;
+        for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+            if (word.length() > longest.length())
+                longest = word;
+        return longest;
+    }
+
+    constexpr float smallestOneLine = 9.0f, smallestTwoLines = 7.0f;
+}
+
+int NameAndValueLabel::heightOverFader (int faderWidth) const
+{
+    using namespace NameAndValueLabelDetail;
+    const auto oneLine = fittingFont (getFont(), 12.0f, smallestOneLine, name, faderWidth);
+    const auto twoLines = name.containsChar (' ') && oneLine.getStringWidthFloat (name) > (float) faderWidth;
+    return twoLines ? 24 : 15;
+}
+
+void NameAndValueLabel::paintFitted (juce::Graphics& g, const juce::String& text)
+{
+    using namespace NameAndValueLabelDetail;
+    const auto h = (float) getHeight();
+    auto font = fittingFont (getFont(), juce::jmin (h, 12.0f), smallestOneLine, text, getWidth());
+
+    // A name of several words that a fader is too narrow for goes on two lines when the label
+    // has the height for them, rather than losing its last word.
+    const auto twoLines = text.containsChar (' ') && font.getStringWidthFloat (text) > (float) getWidth()
+                          && h >= 2.0f * smallestTwoLines + 2.0f;
+    if (twoLines)
+        font = fittingFont (getFont(), juce::jmin (12.0f, h / 2.0f - 1.0f), smallestTwoLines, longestWord (text), getWidth());
+
+    g.setFont (font);
+    g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, twoLines ? 2 : 1, 0.7f);
 }
 
 void NameAndValueLabel::paintAsLabel (juce::Graphics& g, juce::Colour c)

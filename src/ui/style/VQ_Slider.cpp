@@ -121,6 +121,10 @@ void VQ_Slider::refreshLabel()
 
     label.setVisible (showLabel);
     copyColoursToLabel();
+
+    // A new name may need another line over a fader.
+    if (sliderStyle != juce::Slider::RotaryHorizontalVerticalDrag && getHeight() > getWidth())
+        label.setSize (getWidth(), label.heightOverFader (getWidth()));
 }
 
 void VQ_Slider::copyColoursToLabel()
@@ -265,7 +269,7 @@ void VQ_Slider::resized()
 
     if (sliderStyle != juce::Slider::RotaryHorizontalVerticalDrag)
     {
-        label.setBounds (0, 0, w, 15);
+        label.setBounds (0, 0, w, h > w ? label.heightOverFader (w) : 15);
     }
     else
     {

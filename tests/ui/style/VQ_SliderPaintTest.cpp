@@ -235,6 +235,21 @@ TEST_F (SliderFixture, TheLabelSitsUnderAKnobAndCoversABar)
     slider.sliderStyle = juce::Slider::LinearVertical;
     slider.setSize (30, 120);
     EXPECT_EQ (slider.getLabel().getBounds(), juce::Rectangle<int> (0, 0, 30, 15));
+
+    // A fader too narrow for its name's words on one line gives the label a second line,
+    // and the words are drawn whole: both lines hold text.
+    slider.setName ("Post Gain");
+    slider.refreshLabel();
+    slider.setSize (24, 120);
+    EXPECT_EQ (slider.getLabel().getBounds(), juce::Rectangle<int> (0, 0, 24, 24));
+
+    juce::Image text (juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics g (text);
+        slider.getLabel().paint (g);
+    }
+    EXPECT_GT (paintedPixels (text.getClippedImage ({ 0, 0, 24, 12 })), 10);
+    EXPECT_GT (paintedPixels (text.getClippedImage ({ 0, 12, 24, 12 })), 10);
 }
 
 } // namespace vQ_SliderPaintTest
