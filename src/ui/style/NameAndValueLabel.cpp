@@ -184,7 +184,8 @@ void NameAndValueLabel::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void NameAndValueLabel::timerCallback()
 {
-    if (isBeingEdited())
+    // The value stays for as long as a drag lasts, however slowly the hand moves.
+    if (isBeingEdited() || (slider != nullptr && slider->isDragging()))
         return;
 
     setText (name, juce::sendNotification);
