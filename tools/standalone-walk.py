@@ -71,15 +71,19 @@ class Standalone:
 
     def quit(self):
         """Closes the main window as a user does (its close button): the state is saved."""
-        close = self.find(name="close", depth=1) or self.find(name="close")
-        if close is not None:
-            self.click(close)
-        try:
-            self.process.wait(20)
-        except subprocess.TimeoutExpired:
-            log("the Standalone did not quit; stopping it")
-            self.process.send_signal(signal.SIGTERM)
-            self.process.wait(10)
+        for attempt in range(3):
+            main = self.find(cls="StandaloneWindow")
+            closes = [e for e in self.find_all(name="close", depth=1, inside=main) if main and e.y < main.y + 30]
+            if closes:
+                self.click(closes[0])
+            try:
+                self.process.wait(8)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+        log("the Standalone did not quit; stopping it")
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait(10)
 
     # -- the screen map -----------------------------------------------------------------------
     def entries(self):
@@ -150,7 +154,10 @@ class Standalone:
 
     def click(self, target, dx=0, dy=0, double=False):
         x, y = target.centre if isinstance(target, Entry) else target
+        # Two moves: JUCE takes a component as entered only after a motion event inside it.
+        self.move(x + dx - 4, y + dy)
         self.move(x + dx, y + dy)
+        time.sleep(0.1)
         subprocess.run(["xdotool", "click"] + (["--repeat", "2", "--delay", "80"] if double else []) + ["1"], check=True)
         time.sleep(0.4)
 
@@ -239,17 +246,19 @@ class Standin:
         self.port_file = os.path.join(folder, "standin-port")
         self.process = None
 
-    def start(self):
+    def start(self, port=0):
+        """Starts the stand-in (again on `port`, when given) and returns its address."""
         if os.path.exists(self.port_file):
             os.remove(self.port_file)
         self.process = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools/service-standin/standin.py"),
-                                         "--port-file", self.port_file])
+                                         "--port", str(port), "--port-file", self.port_file])
         end = time.time() + 20
         while not os.path.exists(self.port_file) and time.time() < end:
             time.sleep(0.1)
         time.sleep(0.1)
         with open(self.port_file) as f:
-            return "http://127.0.0.1:%s/" % f.read().strip()
+            self.port = int(f.read().strip())
+        return "http://127.0.0.1:%d/" % self.port
 
     def stop(self):
         if self.process is not None:
@@ -473,12 +482,23 @@ def account_walk(app, standin, picture_file, scale=1.25):
         window = app.find(cls="SettingsWindow")
         app.click(app.find(title="X", inside=window))
 
+    def search_presets(text):
+        search = app.wait_find(cls="SearchLayout")
+        app.click(app.find(cls="SearchBox", inside=search))
+        app.key("ctrl+a")
+        app.type(text)
+        app.key("Return")
+        time.sleep(3)
+        return app.find(cls="SearchLayout")
+
     with Step("the stand-in stops: the offline box"):
         standin.stop()
-        # Any request finds the service gone; the browser's search then shows the offline box.
-        app.click(app.wait_find(name="browse presets"))
-        time.sleep(3)
-        app.shot("40-18-offline-box")
+        # A search finds the service gone; the search view then shows the offline box.
+        app.shot("40-18-offline-box", search_presets("night"))
+
+    with Step("the stand-in is back: the box goes"):
+        standin.start(standin.port)
+        app.shot("40-19-online-again", search_presets("standin"))
 
 
 def effects_walk(app, build, env, home, shots, effects):
@@ -489,15 +509,22 @@ def effects_walk(app, build, env, home, shots, effects):
         with Step("load " + effect):
             app.start()
             selector = app.wait_find(cls="EffectSelector")
-            try:
-                app.open_menu(dict(cls="EffectSelector"), "Native", effect)   # sorted by category
-            except RuntimeError:
-                app.open_menu(dict(cls="EffectSelector"), effect)             # sorted by name
-            app.wait_for(lambda: app.find(cls="EffectPanel") and app.find(name="viewPlugin"), 10, "the slot's editor button")
+            # The first slot's menu, sorted by maker (the default), else by category or by name.
+            first_slot = lambda: app.find_all(cls="EffectSelector")[0]
+            for path in [("Harrowmint Software", effect), ("Native", effect), (effect,)]:
+                try:
+                    app.click_until(first_slot, lambda: app.find(title=path[0]), seconds=3)
+                    app.menu_choose(*path)
+                    break
+                except RuntimeError:
+                    app.key("Escape")
+            else:
+                raise RuntimeError("the slot menu offers no " + effect)
+            app.wait_for(lambda: app.find_all(cls="EffectSelector"), 10, "the slots")
             app.shot("38-%s-slot" % key)
 
         def open_editor():
-            app.click(app.wait_find(name="viewPlugin"))
+            app.click_until(lambda: app.find_all(name="viewPlugin")[0], lambda: app.find(cls="PluginWindow"))
             window = app.wait_find(cls="PluginWindow", seconds=10)
             return window, app.wait_find(cls="AP_Editor", inside=window)
 
@@ -513,15 +540,20 @@ def effects_walk(app, build, env, home, shots, effects):
             window, editor = open_editor()
 
         with Step("move a control of " + effect):
-            sliders = [e for e in app.find_all(cls="VQ_Slider", inside=editor)]
-            slider = sliders[0]
-            app.drag(slider.centre, (slider.centre[0], slider.centre[1] - 60))
+            # A knob that every user hears: the mix turned down, else the first named control up.
+            sliders = [e for e in app.find_all(cls="VQ_Slider", inside=window) if e.name not in ("", "-")]
+            if not sliders:
+                raise RuntimeError("no control in the editor")
+            mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
+            slider = mix[0] if mix else sliders[0]
+            app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
+            log("moved", slider.name)
             app.shot("38-%s-control-moved" % key, window)
 
         with Step("smallest size of " + effect):
             corner = app.find(cls="juce::ResizableCornerComponent", inside=window)
             if corner is None:
-                raise RuntimeError("the editor window has no resize corner")
+                raise RuntimeError("the editor window has no resize corner: %r" % app.find_all(inside=window))
             app.drag(corner.centre, (window.x + 40, window.y + 40))
             app.shot("38-%s-editor-smallest" % key, app.wait_find(cls="PluginWindow"))
 
