@@ -1,6 +1,7 @@
 #include "OscScope.h"
 
 #include "ScreenLight.h"
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
 OscScope::OscScope (InternalPlugin* p)
@@ -59,7 +60,7 @@ void OscScope::drawTrails (juce::Graphics& g, const juce::Path& trace, float pea
     auto& previous = trails[1 - current];
     auto& now = trails[current];
 
-    previous.multiplyAllAlphas (0.7f + 0.2f * glow - 0.2f * peak);
+    ImagePixelLoops::multiplyAllAlphas (previous, 0.7f + 0.2f * glow - 0.2f * peak);
     now.clear (now.getBounds());
 
     juce::Graphics ig (now);

@@ -62,6 +62,8 @@ public:
     void showAutomation (MidiParam* param, int modIndex);
     void launchAccountUI();
     void launchUpdateUI();
+    /** The library tree with the audio search and the effects chain in its lower sidebar. */
+    void launchLibrary();
     void launchSavePanel();
     void launchPresetBrowser();
 
