@@ -1,5 +1,6 @@
 #include "FFTGraphView.h"
 
+#include "ui/style/ShownInWindow.h"
 #include "ui/style/StyleSheet.h"
 
 #include <cmath>
@@ -128,7 +129,7 @@ void FFTGraphView::followActivity()
 
 void FFTGraphView::paint (juce::Graphics& g)
 {
-    if (getWidth() < 50 || getHeight() < 50 || ! isShowing() || source == nullptr)
+    if (getWidth() < 50 || getHeight() < 50 || ! isShownInWindow (*this) || source == nullptr)
         return;
 
     refreshColors();

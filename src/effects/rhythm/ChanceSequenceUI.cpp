@@ -1,6 +1,6 @@
 #include "ChanceSequenceUI.h"
 
-#include "ScreenLight.h"
+#include "ScreenLightOverlay.h"
 #include "ui/style/StyleSheet.h"
 
 ChanceSequenceUI::ChanceSequenceUI (ProbabilitySequencer* s)
@@ -63,8 +63,8 @@ void ChanceSequenceUI::paint (juce::Graphics& g)
 
     paintBars (g, light, lightTheme);
     paintMeasurePosition (g);
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
-    ScreenLight::paintSheen (g, *this, raised.interpolatedWith (juce::Colours::white, 0.33f));
+    screenLight.paint (g, *this, raised.interpolatedWith (juce::Colours::white, 0.33f), findColour (StyleSheet::panelColourId),
+                       ScreenLightOverlay::Order::sheenOverEdges);
     paintLabels (g);
 }
 

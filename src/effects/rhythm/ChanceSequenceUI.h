@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenLightOverlay.h"
 #include "ProbabilitySequencer.h"
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
@@ -34,6 +35,7 @@ private:
 
     ProbabilitySequencer* sequencer;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    ScreenLightOverlay screenLight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChanceSequenceUI)
 };

@@ -1,7 +1,7 @@
 #include "StutterViewer.h"
 
 #include "GlitchProcessor.h"
-#include "ScreenLight.h"
+#include "ScreenLightOverlay.h"
 #include "ui/style/StyleSheet.h"
 
 StutterViewer::StutterViewer (GlitchProcessor* p)
@@ -25,8 +25,8 @@ void StutterViewer::paint (juce::Graphics& g)
     paintLevelCurve (g, background.withRotatedHue (0.1f).withBrightness (0.7f).withSaturation (0.7f));
     paintSlice (g);
 
-    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+    screenLight.paint (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       findColour (StyleSheet::panelColourId));
 
     g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.6f));
     g.setFont (juce::Font (12.0f, juce::Font::italic));
