@@ -1,6 +1,7 @@
 #include "FFTGraphView.h"
 
 #include "ui/style/ImagePixelLoops.h"
+#include "ui/style/ShownInWindow.h"
 #include "ui/style/StyleSheet.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ void FFTGraphView::followActivity()
 
 void FFTGraphView::paint (juce::Graphics& g)
 {
-    if (getWidth() < 50 || getHeight() < 50 || ! isShownForPaint() || source == nullptr)
+    if (getWidth() < 50 || getHeight() < 50 || ! isShownInWindow (*this) || source == nullptr)
         return;
 
     refreshColors();

@@ -1,6 +1,6 @@
 #include "OscScope.h"
 
-#include "ScreenLight.h"
+#include "ScreenLightOverlay.h"
 #include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
@@ -107,6 +107,6 @@ void OscScope::paint (juce::Graphics& g)
 
     drawTrails (g, trace, peak);
 
-    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+    screenLight.paint (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       findColour (StyleSheet::panelColourId));
 }

@@ -7,16 +7,6 @@ SyncRepaintComponent::SyncRepaintComponent()
 
 SyncRepaintComponent::~SyncRepaintComponent() = default;
 
-bool SyncRepaintComponent::isShownForPaint() const noexcept
-{
-    const juce::Component* c = this;
-    for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
-
-    return c->isVisible() && c->isOnDesktop();
-}
-
 void SyncRepaintComponent::vb_update()
 {
     if (sharedData->noGraphPainting.load() || ! isEnabled() || ! isShowing())

@@ -38,11 +38,6 @@ protected:
     FrameDigest digest;
     juce::SharedResourcePointer<MySharedData> sharedData;
 
-    /** isShowing() for paint paths: the view and its parents visible and the top one on the
-        desktop, without asking the window system whether the window is minimised, which is a
-        round trip to the X server on every call. A minimised window paints nothing anyway. */
-    bool isShownForPaint() const noexcept;
-
 private:
     double lastRepaintTime = 0.0;
     int framesToSettle = 0;

@@ -1,5 +1,6 @@
 #include "XY_Graph.h"
 
+#include "ShownInWindow.h"
 #include "StyleSheet.h"
 
 namespace
@@ -80,7 +81,7 @@ void XY_Graph::paint (juce::Graphics& g)
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
     g.setOpacity (1.0f);
 
-    if (! isShownForPaint() || getWidth() < 20 || getHeight() < 20)
+    if (! isShownInWindow (*this) || getWidth() < 20 || getHeight() < 20)
         return;
 
     const auto bounds = getLocalBounds().toFloat();
