@@ -29,11 +29,12 @@ target_link_libraries(LumenaraSynthPlugin PRIVATE lumenara)
 target_compile_options(LumenaraSynthPlugin PRIVATE -Wno-deprecated-declarations)
 
 # The Standalone application: its own main window, which holds the editor's size limits, and
-# the editor menu's audio and MIDI settings dialog.
+# the editor menu's audio and MIDI settings dialog, and the screen map that QA scripts read.
 target_sources(LumenaraSynthPlugin_Standalone PRIVATE
     "${PROJECT_SOURCE_DIR}/src/ui/editor/standalone/StandaloneApp.cpp"
     "${PROJECT_SOURCE_DIR}/src/ui/editor/standalone/StandaloneWindow.cpp"
-    "${PROJECT_SOURCE_DIR}/src/ui/editor/standalone/StandaloneAudioSettingsHook.cpp")
+    "${PROJECT_SOURCE_DIR}/src/ui/editor/standalone/StandaloneAudioSettingsHook.cpp"
+    "${PROJECT_SOURCE_DIR}/src/ui/editor/standalone/ScreenMap.cpp")
 target_compile_definitions(LumenaraSynthPlugin_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_compile_options(LumenaraSynthPlugin_Standalone PRIVATE -Wno-deprecated-declarations)
 

@@ -1,7 +1,10 @@
 #include "FFTGraphView.h"
 
+#include "ui/style/ImagePixelLoops.h"
+#include "ui/style/ShownInWindow.h"
 #include "ui/style/StyleSheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -128,7 +131,7 @@ void FFTGraphView::followActivity()
 
 void FFTGraphView::paint (juce::Graphics& g)
 {
-    if (getWidth() < 50 || getHeight() < 50 || ! isShowing() || source == nullptr)
+    if (getWidth() < 50 || getHeight() < 50 || ! isShownInWindow (*this) || source == nullptr)
         return;
 
     refreshColors();
@@ -166,7 +169,7 @@ void FFTGraphView::advanceTrail()
     const auto keepsTrail = fadeMultiple > 0.0f;
     if (keepsTrail)
     {
-        trail.multiplyAllAlphas (fadeMultiple);
+        ImagePixelLoops::multiplyAllAlphas (trail, fadeMultiple);
         if (! activity)
             trail.desaturate();
     }
@@ -180,7 +183,65 @@ void FFTGraphView::advanceTrail()
 
         if (showDifference)
             tg.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-        else
+        else if (! fillTrailUnderPath (opacity))
             tg.fillPath (path);
     }
+}
+
+bool FFTGraphView::fillTrailUnderPath (float opacity)
+{
+    // A gradient along x is one colour in each column, and the spectrum's outline has one top
+    // in each: the area under it is filled column by column, which costs a fraction of filling
+    // the path with the gradient.
+    const auto w = trail.getWidth(), h = trail.getHeight();
+    const auto along = gradient.point2 - gradient.point1;
+    if (gradient.isRadial || along.y != 0.0f || along.x == 0.0f || w <= 0)
+        return false;
+
+    if ((int) columnColours.size() != w || ! (gradient == columnsGradient))
+    {
+        columnColours.resize ((size_t) w);
+        for (int x = 0; x < w; ++x)
+            columnColours[(size_t) x] = gradient.getColourAtPosition (((float) x + 0.5f - gradient.point1.x) / along.x);
+        columnsGradient = gradient;
+    }
+
+    // The outline is the last sub-path, left to right: up from the bottom left, along the
+    // spectrum, down to the bottom right.
+    columnTops.assign ((size_t) w, (float) h);
+    columnPixels.resize ((size_t) w);
+    juce::Point<float> previous;
+    bool hasPrevious = false;
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        const juce::Point<float> p (it.x1, it.y1);
+        if (it.elementType == juce::Path::Iterator::startNewSubPath)
+        {
+            std::fill (columnTops.begin(), columnTops.end(), (float) h);
+        }
+        else if (it.elementType == juce::Path::Iterator::lineTo && hasPrevious && p.x > previous.x)
+        {
+            const auto first = juce::jmax (0, (int) std::ceil (previous.x - 0.5f));
+            const auto last = juce::jmin (w - 1, (int) std::ceil (p.x - 0.5f) - 1);
+            for (int x = first; x <= last; ++x)
+            {
+                const auto t = ((float) x + 0.5f - previous.x) / (p.x - previous.x);
+                columnTops[(size_t) x] = previous.y + t * (p.y - previous.y);
+            }
+        }
+        else if (it.elementType != juce::Path::Iterator::lineTo)
+        {
+            return false;   // not the outline this view builds
+        }
+
+        previous = p;
+        hasPrevious = true;
+    }
+
+    for (int x = 0; x < w; ++x)
+        columnPixels[(size_t) x] = columnColours[(size_t) x].withMultipliedAlpha (opacity).getPixelARGB();
+
+    ImagePixelLoops::blendColumnsBelow (trail, columnTops.data(), columnPixels.data());
+    return true;
 }

@@ -3,6 +3,8 @@
 #include "FFTProcessor.h"
 #include "ui/style/SyncRepaintComponent.h"
 
+#include <vector>
+
 /** The live spectrum of one FFTProcessor: its mel band spectrum as a filled outline, or (with
     showDifference) the mel difference spectrum stroked around the centre line, coloured by a
     horizontal hue gradient. Each paint also leaves a copy in a trail image that fades by
@@ -57,6 +59,7 @@ protected:
 private:
     void buildGradient();
     void advanceTrail();
+    bool fillTrailUnderPath (float opacity);
     void followActivity();
     void spanGradient();
 
@@ -64,6 +67,11 @@ private:
     juce::Image trail { juce::Image::ARGB, 500, 300, true };
     juce::Array<float> values;
     juce::Path path;
+    // The trail's fill, column by column: where the path's top is, and the gradient's colour.
+    std::vector<float> columnTops;
+    std::vector<juce::Colour> columnColours;
+    std::vector<juce::PixelARGB> columnPixels;
+    juce::ColourGradient columnsGradient;
     bool activity = false;
     float trailLevel = 0.0f;
     float fadeMultiple = 0.9f;

@@ -20,6 +20,7 @@ FilterGraph::FilterGraph (AutoFilterProcessor* f)
 {
     setWantsKeyboardFocus (false);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    keepsPicture = true;
 
     for (const auto& [text, stages] : slopes)
         orderBox.addItem (text, stages);
@@ -154,8 +155,18 @@ void FilterGraph::refreshGraph()
     if (! isEnabled() || getWidth() < 20 || curve.getWidth() <= 0.0f)
         return;
 
-    juce::Graphics g (image);
     const auto background = findColour (StyleSheet::deepBackgroundColourId);
+
+    // The curve and colours drawn last time still stand: nothing to draw.
+    pictureState.add (greyings).add (image.getWidth()).add (image.getHeight()).add (background);
+    for (juce::Path::Iterator it (shownResponse); it.next();)
+        pictureState.add ((int) it.elementType).add (it.x1).add (it.y1);
+    if (! pictureState.changed())
+        return;
+
+    pictureChanged();
+
+    juce::Graphics g (image);
     g.fillAll (background);
 
     const auto brightness = background.getBrightness() + 0.5f;

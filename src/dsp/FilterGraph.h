@@ -63,6 +63,8 @@ private:
     VQ_IconComboBox shapeBox { "shape" };
     juce::ComponentAnimator animator;
     juce::Path shownResponse;
+    // What the picture shows; it is drawn again only when this changes.
+    FrameDigest pictureState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterGraph)
 };

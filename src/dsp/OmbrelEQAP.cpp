@@ -361,6 +361,7 @@ void OmbrelEQAP::refreshResponseCurves (int points)
 
     if (frequencies.size() != points)
     {
+        ++responseVersion;
         frequencies.resize (points);
 
         for (int c = 0; c < points; ++c)
@@ -382,6 +383,7 @@ void OmbrelEQAP::refreshResponseCurves (int points)
         if (! (band->set && band->enabled) || rate <= 0.0 || ! band->responseDirty.exchange (false))
             continue;
 
+        ++responseVersion;
         for (int c = 0; c < points; ++c)
             response.set (c, band->getMagnitudeForFrequency (frequencies[c], rate));
     }

@@ -85,6 +85,10 @@ public:
         change message. Message thread. */
     void refreshResponseCurves (int points);
 
+    /** Moves on whenever refreshResponseCurves recomputes a curve, whoever asked for it, so
+        each view can tell whether the curves it drew are still the current ones. Message thread. */
+    int getResponseVersion() const noexcept { return responseVersion; }
+
     /** The response in (point index, dB) coordinates: band -1 for the total, 0 … 9 for one
         band. Built from the last refreshResponseCurves(). Message thread. */
     juce::Path getFreqResponse (int band);
@@ -140,6 +144,7 @@ private:
 
     // Message thread.
     juce::Array<double> frequencies, totalResponse;
+    int responseVersion = 0;
     juce::Path totalResponsePath;
 
     std::atomic<int> focusedBand { -1 };

@@ -50,6 +50,7 @@ ParaFreqGraph::ParaFreqGraph (OmbrelEQAP* eq)
 
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     showIndicators = false;   // the band handles are the graph's markers
+    keepsPicture = true;
 
     for (auto* b : { &infoButton, &fftButton })
     {
@@ -233,10 +234,35 @@ void ParaFreqGraph::refreshGraph()
     if (w < 2 || h < 2)
         return;
 
+    processor->refreshResponseCurves (w);
+
+    // The curves, handles and colours drawn last time still stand: nothing to draw.
+    pictureState.add (processor->getResponseVersion()).add (greyings).add (w).add (h)
+                .add (focusedFilter).add (highlightMode)
+                .add (findColour (StyleSheet::deepBackgroundColourId)).add (findColour (StyleSheet::textColourId))
+                .add (findColour (StyleSheet::raisedPanelColourId));
+    for (int k = 0; k < OmbrelEQAP::numBands; ++k)
+    {
+        const auto& band = processor->getBand (k);
+        pictureState.add (band.set.load()).add (band.enabled.load()).add (band.use_L.load()).add (band.use_R.load()).add (band.colour);
+        for (const auto setValues : { false, true })
+        {
+            const auto at = getFilterXY (k, setValues);
+            pictureState.add (at.x).add (at.y);
+        }
+        for (const auto index : { OmbrelEQAP::gainIndex (k), OmbrelEQAP::qIndex (k) })
+            pictureState.add (processor->getControlParameter (index)->getValue())
+                        .add (processor->getControlParameter (index)->isEnabled());
+    }
+    for (auto* view : { outputView.get(), differenceView.get() })
+        pictureState.add (view->isVisible()).add (view->getWidth());
+    if (! pictureState.changed())
+        return;
+
+    pictureChanged();
+
     juce::Graphics g (graphImage);
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
-
-    processor->refreshResponseCurves (w);
     const auto total = processor->getFreqResponse (-1);
     const auto span = total.getBounds();
     if (span.getWidth() <= 0.0f)

@@ -87,6 +87,8 @@ private:
 
     OmbrelEQAP* processor;
     int focusedFilter = 0;
+    // What the picture shows; it is drawn again only when this changes.
+    FrameDigest pictureState;
     bool highlightMode = false;
 
     juce::TextButton infoButton { "i" }, fftButton { "fft" };

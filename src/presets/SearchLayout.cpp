@@ -206,7 +206,11 @@ SearchLayout::~SearchLayout()
 void SearchLayout::refreshSearch (bool restart)
 {
     if (restart)
-        clearSearch();
+    {
+        // A new search lists from its first page, whatever page the last one reached.
+        client.searchParameters.page = 1;
+        adoptSharedSearch();
+    }
 
     searchLocal();
     client.refreshSearch (client.searchParameters, restart);
@@ -249,6 +253,17 @@ void SearchLayout::clearSearch()
 {
     results = juce::ValueTree ("Results");
     cols->linkSearchResults (results);
+}
+
+void SearchLayout::adoptSharedSearch()
+{
+    // Every browser of the process searches through the one service client: what this one
+    // lists and its field follow the search the client holds, whichever browser started it.
+    listedSearchText = client.searchParameters.searchText;
+    if (! searchBox.isBeingEdited())
+        searchBox.setText (listedSearchText.isNotEmpty() ? listedSearchText : searchBox.getHintText(), juce::dontSendNotification);
+
+    clearSearch();
 }
 
 bool SearchLayout::isSearchingLocally() const
@@ -483,6 +498,13 @@ void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (client.searchParameters.searchText.isEmpty())
             refreshUI();
         return;
+    }
+
+    // Another browser started a search: its replies are what this one lists from now on.
+    if (client.searchParameters.searchText != listedSearchText)
+    {
+        adoptSharedSearch();
+        searchLocal();
     }
 
     // Change messages coalesce and replies stay cached for a while: each reply is acted on

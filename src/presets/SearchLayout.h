@@ -125,6 +125,9 @@ private:
 
     void mergeLocalMatches (const LocalMatches&);
     juce::String productForPacks() const;
+    /** Empties the results and shows the client's search text in the field (unless it is
+        being typed in): the columns list that search from now on. */
+    void adoptSharedSearch();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void labelTextChanged (juce::Label*) override;
@@ -147,6 +150,8 @@ private:
     bool showsKindButton = false;
     int searchGeneration = 0;
     int lastHandledSerial = 0;
+    /** The search text the columns hold the results of. */
+    juce::String listedSearchText;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SearchLayout)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchLayout)

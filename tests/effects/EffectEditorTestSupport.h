@@ -60,11 +60,26 @@ namespace editortest
         juce::Component window;
     };
 
+    /** The time stamp of the last mouse event sent. Events are sent faster than a hand makes
+        them, 20 ms apart at least, so after many of them this runs ahead of the wall clock:
+        waiting in real time does not part two gestures, advancing this does. */
+    inline juce::int64& mouseEventClock()
+    {
+        static juce::int64 time = juce::Time::currentTimeMillis();
+        return time;
+    }
+
+    /** Makes the next press a click of its own, not part of a double-click with the last. */
+    inline void passDoubleClickTime()
+    {
+        mouseEventClock() += juce::MouseEvent::getDoubleClickTimeout() + 100;
+    }
+
     inline void sendMouse (juce::Component& target, juce::Point<float> local, juce::ModifierKeys mods)
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
-        static juce::int64 time = juce::Time::currentTimeMillis();
+        auto& time = mouseEventClock();
         time = juce::jmax (time + 20, juce::Time::currentTimeMillis());
         const auto position = peer->getComponent().getLocalPoint (&target, local);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,

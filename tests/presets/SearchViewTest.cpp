@@ -226,6 +226,51 @@ TEST_F (SearchViewTest, ALocalPresetAndTheStoreItemOfTheSameIdOrNameBecomeOneRow
     EXPECT_EQ (tiles.getNumTiles(), layout.getResults().getChildWithName ("packs").getNumChildren());
 }
 
+TEST_F (SearchViewTest, EveryBrowserListsWhatTheSharedSearchHoldsFromItsFirstPage)
+{
+    StandinServer standin;
+    ScaleProcessor p (product);
+
+    const auto listed = [] (SearchLayout& layout)
+    {
+        juce::StringArray names;
+        for (const auto& item : packNamed (layout.getResults(), "All").getChildWithName ("presets"))
+            names.add (item["name"].toString());
+        return names;
+    };
+    const auto lists = [&] (SearchLayout& layout, const juce::String& name) { return listed (layout).contains (name); };
+
+    // The synthesizer's own browser runs through the store's pages; a search and its clearing
+    // start again at the first.
+    SearchLayout first (&p);
+    ASSERT_TRUE (pumpUntil ([&] { return listed (first).size() == 28; }, 20000)) << listed (first).joinIntoString (", ");
+    first.getSearchBox().setText ("Preset 2", juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return lists (first, "Standin Preset 25") && ! lists (first, "Standin Preset 01"); }, 20000));
+    first.getSearchBox().setText ({}, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return listed (first).size() == 28; }, 20000)) << listed (first).joinIntoString (", ");
+
+    {
+        // A second browser opened meanwhile lists the whole store too, not the last page.
+        SearchLayout second (&p);
+        ASSERT_TRUE (pumpUntil ([&] { return listed (second).size() == 28; }, 20000)) << listed (second).joinIntoString (", ");
+        EXPECT_TRUE (lists (second, "Standin Preset 01"));
+
+        // Its search is the first one's too: both fields and both lists follow it.
+        second.getSearchBox().setText ("Preset 2", juce::sendNotificationSync);
+        ASSERT_TRUE (pumpUntil ([&] { return lists (second, "Standin Preset 25") && lists (first, "Standin Preset 25")
+                                             && ! lists (first, "Standin Preset 01"); }, 20000)) << listed (first).joinIntoString (", ");
+        EXPECT_EQ (first.getSearchBox().getText(), "Preset 2");
+    }
+
+    // Reopened, a browser shows the search its list holds.
+    SearchLayout reopened (&p);
+    EXPECT_EQ (reopened.getSearchBox().getText(), "Preset 2");
+    ASSERT_TRUE (pumpUntil ([&] { return lists (reopened, "Standin Preset 21"); }, 20000));
+    EXPECT_FALSE (lists (reopened, "Standin Preset 01"));
+
+    reopened.getSearchBox().setText ({}, juce::sendNotificationSync);
+}
+
 TEST_F (SearchViewTest, AStorePageAsksForTheNextUpToTheLimit)
 {
     StandinServer standin;

@@ -7,7 +7,7 @@
 #include "presets/PresetFolders.h"
 #include "presets/PresetItem.h"
 #include "presets/SearchLayout.h"
-#include "support/PeerEvents.h"
+#include "support/PeerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +74,16 @@ TEST_F (SearchViewWindow, AClickOnATileAfterTypingCommitsTheSearchAndLandsOnTheN
 
     for (auto tileName : { "Night Pack", "All" })
     {
-        PeerEvents::click (box, { 10.0f, (float) box.getHeight() / 2.0f });
+        PeerInput (box).click ({ 10.0f, (float) box.getHeight() / 2.0f });
         ASSERT_TRUE (box.isBeingEdited());
-        PeerEvents::key (box, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
-        PeerEvents::type (box, "Preset 1");
+        PeerInput (box).key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+        PeerInput (box).type ("Preset 1");
 
         // The press that takes the focus from the field commits the search, which rebuilds
         // the tiles under the mouse; the press must not reach the tile it replaced.
         auto* tile = tileNamed (tileName);
         ASSERT_NE (tile, nullptr) << tileName;
-        PeerEvents::click (*tile, { 10.0f, 10.0f });
+        PeerInput (*tile).click ({ 10.0f, 10.0f });
 
         EXPECT_FALSE (box.isBeingEdited());
         EXPECT_EQ (view->getSearchParams().searchText, "Preset 1");
@@ -101,7 +101,7 @@ TEST_F (SearchViewWindow, TheWheelScrollsBothColumnsAndAClearedSearchListsEveryt
     auto& box = view->getSearchBox();
     box.setText ("Preset", juce::sendNotificationSync);
     ASSERT_TRUE (pumpUntil ([this] { return rowNames().contains ("Preset 2") && ! rowNames().contains ("Many 00"); }, 10000));
-    PeerEvents::click (box, { (float) box.getWidth() - 4.0f, (float) box.getHeight() / 2.0f });
+    PeerInput (box).click ({ (float) box.getWidth() - 4.0f, (float) box.getHeight() / 2.0f });
     ASSERT_TRUE (pumpUntil ([this] { return rowNames().size() >= 43; }, 10000)) << rowNames().joinIntoString (", ");
 
     auto& items = view->getColumns().getItemViewport();
@@ -110,22 +110,22 @@ TEST_F (SearchViewWindow, TheWheelScrollsBothColumnsAndAClearedSearchListsEveryt
 
     auto* row = view->getColumns().getPresetColumn().getRow (2);
     ASSERT_NE (row, nullptr);
-    PeerEvents::wheel (*row, { 20.0f, 10.0f }, -0.5f);
+    PeerInput (*row).wheel ({ 20.0f, 10.0f }, -0.5f);
     EXPECT_GT (items.getViewPositionY(), 0) << "a wheel over a row scrolls the list";
 
     const auto before = items.getViewPositionY();
-    PeerEvents::wheel (items, { 50.0f, 50.0f }, 0.5f);
+    PeerInput (items).wheel ({ 50.0f, 50.0f }, 0.5f);
     EXPECT_LT (items.getViewPositionY(), before);
 
     // While the field is edited too, and a click elsewhere still commits what was typed.
-    PeerEvents::click (box, { 10.0f, (float) box.getHeight() / 2.0f });
+    PeerInput (box).click ({ 10.0f, (float) box.getHeight() / 2.0f });
     ASSERT_TRUE (box.isBeingEdited());
-    PeerEvents::type (box, "Many");
-    PeerEvents::wheel (items, { 50.0f, 50.0f }, -0.5f);
+    PeerInput (box).type ("Many");
+    PeerInput (items).wheel ({ 50.0f, 50.0f }, -0.5f);
     EXPECT_GT (items.getViewPositionY(), 0);
     EXPECT_TRUE (box.isBeingEdited());
 
-    PeerEvents::click (*view->getColumns().getPackColumn().getTile (0), { 10.0f, 10.0f });
+    PeerInput (*view->getColumns().getPackColumn().getTile (0)).click ({ 10.0f, 10.0f });
     EXPECT_FALSE (box.isBeingEdited());
     EXPECT_EQ (view->getSearchParams().searchText, "Many");
 }

@@ -7,10 +7,11 @@
 
 namespace lumenara::test
 {
-    /** Mouse input as the window system delivers it: through the peer of the window a
-        component is on, at a point in the component's own coordinates. Each call gives the
-        events a fresh time stamp; pressing twice within the double-click time is a
-        double-click, as for a user. */
+    /** Mouse and key input as the window system delivers it: through the peer of the window a
+        component is on, so that hit-testing, focus changes, mouse listeners and the
+        component's own handlers all run as they do for a user. Points are in the component's
+        own coordinates. Each call gives the events a fresh time stamp; pressing twice within
+        the double-click time is a double-click, as for a user. */
     class PeerInput
     {
     public:
@@ -37,6 +38,8 @@ namespace lumenara::test
             release (to);
         }
 
+        void clickCentre() { click (target.getLocalBounds().getCentre().toFloat()); }
+
         void doubleClick (juce::Point<float> at)
         {
             click (at);
@@ -60,6 +63,20 @@ namespace lumenara::test
             move (at);
             juce::MouseWheelDetails details { 0.0f, deltaY, false, false, false };
             peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, toPeer (at), nextTime(), details);
+            pumpMessages (20);
+        }
+
+        /** Typed characters, to whatever has the keyboard focus in the window. */
+        void type (const juce::String& text)
+        {
+            for (auto ch : text)
+                peer().handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
+            pumpMessages (20);
+        }
+
+        void key (const juce::KeyPress& k)
+        {
+            peer().handleKeyPress (k);
             pumpMessages (20);
         }
 

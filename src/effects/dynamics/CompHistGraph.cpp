@@ -236,13 +236,13 @@ void CompHistGraph::drawColumns (int n)
 }
 
 //==============================================================================
-void CompHistGraph::paintActionBackground (juce::Graphics& g)
+juce::ColourGradient CompHistGraph::actionGradient() const
 {
     // How hard the compressor works at each height's level: a stop every 5 px.
     const auto h = getHeight();
     const auto s = getSeparatorY();
     if ((float) h - s < 1.0f)
-        return;
+        return {};
 
     const auto mode = processor->getMode();
     const auto upward = mode == 1 || mode == 3;
@@ -268,8 +268,28 @@ void CompHistGraph::paintActionBackground (juce::Graphics& g)
         action.addColour (juce::jlimit (0.01, 0.99, ((double) y - s) / ((double) h - s)), c);
     }
 
-    g.setGradientFill (action);
-    g.fillAll();
+    return action;
+}
+
+void CompHistGraph::refreshBackdrop()
+{
+    const auto deep = findColour (StyleSheet::deepBackgroundColourId);
+    const auto action = actionGradient();
+
+    if (backdrop.getBounds() == getLocalBounds() && action == backdropGradient && deep == backdropGround)
+        return;
+
+    // Opaque, it is copied rather than blended.
+    backdrop = juce::Image (deep.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    juce::Graphics bg (backdrop);
+    bg.fillAll (deep);
+    if (action.getNumColours() > 0)
+    {
+        bg.setGradientFill (action);
+        bg.fillAll();
+    }
+    backdropGradient = action;
+    backdropGround = deep;
 }
 
 void CompHistGraph::paint (juce::Graphics& g)
@@ -278,8 +298,8 @@ void CompHistGraph::paint (juce::Graphics& g)
     refreshColors();
     frameDue = false;
 
-    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
-    paintActionBackground (g);
+    refreshBackdrop();
+    g.drawImageAt (backdrop, 0, 0);
     g.drawImageAt (historyImage, 0, 0);
     paintInfo (g);
 

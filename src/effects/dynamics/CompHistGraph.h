@@ -71,11 +71,18 @@ private:
     bool onThresholdLine (float y) const noexcept   { return std::abs (y - getThresholdY()) <= 10.0f; }
     bool onGrip (juce::Point<float> p) const noexcept;
     void drawColumns (int n);
-    void paintActionBackground (juce::Graphics&);
+    juce::ColourGradient actionGradient() const;
+    void refreshBackdrop();
     void paintReadout (juce::Graphics&);
 
     CompressorProcessor* processor;
     juce::Image historyImage { juce::Image::ARGB, 400, 400, true };
+    // The ground with the shading of where the compressor acts, painted again only when the
+    // shading (threshold, ratio, mode, colours, size) changes: a many-stop gradient over the
+    // whole view is the dearest thing in a frame.
+    juce::Image backdrop;
+    juce::ColourGradient backdropGradient;
+    juce::Colour backdropGround;
     juce::Array<float> inputHistory, outputHistory, gainHistory;
     int historyLength = 500;
     int writeIndex = 0;

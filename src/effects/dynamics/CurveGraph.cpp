@@ -1,5 +1,6 @@
 #include "CurveGraph.h"
 
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
 CurveGraph::CurveGraph (MoravelleAP* p)
@@ -308,18 +309,22 @@ void CurveGraph::paint (juce::Graphics& g)
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
     const auto raised = findColour (StyleSheet::raisedPanelColourId);
 
-    g.setGradientFill (juce::ColourGradient (deep.withAlpha (0.85f), 0.2f * w, 0.0f, deep.withAlpha (0.55f), w, 0.0f, false));
-    g.fillAll();
+    ground.key().add (deep).add (raised);
+    ground.draw (g, getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
+    {
+        lg.setGradientFill (juce::ColourGradient (deep.withAlpha (0.85f), 0.2f * w, 0.0f, deep.withAlpha (0.55f), w, 0.0f, false));
+        lg.fillAll();
+
+        // Where the output equals the input and below.
+        juce::Path unity;
+        unity.addTriangle (0.0f, h, w, 0.0f, w, h);
+        lg.setGradientFill (juce::ColourGradient (raised.withAlpha (0.25f), 0.5f * w, 0.5f * h,
+                                                  raised.withAlpha (0.0f), 0.5f * w + 0.05f * h, 0.5f * h + 0.05f * w, false));
+        lg.fillPath (unity);
+    });
 
     if (curvePath.isEmpty())
         refreshCurve();
-
-    // Where the output equals the input and below.
-    juce::Path unity;
-    unity.addTriangle (0.0f, h, w, 0.0f, w, h);
-    g.setGradientFill (juce::ColourGradient (raised.withAlpha (0.25f), 0.5f * w, 0.5f * h,
-                                             raised.withAlpha (0.0f), 0.5f * w + 0.05f * h, 0.5f * h + 0.05f * w, false));
-    g.fillPath (unity);
 
     if (! isEnabled())
         return;
@@ -350,12 +355,7 @@ void CurveGraph::paintTrail (juce::Graphics& g)
     if (spareTrail.getBounds() != trail.getBounds())
         spareTrail = juce::Image (juce::Image::ARGB, trail.getWidth(), trail.getHeight(), true);
     spareTrail.clear (spareTrail.getBounds());
-    {
-        juce::Graphics sg (spareTrail);
-        sg.setOpacity (0.9f);
-        sg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        sg.drawImageTransformed (trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h));
-    }
+    ImagePixelLoops::blendTransformed (spareTrail, trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.9f, true);
     std::swap (trail, spareTrail);
 
     {

@@ -2,6 +2,7 @@
 
 #include "MoravelleAP.h"
 
+#include "ui/style/StaticLayer.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 /** The view in which the user draws Moravelle's transfer curve: input level across (-60 dB at
@@ -82,6 +83,7 @@ private:
     juce::Point<float> pressPosition;
 
     juce::Image trail { juce::Image::ARGB, 400, 400, true }, spareTrail;
+    StaticLayer ground;
     juce::Path curvePath, previousCurvePath, morphPath;
     juce::Array<float> envelopeRing, envelopeAfterGainRing;
     int readPosition = 0;

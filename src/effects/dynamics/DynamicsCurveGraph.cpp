@@ -2,6 +2,7 @@
 
 #include "CompressorProcessor.h"
 
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
 DynamicsCurveGraph::DynamicsCurveGraph (CompressorProcessor* c)
@@ -122,27 +123,29 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     const auto accent = findColour (StyleSheet::accentColourId);
     const auto raised = findColour (StyleSheet::raisedPanelColourId);
 
-    g.fillAll (findColour (StyleSheet::deepBackgroundColourId).withAlpha (0.66f));
+    const auto deep = findColour (StyleSheet::deepBackgroundColourId);
+    ground.key().add (deep).add (raised);
+    ground.draw (g, getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
+    {
+        lg.fillAll (deep.withAlpha (0.66f));
 
-    // Below the 1:1 line, a faint shade along it.
-    juce::Path below;
-    below.addTriangle (0.0f, h, w, 0.0f, w, h);
-    g.setGradientFill (juce::ColourGradient (raised.withAlpha (0.15f), w / 2.0f, h / 2.0f,
-                                             raised.withAlpha (0.0f), w / 2.0f + 0.05f * h, h / 2.0f + 0.05f * w, false));
-    g.fillPath (below);
+        // Below the 1:1 line, a faint shade along it.
+        juce::Path below;
+        below.addTriangle (0.0f, h, w, 0.0f, w, h);
+        lg.setGradientFill (juce::ColourGradient (raised.withAlpha (0.15f), w / 2.0f, h / 2.0f,
+                                                  raised.withAlpha (0.0f), w / 2.0f + 0.05f * h, h / 2.0f + 0.05f * w, false));
+        lg.fillPath (below);
+    });
 
     // The trail: what was drawn before drifts towards a point low in the middle and fades.
     auto& drawn = trailImages[trailToggle ? 1 : 0];
     auto& shown = trailImages[trailToggle ? 0 : 1];
-    shown.multiplyAllAlphas (0.9f);
+    ImagePixelLoops::multiplyAllAlphas (shown, 0.9f);
     drawn.clear (drawn.getBounds());
 
+    // The drift fades; no need to filter it.
+    ImagePixelLoops::blendTransformed (drawn, shown, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h), 1.0f, false);
     juce::Graphics trail (drawn);
-    {
-        juce::Graphics::ScopedSaveState state (trail);
-        trail.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);   // the drift fades; no need to filter it
-        trail.drawImageTransformed (shown, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h));
-    }
 
     // More pairs than the ring holds leave the newest ringSize of them.
     auto& feeds = processor->getGraphFeeds();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/StaticLayer.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 class CompressorProcessor;
@@ -54,6 +55,7 @@ private:
 
     CompressorProcessor* processor;
     std::array<juce::Image, 2> trailImages;
+    StaticLayer ground;
     bool trailToggle = false;
     juce::Array<float> inputLevels, outputLevels;
     int readIndex = 0;

@@ -193,9 +193,8 @@ void HistoryGraph::paint (juce::Graphics& g)
     refreshHistory();
     refreshColors();
 
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto h = (float) getHeight();
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
-    g.fillAll (deep);
 
     // The glow follows the output level.
     const auto level = juce::jmax (processor->outNode.getOutputLevel (0), processor->outNode.getOutputLevel (1));
@@ -203,10 +202,18 @@ void HistoryGraph::paint (juce::Graphics& g)
     const auto lit = juce::jlimit (0.0f, 1.0f, (dB + 60.0f) / 60.0f);
     const auto glow = findColour (StyleSheet::panelColourId).withBrightness (0.6f).withSaturation (0.7f)
                           .withRotatedHue (0.1f * lit).withMultipliedLightness (1.0f + 0.3f * lit).withAlpha (0.66f);
-    juce::ColourGradient background (deep.withAlpha (0.0f), 0.0f, getSeparatorY(), deep.withAlpha (0.0f), 0.0f, h, false);
+    const auto s = getSeparatorY();
+    juce::ColourGradient background (deep.withAlpha (0.0f), 0.0f, s, deep.withAlpha (0.0f), 0.0f, h, false);
     background.addColour (0.5, glow);
-    g.setGradientFill (background);
-    g.fillRect (0.0f, getSeparatorY(), w, h - getSeparatorY());
+
+    // The ground and the glow over it are one colour along each row: filled row by row in that
+    // colour, rather than a gradient blended over every pixel of the view on every frame.
+    for (int y = 0; y < getHeight(); ++y)
+    {
+        const auto t = ((float) y + 0.5f - s) / (h - s);
+        g.setColour (t > 0.0f && t < 1.0f ? deep.overlaidWith (background.getColourAtPosition (t)) : deep);
+        g.fillRect (0, y, getWidth(), 1);
+    }
 
     g.drawImageAt (historyImage, 0, 0);
 

@@ -14,6 +14,14 @@ namespace MoravelleUIDetail
     {
         return SpectrumRange::frequencyRange().convertTo0to1 (hz) * width;
     }
+
+    /** The shine over a view, kept as a picture until the view moves on the screen or changes
+        size or colour: a radial gradient over the whole view is too dear for every frame. */
+    void paintKeptShine (juce::Graphics& g, juce::Component& c, StaticLayer& shine)
+    {
+        shine.key().add (c.getScreenX()).add (c.getScreenY()).add (c.findColour (StyleSheet::raisedPanelColourId));
+        shine.draw (g, c.getWidth(), c.getHeight(), false, [&c] (juce::Graphics& sg) { paintShine (sg, &c); });
+    }
 }
 
 //==============================================================================
@@ -30,7 +38,7 @@ void MoravelleUI::FloatingPanel::paint (juce::Graphics& g)
     paintHeader (g, *this, title, getLocalBounds().toFloat().withHeight (juce::jmin (17.0f, (float) getHeight())));
     g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.75f));
     g.fillAll();
-    paintShine (g, this);
+    MoravelleUIDetail::paintKeptShine (g, *this, shine);
 }
 
 void MoravelleUI::FloatingPanel::mouseDown (const juce::MouseEvent& e)
@@ -265,7 +273,7 @@ void MoravelleUI::FFTBand::paint (juce::Graphics& g)
         g.drawRect (juce::Rectangle<float> (loX, 0.0f, hiX - loX, h), 1.0f);
     }
 
-    paintShine (g, this);
+    MoravelleUIDetail::paintKeptShine (g, *this, shine);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "dsp/LimiterControl.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/StaticLayer.h"
 #include "ui/style/VQ_Button.h"
 #include "ui/style/VQ_Slider.h"
 
@@ -39,6 +40,7 @@ public:
     private:
         juce::String title;
         juce::ComponentDragger dragger;
+        StaticLayer shine;
     };
 
     /** "Controls": the detector's four knobs in a row. */
@@ -97,6 +99,7 @@ public:
 
         MoravelleAP* processor;
         juce::Array<float> spectrum;
+        StaticLayer shine;
         float loAtStart = 0.0f, hiAtStart = 1.0f;
         bool gesturing = false;
     };

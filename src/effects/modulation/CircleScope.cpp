@@ -1,6 +1,7 @@
 #include "CircleScope.h"
 
 #include "RingModProcessor.h"
+#include "ui/style/FeedbackFrame.h"
 
 CircleScope::CircleScope (RingModProcessor* p)
     : XY_Graph (p, RingModProcessor::freqIndex, RingModProcessor::mixIndex),
@@ -82,13 +83,11 @@ void CircleScope::refreshGraph()
     const auto first = lastPoint;
     const auto trail = buildTrail (n, centre, juce::jmin (h / 4.0f, w / 4.0f));
 
-    target.multiplyAllAlphas (fade);
     transform = juce::AffineTransform::rotation (rotation * juce::MathConstants<float>::halfPi, centre.x, centre.y)
                     .scaled (1.0f + zoomStep, 1.0f + zoomStep, centre.x, centre.y);
+    FeedbackFrame::fadeUnderTransformed (target, shown, transform, fade, 1.0f);
     {
         juce::Graphics g (target);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed (shown, transform);
 
         const auto bounds = trail.getBounds();
         if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)

@@ -87,7 +87,8 @@ void Reverb_Editor::resized()
     sliders[R::mixIndex]->setBounds ((int) (0.5 * s), 0, s, s);
     sliders[R::sizeIndex]->setBounds ((int) (1.5 * s), 0, s, s);
 
-    const auto row = (int) (0.9 * s);
+    // The second row starts where the first ends, so no knob takes another's clicks.
+    const auto row = s;
     sliders[R::widthIndex]->setBounds (0, row, s, s);
     sliders[R::dampingIndex]->setBounds (s, row, s, s);
     sliders[R::preDelayIndex]->setBounds (2 * s, row, s, s);

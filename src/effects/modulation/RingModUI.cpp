@@ -121,7 +121,16 @@ void RingModUI::resized()
     using R = RingModProcessor;
     const auto w = getWidth(), h = getHeight();
 
-    if (w < naturalWidth || h < naturalHeight)
+    // Below its natural size the scope alone shows; the controls go, so none is left half in
+    // view or under the scope.
+    const auto compact = w < naturalWidth || h < naturalHeight;
+    waveform.setVisible (! compact);
+    for (auto* b : { &flangerButton, &chorusButton, &stereoButton })
+        b->setVisible (! compact);
+    for (int i = 0; i < sliders.size(); ++i)
+        sliders[i]->setVisible (! compact && i != R::stereoMinIndex && i != R::stereoMaxIndex);
+
+    if (compact)
     {
         scope.setBounds (getLocalBounds());
         scope.toFront (false);

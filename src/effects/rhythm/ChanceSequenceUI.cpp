@@ -1,6 +1,6 @@
 #include "ChanceSequenceUI.h"
 
-#include "ScreenLight.h"
+#include "ScreenLightOverlay.h"
 #include "ui/style/StyleSheet.h"
 
 ChanceSequenceUI::ChanceSequenceUI (ProbabilitySequencer* s)
@@ -50,29 +50,52 @@ void ChanceSequenceUI::paint (juce::Graphics& g)
 
     const auto lightTheme = juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::seedColourId).getBrightness() >= 0.5f;
     const auto raised = findColour (StyleSheet::raisedPanelColourId);
-    const auto dark = raised.withBrightness (lightTheme ? 0.3f : 0.1f);
-    const auto light = raised.withBrightness (lightTheme ? 0.45f : 0.25f);
 
-    // Four beat-wide sections, each fading from light to dark.
-    juce::ColourGradient background (light, 0.0f, 0.0f, dark, (float) getWidth(), 0.0f, false);
-    for (const auto& [stop, colour] : { std::pair { 0.25, dark }, std::pair { 0.2501, light }, std::pair { 0.5, dark },
-                                       std::pair { 0.501, light }, std::pair { 0.75, dark }, std::pair { 0.7501, light } })
-        background.addColour (stop, colour);
-    g.setGradientFill (background);
-    g.fillAll();
-
-    paintBars (g, light, lightTheme);
+    paintSteps (g, raised, lightTheme);
     paintMeasurePosition (g);
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
-    ScreenLight::paintSheen (g, *this, raised.interpolatedWith (juce::Colours::white, 0.33f));
+    screenLight.paint (g, *this, raised.interpolatedWith (juce::Colours::white, 0.33f), findColour (StyleSheet::panelColourId),
+                       ScreenLightOverlay::Order::sheenOverEdges);
     paintLabels (g);
 }
 
-void ChanceSequenceUI::paintBars (juce::Graphics& g, juce::Colour light, bool lightTheme)
+void ChanceSequenceUI::paintSteps (juce::Graphics& g, juce::Colour raised, bool lightTheme)
+{
+    const auto dark = raised.withBrightness (lightTheme ? 0.3f : 0.1f);
+    const auto light = raised.withBrightness (lightTheme ? 0.45f : 0.25f);
+    const auto fired = sequencer != nullptr ? sequencer->lastStep.load (std::memory_order_relaxed) : -1;
+
+    // The gradients over the whole view cost more than the rest of the frame: they are drawn
+    // into the kept picture only when what they show changed.
+    stepsDigest.add (getWidth()).add (getHeight()).add (raised).add (lightTheme).add (fired)
+               .add (findColour (StyleSheet::accentColourId));
+    for (int i = 0; i < ProbabilitySequencer::numSteps; ++i)
+        stepsDigest.add (sequencer != nullptr ? sequencer->getProbability (i) : 0.0f);
+
+    if (stepsDigest.changed() || stepsPicture.getWidth() != getWidth() || stepsPicture.getHeight() != getHeight())
+    {
+        // An opaque picture is copied rather than blended on every paint.
+        const auto opaque = light.isOpaque() && dark.isOpaque();
+        stepsPicture = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, getWidth(), getHeight(), ! opaque);
+        juce::Graphics pg (stepsPicture);
+
+        // Four beat-wide sections, each fading from light to dark.
+        juce::ColourGradient background (light, 0.0f, 0.0f, dark, (float) getWidth(), 0.0f, false);
+        for (const auto& [stop, colour] : { std::pair { 0.25, dark }, std::pair { 0.2501, light }, std::pair { 0.5, dark },
+                                           std::pair { 0.501, light }, std::pair { 0.75, dark }, std::pair { 0.7501, light } })
+            background.addColour (stop, colour);
+        pg.setGradientFill (background);
+        pg.fillAll();
+
+        paintBars (pg, light, lightTheme, fired);
+    }
+
+    g.drawImageAt (stepsPicture, 0, 0);
+}
+
+void ChanceSequenceUI::paintBars (juce::Graphics& g, juce::Colour light, bool lightTheme, int fired)
 {
     const auto W = (float) getWidth(), H = (float) getHeight();
     const auto w = (W - 8.0f) / (float) ProbabilitySequencer::numSteps;
-    const auto fired = sequencer != nullptr ? sequencer->lastStep.load (std::memory_order_relaxed) : -1;
     const auto barColour = light.withBrightness (lightTheme ? 0.3f : 0.6f);
 
     for (int i = 0; i < ProbabilitySequencer::numSteps; ++i)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ScreenLightOverlay.h"
 #include "ProbabilitySequencer.h"
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/FrameDigest.h"
 
 /** The editor of a ProbabilitySequencer: one bar per step whose height is the step's chance,
     drawn by clicking and dragging across the bars, the step that fired last in the accent
@@ -28,12 +30,16 @@ public:
 private:
     void timerCallback() override { repaint(); }
     void setProbability (const juce::MouseEvent&);
-    void paintBars (juce::Graphics&, juce::Colour light, bool lightTheme);
+    void paintSteps (juce::Graphics&, juce::Colour raised, bool lightTheme);
+    void paintBars (juce::Graphics&, juce::Colour light, bool lightTheme, int fired);
     void paintMeasurePosition (juce::Graphics&);
     void paintLabels (juce::Graphics&);
 
     ProbabilitySequencer* sequencer;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    ScreenLightOverlay screenLight;
+    juce::Image stepsPicture;
+    FrameDigest stepsDigest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChanceSequenceUI)
 };

@@ -21,9 +21,10 @@ void GaterMachineUI::resized()
 {
     sequenceView.setBounds (0, 0, getWidth(), getHeight() / 2);
 
-    // Square knobs filling the space below, set 5 pixels lower.
+    // Square knobs filling the space below, set 5 pixels lower (and so 5 smaller, to end
+    // with the view).
     const auto bottom = sequenceView.getBottom();
-    const auto a = getHeight() - bottom;
+    const auto a = juce::jmax (0, getHeight() - bottom - 5);
     for (int i = 0; i < sliders.size(); ++i)
         sliders[i]->setBounds (i * a, bottom + 5, a, a);
 }

@@ -1,6 +1,6 @@
 #include "MeasureViewer.h"
 
-#include "ScreenLight.h"
+#include "ScreenLightOverlay.h"
 #include "ui/style/StyleSheet.h"
 
 namespace MeasureViewerDetail
@@ -153,8 +153,8 @@ void MeasureViewer::paint (juce::Graphics& g)
     if (source.showsGrid())
         paintGrids (g, length);
 
-    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+    screenLight.paint (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       findColour (StyleSheet::panelColourId));
 }
 
 void MeasureViewer::paintGrids (juce::Graphics& g, float length)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenLightOverlay.h"
 #include "MeasureViewSource.h"
 #include "framework/InternalPlugin.h"
 #include "ui/style/ColorShiftingComponent.h"
@@ -60,6 +61,7 @@ private:
     juce::Image envelope;
     juce::Point<float> lastPoint;
     juce::WeakReference<MidiParam> positionParam, lengthParam, triggerParam;
+    ScreenLightOverlay screenLight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeasureViewer)
 };

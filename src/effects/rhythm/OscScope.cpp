@@ -1,6 +1,7 @@
 #include "OscScope.h"
 
-#include "ScreenLight.h"
+#include "ScreenLightOverlay.h"
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
 OscScope::OscScope (InternalPlugin* p)
@@ -59,7 +60,7 @@ void OscScope::drawTrails (juce::Graphics& g, const juce::Path& trace, float pea
     auto& previous = trails[1 - current];
     auto& now = trails[current];
 
-    previous.multiplyAllAlphas (0.7f + 0.2f * glow - 0.2f * peak);
+    ImagePixelLoops::multiplyAllAlphas (previous, 0.7f + 0.2f * glow - 0.2f * peak);
     now.clear (now.getBounds());
 
     juce::Graphics ig (now);
@@ -106,6 +107,6 @@ void OscScope::paint (juce::Graphics& g)
 
     drawTrails (g, trace, peak);
 
-    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+    screenLight.paint (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       findColour (StyleSheet::panelColourId));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenLightOverlay.h"
 #include "framework/InternalPlugin.h"
 #include "ui/style/SyncRepaintComponent.h"
 
@@ -41,6 +42,7 @@ private:
     float driftRate = random.nextFloat() * 10.0f;
     juce::Array<float> display;
     int writeIndex = 0;
+    ScreenLightOverlay screenLight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscScope)
 };

@@ -1,8 +1,28 @@
 #include "StutterViewer.h"
 
 #include "GlitchProcessor.h"
-#include "ScreenLight.h"
+#include "ScreenLightOverlay.h"
 #include "ui/style/StyleSheet.h"
+
+namespace StutterViewerDetail
+{
+    /** The sum of the squares of n samples, in doubles. Eight running sums rather than one
+        let the processor overlap the additions: the view sums both measures of the ring on
+        every paint. */
+    double sumOfSquares (const float* samples, int n) noexcept
+    {
+        double sums[8] {};
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 8; ++k)
+                sums[k] += (double) samples[i + k] * samples[i + k];
+
+        for (; i < n; ++i)
+            sums[0] += (double) samples[i] * samples[i];
+
+        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    }
+}
 
 StutterViewer::StutterViewer (GlitchProcessor* p)
     : processor (p)
@@ -25,8 +45,8 @@ void StutterViewer::paint (juce::Graphics& g)
     paintLevelCurve (g, background.withRotatedHue (0.1f).withBrightness (0.7f).withSaturation (0.7f));
     paintSlice (g);
 
-    ScreenLight::paintSheen (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f));
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+    screenLight.paint (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
+                       findColour (StyleSheet::panelColourId));
 
     g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.6f));
     g.setFont (juce::Font (12.0f, juce::Font::italic));
@@ -58,11 +78,7 @@ void StutterViewer::paintLevelCurve (juce::Graphics& g, juce::Colour base)
                 if (readable)
                 {
                     const auto start = (int) ((juce::int64) n * u / W);
-                    const auto* samples = ring.getReadPointer (0, start);
-                    double sum = 0.0;
-                    for (int i = 0; i < juce::jmin (perColumn, n - start); ++i)
-                        sum += (double) samples[i] * samples[i];
-
+                    const auto sum = StutterViewerDetail::sumOfSquares (ring.getReadPointer (0, start), juce::jmin (perColumn, n - start));
                     const auto rms = (float) std::sqrt (sum / perColumn);
                     level = rms > 0.0f ? juce::jmax (0.0f, (std::log2 (rms) + 9.0f) / 15.0f) : 0.0f;
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenLightOverlay.h"
 #include "ui/style/ColorShiftingComponent.h"
 
 #include "framework/MySharedData.h"
@@ -28,6 +29,7 @@ private:
 
     GlitchProcessor* processor;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    ScreenLightOverlay screenLight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StutterViewer)
 };

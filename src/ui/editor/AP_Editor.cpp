@@ -61,7 +61,9 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio (aspect);
 
-    const auto width = (int) settings.getProperty ("width", (int) layout.getNaturalSize().x);
+    // Without a saved width the window opens at the layout's own size: a compact view then
+    // has its natural size under the toolbar and shows its full layout.
+    const auto width = (int) settings.getProperty ("width", layout.getWidth());
     if (width >= 1)
     {
         setSize (width, (int) (width / aspect));

@@ -12,7 +12,7 @@
     It frames the processor's own view in an AP_Layout (toolbar, menu, strips) and scales that
     layout to the window: the window keeps the layout's aspect ratio and may grow to 2.5 times
     its size, though never taller than the tallest display. A view marked with the component property "miniview" may also shrink to a
-    quarter, and then fills the window unscaled (compact mode); any other view snaps back to
+    quarter, and then fills the window under the toolbar unscaled (compact mode); any other view snaps back to
     the layout's own size when the window gets narrower.
 
     The window's width and the palette seed live in the processor's per-plugin settings

@@ -166,6 +166,11 @@ void AP_Layout::setToolbarVisible (bool visible)
         c->setVisible (visible);
 }
 
+std::array<juce::Component*, 7> AP_Layout::presetControls() noexcept
+{
+    return { presetSelector.get(), &previousButton, &nextButton, &browseButton, &saveButton, &refreshButton, &favouritesToggle };
+}
+
 void AP_Layout::addToolbarComponent (juce::Component* component)
 {
     if (component == nullptr)
@@ -194,18 +199,14 @@ void AP_Layout::showAudioLevels (bool input, bool output)
 
 void AP_Layout::showRecMods (bool show)
 {
-    automationToggle.setVisible (show);
+    recModsShown = show;
+    resized();
 }
 
 void AP_Layout::resized_mini()
 {
-    if (nativeView == nullptr)
-        return;
-
-    if (auto* parent = getParentComponent())
-        nativeView->setBounds (0, 0, parent->getWidth(), parent->getHeight());
-
-    nativeView->toFront (false);
+    const juce::ScopedValueSetter<bool> compact (compactMode, true);
+    resized();
 }
 
 void AP_Layout::toggleDebugUI()
@@ -219,26 +220,27 @@ void AP_Layout::toggleDebugUI()
 //==============================================================================
 void AP_Layout::resized()
 {
-    if (compactMode)
-    {
-        resized_mini();
-        return;
-    }
+    // In compact mode the layout keeps its full size (the window's aspect ratio comes from it)
+    // but lays everything out in the part the window shows: the toolbar across the window's
+    // width and the view filling the rest below it, unscaled.
+    const auto* parent = getParentComponent();
+    const auto compact = compactMode && parent != nullptr;
+    const auto w = compact ? parent->getWidth() : getWidth();
 
     setToolbarVisible (toolbarVisible);
     refreshButton.setVisible (toolbarVisible);
 
-    const auto w = getWidth();
     const auto place = [] (juce::Component& c, int x, int width) { c.setBounds (x, toolbarY, width, toolbarItemHeight); };
 
     place (*enabledSwitch, 4, 21);
     place (*liveSwitch, 25, 21);
     place (menuButton, w - 25, 21);
-    cpuMeter->setVisible (true);
     cpuMeter->setBounds (menuButton.getX() - 50, 5, 50, 15);
     if (metronome.isVisible())
         place (metronome, cpuMeter->getX() - 130, 130);
     place (automationToggle, liveSwitch->getRight() + 16, 21);
+    // A window too narrow for the toggle beside the menu drops the toggle.
+    automationToggle.setVisible (recModsShown && automationToggle.getRight() <= menuButton.getX() - 4);
     placePresetControls (w / 2 - 50, 100);
 
     if (sharedData->showDebug)
@@ -251,7 +253,7 @@ void AP_Layout::resized()
     }
 
     auto x = automationToggle.getRight() + 8;
-    auto leftItemsEnd = automationToggle.getRight();
+    auto leftItemsEnd = automationToggle.isVisible() ? automationToggle.getRight() : liveSwitch->getRight();
     for (auto& c : toolbarComponents)
     {
         if (c == nullptr)
@@ -263,14 +265,16 @@ void AP_Layout::resized()
             leftItemsEnd = x;
     }
 
+    cpuMeter->setVisible (cpuMeter->getX() >= leftItemsEnd + 4);
     if (toolbarVisible)
         fitPresetControls (leftItemsEnd);
 
-    favouritesStrip->setVisible (favouritesToggle.getToggleState());
+    // A strip whose toggle made way for a narrow window goes with it, or it could not be closed.
+    favouritesStrip->setVisible (favouritesToggle.getToggleState() && (favouritesToggle.isVisible() || ! toolbarVisible));
     if (favouritesStrip->isVisible())
         favouritesStrip->setBounds (4, 25, w - 8, 35);
 
-    modToolbar->setVisible (automationToggle.getToggleState());
+    modToolbar->setVisible (automationToggle.getToggleState() && (automationToggle.isVisible() || ! recModsShown));
     if (modToolbar->isVisible())
         modToolbar->setBounds (4, 29, w - 8, 45);
 
@@ -279,6 +283,15 @@ void AP_Layout::resized()
         y = favouritesStrip->getBottom() + 2;
     if (modToolbar->isVisible())
         y = modToolbar->getBottom() + 4;
+
+    if (compact)
+    {
+        if (nativeView != nullptr)
+            nativeView->setBounds (0, y, w, juce::jmax (0, parent->getHeight() - y));
+
+        notificationScreen->setBounds (0, 0, w, parent->getHeight());
+        return;
+    }
 
     if (nativeView != nullptr)
     {
@@ -309,7 +322,8 @@ void AP_Layout::fitPresetControls (int leftItemsEnd)
 {
     // The preset controls sit in the middle of the toolbar. In a narrow window they would run
     // into the switches on the left or the meter and menu on the right: then they move into
-    // the free span, their selector narrows, and last the CPU meter makes way.
+    // the free span, their selector narrows, then the CPU meter makes way, and in a window too
+    // narrow for them even so (a compact view's) they give way to the view's own controls.
     const auto fits = [this, leftItemsEnd]
     {
         const auto right = cpuMeter->isVisible() ? cpuMeter->getX() : menuButton.getX();
@@ -320,21 +334,27 @@ void AP_Layout::fitPresetControls (int leftItemsEnd)
         return;
 
     constexpr int buttons = 21 + 21 + 4 + 21 + 21 + 21 + 8 + 21, narrowest = 40;
+    const auto meterFits = cpuMeter->isVisible();
     for (const auto withMeter : { true, false })
     {
+        if (withMeter && ! meterFits)
+            continue;
+
         cpuMeter->setVisible (withMeter);
         const auto left = leftItemsEnd + 4;
         const auto right = (withMeter ? cpuMeter->getX() : menuButton.getX()) - 4;
         const auto selector = juce::jmin (100, right - left - buttons);
 
-        if (selector >= narrowest || ! withMeter)
+        if (selector >= narrowest)
         {
-            const auto width = juce::jmax (narrowest, selector);
-            placePresetControls (left + 21 + juce::jmax (0, (right - left - buttons - width) / 2), width);
-            if (fits() || ! withMeter)
-                return;
+            placePresetControls (left + 21 + (right - left - buttons - selector) / 2, selector);
+            return;
         }
     }
+
+    cpuMeter->setVisible (meterFits);
+    for (auto* c : presetControls())
+        c->setVisible (false);
 }
 
 void AP_Layout::childBoundsChanged (juce::Component* child)

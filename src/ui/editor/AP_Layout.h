@@ -22,7 +22,8 @@
     overlay tells of uploads, saves and the processor's notices.
 
     The layout sizes itself around the view at the view's natural size (at least 300 x 200);
-    the editor window scales the whole layout. In compact mode the view alone fills the window.
+    the editor window scales the whole layout. In compact mode the toolbar spans the window
+    unscaled and the view fills the rest of it.
 
     Owns the native view and every part it creates; extra toolbar components stay their
     owner's. The processor must outlive the layout. Message thread only. */
@@ -47,6 +48,7 @@ public:
     void showAudioLevels (bool input, bool output);
 
     void showRecMods (bool show);
+    /** Lays the layout out as in compact mode, whatever the mode. */
     void resized_mini();
     void toggleDebugUI();
 
@@ -61,6 +63,8 @@ public:
     void showAutomation (MidiParam* param, int modIndex);
     void launchAccountUI();
     void launchUpdateUI();
+    /** The library tree with the audio search and the effects chain in its lower sidebar. */
+    void launchLibrary();
     void launchSavePanel();
     void launchPresetBrowser();
 
@@ -109,6 +113,8 @@ private:
     /** Moves and narrows the preset controls into the space between the items on the left
         (ending at leftItemsEnd) and the meter and menu on the right, when they do not fit. */
     void fitPresetControls (int leftItemsEnd);
+    /** The selector, its buttons and the favourites star, left to right. */
+    std::array<juce::Component*, 7> presetControls() noexcept;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::unique_ptr<juce::Component> nativeView;
@@ -146,6 +152,7 @@ private:
 
     std::unique_ptr<juce::SharedResourcePointer<SharedTooltipWindow>> tooltipWindow;
     bool compactMode = false;
+    bool recModsShown = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Layout)
 };

@@ -2,16 +2,19 @@
 
 #include "AP_Layout.h"
 
+#include "online/AboutBox.h"
 #include "online/AccountUI.h"
 #include "ui/modulation/AutoModLayout.h"
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
+#include "LibraryPanel.h"
 #include "presets/PresetBrowserLayout.h"
 #include "presets/PresetSavePanel.h"
 #include "StandaloneAudioSettings.h"
 #include "online/UpdatePanel.h"
 
 #include "ui/style/CustomMenuItem.h"
+#include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -30,7 +33,9 @@ namespace
         exportCurrentItem,
         exportPacksItem,
         noGraphPaintingItem,
-        noAudioProcessingItem
+        noAudioProcessingItem,
+        libraryItem,
+        aboutItem
     };
 
     /** A row drawn by the style: the icon and the text, with the title screen readers say. */
@@ -60,6 +65,8 @@ juce::PopupMenu AP_Layout::buildMainMenu()
     addIconItem (menu, coloursItem, "Change Colors", "Change Colors", icon (&StyleSheet::colourIcon));
     addIconItem (menu, mixModsItem, "Mix Mods", "Mods", icon (&StyleSheet::automationIcon));
     addIconItem (menu, updatesItem, "Get Updates", "Get Updates", icon (&StyleSheet::downloadIcon));
+    addIconItem (menu, libraryItem, "Library", "Library", icon (&StyleSheet::listIcon));
+    addIconItem (menu, aboutItem, "About", "About", icon (&StyleSheet::homeIcon));
 
     if (sharedData->isUserAdmin())
     {
@@ -127,6 +134,12 @@ void myMenuCallback (int result, AP_Layout* layout)
 
         case mixModsItem:   layout->showAutomation (nullptr, -1); break;
         case updatesItem:   layout->launchUpdateUI(); break;
+        case libraryItem:   layout->launchLibrary(); break;
+        case aboutItem:
+            // The box lives on the desktop and deletes itself when closed.
+            if (isDisplayAvailable())
+                new AboutBox();
+            break;
 
         case showDebugItem:
             if (p == nullptr)
@@ -197,6 +210,11 @@ void AP_Layout::showAutomation (MidiParam* param, int modIndex)
 void AP_Layout::launchAccountUI()
 {
     showEditorDialog (new AccountUI (processor), "My Account");
+}
+
+void AP_Layout::launchLibrary()
+{
+    showEditorDialog (new LibraryPanel (processor), "Library");
 }
 
 void AP_Layout::launchUpdateUI()

@@ -68,7 +68,11 @@ void FMOscScope::drawFrame()
     {
         juce::Graphics ig (current);
         ig.drawImageTransformed (previous, juce::AffineTransform::scale (1.1f, 1.1f, (float) (w / 2), (float) (h / 2 - 3)));
-        drawTrace (ig, w, h);
+
+        // Silence draws no trace: its flat line would cross the browser and the effects and
+        // stay there in the picture the scope rests on.
+        if (sounding)
+            drawTrace (ig, w, h);
     }
 
     anyFrameShown = true;
@@ -115,7 +119,7 @@ bool FMOscScope::readNewSamples()
         peak = juce::jmax (peak, ring[i]);
     }
 
-    // Empty sub-paths at -1 and +1 keep the scale fixed, so silence is a line across the middle.
+    // Empty sub-paths at -1 and +1 keep the scale fixed, so 0 lies across the middle.
     trace.startNewSubPath (0.0f, -1.0f);
     trace.startNewSubPath (0.0f, 1.0f);
 

@@ -9,7 +9,7 @@ class LumenaraSynthAP;
     frames stream towards the edges and fade, with a few random sparkles per frame.
 
     Two images take turns: each frame fades the previous one, draws it zoomed into the
-    current one with the sparkles and the new trace, shows the current one and washes it for
+    current one with the sparkles and the new trace (none while all is silent), shows the current one and washes it for
     the next frame. The trace is a ring of the newest samples of the processor's oscilloscope
     queue (every tenth sample of the left output channel), half as many as the view is wide.
 

@@ -2,6 +2,8 @@
 
 #include "LumenaraSynthUI_extras.h"
 
+#include "online/AdBox.h"
+#include "online/UserLayoutStrip.h"
 #include "presets/SearchLayout.h"
 #include "synth/LumenaraSynthAP.h"
 #include "ui/modulation/ModRow.h"
@@ -45,6 +47,8 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
     addAndMakeVisible (*outputMeter);
     addAndMakeVisible (*searchLayout);
     addAndMakeVisible (*modRow);
+    userStrip = std::make_unique<UserLayoutStrip>();
+    addAndMakeVisible (*userStrip);
 
     polyButton.setClickingTogglesState (true);
     polyButton.addListener (this);
@@ -88,10 +92,20 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
 
     // The switches show the processor's modes from the start, not only after its first broadcast.
     refreshUI();
+
+    // The offer request waits for the service on this thread: not when it is known to be away.
+    if (juce::SharedResourcePointer<MySharedData>()->isOnline())
+    {
+        auto* card = new AdBox();
+        offerCard = card;
+        addChildComponent (card);
+        card->setBounds (getLocalBounds());
+    }
 }
 
 LumenaraSynthUI::~LumenaraSynthUI()
 {
+    delete offerCard.getComponent();
     processor->removeChangeListener (this);
     polyButton.removeListener (this);
 }
@@ -138,6 +152,8 @@ bool LumenaraSynthUI::isOn (ViewMode mode) const
 {
     return viewButtons[(int) mode]->getToggleState();
 }
+
+AdBox* LumenaraSynthUI::getOfferCard() const noexcept { return dynamic_cast<AdBox*> (offerCard.getComponent()); }
 
 juce::Component& LumenaraSynthUI::getKeyboardStrip() const noexcept  { return *keyboardContainer; }
 juce::Component& LumenaraSynthUI::getFilterStrip() const noexcept    { return *filterContainer; }
@@ -203,6 +219,9 @@ void LumenaraSynthUI::applyViewState()
     searchLayout->setVisible (browse);
     if (browse)
         bounds (*searchLayout, x0, 37.0f, width, juce::jmax (0.0f, h - 6.0f));
+
+    // Left of the view buttons, above every section whichever are shown.
+    userStrip->setBounds (6, 1, juce::jmax (0, (int) (0.3f * W) - 12), userStripHeight);
 
     // The buttons stay centred between 0.3 W and 0.7 W, whatever the sections.
     const auto n = viewButtons.size();

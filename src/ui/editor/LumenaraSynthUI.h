@@ -12,10 +12,12 @@
 #include "ui/style/VQ_MidiKeyboardComponent.h"
 #include "ui/style/VQ_Slider.h"
 
+class AdBox;
 class EffectsRack;
 class LumenaraSynthAP;
 class ModRow;
 class SearchLayout;
+class UserLayoutStrip;
 
 /** The synthesizer's own view, the product's main window: 950 x 650 at start, showing or
     hiding five sections with six icon buttons at its top centre.
@@ -29,7 +31,11 @@ class SearchLayout;
       spectrum, the frequency and resonance sliders and an output meter;
     - the preset search in the top centre, which takes the filter strip's place while shown.
 
-    Behind everything runs the oscilloscope. The view keeps no state of its own: a new one
+    At the top left, above the sections, the account strip (UserLayoutStrip): the signed-in
+    user's picture, name and balance, or the button that opens the account window.
+
+    Behind everything runs the oscilloscope. Over everything the maker's offer of the day may
+    show (AdBox): asked for once per view while the service answers, shown one time in twenty. The view keeps no state of its own: a new one
     always starts with the keys, the controls, the search and the modulators on.
 
     Message thread only. The processor is not owned and outlives the view; everything else
@@ -87,9 +93,14 @@ public:
     VQ_Slider* getSlider (int parameterIndex) const noexcept { return sliders[parameterIndex]; }
     int getNumSliders() const noexcept                    { return sliders.size(); }
     AudioLevelIndicator& getOutputMeter() const noexcept  { return *outputMeter; }
+    UserLayoutStrip& getUserStrip() const noexcept        { return *userStrip; }
+    /** The offer card over the view, or null once closed (or when the service was offline). */
+    AdBox* getOfferCard() const noexcept;
 
     static constexpr int startWidth = 950, startHeight = 650;
     static constexpr int buttonSize = 25, buttonStep = 27, buttonTop = 3;
+    /** The account strip's height: it ends above the sections, which start at y = 31. */
+    static constexpr int userStripHeight = 30;
 
 private:
     void buildViewButtons();
@@ -118,6 +129,9 @@ private:
     juce::OwnedArray<juce::Drawable> viewIcons;
     std::unique_ptr<FMOscScope> scope;
     std::unique_ptr<AudioLevelIndicator> outputMeter;
+    std::unique_ptr<UserLayoutStrip> userStrip;
+    /** Deletes itself on "Close"; the view deletes it when it goes first. */
+    juce::Component::SafePointer<juce::Component> offerCard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumenaraSynthUI)
 };

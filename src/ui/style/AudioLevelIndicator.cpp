@@ -1,5 +1,6 @@
 #include "AudioLevelIndicator.h"
 
+#include "ShownInWindow.h"
 #include "framework/InternalPlugin.h"
 
 namespace
@@ -114,7 +115,7 @@ bool AudioLevelIndicator::hasNewFrame()
 
 void AudioLevelIndicator::paint (juce::Graphics& g)
 {
-    if (! isShowing() || node == nullptr)
+    if (! isShownInWindow (*this) || node == nullptr)
         return;
 
     const auto h = (float) getHeight();

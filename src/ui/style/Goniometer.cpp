@@ -1,5 +1,6 @@
 #include "Goniometer.h"
 
+#include "FeedbackFrame.h"
 #include "StyleSheet.h"
 
 Goniometer::Goniometer (LockFreeQueue::Ptr left, LockFreeQueue::Ptr right)
@@ -70,11 +71,18 @@ void Goniometer::refreshGraph()
 
     auto& target = showSecondImage ? graphImage : secondImage;
     const auto& source = showSecondImage ? secondImage : graphImage;
-    target.multiplyAllAlphas (persistence);
 
     const auto w = target.getWidth(), h = target.getHeight();
     const auto cx = w / 2, cy = h / 2;
     const auto text = findColour (StyleSheet::textColourId);
+
+    // The picture before fades, turns and zooms, and lies at 0.7 over the older one and the
+    // new dots, which are therefore set under that layer.
+    const auto centre = juce::Point<float> ((float) w / 2.0f, (float) h / 2.0f);
+    const auto turn = juce::AffineTransform::rotation (spin * juce::MathConstants<float>::halfPi, centre.x, centre.y)
+                          .scaled (zoom, zoom, centre.x, centre.y);
+    constexpr auto overlayOpacity = 0.7f;
+    FeedbackFrame::fadeUnderTransformed (target, source, turn, persistence, overlayOpacity);
 
     juce::Path trace;
     {
@@ -97,7 +105,11 @@ void Goniometer::refreshGraph()
             const auto t = juce::jlimit (0.0f, 1.0f, (db + 100.0f) / 100.0f);
 
             if (juce::isPositiveAndBelow (px, w) && juce::isPositiveAndBelow (py, h))
-                pixels.setPixelColour (px, py, text.withRotatedHue (t / 2.0f).withSaturation (0.4f + 0.6f * std::sqrt (t)).withAlpha (1.0f));
+            {
+                const auto dot = text.withRotatedHue (t / 2.0f).withSaturation (0.4f + 0.6f * std::sqrt (t)).withAlpha (1.0f);
+                const auto shown = FeedbackFrame::over (FeedbackFrame::overlayAt (source, turn, overlayOpacity, px, py), dot.getPixelARGB());
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (px, py))->set (shown);
+            }
 
             energy = 0.996f * energy + 0.004f * t;
         }
@@ -109,11 +121,6 @@ void Goniometer::refreshGraph()
     trail.addColour (0.4 + 0.2 * energy, base.withRotatedHue (0.1f).withAlpha (0.3f));
 
     juce::Graphics g (target);
-    const auto centre = juce::Point<float> ((float) w / 2.0f, (float) h / 2.0f);
-    g.setOpacity (0.7f);
-    g.drawImageTransformed (source, juce::AffineTransform::rotation (spin * juce::MathConstants<float>::halfPi, centre.x, centre.y)
-                                        .scaled (zoom, zoom, centre.x, centre.y));
-
     g.setGradientFill (trail);
     g.strokePath (trace, juce::PathStrokeType (2.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 

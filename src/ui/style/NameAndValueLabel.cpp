@@ -184,7 +184,8 @@ void NameAndValueLabel::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void NameAndValueLabel::timerCallback()
 {
-    if (isBeingEdited())
+    // The value stays for as long as a drag lasts, however slowly the hand moves.
+    if (isBeingEdited() || (slider != nullptr && slider->isDragging()))
         return;
 
     setText (name, juce::sendNotification);
@@ -207,7 +208,9 @@ void NameAndValueLabel::paint (juce::Graphics& g)
     }
     else if (! slider->isEnabled())
     {
-        c = c.withMultipliedSaturation (0.5f).withAlpha (0.4f);
+        // The label lies inside its slider, which already draws itself (and so the label) at
+        // half alpha while disabled: fading the text once more would leave it unreadable.
+        c = c.withMultipliedSaturation (0.5f);
     }
 
     g.setColour (c);
@@ -236,9 +239,57 @@ void NameAndValueLabel::paint (juce::Graphics& g)
     }
     else
     {
-        g.setFont (getFont().withHeight (juce::jmin ((float) getHeight(), 12.0f)));
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+        paintFitted (g, text);
     }
+}
+
+namespace NameAndValueLabelDetail
+{
+    /** The font at most `largest` high, shrunk by half points down to `smallest`, in which
+        `text` fits `width`. */
+    juce::Font fittingFont (juce::Font font, float largest, float smallest, const juce::String& text, int width)
+    {
+        font = font.withHeight (largest);
+        while (font.getHeight() > smallest && font.getStringWidthFloat (text) > (float) width)
+            font = font.withHeight (font.getHeight() - 0.5f);
+        return font;
+    }
+
+    juce::String longestWord (const juce::String& text)
+    {
+        juce::String longest;
+        for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+            if (word.length() > longest.length())
+                longest = word;
+        return longest;
+    }
+
+    constexpr float smallestOneLine = 9.0f, smallestTwoLines = 7.0f;
+}
+
+int NameAndValueLabel::heightOverFader (int faderWidth) const
+{
+    using namespace NameAndValueLabelDetail;
+    const auto oneLine = fittingFont (getFont(), 12.0f, smallestOneLine, name, faderWidth);
+    const auto twoLines = name.containsChar (' ') && oneLine.getStringWidthFloat (name) > (float) faderWidth;
+    return twoLines ? 24 : 15;
+}
+
+void NameAndValueLabel::paintFitted (juce::Graphics& g, const juce::String& text)
+{
+    using namespace NameAndValueLabelDetail;
+    const auto h = (float) getHeight();
+    auto font = fittingFont (getFont(), juce::jmin (h, 12.0f), smallestOneLine, text, getWidth());
+
+    // A name of several words that a fader is too narrow for goes on two lines when the label
+    // has the height for them, rather than losing its last word.
+    const auto twoLines = text.containsChar (' ') && font.getStringWidthFloat (text) > (float) getWidth()
+                          && h >= 2.0f * smallestTwoLines + 2.0f;
+    if (twoLines)
+        font = fittingFont (getFont(), juce::jmin (12.0f, h / 2.0f - 1.0f), smallestTwoLines, longestWord (text), getWidth());
+
+    g.setFont (font);
+    g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, twoLines ? 2 : 1, 0.7f);
 }
 
 void NameAndValueLabel::paintAsLabel (juce::Graphics& g, juce::Colour c)

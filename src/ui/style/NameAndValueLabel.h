@@ -38,7 +38,14 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** The height the label takes over a vertical fader of a width: one line, or two when
+        the resting text is a name of several words too wide for one line. */
+    int heightOverFader (int faderWidth) const;
+
 private:
+    /** Text over a fader or inside a bar: one line in a font small enough to fit, or the words
+        on two lines where the height allows. */
+    void paintFitted (juce::Graphics&, const juce::String& text);
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void paintAsLabel (juce::Graphics&, juce::Colour);

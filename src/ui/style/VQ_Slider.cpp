@@ -121,6 +121,10 @@ void VQ_Slider::refreshLabel()
 
     label.setVisible (showLabel);
     copyColoursToLabel();
+
+    // A new name may need another line over a fader.
+    if (sliderStyle != juce::Slider::RotaryHorizontalVerticalDrag && getHeight() > getWidth())
+        label.setSize (getWidth(), label.heightOverFader (getWidth()));
 }
 
 void VQ_Slider::copyColoursToLabel()
@@ -265,7 +269,7 @@ void VQ_Slider::resized()
 
     if (sliderStyle != juce::Slider::RotaryHorizontalVerticalDrag)
     {
-        label.setBounds (0, 0, w, 15);
+        label.setBounds (0, 0, w, h > w ? label.heightOverFader (w) : 15);
     }
     else
     {
@@ -366,6 +370,12 @@ void VQ_Slider::paint_button (juce::Graphics& g)
 
     auto* valueObject = param->getParam();
     const auto icon = getValue() == 1.0f ? valueObject->getOnIcon() : valueObject->getIcon();
+
+    // A switch whose parameter brings no icon of its own shows as a power button, so that its
+    // name never floats over an empty place.
+    if (icon->getPath().isEmpty())
+        if (auto* sheet = dynamic_cast<StyleSheet*> (&getLookAndFeel()))
+            icon->setPath (sheet->powerIcon.getPath());
     icon->drawWithin (g, juce::Rectangle<float> ((float) area.getX() + 2.0f, (float) area.getY() + 2.0f,
                                                  (float) juce::jmax (area.getWidth() - 4, 0), (float) juce::jmax (area.getHeight() - 4, 0)),
                       juce::RectanglePlacement::onlyReduceInSize, 1.0f);

@@ -72,6 +72,8 @@ public:
     /** True for a parameter whose current range is exactly 0..1 with discrete steps: it draws
         its icon and a click flips it. */
     bool isButtonMode() const;
+    /** Whether a press on the control is dragging its value now. */
+    bool isDragging() const noexcept { return dragging; }
 
     juce::String getCustomPrefix() const;
     juce::String getUnits() const;

@@ -1,5 +1,6 @@
 #include "XY_Graph.h"
 
+#include "ShownInWindow.h"
 #include "StyleSheet.h"
 
 namespace
@@ -80,7 +81,7 @@ void XY_Graph::paint (juce::Graphics& g)
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
     g.setOpacity (1.0f);
 
-    if (! isShowing() || getWidth() < 20 || getHeight() < 20)
+    if (! isShownInWindow (*this) || getWidth() < 20 || getHeight() < 20)
         return;
 
     const auto bounds = getLocalBounds().toFloat();
@@ -88,20 +89,53 @@ void XY_Graph::paint (juce::Graphics& g)
     if (showsNormalLook())
     {
         refreshGraph();
-        g.drawImage (getCurrentImage(), bounds, juce::RectanglePlacement::stretchToFit);
+
+        if (keepsPicture)
+            paintKeptPicture (g);
+        else
+            g.drawImage (getCurrentImage(), bounds, juce::RectanglePlacement::stretchToFit);
 
         if (showIndicators)
             paint_XY_Indicators (g);
+
+        paintInfo (g);
+        paintFrameRate (g);
+        if (! keepsPicture)
+            paintGlare (g);
+        return;
     }
     else
     {
         graphImage.desaturate();
+        ++greyings;
         g.drawImage (getCurrentImage(), bounds, juce::RectanglePlacement::stretchToFit);
     }
 
     paintInfo (g);
     paintFrameRate (g);
     paintGlare (g);
+}
+
+void XY_Graph::paintKeptPicture (juce::Graphics& g)
+{
+    const auto ground = findColour (StyleSheet::deepBackgroundColourId);
+    keptFrameState.add (pictureVersion).add (showSecondImage).add (getWidth()).add (getHeight()).add (ground)
+                  .add (getScreenX()).add (getScreenY()).add (findColour (StyleSheet::raisedPanelColourId));
+
+    if (keptFrameState.changed() || keptFrame.getBounds() != getLocalBounds())
+    {
+        if (keptFrame.getBounds() != getLocalBounds())
+            keptFrame = juce::Image (ground.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, getWidth(), getHeight(), true);
+        else
+            keptFrame.clear (keptFrame.getBounds());
+
+        juce::Graphics fg (keptFrame);
+        fg.fillAll (ground);
+        fg.drawImage (getCurrentImage(), getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        paintGlare (fg);
+    }
+
+    g.drawImageAt (keptFrame, 0, 0);
 }
 
 void XY_Graph::paintFrameRate (juce::Graphics& g)

@@ -54,13 +54,28 @@ protected:
     juce::Image graphImage { juce::Image::ARGB, 600, 600, true };
     juce::Image secondImage { juce::Image::ARGB, 600, 600, true };
     bool showSecondImage = false;
+    /** Moves on each time a paint greys the first image out; a subclass that keeps its picture
+        from frame to frame while nothing changes draws it anew when this moved. */
+    int greyings = 0;
+
+    /** Set by a subclass whose picture stands still between the frames it draws anew, and
+        which calls pictureChanged() whenever it draws: the base then keeps the ground, the
+        picture and the glare as one opaque frame and copies that on each paint, rather than
+        blending the picture and the glare over the whole view every time. The markers and the
+        overlay are drawn over it (over the glare, which is at most 5 % light). */
+    bool keepsPicture = false;
+    void pictureChanged() noexcept { ++pictureVersion; }
 
 private:
     bool showsNormalLook() const;
     void paintFrameRate (juce::Graphics&);
     void paintGlare (juce::Graphics&);
+    void paintKeptPicture (juce::Graphics&);
 
     ScreenSheen glare;
+    int pictureVersion = 0;
+    juce::Image keptFrame;
+    FrameDigest keptFrameState;
     juce::Time lastFrameTime;
     float lastFrameRate = 0.0f;
 

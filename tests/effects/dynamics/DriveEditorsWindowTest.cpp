@@ -23,7 +23,7 @@ namespace
     void doubleClickThroughPeer (juce::Component& target, juce::Point<float> p)
     {
         // Past the double-click time, so the two clicks are not counted with earlier ones.
-        juce::Thread::sleep (450);
+        passDoubleClickTime();
         const auto down = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
         sendMouse (target, p, {});
         for (int i = 0; i < 2; ++i)

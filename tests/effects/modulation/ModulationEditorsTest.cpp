@@ -145,6 +145,14 @@ TEST (ModulationEditors, TheRingModulatorsEditorLaysOutScopeCarrierAndStages)
     ui.setSize (400, 300);
     EXPECT_EQ (ui.getScope().getBounds(), Rect (0, 0, 400, 300));
     EXPECT_EQ (ui.getIndexOfChildComponent (&ui.getScope()), ui.getNumChildComponents() - 1);
+    EXPECT_FALSE (ui.getSlider (R::mixIndex)->isVisible());
+    EXPECT_FALSE (ui.getFlangerButton().isVisible());
+
+    // Back at its size, its controls return; the stereo bounds stay hidden.
+    ui.setSize (620, 400);
+    EXPECT_TRUE (ui.getSlider (R::mixIndex)->isVisible());
+    EXPECT_TRUE (ui.getFlangerButton().isVisible());
+    EXPECT_FALSE (ui.getSlider (R::stereoMinIndex)->isVisible());
 }
 
 TEST (ModulationEditors, TheRingModulatorsEditorFollowsALoadedScene)
@@ -173,7 +181,7 @@ TEST (ModulationEditors, TheReverbEditorShowsOnlyItsControlsAroundTheFilterGraph
 
     expectSliders (ui, *editor.processor, {
         { R::mixIndex, { 33, 0, 66, 66 } }, { R::sizeIndex, { 99, 0, 66, 66 } },
-        { R::widthIndex, { 0, 59, 66, 66 } }, { R::dampingIndex, { 66, 59, 66, 66 } }, { R::preDelayIndex, { 132, 59, 66, 66 } },
+        { R::widthIndex, { 0, 66, 66, 66 } }, { R::dampingIndex, { 66, 66, 66, 66 } }, { R::preDelayIndex, { 132, 66, 66, 66 } },
         { R::filterFreqIndex, { 0, 150, 50, 50 } }, { R::filterResIndex, { 50, 150, 50, 50 } },
         { R::lfoFreqIndex, { 100, 150, 50, 50 } }, { R::lfoAmpIndex, { 150, 150, 50, 50 } } });
     EXPECT_EQ (ui.getFilterButton().getBounds(), Rect (0, 135, 15, 15));

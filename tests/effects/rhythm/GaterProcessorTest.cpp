@@ -161,8 +161,9 @@ TEST (ChanceGate, TheEditorShowsTheChancesOverTwoKnobs)
 
     EXPECT_EQ (ui.getWidth(), 450);
     EXPECT_EQ (ui.getSequenceView().getBounds(), juce::Rectangle<int> (0, 0, 450, 100));
-    EXPECT_EQ (ui.getKnob (0)->getBounds(), juce::Rectangle<int> (0, 105, 100, 100));
-    EXPECT_EQ (ui.getKnob (1)->getBounds(), juce::Rectangle<int> (100, 105, 100, 100));
+    // Square knobs under it, ending with the view.
+    EXPECT_EQ (ui.getKnob (0)->getBounds(), juce::Rectangle<int> (0, 105, 95, 95));
+    EXPECT_EQ (ui.getKnob (1)->getBounds(), juce::Rectangle<int> (95, 105, 95, 95));
 }
 
 TEST (ChanceGate, BlocksNeverAllocate)

@@ -245,16 +245,46 @@ TEST_F (EditorLayoutTest, AnEditorWithNoSavedWidthSnapsToTheFullLayout)
     EXPECT_NEAR (c->getFixedAspectRatio(), 408.0 / 329.0, 1.0e-9);
 }
 
-TEST_F (EditorLayoutTest, AMiniviewOpensCompactAndFillsTheWindow)
+TEST_F (EditorLayoutTest, AMiniviewOpensCompactAndFillsTheWindowUnderTheToolbar)
 {
     ViewProcessor p ("Framed", 400, 300, true);
     std::unique_ptr<AP_Editor> editor (p.openEditor());
+    auto& layout = editor->getLayout();
 
-    EXPECT_TRUE (editor->getLayout().isCompactMode());
-    EXPECT_EQ (editor->getWidth(), 400);
-    EXPECT_EQ (editor->getNativeUI()->getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth(), editor->getHeight()));
+    // It opens at the layout's size, unscaled: the view has at least its natural size.
+    EXPECT_TRUE (layout.isCompactMode());
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 408, 329));
+    EXPECT_EQ (editor->getNativeUI()->getBounds(), juce::Rectangle<int> (0, 25, 408, 304));
+    EXPECT_EQ (layout.getMenuButton().getBounds(), juce::Rectangle<int> (383, 2, 21, 21));
     EXPECT_EQ (editor->getConstrainer()->getMinimumWidth(), 102);
     EXPECT_EQ (editor->getConstrainer()->getMinimumHeight(), 82);
+
+    // At the smallest size, and with the modulator strip open, every toolbar item that stays
+    // keeps to the window and to a place of its own, above the view.
+    for (const auto automation : { false, true })
+    {
+        layout.getAutomationToggle().setToggleState (automation, juce::dontSendNotification);
+        editor->setSize (102, 82);
+        ASSERT_TRUE (layout.isCompactMode());
+
+        std::vector<juce::Component*> shown;
+        for (auto* c : layout.getChildren())
+            if (c->isVisible() && c != &layout.getNotificationScreen())
+                shown.push_back (c);
+
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            EXPECT_TRUE (editor->getLocalBounds().contains (shown[i]->getBounds())) << shown[i]->getName();
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE (shown[i]->getBounds().intersects (shown[j]->getBounds())) << shown[i]->getName() << " / " << shown[j]->getName();
+        }
+
+        EXPECT_TRUE (layout.getEnabledSwitch().isVisible());
+        EXPECT_TRUE (layout.getMenuButton().isVisible());
+        EXPECT_FALSE (layout.getPresetSelector().isVisible());
+        EXPECT_EQ (editor->getNativeUI()->getBottom(), 82);
+    }
+    layout.getAutomationToggle().setToggleState (false, juce::dontSendNotification);
 
     // Wide enough again: the layout comes back around the view, scaled.
     editor->setSize (824, 700);

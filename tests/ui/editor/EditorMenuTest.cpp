@@ -55,18 +55,20 @@ namespace
     };
 }
 
-TEST_F (EditorMenu, AUserWhoIsNotStaffSeesTheFiveItems)
+TEST_F (EditorMenu, AUserWhoIsNotStaffSeesTheSevenItems)
 {
     AP_Layout layout (p.createNativeUI(), &p);
 
     // Outside a host (the Standalone, or no wrapper) the audio and MIDI item shows.
     auto entries = entriesOf (layout.buildMainMenu());
-    ASSERT_EQ (entries.size(), 5u);
+    ASSERT_EQ (entries.size(), 7u);
     const std::tuple<int, const char*, const char*> expected[] = { { 1, "My Account", "Account" },
                                                                     { 2, "Audio & Midi", "Audio & Midi" },
                                                                     { 3, "Change Colors", "Change Colors" },
                                                                     { 4, "Mix Mods", "Mods" },
-                                                                    { 5, "Get Updates", "Get Updates" } };
+                                                                    { 5, "Get Updates", "Get Updates" },
+                                                                    { 14, "Library", "Library" },
+                                                                    { 15, "About", "About" } };
     for (size_t i = 0; i < entries.size(); ++i)
     {
         EXPECT_EQ (entries[i].id, std::get<0> (expected[i]));
@@ -80,7 +82,7 @@ TEST_F (EditorMenu, AUserWhoIsNotStaffSeesTheFiveItems)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     AP_Layout hostedLayout (hosted.createNativeUI(), &hosted);
     entries = entriesOf (hostedLayout.buildMainMenu());
-    ASSERT_EQ (entries.size(), 4u);
+    ASSERT_EQ (entries.size(), 6u);
     EXPECT_EQ (entries[1].text, "Change Colors");
 }
 
@@ -88,7 +90,7 @@ TEST_F (EditorMenu, StaffComesFromTheStaffSettingAndGetsTheAdminTools)
 {
     AP_Layout layout (p.createNativeUI(), &p);
     shared->getUserData().setProperty ("email", "crew@example.org", nullptr);
-    EXPECT_EQ (entriesOf (layout.buildMainMenu()).size(), 5u);   // signed in, but not staff
+    EXPECT_EQ (entriesOf (layout.buildMainMenu()).size(), 7u);   // signed in, but not staff
 
     shared->systemSettings.staffIdentities.add ("Crew@Example.org");
     shared->noAudioProcessing = true;
@@ -142,7 +144,7 @@ TEST_F (EditorMenu, TheStaffSwitchesFlipAndDismissalsDoNothing)
     EXPECT_TRUE (shared->noGraphPainting);
 
     const auto children = layout.getNumChildComponents();
-    for (auto result : { 0, -1, 7, 11, 14, 99 })
+    for (auto result : { 0, -1, 7, 11, 16, 99 })
         myMenuCallback (result, &layout);
     EXPECT_EQ (layout.getNumChildComponents(), children);
     EXPECT_FALSE (shared->showDebug);

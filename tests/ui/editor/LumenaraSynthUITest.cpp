@@ -4,6 +4,7 @@
 
 #include "SynthEditorTestSupport.h"
 
+#include "online/UserLayoutStrip.h"
 #include "presets/SearchLayout.h"
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/modulation/ModRow.h"
@@ -126,6 +127,13 @@ TEST_F (SynthEditorView, ViewButtonsShowAndHideTheSections)
         EXPECT_EQ (shown (view->getEffectsStrip()), step.effects) << n;
         EXPECT_EQ (shown (view->getFilterStrip()), step.filter) << n;
         EXPECT_EQ (shown (view->getPresetSearch()), step.search) << n;
+
+        // The account strip keeps its corner above whatever sections show.
+        EXPECT_EQ (view->getUserStrip().getBounds(), R (6, 1, 273, 30)) << n;
+        for (auto area : { step.keyboard, step.mods, step.effects, step.filter, step.search })
+            EXPECT_FALSE (view->getUserStrip().getBounds().intersects (area)) << n << " " << area.toString();
+        for (int i = 0; i < LumenaraSynthUI::numViewModes; ++i)
+            EXPECT_FALSE (view->getUserStrip().getBounds().intersects (view->getViewButton ((LumenaraSynthUI::ViewMode) i).getBounds())) << n;
     }
 
     EXPECT_TRUE (view->getViewButton (V::All).getToggleState());
@@ -137,14 +145,15 @@ TEST_F (SynthEditorView, ViewButtonsShowAndHideTheSections)
     for (auto section : { V::Keys, V::Controls, V::Browse, V::Mods })
         EXPECT_TRUE (view->getViewButton (section).getToggleState()) << (int) section;
 
-    // Hidden sections leave the view's area; "Empty" leaves the scope and the buttons alone.
+    // Hidden sections leave the view's area; "Empty" leaves the scope, the buttons and the
+    // account strip alone.
     clickButton (view->getViewButton (V::Empty));
     EXPECT_EQ (view->getKeyboardStrip().getY(), 650);
     EXPECT_EQ (view->getModRow().getY(), 650);
     EXPECT_EQ (view->getEffectsStrip().getX(), 950);
     for (auto* child : view->getChildren())
         if (child->isVisible() && ! child->getBounds().isEmpty() && child->getBounds().intersects (view->getLocalBounds()))
-            EXPECT_TRUE (child == &view->getScope() || dynamic_cast<juce::DrawableButton*> (child) != nullptr) << child->getName();
+            EXPECT_TRUE (child == &view->getScope() || child == &view->getUserStrip() || dynamic_cast<juce::DrawableButton*> (child) != nullptr) << child->getName();
 }
 
 TEST_F (SynthEditorView, PolyAndMpeModeDecideWhichSlidersApply)

@@ -36,7 +36,9 @@ TEST_F (SynthBackgroundViews, TheScopeDrawsTheOutputWhereItsValuesLie)
     auto queue = synth->getScopeQueue();
     ASSERT_NE (queue, nullptr);
 
-    // Constant signals: silence lies across the middle, -1 a quarter down, +1 three quarters.
+    // Constant signals: -1 a quarter down, +1 three quarters, 0 across the middle. Silence
+    // draws no trace at all, so no line crosses the browser and the effects over the scope:
+    // only the frame's sparkles are painted there.
     for (const auto [value, row] : { std::pair (0.0f, 100), std::pair (-0.5f, 75), std::pair (0.8f, 140) })
     {
         FMOscScope scope (synth.get());
@@ -47,7 +49,10 @@ TEST_F (SynthBackgroundViews, TheScopeDrawsTheOutputWhereItsValuesLie)
         queue->writeTo (samples.data(), (int) samples.size());
         const auto image = snapshot (scope);
 
-        EXPECT_NEAR (brightestRow (image), row, 2) << value;
+        if (value == 0.0f)
+            EXPECT_LT (paintedPixels (image.getClippedImage ({ 0, row - 10, 400, 20 })), 20);
+        else
+            EXPECT_NEAR (brightestRow (image), row, 2) << value;
         EXPECT_FLOAT_EQ (scope.getPeak(), value);
         EXPECT_EQ (queue->getNumReady(), 0);
         // Away from the trace only the sparkles of the frame are painted.

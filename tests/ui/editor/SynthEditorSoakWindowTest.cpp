@@ -6,7 +6,7 @@
 
 #include "SynthEditorTestSupport.h"
 
-#include "support/PeerEvents.h"
+#include "support/PeerInput.h"
 #include "ui/editor/AP_Editor.h"
 
 namespace synthEditorSoakWindowTest
@@ -50,6 +50,7 @@ TEST_F (SynthEditorSoak, RandomClicksDragsWheelsAndKeysNeverBringItDown)
 
     const auto point = [&] { return juce::Point<float> ((float) random.nextInt (window->getWidth()), (float) random.nextInt (window->getHeight())); };
     const juce::String keys ("abcdefghijklmnopqrstuvwxyz 0123456789");
+    PeerInput input (*window);
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000u;
     int events = 0;
 
@@ -57,11 +58,11 @@ TEST_F (SynthEditorSoak, RandomClicksDragsWheelsAndKeysNeverBringItDown)
     {
         switch (random.nextInt (10))
         {
-            case 0:  PeerEvents::drag (*window, point(), point(), 4); break;
-            case 1:  PeerEvents::wheel (*window, point(), random.nextBool() ? 0.25f : -0.25f); break;
-            case 2:  PeerEvents::type (*window, juce::String::charToString (keys[random.nextInt (keys.length())])); break;
-            case 3:  PeerEvents::key (*window, juce::KeyPress (random.nextBool() ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey)); break;
-            default: PeerEvents::click (*window, point()); break;
+            case 0:  input.drag (point(), point(), 4); break;
+            case 1:  input.wheel (point(), random.nextBool() ? 0.25f : -0.25f); break;
+            case 2:  input.type (juce::String::charToString (keys[random.nextInt (keys.length())])); break;
+            case 3:  input.key (juce::KeyPress (random.nextBool() ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey)); break;
+            default: input.click (point()); break;
         }
 
         // The audio thread's part, so that what the clicks change is also played.

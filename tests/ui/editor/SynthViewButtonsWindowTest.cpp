@@ -4,7 +4,7 @@
 #include "SynthEditorTestSupport.h"
 
 #include "presets/SearchLayout.h"
-#include "support/PeerEvents.h"
+#include "support/PeerInput.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/modulation/ModRow.h"
@@ -51,7 +51,7 @@ TEST_F (SynthViewButtons, EachButtonShowsOrHidesItsSections)
 
     for (const auto& step : steps)
     {
-        PeerEvents::clickCentre (view->getViewButton (step.button));
+        PeerInput (view->getViewButton (step.button)).clickCentre();
         EXPECT_EQ (shown(), step.after) << view->getViewButton (step.button).getName().toStdString();
         // The view buttons stay in reach whatever is hidden.
         EXPECT_TRUE (view->getViewButton (V::All).isShowing());

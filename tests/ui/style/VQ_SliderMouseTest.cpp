@@ -69,6 +69,25 @@ TEST_F (KnobFixture, DraggingAKnobCovers300PixelsForTheWholeRange)
     EXPECT_NEAR (param.getValue(), 0.6f, 1.0e-5f);
 }
 
+TEST_F (KnobFixture, TheLabelShowsTheValueForAsLongAsADragLasts)
+{
+    param.updateValue (0.0f, true, 0.0);
+    pumpMessages (50);
+
+    // A drag 60 pixels up moves a fifth of the range, and a hand resting longer than the
+    // label's second still reads the value.
+    knob.mouseDown (mouseEvent (knob, { 30.0f, 30.0f }, { 30.0f, 30.0f }));
+    knob.mouseDrag (mouseEvent (knob, { 30.0f, -30.0f }, { 30.0f, 30.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_NEAR (param.getValue(), 0.2f, 1.0e-5f);
+    pumpMessages (1300);
+    EXPECT_EQ (knob.getLabel().getText(), knob.getLabel().getCurrentValueString());
+    EXPECT_NE (knob.getLabel().getText(), "Cutoff");
+
+    // After the release the name returns.
+    knob.mouseUp (mouseEvent (knob, { 30.0f, -30.0f }, { 30.0f, 30.0f }, juce::ModifierKeys::leftButtonModifier, 1, true));
+    EXPECT_TRUE (pumpUntil ([this] { return knob.getLabel().getText() == "Cutoff"; }, 3000));
+}
+
 TEST_F (KnobFixture, AModifierKeyGivesAFineDrag)
 {
     for (auto key : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::altModifier, juce::ModifierKeys::ctrlModifier })

@@ -153,6 +153,50 @@ TEST_F (SliderFixture, ADiscreteSwitchDrawsItsIconAndItsOnIconAtOne)
     EXPECT_FALSE (slider.getLabel().isVisible());
 }
 
+TEST_F (SliderFixture, ASwitchWithoutAnIconOfItsOwnShowsAPowerButtonUnderItsName)
+{
+    MidiParam toggle ("Limit", { 0.0f, 1.0f });
+    toggle.getParam()->setIntegerOnly (true);
+
+    VQ_Slider slider (&toggle);
+    slider.setSize (50, 40);
+    ASSERT_TRUE (slider.isButtonMode());
+
+    for (const auto value : { 0.0f, 1.0f })
+    {
+        toggle.updateValue (value, true, 0.0);
+        const auto image = snapshot (slider);
+        EXPECT_GT (paintedPixels (image.getClippedImage ({ 0, 12, 50, 28 })), 40) << value;
+    }
+}
+
+TEST_F (SliderFixture, ADisabledKnobsNameStaysReadable)
+{
+    // The knob in a parent, as the window paints it: the parent applies the knob's alpha.
+    juce::Component parent;
+    parent.setOpaque (true);
+    parent.setSize (60, 60);
+    VQ_Slider slider (&param);
+    parent.addAndMakeVisible (slider);
+    slider.setBounds (parent.getLocalBounds());
+
+    const auto brightestText = [&]
+    {
+        const auto image = parent.createComponentSnapshot (slider.getLabel().getBounds());
+        float most = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                most = juce::jmax (most, image.getPixelAt (x, y).getBrightness());
+        return most;
+    };
+
+    const auto enabled = brightestText();
+    param.setEnabled (false);
+    slider.refreshUI();
+    ASSERT_FALSE (slider.isEnabled());
+    EXPECT_GT (brightestText(), 0.45f * enabled);
+}
+
 TEST_F (SliderFixture, UnboundAndDisabledControls)
 {
     VQ_Slider unbound (nullptr);
@@ -191,6 +235,21 @@ TEST_F (SliderFixture, TheLabelSitsUnderAKnobAndCoversABar)
     slider.sliderStyle = juce::Slider::LinearVertical;
     slider.setSize (30, 120);
     EXPECT_EQ (slider.getLabel().getBounds(), juce::Rectangle<int> (0, 0, 30, 15));
+
+    // A fader too narrow for its name's words on one line gives the label a second line,
+    // and the words are drawn whole: both lines hold text.
+    slider.setName ("Post Gain");
+    slider.refreshLabel();
+    slider.setSize (24, 120);
+    EXPECT_EQ (slider.getLabel().getBounds(), juce::Rectangle<int> (0, 0, 24, 24));
+
+    juce::Image text (juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics g (text);
+        slider.getLabel().paint (g);
+    }
+    EXPECT_GT (paintedPixels (text.getClippedImage ({ 0, 0, 24, 12 })), 10);
+    EXPECT_GT (paintedPixels (text.getClippedImage ({ 0, 12, 24, 12 })), 10);
 }
 
 } // namespace vQ_SliderPaintTest

@@ -1,6 +1,7 @@
 // The Standalone application: JUCE's standalone plug-in application with the product's own
 // main window (StandaloneWindow), which keeps the editor's limits whatever resizes it.
 
+#include "ScreenMap.h"
 #include "StandaloneWindow.h"
 
 
@@ -28,10 +29,12 @@ namespace StandaloneAppDetail
         {
             window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
             window->setVisible (true);
+            screenMap = ScreenMap::fromEnvironment();
         }
 
         void shutdown() override
         {
+            screenMap.reset();
             window.reset();
             properties.saveIfNeeded();
         }
@@ -58,6 +61,7 @@ namespace StandaloneAppDetail
     private:
         juce::ApplicationProperties properties;
         std::unique_ptr<StandaloneWindow> window;
+        std::unique_ptr<ScreenMap> screenMap;
     };
 }
 

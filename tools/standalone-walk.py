@@ -1,0 +1,622 @@
+#!/usr/bin/env python3
+"""Walks the Standalone as a user would, under an X display, and screenshots each step.
+
+A manual/QA tool, not a CI test. Run it under Xvfb:
+
+    xvfb-run -a -s "-screen 0 1280x1024x24" python3 tools/standalone-walk.py --walk account
+    xvfb-run -a -s "-screen 0 1280x1024x24" python3 tools/standalone-walk.py --walk effects
+
+It starts the service stand-in (tools/service-standin) and the Standalone with a fresh user,
+machine and home folder of its own, finds controls through the screen map the Standalone
+writes when LUMENARA_SCREEN_MAP names a file (positions, names and titles of everything shown,
+menu rows included), and drives them with xdotool: a move that waits for the pointer to arrive,
+a short pause so JUCE sees the pointer enter, then the click. Screenshots go to --shots.
+
+Walks:
+  account  sign up, sign in, user strip and profile, news, update panel, library tree and
+           clip preview, audio search, sign out, stand-in stopped (the offline box)
+  effects  each effect of the slot menu loaded from a slot, its editor opened, a control
+           moved, the Standalone quit (state saved) and the saved state rendered with
+           lumenara-render --load-state, once before and once after the move
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def log(*words):
+    print("[walk]", *words, flush=True)
+
+
+class Entry:
+    def __init__(self, fields):
+        self.x, self.y, self.w, self.h, self.depth = (int(v) for v in fields[:5])
+        self.cls = fields[5] if len(fields) > 5 else ""
+        self.name = fields[6] if len(fields) > 6 else ""
+        self.title = fields[7] if len(fields) > 7 else ""
+
+    @property
+    def centre(self):
+        return self.x + self.w // 2, self.y + self.h // 2
+
+    def __repr__(self):
+        return "%s %s/%s @%d,%d %dx%d" % (self.cls, self.name, self.title, self.x, self.y, self.w, self.h)
+
+
+class Standalone:
+    """The Standalone process and the display it runs on."""
+
+    def __init__(self, binary, env, shots):
+        self.binary, self.env, self.shots = binary, env, shots
+        self.map_file = env["LUMENARA_SCREEN_MAP"]
+        self.process = None
+
+    # -- process ------------------------------------------------------------------------------
+    def start(self):
+        if os.path.exists(self.map_file):
+            os.remove(self.map_file)
+        self.process = subprocess.Popen([self.binary], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: self.find(name="menu"), 60, "the editor's menu button")
+        time.sleep(1.0)
+
+    def quit(self):
+        """Closes the main window as a user does (its close button): the state is saved."""
+        for attempt in range(3):
+            main = self.find(cls="StandaloneWindow")
+            closes = [e for e in self.find_all(name="close", depth=1, inside=main) if main and e.y < main.y + 30]
+            if closes:
+                self.click(closes[0])
+            try:
+                self.process.wait(8)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+        log("the Standalone did not quit; stopping it")
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait(10)
+
+    # -- the screen map -----------------------------------------------------------------------
+    def entries(self):
+        try:
+            with open(self.map_file, encoding="utf-8") as f:
+                return [Entry(line.rstrip("\n").split("\t")) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def find_all(self, name=None, title=None, depth=None, inside=None, cls=None, min_width=0):
+        found = []
+        for e in self.entries():
+            if cls is not None and e.cls != cls:
+                continue
+            if e.w < min_width:
+                continue
+            if name is not None and e.name != name:
+                continue
+            if title is not None and e.title != title:
+                continue
+            if depth is not None and e.depth != depth:
+                continue
+            if inside is not None and not (inside.x <= e.x < inside.x + inside.w and inside.y <= e.y < inside.y + inside.h):
+                continue
+            if e.w > 0 and e.h > 0:
+                found.append(e)
+        return found
+
+    def find(self, **kw):
+        found = self.find_all(**kw)
+        return found[-1] if found else None
+
+    def wait_for(self, condition, seconds=10, what="it"):
+        end = time.time() + seconds
+        while time.time() < end:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.2)
+        raise RuntimeError("waited %ds for %s" % (seconds, what))
+
+    def settle(self, seconds=3):
+        """Waits until the map stops changing: a view that has just opened lays itself out."""
+        end, last = time.time() + seconds, None
+        while time.time() < end:
+            now = self.entries_text()
+            if now == last:
+                return
+            last = now
+            time.sleep(0.35)
+
+    def entries_text(self):
+        try:
+            with open(self.map_file, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_find(self, seconds=10, **kw):
+        self.wait_for(lambda: self.find(**kw), seconds, repr(kw))
+        self.settle()
+        return self.wait_for(lambda: self.find(**kw), seconds, repr(kw))
+
+    # -- input --------------------------------------------------------------------------------
+    def move(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        time.sleep(0.15)   # JUCE sees the pointer enter before the button goes down
+
+    def click(self, target, dx=0, dy=0, double=False):
+        x, y = target.centre if isinstance(target, Entry) else target
+        # Two moves: JUCE takes a component as entered only after a motion event inside it.
+        self.move(x + dx - 4, y + dy)
+        self.move(x + dx, y + dy)
+        time.sleep(0.1)
+        subprocess.run(["xdotool", "click"] + (["--repeat", "2", "--delay", "80"] if double else []) + ["1"], check=True)
+        time.sleep(0.4)
+
+    def click_until(self, find_target, done, seconds=4, attempts=3):
+        """Clicks until `done` finds what the click should bring up. A click that lands while
+        the application is busy (a request on the message thread) can come too early for a
+        view that is still being laid out; the target is found afresh for each attempt."""
+        for attempt in range(attempts):
+            self.click(find_target())
+            try:
+                return self.wait_for(done, seconds, "the click's result")
+            except RuntimeError:
+                if attempt + 1 == attempts:
+                    raise
+
+    def drag(self, start, end):
+        self.move(*start)
+        subprocess.run(["xdotool", "mousedown", "1"], check=True)
+        steps = 12
+        for i in range(1, steps + 1):
+            subprocess.run(["xdotool", "mousemove", "--sync", str(start[0] + (end[0] - start[0]) * i // steps),
+                            str(start[1] + (end[1] - start[1]) * i // steps)], check=True)
+            time.sleep(0.03)
+        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        time.sleep(0.4)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+        time.sleep(0.2)
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "60"] + list(keys), check=True)
+        time.sleep(0.3)
+
+    def open_menu(self, opener, *path):
+        """Clicks what opens a popup menu until its first row shows (a click that lands while
+        the window is still settling opens nothing), then walks the menu."""
+        for attempt in range(3):
+            self.click(self.wait_find(**opener))
+            try:
+                self.wait_find(seconds=3, title=path[0])
+                break
+            except RuntimeError:
+                self.key("Escape")
+        self.menu_choose(*path)
+
+    def menu_choose(self, *path):
+        """Walks an open popup menu: hovers each submenu row, then clicks the last row."""
+        for i, title in enumerate(path):
+            try:
+                row = self.wait_find(title=title)
+            except RuntimeError:
+                self.key("Escape")   # leaves no menu open for the next step
+                raise
+            # A popup menu polls the pointer: it highlights a row only after it has seen the pointer
+            # move over it, and a click on a row it has not highlighted does nothing.
+            x, y = row.centre
+            self.move(x - 6, y)
+            time.sleep(0.25)
+            self.move(x, y)
+            time.sleep(0.35)
+            if i + 1 < len(path):
+                time.sleep(0.5)   # a submenu opens after the pointer rests on its row
+            else:
+                for attempt in range(3):
+                    subprocess.run(["xdotool", "click", "1"], check=True)
+                    time.sleep(0.6)
+                    if self.find(title=title) is None:
+                        break
+
+    # -- pictures -----------------------------------------------------------------------------
+    def shot(self, name, area=None):
+        os.makedirs(self.shots, exist_ok=True)
+        path = os.path.join(self.shots, name + ".png")
+        time.sleep(0.5)
+        command = ["import", "-window", "root"]
+        if area is not None:
+            command += ["-crop", "%dx%d+%d+%d" % (area.w, area.h, area.x, area.y)]
+        subprocess.run(command + [path], check=True)
+        log("shot", path)
+        return path
+
+
+class Standin:
+    def __init__(self, folder):
+        self.port_file = os.path.join(folder, "standin-port")
+        self.process = None
+
+    def start(self, port=0):
+        """Starts the stand-in (again on `port`, when given) and returns its address."""
+        if os.path.exists(self.port_file):
+            os.remove(self.port_file)
+        self.process = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools/service-standin/standin.py"),
+                                         "--port", str(port), "--port-file", self.port_file])
+        end = time.time() + 20
+        while not os.path.exists(self.port_file) and time.time() < end:
+            time.sleep(0.1)
+        time.sleep(0.1)
+        with open(self.port_file) as f:
+            self.port = int(f.read().strip())
+        return "http://127.0.0.1:%d/" % self.port
+
+    def stop(self):
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait(10)
+            self.process = None
+
+
+# -- the saved state ---------------------------------------------------------------------------
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def juce_base64_decode(text):
+    """juce::MemoryBlock::fromBase64Encoding: "<size>.<6-bit characters, low bits first>"."""
+    size, _, data = text.partition(".")
+    out = bytearray(int(size))
+    bit = 0
+    for c in data:
+        value = JUCE_BASE64.index(c)
+        for k in range(6):
+            if bit + k < len(out) * 8 and value & (1 << k):
+                out[(bit + k) // 8] |= 1 << ((bit + k) % 8)
+        bit += 6
+    return bytes(out)
+
+
+def saved_state(home, out_file):
+    """Writes the state the Standalone saved on quitting to out_file, for --load-state."""
+    settings = os.path.join(home, ".config", "Lumenara Synth.settings")
+    tree = ET.parse(settings)
+    for value in tree.getroot().iter("VALUE"):
+        if value.get("name") == "filterState":
+            with open(out_file, "wb") as f:
+                f.write(juce_base64_decode(value.get("val")))
+            return out_file
+    raise RuntimeError("no saved state in " + settings)
+
+
+def render(build, state, out_wav, env):
+    command = [os.path.join(build, "bin", "lumenara-render"), "--load-state", state, "-o", out_wav, "--seconds", "4"]
+    subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL)
+    return out_wav
+
+
+def wav_difference(a, b):
+    """RMS of the difference of two renders relative to the first one's RMS."""
+    import wave
+    import struct
+
+    def samples(path):
+        with wave.open(path) as w:
+            frames = w.readframes(w.getnframes())
+            width = w.getsampwidth()
+        if width == 2:
+            return [s / 32768.0 for s in struct.unpack("<%dh" % (len(frames) // 2), frames)]
+        if width == 3:
+            return [int.from_bytes(frames[i:i + 3], "little", signed=True) / 8388608.0 for i in range(0, len(frames), 3)]
+        return list(struct.unpack("<%df" % (len(frames) // 4), frames))
+
+    x, y = samples(a), samples(b)
+    n = min(len(x), len(y))
+    if n == 0:
+        return 0.0, 0.0
+    rms = (sum(v * v for v in x[:n]) / n) ** 0.5
+    diff = (sum((x[i] - y[i]) ** 2 for i in range(n)) / n) ** 0.5
+    return rms, diff
+
+
+# -- the walks ---------------------------------------------------------------------------------
+class Step:
+    """Runs one step of a walk; a failing step is reported and the walk goes on."""
+
+    failures = []
+
+    def __init__(self, name):
+        self.name = name
+
+    def __enter__(self):
+        log("step:", self.name)
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if kind is not None:
+            Step.failures.append("%s: %s" % (self.name, value))
+            log("FAILED", self.name, value)
+        return True
+
+
+def account_walk(app, standin, picture_file, scale=1.25):
+    with Step("start"):
+        app.shot("40-01-start")
+
+    with Step("open the account window"):
+        app.open_menu(dict(name="menu"), "Account")
+        app.wait_find(cls="LoginLayout")
+        app.shot("40-02-account-signed-out")
+
+    def field(form, index):
+        """The form's fields lie 30 pixels apart from its top (unnamed, so found by place)."""
+        return form.x + form.w // 2, form.y + int((30 + 30 * index + 10) * scale)
+
+    def fill(form, index, text):
+        app.click(field(form, index))
+        app.type(text)
+        app.key("Return")
+
+    with Step("sign up"):
+        form = app.wait_find(cls="LoginLayout")
+        for index, text in enumerate(["walker@example.org", "walker", "walk-pass-1", "walk-pass-1"]):
+            fill(form, index, text)
+        app.shot("40-03-sign-up-filled-masked")
+        app.click_until(lambda: app.find(title="Register", inside=form), lambda: app.find(cls="AccountUI::SectionSelector"), seconds=8)
+        app.settle()
+        app.shot("40-04-signed-up-news")
+
+    def section(index, expect):
+        def row():
+            selector = app.wait_find(cls="AccountUI::SectionSelector")
+            height = selector.h // 3
+            return selector.x + selector.w // 2, selector.y + height * index + height // 2
+        app.click_until(row, lambda: app.find(cls=expect, inside=app.find(cls="AccountUI")))
+        app.settle()
+
+    with Step("sign out from the profile page"):
+        section(1, "UserProfileLayout")
+        app.shot("40-05-profile")
+        app.click_until(lambda: app.wait_find(title="Logout"), lambda: app.find(cls="LoginLayout"))
+        app.settle()
+        app.shot("40-06-signed-out")
+
+    with Step("sign in"):
+        form = app.wait_find(cls="LoginLayout")
+        login_tab = app.find(title="Login", inside=form)
+        app.click(app.find_all(title="Login", inside=form)[0])
+        fill(form, 1, "walker")
+        fill(form, 2, "walk-pass-1")
+        app.click_until(lambda: app.find_all(title="Login", inside=form)[-1], lambda: app.find(cls="AccountUI::SectionSelector"), seconds=8)
+        app.settle()
+        app.shot("40-07-signed-in-news")
+
+    with Step("profile and picture"):
+        section(1, "UserProfileLayout")
+        profile = app.wait_find(cls="UserProfileLayout")
+        app.shot("40-08-profile")
+        picture = app.wait_find(cls="UserImageBox", inside=profile)
+        for attempt in range(3):
+            app.click(picture)
+            try:
+                chooser = app.wait_find(cls="juce::FileChooserDialogBox", seconds=4)
+                break
+            except RuntimeError:
+                if attempt == 2:
+                    raise
+        # JUCE's own file chooser: type the picture's path into its file name box.
+        app.shot("40-09-picture-chooser")
+        name_box = app.find(cls="juce::TextEditor", inside=chooser)
+        app.click(name_box)
+        app.key("ctrl+a")
+        app.type(picture_file)
+        app.key("Return")      # the chooser moves to the file's folder and selects it
+        app.key("Return")      # and takes it
+        time.sleep(2)
+        if app.find(cls="juce::FileChooserDialogBox") is not None:
+            app.key("Escape")
+            raise RuntimeError("the chooser did not take " + picture_file)
+        app.shot("40-10-picture-changed")
+
+    with Step("latest presets page"):
+        section(2, "SearchLayout")
+        app.shot("40-11-latest-presets")
+
+    with Step("news"):
+        section(0, "NewsList")
+        app.shot("40-12-news")
+
+    with Step("close the account window"):
+        window = app.find(cls="SettingsWindow")
+        app.click(app.find(title="X", inside=window))
+
+    with Step("user strip in the editor"):
+        strip = app.wait_find(cls="UserLayoutStrip")
+        app.shot("40-12b-user-strip", Entry([strip.x - 6, strip.y - 4, 420, 60, 0]))
+
+    with Step("update panel"):
+        app.open_menu(dict(name="menu"), "Get Updates")
+        app.wait_find(cls="UpdatePanel", seconds=10)
+        app.shot("40-13-update-panel")
+        window = app.find(cls="SettingsWindow")
+        app.click(app.find(title="X", inside=window))
+
+    with Step("library tree and a clip preview"):
+        app.open_menu(dict(name="menu"), "Library")
+        panel = app.wait_find(cls="LibraryPanel", seconds=10)
+        app.shot("40-14-library")
+        rows = app.find_all(cls="CustomTreeComponent")
+        for row in rows[:3]:
+            app.click(row)             # opens a branch (or previews an item)
+            time.sleep(0.5)
+        rows = app.find_all(cls="CustomTreeComponent")
+        if len(rows) > 3:
+            app.click(rows[3])
+        app.shot("40-15-library-tree-open-preview")
+
+    with Step("audio search"):
+        search = app.wait_find(cls="AudioSearchUI")
+        box = app.find(cls="SearchBox", inside=search)
+        app.click(box)
+        app.type("beat")
+        app.key("Return")
+        time.sleep(2)
+        app.shot("40-16-audio-search")
+        window = app.find(cls="SettingsWindow")
+        app.click(app.find(title="X", inside=window))
+
+    with Step("sign out"):
+        app.open_menu(dict(name="menu"), "Account")
+        section(1, "UserProfileLayout")
+        app.click_until(lambda: app.wait_find(title="Logout"), lambda: app.find(cls="LoginLayout"))
+        app.settle()
+        app.shot("40-17-signed-out-again")
+        window = app.find(cls="SettingsWindow")
+        app.click(app.find(title="X", inside=window))
+
+    def search_presets(text):
+        search = app.wait_find(cls="SearchLayout")
+        app.click(app.find(cls="SearchBox", inside=search))
+        app.key("ctrl+a")
+        app.type(text)
+        app.key("Return")
+        time.sleep(3)
+        return app.find(cls="SearchLayout")
+
+    with Step("the stand-in stops: the offline box"):
+        standin.stop()
+        # A search finds the service gone; the search view then shows the offline box.
+        app.shot("40-18-offline-box", search_presets("night"))
+
+    with Step("the stand-in is back: the box goes"):
+        standin.start(standin.port)
+        app.shot("40-19-online-again", search_presets("standin"))
+
+
+def effects_walk(app, build, env, home, shots, effects):
+    states = os.path.join(shots, "states")
+    os.makedirs(states, exist_ok=True)
+    for effect in effects:
+        key = effect.lower().replace(" ", "-")
+        with Step("load " + effect):
+            app.start()
+            selector = app.wait_find(cls="EffectSelector")
+            # The first slot's menu, sorted by maker (the default), else by category or by name.
+            first_slot = lambda: app.find_all(cls="EffectSelector")[0]
+            for path in [("Harrowmint Software", effect), ("Native", effect), (effect,)]:
+                try:
+                    app.click_until(first_slot, lambda: app.find(title=path[0]), seconds=3)
+                    app.menu_choose(*path)
+                    break
+                except RuntimeError:
+                    app.key("Escape")
+            else:
+                raise RuntimeError("the slot menu offers no " + effect)
+            app.wait_for(lambda: app.find_all(cls="EffectSelector"), 10, "the slots")
+            app.shot("38-%s-slot" % key)
+
+        def open_editor():
+            app.click_until(lambda: app.find_all(name="viewPlugin")[0], lambda: app.find(cls="PluginWindow"))
+            window = app.wait_find(cls="PluginWindow", seconds=10)
+            return window, app.wait_find(cls="AP_Editor", inside=window)
+
+        with Step("open the editor of " + effect):
+            window, editor = open_editor()
+            app.shot("38-%s-editor-default" % key, window)
+
+        with Step("save and render before the move: " + effect):
+            app.quit()
+            before = render(build, saved_state(home, os.path.join(states, key + "-before.state")),
+                            os.path.join(states, key + "-before.wav"), env)
+            app.start()
+            window, editor = open_editor()
+
+        with Step("move a control of " + effect):
+            # A knob that every user hears: the mix turned down, else the first named control up.
+            sliders = [e for e in app.find_all(cls="VQ_Slider", inside=window) if e.name not in ("", "-")]
+            if not sliders:
+                raise RuntimeError("no control in the editor")
+            mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
+            slider = mix[0] if mix else sliders[0]
+            app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
+            log("moved", slider.name)
+            app.shot("38-%s-control-moved" % key, window)
+
+        with Step("smallest size of " + effect):
+            corner = app.find(cls="juce::ResizableCornerComponent", inside=window)
+            if corner is None:
+                raise RuntimeError("the editor window has no resize corner: %r" % app.find_all(inside=window))
+            app.drag(corner.centre, (window.x + 40, window.y + 40))
+            app.shot("38-%s-editor-smallest" % key, app.wait_find(cls="PluginWindow"))
+
+        with Step("save and render after the move: " + effect):
+            app.quit()
+            after = render(build, saved_state(home, os.path.join(states, key + "-after.state")),
+                           os.path.join(states, key + "-after.wav"), env)
+            rms, diff = wav_difference(before, after)
+            log("%s: render RMS %.4f, difference after the move %.4f" % (effect, rms, diff))
+            if diff <= 1e-4:
+                raise RuntimeError("the move is not heard in the render")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
+    parser.add_argument("--walk", choices=["account", "effects"], default="account")
+    parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
+    args = parser.parse_args()
+
+    if not os.environ.get("DISPLAY"):
+        sys.exit("no X display: run under xvfb-run -a -s \"-screen 0 1280x1024x24\"")
+
+    binary = os.path.join(args.build, "LumenaraSynthPlugin_artefacts", "Release", "Standalone", "Lumenara Synth")
+    if not os.path.exists(binary):
+        sys.exit("no Standalone at " + binary)
+
+    work = tempfile.mkdtemp(prefix="lumenara-walk-")
+    env = dict(os.environ)
+    for name, sub in [("HOME", "home"), ("LUMENARA_USER_ROOT", "user"), ("LUMENARA_MACHINE_ROOT", "machine"),
+                      ("LUMENARA_DESKTOP", "desktop")]:
+        env[name] = os.path.join(work, sub)
+        os.makedirs(env[name], exist_ok=True)
+    env["LUMENARA_SCREEN_MAP"] = os.path.join(work, "screen-map.txt")
+
+    standin = Standin(work)
+    env["LUMENARA_SERVICE_URL"] = standin.start()
+    app = Standalone(binary, env, args.shots)
+    try:
+        if args.walk == "account":
+            app.start()
+            picture = os.path.join(work, "new-profile-picture.png")
+            subprocess.run(["convert", "-size", "160x120", "gradient:orange-purple", picture], check=True)
+            account_walk(app, standin, picture)
+            app.quit()
+        else:
+            effects_walk(app, args.build, env, env["HOME"], args.shots, [e.strip() for e in args.effects.split(",")])
+    finally:
+        if app.process is not None and app.process.poll() is None:
+            app.process.terminate()
+        standin.stop()
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+    if Step.failures:
+        log("%d step(s) failed:" % len(Step.failures))
+        for f in Step.failures:
+            log("  " + f)
+        sys.exit(1)
+    log("every step passed")
+
+
+if __name__ == "__main__":
+    main()
