@@ -4,7 +4,11 @@
 # a private JACK server (dummy driver, 48 kHz, 512 frames) and private user folders. Prints the
 # share of one core each process used over the span, beside the machine's load.
 #
-#   bash tools/measure-idle.sh [BUILD_DIR] [SECONDS]      (defaults: build, 30)
+#   bash tools/measure-idle.sh [BUILD_DIR] [SECONDS] [REFERENCE_LV2_URI]     (defaults: build, 30)
+#
+# With a reference URI (an installed LV2, such as urn:zamaudio:ZamComp from zam-plugins) that
+# plug-in is measured in jalv the same way, without an editor: what the host itself costs with
+# a plug-in that does little, beside ours.
 #
 # jalv and jackd come from Debian (jalv, jackd2); xvfb-run from xvfb. The JACK server runs in
 # a mount namespace of its own (unshare, as root) with a private /dev/shm, so that no other JACK
@@ -14,6 +18,7 @@ cd "$(dirname "$0")/.."
 
 build="$(realpath "${1:-build}")"
 seconds="${2:-30}"
+reference="${3:-}"
 artefacts="${build}/LumenaraSynthPlugin_artefacts/Release"
 uri="https://harrowmint.software/plugins/lumenara-synth"
 measure="$(realpath tools/idle-cpu.py)"
@@ -21,7 +26,7 @@ measure="$(realpath tools/idle-cpu.py)"
 work="$(mktemp -d)"
 trap 'rm -rf "${work}"' EXIT
 export HOME="${work}/home" LUMENARA_USER_ROOT="${work}/user" LUMENARA_MACHINE_ROOT="${work}/machine" \
-       LUMENARA_DESKTOP="${work}/desktop" LV2_PATH="${artefacts}/LV2"
+       LUMENARA_DESKTOP="${work}/desktop" LV2_PATH="${artefacts}/LV2:${LV2_PATH:-/usr/lib/lv2}"
 mkdir -p "${HOME}" "${LUMENARA_USER_ROOT}" "${LUMENARA_MACHINE_ROOT}" "${LUMENARA_DESKTOP}"
 
 uptime
@@ -51,6 +56,12 @@ chmod +x "${work}/jalv.sh"
 echo "== LV2 in jalv, no editor"
 python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n lumenara-idle" -- \
     unshare --mount --propagation private "${work}/jalv.sh" jalv -n lumenara-idle "${uri}"
+
+if [[ -n "${reference}" ]]; then
+    echo "== reference LV2 ${reference} in jalv, no editor"
+    python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n reference-idle" -- \
+        unshare --mount --propagation private "${work}/jalv.sh" jalv -n reference-idle "${reference}"
+fi
 
 echo "== LV2 in jalv.gtk3, editor open"
 python3 "${measure}" --settle 25 --seconds "${seconds}" --threads --match "jalv.gtk3 -n lumenara-idle" -- \

@@ -5,6 +5,7 @@
 #include "ui/style/MonitorArea.h"
 #include "ui/style/ScreenSheen.h"
 #include "ui/style/StyleSheet.h"
+#include "ui/style/WindowShowing.h"
 
 namespace WaveformDisplayDetail
 {
@@ -708,7 +709,7 @@ void WaveformViewer::mouseExit (const juce::MouseEvent& e)
 void WaveformViewer::timerCallback()
 {
     auto* p = getSamplePlayer();
-    if (! isShowing() || p == nullptr)
+    if (! WindowShowing::isShowing (*this) || p == nullptr)
         return;
 
     tickCounter = (tickCounter + 1) % 10;

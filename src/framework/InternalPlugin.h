@@ -71,6 +71,11 @@ public:
         otherwise the whole processBlock(). The nodes' meters are not fed on the short way.
         Audio thread. */
     void processEmbeddedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+
+    /** After prepareToPlay: the next block plays at full level at once instead of fading in
+        from the dry signal, for a processor embedded in another's sound whose first block
+        already counts (a voice's filter). Not while a block runs. */
+    void startFadedIn() noexcept;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using juce::AudioPluginInstance::processBlock;
     using juce::AudioPluginInstance::processBlockBypassed;

@@ -251,6 +251,12 @@ void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juc
     processBlock_internal (buffer, midi);
 }
 
+void InternalPlugin::startFadedIn() noexcept
+{
+    fadeLevel.setCurrentAndTargetValue (0.0f);
+    fadedOut = false;
+}
+
 bool InternalPlugin::hasPendingLoads() const
 {
     const auto defaultPresetAwaited = loadsDefaultPreset && ! loadRequested && getCurrentPresetName().isEmpty();

@@ -459,7 +459,15 @@ float ParameterValueObject::getModScalarSum() const noexcept
 void ParameterValueObject::clearModBuffer (int numSamples) noexcept
 {
     modTotal.store (0.0f, std::memory_order_relaxed);
-    std::fill (modBuffer.get(), modBuffer.get() + juce::jlimit (0, maxBlockSize, numSamples), 0.0f);
+
+    // What was written lies within the block of the last clearing, or of this one.
+    const auto extent = juce::jlimit (0, maxBlockSize, numSamples);
+
+    if (modBufferWritten)
+        std::fill (modBuffer.get(), modBuffer.get() + juce::jmax (extent, modBufferExtent), 0.0f);
+
+    modBufferWritten = false;
+    modBufferExtent = extent;
 }
 
 void ParameterValueObject::commitVisualModulation() noexcept

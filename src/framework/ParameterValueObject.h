@@ -140,13 +140,20 @@ public:
     void removeModScalar (int slot);
     float getModScalarSum() const noexcept;
 
+    /** Zeroes the block's modulation total and buffer. A buffer nothing wrote since its last
+        clearing is left as it is: a processor clears every value's buffer at each block
+        start, and most values are never modulated. */
     void clearModBuffer (int numSamples) noexcept;
     /** The block's modulation total becomes what the displays show. */
     void commitVisualModulation() noexcept;
 
     float getModTotal() const noexcept { return modTotal.load (std::memory_order_relaxed); }
     void addToModTotal (float d) noexcept;
-    float* getModBuffer() noexcept { return modBuffer.get(); }
+    /** The block's modulation, to add to: marks the buffer as written, for the next clearing.
+        Writers stay within the block the last clearing was for. */
+    float* getModBuffer() noexcept { modBufferWritten = true; return modBuffer.get(); }
+    /** The block's modulation, to read. */
+    const float* readModBuffer() const noexcept { return modBuffer.get(); }
     float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
 
     //==========================================================================
@@ -228,6 +235,8 @@ private:
     };
 
     PooledBuffer modBuffer;
+    bool modBufferWritten = false;   // audio thread: written since the last clearing
+    int modBufferExtent = 0;         // audio thread: the frames the last clearing was for
     std::atomic<float> visualModValue { 0.0f };
 
     QuantProperties pitchProps, noneProps, beatProps;

@@ -104,10 +104,12 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     for (int i = 0; i < synthesiser->getNumVoices() && ! anyActive; ++i)
         anyActive = synthesiser->getVoice (i)->isActive();
 
-    // The voice triggered last plays out what its fade ring still holds.
+    // The voice triggered last plays out its tail: what its fade ring still holds, and its
+    // filter ringing out. Once that is silence an idle instance renders no voice at all.
     if (! anyActive && ! isLoading())
         if (auto* last = synthesiser->getSamplerVoice (lastVoiceTriggered))
-            last->renderNextBlock (buffer, 0, n);
+            if (last->hasSoundToRender())
+                last->renderNextBlock (buffer, 0, n);
 
     analyserMidi.clear();
     spectrumAnalyser.processBlock (buffer, analyserMidi);

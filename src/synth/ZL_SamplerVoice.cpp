@@ -170,6 +170,21 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
         processor->outNode.setFadeSpeed (0.0f);
     }
 
+    // Nor does the filter fade in from the unfiltered sound: the first note a voice plays is
+    // filtered from its first frame, like every later one.
+    filter->startFadedIn();
+
+    // A filter's first blocks glide its coefficients in from its initial design: it runs
+    // that glide on silence now, so that no note depends on whether the voice played before.
+    for (int done = 0; done < (int) (rate * 0.02); done += chunkFrames)
+    {
+        setBlockLength (chunkFrames);
+        blockBuffer.clear();
+        runFilter();
+    }
+
+    blockBuffer.clear();
+
     glideLength = (int) std::floor (rate * 0.01);
     targetStep = currentStep = calculateCurrentFreqTarget();
     glideFramesLeft = 0;
@@ -184,6 +199,9 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
     fadeRing.clear();
     ringPosition = 0;
     ringPending = 0;
+
+    // A voice that has not played yet has nothing to settle.
+    settleFrames = quietFrames = (int) (rate * settleSeconds);
 }
 
 //==============================================================================

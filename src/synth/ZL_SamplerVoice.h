@@ -73,6 +73,14 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples) override;
     using juce::MPESynthesiserVoice::renderNextBlock;
 
+    /** Whether a render would still add sound or settle the voice: it plays a note, its fade
+        ring holds a tail, or its output has been silent for less than settleSeconds (a filter
+        ringing out after the note, and its smoothing coming to rest). A voice that is done
+        renders nothing but silence, so the synthesizer leaves it be. Audio thread. */
+    bool hasSoundToRender() const noexcept          { return isActive() || ringPending > 0 || quietFrames < settleFrames; }
+
+    static constexpr double settleSeconds = 0.5;
+
     /** Stores the rate, prepares the filter, sizes the fade ring to one restart tail (50 ms)
         and resets the pitch glide. Not on the audio thread. */
     void setCurrentSampleRate (double rate) override;
@@ -185,6 +193,8 @@ private:
     int ringPending = 0;          // frames from ringPosition on that may still hold a tail
     int chunkFrames = 512;        // the largest piece rendered at once
     bool hasRendered = false;
+    int quietFrames = 0;            // frames rendered silent since the voice last sounded
+    int settleFrames = 0;           // settleSeconds at the voice's rate
 
     juce::Array<float> steps;
     float currentStep = 0.0f, targetStep = 0.0f;

@@ -84,6 +84,14 @@ void ZL_SamplerVoice::renderChunk (juce::AudioBuffer<float>& out, int startSampl
 
         portamentoSlide = 0.0f;
     }
+
+    // Below this a piece is silence (-160 dB). The filter keeps what it holds from one note
+    // to the next, so the voice goes on a while after that, letting the filter and its
+    // smoothing come to rest: the next note then starts the same however long the instance
+    // sat idle.
+    constexpr float silenceLevel = 1.0e-8f;
+    const auto sounded = isActive() || (! blockBuffer.hasBeenCleared() && blockBuffer.getMagnitude (0, n) > silenceLevel);
+    quietFrames = sounded ? 0 : juce::jmin (settleFrames, quietFrames + n);
 }
 
 void ZL_SamplerVoice::setBlockLength (int n) noexcept
@@ -185,7 +193,7 @@ void ZL_SamplerVoice::applyAmplitudeEnvelope (int n) noexcept
             velocity = s->getLastOutput();
     }
 
-    const auto* m = value->getModBuffer();
+    const auto* m = value->readModBuffer();
     auto* left = blockBuffer.getWritePointer (0);
     auto* right = blockBuffer.getWritePointer (1);
 

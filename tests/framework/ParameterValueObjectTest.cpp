@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace parameterValueObjectTest
@@ -23,6 +24,16 @@ TEST (ParameterValueObject, ModulationBuffersAreBoundedAndAmountsGrowOnRead)
     v->clearModBuffer (4096);
     EXPECT_EQ (v->getModTotal(), 0.0f);
     EXPECT_EQ (v->getModBuffer()[2047], 0.0f);
+
+    // A clearing wipes what the block before wrote, also when the blocks change size.
+    v->clearModBuffer (512);
+    std::fill (v->getModBuffer(), v->getModBuffer() + 512, 1.0f);
+    v->clearModBuffer (64);
+    EXPECT_EQ (v->readModBuffer()[63], 0.0f);
+    EXPECT_EQ (v->readModBuffer()[511], 0.0f);
+    v->getModBuffer()[40] = 1.0f;
+    v->clearModBuffer (512);
+    EXPECT_EQ (v->readModBuffer()[40], 0.0f);
 
     v->getModBuffer()[10] = 0.5f;
     v->addToModTotal (0.25f);

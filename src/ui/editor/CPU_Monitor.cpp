@@ -2,6 +2,7 @@
 
 #include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
+#include "ui/style/WindowShowing.h"
 
 CPU_Monitor::CPU_Monitor (InternalPlugin* p)
     : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
@@ -25,7 +26,7 @@ float CPU_Monitor::nextShownLoad (float load) const noexcept
 
 void CPU_Monitor::timerCallback()
 {
-    if (processor == nullptr || ! isShowing())
+    if (processor == nullptr || ! WindowShowing::isShowing (*this))
         return;
 
     const auto load = processor->cpuLoad.load (std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include "MetronomeDisplay.h"
 
 #include "ui/style/StyleSheet.h"
+#include "ui/style/WindowShowing.h"
 
 MetronomeDisplay::MetronomeDisplay()
     : DisplayTimer (static_cast<juce::Component&> (*this))
@@ -20,7 +21,7 @@ int MetronomeDisplay::litSegment (const juce::AudioPlayHead::PositionInfo& posit
 
 void MetronomeDisplay::timerCallback()
 {
-    if (! isShowing())
+    if (! WindowShowing::isShowing (*this))
         return;
 
     const auto position = sharedData->playHead.getPosition().orFallback (juce::AudioPlayHead::PositionInfo());

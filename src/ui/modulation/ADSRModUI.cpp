@@ -5,6 +5,7 @@
 #include "ModPainting.h"
 
 #include <cmath>
+#include "ui/style/WindowShowing.h"
 
 ADSRModUI::TriggerLevel::TriggerLevel (ADSRMod& envelope)
     : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox), DisplayTimer (static_cast<juce::Component&> (*this)), adsr (envelope)
@@ -38,7 +39,7 @@ void ADSRModUI::TriggerLevel::valueChanged()
 void ADSRModUI::TriggerLevel::timerCallback()
 {
     // The meter and the threshold line, in pixels: a repaint only when one of them moves.
-    if (! isShowing())
+    if (! WindowShowing::isShowing (*this))
         return;
 
     const auto h = (float) getHeight();

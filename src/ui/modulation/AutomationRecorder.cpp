@@ -5,6 +5,7 @@
 #include "ui/style/StyleSheet.h"
 
 #include <cmath>
+#include "ui/style/WindowShowing.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ float AutomationRecorder::RecButton::barPhase (double quarterNotes) noexcept
 void AutomationRecorder::RecButton::timerCallback()
 {
     // Only the ring of a step sequence's bar moves; the rest changes with clicks.
-    if (! isShowing() || ! hasStepSequence (processor))
+    if (! WindowShowing::isShowing (*this) || ! hasStepSequence (processor))
         return;
 
     auto f = 0.0f;

@@ -1,4 +1,5 @@
 #include "SyncRepaintProxy.h"
+#include "WindowShowing.h"
 
 SyncRepaintProxy::SyncRepaintProxy (juce::Component* t)
     : target (t),
@@ -9,7 +10,7 @@ SyncRepaintProxy::SyncRepaintProxy (juce::Component* t)
 
 void SyncRepaintProxy::vb_update (double t)
 {
-    if (sharedData->noGraphPainting.load() || target == nullptr || ! target->isEnabled() || ! target->isShowing())
+    if (sharedData->noGraphPainting.load() || target == nullptr || ! target->isEnabled() || ! WindowShowing::isShowing (*target))
         return;
 
     if (t - lastRepaintTime < (double) (1.0f / maxFps))

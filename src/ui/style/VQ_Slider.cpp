@@ -1,6 +1,7 @@
 #include "VQ_Slider.h"
 
 #include "StyleSheet.h"
+#include "WindowShowing.h"
 
 VQ_Slider::VQ_Slider (MidiParam* p)
 {
@@ -244,7 +245,7 @@ void VQ_Slider::watchModulation()
         return;
 
     lastModulationLook = now;
-    if (! live || ! isShowing())
+    if (! live || ! WindowShowing::isShowing (*this))
         return;
 
     if (const auto shown = p->getVisualModValue(); shown != lastShownModulation)
