@@ -413,7 +413,10 @@ TEST (PluginFormats, AHostIsToldWhenModWheelFollowsFilterFreq)
         auto* wheel = parameterNamed (*plugin, "Mod Wheel");
         ASSERT_TRUE (freq != nullptr && wheel != nullptr);
 
-        // The instance takes its default preset first, which links the wheel to the cut-off.
+        // A new instance links the wheel to the cut-off; its settings and the default preset
+        // step (no preset exists here) pass in the first blocks. An LV2 host hears of the
+        // wheel only through the plug-in's run, while it hands over "Filter Freq" in the same
+        // run: the report must not be lost then, however the threads are scheduled.
         for (int i = 0; i < 20; ++i)
         {
             runBlock (*plugin);
