@@ -661,6 +661,27 @@ void MidiParam::sendPendingHostReport()
         tellHost();
 }
 
+void MidiParam::confirmReportLater()
+{
+    // JUCE's LV2 wrapper ignores every change reported, from any thread, while it applies a
+    // host's change to another parameter. The host's change to the parameter this copy shares
+    // is what woke this report, so on a busy machine the report can land inside that window
+    // and be lost for good. The value is told once more a moment later, when that change has
+    // long been applied; a host that heard it already hears the same value again. (Inside an
+    // LV2 host, where reports wait for the next block, that window is ruled out already.)
+    if (std::exchange (confirmationPending, true))
+        return;
+
+    juce::Timer::callAfterDelay (confirmReportMs, [weak = juce::WeakReference<MidiParam> (this)]
+    {
+        if (auto* p = weak.get())
+        {
+            p->confirmationPending = false;
+            p->requestHostReport();
+        }
+    });
+}
+
 void MidiParam::tellHost()
 {
     const auto v = getValue();
@@ -695,6 +716,7 @@ void MidiParam::PVO_Changed (ParameterValueObject& v)
     {
         reportedValue.store (getValue(), std::memory_order_relaxed);
         requestHostReport();
+        confirmReportLater();
     }
 
     sendChangeMessage();

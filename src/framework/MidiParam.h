@@ -220,6 +220,11 @@ private:
     /** A report made later: in the next block, or in a message (see setReportsFromBlocks). */
     void requestHostReport() noexcept;
 
+    /** Tells the host the base value once more after confirmReportMs. Message thread. */
+    void confirmReportLater();
+    static constexpr int confirmReportMs = 100;
+    bool confirmationPending = false;                   // message thread only
+
     /** Whether a value is one this parameter told the host in the last moments. A VST3 host
         plays what a plug-in reports back to its processor a block or two later, by which
         time a linked copy may have moved on: such an echo is not a move of the host's. */
