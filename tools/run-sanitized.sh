@@ -1,25 +1,50 @@
 #!/usr/bin/env bash
-# Builds every target with AddressSanitizer and UndefinedBehaviorSanitizer into ./build-sanitize
-# (a build of its own: the objects differ from the normal build's), then runs a few renders
-# and the whole test suite under them. The first report of either sanitizer fails the run.
+# Builds the library, the renderer and the test programs that drive the sound, the framework,
+# the presets and the library with AddressSanitizer and UndefinedBehaviorSanitizer into
+# ./build-sanitize (a build of its own: its objects differ from the normal build's, and CI never
+# builds it), then runs renders over ordinary and hostile inputs and those test programs under
+# them. The first report of either sanitizer fails the run.
 #
-#   bash tools/run-sanitized.sh            (JOBS=N sets the parallel jobs, 4 by default)
+#   bash tools/run-sanitized.sh            (JOBS=N sets the parallel jobs, 4 by default;
+#                                           SKIP_BUILD=1 reuses the last build)
+#
+# The plug-in formats, the editors' window tests and the benchmarks are left out: they add
+# most of the build time and little that the programs below do not already reach.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs="${JOBS:-4}"
+programs=(tests_dsp tests_framework tests_synth tests_effects_dynamics tests_effects_modulation
+          tests_effects_rhythm tests_presets tests_library lumenara-render)
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENARA_SANITIZE=ON -DLUMENARA_BUILD_BENCH=OFF
-# The build runs a program of its own (the LV2 description writer, built with the sanitizers):
-# it is checked for memory errors, not for what it leaves behind when it exits.
-ASAN_OPTIONS="detect_leaks=0" nice cmake --build build-sanitize -j "${jobs}"
+if [[ -z "${SKIP_BUILD:-}" ]]; then
+    # -O1 and line tables only (-g1): the sanitizers report the same faults, and the build takes a
+    # fraction of the time of an optimised build with full debug information.
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENARA_SANITIZE=ON \
+          -DLUMENARA_BUILD_BENCH=OFF -DLUMENARA_BUILD_PLUGINS=OFF \
+          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    # Helper programs the build runs (the factory presets' and the default instrument's
+    # writers) are checked for memory errors, not for what they leave behind when they exit.
+    ASAN_OPTIONS="detect_leaks=0" nice cmake --build build-sanitize -j "${jobs}" --target "${programs[@]}"
+fi
 
-# Leaks are reported once a program ends; undefined behaviour stops the program at once.
-export ASAN_OPTIONS="detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Leaks are reported once a program ends; undefined behaviour stops the program at once. A
+# report ends the program with its own exit code, told apart from a refusal of bad input.
+export ASAN_OPTIONS="detect_leaks=1:exitcode=86"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
 
-# Renders as a user runs them, each in folders of its own: the demo on the default instrument,
-# the factory preset through two chain effects, and an effect alone on a tone.
+# Runs a command that may refuse its input; fails on a sanitizer report or a crash.
+refusable() {
+    local rc=0
+    "$@" > /dev/null 2>"${work}/stderr.txt" || rc=$?
+    if (( rc == 86 || rc >= 128 )); then
+        cat "${work}/stderr.txt" >&2
+        echo "failed (${rc}): $*" >&2
+        exit 1
+    fi
+}
+
 work="$(mktemp -d)"
 trap 'rm -rf "${work}"' EXIT
 export HOME="${work}/home" LUMENARA_USER_ROOT="${work}/user" LUMENARA_MACHINE_ROOT="${work}/machine" \
@@ -27,12 +52,29 @@ export HOME="${work}/home" LUMENARA_USER_ROOT="${work}/user" LUMENARA_MACHINE_RO
 mkdir -p "${HOME}" "${LUMENARA_USER_ROOT}" "${LUMENARA_MACHINE_ROOT}" "${LUMENARA_DESKTOP}"
 
 render=build-sanitize/bin/lumenara-render
+
+# Renders as a user runs them: the demo on the default instrument, the factory preset through
+# two chain effects, saved and restored, and every effect alone on a tone.
 "${render}" -o "${work}/demo.wav"
 "${render}" --preset "Clean Grand" --effect Reverb --effect Delay --save-state "${work}/state.bin" -o "${work}/chain.wav"
 "${render}" --load-state "${work}/state.bin" -o "${work}/restored.wav"
-"${render}" --processor Flanger --no-midi --tone 220 --seconds 2 -o "${work}/flanger.wav"
+python3 tools/sanitize/hostile-inputs.py "${work}/in"
+"${render}" --list-effects | cut -f2 | while IFS= read -r name; do
+    [[ -z "${name}" ]] && continue
+    "${render}" --processor "${name}" --no-midi --tone 220 --seconds 1 -o "${work}/tone.wav"
+    # Audio that a host or a file can hand over: NaN, infinities, huge and denormal values.
+    "${render}" --processor "${name}" --no-midi --input "${work}/in/hostile.wav" -o "${work}/hostile.wav"
+done
 
-# Then the whole test suite.
-ctest --test-dir build-sanitize --output-on-failure -j "${jobs}" --timeout 1200
+# Files a user may open that are damaged: each is refused with an error or plays, never crashes.
+for f in "${work}"/in/damaged-*; do
+    refusable "${render}" --processor Reverb --no-midi --input "${f}" -o "${work}/damaged.wav"
+    refusable "${render}" --load-state "${f}" -o "${work}/damaged.wav"
+done
+refusable "${render}" --sfz "${work}/in/broken.sfz" --seconds 2 -o "${work}/sfz.wav"
+
+# Then the test programs built above (the window tests need a display and are not built).
+labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library)$"
+ctest --test-dir build-sanitize --output-on-failure -j "${jobs}" --timeout 1200 -L "${labels}" -LE display
 
 echo "The renders and the tests ran clean under AddressSanitizer and UndefinedBehaviorSanitizer."

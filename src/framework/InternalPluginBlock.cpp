@@ -96,6 +96,13 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
         sharedData->setDeviceSetup (rate, samplesPerBlock);
         sharedData->getPreviewPlayer().prepareToPlay (samplesPerBlock, rate);
         getEffectsHost();
+
+        // An LV2 host hears of values only through the blocks, and JUCE's wrapper drops a
+        // report that reaches it while it hands over a host's value: the parameters report
+        // at the start of a block, where no such hand-over runs.
+        for (int i = 0; i < getNumParams(); ++i)
+            if (auto* p = getControlParameter (i))
+                p->setReportsFromBlocks (wrapperType == wrapperType_LV2);
     }
 
     if (effectsHost != nullptr)
@@ -151,8 +158,13 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (isMaster)
     {
         for (int i = 0; i < getNumParams(); ++i)
+        {
             if (auto* p = getControlParameter (i))
+            {
                 p->getParam()->clearModBuffer (n);
+                p->sendPendingHostReport();
+            }
+        }
 
         postDefaultPresetLoad();
 

@@ -187,7 +187,7 @@ void MidiParam::updateValue (float n, bool notify, double time)
     // wrapper that is still inside that request ignores a report made now, so the snapped
     // value follows in a message of its own.
     if (notify && b != x && isRegistered())
-        hostNotifier.trigger();
+        requestHostReport();
 
     auto m = from0to1 (b + v.getModTotal());
     m = v.getCurrentRange().snapToLegalValue (m);
@@ -629,16 +629,36 @@ void MidiParam::notifyHost()
     // On the message thread, or while a host hands a state over, a host hears of a change
     // before the call that made it returns (an LV2 host learns the values of a restored state
     // that way); from any other thread, the audio thread among them, through a message
-    // allocated once.
-    if (immediateHostReports > 0 || juce::MessageManager::existsAndIsCurrentThread())
+    // allocated once. A host that hears only through blocks hears in the next one.
+    if (immediateHostReports > 0 || (juce::MessageManager::existsAndIsCurrentThread() && ! reportsFromBlocks.load (std::memory_order_relaxed)))
     {
         hostNotifier.cancel();
+        reportPending.store (false, std::memory_order_relaxed);
         tellHost();
     }
     else
     {
-        hostNotifier.trigger();
+        requestHostReport();
     }
+}
+
+void MidiParam::requestHostReport() noexcept
+{
+    if (reportsFromBlocks.load (std::memory_order_relaxed))
+        reportPending.store (true, std::memory_order_release);
+    else
+        hostNotifier.trigger();
+}
+
+void MidiParam::setReportsFromBlocks (bool fromBlocks) noexcept
+{
+    reportsFromBlocks.store (fromBlocks, std::memory_order_relaxed);
+}
+
+void MidiParam::sendPendingHostReport()
+{
+    if (reportPending.load (std::memory_order_acquire) && reportPending.exchange (false, std::memory_order_acq_rel))
+        tellHost();
 }
 
 void MidiParam::confirmReportLater()
@@ -647,7 +667,8 @@ void MidiParam::confirmReportLater()
     // host's change to another parameter. The host's change to the parameter this copy shares
     // is what woke this report, so on a busy machine the report can land inside that window
     // and be lost for good. The value is told once more a moment later, when that change has
-    // long been applied; a host that heard it already hears the same value again.
+    // long been applied; a host that heard it already hears the same value again. (Inside an
+    // LV2 host, where reports wait for the next block, that window is ruled out already.)
     if (std::exchange (confirmationPending, true))
         return;
 
@@ -656,7 +677,7 @@ void MidiParam::confirmReportLater()
         if (auto* p = weak.get())
         {
             p->confirmationPending = false;
-            p->tellHost();
+            p->requestHostReport();
         }
     });
 }
@@ -694,7 +715,7 @@ void MidiParam::PVO_Changed (ParameterValueObject& v)
     if (isRegistered() && getValue() != reportedValue.load (std::memory_order_relaxed))
     {
         reportedValue.store (getValue(), std::memory_order_relaxed);
-        hostNotifier.trigger();
+        requestHostReport();
         confirmReportLater();
     }
 

@@ -146,6 +146,17 @@ public:
         ScopedImmediateHostReports on this thread, otherwise through a message. */
     void notifyHost();
 
+    /** Reports wait for the start of the processor's next block, where sendPendingHostReport()
+        makes them, instead of going through messages. For a host that hears of values only
+        through the plug-in's run (LV2): JUCE's LV2 wrapper drops every report that arrives,
+        from whatever thread, while it hands a host's value to any parameter, which a report
+        from the message thread cannot rule out. Any thread. */
+    void setReportsFromBlocks (bool fromBlocks) noexcept;
+
+    /** Audio thread, at the start of a block: the report waiting for it (see
+        setReportsFromBlocks), if any. */
+    void sendPendingHostReport();
+
     /** While one lives, reports made on the thread that made it reach the host before the
         call returns, whatever that thread is. A host hands a state over from a thread of its
         own (in a Linux plug-in that is not the plug-in's message thread) and reads the values
@@ -197,6 +208,7 @@ private:
     std::atomic<bool> modulationOn { false };
     std::atomic<juce::uint32> lastChangeMs { 0xffffffffu };
     std::atomic<float> reportedValue { -1.0f };        // the base value the host was last told of
+    std::atomic<bool> reportsFromBlocks { false }, reportPending { false };
     std::atomic<float> hostSetValue { 0.0f };           // the normalised value a host set last,
     std::atomic<std::uint64_t> hostSetReading { 0 };    // and the host-move clock's reading then
     float hostDefault = -1.0f;                          // set by takeValueAsHostDefault()
@@ -204,6 +216,9 @@ private:
 
     /** Sends the base value to the host, and remembers it (see isEchoOfReport). */
     void tellHost();
+
+    /** A report made later: in the next block, or in a message (see setReportsFromBlocks). */
+    void requestHostReport() noexcept;
 
     /** Tells the host the base value once more after confirmReportMs. Message thread. */
     void confirmReportLater();

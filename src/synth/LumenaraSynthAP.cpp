@@ -449,36 +449,56 @@ void LumenaraSynthAP::changeListenerCallback (juce::ChangeBroadcaster* source)
 void LumenaraSynthAP::relinkEffectMacros()
 {
     macrosNeedRelink = false;
+    bool renamed = false;
 
-    // The audio thread reads the macros' values: they change owner between blocks.
-    const juce::ScopedLock sl (getBlockLock());
-
-    for (int s = 0; s < juce::jmin (numMacroSlots, effectsHost->getNumEffects()); ++s)
     {
-        auto slot = effectsHost->getPluginRef (s);
-        auto* effect = slot->getEffect();
-        const auto loaded = effect != nullptr && slot->isLoaded();
-        const auto prefix = "(" + (loaded ? effect->getName() : juce::String()) + ") ";
+        // The audio thread reads the macros' values: they change owner between blocks.
+        const juce::ScopedLock sl (getBlockLock());
 
-        for (int n = 0; n < macrosPerSlot; ++n)
+        juce::StringArray effectsNamed;
+
+        for (int s = 0; s < juce::jmin (numMacroSlots, effectsHost->getNumEffects()); ++s)
         {
-            auto* control = slot->getControlParameter (n);
-            auto* macro = param (firstMacroIndex + numMacroSlots * s + n);
+            auto slot = effectsHost->getPluginRef (s);
+            auto* effect = slot->getEffect();
+            const auto loaded = effect != nullptr && slot->isLoaded();
+            const auto effectName = loaded ? effect->getName() : juce::String();
 
-            if (control == nullptr || macro == nullptr)
-                continue;
+            // Hosts tell parameters apart by their names: a second copy of an effect in an
+            // earlier slot carries its slot number, as an empty slot's macros do.
+            const auto prefix = "(" + (effectsNamed.contains (effectName) ? "FX" + juce::String (s + 1) + " " + effectName
+                                                                          : effectName) + ") ";
+            if (loaded)
+                effectsNamed.add (effectName);
 
-            // Named after the control it now drives, which for an effect that starts with
-            // its "Enabled" switch is not the effect's parameter of the same index.
-            if (macro->getParam() != control->getParam())
-                macro->linkToParam (control, true, true);
+            for (int n = 0; n < macrosPerSlot; ++n)
+            {
+                auto* control = slot->getControlParameter (n);
+                auto* macro = param (firstMacroIndex + numMacroSlots * s + n);
 
-            // Hosts show these names in their automation lanes: a control that names nothing
-            // (an empty slot, or an effect with fewer parameters) keeps a readable one.
-            macro->setName (loaded && control->getName().isNotEmpty() ? prefix + control->getName()
-                                                                      : emptySlotMacroName (s, n));
+                if (control == nullptr || macro == nullptr)
+                    continue;
+
+                const auto nameBefore = macro->getName();
+
+                // Named after the control it now drives, which for an effect that starts with
+                // its "Enabled" switch is not the effect's parameter of the same index.
+                if (macro->getParam() != control->getParam())
+                    macro->linkToParam (control, true, true);
+
+                // Hosts show these names in their automation lanes: a control that names nothing
+                // (an empty slot, or an effect with fewer parameters) keeps a readable one.
+                const auto name = loaded && control->getName().isNotEmpty() ? prefix + control->getName()
+                                                                            : emptySlotMacroName (s, n);
+                renamed = renamed || nameBefore != name;
+                macro->setName (name);
+            }
         }
     }
+
+    // A host that lists the names again (VST3) shows the new ones.
+    if (renamed)
+        updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 // playing notes with the default instrument beside them, and handing back a state that a
 // second instance restores.
 
+#include "framework/ChainTestSupport.h"
 #include "support/MessagePump.h"
 #include "synth/LumenaraSynthAP.h"
 
@@ -103,6 +104,54 @@ namespace
             if (param->getName (100) == name)
                 return param;
         return nullptr;
+    }
+
+    /** Hands a session (a state of the plug-in's own) over inside the host's own state
+        document, as a host restores it: an LV2 host's state string, a VST3 host's state of the
+        plug-in's component. An LV2 host hears of values only through the plug-in's run, so
+        it runs one block after the moves made before and one after the state. */
+    void handOver (juce::AudioPluginInstance& plugin, bool isLv2, const juce::MemoryBlock& session)
+    {
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+
+        if (isLv2)
+        {
+            plugin.processBlock (audio, midi);
+
+            juce::MemoryBlock document;
+            plugin.getStateInformation (document);
+            const auto payload = document.toString().fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+            const auto text = document.toString().replace (payload, session.toBase64Encoding());
+            plugin.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+            plugin.processBlock (audio, midi);
+            return;
+        }
+
+        juce::MemoryBlock document;
+        plugin.getStateInformation (document);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (document.getData(), (int) document.getSize());
+        auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+        ASSERT_NE (component, nullptr);
+
+        component->deleteAllTextElements();
+        component->addTextElement (session.toBase64Encoding());
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+        plugin.setStateInformation (edited.getData(), (int) edited.getSize());
+    }
+
+    /** The first name that the plug-in's parameters list twice, or nothing. */
+    juce::String repeatedName (juce::AudioPluginInstance& p)
+    {
+        juce::StringArray names;
+        for (auto* param : parametersOf (p))
+        {
+            if (names.contains (param->getName (100)))
+                return param->getName (100);
+            names.add (param->getName (100));
+        }
+        return {};
     }
 
     /** Both built formats, as a host finds them. */
@@ -226,37 +275,7 @@ TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
             for (auto* p : ours)
                 p->setValueNotifyingHost (p->getValue() < 0.5f ? 0.95f : 0.05f);
 
-            if (isLv2)
-            {
-                // The moves reach the plug-in with the host's next run.
-                plugin->processBlock (audio, midi);
-
-                // The session travels inside the host's own state document.
-                juce::MemoryBlock document;
-                plugin->getStateInformation (document);
-                const auto payload = document.toString().fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-                const auto text = document.toString().replace (payload, session.toBase64Encoding());
-                plugin->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
-                plugin->processBlock (audio, midi);
-            }
-            else
-            {
-                // The session travels inside the host's own state document, as the state of
-                // the plug-in's component.
-                juce::MemoryBlock document;
-                plugin->getStateInformation (document);
-                auto xml = juce::AudioProcessor::getXmlFromBinary (document.getData(), (int) document.getSize());
-                auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-                EXPECT_NE (component, nullptr);
-                if (component == nullptr)
-                    return juce::Array<float>();
-
-                component->deleteAllTextElements();
-                component->addTextElement (session.toBase64Encoding());
-                juce::MemoryBlock edited;
-                juce::AudioProcessor::copyXmlToBinary (*xml, edited);
-                plugin->setStateInformation (edited.getData(), (int) edited.getSize());
-            }
+            handOver (*plugin, isLv2, session);
 
             if (settle)
             {
@@ -291,6 +310,49 @@ TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
 
         EXPECT_GE (changed, 40) << format->getName();
     }
+}
+
+TEST (PluginFormats, TwoCopiesOfAnEffectGiveMacrosOfTheirOwnNames)
+{
+    // A session with one effect in the first two slots: hosts list the macros of each copy in
+    // lanes of their own, which they tell apart only by name.
+    juce::MemoryBlock session;
+    {
+        auto synth = std::make_unique<LumenaraSynthAP>();
+        lumenara::test::waitUntilLoaded (*synth);
+        const auto reverb = lumenara::test::nativeEntry (REVERB_TYPE);
+        ASSERT_TRUE (lumenara::test::loadInto (*synth->getEffectsHost()->getPluginRef (0), reverb));
+        ASSERT_TRUE (lumenara::test::loadInto (*synth->getEffectsHost()->getPluginRef (1), reverb));
+
+        const int first = LumenaraSynthAP::firstMacroIndex, second = first + LumenaraSynthAP::macrosPerSlot;
+        ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return synth->getParameterName (second).startsWith ("(FX2 Reverb) "); }, 10000))
+            << synth->getParameterName (second);
+        EXPECT_TRUE (synth->getParameterName (first).startsWith ("(Reverb) ")) << synth->getParameterName (first);
+        EXPECT_EQ (synth->getParameterName (first).fromFirstOccurrenceOf (") ", false, false),
+                   synth->getParameterName (second).fromFirstOccurrenceOf (") ", false, false));
+
+        synth->getStateInformation (session);
+    }
+
+    forEachFormat ([&] (juce::AudioPluginFormat& format, const juce::String& id)
+    {
+        auto plugin = instantiate (format, id);
+        ASSERT_NE (plugin, nullptr) << format.getName();
+        plugin->prepareToPlay (48000.0, 512);
+        handOver (*plugin, format.getName() == "LV2", session);
+
+        // The chain loads beside the blocks. A VST3 host reads the names again when told;
+        // an LV2 host keeps the ones its bundle lists.
+        if (format.getName() == "VST3")
+            EXPECT_TRUE (lumenara::test::pumpUntil ([&] { runBlock (*plugin); return parameterNamed (*plugin, "(FX2 Reverb) Size") != nullptr; }, 10000));
+        else
+            for (int i = 0; i < 10; ++i, lumenara::test::pumpMessages (20))
+                runBlock (*plugin);
+
+        EXPECT_EQ (repeatedName (*plugin), juce::String()) << format.getName();
+
+        plugin->releaseResources();
+    });
 }
 
 TEST (PluginFormats, DefaultsHostsReadAreWhatANewInstanceStartsWith)
@@ -351,7 +413,10 @@ TEST (PluginFormats, AHostIsToldWhenModWheelFollowsFilterFreq)
         auto* wheel = parameterNamed (*plugin, "Mod Wheel");
         ASSERT_TRUE (freq != nullptr && wheel != nullptr);
 
-        // The instance takes its default preset first, which links the wheel to the cut-off.
+        // A new instance links the wheel to the cut-off; its settings and the default preset
+        // step (no preset exists here) pass in the first blocks. An LV2 host hears of the
+        // wheel only through the plug-in's run, while it hands over "Filter Freq" in the same
+        // run: the report must not be lost then, however the threads are scheduled.
         for (int i = 0; i < 20; ++i)
         {
             runBlock (*plugin);
