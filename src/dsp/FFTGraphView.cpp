@@ -251,16 +251,27 @@ void FFTGraphView::advanceTrail()
 
         if (showDifference)
         {
-            if (! drawLineByColumns (tg, opacity))
+            if (drawLineByColumns (tg, opacity))
+            {
+                for (int x = 0; x < trail.getWidth(); ++x)
+                {
+                    if (columnLows[(size_t) x] > columnHighs[(size_t) x])
+                        continue;
+                    const juce::Range<int> drawn ((int) std::floor (columnLows[(size_t) x]) - 2, (int) std::ceil (columnHighs[(size_t) x]) + 2);
+                    auto& rows = stripRows[(size_t) (x / stripWidth)];
+                    rows = rows.isEmpty() ? drawn : rows.getUnionWith (drawn);
+                }
+            }
+            else
+            {
                 tg.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-            const auto rows = path.getBounds().expanded (2.0f).getSmallestIntegerContainer();
-            std::fill (stripRows.begin(), stripRows.end(), juce::Range<int> (rows.getY(), rows.getBottom()));
+                std::fill (stripRows.begin(), stripRows.end(), juce::Range<int> (0, trail.getHeight()));
+            }
         }
         else if (! fillTrailUnderPath (opacity))
         {
             tg.fillPath (path);
-            const auto top = (int) std::floor (path.getBounds().getY()) - 1;
-            std::fill (stripRows.begin(), stripRows.end(), juce::Range<int> (top, trail.getHeight()));
+            std::fill (stripRows.begin(), stripRows.end(), juce::Range<int> (0, trail.getHeight()));
         }
     }
 

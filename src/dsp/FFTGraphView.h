@@ -40,6 +40,7 @@ public:
         the highest point drawn into that strip until it had faded out, to the bottom. Only
         this part is faded and drawn. */
     const juce::RectangleList<int>& getTrailArea() const noexcept { return trailArea; }
+    const juce::Image& getTrailImage() const noexcept { return trail; }
 
     int getNumBands() const noexcept                { return values.size(); }
     const juce::Path& getPath() const noexcept      { return path; }
