@@ -2,7 +2,10 @@
 // sizes, on the software renderer, with live data: before every frame the processor runs one
 // frame's worth of a noisy tone (1102 samples, 40 frames a second at 44.1 kHz) with the
 // transport playing, and every display-paced view is due, so each spectrum is computed anew
-// and each history scrolls, as on a 40 Hz display. Target: under 2 ms a frame.
+// and each history scrolls, as on a 40 Hz display. Target: under 2 ms a frame. The
+// equaliser's and dynamics editors are measured at their default sizes and at the largest
+// their window allows (two and a half times the layout, or as tall as the tallest display),
+// and the parametric one also with all ten bands in use and moving on every frame.
 // The views paint only while on screen: run under xvfb-run; without a display they are skipped.
 
 #include "dsp/GraphicEQProcessor.h"
@@ -102,6 +105,9 @@ namespace EffectEditorsPaintBenchDetail
 
         void paint()
         {
+            if (image.getBounds() != view->getLocalBounds())
+                image = juce::Image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+
             juce::Graphics g (image);
             view->paintEntireComponent (g, false);
         }
@@ -120,8 +126,21 @@ namespace EffectEditorsPaintBenchDetail
         double phase = 0.0;
     };
 
+    /** Grows a view to the largest size its editor window allows, keeping its proportions. */
+    void growToLargest (juce::Component& view)
+    {
+        auto tallest = 0;
+        for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+            tallest = juce::jmax (tallest, display.userArea.getHeight());
+
+        const auto w = view.getWidth(), h = view.getHeight();
+        const auto maxH = tallest > h ? juce::jmin ((int) (2.5 * h), tallest) : (int) (2.5 * h);
+        view.setSize (juce::roundToInt (maxH * (double) w / (double) h), maxH);
+    }
+
     template <typename Processor>
-    void paintFrames (benchmark::State& state, Processor& processor, std::function<void (juce::Component&)> setUpView = {})
+    void paintFrames (benchmark::State& state, Processor& processor, std::function<void (juce::Component&)> setUpView = {},
+                      std::function<void (int)> beforeFrame = {})
     {
         if (! isDisplayAvailable())
         {
@@ -133,9 +152,12 @@ namespace EffectEditorsPaintBenchDetail
         if (setUpView)
             setUpView (live.getView());
 
+        auto frames = 0;
         for (auto _ : state)
         {
             state.PauseTiming();
+            if (beforeFrame)
+                beforeFrame (frames++);
             live.frame();
             state.ResumeTiming();
             live.paint();
@@ -147,22 +169,46 @@ namespace EffectEditorsPaintBenchDetail
 
 static void BM_ParametricEditorFrame (benchmark::State& state)
 {
+    // Argument 0: one band raised (0) or all ten in use, their gains and frequencies moving on
+    // every frame (1); argument 1: the default size (0) or the largest (1).
+    using namespace EffectEditorsPaintBenchDetail;
     OmbrelEQAP eq;
+    const auto allMoving = state.range (0) == 1;
     eq.getControlParameter (OmbrelEQAP::gainIndex (1))->setParamValue (9.0f);
+    for (int k = 0; allMoving && k < OmbrelEQAP::numBands; ++k)
+        eq.bringIntoUse (k);
     eq.focusBand (1);
-    EffectEditorsPaintBenchDetail::paintFrames (state, eq);
+
+    const auto largest = [&state] (juce::Component& view) { if (state.range (1) == 1) growToLargest (view); };
+    const auto move = [&eq, allMoving] (int frame)
+    {
+        if (! allMoving)
+            return;
+        for (int k = 0; k < OmbrelEQAP::numBands; ++k)
+        {
+            const auto phase = 0.2f * (float) frame + (float) k;
+            eq.getControlParameter (OmbrelEQAP::gainIndex (k))->updateValue (0.5f + 0.3f * std::sin (phase), true, 0.0);
+            eq.getControlParameter (OmbrelEQAP::freqIndex (k))->updateValue (0.08f + 0.09f * (float) k + 0.02f * std::cos (phase), true, 0.0);
+        }
+    };
+    paintFrames (state, eq, largest, move);
 }
-BENCHMARK (BM_ParametricEditorFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParametricEditorFrame)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 1 })->Unit (benchmark::kMillisecond);
 
 static void BM_CompressorEditorFrame (benchmark::State& state)
 {
-    // 0: the history view, 1: the response view, 2: the input view.
+    // Argument 0: the history view (0), the response view (1) or the input view (2);
+    // argument 1: the default size (0) or the largest (1).
     CompressorProcessor comp;
     comp.settingsTree.setProperty ("viewRespOpts", state.range (0) == 1, nullptr);
     comp.settingsTree.setProperty ("viewInOpts", state.range (0) == 2, nullptr);
-    EffectEditorsPaintBenchDetail::paintFrames (state, comp);
+    EffectEditorsPaintBenchDetail::paintFrames (state, comp, [&state] (juce::Component& view)
+    {
+        if (state.range (1) == 1)
+            EffectEditorsPaintBenchDetail::growToLargest (view);
+    });
 }
-BENCHMARK (BM_CompressorEditorFrame)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CompressorEditorFrame)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 
 static void BM_FourBandEditorFrame (benchmark::State& state)
 {
@@ -187,10 +233,15 @@ BENCHMARK (BM_EnvFollowerEditorFrame)->Unit (benchmark::kMillisecond);
 
 static void BM_BitCrusherEditorFrame (benchmark::State& state)
 {
+    // At the default size (0) or the largest (1).
     BitCrusherProcessor crusher;
-    EffectEditorsPaintBenchDetail::paintFrames (state, crusher);
+    EffectEditorsPaintBenchDetail::paintFrames (state, crusher, [&state] (juce::Component& view)
+    {
+        if (state.range (0) == 1)
+            EffectEditorsPaintBenchDetail::growToLargest (view);
+    });
 }
-BENCHMARK (BM_BitCrusherEditorFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BitCrusherEditorFrame)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // The drive, multiband, delay, chorus, flanger and space effects' editors, the same way.
 static void BM_MoravelleEditorFrame (benchmark::State& state)

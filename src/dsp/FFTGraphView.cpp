@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 FFTGraphView::FFTGraphView (FFTProcessor* s)
@@ -48,6 +49,56 @@ void FFTGraphView::buildGradient()
         gradient.addColour (stop, base.withRotatedHue (stop));
 }
 
+void FFTGraphView::setFadeMultiple (float factor)
+{
+    fadeMultiple = factor;
+    forgetTrailArea();
+}
+
+void FFTGraphView::forgetTrailArea()
+{
+    // A fade multiplies each byte by (m + 1) / 256, rounding down: from 255 a pixel is gone
+    // after ln 255 / ln (256 / (m + 1)) fades. A trail that never fades is all in use.
+    const auto m = (int) (juce::jlimit (0.0f, 1.0f, fadeMultiple) * 255.0f) + 1;
+    framesToFade = m >= 256 ? 0 : juce::jlimit (1, 1000, (int) (std::log (255.0) / std::log (256.0 / m)) + 2);
+
+    const auto numStrips = (trail.getWidth() + stripWidth - 1) / stripWidth;
+    const juce::Range<int> all (0, trail.getHeight());
+    drawnRows.assign ((size_t) (juce::jmax (1, framesToFade) * numStrips), all);
+    stripRows.assign ((size_t) numStrips, all);
+    trailFrame = 0;
+
+    trailArea.clear();
+    trailArea.add (trail.getBounds());
+}
+
+void FFTGraphView::noteTrailDrawn()
+{
+    // The rows this frame drew into each strip (stripRows, set by the caller) take the place
+    // of those drawn framesToFade frames ago, which the fades have cleared by now.
+    const auto numStrips = (int) stripRows.size();
+    if (framesToFade == 0 || numStrips == 0)
+        return;
+
+    trailFrame = (trailFrame + 1) % framesToFade;
+    std::copy (stripRows.begin(), stripRows.end(), drawnRows.begin() + trailFrame * numStrips);
+
+    trailArea.clear();
+    for (int strip = 0; strip < numStrips; ++strip)
+    {
+        juce::Range<int> rows;
+        for (int frame = 0; frame < framesToFade; ++frame)
+        {
+            const auto r = drawnRows[(size_t) (frame * numStrips + strip)];
+            rows = rows.isEmpty() ? r : (r.isEmpty() ? rows : rows.getUnionWith (r));
+        }
+
+        if (! rows.isEmpty())
+            trailArea.addWithoutMerging ({ strip * stripWidth, rows.getStart(),
+                                           juce::jmin (stripWidth, trail.getWidth() - strip * stripWidth), rows.getLength() });
+    }
+}
+
 void FFTGraphView::spanGradient()
 {
     gradient.point1 = { 0.0f, 0.0f };
@@ -59,6 +110,7 @@ void FFTGraphView::resized()
 {
     if (getWidth() > 20 && getHeight() > 20)
         trail = trail.rescaled (getWidth(), getHeight(), juce::Graphics::mediumResamplingQuality);
+    forgetTrailArea();
 
     // About one band per two pixels, as a power of two the analyser's queries handle well.
     values.resize (juce::jlimit (256, 1024, juce::nextPowerOfTwo (getWidth() / 2)));
@@ -153,10 +205,20 @@ void FFTGraphView::paint (juce::Graphics& g)
     if (bounds.getWidth() != 0.0f && bounds.getHeight() != 0.0f)
     {
         // Bevelled joints: a spectrum has hundreds of them, and rounding each costs more than it shows.
-        g.setGradientFill (gradient);
-        g.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
-        if (fadeMultiple > 0.0f)
-            g.drawImageAt (trail, 0, 0);
+        if (! drawLineByColumns (g, 1.0f))
+        {
+            g.setGradientFill (gradient);
+            g.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
+        }
+
+        if (fadeMultiple > 0.0f && ! trailArea.isEmpty())
+        {
+            // Only where the trail can hold anything: blending its empty rows costs as much
+            // as its drawn ones.
+            juce::Graphics::ScopedSaveState state (g);
+            if (g.reduceClipRegion (trailArea))
+                g.drawImageAt (trail, 0, 0);
+        }
     }
 }
 
@@ -167,33 +229,62 @@ void FFTGraphView::advanceTrail()
     // Without a fade there is no trail to keep: what would be drawn into it is gone by the
     // next paint.
     const auto keepsTrail = fadeMultiple > 0.0f;
-    if (keepsTrail)
+    if (! keepsTrail)
+        return;
+
+    if (const auto used = trailArea.getBounds(); ! used.isEmpty())
     {
-        ImagePixelLoops::multiplyAllAlphas (trail, fadeMultiple);
+        auto part = used == trail.getBounds() ? trail : trail.getClippedImage (used);
+        ImagePixelLoops::multiplyAllAlphas (part, fadeMultiple);
         if (! activity)
-            trail.desaturate();
+            part.desaturate();
     }
 
+    std::fill (stripRows.begin(), stripRows.end(), juce::Range<int>());
+
     const auto opacity = trailLevel / maxLevel * 0.125f;
-    if (keepsTrail && opacity > 0.0f)
+    if (opacity > 0.0f)
     {
         juce::Graphics tg (trail);
         tg.setGradientFill (gradient);
         tg.setOpacity (opacity);
 
         if (showDifference)
-            tg.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        {
+            if (drawLineByColumns (tg, opacity))
+            {
+                for (int x = 0; x < trail.getWidth(); ++x)
+                {
+                    if (columnLows[(size_t) x] > columnHighs[(size_t) x])
+                        continue;
+                    const juce::Range<int> drawn ((int) std::floor (columnLows[(size_t) x]) - 2, (int) std::ceil (columnHighs[(size_t) x]) + 2);
+                    auto& rows = stripRows[(size_t) (x / stripWidth)];
+                    rows = rows.isEmpty() ? drawn : rows.getUnionWith (drawn);
+                }
+            }
+            else
+            {
+                tg.strokePath (path, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+                std::fill (stripRows.begin(), stripRows.end(), juce::Range<int> (0, trail.getHeight()));
+            }
+        }
         else if (! fillTrailUnderPath (opacity))
+        {
             tg.fillPath (path);
+            std::fill (stripRows.begin(), stripRows.end(), juce::Range<int> (0, trail.getHeight()));
+        }
     }
+
+    for (auto& rows : stripRows)
+        rows = rows.getIntersectionWith ({ 0, trail.getHeight() });
+
+    noteTrailDrawn();
 }
 
-bool FFTGraphView::fillTrailUnderPath (float opacity)
+bool FFTGraphView::refreshColumnColours()
 {
-    // A gradient along x is one colour in each column, and the spectrum's outline has one top
-    // in each: the area under it is filled column by column, which costs a fraction of filling
-    // the path with the gradient.
-    const auto w = trail.getWidth(), h = trail.getHeight();
+    // A gradient along x is one colour in each column.
+    const auto w = trail.getWidth();
     const auto along = gradient.point2 - gradient.point1;
     if (gradient.isRadial || along.y != 0.0f || along.x == 0.0f || w <= 0)
         return false;
@@ -205,6 +296,84 @@ bool FFTGraphView::fillTrailUnderPath (float opacity)
             columnColours[(size_t) x] = gradient.getColourAtPosition (((float) x + 0.5f - gradient.point1.x) / along.x);
         columnsGradient = gradient;
     }
+
+    return true;
+}
+
+bool FFTGraphView::drawLineByColumns (juce::Graphics& g, float opacity)
+{
+    // The spectrum is a line across, one colour in each column: in each column it covers the
+    // rows its segments pass through there, and 0.6 px more above and below. Drawing that as
+    // one short bar per column costs a fraction of stroking hundreds of joints and filling the
+    // outline with the gradient, and looks the same but for a crisper slope.
+    if (! refreshColumnColours())
+        return false;
+
+    const auto w = trail.getWidth();
+    columnLows.assign ((size_t) w, std::numeric_limits<float>::max());
+    columnHighs.assign ((size_t) w, std::numeric_limits<float>::lowest());
+
+    const auto cover = [this, w] (int x, float y0, float y1)
+    {
+        if (! juce::isPositiveAndBelow (x, w))
+            return;
+        columnLows[(size_t) x] = juce::jmin (columnLows[(size_t) x], y0, y1);
+        columnHighs[(size_t) x] = juce::jmax (columnHighs[(size_t) x], y0, y1);
+    };
+
+    juce::Point<float> previous;
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        const juce::Point<float> p (it.x1, it.y1);
+
+        if (it.elementType == juce::Path::Iterator::lineTo)
+        {
+            auto a = previous, b = p;
+            if (b.x < a.x)
+                std::swap (a, b);
+
+            if (b.x - a.x < 1.0e-4f)
+            {
+                // Upright: the left and right ends of the outline.
+                cover (juce::jlimit (0, w - 1, (int) std::floor (a.x)), a.y, b.y);
+            }
+            else
+            {
+                const auto slope = (b.y - a.y) / (b.x - a.x);
+                for (auto x = juce::jmax (0, (int) std::floor (a.x)); x < w && (float) x < b.x; ++x)
+                {
+                    const auto x0 = juce::jmax (a.x, (float) x), x1 = juce::jmin (b.x, (float) x + 1.0f);
+                    cover (x, a.y + slope * (x0 - a.x), a.y + slope * (x1 - a.x));
+                }
+            }
+        }
+        else if (it.elementType != juce::Path::Iterator::startNewSubPath)
+        {
+            return false;   // not the outline this view builds
+        }
+
+        previous = p;
+    }
+
+    for (int x = 0; x < w; ++x)
+    {
+        if (columnLows[(size_t) x] > columnHighs[(size_t) x])
+            continue;
+
+        g.setColour (columnColours[(size_t) x].withMultipliedAlpha (opacity));
+        g.drawVerticalLine (x, columnLows[(size_t) x] - 0.6f, columnHighs[(size_t) x] + 0.6f);
+    }
+
+    return true;
+}
+
+bool FFTGraphView::fillTrailUnderPath (float opacity)
+{
+    // The spectrum's outline has one top in each column: the area under it is filled column
+    // by column, which costs a fraction of filling the path with the gradient.
+    const auto w = trail.getWidth(), h = trail.getHeight();
+    if (! refreshColumnColours())
+        return false;
 
     // The outline is the last sub-path, left to right: up from the bottom left, along the
     // spectrum, down to the bottom right.
@@ -243,5 +412,14 @@ bool FFTGraphView::fillTrailUnderPath (float opacity)
         columnPixels[(size_t) x] = columnColours[(size_t) x].withMultipliedAlpha (opacity).getPixelARGB();
 
     ImagePixelLoops::blendColumnsBelow (trail, columnTops.data(), columnPixels.data());
+
+    for (int x = 0; x < w; ++x)
+    {
+        auto& rows = stripRows[(size_t) (x / stripWidth)];
+        const auto top = (int) std::floor (columnTops[(size_t) x]);
+        if (top < h)
+            rows = rows.isEmpty() ? juce::Range<int> (top, h) : rows.getUnionWith ({ top, h });
+    }
+
     return true;
 }

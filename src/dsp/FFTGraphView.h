@@ -26,7 +26,7 @@ public:
     ~FFTGraphView() override;
 
     /** The factor the trail's alpha is multiplied by on every paint. */
-    void setFadeMultiple (float factor) noexcept { fadeMultiple = factor; }
+    void setFadeMultiple (float factor);
 
     /** Takes a new spectrum from the source and rebuilds the path, when the view is big enough
         to show it, visible, and enough new audio is queued; false when it took none. */
@@ -35,6 +35,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void lookAndFeelChanged() override;
+
+    /** The part of the trail that may hold anything: a rectangle per strip of columns, from
+        the highest point drawn into that strip until it had faded out, to the bottom. Only
+        this part is faded and drawn. */
+    const juce::RectangleList<int>& getTrailArea() const noexcept { return trailArea; }
+    const juce::Image& getTrailImage() const noexcept { return trail; }
 
     int getNumBands() const noexcept                { return values.size(); }
     const juce::Path& getPath() const noexcept      { return path; }
@@ -60,18 +66,29 @@ private:
     void buildGradient();
     void advanceTrail();
     bool fillTrailUnderPath (float opacity);
+    bool refreshColumnColours();
+    bool drawLineByColumns (juce::Graphics&, float opacity);
     void followActivity();
     void spanGradient();
+    void forgetTrailArea();
+    void noteTrailDrawn();
 
     FFTProcessor* source;
     juce::Image trail { juce::Image::ARGB, 500, 300, true };
     juce::Array<float> values;
     juce::Path path;
     // The trail's fill, column by column: where the path's top is, and the gradient's colour.
-    std::vector<float> columnTops;
+    std::vector<float> columnTops, columnLows, columnHighs;
     std::vector<juce::Colour> columnColours;
     std::vector<juce::PixelARGB> columnPixels;
     juce::ColourGradient columnsGradient;
+    // The rows drawn into each strip of the trail in each of the last frames it takes a
+    // drawing to fade out (a ring, one frame after another), and their union.
+    static constexpr int stripWidth = 32;
+    std::vector<juce::Range<int>> drawnRows;
+    std::vector<juce::Range<int>> stripRows;
+    int framesToFade = 1, trailFrame = 0;
+    juce::RectangleList<int> trailArea;
     bool activity = false;
     float trailLevel = 0.0f;
     float fadeMultiple = 0.9f;

@@ -335,6 +335,13 @@ void ParaFreqGraph::refreshGraph()
     g.strokePath (totalShown, juce::PathStrokeType (1.3f));
 }
 
+void ParaFreqGraph::addInfoState (FrameDigest& d)
+{
+    // The grid and its labels follow only the size (which the kept frame follows anyway), the
+    // "i" button and the text colour.
+    d.add (infoButton.getToggleState()).add (findColour (StyleSheet::textColourId));
+}
+
 void ParaFreqGraph::paintInfo (juce::Graphics& g)
 {
     using namespace ParaFreqGraphDetail;

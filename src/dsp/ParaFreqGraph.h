@@ -78,6 +78,10 @@ public:
     FFTGraphView& getOutputView() noexcept                 { return *outputView; }
     FFTGraphView& getDifferenceView() noexcept             { return *differenceView; }
 
+protected:
+    bool infoIsStatic() const override { return true; }
+    void addInfoState (FrameDigest&) override;
+
 private:
     void applyModes (int displayMode, int colourMode);
     void applyLength (int lengthMode);

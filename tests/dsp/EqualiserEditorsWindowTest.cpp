@@ -127,6 +127,41 @@ TEST (ParametricEditorOnScreen, TheMouseDrivesBandsAndTheHostMovesTheHandles)
     EXPECT_EQ (graph.getFocusedFilter(), 3);
 }
 
+TEST (ParametricEditorOnScreen, TheKeptFrameWithItsGridIsDrawnAnewWhenTheWindowResizesAndOnlyThen)
+{
+    defaultStyle();
+    ffttest::SharedTransport transport;
+    OmbrelEQAP eq;
+    eq.prepareToPlay (44100.0, 512);
+    EditorWindow<OmbrelEditor> window (eq);
+    auto& graph = window.view().getGraph();
+
+    // The 1 kHz grid line stands out from the ground beside it, low in the graph where
+    // neither the flat response nor a level line runs.
+    const auto gridContrast = [&graph] (const juce::Image& image)
+    {
+        const auto x = (int) graph.getXforF (1000.0f), y = (int) (0.8f * (float) image.getHeight());
+        return image.getPixelAt (x, y).getBrightness() - image.getPixelAt (x + 4, y).getBrightness();
+    };
+
+    auto image = shown (graph);
+    EXPECT_GT (gridContrast (image), 0.02f);
+
+    // Frames with nothing new copy the kept frame.
+    const auto drawings = graph.getKeptFrameDrawings();
+    for (int i = 0; i < 3; ++i)
+        snapshot (graph);
+    EXPECT_EQ (graph.getKeptFrameDrawings(), drawings);
+
+    const auto oldSize = graph.getLocalBounds();
+    window.editor->setSize (window.editor->getWidth() * 5 / 4, window.editor->getHeight() * 5 / 4);
+    image = shown (graph);
+    ASSERT_NE (graph.getLocalBounds(), oldSize);
+    EXPECT_GT (graph.getKeptFrameDrawings(), drawings);
+    EXPECT_EQ (image.getWidth(), graph.getWidth());
+    EXPECT_GT (gridContrast (image), 0.02f);
+}
+
 TEST (GraphicEditorOnScreen, DrawingAcrossTheBarsSetsTheirGainsAndTheBarsFollowTheHost)
 {
     defaultStyle();

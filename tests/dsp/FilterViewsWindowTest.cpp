@@ -343,6 +343,48 @@ TEST_F (SpectrumOnScreen, TheDifferenceViewCentresNoChangeAndRaisesAGain)
     EXPECT_NEAR (extremePixel (image.getClippedImage ({ 450, 0, 100, h }), juce::Colours::transparentBlack, true, 60).y, h / 2, 3);
 }
 
+TEST_F (SpectrumOnScreen, TheTrailIsFadedAndDrawnWhereverItHoldsAnything)
+{
+    ASSERT_NE (view, nullptr);
+    showOnScreen (*view, { 100, 100, 600, 300 });
+
+    const auto trailOutsideItsArea = [this]
+    {
+        const juce::Image::BitmapData pixels (view->getTrailImage(), juce::Image::BitmapData::readOnly);
+        auto count = 0;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() > 0 && ! view->getTrailArea().containsPoint ({ x, y }))
+                    ++count;
+        return count;
+    };
+
+    // The filled trail and the stroked one, each under a loud high tone that then gives way to
+    // a low one: the high peak's trail fades out over many frames and must stay in the area.
+    for (const auto [difference, fade] : { std::pair { false, 0.9f }, { true, 0.85f }, { false, 0.5f } })
+    {
+        SCOPED_TRACE (difference);
+        view->showDifference = difference;
+        view->setFadeMultiple (fade);
+        EXPECT_EQ (view->getTrailArea().getBounds(), view->getLocalBounds());
+
+        for (int frame = 0; frame < 70; ++frame)
+        {
+            feedSine (frame < 8 ? 6000.0 : 150.0, 2048);
+            paint();
+            ASSERT_EQ (trailOutsideItsArea(), 0) << frame;
+        }
+
+        // Once the high peak has faded, its strips hold only the low floor.
+        const auto peakX = (int) melX (6000.0f, view->getWidth());
+        EXPECT_FALSE (view->getTrailArea().containsPoint ({ peakX, 5 }));
+    }
+
+    // A new size keeps the old picture, stretched: all of it is in use again.
+    view->setSize (500, 300);
+    EXPECT_EQ (view->getTrailArea().getBounds(), view->getLocalBounds());
+}
+
 TEST_F (SpectrumOnScreen, SizeSetsTheBandCountAndSmallViewsPaintNothing)
 {
     ASSERT_NE (view, nullptr);

@@ -275,11 +275,16 @@ void CompHistGraph::refreshBackdrop()
 {
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
     const auto action = actionGradient();
+    const auto sheenColour = sheenBase();
+    const auto screenBounds = getScreenBounds();
 
-    if (backdrop.getBounds() == getLocalBounds() && action == backdropGradient && deep == backdropGround)
+    if (backdrop.getBounds() == getLocalBounds() && action == backdropGradient && deep == backdropGround
+        && sheenColour == backdropSheen && screenBounds == backdropScreenBounds)
         return;
 
-    // Opaque, it is copied rather than blended.
+    // Opaque, it is copied rather than blended. The screen's sheen (5 % light at most) lies in
+    // it too, under the curves rather than over them, so a frame blends no full-view layer
+    // but the history.
     backdrop = juce::Image (deep.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
     juce::Graphics bg (backdrop);
     bg.fillAll (deep);
@@ -288,8 +293,18 @@ void CompHistGraph::refreshBackdrop()
         bg.setGradientFill (action);
         bg.fillAll();
     }
+    ScreenSheen::paint (bg, *this, sheenColour);
+
     backdropGradient = action;
     backdropGround = deep;
+    backdropSheen = sheenColour;
+    backdropScreenBounds = screenBounds;
+    ++backdropDrawings;
+}
+
+juce::Colour CompHistGraph::sheenBase() const
+{
+    return findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f);
 }
 
 void CompHistGraph::paint (juce::Graphics& g)
@@ -302,9 +317,6 @@ void CompHistGraph::paint (juce::Graphics& g)
     g.drawImageAt (backdrop, 0, 0);
     g.drawImageAt (historyImage, 0, 0);
     paintInfo (g);
-
-    sheen.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
-                       { getWidth(), getHeight() });
     ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
 }
 

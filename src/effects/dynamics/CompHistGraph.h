@@ -50,6 +50,10 @@ public:
     int getHistoryLength() const noexcept           { return historyLength; }
     float getSeparatorProportion() const noexcept   { return separatorProportion; }
     const juce::Image& getHistoryImage() const noexcept { return historyImage; }
+    /** The ground, the shading of where the compressor acts and the sheen, kept as one
+        picture; and how many times it was drawn anew (on a change of size, place or shading). */
+    const juce::Image& getBackdrop() const noexcept     { return backdrop; }
+    int getBackdropDrawings() const noexcept            { return backdropDrawings; }
     /** The input, output and gain histories at a ring index. */
     std::array<float, 3> getHistoryAt (int index) const noexcept;
     int getWriteIndex() const noexcept              { return writeIndex; }
@@ -73,6 +77,7 @@ private:
     void drawColumns (int n);
     juce::ColourGradient actionGradient() const;
     void refreshBackdrop();
+    juce::Colour sheenBase() const;
     void paintReadout (juce::Graphics&);
 
     CompressorProcessor* processor;
@@ -82,7 +87,9 @@ private:
     // whole view is the dearest thing in a frame.
     juce::Image backdrop;
     juce::ColourGradient backdropGradient;
-    juce::Colour backdropGround;
+    juce::Colour backdropGround, backdropSheen;
+    juce::Rectangle<int> backdropScreenBounds;
+    int backdropDrawings = 0;
     juce::Array<float> inputHistory, outputHistory, gainHistory;
     int historyLength = 500;
     int writeIndex = 0;
@@ -93,7 +100,6 @@ private:
     bool draggingSeparator = false;
     ZoomButton zoomButton;
     juce::TextButton infoButton { "i" };
-    ScreenSheen sheen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompHistGraph)
 };

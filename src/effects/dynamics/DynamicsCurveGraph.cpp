@@ -48,12 +48,14 @@ void DynamicsCurveGraph::refreshCurve()
     curvePath.startNewSubPath (w, h);
     curvePath.startNewSubPath (0.0f, h);
 
+    curveHeights.resize ((size_t) juce::jmax (0, getWidth()));
     for (int x = 0; x < getWidth(); ++x)
     {
         const auto in = get_dB_for_X ((float) x);
         const auto level = in > -100.0f ? std::pow (10.0f, in / 20.0f) : 0.0f;
         const auto out = in - processor->getGainTargetFor (level);
-        curvePath.lineTo ((float) x, get_Y_for_db (out));
+        curveHeights[(size_t) x] = get_Y_for_db (out);
+        curvePath.lineTo ((float) x, curveHeights[(size_t) x]);
     }
 }
 
@@ -123,8 +125,9 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     const auto accent = findColour (StyleSheet::accentColourId);
     const auto raised = findColour (StyleSheet::raisedPanelColourId);
 
+    // The ground and the curve change only with the settings, not from frame to frame.
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
-    ground.key().add (deep).add (raised);
+    ground.key().add (deep).add (raised).add (curveHeights.data(), (int) curveHeights.size());
     ground.draw (g, getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
     {
         lg.fillAll (deep.withAlpha (0.66f));
@@ -135,6 +138,9 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
         lg.setGradientFill (juce::ColourGradient (raised.withAlpha (0.15f), w / 2.0f, h / 2.0f,
                                                   raised.withAlpha (0.0f), w / 2.0f + 0.05f * h, h / 2.0f + 0.05f * w, false));
         lg.fillPath (below);
+
+        lg.setColour (raised);
+        lg.strokePath (curvePath, juce::PathStrokeType (1.75f));
     });
 
     // The trail: what was drawn before drifts towards a point low in the middle and fades.
@@ -164,9 +170,6 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
         trail.setGradientFill (outputStripGradient);
         trail.fillRect (w - 4.0f, 0.0f, 4.0f, h);
     }
-
-    g.setColour (raised);
-    g.strokePath (curvePath, juce::PathStrokeType (1.75f));
 
     readIndex = (readIndex + n) % ringSize;
 

@@ -3,6 +3,8 @@
 #include "ui/style/StaticLayer.h"
 #include "ui/style/SyncRepaintComponent.h"
 
+#include <vector>
+
 class CompressorProcessor;
 
 /** The transfer curve of a compressor: input level across, output level up, on one dB scale
@@ -39,6 +41,8 @@ public:
     /** Rebuilds the curve from the compressor's present settings. */
     void refreshCurve();
     const juce::Path& getCurve() const noexcept { return curvePath; }
+    /** The ground with the curve, as kept from one paint to the next. */
+    const juce::Image& getGroundPicture() const noexcept { return ground.getPicture(); }
 
     /** The newest (input, output) pair drawn, in pixels; none before the first. */
     std::optional<juce::Point<float>> getNewestPoint() const noexcept { return newest; }
@@ -62,6 +66,7 @@ private:
     juce::Array<float> inputGlow, outputGlow;
     juce::ColourGradient inputStripGradient, outputStripGradient;
     juce::Path curvePath;
+    std::vector<float> curveHeights;   // the curve's y in each column
     std::optional<juce::Point<float>> newest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsCurveGraph)

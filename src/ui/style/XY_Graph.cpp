@@ -78,15 +78,21 @@ bool XY_Graph::showsNormalLook() const
 
 void XY_Graph::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+    const auto shown = isShownInWindow (*this) && getWidth() >= 20 && getHeight() >= 20;
+    const auto normalLook = shown && showsNormalLook();
+
+    // A kept frame of an opaque ground covers the whole view: filling under it first would
+    // only be painted over.
+    if (! (normalLook && keepsPicture && findColour (StyleSheet::deepBackgroundColourId).isOpaque()))
+        g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
     g.setOpacity (1.0f);
 
-    if (! isShownInWindow (*this) || getWidth() < 20 || getHeight() < 20)
+    if (! shown)
         return;
 
     const auto bounds = getLocalBounds().toFloat();
 
-    if (showsNormalLook())
+    if (normalLook)
     {
         refreshGraph();
 
@@ -98,7 +104,8 @@ void XY_Graph::paint (juce::Graphics& g)
         if (showIndicators)
             paint_XY_Indicators (g);
 
-        paintInfo (g);
+        if (! keepsPicture || ! infoIsStatic())
+            paintInfo (g);
         paintFrameRate (g);
         if (! keepsPicture)
             paintGlare (g);
@@ -121,6 +128,8 @@ void XY_Graph::paintKeptPicture (juce::Graphics& g)
     const auto ground = findColour (StyleSheet::deepBackgroundColourId);
     keptFrameState.add (pictureVersion).add (showSecondImage).add (getWidth()).add (getHeight()).add (ground)
                   .add (getScreenX()).add (getScreenY()).add (findColour (StyleSheet::raisedPanelColourId));
+    if (infoIsStatic())
+        addInfoState (keptFrameState);
 
     if (keptFrameState.changed() || keptFrame.getBounds() != getLocalBounds())
     {
@@ -133,6 +142,9 @@ void XY_Graph::paintKeptPicture (juce::Graphics& g)
         fg.fillAll (ground);
         fg.drawImage (getCurrentImage(), getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
         paintGlare (fg);
+        if (infoIsStatic())
+            paintInfo (fg);
+        ++keptFrameDrawings;
     }
 
     g.drawImageAt (keptFrame, 0, 0);

@@ -26,7 +26,8 @@ public:
 
     /** Renders the picture; called from paint while the graph shows its normal look. */
     virtual void refreshGraph() = 0;
-    /** Overlay drawn on every paint after the picture and the markers. */
+    /** Overlay drawn on every paint after the picture and the markers (into the kept frame
+        instead, for a graph that keeps its picture and whose overlay is static). */
     virtual void paintInfo (juce::Graphics&) {}
 
     void paint (juce::Graphics&) override;
@@ -66,6 +67,19 @@ protected:
     bool keepsPicture = false;
     void pictureChanged() noexcept { ++pictureVersion; }
 
+    /** A graph that keeps its picture and whose overlay (grid, scales) depends only on what
+        addInfoState adds (its size and the picture's state are added anyway) returns true:
+        paintInfo is then drawn into the kept frame when that is drawn anew, rather than with
+        its text on every paint. The markers are then drawn over the overlay. */
+    virtual bool infoIsStatic() const { return false; }
+    virtual void addInfoState (FrameDigest&) {}
+
+public:
+    /** How many times the kept frame was drawn anew (on a new picture, size, place or look). */
+    int getKeptFrameDrawings() const noexcept { return keptFrameDrawings; }
+
+protected:
+
 private:
     bool showsNormalLook() const;
     void paintFrameRate (juce::Graphics&);
@@ -76,6 +90,7 @@ private:
     int pictureVersion = 0;
     juce::Image keptFrame;
     FrameDigest keptFrameState;
+    int keptFrameDrawings = 0;
     juce::Time lastFrameTime;
     float lastFrameRate = 0.0f;
 

@@ -174,4 +174,45 @@ TEST (BitCrusherEditorOnScreen, ThePadTheSwitchAndTheKnobsDriveItsParameters)
     EXPECT_GT (differing, 20);
 }
 
+TEST (CompressorEditorOnScreen, TheKeptBackdropAndCurveAreDrawnAnewOnResizeAndWhenTheCurveMoves)
+{
+    defaultStyle();
+    ffttest::SharedTransport transport;
+    CompressorProcessor comp;
+    comp.prepareToPlay (44100.0, 512);
+    EditorWindow<CompressorUI> window (comp);
+    auto& editor = window.view();
+    editor.getResponseButton().setToggleState (true, juce::sendNotificationSync);
+    auto& history = editor.getHistoryGraph();
+    auto& curve = editor.getResponseGraph();
+
+    shown (editor);
+    const auto drawings = history.getBackdropDrawings();
+    for (int i = 0; i < 3; ++i)
+        snapshot (editor);
+    EXPECT_EQ (history.getBackdropDrawings(), drawings);
+
+    window.editor->setSize (window.editor->getWidth() * 5 / 4, window.editor->getHeight() * 5 / 4);
+    shown (editor);
+    EXPECT_GT (history.getBackdropDrawings(), drawings);
+    EXPECT_EQ (history.getBackdrop().getBounds(), history.getLocalBounds());
+    ASSERT_TRUE (curve.isShowing());
+    EXPECT_EQ (curve.getGroundPicture().getBounds(), curve.getLocalBounds());
+
+    // The curve lies in the kept ground: a new threshold draws it anew, where the curve bends.
+    const auto curveRow = [&curve] (float dB)
+    {
+        const auto x = (int) curve.get_X_for_db (dB);
+        return brightestRow (curve.getGroundPicture(), x, 0, curve.getHeight());
+    };
+    auto& threshold = param (comp, CompressorProcessor::thresholdIndex);
+    threshold.updateValue (threshold.to0to1 (-40.0f), true, 0.0);
+    shown (editor);
+    const auto bentAt40 = curveRow (-10.0f);
+    threshold.updateValue (threshold.to0to1 (-6.0f), true, 0.0);
+    shown (editor);
+    EXPECT_LT (curveRow (-10.0f), bentAt40 - 5);   // above -6 dB nothing is reduced at -10 dB
+    EXPECT_NEAR ((float) curveRow (-10.0f), curve.get_Y_for_db (-10.0f), 5.0f);
+}
+
 } // namespace dynamicsEditorsWindowTest
