@@ -1,6 +1,7 @@
 #include "CurveGraph.h"
 
 #include "ui/style/ImagePixelLoops.h"
+#include "ui/style/PixelRowBlend.h"
 #include "ui/style/StyleSheet.h"
 
 CurveGraph::CurveGraph (MoravelleAP* p)
@@ -80,6 +81,7 @@ void CurveGraph::changeListenerCallback (juce::ChangeBroadcaster*)
 void CurveGraph::refreshCurve()
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
+    ++curveVersion;
 
     curvePath.clear();
     curvePath.startNewSubPath (0.0f, 0.0f);
@@ -310,7 +312,7 @@ void CurveGraph::paint (juce::Graphics& g)
     const auto raised = findColour (StyleSheet::raisedPanelColourId);
 
     ground.key().add (deep).add (raised);
-    ground.draw (g, getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
+    const auto& groundPicture = ground.update (getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
     {
         lg.setGradientFill (juce::ColourGradient (deep.withAlpha (0.85f), 0.2f * w, 0.0f, deep.withAlpha (0.55f), w, 0.0f, false));
         lg.fillAll();
@@ -327,25 +329,67 @@ void CurveGraph::paint (juce::Graphics& g)
         refreshCurve();
 
     if (! isEnabled())
-        return;
-
-    paintTrail (g);
-
-    if (processor->isMorphEnabled())
     {
-        g.setColour (raised.withAlpha (0.33f));
-        g.strokePath (previousCurvePath, juce::PathStrokeType (1.5f));
+        g.drawImageAt (groundPicture, 0, 0);
+        return;
     }
 
-    g.setColour (raised);
-    g.strokePath (curvePath, juce::PathStrokeType (1.85f));
+    refreshTrail();
 
-    paintMorphPath (g);
+    // The curves and the level grid change only when the nodes, the morph or the colours do.
+    const auto morphShown = refreshMorphPath();
+    curves.key().add (curveVersion).add (processor->isMorphEnabled()).add (morphShown).add (raised);
+    if (morphShown)
+        curves.key().add (morphHeights.data(), (int) morphHeights.size());
+    const auto& curvePicture = curves.update (getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
+    {
+        if (processor->isMorphEnabled())
+        {
+            lg.setColour (raised.withAlpha (0.33f));
+            lg.strokePath (previousCurvePath, juce::PathStrokeType (1.5f));
+        }
+
+        lg.setColour (raised);
+        lg.strokePath (curvePath, juce::PathStrokeType (1.85f));
+
+        if (morphShown)
+        {
+            lg.setColour (raised.withAlpha (0.5f).withMultipliedSaturation (0.5f));
+            lg.strokePath (morphPath, juce::PathStrokeType (1.25f));
+        }
+
+        paintInfo (lg);
+    });
+
+    // Ground, trail and curves are laid together here and drawn as one picture: the renderer
+    // blending each over the view cost several times as much.
+    if (frame.getBounds() != groundPicture.getBounds())
+        frame = juce::Image (juce::Image::ARGB, groundPicture.getWidth(), groundPicture.getHeight(), false);
+    {
+        const juce::Image::BitmapData out (frame, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData under (groundPicture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData points (trail, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData lines (curvePicture, juce::Image::BitmapData::readOnly);
+        const auto pw = frame.getWidth();
+        const auto trailWidth = juce::jmin (pw, trail.getWidth()), trailHeight = trail.getHeight();
+        const auto linesShown = curvePicture.getWidth() == pw && curvePicture.getHeight() == frame.getHeight();
+
+        for (int y = 0; y < frame.getHeight(); ++y)
+        {
+            auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+            std::memcpy (row, under.getLinePointer (y), (size_t) pw * sizeof (juce::uint32));
+            if (y < trailHeight)
+                PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (points.getLinePointer (y)), trailWidth);
+            if (linesShown)
+                PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (lines.getLinePointer (y)), pw);
+        }
+    }
+
+    g.drawImageAt (frame, 0, 0);
     paintNodes (g);
-    paintInfo (g);
 }
 
-void CurveGraph::paintTrail (juce::Graphics& g)
+void CurveGraph::refreshTrail()
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto accent = findColour (StyleSheet::accentColourId);
@@ -401,8 +445,6 @@ void CurveGraph::paintTrail (juce::Graphics& g)
 
         readPosition = (readPosition + count) % ringLength;
     }
-
-    g.drawImage (trail, getLocalBounds().toFloat());
 }
 
 void CurveGraph::paintNodes (juce::Graphics& g)
@@ -448,32 +490,33 @@ void CurveGraph::paintNodes (juce::Graphics& g)
     }
 }
 
-void CurveGraph::paintMorphPath (juce::Graphics& g)
+bool CurveGraph::refreshMorphPath()
 {
     auto& morph = *processor->getControlParameter (MoravelleAP::morphIndex);
     const auto m = morph.getValue();
     if (! morph.isEnabled() || m == 0.0f || m == 1.0f)
-        return;
+        return false;
 
     const auto w = getWidth();
     const auto h = (float) getHeight();
     morphPath.clear();
     morphPath.startNewSubPath (0.0f, 0.0f);
     morphPath.startNewSubPath ((float) w, h);
+    morphHeights.clear();
 
     for (int x = 0; x < w; x += 2)
     {
         const auto level = levelAt (1.0f - (float) x / (float) w);
         const auto gain = processor->getGainTargetFor (juce::Decibels::decibelsToGain (level), m);
         const juce::Point<float> point ((float) x, proportion (level + gain) * h);
+        morphHeights.push_back (point.y);
         if (x == 0)
             morphPath.startNewSubPath (point);
         else
             morphPath.lineTo (point);
     }
 
-    g.setColour (findColour (StyleSheet::raisedPanelColourId).withAlpha (0.5f).withMultipliedSaturation (0.5f));
-    g.strokePath (morphPath, juce::PathStrokeType (1.25f));
+    return true;
 }
 
 void CurveGraph::paintInfo (juce::Graphics& g)

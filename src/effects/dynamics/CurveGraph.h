@@ -5,6 +5,8 @@
 #include "ui/style/StaticLayer.h"
 #include "ui/style/SyncRepaintComponent.h"
 
+#include <vector>
+
 /** The view in which the user draws Moravelle's transfer curve: input level across (-60 dB at
     the left to 0 dB at the right), output level up (-60 dB at the bottom to 0 dB at the top),
     both on a scale that spreads the loud end (skew 1.5). It shows the selected bank's nodes
@@ -17,6 +19,9 @@
     node moves it, dragging elsewhere bends the segments under the press; Delete or Backspace
     removes the selected node. Every redraw of the curve also rebuilds the selected bank's gain
     table from what is drawn, so the sound follows the picture.
+
+    The ground and the curves are kept as pictures, painted anew only when what they show
+    changes; each frame lays them and the trail together and draws one picture.
 
     Message thread only. The processor is not owned and outlives the view; node accesses take
     the selected bank's lock, which the audio thread never takes (it reads only the tables). */
@@ -72,9 +77,9 @@ private:
     MoravelleAP::NodeBank& bank() const noexcept { return processor->getBank (selectedBank); }
     int hitNode (juce::Point<float>) const;
     void removeSelectedNode();
-    void paintTrail (juce::Graphics&);
+    void refreshTrail();
+    bool refreshMorphPath();
     void paintNodes (juce::Graphics&);
-    void paintMorphPath (juce::Graphics&);
     void paintInfo (juce::Graphics&);
 
     MoravelleAP* processor;
@@ -83,7 +88,10 @@ private:
     juce::Point<float> pressPosition;
 
     juce::Image trail { juce::Image::ARGB, 400, 400, true }, spareTrail;
-    StaticLayer ground;
+    StaticLayer ground, curves;
+    juce::Image frame;
+    std::vector<float> morphHeights;
+    int curveVersion = 0;
     juce::Path curvePath, previousCurvePath, morphPath;
     juce::Array<float> envelopeRing, envelopeAfterGainRing;
     int readPosition = 0;

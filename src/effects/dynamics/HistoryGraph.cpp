@@ -1,6 +1,9 @@
 #include "HistoryGraph.h"
 
+#include "ui/style/PixelRowBlend.h"
 #include "ui/style/StyleSheet.h"
+
+#include <optional>
 
 HistoryGraph::HistoryGraph (MoravelleAP* p)
     : processor (p),
@@ -193,7 +196,10 @@ void HistoryGraph::paint (juce::Graphics& g)
     refreshHistory();
     refreshColors();
 
-    const auto h = (float) getHeight();
+    const auto w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
 
     // The glow follows the output level.
@@ -203,52 +209,108 @@ void HistoryGraph::paint (juce::Graphics& g)
     const auto glow = findColour (StyleSheet::panelColourId).withBrightness (0.6f).withSaturation (0.7f)
                           .withRotatedHue (0.1f * lit).withMultipliedLightness (1.0f + 0.3f * lit).withAlpha (0.66f);
     const auto s = getSeparatorY();
-    juce::ColourGradient background (deep.withAlpha (0.0f), 0.0f, s, deep.withAlpha (0.0f), 0.0f, h, false);
+    juce::ColourGradient background (deep.withAlpha (0.0f), 0.0f, s, deep.withAlpha (0.0f), 0.0f, (float) h, false);
     background.addColour (0.5, glow);
 
-    // The ground and the glow over it are one colour along each row: filled row by row in that
-    // colour, rather than a gradient blended over every pixel of the view on every frame.
-    for (int y = 0; y < getHeight(); ++y)
+    // The ground and the glow over it are one colour along each row.
+    if ((int) rowColours.size() < h)
+        rowColours.resize ((size_t) h);
+    if ((int) rowPixels.size() < w)
+        rowPixels.resize ((size_t) w);
+    for (int y = 0; y < h; ++y)
     {
-        const auto t = ((float) y + 0.5f - s) / (h - s);
-        g.setColour (t > 0.0f && t < 1.0f ? deep.overlaidWith (background.getColourAtPosition (t)) : deep);
-        g.fillRect (0, y, getWidth(), 1);
+        const auto t = ((float) y + 0.5f - s) / ((float) h - s);
+        rowColours[(size_t) y] = (t > 0.0f && t < 1.0f ? deep.overlaidWith (background.getColourAtPosition (t)) : deep).getPixelARGB();
     }
 
-    g.drawImageAt (historyImage, 0, 0);
+    // Ground, history and scales are laid together row by row into one picture without alpha,
+    // which the renderer then only copies: filling and blending each layer over the whole view
+    // through the renderer cost several times as much.
+    const auto withScales = infoButton.getToggleState() || isMouseButtonDown();
+    if (withScales)
+        refreshScales();
 
-    if (infoButton.getToggleState() || isMouseButtonDown())
-        paintOverlay (g);
+    if (frame.getWidth() != w || frame.getHeight() != h)
+        frame = juce::Image (juce::Image::RGB, w, h, false);
+    composeRows (frame, historyImage, withScales ? &scales : nullptr, rowColours.data(), rowPixels.data());
+    g.drawImageAt (frame, 0, 0);
+
+    if (withScales)
+        paintReadout (g);
 }
 
-void HistoryGraph::paintOverlay (juce::Graphics& g)
+void HistoryGraph::composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* over,
+                                const juce::PixelARGB* rows, juce::uint32* row) noexcept
+{
+    const auto w = juce::jmin (dest.getWidth(), history.getWidth());
+    const auto h = juce::jmin (dest.getHeight(), history.getHeight());
+    const juce::Image::BitmapData out (dest, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData in (history, juce::Image::BitmapData::readOnly);
+    std::optional<juce::Image::BitmapData> top;
+    if (over != nullptr && over->getWidth() >= w && over->getHeight() >= h)
+        top.emplace (*over, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < h; ++y)
+    {
+        std::fill (row, row + w, rows[y].getNativeARGB());
+        PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (in.getLinePointer (y)), w);
+        if (top.has_value())
+            PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (top->getLinePointer (y)), w);
+
+        PixelRowBlend::toRGB (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), row, w);
+    }
+}
+
+void HistoryGraph::refreshScales()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto raised = findColour (StyleSheet::raisedPanelColourId);
+    const auto at = getScreenBounds();
+    scalesKey.add (w).add (h).add (separatorProportion).add (at.getX()).add (at.getY())
+             .add (raised).add (findColour (StyleSheet::textColourId)).add (findColour (StyleSheet::accentColourId))
+             .add (findColour (StyleSheet::backgroundColourId)).add (findColour (StyleSheet::deepBackgroundColourId));
+    if (! scalesKey.changed() && scales.getWidth() == w && scales.getHeight() == h)
+        return;
+
+    scales = juce::Image (juce::Image::ARGB, w, h, true);
+    juce::Graphics sg (scales);
+    paintScales (sg);
+}
+
+void HistoryGraph::paintReadout (juce::Graphics& g)
+{
+    // The readout of the column under the pointer, newest at the right edge.
+    const auto mouse = getMouseXYRelative();
+    if (! (isMouseButtonDown() || (! transportPlays() && isMouseOver())) || mouse.x <= 0 || input.isEmpty())
+        return;
+
+    const auto text = findColour (StyleSheet::textColourId);
+    const auto accent = findColour (StyleSheet::accentColourId);
+    g.setFont (12.0f);
+
+    const auto length = input.size();
+    const auto i = ((writePosition + length + mouse.x - getWidth()) % length + length) % length;
+    const std::tuple<const char*, float, float, bool> rows[] { { "IN ", input[i], levelY (input[i]), false },
+                                                               { "OUT ", output[i], levelY (output[i]), false },
+                                                               { "GR ", gain[i], gainY (gain[i]), true } };
+    for (const auto& [name, value, y, isGain] : rows)
+    {
+        const juce::Rectangle<float> box ((float) mouse.x + 3.0f, y - 10.0f, 80.0f, 20.0f);
+        g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.6f));
+        g.fillRoundedRectangle (box, 6.0f);
+        g.setColour ((isGain ? accent : text).withMultipliedBrightness (1.2f));
+        g.fillEllipse ((float) mouse.x - 2.0f, y - 2.0f, 4.0f, 4.0f);
+        g.drawText (juce::String (name) + juce::String (value, 1) + " dB", box, juce::Justification::centred, false);
+    }
+}
+
+void HistoryGraph::paintScales (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto s = getSeparatorY();
     const auto raised = findColour (StyleSheet::raisedPanelColourId);
     const auto text = findColour (StyleSheet::textColourId);
     const auto accent = findColour (StyleSheet::accentColourId);
-    g.setFont (12.0f);
-
-    // The readout of the column under the pointer, newest at the right edge.
-    const auto mouse = getMouseXYRelative();
-    if ((isMouseButtonDown() || (! transportPlays() && isMouseOver())) && mouse.x > 0 && ! input.isEmpty())
-    {
-        const auto length = input.size();
-        const auto i = ((writePosition + length + mouse.x - getWidth()) % length + length) % length;
-        const std::tuple<const char*, float, float, bool> rows[] { { "IN ", input[i], levelY (input[i]), false },
-                                                                   { "OUT ", output[i], levelY (output[i]), false },
-                                                                   { "GR ", gain[i], gainY (gain[i]), true } };
-        for (const auto& [name, value, y, isGain] : rows)
-        {
-            const juce::Rectangle<float> box ((float) mouse.x + 3.0f, y - 10.0f, 80.0f, 20.0f);
-            g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.6f));
-            g.fillRoundedRectangle (box, 6.0f);
-            g.setColour ((isGain ? accent : text).withMultipliedBrightness (1.2f));
-            g.fillEllipse ((float) mouse.x - 2.0f, y - 2.0f, 4.0f, 4.0f);
-            g.drawText (juce::String (name) + juce::String (value, 1) + " dB", box, juce::Justification::centred, false);
-        }
-    }
 
     g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.8f));
     g.fillRect (0.0f, 0.0f, w, juce::jmin (22.0f, h));
@@ -308,7 +370,7 @@ void HistoryGraph::paintOverlay (juce::Graphics& g)
         }
     }
 
-    sheen.paintCached (g, *this, raised.interpolatedWith (juce::Colours::white, 0.33f), { getWidth(), getHeight() });
+    ScreenSheen::paint (g, *this, raised.interpolatedWith (juce::Colours::white, 0.33f));
 }
 
 //==============================================================================

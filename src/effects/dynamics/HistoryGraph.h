@@ -3,8 +3,11 @@
 #include "CompHistZoomButton.h"
 #include "MoravelleAP.h"
 
+#include "ui/style/FrameDigest.h"
 #include "ui/style/ScreenSheen.h"
 #include "ui/style/SyncRepaintComponent.h"
+
+#include <vector>
 
 /** Moravelle's scrolling level history: one pixel column per history value, newest at the
     right. The lower area shows the input and output levels as filled curves, the upper strip
@@ -21,7 +24,8 @@
 
     Message thread only; the processor is not owned and outlives the view. The queues are read
     when the view paints; only the newest columns are drawn, the picture scrolls by moving its
-    pixels. */
+    pixels. The info layer is kept as a picture, painted anew only when the size, separator,
+    colours or place on the screen change. */
 class HistoryGraph : public SyncRepaintComponent
 {
 public:
@@ -58,7 +62,14 @@ private:
     bool transportPlays() const;
     bool onGrip (juce::Point<float>) const noexcept;
     void drawNewColumns (int n);
-    void paintOverlay (juce::Graphics&);
+    void refreshScales();
+    void paintScales (juce::Graphics&);
+    void paintReadout (juce::Graphics&);
+
+    /** Lays each row's ground colour, the history and (when given) the scales over it into dest
+        (RGB), working in row, which holds a row of dest's width. */
+    static void composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* scales,
+                             const juce::PixelARGB* rowColours, juce::uint32* row) noexcept;
 
     MoravelleAP* processor;
     juce::Image historyImage { juce::Image::ARGB, 400, 400, true };
@@ -70,7 +81,10 @@ private:
     bool draggingSeparator = false;
     juce::TextButton infoButton { "i" };
     CompHistZoomButton zoomButton;
-    ScreenSheen sheen;
+    juce::Image scales, frame;   // the info layer (grid, labels, grip, sheen) kept; the picture shown
+    FrameDigest scalesKey;
+    std::vector<juce::PixelARGB> rowColours;
+    std::vector<juce::uint32> rowPixels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };

@@ -60,8 +60,10 @@ void StutterViewer::paintLevelCurve (juce::Graphics& g, juce::Colour base)
 
     juce::Path curve;
     curve.startNewSubPath (w, middle);
-    juce::ColourGradient fill (base, w, middle, base, 0.0f, middle, false);
     auto b = base;
+    if ((int) columnLevels.size() < W)
+        columnLevels.resize ((size_t) W);
+    auto lastColumn = W - 1;
 
     if (W >= 3)
     {
@@ -71,7 +73,6 @@ void StutterViewer::paintLevelCurve (juce::Graphics& g, juce::Colour base)
             const auto perColumn = n / W;
             const auto readable = perColumn >= 1 && ! ring.hasBeenCleared() && ring.getNumChannels() > 0;
 
-            // Right to left, one column at a time; darker towards both ends.
             for (int u = W - 2; u >= 1; --u)
             {
                 auto level = 0.0f;
@@ -86,23 +87,40 @@ void StutterViewer::paintLevelCurve (juce::Graphics& g, juce::Colour base)
                 if (std::isnan (level))
                     break;
 
-                const auto e = 1.0f - 2.0f * (float) std::abs ((int) ((float) u - w / 2.0f)) / w;
-                fill.addColour (1.0 - (double) u / (double) W,
-                                b.withBrightness (0.2f + 0.8f * level).withRotatedHue ((1.0f - level) * 0.3f).withMultipliedBrightness (e));
-                b = b.withMultipliedBrightness (e);
-                curve.lineTo ((float) u, middle - level * middle);
+                columnLevels[(size_t) u] = level;
+                lastColumn = u;
             }
         });
     }
+
+    // Right to left, one column at a time, each in a colour of its own: darker towards both
+    // ends. Filled as a column of that colour, rather than a path under a gradient of a stop
+    // per column, whose table and edges cost most of the view's frame.
+    // The centre line runs through every column, and beyond the first and last in their colours.
+    juce::Colour first, last = base;
+    for (int u = W - 2; u >= lastColumn && u >= 1; --u)
+    {
+        const auto level = columnLevels[(size_t) u];
+        const auto e = 1.0f - 2.0f * (float) std::abs ((int) ((float) u - w / 2.0f)) / w;
+        last = b.withBrightness (0.2f + 0.8f * level).withRotatedHue ((1.0f - level) * 0.3f).withMultipliedBrightness (e);
+        if (u == W - 2)
+            first = last;
+        g.setColour (last);
+        const auto top = middle - level * middle;
+        g.fillRect (juce::Rectangle<float> ((float) u, top, 1.0f, juce::jmax (2.0f * (middle - top), middle + 1.0f - top)));
+        b = b.withMultipliedBrightness (e);
+        curve.lineTo ((float) u, top);
+    }
+
+    g.setColour (first.isTransparent() ? base : first);
+    g.fillRect (juce::Rectangle<float> (w - 1.0f, middle, 1.0f, 1.0f));
+    g.setColour (last);
+    g.fillRect (juce::Rectangle<float> (0.0f, middle, (float) juce::jmax (1, juce::jmin (lastColumn, W - 1)), 1.0f));
 
     curve.lineTo (0.0f, middle);
     auto mirrored = curve;
     mirrored.applyTransform (juce::AffineTransform::verticalFlip ((float) H));
     curve.addPath (mirrored);
-
-    g.setGradientFill (fill);
-    g.fillPath (curve);
-    g.fillRect (0.0f, middle, w, 1.0f);
 
     const auto c = b.withBrightness (1.0f).withSaturation (0.5f);
     g.setGradientFill (juce::ColourGradient (c, w / 2.0f, middle,

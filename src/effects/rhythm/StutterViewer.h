@@ -5,6 +5,8 @@
 
 #include "framework/MySharedData.h"
 
+#include <vector>
+
 class GlitchProcessor;
 
 /** The glitch machine's view of its capture ring: the level of the two measures it holds as a
@@ -30,6 +32,7 @@ private:
     GlitchProcessor* processor;
     juce::SharedResourcePointer<MySharedData> sharedData;
     ScreenLightOverlay screenLight;
+    std::vector<float> columnLevels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StutterViewer)
 };

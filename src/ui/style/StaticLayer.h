@@ -22,6 +22,14 @@ public:
     template <typename PaintFunction>
     void draw (juce::Graphics& g, int width, int height, bool opaque, PaintFunction&& paintLayer)
     {
+        g.drawImageAt (update (width, height, opaque, std::forward<PaintFunction> (paintLayer)), 0, 0);
+    }
+
+    /** Brings the picture up to date as draw does, without drawing it, for an owner that lays
+        it together with others itself. */
+    template <typename PaintFunction>
+    const juce::Image& update (int width, int height, bool opaque, PaintFunction&& paintLayer)
+    {
         digest.add (width).add (height).add (opaque);
         if (digest.changed() || picture.isNull())
         {
@@ -30,7 +38,7 @@ public:
             paintLayer (pg);
         }
 
-        g.drawImageAt (picture, 0, 0);
+        return picture;
     }
 
     const juce::Image& getPicture() const noexcept { return picture; }

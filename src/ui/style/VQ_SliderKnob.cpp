@@ -9,6 +9,8 @@
 
 #include <KnobArt.h>
 
+#include <array>
+
 namespace
 {
     constexpr float startAngle = 1.25f * juce::MathConstants<float>::pi;
@@ -31,19 +33,61 @@ namespace
         }
     }
 
-    /** The art is drawn in greys and white; each grey becomes the tint of the same brightness. */
-    juce::String recolour (juce::String svg, juce::Colour tint)
+    /** The art is drawn in greys and white; each grey becomes the tint of the same brightness.
+        Greys are written "#RRGGBB" in capitals; the brightness steps are taken from 0 to 1 in
+        257 steps, the first step that names a grey giving its tint, and a tint that names a
+        later step's grey again taking that step's tint. One pass over the text does what a
+        replacement of the whole text per step would, without the 257 copies of it that made
+        a knob's first paint cost milliseconds. */
+    juce::String recolour (const juce::String& svg, juce::Colour tint)
     {
-        juce::Colour last;
-        for (int j = 0; j <= 256; ++j)
+        constexpr int steps = 257;
+        std::array<juce::String, steps> greys, tints;
+        for (int j = 0; j < steps; ++j)
         {
             const auto b = (float) j / 256.0f;
-            last = tint.withBrightness (b);
-            svg = svg.replace ("#" + juce::Colours::white.withBrightness (b).toDisplayString (false),
-                               "#" + last.toDisplayString (false));
+            greys[(size_t) j] = juce::Colours::white.withBrightness (b).toDisplayString (false);
+            tints[(size_t) j] = tint.withBrightness (b).toDisplayString (false);
         }
 
-        return svg.replace ("white", "#" + last.toDisplayString (false));
+        const auto tintOf = [&] (juce::String colour)
+        {
+            for (int j = 0; j < steps; ++j)
+                if (greys[(size_t) j] == colour)
+                    colour = tints[(size_t) j];
+            return colour;
+        };
+
+        juce::String result;
+        result.preallocateBytes (svg.getNumBytesAsUTF8());
+        auto rest = svg.getCharPointer();
+        while (! rest.isEmpty())
+        {
+            const auto hash = juce::CharacterFunctions::find (rest, (juce::juce_wchar) '#');
+            if (hash.isEmpty())
+            {
+                result += juce::String (rest);
+                break;
+            }
+
+            result += juce::String (rest, hash);
+            result += "#";
+            rest = hash + 1;
+
+            auto end = rest;
+            int length = 0;
+            while (length < 6 && ! end.isEmpty())
+                ++end, ++length;
+
+            const juce::String digits (rest, end);
+            if (length == 6 && std::find (greys.begin(), greys.end(), digits) != greys.end())
+            {
+                result += tintOf (digits);
+                rest = end;
+            }
+        }
+
+        return result.replace ("white", "#" + tints.back());
     }
 }
 

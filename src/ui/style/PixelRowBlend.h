@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Row loops for views that lay several kept pictures of their own together on every frame
+    and hand the renderer one picture: the renderer blends a pixel at a time, which over a
+    whole view costs several times what these loops (four pixels a step where the processor
+    allows) do with the same arithmetic.
+
+    Pixels are JUCE's native premultiplied ARGB words (PixelARGB::getNativeARGB). Any thread;
+    nothing here allocates. */
+class PixelRowBlend
+{
+public:
+    /** Blends n pixels of above over those of below, as PixelARGB::blend does: each channel
+        becomes above + below * (256 - above's alpha) / 256, saturated at 255. */
+    static void over (juce::uint32* below, const juce::uint32* above, int n) noexcept;
+
+    /** Writes n opaque pixels into a row of an RGB picture. */
+    static void toRGB (juce::PixelRGB* dest, const juce::uint32* source, int n) noexcept;
+};
