@@ -17,6 +17,25 @@ namespace
         return slots;
     }
 
+    /** One past the highest slot ever filled: the slots beyond were never used, so lookups
+        stop there. A process with thousands of parameters forgets each as it is deleted, and
+        most hosts mark none. */
+    std::atomic<std::size_t>& slotsInUse() noexcept
+    {
+        static std::atomic<std::size_t> used { 0 };
+        return used;
+    }
+
+    void noteSlotUsed (std::size_t index) noexcept
+    {
+        auto& used = slotsInUse();
+        auto seen = used.load (std::memory_order_acquire);
+
+        while (seen <= index && ! used.compare_exchange_weak (seen, index + 1, std::memory_order_acq_rel))
+        {
+        }
+    }
+
     std::atomic<std::uint64_t>& moveClock() noexcept
     {
         static std::atomic<std::uint64_t> reading { 0 };
@@ -29,14 +48,20 @@ void mark (const void* parameter) noexcept
     if (parameter == nullptr)
         return;
 
-    for (auto& slot : table())
+    auto& slots = table();
+
+    for (std::size_t i = 0; i < slots.size(); ++i)
     {
+        auto& slot = slots[i];
         auto held = slot.load (std::memory_order_acquire);
         if (held == parameter)
             return;
 
         if (held == nullptr && slot.compare_exchange_strong (held, parameter, std::memory_order_acq_rel))
+        {
+            noteSlotUsed (i);
             return;
+        }
 
         if (held == parameter)
             return;
@@ -45,8 +70,13 @@ void mark (const void* parameter) noexcept
 
 void forget (const void* parameter) noexcept
 {
-    for (auto& slot : table())
+    auto& slots = table();
+    const auto used = slotsInUse().load (std::memory_order_acquire);
+
+    for (std::size_t i = 0; i < used; ++i)
     {
+        auto& slot = slots[i];
+
         if (slot.load (std::memory_order_acquire) != parameter)
             continue;
 
@@ -67,8 +97,13 @@ std::uint64_t currentReading() noexcept
 
 bool isMarked (const void* parameter) noexcept
 {
-    for (auto& slot : table())
-        if (slot.load (std::memory_order_acquire) == parameter)
+    if (parameter == nullptr)
+        return false;
+
+    const auto used = slotsInUse().load (std::memory_order_acquire);
+
+    for (std::size_t i = 0; i < used; ++i)
+        if (table()[i].load (std::memory_order_acquire) == parameter)
             return true;
 
     return false;

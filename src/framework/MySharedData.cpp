@@ -33,11 +33,6 @@ MySharedData::MySharedData()
     library = std::make_unique<LibraryManager>();
 
     knownPluginList.addChangeListener (this);
-    formatManager.addFormat (new juce::VST3PluginFormat());
-   #if JUCE_PLUGINHOST_LV2
-    formatManager.addFormat (new juce::LV2PluginFormat());
-   #endif
-
     loadPluginList();
     CrashLog::install();
     loadUserData();
@@ -173,6 +168,21 @@ namespace
         std::reverse (types.begin(), types.end());
         return types;
     }
+}
+
+juce::AudioPluginFormatManager& MySharedData::getFormatManager()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (formatManager.getNumFormats() == 0)
+    {
+        formatManager.addFormat (new juce::VST3PluginFormat());
+       #if JUCE_PLUGINHOST_LV2
+        formatManager.addFormat (new juce::LV2PluginFormat());
+       #endif
+    }
+
+    return formatManager;
 }
 
 juce::Array<juce::PluginDescription> MySharedData::getEffectsList() const     { return listOf (knownPluginList, false); }

@@ -48,6 +48,11 @@ public:
     static juce::File getSettingsFileFor (const juce::String& pluginName);
 
     //==========================================================================
+    /** The formats that scan for and open external plug-ins (VST3, then LV2). Made on the first
+        call: making the LV2 format reads every LV2 bundle of the machine, which a process that
+        hosts no plug-in never needs. Message thread. */
+    juce::AudioPluginFormatManager& getFormatManager();
+
     juce::Array<juce::PluginDescription> getEffectsList() const;
     juce::Array<juce::PluginDescription> getInstrumentsList() const;
     void clearPluginList();
@@ -123,7 +128,6 @@ public:
     juce::Colour linkColour;
     juce::WeakReference<AutoMod> linkingMod;
 
-    juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
     MidiMonitor midiMonitor;
     CustomPlayHead playHead;
@@ -142,6 +146,7 @@ private:
     std::atomic<double> deviceSampleRate { 44100.0 };
     std::atomic<int> deviceBlockSize { 512 };
 
+    juce::AudioPluginFormatManager formatManager;   // empty until getFormatManager
     UserData user;
     std::unique_ptr<AudioPlayer> previewPlayer;
     std::unique_ptr<LibraryManager> library;

@@ -12,7 +12,7 @@ PluginListWindow::PluginListWindow()
     // change of it), and scan folders are asked for on each scan. Scanning stays on the message
     // thread (with a progress window that keeps it responsive): VST3 and LV2 plug-ins expect
     // to be created there.
-    setContentOwned (new juce::PluginListComponent (sharedData->formatManager, sharedData->knownPluginList,
+    setContentOwned (new juce::PluginListComponent (sharedData->getFormatManager(), sharedData->knownPluginList,
                                                     getCrashedPluginsFile(), nullptr, false),
                      true);
 

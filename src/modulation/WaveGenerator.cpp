@@ -63,7 +63,6 @@ WaveGenerator::WaveGenerator()
     rightGain.reset (0);
 
     // Only now that every member exists may the worker read them.
-    renderer.start();
     renderer.requestRender();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WaveRenderQueue.h"
 #include "dsp/MinBlepGenerator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,9 +14,9 @@
 /** The table oscillator behind every LFO: one cycle of the selected wave held as a table and
     read with linear interpolation at a phase angle.
 
-    A worker thread of its own, the "wave renderer", draws one table per wave type whenever the
-    shape settings (wave type, skew, tone offset, band-limiting and its depth) change, then
-    publishes the selected one into the live table that queries read. Besides the table the
+    The process's one "wave renderer" thread (WaveRenderQueue) draws one table per wave type
+    whenever the shape settings (wave type, skew, tone offset, band-limiting and its depth)
+    change, then publishes the selected one into the live table that queries read. Besides the table the
     generator keeps the phase, pitch and gain state its users drive.
 
     Share it through WaveGenerator::Ptr only. Its count lives in the object, so a
@@ -48,23 +49,21 @@ public:
     static constexpr bool isValidWaveType (int type) noexcept { return type >= 0 && type < numWaveTypes; }
 
     //==============================================================================
-    /** Renders the six tables on its thread, one render per request. The thread lives as long
-        as the generator and sleeps between renders. A request made while a render runs is kept
-        and leads to another render once that one is done, so the last shape change is always
-        the one published. */
-    class WaveRenderer : private juce::Thread
+    /** Renders the six tables on the shared worker, one render per request. A request made
+        while a render runs is kept and leads to another render once that one is done, so the
+        last shape change is always the one published. */
+    class WaveRenderer : private WaveRenderQueue::Job
     {
     public:
         explicit WaveRenderer (WaveGenerator& ownerToRenderFor);
         ~WaveRenderer() override;
 
-        /** Starts the worker; the owner calls it once all its own members exist. */
-        void start();
-
-        /** Stops the worker for good, waiting without limit but never killing it (it checks
-            for the request between samples, so this is quick). */
+        /** Ends rendering for good: a render under way gives up (it checks between samples,
+            so this is quick) and later requests are ignored. Waits without limit. */
         void stop();
 
+        /** Queues a render on the worker; the owner makes its first request once all its own
+            members exist. Any thread. */
         void requestRender();
 
         /** Samples per table; a new resolution is rendered at once. */
@@ -91,7 +90,8 @@ public:
     private:
         friend class WaveGenerator;
 
-        void run() override;
+        void renderQueued() override;
+        bool shouldStop() const noexcept { return stopping.load (std::memory_order_acquire); }
         bool rebuildWaveforms();
         bool renderTable (std::vector<float>& table, int type, int samples, double ratio, float skew, bool bandLimited);
         void publish();
@@ -106,6 +106,8 @@ public:
         juce::Random random;  // own generator: the process-wide one is not safe across threads
 
         std::atomic<juce::uint32> requestedRenders { 0 }, finishedRenders { 0 };
+        std::atomic<bool> stopping { false };
+        juce::SharedResourcePointer<WaveRenderQueue> queue;
 
         JUCE_DECLARE_NON_COPYABLE (WaveRenderer)
     };

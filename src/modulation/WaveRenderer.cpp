@@ -1,6 +1,5 @@
 #include "WaveGenerator.h"
 
-#include "framework/BoundedThreadStop.h"
 #include "framework/globals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,8 +24,7 @@ namespace
 }
 
 WaveGenerator::WaveRenderer::WaveRenderer (WaveGenerator& ownerToRenderFor)
-    : juce::Thread ("wave renderer"),
-      owner (ownerToRenderFor)
+    : owner (ownerToRenderFor)
 {
     for (auto& table : waveTables)
         table.assign (static_cast<size_t> (resolution.load()), 0.0f);
@@ -37,41 +35,28 @@ WaveGenerator::WaveRenderer::~WaveRenderer()
     stop();
 }
 
-void WaveGenerator::WaveRenderer::start()
-{
-    startThread();
-}
-
 void WaveGenerator::WaveRenderer::stop()
 {
-    BoundedThreadStop::stopForDestruction (*this);
+    stopping.store (true, std::memory_order_release);
+    queue->remove (*this);
 }
 
 void WaveGenerator::WaveRenderer::requestRender()
 {
     ++requestedRenders;
-    notify();
+
+    if (! shouldStop())
+        queue->add (*this);
 }
 
-void WaveGenerator::WaveRenderer::run()
+void WaveGenerator::WaveRenderer::renderQueued()
 {
-    // Requests are counted rather than flagged: one that arrives while a render runs leaves
-    // the count ahead of the finished one, so the loop renders again with the newer settings.
-    while (! threadShouldExit())
-    {
-        const auto request = requestedRenders.load();
+    // Requests are counted rather than flagged: one that arrives while a render runs queues
+    // this renderer again, and that turn renders with the newer settings.
+    const auto request = requestedRenders.load();
 
-        if (request == finishedRenders.load())
-        {
-            wait (-1);
-            continue;
-        }
-
-        if (! rebuildWaveforms())
-            return;
-
+    if (request != finishedRenders.load() && rebuildWaveforms())
         finishedRenders = request;
-    }
 }
 
 bool WaveGenerator::WaveRenderer::rebuildWaveforms()
@@ -91,7 +76,7 @@ bool WaveGenerator::WaveRenderer::rebuildWaveforms()
             return false;
 
     publish();
-    return ! threadShouldExit();
+    return ! shouldStop();
 }
 
 bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int type, int samples,
@@ -101,7 +86,7 @@ bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int ty
 
     for (int j = 0; j < samples; ++j)
     {
-        if (threadShouldExit())
+        if (shouldStop())
             return false;
 
         // With a ratio other than 1 the wave restarts at the table's end, as a hard-synced
@@ -135,7 +120,7 @@ bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int ty
 
     for (int pass = 0; ! blepGenerator.isClear(); ++pass)
     {
-        if (threadShouldExit())
+        if (shouldStop())
             return false;
 
         if (pass > maxPasses)
@@ -155,7 +140,7 @@ void WaveGenerator::WaveRenderer::publish()
 {
     const juce::ScopedLock sl (owner.tableLock);
 
-    if (threadShouldExit())
+    if (shouldStop())
         return;
 
     // Swapping hands the finished tables over without copying; the next render overwrites

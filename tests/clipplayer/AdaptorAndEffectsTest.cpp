@@ -69,7 +69,7 @@ namespace
     juce::PluginDescription scanLv2 (const juce::String& uri)
     {
         juce::SharedResourcePointer<MySharedData> shared;
-        for (auto* format : shared->formatManager.getFormats())
+        for (auto* format : shared->getFormatManager().getFormats())
         {
             if (format->getName() != "LV2")
                 continue;

@@ -20,7 +20,7 @@ namespace
     juce::PluginDescription scan (const ExternalCase& c)
     {
         juce::SharedResourcePointer<MySharedData> shared;
-        for (auto* format : shared->formatManager.getFormats())
+        for (auto* format : shared->getFormatManager().getFormats())
         {
             if (format->getName() != c.format)
                 continue;

@@ -14,7 +14,7 @@ namespace
     juce::PluginDescription scanned (const juce::String& formatName, const juce::String& fileOrIdentifier)
     {
         juce::SharedResourcePointer<MySharedData> shared;
-        for (auto* format : shared->formatManager.getFormats())
+        for (auto* format : shared->getFormatManager().getFormats())
         {
             juce::OwnedArray<juce::PluginDescription> found;
             if (format->getName() == formatName)
@@ -42,7 +42,7 @@ namespace
     juce::AudioPluginFormat* formatNamed (const juce::String& name)
     {
         juce::SharedResourcePointer<MySharedData> shared;
-        for (auto* f : shared->formatManager.getFormats())
+        for (auto* f : shared->getFormatManager().getFormats())
             if (f->getName() == name)
                 return f;
         return nullptr;

@@ -324,6 +324,44 @@ TEST_F (WaveGeneratorRefresh, DestructionDuringARenderStopsIt)
     SUCCEED();
 }
 
+namespace
+{
+    /** The threads of this process, as the kernel counts them. */
+    int threadCount()
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        return status.fromFirstOccurrenceOf ("\nThreads:", false, false).trim().getIntValue();
+    }
+}
+
+// An instance's sixteen LFOs render on one shared worker: no thread each. Generators that go
+// while their renders wait or run hold up none of the others.
+TEST (WaveGeneratorSharing, ManyGeneratorsRenderOnOneWorkerAndLeavingOnesHoldNoneUp)
+{
+    WaveGenerator::Ptr first (new WaveGenerator());
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*first));
+    const auto threadsWithOne = threadCount();
+
+    std::vector<WaveGenerator::Ptr> generators;
+    for (int i = 0; i < 16; ++i)
+    {
+        generators.emplace_back (new WaveGenerator());
+        generators.back()->waveType = i % WaveGenerator::numWaveTypes;
+        generators.back()->renderer.setResolution (1 << 15);
+    }
+
+    EXPECT_EQ (threadCount(), threadsWithOne);
+
+    for (size_t i = 0; i < generators.size(); i += 2)
+        generators[i] = nullptr;   // queued or rendering: either way it leaves at once
+
+    for (size_t i = 1; i < generators.size(); i += 2)
+    {
+        ASSERT_TRUE (lumenara::test::waitUntilRendered (*generators[i])) << "generator " << i;
+        EXPECT_EQ (generators[i]->renderer.getWaveTable (WaveGenerator::sine).size(), (size_t) (1 << 15));
+    }
+}
+
 // The audio thread queries while the renderer publishes tables of other shapes and sizes.
 TEST (WaveGeneratorConcurrency, QueriesStayWithinTheWaveWhileTablesArePublished)
 {

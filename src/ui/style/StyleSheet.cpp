@@ -7,11 +7,10 @@ using Palette = StyleSheet::ColorPalette;
 StyleSheet::StyleSheet()
 {
     buildColors (getFirstSeed());
-    buildIcons();
 
-    // Fonts asked for by the default sans-serif name (nearly all of them) resolve through
-    // getTypefaceForFont as well; this covers JUCE's own callers that read the default directly.
-    setDefaultSansSerifTypeface (typefaces->regular);
+    // Every font resolves through getTypefaceForFont; fonts that JUCE resolved earlier through
+    // another look-and-feel are looked up again.
+    juce::Typeface::clearTypefaceCache();
 }
 
 StyleSheet::~StyleSheet() = default;
@@ -238,9 +237,15 @@ StyleSheet* StyleSheet::getDefault()
     return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
 }
 
+const StyleSheet::Typefaces& StyleSheet::getTypefaces() const
+{
+    std::call_once (typefacesLoaded, [this] { typefaces = std::make_unique<juce::SharedResourcePointer<Typefaces>>(); });
+    return **typefaces;
+}
+
 juce::Typeface::Ptr StyleSheet::getTypefaceForFont (const juce::Font& font)
 {
-    auto face = font.isItalic() ? typefaces->italic : typefaces->regular;
+    auto face = font.isItalic() ? getItalicTypeface() : getRegularTypeface();
 
     // A machine with no usable font at all leaves both empty; JUCE's own lookup then decides.
     return face != nullptr ? face : LookAndFeel_V4::getTypefaceForFont (font);

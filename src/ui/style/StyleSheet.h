@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
+#include <mutex>
 
 /** The look-and-feel of the whole process.
 
@@ -15,8 +17,9 @@
     One instance is installed as JUCE's default look-and-feel by the process's shared data and
     lives until JUCE shuts down; a few containers own a private one seeded with their own colour.
     Nothing here needs a display: the palette, the icons and painting into an Image work
-    headless. Built on whichever thread creates the shared data, afterwards used and rebuilt on
-    the message thread only; nothing is locked. */
+    headless, and neither needs a font. Built on whichever thread creates the shared data,
+    afterwards used and rebuilt on the message thread only; only the typefaces' first load is
+    guarded, since JUCE may ask for a typeface from any thread. */
 class StyleSheet : public juce::LookAndFeel_V4,
                    public juce::DeletedAtShutdown
 {
@@ -81,7 +84,10 @@ public:
         std::array<juce::Colour, numEntries> colours {};
     };
 
-    /** The two typefaces every text is drawn in, shared by all style sheets of the process. */
+    /** The two typefaces every text is drawn in, shared by all style sheets of the process.
+        Loading the first typeface makes JUCE scan every font file of the system, so the style
+        sheets load these only when something asks for a typeface: a processor that never
+        draws text (a render without an editor) never pays for the scan. */
     struct Typefaces
     {
         Typefaces();
@@ -114,8 +120,9 @@ public:
 
     const ColorPalette& getPalette() const noexcept   { return palette; }
 
-    juce::Typeface::Ptr getRegularTypeface() const    { return typefaces->regular; }
-    juce::Typeface::Ptr getItalicTypeface() const     { return typefaces->italic; }
+    /** The shared typefaces, loaded on the first request. Any thread. */
+    juce::Typeface::Ptr getRegularTypeface() const    { return getTypefaces().regular; }
+    juce::Typeface::Ptr getItalicTypeface() const     { return getTypefaces().italic; }
 
     /** The italic typeface for italic fonts, the regular one for every other request: the font's
         family, weight and height are not looked at. */
@@ -189,7 +196,11 @@ private:
     void setCustomColours();
     void setSchemeColours();
 
-    juce::SharedResourcePointer<Typefaces> typefaces;
+    const Typefaces& getTypefaces() const;
+
+    // JUCE asks for typefaces from whichever thread lays out text, so the first load is guarded.
+    mutable std::once_flag typefacesLoaded;
+    mutable std::unique_ptr<juce::SharedResourcePointer<Typefaces>> typefaces;
     ColorPalette palette;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StyleSheet)

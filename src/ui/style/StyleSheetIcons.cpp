@@ -401,13 +401,22 @@ void StyleSheet::buildIcons()
     addPolygon (p, { { 6.5f, 0.0f }, { 11.0f, 4.0f }, { 11.0f, 6.0f }, { 6.5f, 3.0f } });
     setSolid (noteIcon, p, Colours::white, Colours::white);
 
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (juce::Font (25.0f, juce::Font::plain), "$", 0.0f, 0.0f);
-        p.clear();
-        glyphs.createPath (p);
-        setSolid (priceIcon, p, Colours::green, Colours::green);
-    }
+    // The dollar sign of the interface's typeface at 25 points, kept as its outline so that
+    // building the icons needs no font: loading one makes JUCE scan every font of the system,
+    // which a processor without an editor never needs.
+    p.clear();
+    p.restoreFromString (
+        "m 10.125 -3.589 q 10.125 -2.661 9.652 -1.848 9.179 -1.036 8.259 -0.509 7.339 0.018 6.089 0.107 l "
+        "6.089 1.554 4.946 1.554 4.946 0.089 q 3.161 -0.071 2.071 -0.991 0.982 -1.911 0.946 -3.482 l "
+        "3.625 -3.482 q 3.732 -2.196 4.946 -1.929 l 4.946 -5.339 q 3.661 -5.661 2.875 -5.982 2.089 -6.304 "
+        "1.518 -7.018 0.946 -7.732 0.946 -8.964 0.946 -10.518 2.062 -11.5 3.179 -12.482 4.946 -12.625 l "
+        "4.946 -14.071 6.089 -14.071 6.089 -12.625 q 7.804 -12.482 8.83 -11.589 9.857 -10.696 9.982 "
+        "-9.125 l 7.286 -9.125 q 7.232 -9.643 6.92 -10.027 6.607 -10.411 6.089 -10.571 l 6.089 -7.196 q "
+        "7.429 -6.857 8.205 -6.545 8.982 -6.232 9.554 -5.527 10.125 -4.821 10.125 -3.589 z m 3.554 -9.089 "
+        "q 3.554 -8.5 3.911 -8.134 4.268 -7.768 4.946 -7.536 l 4.946 -10.625 q 4.304 -10.536 3.929 "
+        "-10.143 3.554 -9.75 3.554 -9.089 z m 6.089 -1.893 q 6.768 -2.018 7.152 -2.446 7.536 -2.875 7.536 "
+        "-3.482 7.536 -4.071 7.161 -4.429 6.786 -4.786 6.089 -5.018 l 6.089 -1.893 z");
+    setSolid (priceIcon, p, Colours::green, Colours::green);
 
     p.clear();
     p.addLineSegment ({ 0.0f, 5.0f, 5.0f, 10.0f }, 2.0f);

@@ -42,7 +42,7 @@ namespace
     juce::PluginDescription balanceLv2()
     {
         juce::SharedResourcePointer<MySharedData> shared;
-        for (auto* format : shared->formatManager.getFormats())
+        for (auto* format : shared->getFormatManager().getFormats())
         {
             if (format->getName() != "LV2")
                 continue;
