@@ -18,6 +18,8 @@ Walks:
   effects  each effect of the slot menu loaded from a slot, its editor opened, a control
            moved, the Standalone quit (state saved) and the saved state rendered with
            lumenara-render --load-state, once before and once after the move
+  sizes    the main window at its opening size, dragged by the editor's corner to its smallest
+           and to its largest size (run on a screen of 3840x2400 for the 2.5x size)
 """
 
 import argparse
@@ -501,6 +503,10 @@ def account_walk(app, standin, picture_file, scale=1.25):
         app.shot("40-19-online-again", search_presets("standin"))
 
 
+# Effects that a new instance has switched off: they pass their input until switched on.
+STARTS_SWITCHED_OFF = {"Zestora", "Ruveziriz 5"}
+
+
 def effects_walk(app, build, env, home, shots, effects):
     states = os.path.join(shots, "states")
     os.makedirs(states, exist_ok=True)
@@ -513,7 +519,7 @@ def effects_walk(app, build, env, home, shots, effects):
             first_slot = lambda: app.find_all(cls="EffectSelector")[0]
             for path in [("Harrowmint Software", effect), ("Native", effect), (effect,)]:
                 try:
-                    app.click_until(first_slot, lambda: app.find(title=path[0]), seconds=3)
+                    app.click_until(first_slot, lambda: app.find(title=path[0]), seconds=6)
                     app.menu_choose(*path)
                     break
                 except RuntimeError:
@@ -531,6 +537,10 @@ def effects_walk(app, build, env, home, shots, effects):
         with Step("open the editor of " + effect):
             window, editor = open_editor()
             app.shot("38-%s-editor-default" % key, window)
+            if effect in STARTS_SWITCHED_OFF:
+                # Switched on first, so that the two renders differ only by the move.
+                app.click(app.wait_find(cls="VQ_Button", name="Enabled", inside=window))
+                app.shot("38-%s-switched-on" % key, window)
 
         with Step("save and render before the move: " + effect):
             app.quit()
@@ -540,14 +550,24 @@ def effects_walk(app, build, env, home, shots, effects):
             window, editor = open_editor()
 
         with Step("move a control of " + effect):
-            # A knob that every user hears: the mix turned down, else the first named control up.
+            # A control that every user hears. A graphic equaliser is flat, so transparent, at its
+            # defaults, and its mix changes nothing: its middle bands are drawn down to the
+            # bottom, across the bars, as a user draws them. Otherwise the mix turned down, else
+            # the first named control up.
+            bands = [e for e in app.find_all(cls="EQSlider", inside=window)
+                     if e.name.startswith("Freq ") and 200 <= float(e.name[5:]) <= 2000]
             sliders = [e for e in app.find_all(cls="VQ_Slider", inside=window) if e.name not in ("", "-")]
-            if not sliders:
+            if bands:
+                bottom = bands[0].y + bands[0].h - 3
+                app.drag((bands[0].centre[0], bottom), (bands[-1].centre[0], bottom))
+                log("drew down", bands[0].name, "to", bands[-1].name)
+            elif sliders:
+                mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
+                slider = mix[0] if mix else sliders[0]
+                app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
+                log("moved", slider.name)
+            else:
                 raise RuntimeError("no control in the editor")
-            mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
-            slider = mix[0] if mix else sliders[0]
-            app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
-            log("moved", slider.name)
             app.shot("38-%s-control-moved" % key, window)
 
         with Step("smallest size of " + effect):
@@ -567,11 +587,42 @@ def effects_walk(app, build, env, home, shots, effects):
                 raise RuntimeError("the move is not heard in the render")
 
 
+def sizes_walk(app):
+    """The main window at its opening size, dragged by the editor's own corner to the smallest
+    size its limits allow and then to the largest (2.5 times the layout, on a screen big enough
+    for it), with a shot at each size and the sizes the window and editor took."""
+    def sizes(tag):
+        window, editor = app.wait_find(cls="StandaloneWindow"), app.wait_find(cls="AP_Editor")
+        log("%s: window %dx%d, editor %dx%d" % (tag, window.w, window.h, editor.w, editor.h))
+        return window, editor
+
+    def drag_corner_to(point):
+        corner = app.wait_find(cls="juce::ResizableCornerComponent", inside=app.find(cls="AP_Editor"))
+        app.drag(corner.centre, point)
+        time.sleep(1.0)
+        app.settle()
+
+    with Step("opening size"):
+        window, editor = sizes("opening size")
+        app.shot("36-standalone-opening-size", window)
+
+    with Step("smallest size"):
+        drag_corner_to((window.x + 60, window.y + 60))
+        window, smallest = sizes("smallest size")
+        app.shot("36-standalone-smallest", window)
+
+    with Step("largest size"):
+        drag_corner_to((window.x + 10000, window.y + 10000))
+        window, largest = sizes("largest size")
+        log("scale of the largest size: %.2f" % (largest.w / float(smallest.w)))
+        app.shot("36-standalone-largest", window)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
-    parser.add_argument("--walk", choices=["account", "effects"], default="account")
+    parser.add_argument("--walk", choices=["account", "effects", "sizes"], default="account")
     parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
@@ -600,6 +651,10 @@ def main():
             picture = os.path.join(work, "new-profile-picture.png")
             subprocess.run(["convert", "-size", "160x120", "gradient:orange-purple", picture], check=True)
             account_walk(app, standin, picture)
+            app.quit()
+        elif args.walk == "sizes":
+            app.start()
+            sizes_walk(app)
             app.quit()
         else:
             effects_walk(app, args.build, env, env["HOME"], args.shots, [e.strip() for e in args.effects.split(",")])
