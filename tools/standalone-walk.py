@@ -54,6 +54,10 @@ class Entry:
         return "%s %s/%s @%d,%d %dx%d" % (self.cls, self.name, self.title, self.x, self.y, self.w, self.h)
 
 
+# A row of an open popup menu (a control elsewhere may carry the same words).
+MENU_ROW = "juce::PopupMenu::HelperClasses::ItemComponent"
+
+
 class Standalone:
     """The Standalone process and the display it runs on."""
 
@@ -112,6 +116,19 @@ class Standalone:
                 continue
             if e.w > 0 and e.h > 0:
                 found.append(e)
+        return found
+
+    def descendants(self, parent, **kw):
+        """What the map lists inside a component: the entries after it that lie deeper. (A
+        window over the main window covers controls of it that a search by place would find.)"""
+        entries, found, inside = self.entries(), [], False
+        for e in entries:
+            if inside and e.depth <= parent.depth:
+                break
+            if inside and all(getattr(e, k) == v for k, v in kw.items()) and e.w > 0 and e.h > 0:
+                found.append(e)
+            if (e.cls, e.x, e.y, e.w, e.h, e.depth) == (parent.cls, parent.x, parent.y, parent.w, parent.h, parent.depth):
+                inside = True
         return found
 
     def find(self, **kw):
@@ -200,7 +217,7 @@ class Standalone:
         for attempt in range(3):
             self.click(self.wait_find(**opener))
             try:
-                self.wait_find(seconds=3, title=path[0])
+                self.wait_find(seconds=3, title=path[0], cls=MENU_ROW)
                 break
             except RuntimeError:
                 self.key("Escape")
@@ -210,7 +227,7 @@ class Standalone:
         """Walks an open popup menu: hovers each submenu row, then clicks the last row."""
         for i, title in enumerate(path):
             try:
-                row = self.wait_find(title=title)
+                row = self.wait_find(title=title, cls=MENU_ROW)
             except RuntimeError:
                 self.key("Escape")   # leaves no menu open for the next step
                 raise
@@ -227,7 +244,7 @@ class Standalone:
                 for attempt in range(3):
                     subprocess.run(["xdotool", "click", "1"], check=True)
                     time.sleep(0.6)
-                    if self.find(title=title) is None:
+                    if self.find(title=title, cls=MENU_ROW) is None:
                         break
 
     # -- pictures -----------------------------------------------------------------------------
@@ -329,6 +346,39 @@ def wav_difference(a, b):
     return rms, diff
 
 
+# -- a library with a clip ---------------------------------------------------------------------
+def standin_module():
+    """The stand-in's own encoders (JUCE's value tree form, WAV bytes), loaded as a module."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("standin", os.path.join(ROOT, "tools/service-standin/standin.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def seed_library(user_root):
+    """Gives the fresh user's library one sample, as a scan of a folder of loops leaves it: a
+    two-second sine loop in "Walk Loops" and its entry in the library's "Samples" list, so the
+    library tree has a clip to preview. Returns the sample's title."""
+    standin = standin_module()
+    folder = os.path.join(user_root, "Walk Loops")
+    os.makedirs(folder, exist_ok=True)
+    clip = os.path.join(folder, "walk-loop-330.wav")
+    with open(clip, "wb") as f:
+        f.write(standin.wav_bytes(330, seconds=2.0))
+
+    title = "walk-loop-330"
+    sample = standin.value_tree("Sample", [("title", title), ("filename", title), ("path", clip), ("source", clip),
+                                           ("originalFile", clip), ("artist", "Walk Loops")])
+    # A list with one child: the child's bytes stand where an empty list ends with none.
+    samples = standin.value_tree("Samples", [])[:-1] + standin.compressed_int(1) + sample
+    library = os.path.join(user_root, "Library")
+    os.makedirs(library, exist_ok=True)
+    with open(os.path.join(library, "Samples"), "wb") as f:
+        f.write(samples)
+    return title
+
+
 # -- the walks ---------------------------------------------------------------------------------
 class Step:
     """Runs one step of a walk; a failing step is reported and the walk goes on."""
@@ -349,7 +399,7 @@ class Step:
         return True
 
 
-def account_walk(app, standin, picture_file, scale=1.25):
+def account_walk(app, standin, picture_file, sample_title, scale=1.25):
     with Step("start"):
         app.shot("40-01-start")
 
@@ -455,14 +505,16 @@ def account_walk(app, standin, picture_file, scale=1.25):
         app.open_menu(dict(name="menu"), "Library")
         panel = app.wait_find(cls="LibraryPanel", seconds=10)
         app.shot("40-14-library")
-        rows = app.find_all(cls="CustomTreeComponent")
-        for row in rows[:3]:
-            app.click(row)             # opens a branch (or previews an item)
-            time.sleep(0.5)
-        rows = app.find_all(cls="CustomTreeComponent")
-        if len(rows) > 3:
-            app.click(rows[3])
-        app.shot("40-15-library-tree-open-preview")
+        # Samples, then the folder it is filed under, each opened by the tree's arrow left of
+        # its row; then the clip itself: a press on its row previews it.
+        for title, opens in [("Samples", "Walk Loops"), ("Walk Loops", sample_title)]:
+            def arrow():
+                row = app.wait_find(cls="CustomTreeComponent", title=title)
+                return row.x - 12, row.y + row.h // 2
+            app.click_until(arrow, lambda: app.find(cls="CustomTreeComponent", title=opens))
+        app.click(app.wait_find(cls="CustomTreeComponent", title=sample_title))
+        time.sleep(0.5)
+        app.shot("40-15-library-clip-previewing", app.find(cls="LibraryPanel"))
 
     with Step("audio search"):
         search = app.wait_find(cls="AudioSearchUI")
@@ -519,7 +571,7 @@ def effects_walk(app, build, env, home, shots, effects):
             first_slot = lambda: app.find_all(cls="EffectSelector")[0]
             for path in [("Harrowmint Software", effect), ("Native", effect), (effect,)]:
                 try:
-                    app.click_until(first_slot, lambda: app.find(title=path[0]), seconds=6)
+                    app.click_until(first_slot, lambda: app.find(title=path[0], cls=MENU_ROW), seconds=6)
                     app.menu_choose(*path)
                     break
                 except RuntimeError:
@@ -554,9 +606,15 @@ def effects_walk(app, build, env, home, shots, effects):
             # defaults, and its mix changes nothing: its middle bands are drawn down to the
             # bottom, across the bars, as a user draws them. Otherwise the mix turned down, else
             # the first named control up.
-            bands = [e for e in app.find_all(cls="EQSlider", inside=window)
+            bands = [e for e in app.descendants(window, cls="EQSlider")
                      if e.name.startswith("Freq ") and 200 <= float(e.name[5:]) <= 2000]
-            sliders = [e for e in app.find_all(cls="VQ_Slider", inside=window) if e.name not in ("", "-")]
+            sliders = [e for e in app.descendants(window, cls="VQ_Slider") if e.name not in ("", "-")]
+            toggles = sorted(app.descendants(window, cls="juce::DrawableButton", name="controls"), key=lambda e: e.x)
+            if not bands and not sliders and toggles:
+                # An editor that opens with its controls folded away (the space effect).
+                app.click(toggles[0])
+                app.settle()
+                sliders = [e for e in app.descendants(window, cls="VQ_Slider") if e.name not in ("", "-")]
             if bands:
                 bottom = bands[0].y + bands[0].h - 3
                 app.drag((bands[0].centre[0], bottom), (bands[-1].centre[0], bottom))
@@ -647,10 +705,11 @@ def main():
     app = Standalone(binary, env, args.shots)
     try:
         if args.walk == "account":
+            sample_title = seed_library(env["LUMENARA_USER_ROOT"])
             app.start()
             picture = os.path.join(work, "new-profile-picture.png")
             subprocess.run(["convert", "-size", "160x120", "gradient:orange-purple", picture], check=True)
-            account_walk(app, standin, picture)
+            account_walk(app, standin, picture, sample_title)
             app.quit()
         elif args.walk == "sizes":
             app.start()
