@@ -73,3 +73,4 @@ drag_corner_to 3830 2390
 read -r w1 h1 <<< "$(size)"
 echo "largest size: ${w1} x ${h1} ($(awk "BEGIN { printf \"%.2f\", ${w1} / ${w0} }") times the opening width)"
 import -window root -crop "${w1}x${h1}+0+0" "${shots}/36-jalv-2.5x.png"
+

@@ -538,6 +538,9 @@ def account_walk(app, standin, picture_file, sample_title, scale=1.25):
 
     def search_presets(text):
         search = app.wait_find(cls="SearchLayout")
+        # The first click after a window closes may only bring the main window to the front.
+        app.click(app.find(cls="SearchBox", inside=search))
+        time.sleep(0.5)
         app.click(app.find(cls="SearchBox", inside=search))
         app.key("ctrl+a")
         app.type(text)
