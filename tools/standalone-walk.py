@@ -18,6 +18,7 @@ Walks:
   effects  each effect of the slot menu loaded from a slot, its editor opened, a control
            moved, the Standalone quit (state saved) and the saved state rendered with
            lumenara-render --load-state, once before and once after the move
+  offline  the browser's search with the stand-in stopped (the offline box) and started again
   sizes    the main window at its opening size, dragged by the editor's corner to its smallest
            and to its largest size (run on a screen of 3840x2400 for the 2.5x size)
 """
@@ -536,6 +537,11 @@ def account_walk(app, standin, picture_file, sample_title, scale=1.25):
         window = app.find(cls="SettingsWindow")
         app.click(app.find(title="X", inside=window))
 
+    offline_walk(app, standin)
+
+
+def offline_walk(app, standin):
+    """The browser's search with the stand-in stopped (the offline box) and started again."""
     def search_presets(text):
         search = app.wait_find(cls="SearchLayout")
         # The first click after a window closes may only bring the main window to the front.
@@ -545,7 +551,9 @@ def account_walk(app, standin, picture_file, sample_title, scale=1.25):
         app.key("ctrl+a")
         app.type(text)
         app.key("Return")
-        time.sleep(3)
+        time.sleep(1)
+        app.key("Tab")        # the box also commits when it loses the focus
+        time.sleep(4)
         return app.find(cls="SearchLayout")
 
     with Step("the stand-in stops: the offline box"):
@@ -683,7 +691,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
-    parser.add_argument("--walk", choices=["account", "effects", "sizes"], default="account")
+    parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline"], default="account")
     parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
@@ -713,6 +721,10 @@ def main():
             picture = os.path.join(work, "new-profile-picture.png")
             subprocess.run(["convert", "-size", "160x120", "gradient:orange-purple", picture], check=True)
             account_walk(app, standin, picture, sample_title)
+            app.quit()
+        elif args.walk == "offline":
+            app.start()
+            offline_walk(app, standin)
             app.quit()
         elif args.walk == "sizes":
             app.start()
