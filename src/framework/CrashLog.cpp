@@ -2,16 +2,21 @@
 
 #include "globals.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace
+namespace CrashLogDetail
 {
     // Formatted when the handler is installed, never during a crash.
     char crashLogPath[4096] = {};
 
     // The converted report; static so that the handler allocates nothing for it.
     char reportBuffer[65536];
+
+    // The raw backtrace text and its frames, static for the same reason.
+    char backtraceText[65536];
+    void* frames[128];
 }
 
 namespace CrashLog
@@ -24,12 +29,19 @@ juce::File getFile()
 
 void install()
 {
-    getFile().getFullPathName().copyToUTF8 (crashLogPath, sizeof (crashLogPath));
+    getFile().getFullPathName().copyToUTF8 (CrashLogDetail::crashLogPath, sizeof (CrashLogDetail::crashLogPath));
+
+    // The first backtrace loads the unwinder library, which allocates: do it now, so that the
+    // handler's own never does.
+    ::backtrace (CrashLogDetail::frames, 1);
+
     juce::SystemStats::setApplicationCrashHandler (myCrashHandlerFunction);
 }
 
 void writeReport (const char* text) noexcept
 {
+    using namespace CrashLogDetail;
+
     if (crashLogPath[0] == 0 || text == nullptr)
         return;
 
@@ -71,6 +83,34 @@ void writeReport (const char* text) noexcept
     ::close (fd);
 }
 
+void writeCurrentBacktrace() noexcept
+{
+    using namespace CrashLogDetail;
+
+    // backtrace_symbols_fd writes the frames' names without allocating; a pipe turns them
+    // back into text. Non-blocking, so that a backtrace longer than the pipe holds is cut
+    // rather than stalling the crashing process.
+    int fds[2];
+    if (::pipe2 (fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        return;
+
+    ::backtrace_symbols_fd (frames, ::backtrace (frames, (int) std::size (frames)), fds[1]);
+    ::close (fds[1]);
+
+    size_t n = 0;
+    while (n + 1 < sizeof (backtraceText))
+    {
+        const auto r = ::read (fds[0], backtraceText + n, sizeof (backtraceText) - 1 - n);
+        if (r <= 0)
+            break;
+        n += (size_t) r;
+    }
+
+    ::close (fds[0]);
+    backtraceText[n] = 0;
+    writeReport (backtraceText);
+}
+
 juce::String readPendingReport()
 {
     const auto f = getFile();
@@ -81,5 +121,7 @@ juce::String readPendingReport()
 
 void myCrashHandlerFunction (void*)
 {
-    CrashLog::writeReport (juce::SystemStats::getStackBacktrace().toRawUTF8());
+    // Not juce::SystemStats::getStackBacktrace: it allocates, and a crash inside the allocator
+    // (a corrupted heap) holds the allocator's lock, so the process would hang instead of ending.
+    CrashLog::writeCurrentBacktrace();
 }

@@ -17,6 +17,11 @@ namespace CrashLog
         when it is empty, so an earlier log stays). */
     void writeReport (const char* backtraceText) noexcept;
 
+    /** What the handler does: takes the calling thread's backtrace and writes it as the report,
+        with no allocation and no lock of the allocator, so that it also works when the crash
+        came from inside malloc or free. Runs on the crashing thread, in a signal handler. */
+    void writeCurrentBacktrace() noexcept;
+
     /** The last crash's report, or empty when there is none. */
     juce::String readPendingReport();
 }

@@ -641,6 +641,26 @@ void MidiParam::notifyHost()
     }
 }
 
+void MidiParam::confirmReportLater()
+{
+    // JUCE's LV2 wrapper ignores every change reported, from any thread, while it applies a
+    // host's change to another parameter. The host's change to the parameter this copy shares
+    // is what woke this report, so on a busy machine the report can land inside that window
+    // and be lost for good. The value is told once more a moment later, when that change has
+    // long been applied; a host that heard it already hears the same value again.
+    if (std::exchange (confirmationPending, true))
+        return;
+
+    juce::Timer::callAfterDelay (confirmReportMs, [weak = juce::WeakReference<MidiParam> (this)]
+    {
+        if (auto* p = weak.get())
+        {
+            p->confirmationPending = false;
+            p->tellHost();
+        }
+    });
+}
+
 void MidiParam::tellHost()
 {
     const auto v = getValue();
@@ -675,6 +695,7 @@ void MidiParam::PVO_Changed (ParameterValueObject& v)
     {
         reportedValue.store (getValue(), std::memory_order_relaxed);
         hostNotifier.trigger();
+        confirmReportLater();
     }
 
     sendChangeMessage();

@@ -205,6 +205,11 @@ private:
     /** Sends the base value to the host, and remembers it (see isEchoOfReport). */
     void tellHost();
 
+    /** Tells the host the base value once more after confirmReportMs. Message thread. */
+    void confirmReportLater();
+    static constexpr int confirmReportMs = 100;
+    bool confirmationPending = false;                   // message thread only
+
     /** Whether a value is one this parameter told the host in the last moments. A VST3 host
         plays what a plug-in reports back to its processor a block or two later, by which
         time a linked copy may have moved on: such an echo is not a move of the host's. */

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 namespace crashLogTest
 {
 TEST (CrashLog, WritesTrimmedCrLfTextThatTheNextClientFinds)
@@ -26,6 +33,73 @@ TEST (CrashLog, WritesTrimmedCrLfTextThatTheNextClientFinds)
     EXPECT_TRUE (API_Adaptor().hasPendingCrashLog());   // the next service client finds it
     CrashLog::getFile().deleteFile();
     EXPECT_FALSE (API_Adaptor().hasPendingCrashLog());
+}
+
+#if ! defined (__SANITIZE_ADDRESS__)
+/** Breaks the allocator's list of free blocks the way a write into a freed block does, then
+    allocates: glibc finds the broken link and aborts from inside malloc, holding its lock. */
+[[noreturn]] void crashInsideMalloc()
+{
+    // Through volatile pointers, so that the compiler keeps every call and the stray write.
+    void* (*volatile allocate) (std::size_t) = std::malloc;
+    void (*volatile release) (void*) = std::free;
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        auto* block = static_cast<volatile std::size_t*> (allocate (0x500));   // too big for the per-thread cache
+        allocate (0x500);                                                     // a neighbour in use
+        block[0] = block[1] = 0;
+        release ((void*) block);
+
+        // Joined to a free neighbour or the top, the block is in no list: try further on.
+        if (block[0] == 0 || block[1] == 0)
+            continue;
+
+        static std::size_t unrelated[4] {};
+        block[1] = reinterpret_cast<std::size_t> (unrelated);                 // the free block's back link
+        release (allocate (0x600));
+        break;
+    }
+
+    ::_exit (3);
+}
+#endif
+
+TEST (CrashLog, ACrashInsideTheAllocatorEndsTheProcessAndLeavesItsBacktrace)
+{
+   #if defined (__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports the broken heap itself";
+   #else
+    CrashLog::install();
+    CrashLog::getFile().deleteFile();
+
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+        crashInsideMalloc();
+
+    // A handler that allocates waits for the allocator's lock for ever.
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (::waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ::kill (child, SIGKILL);
+            ::waitpid (child, &status, 0);
+            FAIL() << "the crashed process hung in its crash handler";
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    EXPECT_TRUE (WIFSIGNALED (status));
+
+    const auto report = CrashLog::readPendingReport();
+    EXPECT_TRUE (report.contains ("abort")) << report;
+    EXPECT_TRUE (report.contains ("\r\n"));
+    CrashLog::getFile().deleteFile();
+   #endif
 }
 
 } // namespace crashLogTest

@@ -354,8 +354,7 @@ void CurveGraph::paintTrail (juce::Graphics& g)
     // scaled, into its spare copy in one pass, and the two change places.
     if (spareTrail.getBounds() != trail.getBounds())
         spareTrail = juce::Image (juce::Image::ARGB, trail.getWidth(), trail.getHeight(), true);
-    spareTrail.clear (spareTrail.getBounds());
-    ImagePixelLoops::blendTransformed (spareTrail, trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.9f, true);
+    ImagePixelLoops::fadeUnderTransformed (spareTrail, trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.0f, 0.9f);
     std::swap (trail, spareTrail);
 
     {

@@ -141,10 +141,10 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     auto& drawn = trailImages[trailToggle ? 1 : 0];
     auto& shown = trailImages[trailToggle ? 0 : 1];
     ImagePixelLoops::multiplyAllAlphas (shown, 0.9f);
-    drawn.clear (drawn.getBounds());
 
-    // The drift fades; no need to filter it.
-    ImagePixelLoops::blendTransformed (drawn, shown, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h), 1.0f, false);
+    // The drift fades; no need to filter it. It replaces what the picture held (a fade of 0).
+    ImagePixelLoops::fadeUnderTransformed (drawn, shown, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h),
+                                           0.0f, 1.0f, ImagePixelLoops::Resampling::nearest);
     juce::Graphics trail (drawn);
 
     // More pairs than the ring holds leave the newest ringSize of them.

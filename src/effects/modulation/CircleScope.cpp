@@ -1,7 +1,7 @@
 #include "CircleScope.h"
 
 #include "RingModProcessor.h"
-#include "ui/style/FeedbackFrame.h"
+#include "ui/style/ImagePixelLoops.h"
 
 CircleScope::CircleScope (RingModProcessor* p)
     : XY_Graph (p, RingModProcessor::freqIndex, RingModProcessor::mixIndex),
@@ -85,7 +85,7 @@ void CircleScope::refreshGraph()
 
     transform = juce::AffineTransform::rotation (rotation * juce::MathConstants<float>::halfPi, centre.x, centre.y)
                     .scaled (1.0f + zoomStep, 1.0f + zoomStep, centre.x, centre.y);
-    FeedbackFrame::fadeUnderTransformed (target, shown, transform, fade, 1.0f);
+    ImagePixelLoops::fadeUnderTransformed (target, shown, transform, fade, 1.0f);
     {
         juce::Graphics g (target);
 

@@ -1,6 +1,6 @@
 #include "Goniometer.h"
 
-#include "FeedbackFrame.h"
+#include "ImagePixelLoops.h"
 #include "StyleSheet.h"
 
 Goniometer::Goniometer (LockFreeQueue::Ptr left, LockFreeQueue::Ptr right)
@@ -82,7 +82,7 @@ void Goniometer::refreshGraph()
     const auto turn = juce::AffineTransform::rotation (spin * juce::MathConstants<float>::halfPi, centre.x, centre.y)
                           .scaled (zoom, zoom, centre.x, centre.y);
     constexpr auto overlayOpacity = 0.7f;
-    FeedbackFrame::fadeUnderTransformed (target, source, turn, persistence, overlayOpacity);
+    ImagePixelLoops::fadeUnderTransformed (target, source, turn, persistence, overlayOpacity);
 
     juce::Path trace;
     {
@@ -107,7 +107,7 @@ void Goniometer::refreshGraph()
             if (juce::isPositiveAndBelow (px, w) && juce::isPositiveAndBelow (py, h))
             {
                 const auto dot = text.withRotatedHue (t / 2.0f).withSaturation (0.4f + 0.6f * std::sqrt (t)).withAlpha (1.0f);
-                const auto shown = FeedbackFrame::over (FeedbackFrame::overlayAt (source, turn, overlayOpacity, px, py), dot.getPixelARGB());
+                const auto shown = ImagePixelLoops::over (ImagePixelLoops::overlayAt (source, turn, overlayOpacity, px, py), dot.getPixelARGB());
                 reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (px, py))->set (shown);
             }
 

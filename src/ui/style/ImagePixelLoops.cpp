@@ -1,41 +1,226 @@
 #include "ImagePixelLoops.h"
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_IMAGE_PIXEL_LOOPS_SSE2 1
+#endif
+
 namespace ImagePixelLoopsDetail
 {
-    // A premultiplied ARGB pixel as one 32-bit word: alpha and green in the odd bytes, red and
-    // blue in the even ones, so two channels are multiplied at once in 16-bit lanes.
-    constexpr juce::uint32 evenMask = 0x00ff00ffu;
+    using Lanes = juce::uint64;
 
-    inline juce::uint32 clampLanes (juce::uint32 x) noexcept
+    // A premultiplied ARGB pixel as a native 32-bit word (A in the top byte) spread into four
+    // 16-bit lanes (0x00AA00GG00RR00BB), so one multiplication scales all four channels.
+    static_assert (juce::PixelARGB::indexA == 3 && juce::PixelARGB::indexB == 0, "ARGB words with alpha in the top byte");
+
+    constexpr Lanes laneMask = 0x00ff00ff00ff00ffull;
+    constexpr Lanes laneOverflow = 0xff00ff00ff00ff00ull;
+
+    inline Lanes spread (juce::uint32 p) noexcept
     {
-        return (x | (0x01000100u - ((x >> 8) & 0x00010001u))) & evenMask;
+        return (Lanes) (p & 0x00ff00ffu) | ((Lanes) (p & 0xff00ff00u) << 24);
     }
 
-    /** `src` scaled by alpha (0..256) blended over `dst`, as PixelARGB::blend (src, alpha). */
-    inline juce::uint32 blend (juce::uint32 dst, juce::uint32 src, juce::uint32 alpha) noexcept
+    inline juce::uint32 pack (Lanes v) noexcept
     {
-        auto rb = ((alpha * (src & evenMask)) >> 8) & evenMask;
-        auto ag = ((alpha * ((src >> 8) & evenMask)) >> 8) & evenMask;
-        const auto inverse = 0x100u - (ag >> 16);
-        rb += ((dst & evenMask) * inverse >> 8) & evenMask;
-        ag += (((dst >> 8) & evenMask) * inverse >> 8) & evenMask;
-        return clampLanes (rb) | (clampLanes (ag) << 8);
+        return (juce::uint32) (v & 0x00ff00ffu) | (juce::uint32) ((v >> 24) & 0xff00ff00u);
     }
 
-    /** Four neighbours weighted by the fractions fx, fy (0..255) of the way to the second of each. */
-    inline juce::uint32 bilinear (juce::uint32 p00, juce::uint32 p10, juce::uint32 p01, juce::uint32 p11,
-                                  juce::uint32 fx, juce::uint32 fy) noexcept
-    {
-        const auto w11 = (fx * fy) >> 8;
-        const auto w10 = (fx * (256u - fy)) >> 8;
-        const auto w01 = ((256u - fx) * fy) >> 8;
-        const auto w00 = 256u - w11 - w10 - w01;
+    // For the bilinear sample each weighted sum needs 24 bits: two 32-bit lanes at a time,
+    // blue and green, then red and alpha, which shifted by 16 bits fall into their places
+    // among the four lanes.
+    inline juce::uint64 lowPair (juce::uint32 p) noexcept  { return (p & 0xffu) | ((juce::uint64) ((p >> 8) & 0xffu) << 32); }
+    inline juce::uint64 highPair (juce::uint32 p) noexcept { return ((p >> 16) & 0xffu) | ((juce::uint64) (p >> 24) << 32); }
 
-        const auto rb = (p00 & evenMask) * w00 + (p10 & evenMask) * w10 + (p01 & evenMask) * w01 + (p11 & evenMask) * w11;
-        const auto ag = ((p00 >> 8) & evenMask) * w00 + ((p10 >> 8) & evenMask) * w10
-                      + ((p01 >> 8) & evenMask) * w01 + ((p11 >> 8) & evenMask) * w11;
-        return ((rb >> 8) & evenMask) | (ag & ~evenMask);
+    /** The four pixels weighted by their share of the sample point (fx, fy in 256ths), rounded
+        once as the renderer's bilinear fill does. */
+    inline Lanes bilinear (juce::uint32 p00, juce::uint32 p01, juce::uint32 p10, juce::uint32 p11,
+                           juce::uint32 fx, juce::uint32 fy) noexcept
+    {
+        const juce::uint64 w00 = (256u - fx) * (256u - fy), w01 = fx * (256u - fy), w10 = (256u - fx) * fy, w11 = fx * fy;
+        constexpr juce::uint64 half = 0x0000800000008000ull, pairMask = 0x000000ff000000ffull;
+        const auto low = (lowPair (p00) * w00 + lowPair (p01) * w01 + lowPair (p10) * w10 + lowPair (p11) * w11 + half) >> 16;
+        const auto high = (highPair (p00) * w00 + highPair (p01) * w01 + highPair (p10) * w10 + highPair (p11) * w11 + half) >> 16;
+        return (low & pairMask) | ((high & pairMask) << 16);
     }
+
+    /** Every lane times f / 256, rounded down as the renderer does; f in 0...256. */
+    inline Lanes scale (Lanes v, juce::uint32 f) noexcept
+    {
+        return ((v * f) >> 8) & laneMask;
+    }
+
+    inline juce::PixelARGB toPixel (juce::uint32 word) noexcept
+    {
+        return { (juce::uint8) (word >> 24), (juce::uint8) (word >> 16), (juce::uint8) (word >> 8), (juce::uint8) word };
+    }
+
+    inline juce::uint32 alphaOf (Lanes v) noexcept
+    {
+        return (juce::uint32) (v >> 48);
+    }
+
+    /** A picture read as ARGB words, transparent outside its bounds. */
+    struct Source
+    {
+        const juce::uint8* data;
+        int lineStride, width, height;
+
+        juce::uint32 at (int x, int y) const noexcept
+        {
+            if (! juce::isPositiveAndBelow (x, width) || ! juce::isPositiveAndBelow (y, height))
+                return 0;
+            return *reinterpret_cast<const juce::uint32*> (data + y * lineStride + x * 4);
+        }
+
+        /** The bilinear sample at 16.16 fixed-point pixel coordinates (pixel centres at whole
+            numbers), in lanes. */
+        Lanes sample (int sx, int sy) const noexcept
+        {
+            const auto ix = sx >> 16, iy = sy >> 16;
+            const auto fx = (juce::uint32) ((sx >> 8) & 255), fy = (juce::uint32) ((sy >> 8) & 255);
+            juce::uint32 p00, p01, p10, p11;
+
+            if (ix >= 0 && iy >= 0 && ix < width - 1 && iy < height - 1)
+            {
+                const auto* row = reinterpret_cast<const juce::uint32*> (data + iy * lineStride) + ix;
+                const auto* next = reinterpret_cast<const juce::uint32*> (data + (iy + 1) * lineStride) + ix;
+                p00 = row[0], p01 = row[1], p10 = next[0], p11 = next[1];
+            }
+            else
+            {
+                p00 = at (ix, iy), p01 = at (ix + 1, iy), p10 = at (ix, iy + 1), p11 = at (ix + 1, iy + 1);
+            }
+
+            if ((p00 | p01 | p10 | p11) == 0)
+                return 0;
+
+            // Weights that add up to one leave a pixel among its equals as it is.
+            if (p00 == p01 && p00 == p10 && p00 == p11)
+                return spread (p00);
+
+            return bilinear (p00, p01, p10, p11, fx, fy);
+        }
+    };
+
+    inline int toFixed (double v) noexcept
+    {
+        return (int) std::floor (v * 65536.0 + 0.5);
+    }
+
+    // The factors as the renderer takes them (Image::multiplyAllAlphas and an image drawn at
+    // an opacity): a loop that feeds on itself keeps the renderer's light only if it rounds
+    // the same way.
+    inline juce::uint32 fadeOf (float fade) noexcept
+    {
+        return fade <= 0.0f ? 0u : (juce::uint32) (juce::jmin (fade, 1.0f) * 255.0f) + 1u;
+    }
+
+    inline juce::uint32 opacityOf (float opacity) noexcept
+    {
+        return opacity >= 1.0f ? 256u : (juce::uint32) (juce::jmax (opacity, 0.0f) * 255.0f);
+    }
+
+    /** Premultiplied "over", with what shows through first faded to fade256 / 256. */
+    inline Lanes overFaded (Lanes over, juce::uint32 under, juce::uint32 fade256) noexcept
+    {
+        const auto faded = ((spread (under) * fade256) >> 8) & laneMask;
+        auto result = over + (((faded * (256u - alphaOf (over))) >> 8) & laneMask);
+
+        // Only a picture with a colour above its alpha (not premultiplied) gets here.
+        if ((result & laneOverflow) != 0)
+            for (int lane = 0; lane < 64; lane += 16)
+                if (((result >> lane) & 0xffff) > 255)
+                    result = (result & ~((Lanes) 0xffff << lane)) | ((Lanes) 255 << lane);
+
+        return result;
+    }
+
+    /** The largest coordinate the fixed-point steps take: beyond it the source is transparent
+        anyway. */
+    constexpr double coordinateLimit = 16384.0;
+
+    /** One target pixel of the pass: the sample at (sx, sy) at opacity256 over the pixel faded
+        to fade256. */
+    inline void blendPixel (juce::uint32& pixel, const Source& picture, int sx, int sy, juce::uint32 opacity256, juce::uint32 fade256) noexcept
+    {
+        const auto overlay = opacity256 > 0 ? scale (picture.sample (sx, sy), opacity256) : Lanes { 0 };
+        if ((overlay | pixel) != 0)
+            pixel = pack (overFaded (overlay, pixel, fade256));
+    }
+
+    /** Whether the four source pixels of a sample are one colour, which the sample then is. */
+    inline bool isFlat (const juce::uint32* row, const juce::uint32* next) noexcept
+    {
+        return row[0] == row[1] && row[0] == next[0] && row[0] == next[1];
+    }
+
+    /** fadeUnderTransformed reading the source's pixel under each target pixel's corner, as
+        the renderer's low quality does: positions in 16.16 fixed point, stepped along each row. */
+    inline void fadeUnderNearest (const juce::Image::BitmapData& out, const juce::Image::BitmapData& in,
+                                  const juce::AffineTransform& inverse, juce::uint32 opacity256, juce::uint32 fade256) noexcept
+    {
+        const auto stepX = juce::roundToInt (inverse.mat00 * 65536.0f), stepY = juce::roundToInt (inverse.mat10 * 65536.0f);
+        const auto limitX = (juce::int64) in.width << 16, limitY = (juce::int64) in.height << 16;
+
+        for (int y = 0; y < out.height; ++y)
+        {
+            auto* pixel = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+            const auto start = juce::Point<float> (0.0f, (float) y).transformedBy (inverse);
+            auto sx = (juce::int64) std::floor (start.x * 65536.0f), sy = (juce::int64) std::floor (start.y * 65536.0f);
+
+            for (int x = 0; x < out.width; ++x, ++pixel, sx += stepX, sy += stepY)
+            {
+                const auto inside = opacity256 > 0 && sx >= 0 && sy >= 0 && sx < limitX && sy < limitY;
+                const auto overlay = inside ? scale (spread (reinterpret_cast<const juce::uint32*> (in.getLinePointer ((int) (sy >> 16)))[sx >> 16]), opacity256)
+                                            : Lanes { 0 };
+                if ((overlay | *pixel) != 0)
+                    *pixel = pack (overFaded (overlay, *pixel, fade256));
+            }
+        }
+    }
+
+   #if LUMENARA_IMAGE_PIXEL_LOOPS_SSE2
+    /** The same arithmetic as bilinear, scale and overFaded, for two pixels whose four source
+        pixels all lie inside the picture: the horizontal weighting in 16-bit pairs, the
+        vertical one in floats (every sum is an integer below 2^24, so exact). */
+    struct PairBlender
+    {
+        PairBlender (juce::uint32 opacity256, juce::uint32 fade256) noexcept
+            : opacity (_mm_set1_epi16 ((short) opacity256)), fade (_mm_set1_epi16 ((short) fade256))
+        {
+        }
+
+        __m128i sample (const juce::uint8* row, const juce::uint8* next, juce::uint32 fx, juce::uint32 fy) const noexcept
+        {
+            const auto top = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (row)), zero);
+            const auto bottom = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (next)), zero);
+
+            // Each channel of the left pixel next to the same channel of the right one.
+            const auto weights = _mm_set1_epi32 ((int) ((fx << 16) | (256u - fx)));
+            const auto upper = _mm_madd_epi16 (_mm_unpacklo_epi16 (top, _mm_srli_si128 (top, 8)), weights);
+            const auto lower = _mm_madd_epi16 (_mm_unpacklo_epi16 (bottom, _mm_srli_si128 (bottom, 8)), weights);
+
+            const auto sum = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (upper), _mm_set1_ps ((float) (256u - fy))),
+                                                     _mm_mul_ps (_mm_cvtepi32_ps (lower), _mm_set1_ps ((float) fy))),
+                                         _mm_set1_ps (32768.0f));
+            return _mm_cvttps_epi32 (_mm_mul_ps (sum, _mm_set1_ps (1.0f / 65536.0f)));
+        }
+
+        void blend (juce::uint32* pixels, __m128i first, __m128i second) const noexcept
+        {
+            const auto over = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_packs_epi32 (first, second), opacity), 8);
+            const auto overAlpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (over, 0xff), 0xff);
+            auto under = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pixels)), zero);
+            under = _mm_srli_epi16 (_mm_mullo_epi16 (under, fade), 8);
+            under = _mm_srli_epi16 (_mm_mullo_epi16 (under, _mm_sub_epi16 (_mm_set1_epi16 (256), overAlpha)), 8);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixels), _mm_packus_epi16 (_mm_add_epi16 (over, under), zero));
+        }
+
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i opacity, fade;
+    };
+   #endif
 }
 
 void ImagePixelLoops::multiplyAllAlphas (juce::Image& image, float amount) noexcept
@@ -56,82 +241,125 @@ void ImagePixelLoops::multiplyAllAlphas (juce::Image& image, float amount) noexc
     }
 }
 
-void ImagePixelLoops::blendTransformed (juce::Image& dest, const juce::Image& source,
-                                        const juce::AffineTransform& transform, float opacity, bool smooth) noexcept
+void ImagePixelLoops::fadeUnderTransformed (juce::Image& target, const juce::Image& source, const juce::AffineTransform& transform,
+                                            float fade, float opacity, Resampling resampling) noexcept
 {
     using namespace ImagePixelLoopsDetail;
-    jassert (dest.isARGB() && source.isARGB());
 
-    if (source.isNull() || dest.isNull() || transform.isSingularity())
+    if (! target.isValid() || target.getFormat() != juce::Image::ARGB)
         return;
 
-    const auto alpha = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (opacity * 256.0f));
-    if (alpha == 0)
-        return;
+    jassert (target != source);
+    jassert (! source.isValid() || source.getFormat() == juce::Image::ARGB);
 
-    const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const auto fade256 = fadeOf (fade);
+    auto opacity256 = opacityOf (opacity);
+    if (! source.isValid() || source.getFormat() != juce::Image::ARGB || transform.isSingularity())
+        opacity256 = 0;
+
+    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData in (opacity256 > 0 ? source : target, juce::Image::BitmapData::readOnly);
+    const Source picture { in.data, in.lineStride, in.width, in.height };
     const auto inverse = transform.inverted();
-    const auto w = in.width, h = in.height;
 
-    // Source positions in 16.16 fixed point, stepped along each destination row. Smooth reads
-    // take pixel centres (a half-pixel shift each way), as JUCE's filtered drawing does.
-    const auto half = smooth ? 0.5f : 0.0f;
-    const auto stepX = juce::roundToInt (inverse.mat00 * 65536.0f);
-    const auto stepY = juce::roundToInt (inverse.mat10 * 65536.0f);
-    const auto limitX = (juce::int64) w << 16, limitY = (juce::int64) h << 16;
+    if (resampling == Resampling::nearest)
+    {
+        fadeUnderNearest (out, in, inverse, opacity256, fade256);
+        return;
+    }
+
+    const auto stepX = toFixed (inverse.mat00), stepY = toFixed (inverse.mat10);
 
     for (int y = 0; y < out.height; ++y)
     {
-        auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
-        auto start = juce::Point<float> (half, (float) y + half).transformedBy (inverse);
-        auto sx = (juce::int64) std::floor ((start.x - half) * 65536.0f);
-        auto sy = (juce::int64) std::floor ((start.y - half) * 65536.0f);
+        auto* pixel = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
 
-        for (int x = 0; x < out.width; ++x, sx += stepX, sy += stepY)
+        // The first pixel's centre in the source, moved so that source pixel centres fall on
+        // whole numbers; the row steps along from there.
+        const auto cy = (double) y + 0.5;
+        const auto x0 = inverse.mat00 * 0.5 + inverse.mat01 * cy + inverse.mat02 - 0.5;
+        const auto y0 = inverse.mat10 * 0.5 + inverse.mat11 * cy + inverse.mat12 - 0.5;
+        const auto x1 = x0 + inverse.mat00 * out.width, y1 = y0 + inverse.mat10 * out.width;
+        const auto rowSampled = opacity256 > 0
+                                && juce::jmax (std::abs (x0), std::abs (y0), std::abs (x1), std::abs (y1)) < coordinateLimit;
+        auto sx = rowSampled ? toFixed (x0) : 0, sy = rowSampled ? toFixed (y0) : 0;
+
+        const auto rowOpacity = rowSampled ? opacity256 : 0u;
+        int x = 0;
+
+       #if LUMENARA_IMAGE_PIXEL_LOOPS_SSE2
+        if (rowSampled)
         {
-            // Only where the pixel's centre lies on the source.
-            const auto cx = sx + (smooth ? 0x8000 : 0), cy = sy + (smooth ? 0x8000 : 0);
-            if (cx < 0 || cy < 0 || cx >= limitX || cy >= limitY)
-                continue;
-
-            const auto ix = (int) (sx >> 16), iy = (int) (sy >> 16);
-            juce::uint32 p;
-
-            if (smooth)
+            const PairBlender pair (opacity256, fade256);
+            const auto inside = [&picture] (int ix, int iy)
             {
-                juce::uint32 p00, p10, p01, p11;
-                if ((unsigned) ix < (unsigned) (w - 1) && (unsigned) iy < (unsigned) (h - 1))
-                {
-                    const auto* r0 = reinterpret_cast<const juce::uint32*> (in.getLinePointer (iy)) + ix;
-                    const auto* r1 = reinterpret_cast<const juce::uint32*> (in.getLinePointer (iy + 1)) + ix;
-                    p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
-                }
-                else
-                {
-                    // At the edges the outermost pixels stand in for those beyond.
-                    const auto x0 = juce::jlimit (0, w - 1, ix), x1 = juce::jlimit (0, w - 1, ix + 1);
-                    const auto* r0 = reinterpret_cast<const juce::uint32*> (in.getLinePointer (juce::jlimit (0, h - 1, iy)));
-                    const auto* r1 = reinterpret_cast<const juce::uint32*> (in.getLinePointer (juce::jlimit (0, h - 1, iy + 1)));
-                    p00 = r0[x0], p10 = r0[x1], p01 = r1[x0], p11 = r1[x1];
-                }
+                return (unsigned) ix < (unsigned) (picture.width - 1) && (unsigned) iy < (unsigned) (picture.height - 1);
+            };
 
-                if ((p00 | p10 | p01 | p11) == 0)
+            for (; x + 1 < out.width; x += 2, pixel += 2, sx += 2 * stepX, sy += 2 * stepY)
+            {
+                const auto ax = sx >> 16, ay = sy >> 16, bx = (sx + stepX) >> 16, by = (sy + stepY) >> 16;
+                if (! inside (ax, ay) || ! inside (bx, by))
+                {
+                    blendPixel (pixel[0], picture, sx, sy, rowOpacity, fade256);
+                    blendPixel (pixel[1], picture, sx + stepX, sy + stepY, rowOpacity, fade256);
                     continue;
+                }
 
-                p = p00 == p10 && p00 == p01 && p00 == p11
-                      ? p00
-                      : bilinear (p00, p10, p01, p11, (juce::uint32) (sx >> 8) & 255u, (juce::uint32) (sy >> 8) & 255u);
-            }
-            else
-            {
-                p = reinterpret_cast<const juce::uint32*> (in.getLinePointer (iy))[ix];
-            }
+                const auto at = [&in] (int ix, int iy) { return in.data + iy * in.lineStride + ix * 4; };
+                const auto* a0 = at (ax, ay);
+                const auto* a1 = at (ax, ay + 1);
+                const auto* b0 = at (bx, by);
+                const auto* b1 = at (bx, by + 1);
 
-            if (p != 0)
-                row[x] = blend (row[x], p, alpha);
+                // Flat or empty stretches of a picture (most of a trail) need no weighting.
+                const auto word = [] (const juce::uint8* p) { return reinterpret_cast<const juce::uint32*> (p); };
+                if (isFlat (word (a0), word (a1)) && isFlat (word (b0), word (b1)))
+                {
+                    for (auto [i, flat] : { std::pair { 0, *word (a0) }, std::pair { 1, *word (b0) } })
+                    {
+                        const auto overlay = scale (spread (flat), opacity256);
+                        if ((overlay | pixel[i]) != 0)
+                            pixel[i] = pack (overFaded (overlay, pixel[i], fade256));
+                    }
+                    continue;
+                }
+
+                const auto first = pair.sample (a0, a1, (juce::uint32) ((sx >> 8) & 255), (juce::uint32) ((sy >> 8) & 255));
+                const auto second = pair.sample (b0, b1, (juce::uint32) (((sx + stepX) >> 8) & 255),
+                                                 (juce::uint32) (((sy + stepY) >> 8) & 255));
+                pair.blend (pixel, first, second);
+            }
         }
+       #endif
+
+        for (; x < out.width; ++x, ++pixel, sx += stepX, sy += stepY)
+            blendPixel (*pixel, picture, sx, sy, rowOpacity, fade256);
     }
+}
+
+juce::PixelARGB ImagePixelLoops::overlayAt (const juce::Image& source, const juce::AffineTransform& transform,
+                                            float opacity, int x, int y) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+
+    if (! source.isValid() || source.getFormat() != juce::Image::ARGB || transform.isSingularity())
+        return {};
+
+    const auto p = juce::Point<double> ((double) x + 0.5, (double) y + 0.5).transformedBy (transform.inverted()) - juce::Point<double> (0.5, 0.5);
+    if (std::abs (p.x) >= coordinateLimit || std::abs (p.y) >= coordinateLimit)
+        return {};
+
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const Source picture { in.data, in.lineStride, in.width, in.height };
+    return toPixel (pack (scale (picture.sample (toFixed (p.x), toFixed (p.y)), opacityOf (opacity))));
+}
+
+juce::PixelARGB ImagePixelLoops::over (juce::PixelARGB top, juce::PixelARGB under) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+
+    return toPixel (pack (overFaded (spread (top.getNativeARGB()), under.getNativeARGB(), 256)));
 }
 
 void ImagePixelLoops::blendColumnsBelow (juce::Image& dest, const float* tops, const juce::PixelARGB* colours) noexcept
@@ -154,7 +382,9 @@ void ImagePixelLoops::blendColumnsBelow (juce::Image& dest, const float* tops, c
 
             const auto cover = top <= rowTop ? 256u : (juce::uint32) ((rowBottom - top) * 256.0f);
             if (cover > 0)
-                row[x] = blend (row[x], colours[x].getNativeARGB(), cover);
+                row[x] = pack (overFaded (scale (spread (colours[x].getNativeARGB()), cover), row[x], 256));
         }
     }
 }
+
+#undef LUMENARA_IMAGE_PIXEL_LOOPS_SSE2

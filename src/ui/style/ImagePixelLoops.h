@@ -3,13 +3,14 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** Whole-picture pixel work for the views that fade and drift a picture of their own on every
-    frame (scopes, trails). JUCE's general forms run a pixel at a time through its generic
-    pixel iterators (Image::multiplyAllAlphas) or its span interpolators
-    (Graphics::drawImageTransformed), which over a full view costs a large part of a frame; these
-    are tight loops over the rows of ARGB pictures with the same arithmetic.
+    frame (scopes, trails, the goniometer, the ring modulator's circle scope). JUCE's general
+    forms run a pixel at a time through its generic pixel iterators (Image::multiplyAllAlphas)
+    or its span interpolators (Graphics::drawImageTransformed), which over a full view costs a
+    large part of a frame; these are tight loops over the rows of ARGB pictures that round as
+    the renderer rounds, so a picture that feeds on itself keeps the renderer's light.
 
-    Both images must be ARGB (premultiplied), and neither may be the other. Message thread (or
-    whichever thread owns the pictures); nothing here allocates. */
+    Images are ARGB (premultiplied); a target and a source must not be the same image.
+    Message thread (or whichever thread owns the pictures); nothing here allocates. */
 class ImagePixelLoops
 {
 public:
@@ -17,12 +18,30 @@ public:
         result of Image::multiplyAllAlphas, bit for bit. */
     static void multiplyAllAlphas (juce::Image& image, float amount) noexcept;
 
-    /** Blends `source`, taken through `transform` (source to destination coordinates), over
-        `dest` at `opacity`, as Graphics::drawImageTransformed does: destination pixels whose
-        centres fall outside the transformed source are left alone; inside, the source is read
-        bilinearly (smooth) or at the nearest pixel, clamped at its edges. */
-    static void blendTransformed (juce::Image& dest, const juce::Image& source,
-                                  const juce::AffineTransform& transform, float opacity, bool smooth) noexcept;
+    /** How fadeUnderTransformed reads its source: as Graphics::drawImageTransformed does at
+        medium quality (bilinear, pixel centres) or at low quality (the pixel under each target
+        pixel's corner). */
+    enum class Resampling { smooth, nearest };
+
+    /** One step of a picture that fades and drifts: target = source through `transform`
+        (source to target coordinates) at `opacity`, over target faded by `fade`, in one pass
+        that reads and writes each pixel once. The same as Image::multiplyAllAlphas (fade)
+        followed by Graphics::drawImageTransformed at that opacity, except that where the
+        transform maps a pixel outside the source, the source counts as transparent, so its
+        edges fade out over one pixel. A fade of 1 leaves the target under the source as it is;
+        0 replaces it. The images need not be of one size; fade and opacity are clamped to
+        0...1. */
+    static void fadeUnderTransformed (juce::Image& target, const juce::Image& source, const juce::AffineTransform& transform,
+                                      float fade, float opacity, Resampling resampling = Resampling::smooth) noexcept;
+
+    /** What fadeUnderTransformed (smooth) lays over the target's pixel (x, y): source through
+        `transform` at `opacity`, premultiplied. For pictures that put a pixel of their own
+        under that layer afterwards. */
+    static juce::PixelARGB overlayAt (const juce::Image& source, const juce::AffineTransform& transform,
+                                      float opacity, int x, int y) noexcept;
+
+    /** `top` laid over `under` (both premultiplied). */
+    static juce::PixelARGB over (juce::PixelARGB top, juce::PixelARGB under) noexcept;
 
     /** Blends colours[x] (premultiplied) over every pixel of column x from tops[x] down to the
         bottom of dest: the area under a curve that is one colour in each column, as a path
