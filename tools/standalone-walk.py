@@ -18,6 +18,9 @@ Walks:
   effects  each effect of the slot menu loaded from a slot, its editor opened, a control
            moved, the Standalone quit (state saved) and the saved state rendered with
            lumenara-render --load-state, once before and once after the move
+  offline  the browser's search with the stand-in stopped (the offline box) and started again
+  sizes    the main window at its opening size, dragged by the editor's corner to its smallest
+           and to its largest size (run on a screen of 3840x2400 for the 2.5x size)
 """
 
 import argparse
@@ -50,6 +53,10 @@ class Entry:
 
     def __repr__(self):
         return "%s %s/%s @%d,%d %dx%d" % (self.cls, self.name, self.title, self.x, self.y, self.w, self.h)
+
+
+# A row of an open popup menu (a control elsewhere may carry the same words).
+MENU_ROW = "juce::PopupMenu::HelperClasses::ItemComponent"
 
 
 class Standalone:
@@ -110,6 +117,19 @@ class Standalone:
                 continue
             if e.w > 0 and e.h > 0:
                 found.append(e)
+        return found
+
+    def descendants(self, parent, **kw):
+        """What the map lists inside a component: the entries after it that lie deeper. (A
+        window over the main window covers controls of it that a search by place would find.)"""
+        entries, found, inside = self.entries(), [], False
+        for e in entries:
+            if inside and e.depth <= parent.depth:
+                break
+            if inside and all(getattr(e, k) == v for k, v in kw.items()) and e.w > 0 and e.h > 0:
+                found.append(e)
+            if (e.cls, e.x, e.y, e.w, e.h, e.depth) == (parent.cls, parent.x, parent.y, parent.w, parent.h, parent.depth):
+                inside = True
         return found
 
     def find(self, **kw):
@@ -198,7 +218,7 @@ class Standalone:
         for attempt in range(3):
             self.click(self.wait_find(**opener))
             try:
-                self.wait_find(seconds=3, title=path[0])
+                self.wait_find(seconds=3, title=path[0], cls=MENU_ROW)
                 break
             except RuntimeError:
                 self.key("Escape")
@@ -208,7 +228,7 @@ class Standalone:
         """Walks an open popup menu: hovers each submenu row, then clicks the last row."""
         for i, title in enumerate(path):
             try:
-                row = self.wait_find(title=title)
+                row = self.wait_find(title=title, cls=MENU_ROW)
             except RuntimeError:
                 self.key("Escape")   # leaves no menu open for the next step
                 raise
@@ -225,7 +245,7 @@ class Standalone:
                 for attempt in range(3):
                     subprocess.run(["xdotool", "click", "1"], check=True)
                     time.sleep(0.6)
-                    if self.find(title=title) is None:
+                    if self.find(title=title, cls=MENU_ROW) is None:
                         break
 
     # -- pictures -----------------------------------------------------------------------------
@@ -327,6 +347,39 @@ def wav_difference(a, b):
     return rms, diff
 
 
+# -- a library with a clip ---------------------------------------------------------------------
+def standin_module():
+    """The stand-in's own encoders (JUCE's value tree form, WAV bytes), loaded as a module."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("standin", os.path.join(ROOT, "tools/service-standin/standin.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def seed_library(user_root):
+    """Gives the fresh user's library one sample, as a scan of a folder of loops leaves it: a
+    two-second sine loop in "Walk Loops" and its entry in the library's "Samples" list, so the
+    library tree has a clip to preview. Returns the sample's title."""
+    standin = standin_module()
+    folder = os.path.join(user_root, "Walk Loops")
+    os.makedirs(folder, exist_ok=True)
+    clip = os.path.join(folder, "walk-loop-330.wav")
+    with open(clip, "wb") as f:
+        f.write(standin.wav_bytes(330, seconds=2.0))
+
+    title = "walk-loop-330"
+    sample = standin.value_tree("Sample", [("title", title), ("filename", title), ("path", clip), ("source", clip),
+                                           ("originalFile", clip), ("artist", "Walk Loops")])
+    # A list with one child: the child's bytes stand where an empty list ends with none.
+    samples = standin.value_tree("Samples", [])[:-1] + standin.compressed_int(1) + sample
+    library = os.path.join(user_root, "Library")
+    os.makedirs(library, exist_ok=True)
+    with open(os.path.join(library, "Samples"), "wb") as f:
+        f.write(samples)
+    return title
+
+
 # -- the walks ---------------------------------------------------------------------------------
 class Step:
     """Runs one step of a walk; a failing step is reported and the walk goes on."""
@@ -347,7 +400,7 @@ class Step:
         return True
 
 
-def account_walk(app, standin, picture_file, scale=1.25):
+def account_walk(app, standin, picture_file, sample_title, scale=1.25):
     with Step("start"):
         app.shot("40-01-start")
 
@@ -453,14 +506,16 @@ def account_walk(app, standin, picture_file, scale=1.25):
         app.open_menu(dict(name="menu"), "Library")
         panel = app.wait_find(cls="LibraryPanel", seconds=10)
         app.shot("40-14-library")
-        rows = app.find_all(cls="CustomTreeComponent")
-        for row in rows[:3]:
-            app.click(row)             # opens a branch (or previews an item)
-            time.sleep(0.5)
-        rows = app.find_all(cls="CustomTreeComponent")
-        if len(rows) > 3:
-            app.click(rows[3])
-        app.shot("40-15-library-tree-open-preview")
+        # Samples, then the folder it is filed under, each opened by the tree's arrow left of
+        # its row; then the clip itself: a press on its row previews it.
+        for title, opens in [("Samples", "Walk Loops"), ("Walk Loops", sample_title)]:
+            def arrow():
+                row = app.wait_find(cls="CustomTreeComponent", title=title)
+                return row.x - 12, row.y + row.h // 2
+            app.click_until(arrow, lambda: app.find(cls="CustomTreeComponent", title=opens))
+        app.click(app.wait_find(cls="CustomTreeComponent", title=sample_title))
+        time.sleep(0.5)
+        app.shot("40-15-library-clip-previewing", app.find(cls="LibraryPanel"))
 
     with Step("audio search"):
         search = app.wait_find(cls="AudioSearchUI")
@@ -482,13 +537,23 @@ def account_walk(app, standin, picture_file, scale=1.25):
         window = app.find(cls="SettingsWindow")
         app.click(app.find(title="X", inside=window))
 
+    offline_walk(app, standin)
+
+
+def offline_walk(app, standin):
+    """The browser's search with the stand-in stopped (the offline box) and started again."""
     def search_presets(text):
         search = app.wait_find(cls="SearchLayout")
+        # The first click after a window closes may only bring the main window to the front.
+        app.click(app.find(cls="SearchBox", inside=search))
+        time.sleep(0.5)
         app.click(app.find(cls="SearchBox", inside=search))
         app.key("ctrl+a")
         app.type(text)
         app.key("Return")
-        time.sleep(3)
+        time.sleep(1)
+        app.key("Tab")        # the box also commits when it loses the focus
+        time.sleep(4)
         return app.find(cls="SearchLayout")
 
     with Step("the stand-in stops: the offline box"):
@@ -499,6 +564,10 @@ def account_walk(app, standin, picture_file, scale=1.25):
     with Step("the stand-in is back: the box goes"):
         standin.start(standin.port)
         app.shot("40-19-online-again", search_presets("standin"))
+
+
+# Effects that a new instance has switched off: they pass their input until switched on.
+STARTS_SWITCHED_OFF = {"Zestora", "Ruveziriz 5"}
 
 
 def effects_walk(app, build, env, home, shots, effects):
@@ -513,7 +582,7 @@ def effects_walk(app, build, env, home, shots, effects):
             first_slot = lambda: app.find_all(cls="EffectSelector")[0]
             for path in [("Harrowmint Software", effect), ("Native", effect), (effect,)]:
                 try:
-                    app.click_until(first_slot, lambda: app.find(title=path[0]), seconds=3)
+                    app.click_until(first_slot, lambda: app.find(title=path[0], cls=MENU_ROW), seconds=6)
                     app.menu_choose(*path)
                     break
                 except RuntimeError:
@@ -531,6 +600,10 @@ def effects_walk(app, build, env, home, shots, effects):
         with Step("open the editor of " + effect):
             window, editor = open_editor()
             app.shot("38-%s-editor-default" % key, window)
+            if effect in STARTS_SWITCHED_OFF:
+                # Switched on first, so that the two renders differ only by the move.
+                app.click(app.wait_find(cls="VQ_Button", name="Enabled", inside=window))
+                app.shot("38-%s-switched-on" % key, window)
 
         with Step("save and render before the move: " + effect):
             app.quit()
@@ -540,14 +613,30 @@ def effects_walk(app, build, env, home, shots, effects):
             window, editor = open_editor()
 
         with Step("move a control of " + effect):
-            # A knob that every user hears: the mix turned down, else the first named control up.
-            sliders = [e for e in app.find_all(cls="VQ_Slider", inside=window) if e.name not in ("", "-")]
-            if not sliders:
+            # A control that every user hears. A graphic equaliser is flat, so transparent, at its
+            # defaults, and its mix changes nothing: its middle bands are drawn down to the
+            # bottom, across the bars, as a user draws them. Otherwise the mix turned down, else
+            # the first named control up.
+            bands = [e for e in app.descendants(window, cls="EQSlider")
+                     if e.name.startswith("Freq ") and 200 <= float(e.name[5:]) <= 2000]
+            sliders = [e for e in app.descendants(window, cls="VQ_Slider") if e.name not in ("", "-")]
+            toggles = sorted(app.descendants(window, cls="juce::DrawableButton", name="controls"), key=lambda e: e.x)
+            if not bands and not sliders and toggles:
+                # An editor that opens with its controls folded away (the space effect).
+                app.click(toggles[0])
+                app.settle()
+                sliders = [e for e in app.descendants(window, cls="VQ_Slider") if e.name not in ("", "-")]
+            if bands:
+                bottom = bands[0].y + bands[0].h - 3
+                app.drag((bands[0].centre[0], bottom), (bands[-1].centre[0], bottom))
+                log("drew down", bands[0].name, "to", bands[-1].name)
+            elif sliders:
+                mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
+                slider = mix[0] if mix else sliders[0]
+                app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
+                log("moved", slider.name)
+            else:
                 raise RuntimeError("no control in the editor")
-            mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
-            slider = mix[0] if mix else sliders[0]
-            app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
-            log("moved", slider.name)
             app.shot("38-%s-control-moved" % key, window)
 
         with Step("smallest size of " + effect):
@@ -567,11 +656,42 @@ def effects_walk(app, build, env, home, shots, effects):
                 raise RuntimeError("the move is not heard in the render")
 
 
+def sizes_walk(app):
+    """The main window at its opening size, dragged by the editor's own corner to the smallest
+    size its limits allow and then to the largest (2.5 times the layout, on a screen big enough
+    for it), with a shot at each size and the sizes the window and editor took."""
+    def sizes(tag):
+        window, editor = app.wait_find(cls="StandaloneWindow"), app.wait_find(cls="AP_Editor")
+        log("%s: window %dx%d, editor %dx%d" % (tag, window.w, window.h, editor.w, editor.h))
+        return window, editor
+
+    def drag_corner_to(point):
+        corner = app.wait_find(cls="juce::ResizableCornerComponent", inside=app.find(cls="AP_Editor"))
+        app.drag(corner.centre, point)
+        time.sleep(1.0)
+        app.settle()
+
+    with Step("opening size"):
+        window, editor = sizes("opening size")
+        app.shot("36-standalone-opening-size", window)
+
+    with Step("smallest size"):
+        drag_corner_to((window.x + 60, window.y + 60))
+        window, smallest = sizes("smallest size")
+        app.shot("36-standalone-smallest", window)
+
+    with Step("largest size"):
+        drag_corner_to((window.x + 10000, window.y + 10000))
+        window, largest = sizes("largest size")
+        log("scale of the largest size: %.2f" % (largest.w / float(smallest.w)))
+        app.shot("36-standalone-largest", window)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
-    parser.add_argument("--walk", choices=["account", "effects"], default="account")
+    parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline"], default="account")
     parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
@@ -596,10 +716,19 @@ def main():
     app = Standalone(binary, env, args.shots)
     try:
         if args.walk == "account":
+            sample_title = seed_library(env["LUMENARA_USER_ROOT"])
             app.start()
             picture = os.path.join(work, "new-profile-picture.png")
             subprocess.run(["convert", "-size", "160x120", "gradient:orange-purple", picture], check=True)
-            account_walk(app, standin, picture)
+            account_walk(app, standin, picture, sample_title)
+            app.quit()
+        elif args.walk == "offline":
+            app.start()
+            offline_walk(app, standin)
+            app.quit()
+        elif args.walk == "sizes":
+            app.start()
+            sizes_walk(app)
             app.quit()
         else:
             effects_walk(app, args.build, env, env["HOME"], args.shots, [e.strip() for e in args.effects.split(",")])

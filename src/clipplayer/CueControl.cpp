@@ -31,21 +31,44 @@ namespace CueControlDetail
 }
 
 //==============================================================================
+void CueWaveform::SignButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    getLookAndFeel().drawButtonBackground (g, *this, findColour (buttonColourId), highlighted, down);
+
+    const auto side = (float) juce::jmin (getWidth(), getHeight());
+    if (side < 8.0f)
+        return;
+
+    // A bar across the middle, and for "+" one upright through it.
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    const auto length = std::round (side * 0.55f), thickness = juce::jmax (2.0f, std::round (side * 0.12f));
+    g.setColour (findColour (textColourOffId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.45f));
+    g.fillRect (juce::Rectangle<float> (length, thickness).withCentre (centre));
+    if (getButtonText() == "+")
+        g.fillRect (juce::Rectangle<float> (thickness, length).withCentre (centre));
+}
+
+//==============================================================================
 CueWaveform::CueWaveform (SamplePlayer* p) : WaveformViewer (p)
 {
     setName ("Cues");
     for (auto* b : { &addButton, &removeButton })
-    {
-        b->setColour (juce::TextButton::buttonColourId, findColour (StyleSheet::textColourId));
-        b->setColour (juce::TextButton::buttonOnColourId, findColour (StyleSheet::textColourId));
-        // On a face of the text colour the sign takes the background's.
-        b->setColour (juce::TextButton::textColourOffId, findColour (StyleSheet::backgroundColourId));
-        b->setColour (juce::TextButton::textColourOnId, findColour (StyleSheet::backgroundColourId));
         addAndMakeVisible (*b);
-    }
+    colourButtons();
     addButton.onClick = [this] { addCueAtPos(); };
     removeButton.onClick = [this] { remCue(); };
     setWantsKeyboardFocus (true);
+}
+
+void CueWaveform::colourButtons()
+{
+    // The face is the style sheet's translucent button fill over the dark strip the editor
+    // paints behind the buttons, so the full text colour stands out on it.
+    const auto text = findColour (StyleSheet::textColourId);
+    for (auto* b : { &addButton, &removeButton })
+        for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                         juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
+            b->setColour (id, text);
 }
 
 int CueWaveform::cueNear (int x) const
@@ -153,6 +176,7 @@ void CueWaveform::paint (juce::Graphics& g)
         return;
 
     refreshColors();
+    colourButtons();
     if (isShowing() && wavePath.isEmpty())
         RebuildPath();
 

@@ -38,9 +38,24 @@ private:
         that is, or -1. */
     int cueNear (int x) const;
 
+    /** "+" or "-" over the button face the style sheet paints. The sign is drawn as bars in
+        the button's text colour rather than as a glyph through the style sheet, whose button
+        text follows the face's own colour and so vanished on this face; bars also stay crisp
+        at 20 pixels in any typeface. */
+    class SignButton final : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    };
+
+    /** Gives both buttons this editor's palette: a face of the text colour, a sign of the
+        text colour at full strength. */
+    void colourButtons();
+
     int selectedCue = -1;
     int newCueX = -1;
-    juce::TextButton addButton { "+" }, removeButton { "-" };
+    SignButton addButton { "+" }, removeButton { "-" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CueWaveform)
 };

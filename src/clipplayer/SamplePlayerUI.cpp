@@ -334,12 +334,10 @@ void SamplePlayerUI::changeListenerCallback (juce::ChangeBroadcaster*)
     resized();
 }
 
-void SamplePlayerUI::paint (juce::Graphics& g)
+void SamplePlayerUI::paint (juce::Graphics&)
 {
+    // The strip draws nothing of its own: the play-mode indicator carries its "mode" caption.
     refreshColors();
-    g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.6f));
-    g.setFont (juce::Font (12.0f, juce::Font::italic));
-    g.drawText ("mode", modeToggle.getX(), modeToggle.getY() - 12, modeToggle.getWidth(), 12, juce::Justification::centred, false);
 }
 
 void SamplePlayerUI::resized()

@@ -102,6 +102,9 @@ void CustomTreeComponent::refreshUI()
     else if (node.hasProperty ("title"))                           { label = node["title"].toString(); source = &style->playIcon; }
     else                                                           { label = type; }
 
+    // The row's words are painted; its title carries them to accessibility clients.
+    setTitle (label);
+
     icon.setPath (source->getPath());
     icon.setStrokeThickness (2.0f);
     const auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();

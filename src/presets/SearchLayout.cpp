@@ -524,6 +524,12 @@ void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
     lastHandledSerial = newest;
     refreshUI();
     cols->refreshUI();
+
+    // A failed request's message comes while the client's thread is still winding down (so
+    // still busy): the notice is shown by the timer once it has ended, not at whatever repaint
+    // of the view happens next.
+    if (! sharedData->isOnline() && ! isTimerRunning())
+        startTimer (100);
 }
 
 bool SearchLayout::handleReply (const API_Adaptor::Response& reply)
@@ -662,6 +668,7 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
     g.setColour (findColour (StyleSheet::textColourId));
     g.setFont (14.0f);
     g.drawText (dots + " Offline " + dots, box, juce::Justification::centred, false);
+    offlineBoxShown = true;
 
     if (! isTimerRunning())
         startTimer (100);
@@ -679,16 +686,18 @@ juce::Rectangle<int> SearchLayout::offlineBoxBounds() const
 
 void SearchLayout::timerCallback()
 {
-    // Runs while the notice shows, repainting the notice alone when its dots move, and once
-    // more to take it away when any client of the process has reached the service again.
+    // Runs while the service is unreachable: it brings the notice up once the last request has
+    // ended, repaints the notice alone when its dots move, and takes it away once any client of
+    // the process has reached the service again.
     const auto shown = showsOfflineBox();
-    if (const auto dots = offlineDots(); dots != shownOfflineDots || ! shown)
+    if (const auto dots = offlineDots(); shown != offlineBoxShown || (shown && dots != shownOfflineDots))
     {
+        offlineBoxShown = shown;
         shownOfflineDots = dots;
         repaint (offlineBoxBounds());
     }
 
-    if (! shown)
+    if (! shown && sharedData->isOnline())
         stopTimer();
 }
 

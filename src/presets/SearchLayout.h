@@ -113,6 +113,7 @@ private:
     static int offlineDots();
     juce::Rectangle<int> offlineBoxBounds() const;
     int shownOfflineDots = 0;
+    bool offlineBoxShown = false;
 
     class SearchThread;
 

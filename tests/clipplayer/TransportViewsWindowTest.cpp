@@ -80,6 +80,32 @@ TEST (TransportStrip, LaunchPlaysTheClipWhoseLineThenMovesAndStopAndModeAct)
     EXPECT_EQ (player.getPlayMode(), SamplePlayer::Sample);
 }
 
+TEST (TransportStrip, CaptionsThePlayModeOnceInsideItsIndicator)
+{
+    PlayerRig rig;
+    SamplePlayerUI strip (&rig.player);
+    ViewWindow window (strip, { 0, 0, 300, 180 });
+    const auto shot = paintAlone (strip);
+    const auto toggle = strip.getModeToggle().getBounds();
+
+    const auto inked = [&shot] (juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += shot.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        return n;
+    };
+
+    // The indicator's caption sits in its top 20 pixels; the strip between the waveform and
+    // the indicator stays bare, with no second caption above it.
+    EXPECT_GT (inked (toggle.withHeight (16).reduced (8, 4)), 10);
+    const auto above = juce::Rectangle<int> (toggle.getX(), strip.getWaveform().getBottom(), toggle.getWidth(),
+                                             toggle.getY() - strip.getWaveform().getBottom());
+    ASSERT_FALSE (above.isEmpty());
+    EXPECT_EQ (inked (above), 0);
+}
+
 TEST (WaveformViewer, MapsLevelsFromMinus48To3DecibelsAndDrawsNothingTooSmall)
 {
     PlayerRig rig;
@@ -209,5 +235,44 @@ TEST (CueStrip, SetsACueInTheFirstEmptySlotAndItsButtonJumpsThere)
     EXPECT_EQ (editor.getSelectedCue(), 3);
     mouse.click (editor.getRemoveButton().getBounds().getCentre().toFloat());
     EXPECT_EQ (player.getCuePoint (3), -1.0f);
+}
+TEST (CueStrip, PlusAndMinusShowTheirSignsEnabledOrNot)
+{
+    PlayerRig rig;
+    ASSERT_TRUE (loadSineFile (rig, "signs.wav", 96000));
+    CueControl cues (&rig.player);
+    ViewWindow window (cues, { 0, 0, 350, 150 });
+    PeerInput mouse (cues);
+    auto& editor = cues.getEditor();
+
+    // The first press places the buttons; a press away from the cues enables "+" only, a
+    // press on a cue "-" only.
+    struct Case { float pressX; bool plusEnabled; };
+    for (const auto& c : { Case { 280.0f, true }, Case { editor.getWidth() * rig.player.getCuePoint (2), false } })
+    {
+        mouse.click ({ c.pressX, 50.0f });
+        ASSERT_EQ (editor.getAddButton().isEnabled(), c.plusEnabled) << c.pressX;
+        ASSERT_EQ (editor.getRemoveButton().isEnabled(), ! c.plusEnabled) << c.pressX;
+        const auto shot = paintAlone (editor);
+
+        for (auto* button : { &editor.getAddButton(), &editor.getRemoveButton() })
+        {
+            const auto plus = button == &editor.getAddButton();
+            const auto b = button->getBounds();
+            ASSERT_EQ (b.getWidth(), 20);
+            const auto at = [&] (int dx, int dy) { return shot.getPixelAt (b.getCentreX() + dx, b.getCentreY() + dy); };
+
+            // The face beside the sign (a diagonal step from the centre) against the sign: the
+            // bar across the middle, and the upright of "+" above and below it. A disabled
+            // sign is fainter but still there.
+            const auto face = at (-4, -4);
+            const auto contrast = button->isEnabled() ? 60 : 20;
+            const auto tag = juce::String (plus ? "+" : "-") + (button->isEnabled() ? " enabled" : " disabled");
+            for (auto [dx, dy] : { std::pair { 0, 0 }, std::pair { -4, 0 }, std::pair { 4, 0 } })
+                EXPECT_TRUE (differ (at (dx, dy), face, contrast)) << tag << " bar at " << dx << " " << at (dx, dy).toString() << " face " << face.toString();
+            for (auto dy : { -4, 4 })
+                EXPECT_EQ (differ (at (0, dy), face, contrast), plus) << tag << " upright at " << dy << " " << at (0, dy).toString();
+        }
+    }
 }
 }
