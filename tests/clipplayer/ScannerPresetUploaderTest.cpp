@@ -71,7 +71,9 @@ TEST (ScannerPresetUploader, UploadsEveryFileAndMakesAPresetOfIt)
         EXPECT_TRUE (tree.hasProperty ("id")) << name;
     }
 
-    EXPECT_EQ (standin.requestsTo ("presets/upload_preset/").size(), 2);
+    // The presets go up in the background.
+    EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/upload_preset/").size() == 2; }, 20000))
+        << standin.requestsTo ("presets/upload_preset/").size();
 }
 
 } // namespace scannerPresetUploaderTest
