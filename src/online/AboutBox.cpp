@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "ui/style/LumenaraLogo.h"
+#include "BoxBackdrop.h"
 #include "ui/style/StyleSheet.h"
 
 AboutBox::AboutBox()
@@ -46,22 +47,9 @@ void AboutBox::resized()
 void AboutBox::paint (juce::Graphics& g)
 {
     refreshColors();
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto h = (float) getHeight();
     const auto t = 2 * getHeight() / 3;
-    const auto panel = findColour (StyleSheet::panelColourId);
-    const auto strong = findColour (StyleSheet::strongPanelColourId);
-    const auto hueTurn = w / 15000.0f;
-
-    juce::ColourGradient fill (panel, 0.0f, 0.0f,
-                               panel.withMultipliedBrightness (0.75f).withRotatedHue (hueTurn), w, 0.0f, false);
-    g.setGradientFill (fill);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-
-    fill.clearColours();
-    fill.addColour (0.0, strong);
-    fill.addColour (1.0, strong.withRotatedHue (hueTurn));
-    g.setGradientFill (fill);
-    g.drawRoundedRectangle (0.0f, 0.0f, w, h, 4.0f, 1.0f);
+    BoxBackdrop::paint (g, *this);
 
     if (logo != nullptr)
         logo->drawWithin (g, { -h / 5.0f, -h / 10.0f, 1.2f * h, 1.2f * h }, juce::RectanglePlacement::stretchToFit, 0.3f);

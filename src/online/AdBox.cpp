@@ -2,6 +2,7 @@
 
 #include "DownloadLocation.h"
 
+#include "BoxBackdrop.h"
 #include "ui/style/StyleSheet.h"
 
 AdBox::AdBox() : AdBox (juce::Random::getSystemRandom().nextFloat())
@@ -83,21 +84,7 @@ void AdBox::resized()
 void AdBox::paint (juce::Graphics& g)
 {
     refreshColors();
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto panel = findColour (StyleSheet::panelColourId);
-    const auto strong = findColour (StyleSheet::strongPanelColourId);
-    const auto hueTurn = w / 15000.0f;
-
-    juce::ColourGradient fill (panel, 0.0f, 0.0f,
-                               panel.withMultipliedBrightness (0.75f).withRotatedHue (hueTurn), w, 0.0f, false);
-    g.setGradientFill (fill);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-
-    fill.clearColours();
-    fill.addColour (0.0, strong);
-    fill.addColour (1.0, strong.withRotatedHue (hueTurn));
-    g.setGradientFill (fill);
-    g.drawRoundedRectangle (0.0f, 0.0f, w, h, 4.0f, 1.0f);
+    BoxBackdrop::paint (g, *this);
 
     if (! picture.isValid())
         return;
@@ -116,7 +103,7 @@ void AdBox::paint (juce::Graphics& g)
     if (getWidth() >= 8 && getHeight() >= 8)
     {
         auto top = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
-        auto bottom = panel.withRotatedHue (hueTurn);
+        auto bottom = findColour (StyleSheet::panelColourId).withRotatedHue ((float) getWidth() / 15000.0f);
         if (isMouseOverOrDragging())
         {
             top = top.withMultipliedBrightness (1.2f);
@@ -127,7 +114,7 @@ void AdBox::paint (juce::Graphics& g)
             bottom = bottom.withMultipliedBrightness (1.5f);
             top = top.withMultipliedBrightness (1.4f);
         }
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, h, false));
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
         g.drawRect (getLocalBounds().toFloat(), 2.0f);
     }
 }
