@@ -1,6 +1,7 @@
 #include "MidiPatternDisplay.h"
 
 #include "AudioClip.h"
+#include "ClipLoadButton.h"
 #include "SamplePlayer.h"
 #include "ui/style/StyleSheet.h"
 
@@ -397,15 +398,9 @@ StepSeqViewer::StepSeqViewer (juce::MidiKeyboardState& keyboardState, MidiClip& 
     auto* sheet = MidiPatternDisplayDetail::sheet();
 
     addChildComponent (loadButton);
-    loadButton.setButtonText ("load");
-    loadButton.setConnectedEdges (15);
     loadButton.addListener (this);
-    if (sheet != nullptr)
-        loadButton.setImages (&sheet->downloadIcon, nullptr, nullptr, nullptr, &sheet->closeIcon);
-    loadButton.setWantsKeyboardFocus (false);
-    loadButton.setTooltip ("Load\nLoad a sample, or manage the library");
-    loadButton.setColour (juce::TextButton::buttonColourId, findColour (StyleSheet::backgroundColourId));
-    loadButton.setColour (juce::TextButton::buttonOnColourId, findColour (StyleSheet::backgroundColourId));
+    ClipLoadButton::style (loadButton, sheet != nullptr ? &sheet->downloadIcon : nullptr,
+                           sheet != nullptr ? &sheet->closeIcon : nullptr, findColour (StyleSheet::backgroundColourId));
 
     addAndMakeVisible (snapButton);
     if (sheet != nullptr)

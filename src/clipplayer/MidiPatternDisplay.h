@@ -5,6 +5,8 @@
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_MidiKeyboardComponent.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 class AudioClip;
 class SamplePlayer;
 

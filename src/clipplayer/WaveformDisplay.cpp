@@ -1,5 +1,6 @@
 #include "WaveformDisplay.h"
 
+#include "ClipLoadButton.h"
 #include "SamplePlayer.h"
 #include "online/DownloadLocation.h"
 #include "ui/style/MonitorArea.h"
@@ -242,15 +243,9 @@ WaveformViewer::WaveformViewer (SamplePlayer* p)
     auto* sheet = WaveformDisplayDetail::sheet();
 
     addAndMakeVisible (loadButton);
-    loadButton.setButtonText ("load");
-    loadButton.setConnectedEdges (15);
     loadButton.addListener (this);
-    if (sheet != nullptr)
-        loadButton.setImages (&sheet->folderIcon, nullptr, nullptr, nullptr, &sheet->closeIcon);
-    loadButton.setWantsKeyboardFocus (false);
-    loadButton.setTooltip ("Load\nLoad a sample, or manage the library");
-    loadButton.setColour (juce::TextButton::buttonColourId, findColour (StyleSheet::backgroundColourId));
-    loadButton.setColour (juce::TextButton::buttonOnColourId, findColour (StyleSheet::backgroundColourId));
+    ClipLoadButton::style (loadButton, sheet != nullptr ? &sheet->folderIcon : nullptr,
+                           sheet != nullptr ? &sheet->closeIcon : nullptr, findColour (StyleSheet::backgroundColourId));
     loadButton.setColour (StyleSheet::textColourId, juce::Colours::red);
 
     addChildComponent (purchaseButton);
