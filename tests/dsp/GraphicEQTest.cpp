@@ -203,8 +203,8 @@ TEST (GraphicEQ, GainsRampOverTenMillisecondsAndSilentBandsStop)
     param (eq, GraphicEQProcessor::firstBandIndex).setParamValue (-100.0f);
     block (480);
     const auto silent = block (480);
-    EXPECT_EQ (silent.getMagnitude (0, 480), 0.0f);
-    EXPECT_EQ (silent.getMagnitude (1, 480), 0.0f);
+    EXPECT_EQ (silent.getMagnitude (0, 0, 480), 0.0f);
+    EXPECT_EQ (silent.getMagnitude (1, 0, 480), 0.0f);
 }
 
 TEST (GraphicEQ, AMemoryThatIsNoLongerFiniteStartsAgainFromRest)
