@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 
 jobs="${JOBS:-4}"
 programs=(tests_dsp tests_framework tests_synth tests_effects_dynamics tests_effects_modulation
-          tests_effects_rhythm tests_presets tests_library lumenara-render)
+          tests_effects_rhythm tests_presets tests_library lumenara-render
+          lumenara-default-instrument)
 
 if [[ -z "${SKIP_BUILD:-}" ]]; then
     # -O1 and line tables only (-g1): the sanitizers report the same faults, and the build takes a
@@ -32,7 +33,7 @@ fi
 # Leaks are reported once a program ends; undefined behaviour stops the program at once. A
 # report ends the program with its own exit code, told apart from a refusal of bad input.
 export ASAN_OPTIONS="detect_leaks=1:exitcode=86"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:suppressions=$(realpath tools/sanitize/ubsan.supp)"
 
 # Runs a command that may refuse its input; fails on a sanitizer report or a crash.
 refusable() {

@@ -482,9 +482,14 @@ void MidiParam::valueChanged (juce::Value& v)
             if (auto* self = weakThis.get())
             {
                 if (self->isGesturing())
+                {
                     self->beginChangeGesture();
+                }
                 else
+                {
+                    self->gestureEndPending = true;
                     self->startTimer (10);
+                }
             }
         });
     }
@@ -496,12 +501,23 @@ void MidiParam::valueChanged (juce::Value& v)
 
 void MidiParam::timerCallback()
 {
+    const auto now = juce::Time::getMillisecondCounter();
+
     // Without synced automation the host's gesture ends once the value has rested for 100 ms.
-    if (juce::Time::getMillisecondCounter() - lastChangeMs.load (std::memory_order_relaxed) >= 100u)
+    if (gestureEndPending && now - lastChangeMs.load (std::memory_order_relaxed) >= 100u)
     {
+        gestureEndPending = false;
         endChangeGesture();
-        stopTimer();
     }
+
+    if (confirmationPending && now - confirmationAskedMs >= (juce::uint32) confirmReportMs)
+    {
+        confirmationPending = false;
+        requestHostReport();
+    }
+
+    if (! gestureEndPending && ! confirmationPending)
+        stopTimer();
 }
 
 //==============================================================================
@@ -669,17 +685,13 @@ void MidiParam::confirmReportLater()
     // and be lost for good. The value is told once more a moment later, when that change has
     // long been applied; a host that heard it already hears the same value again. (Inside an
     // LV2 host, where reports wait for the next block, that window is ruled out already.)
+    // The parameter's own timer tells it (see timerCallback), so that nothing outlives it.
     if (std::exchange (confirmationPending, true))
         return;
 
-    juce::Timer::callAfterDelay (confirmReportMs, [weak = juce::WeakReference<MidiParam> (this)]
-    {
-        if (auto* p = weak.get())
-        {
-            p->confirmationPending = false;
-            p->requestHostReport();
-        }
-    });
+    confirmationAskedMs = juce::Time::getMillisecondCounter();
+    if (! isTimerRunning())
+        startTimer (confirmReportMs);
 }
 
 void MidiParam::tellHost()

@@ -224,6 +224,8 @@ private:
     void confirmReportLater();
     static constexpr int confirmReportMs = 100;
     bool confirmationPending = false;                   // message thread only
+    juce::uint32 confirmationAskedMs = 0;               // message thread only
+    bool gestureEndPending = false;                     // message thread only: see timerCallback
 
     /** Whether a value is one this parameter told the host in the last moments. A VST3 host
         plays what a plug-in reports back to its processor a block or two later, by which
