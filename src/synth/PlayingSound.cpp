@@ -1,6 +1,6 @@
 #include "PlayingSound.h"
 
-#include "dsp/CubicHermite.h"
+#include "dsp/CubicHermiteReader.h"
 
 #include <cmath>
 
@@ -272,13 +272,19 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
         auto* w = window.getWritePointer (ch);
 
         // Frames outside the sample read as silence.
-        for (int j = 0; j < count + 2 * reach + 1; ++j)
-        {
-            const auto index = first - reach + j;
-            w[j] = index < 0 || index > source.last ? 0.0f
-                 : integers != nullptr              ? (float) integers[index] * SampleData::integerScale
-                                                    : in[index];
-        }
+        const auto total = count + 2 * reach + 1;
+        const auto from = first - reach;
+        const auto inside = juce::jlimit (0, total, -from);
+        const auto end = juce::jlimit (inside, total, source.last + 1 - from);
+
+        std::fill (w, w + inside, 0.0f);
+        std::fill (w + end, w + total, 0.0f);
+
+        if (integers != nullptr)
+            for (int j = inside; j < end; ++j)
+                w[j] = (float) integers[from + j] * SampleData::integerScale;
+        else
+            std::copy (in + from + inside, in + from + end, w + inside);
 
         // Even frames are the sample's own; odd ones lie halfway, from the half-band filter.
         auto* d = doubled.getWritePointer (ch);
@@ -343,6 +349,12 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
                     && span.lowest >= fade && span.highest < length - fade && span.highest < length
                     && (origin + span.lowest) * scale >= 1.0 && (origin + span.highest) * scale < (double) (last - 2);
 
+    if (clear && cubic)
+    {
+        CubicHermiteReader::read (at, count, origin, scale, l, r, gain, left, right);
+        return;
+    }
+
     if (clear)
     {
         for (int j = 0; j < count; ++j)
@@ -350,17 +362,8 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
             const auto x = (origin + at[j]) * scale;
             const auto i1 = (int) x;
             const auto t = (float) (x - (double) i1);
-
-            if (cubic)
-            {
-                left[j] = gain * cubicHermite (l[i1 - 1], l[i1], l[i1 + 1], l[i1 + 2], t);
-                right[j] = gain * cubicHermite (r[i1 - 1], r[i1], r[i1 + 1], r[i1 + 2], t);
-            }
-            else
-            {
-                left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
-                right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
-            }
+            left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
+            right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
         }
 
         return;
