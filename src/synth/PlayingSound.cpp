@@ -163,45 +163,76 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     const auto wraps = looping && loopLength >= 1.0;
     auto p = position;
 
+    // Held to what a block can read; a step that is no number at all stands still.
+    auto stepAt = [steps, ratio] (int k) noexcept
+    {
+        const auto asked = steps[k] * ratio;
+        return asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
+    };
+
     Span span;
     float largest = 0.0f;
     int i = 0;
 
-    for (; i < numFrames; ++i)
+    for (int k = 0; k < numFrames; ++k)
+        largest = juce::jmax (largest, stepAt (k));
+
+    // Most pieces cannot reach the loop's end, by a frame to spare for rounding: their
+    // positions are a plain running sum. The others stop where the loop turns back, and
+    // only the frames they cover count.
+    const auto reachesLoopEnd = wraps && p + (double) largest * numFrames + 1.0 >= loopEnd;
+
+    if (! reachesLoopEnd)
     {
-        // Held to what a block can read; a step that is no number at all stands still.
-        const auto asked = steps[i] * ratio;
-        const auto step = asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
-        auto half = p + 0.5 * step;
-        auto next = p + step;
-
-        const auto turns = wraps && (next >= loopEnd || (twoReadsPerFrame && half >= loopEnd));
-
-        if (turns && i > 0)
-            break;
-
-        if (turns)
+        for (; i < numFrames; ++i)
         {
-            if (half >= loopEnd)
-                half = loopStart + std::fmod (half - loopStart, loopLength);
-            if (next >= loopEnd)
-                next = loopStart + std::fmod (next - loopStart, loopLength);
+            const auto step = stepAt (i);
+            framePositions[i] = p;
 
-            span.climbing = false;
+            if (twoReadsPerFrame)
+                halfStepPositions[i] = p + 0.5 * step;
+
+            p += step;
         }
+    }
+    else
+    {
+        largest = 0.0f;
 
-        largest = juce::jmax (largest, step);
-        framePositions[i] = p;
-
-        if (twoReadsPerFrame)
-            halfStepPositions[i] = half;
-
-        p = next;
-
-        if (turns)
+        for (; i < numFrames; ++i)
         {
-            ++i;
-            break;
+            const auto step = stepAt (i);
+            auto half = p + 0.5 * step;
+            auto next = p + step;
+
+            const auto turns = next >= loopEnd || (twoReadsPerFrame && half >= loopEnd);
+
+            if (turns && i > 0)
+                break;
+
+            if (turns)
+            {
+                if (half >= loopEnd)
+                    half = loopStart + std::fmod (half - loopStart, loopLength);
+                if (next >= loopEnd)
+                    next = loopStart + std::fmod (next - loopStart, loopLength);
+
+                span.climbing = false;
+            }
+
+            largest = juce::jmax (largest, step);
+            framePositions[i] = p;
+
+            if (twoReadsPerFrame)
+                halfStepPositions[i] = half;
+
+            p = next;
+
+            if (turns)
+            {
+                ++i;
+                break;
+            }
         }
     }
 
