@@ -1,12 +1,14 @@
 #include "GlidingBiquadCascade.h"
 #include "framework/Tolerance.h"
 
-GlidingBiquadCascade::GlidingBiquadCascade()
-{
-    for (auto& stage : stages)
-        for (auto& filter : stage.filters)
-            filter.reset();
-}
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_BIQUAD_SSE2 1
+#else
+ #define LUMENARA_BIQUAD_SSE2 0
+#endif
+
+GlidingBiquadCascade::GlidingBiquadCascade() = default;
 
 void GlidingBiquadCascade::setGlideLength (int numSteps) noexcept
 {
@@ -33,8 +35,7 @@ void GlidingBiquadCascade::setTargets (const Coefficients& targets) noexcept
 
 GlidingBiquadCascade::Coefficients GlidingBiquadCascade::getCurrentCoefficients (int stage) const noexcept
 {
-    const auto* raw = stages[(size_t) stage].coefficients->getRawCoefficients();
-    return { raw[0], raw[1], raw[2], raw[3], raw[4] };
+    return stages[(size_t) stage].coefficients;
 }
 
 void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSamples, int numStages,
@@ -43,8 +44,8 @@ void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSa
     numStages = juce::jlimit (0, maxStages, numStages);
 
     for (int s = activeStages; s < numStages; ++s)
-        for (auto& filter : stages[(size_t) s].filters)
-            filter.reset();
+        for (auto& memory : stages[(size_t) s].memories)
+            memory = {};
 
     activeStages = numStages;
 
@@ -73,7 +74,7 @@ void GlidingBiquadCascade::restartIfRunAway (Stage& stage, juce::AudioBuffer<dou
         if (std::isfinite (samples[numSamples - 1]))
             continue;
 
-        stage.filters[channel].reset();
+        stage.memories[channel] = {};
         juce::FloatVectorOperations::clear (samples, numSamples);
     }
 }
@@ -81,21 +82,7 @@ void GlidingBiquadCascade::restartIfRunAway (Stage& stage, juce::AudioBuffer<dou
 void GlidingBiquadCascade::processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples,
                                          bool left, bool right) noexcept
 {
-    auto* coefficients = stage.coefficients->getRawCoefficients();
-
-    auto filterRun = [&] (int start, int length)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            if (channel == 0 ? ! left : ! right)
-                continue;
-
-            auto* samples = buffer.getWritePointer (channel);
-            juce::dsp::AudioBlock<double> block (&samples, 1, (size_t) start, (size_t) length);
-            stage.filters[channel].process (juce::dsp::ProcessContextReplacing<double> (block));
-        }
-    };
-
+    auto& coefficients = stage.coefficients;
     int runStart = 0;
 
     for (int i = 0; i < numSamples; ++i)
@@ -122,17 +109,95 @@ void GlidingBiquadCascade::processStage (Stage& stage, juce::AudioBuffer<double>
         if (! moving)
         {
             // Settled: nothing changes for the rest of the block.
-            filterRun (runStart, numSamples - runStart);
+            filterRun (stage, buffer, runStart, numSamples - runStart, left, right);
             return;
         }
 
         if (changed && i + 1 - runStart >= runLength)
         {
-            filterRun (runStart, i + 1 - runStart);
+            filterRun (stage, buffer, runStart, i + 1 - runStart, left, right);
             runStart = i + 1;
         }
     }
 
     if (runStart < numSamples)
-        filterRun (runStart, numSamples - runStart);
+        filterRun (stage, buffer, runStart, numSamples - runStart, left, right);
 }
+
+void GlidingBiquadCascade::filterRun (Stage& stage, juce::AudioBuffer<double>& buffer, int start, int length,
+                                      bool left, bool right) noexcept
+{
+    if (length <= 0)
+        return;
+
+    const auto& c = stage.coefficients;
+    auto& l = stage.memories[0];
+    auto& r = stage.memories[1];
+
+   #if LUMENARA_BIQUAD_SSE2
+    if (left && right)
+    {
+        auto* samplesL = buffer.getWritePointer (0, start);
+        auto* samplesR = buffer.getWritePointer (1, start);
+        const auto b0 = _mm_set1_pd (c[0]), b1 = _mm_set1_pd (c[1]), b2 = _mm_set1_pd (c[2]);
+        const auto a1 = _mm_set1_pd (c[3]), a2 = _mm_set1_pd (c[4]);
+        auto m1 = _mm_set_pd (r[0], l[0]);
+        auto m2 = _mm_set_pd (r[1], l[1]);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto input = _mm_loadh_pd (_mm_load_sd (samplesL + i), samplesR + i);
+            const auto output = _mm_add_pd (_mm_mul_pd (input, b0), m1);
+            _mm_storel_pd (samplesL + i, output);
+            _mm_storeh_pd (samplesR + i, output);
+
+            m1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, b1), _mm_mul_pd (output, a1)), m2);
+            m2 = _mm_sub_pd (_mm_mul_pd (input, b2), _mm_mul_pd (output, a2));
+        }
+
+        _mm_storel_pd (&l[0], m1);
+        _mm_storeh_pd (&r[0], m1);
+        _mm_storel_pd (&l[1], m2);
+        _mm_storeh_pd (&r[1], m2);
+    }
+    else
+   #endif
+    {
+        if (left)
+            filterChannel (c, l, buffer.getWritePointer (0, start), length);
+        if (right)
+            filterChannel (c, r, buffer.getWritePointer (1, start), length);
+    }
+
+    auto snapToZero = [] (Memory& memory) noexcept
+    {
+        for (auto& m : memory)
+            if (! (m < -1.0e-8f || m > 1.0e-8f))
+                m = 0.0;
+    };
+
+    if (left)
+        snapToZero (l);
+    if (right)
+        snapToZero (r);
+}
+
+void GlidingBiquadCascade::filterChannel (const Coefficients& c, Memory& memory, double* samples, int length) noexcept
+{
+    const auto b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    auto m1 = memory[0], m2 = memory[1];
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto input = samples[i];
+        const auto output = (input * b0) + m1;
+        samples[i] = output;
+
+        m1 = (input * b1) - (output * a1) + m2;
+        m2 = (input * b2) - (output * a2);
+    }
+
+    memory = { m1, m2 };
+}
+
+#undef LUMENARA_BIQUAD_SSE2

@@ -12,6 +12,11 @@
     with the values reached at the end of each run; once settled, the rest of the block is
     one run. Glides advance only while their stage is active.
 
+    A stage is a transposed direct form II biquad. With SSE2 the left and right channels run
+    side by side in one register, in the same operations in the same order as one at a time,
+    so both ways give the same values bit for bit; at the end of each run a memory that has
+    sunk below 1e-8 is set to 0, so quiet tails never turn into denormals.
+
     Everything here belongs to the audio thread. */
 class GlidingBiquadCascade
 {
@@ -46,11 +51,13 @@ public:
 private:
     static constexpr int runLength = 10;
 
+    /** The two memories of one channel's biquad. */
+    using Memory = std::array<double, 2>;
+
     struct Stage
     {
-        juce::dsp::IIR::Coefficients<double>::Ptr coefficients { new juce::dsp::IIR::Coefficients<double>() };
-        juce::dsp::IIR::Filter<double> filters[2] { juce::dsp::IIR::Filter<double> (coefficients),
-                                                    juce::dsp::IIR::Filter<double> (coefficients) };
+        Coefficients coefficients {};   // what the stage filters with now
+        Memory memories[2] {};          // left and right
         std::array<juce::SmoothedValue<double>, 5> glides;
     };
 
@@ -58,5 +65,7 @@ private:
     int activeStages = 0;
 
     void processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
+    static void filterRun (Stage& stage, juce::AudioBuffer<double>& buffer, int start, int length, bool left, bool right) noexcept;
+    static void filterChannel (const Coefficients& c, Memory& memory, double* samples, int length) noexcept;
     static void restartIfRunAway (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
 };

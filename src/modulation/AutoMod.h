@@ -60,6 +60,11 @@ public:
         float peakLevel = 0.0f;
         float holdTarget = 0.0f;
         float holdCount = 0.0f;
+
+        /** Set by an owner that reads only a block's last output (it drives nothing frame by
+            frame): a kind may then leave the outputs before the last unwritten, though its
+            state still advances by every frame. */
+        bool lastOutputOnly = false;
     };
 
     AutoMod();

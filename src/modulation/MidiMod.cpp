@@ -44,7 +44,8 @@ void MidiMod::processAutomation (ModState::Ptr state)
 
     // Only the most recent voice marks its place on the curve for the editor.
     const auto v = curve.getValueAt (state->inputValue, state->isPrimary);
-    std::fill (state->outputs.begin(), state->outputs.end(), v);
+    std::fill (state->lastOutputOnly && numSamples > 0 ? state->outputs.end() - 1 : state->outputs.begin(),
+               state->outputs.end(), v);
 
     updateQueue (state);
 }

@@ -132,8 +132,15 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
 
     auto wrap = [] (float a) noexcept { return a >= juce::MathConstants<float>::twoPi ? a - juce::MathConstants<float>::twoPi : (a < 0.0f ? a + juce::MathConstants<float>::twoPi : a); };
 
-    // First the angles, then the table values for the whole block under one lock.
-    for (int i = 0; i < numSamples; ++i)
+    // First the angles, then the table values for the whole block under one lock. An owner
+    // that reads only the last output gets that one value: the phase still steps frame by
+    // frame, so it lands where the whole block would leave it.
+    const auto first = state->lastOutputOnly ? juce::jmax (0, numSamples - 1) : 0;
+
+    for (int i = 0; i < first; ++i)
+        phase = wrap (increment + phase);
+
+    for (int i = first; i < numSamples; ++i)
     {
         const auto angle = wrap (offset + phase);
         // The tables already carry the skew warp; the modulator warps once more on reading.
@@ -141,9 +148,9 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
         phase = wrap (increment + phase);
     }
 
-    generator->getValuesAt (out, out, numSamples);
+    generator->getValuesAt (out + first, out + first, numSamples - first);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = first; i < numSamples; ++i)
         out[i] = amp * (unipolar + out[i]) * 0.5f;
 
     state->kindValue = phase;

@@ -93,6 +93,11 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     if (! voicesLock.isLocked())
         return;
 
+    // Voices ring out through filters and envelopes into values far below hearing: those are
+    // flushed to zero for the block rather than computed slowly as denormals, whatever the
+    // host left set.
+    const juce::ScopedNoDenormals noDenormals;
+
     synthesiser->renderNextBlock (buffer, midi, 0, n);
 
     // The voices left their own modulated values in the parameters they share with this

@@ -1,6 +1,6 @@
 #include "PlayingSound.h"
 
-#include "dsp/CubicHermite.h"
+#include "dsp/CubicHermiteReader.h"
 
 #include <cmath>
 
@@ -163,45 +163,76 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     const auto wraps = looping && loopLength >= 1.0;
     auto p = position;
 
+    // Held to what a block can read; a step that is no number at all stands still.
+    auto stepAt = [steps, ratio] (int k) noexcept
+    {
+        const auto asked = steps[k] * ratio;
+        return asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
+    };
+
     Span span;
     float largest = 0.0f;
     int i = 0;
 
-    for (; i < numFrames; ++i)
+    for (int k = 0; k < numFrames; ++k)
+        largest = juce::jmax (largest, stepAt (k));
+
+    // Most pieces cannot reach the loop's end, by a frame to spare for rounding: their
+    // positions are a plain running sum. The others stop where the loop turns back, and
+    // only the frames they cover count.
+    const auto reachesLoopEnd = wraps && p + (double) largest * numFrames + 1.0 >= loopEnd;
+
+    if (! reachesLoopEnd)
     {
-        // Held to what a block can read; a step that is no number at all stands still.
-        const auto asked = steps[i] * ratio;
-        const auto step = asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
-        auto half = p + 0.5 * step;
-        auto next = p + step;
-
-        const auto turns = wraps && (next >= loopEnd || (twoReadsPerFrame && half >= loopEnd));
-
-        if (turns && i > 0)
-            break;
-
-        if (turns)
+        for (; i < numFrames; ++i)
         {
-            if (half >= loopEnd)
-                half = loopStart + std::fmod (half - loopStart, loopLength);
-            if (next >= loopEnd)
-                next = loopStart + std::fmod (next - loopStart, loopLength);
+            const auto step = stepAt (i);
+            framePositions[i] = p;
 
-            span.climbing = false;
+            if (twoReadsPerFrame)
+                halfStepPositions[i] = p + 0.5 * step;
+
+            p += step;
         }
+    }
+    else
+    {
+        largest = 0.0f;
 
-        largest = juce::jmax (largest, step);
-        framePositions[i] = p;
-
-        if (twoReadsPerFrame)
-            halfStepPositions[i] = half;
-
-        p = next;
-
-        if (turns)
+        for (; i < numFrames; ++i)
         {
-            ++i;
-            break;
+            const auto step = stepAt (i);
+            auto half = p + 0.5 * step;
+            auto next = p + step;
+
+            const auto turns = next >= loopEnd || (twoReadsPerFrame && half >= loopEnd);
+
+            if (turns && i > 0)
+                break;
+
+            if (turns)
+            {
+                if (half >= loopEnd)
+                    half = loopStart + std::fmod (half - loopStart, loopLength);
+                if (next >= loopEnd)
+                    next = loopStart + std::fmod (next - loopStart, loopLength);
+
+                span.climbing = false;
+            }
+
+            largest = juce::jmax (largest, step);
+            framePositions[i] = p;
+
+            if (twoReadsPerFrame)
+                halfStepPositions[i] = half;
+
+            p = next;
+
+            if (turns)
+            {
+                ++i;
+                break;
+            }
         }
     }
 
@@ -272,13 +303,19 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
         auto* w = window.getWritePointer (ch);
 
         // Frames outside the sample read as silence.
-        for (int j = 0; j < count + 2 * reach + 1; ++j)
-        {
-            const auto index = first - reach + j;
-            w[j] = index < 0 || index > source.last ? 0.0f
-                 : integers != nullptr              ? (float) integers[index] * SampleData::integerScale
-                                                    : in[index];
-        }
+        const auto total = count + 2 * reach + 1;
+        const auto from = first - reach;
+        const auto inside = juce::jlimit (0, total, -from);
+        const auto end = juce::jlimit (inside, total, source.last + 1 - from);
+
+        std::fill (w, w + inside, 0.0f);
+        std::fill (w + end, w + total, 0.0f);
+
+        if (integers != nullptr)
+            for (int j = inside; j < end; ++j)
+                w[j] = (float) integers[from + j] * SampleData::integerScale;
+        else
+            std::copy (in + from + inside, in + from + end, w + inside);
 
         // Even frames are the sample's own; odd ones lie halfway, from the half-band filter.
         auto* d = doubled.getWritePointer (ch);
@@ -343,6 +380,12 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
                     && span.lowest >= fade && span.highest < length - fade && span.highest < length
                     && (origin + span.lowest) * scale >= 1.0 && (origin + span.highest) * scale < (double) (last - 2);
 
+    if (clear && cubic)
+    {
+        CubicHermiteReader::read (at, count, origin, scale, l, r, gain, left, right);
+        return;
+    }
+
     if (clear)
     {
         for (int j = 0; j < count; ++j)
@@ -350,17 +393,8 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
             const auto x = (origin + at[j]) * scale;
             const auto i1 = (int) x;
             const auto t = (float) (x - (double) i1);
-
-            if (cubic)
-            {
-                left[j] = gain * cubicHermite (l[i1 - 1], l[i1], l[i1 + 1], l[i1 + 2], t);
-                right[j] = gain * cubicHermite (r[i1 - 1], r[i1], r[i1 + 1], r[i1 + 2], t);
-            }
-            else
-            {
-                left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
-                right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
-            }
+            left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
+            right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
         }
 
         return;

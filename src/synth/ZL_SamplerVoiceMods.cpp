@@ -97,6 +97,12 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
     // entries that moved wait until the message thread has taken the change up.
     auto inStep = [&] (size_t i) { return entries[i].mod != nullptr && entries[i].mod == slots[i].mod; };
 
+    // Only the amplitude envelope reads a parameter frame by frame ("Voice Gain"); every other
+    // parameter takes the block's last value. A modulator that drives none of the frame-by-
+    // frame ones need give this voice no more than its last output.
+    const auto* volume = getControlParameter (volumeIndex);
+    const auto framewise = volume != nullptr && volume->getParam() != nullptr ? volume->getParam()->getModulatedSlots() : 0;
+
     for (size_t i = 0; i < count; ++i)
     {
         if (! inStep (i) || entries[i].mod->getType() == AutoMod::MIDI)
@@ -104,6 +110,7 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
 
         auto& state = *entries[i].state;
         state.numSamples = numSamples;
+        state.lastOutputOnly = i < 64 && (framewise & (juce::uint64 (1) << i)) == 0;
         entries[i].mod->processAutomation (entries[i].state);
 
         if ((int) i == gainEnvelopeSlot && state.phase == ADSRMod::release && state.playing
@@ -131,8 +138,11 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
         if (driving == 0)
             continue;
 
+        // Every driven value starts the block from nothing; only "Voice Gain" gets its frames
+        // written, since nothing reads the others' frames.
         value->clearModBuffer (n);
-        auto* buffer = value->getModBuffer();
+        const auto perFrame = p == volumeIndex;
+        auto* buffer = perFrame ? value->getModBuffer() : nullptr;
         float sum = 0.0f;
 
         for (auto bits = driving; bits != 0; bits &= bits - 1)
@@ -148,7 +158,7 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
 
             const auto& state = *entries[j].state;
 
-            if (state.getNumOutputs() >= n)
+            if (perFrame && state.getNumOutputs() >= n)
             {
                 const auto* out = state.outputs.data();
                 for (int k = 0; k < n; ++k)
@@ -172,12 +182,14 @@ void ZL_SamplerVoice::processMidiMods (int numSamples) noexcept
 {
     const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
 
+    // The voice reads only the last value of each (the velocity scales its envelope).
     for (auto& e : midiModStates.entries())
     {
         if (e.mod == nullptr)
             continue;
 
         e.state->numSamples = numSamples;
+        e.state->lastOutputOnly = true;
         e.mod->processAutomation (e.state);
     }
 }

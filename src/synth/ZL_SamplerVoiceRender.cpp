@@ -6,6 +6,7 @@
 
 #include "LumenaraSynthAP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -200,10 +201,11 @@ void ZL_SamplerVoice::applyAmplitudeEnvelope (int n) noexcept
     // The envelope moves smoothly, so the gain (a skewed dB conversion) is worked out only
     // where the modulation changes.
     float lastX = -1.0f, gain = 0.0f;
+    const auto count = juce::jmin (n, ParameterValueObject::maxBlockSize);
 
-    for (int k = 0; k < juce::jmin (n, ParameterValueObject::maxBlockSize); ++k)
+    auto gainFor = [&] (float modulation) noexcept
     {
-        const auto x = juce::jlimit (0.0f, 1.0f, velocity * m[k]);
+        const auto x = juce::jlimit (0.0f, 1.0f, velocity * modulation);
 
         if (x != lastX)
         {
@@ -212,8 +214,23 @@ void ZL_SamplerVoice::applyAmplitudeEnvelope (int n) noexcept
             lastX = x;
         }
 
-        left[k] *= gain;
-        right[k] *= gain;
+        return gain;
+    };
+
+    // A held envelope (its sustain) is one gain for the whole piece.
+    if (count > 0 && std::all_of (m + 1, m + count, [first = m[0]] (float v) { return v == first; }))
+    {
+        const auto steady = gainFor (m[0]);
+        juce::FloatVectorOperations::multiply (left, steady, count);
+        juce::FloatVectorOperations::multiply (right, steady, count);
+        return;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto g = gainFor (m[k]);
+        left[k] *= g;
+        right[k] *= g;
     }
 }
 

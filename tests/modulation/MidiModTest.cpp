@@ -33,6 +33,18 @@ TEST_F (MidiModTest, PassesTheSourceThroughItsResponseCurve)
     EXPECT_NEAR (run (*mod, *state, 16, 0.75f).back(), 0.375f, 1e-6);
 }
 
+TEST_F (MidiModTest, AnOwnerOfTheLastOutputOnlyGetsTheLastValue)
+{
+    state->lastOutputOnly = true;
+    const auto out = run (*mod, *state, 64, 0.75f);
+    ASSERT_EQ (out.size(), 64u);
+    EXPECT_EQ (out.back(), 0.75f);
+    EXPECT_EQ (state->getLastOutput(), 0.75f);
+
+    // An empty block writes nothing and reads as no output.
+    EXPECT_TRUE (run (*mod, *state, 0, 0.5f).empty());
+}
+
 TEST_F (MidiModTest, SignedSourcesShareTheUnitScale)
 {
     // A pitch bend back to its centre after note start reads as the note start did.

@@ -71,6 +71,29 @@ TEST_F (WaveGenModTest, EachStateKeepsItsOwnPhaseAcrossBlocks)
     EXPECT_EQ (state->sampleCount, 768u);
 }
 
+TEST_F (WaveGenModTest, AnOwnerOfTheLastOutputOnlyGetsTheSameLastValueAndPhase)
+{
+    // A skewed wave at an odd rate, in blocks of 1, 64 and an odd length: the last value and
+    // the phase left for the next block are those of the whole evaluation, bit for bit.
+    lfo->freqParam.setParamValue (7.3f);
+    lfo->generator->skew.store (0.4f);
+
+    AutoMod::ModState::Ptr whole (new AutoMod::ModState());
+    state->lastOutputOnly = true;
+
+    for (const auto n : { 1, 64, 333, 64, 1, 512 })
+    {
+        const auto reference = run (*lfo, *whole, n);
+        const auto last = run (*lfo, *state, n);
+
+        ASSERT_EQ (last.size(), (size_t) n);
+        ASSERT_EQ (last.back(), reference.back()) << n;
+        ASSERT_EQ (state->kindValue, whole->kindValue) << n;
+    }
+
+    EXPECT_EQ (state->sampleCount, whole->sampleCount);
+}
+
 TEST_F (WaveGenModTest, SyncTakesThePhaseFromTheSongPosition)
 {
     lfo->syncParam.setParamValue (1.0f);

@@ -4,6 +4,7 @@
 
 #include "SynthTestSupport.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -65,6 +66,42 @@ TEST_F (SynthBlockTest, VolumeAppliesOnce)
     const auto after = rms (quieter, 0, 24000, 24000);
     ASSERT_GT (before, 0.01);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (after / before), -6.0, 0.05);
+}
+
+TEST_F (SynthBlockTest, AnLfoOnVoiceGainShapesTheVoiceFrameByFrame)
+{
+    // The filter LFO (a square wave) at 10 Hz also drives "Voice Gain": the tone switches
+    // between two steady levels every 2400 frames, inside the 512-frame blocks, not at the
+    // block edges that the LFO's last value of each block would give.
+    synth->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex)->setParamValue (10.0f);
+    synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.3f);
+
+    const auto out = play (48000, { { 0, on (60, 127) } });
+
+    // The level in windows of one period of the tone (100 frames), past the attack.
+    std::vector<double> levels;
+    for (int start = 4800; start + 100 <= 48000; start += 100)
+        levels.push_back (rms (out, 0, start, 100));
+
+    const auto [quietest, loudest] = std::minmax_element (levels.begin(), levels.end());
+    ASSERT_GT (*quietest, 0.0);
+    ASSERT_GT (*loudest / *quietest, 2.0);
+
+    const auto middle = 0.5 * (*loudest + *quietest);
+    std::vector<size_t> switches;
+
+    for (size_t i = 1; i < levels.size(); ++i)
+    {
+        if ((levels[i] > middle) != (levels[i - 1] > middle))
+            switches.push_back (i);
+        else if (i + 1 < levels.size() && (levels[i + 1] > middle) == (levels[i] > middle))
+            // Between switches the level holds steady.
+            ASSERT_NEAR (levels[i], levels[i] > middle ? *loudest : *quietest, 0.03 * *loudest) << "window " << i;
+    }
+
+    ASSERT_GE (switches.size(), 10u);
+    for (size_t k = 1; k < switches.size(); ++k)
+        EXPECT_EQ (switches[k] - switches[k - 1], 24u) << "switch " << k;
 }
 
 TEST_F (SynthBlockTest, FreeRunningModulatorsAdvanceOncePerBlock)

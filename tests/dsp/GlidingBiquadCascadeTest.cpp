@@ -1,0 +1,136 @@
+#include "dsp/GlidingBiquadCascade.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace glidingBiquadCascadeTest
+{
+namespace
+{
+    // A resonant low-pass at 1 kHz and one at 5 kHz, for 48 kHz (RBJ, normalised by a0).
+    GlidingBiquadCascade::Coefficients lowPass (double frequency)
+    {
+        auto c = juce::dsp::IIR::Coefficients<double>::makeLowPass (48000.0, frequency, 4.0);
+        const auto* raw = c->getRawCoefficients();
+        return { raw[0], raw[1], raw[2], raw[3], raw[4] };
+    }
+
+    juce::AudioBuffer<double> noise (int length, unsigned seed)
+    {
+        juce::AudioBuffer<double> buffer (2, length);
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<double> value (-1.0, 1.0);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (ch, i, value (random));
+
+        return buffer;
+    }
+
+    /** JUCE's own biquad, one channel, over the same runs of a glide the cascade makes. */
+    struct Reference
+    {
+        juce::dsp::IIR::Coefficients<double>::Ptr coefficients { new juce::dsp::IIR::Coefficients<double>() };
+        juce::dsp::IIR::Filter<double> filter { coefficients };
+
+        void run (const GlidingBiquadCascade::Coefficients& c, double* samples, int length)
+        {
+            std::copy (c.begin(), c.end(), coefficients->getRawCoefficients());
+            juce::dsp::AudioBlock<double> block (&samples, 1, (size_t) length);
+            filter.process (juce::dsp::ProcessContextReplacing<double> (block));
+        }
+    };
+
+    TEST (GlidingBiquadCascade, BothChannelsTogetherGiveWhatJuceGivesForEachAlone)
+    {
+        // Settled coefficients: every block is one run, so JUCE's filter over the block is
+        // the reference, bit for bit, whichever channels run.
+        struct Case { const char* what; bool left, right; };
+        const Case cases[] = { { "both", true, true }, { "left alone", true, false }, { "right alone", false, true } };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            GlidingBiquadCascade cascade;
+            cascade.setGlideLength (0);
+            cascade.setTargets (lowPass (1000.0));
+
+            Reference reference[2];
+            const auto input = noise (300, 7);
+            auto expected = input;
+
+            for (int start = 0; start < input.getNumSamples(); start += 100)
+            {
+                juce::AudioBuffer<double> block (2, 100);
+                for (int ch = 0; ch < 2; ++ch)
+                    block.copyFrom (ch, 0, input, ch, start, 100);
+
+                cascade.process (block, 100, 1, c.left, c.right);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto runs = ch == 0 ? c.left : c.right;
+                    if (runs)
+                        reference[ch].run (lowPass (1000.0), expected.getWritePointer (ch, start), 100);
+
+                    for (int i = 0; i < 100; ++i)
+                        ASSERT_EQ (block.getSample (ch, i), expected.getSample (ch, start + i)) << "channel " << ch << " sample " << start + i;
+                }
+            }
+        }
+    }
+
+    TEST (GlidingBiquadCascade, AGlideFiltersBothChannelsAsEachWouldBeFilteredAlone)
+    {
+        // A glide from 1 kHz to 5 kHz over 64 steps, two stages: the channels must not leak
+        // into each other, and the one-register form must equal the one-channel form.
+        auto run = [] (bool left, bool right)
+        {
+            GlidingBiquadCascade cascade;
+            cascade.setGlideLength (0);
+            cascade.setTargets (lowPass (1000.0));
+            cascade.setGlideLength (64);
+            cascade.setTargets (lowPass (5000.0));
+
+            auto buffer = noise (256, 11);
+            cascade.process (buffer, 256, 2, left, right);
+            return buffer;
+        };
+
+        const auto both = run (true, true);
+        const auto leftAlone = run (true, false);
+        const auto rightAlone = run (false, true);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_EQ (both.getSample (0, i), leftAlone.getSample (0, i)) << i;
+            ASSERT_EQ (both.getSample (1, i), rightAlone.getSample (1, i)) << i;
+        }
+
+        // The channel left out is left as it came.
+        EXPECT_EQ (leftAlone.getSample (1, 100), noise (256, 11).getSample (1, 100));
+    }
+
+    TEST (GlidingBiquadCascade, AFadingTailSettlesToExactZeroRatherThanDenormals)
+    {
+        GlidingBiquadCascade cascade;
+        cascade.setGlideLength (0);
+        cascade.setTargets (lowPass (1000.0));
+
+        auto buffer = noise (64, 3);
+        cascade.process (buffer, 64, 2, true, true);
+
+        // Silence in: the ringing decays, and once below 1e-8 the memories hold exact zeros.
+        for (int block = 0; block < 200; ++block)
+        {
+            buffer.clear();
+            cascade.process (buffer, 64, 2, true, true);
+        }
+
+        EXPECT_EQ (buffer.getMagnitude (0, 0, 64), 0.0);
+        EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0);
+    }
+}
+} // namespace glidingBiquadCascadeTest
