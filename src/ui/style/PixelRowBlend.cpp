@@ -39,6 +39,23 @@ void PixelRowBlend::over (juce::uint32* below, const juce::uint32* above, int n)
 
 void PixelRowBlend::toRGB (juce::PixelRGB* dest, const juce::uint32* source, int n) noexcept
 {
-    for (int x = 0; x < n; ++x)
+    int x = 0;
+
+    // Four pixels' blue, green and red bytes (the low three of each word, in the order an
+    // RGB picture keeps them on this byte order) packed into three words.
+    if constexpr (juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexR == 2)
+    {
+        auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+        for (; x + 4 <= n; x += 4, bytes += 12)
+        {
+            const auto* s = source + x;
+            const juce::uint32 packed[3] { (s[0] & 0x00ffffffu) | (s[1] << 24),
+                                           ((s[1] >> 8) & 0x0000ffffu) | (s[2] << 16),
+                                           ((s[2] >> 16) & 0x000000ffu) | (s[3] << 8) };
+            std::memcpy (bytes, packed, sizeof (packed));
+        }
+    }
+
+    for (; x < n; ++x)
         dest[x].setARGB (0xff, (juce::uint8) (source[x] >> 16), (juce::uint8) (source[x] >> 8), (juce::uint8) source[x]);
 }
