@@ -3,6 +3,7 @@
 #include "CompressorProcessor.h"
 
 #include "effects/rhythm/ScreenLight.h"
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
 namespace CompHistGraphDetail
@@ -282,10 +283,9 @@ void CompHistGraph::refreshBackdrop()
         && sheenColour == backdropSheen && screenBounds == backdropScreenBounds)
         return;
 
-    // Opaque, it is copied rather than blended. The screen's sheen (5 % light at most) lies in
-    // it too, under the curves rather than over them, so a frame blends no full-view layer
-    // but the history.
-    backdrop = juce::Image (deep.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    // The screen's sheen (5 % light at most) lies in it too, under the curves rather than over
+    // them, so a frame lays only the history over it.
+    backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
     juce::Graphics bg (backdrop);
     bg.fillAll (deep);
     if (action.getNumColours() > 0)
@@ -314,8 +314,23 @@ void CompHistGraph::paint (juce::Graphics& g)
     frameDue = false;
 
     refreshBackdrop();
-    g.drawImageAt (backdrop, 0, 0);
-    g.drawImageAt (historyImage, 0, 0);
+
+    // On an opaque ground the history is laid over the backdrop row by row into one picture
+    // without alpha, which the renderer then only copies, rather than copying the backdrop
+    // and blending the history over the whole view.
+    if (findColour (StyleSheet::deepBackgroundColourId).isOpaque() && historyImage.getBounds() == backdrop.getBounds())
+    {
+        if (frame.getBounds() != backdrop.getBounds())
+            frame = juce::Image (juce::Image::RGB, backdrop.getWidth(), backdrop.getHeight(), false);
+        rowScratch.resize ((size_t) frame.getWidth());
+        ImagePixelLoops::layRows (frame, backdrop, { &historyImage }, rowScratch.data());
+        g.drawImageAt (frame, 0, 0);
+    }
+    else
+    {
+        g.drawImageAt (backdrop, 0, 0);
+        g.drawImageAt (historyImage, 0, 0);
+    }
     paintInfo (g);
     ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
 }
@@ -340,13 +355,29 @@ void CompHistGraph::paintReadout (juce::Graphics& g)
 
     for (const auto& [label, value, y, colour] : rows)
     {
-        const auto box = juce::Rectangle<int> (pointer.x + 3, (int) y, 80, 20);
+        const auto box = readoutBox (pointer.x, y);
         g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.6f));
         g.fillRoundedRectangle (box.toFloat(), 6.0f);
         g.setColour (colour);
         g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ (float) pointer.x, (float) (int) y }));
         g.drawText (label + juce::String (value, 1) + " dB", box, juce::Justification::centred, true);
     }
+}
+
+juce::Rectangle<int> CompHistGraph::readoutBox (int pointerX, float y) const noexcept
+{
+    // Right of the pointer, or left of it where it would run off the view; never under the
+    // "i" and zoom buttons (it goes below them) and never past the top or bottom.
+    constexpr int width = 80, height = 20;
+    auto box = juce::Rectangle<int> (pointerX + 3, (int) y, width, height);
+    if (box.getRight() > getWidth())
+        box.setX (pointerX - 3 - width);
+
+    const auto buttons = infoButton.getBounds().getUnion (zoomButton.getBounds()).expanded (2);
+    if (box.intersects (buttons))
+        box.setY (buttons.getBottom());
+
+    return box.withY (juce::jlimit (0, juce::jmax (0, getHeight() - height), box.getY()));
 }
 
 void CompHistGraph::paintInfo (juce::Graphics& g)

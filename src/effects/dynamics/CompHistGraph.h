@@ -58,6 +58,9 @@ public:
     std::array<float, 3> getHistoryAt (int index) const noexcept;
     int getWriteIndex() const noexcept              { return writeIndex; }
 
+    /** Where the readout of a history row at y stands with the pointer at pointerX. */
+    juce::Rectangle<int> readoutBox (int pointerX, float y) const noexcept;
+
     juce::TextButton& getInfoButton() noexcept      { return infoButton; }
     ZoomButton& getZoomButton() noexcept            { return zoomButton; }
 
@@ -86,6 +89,8 @@ private:
     // shading (threshold, ratio, mode, colours, size) changes: a many-stop gradient over the
     // whole view is the dearest thing in a frame.
     juce::Image backdrop;
+    juce::Image frame;                        // the backdrop with the history over it, without alpha
+    std::vector<juce::uint32> rowScratch;
     juce::ColourGradient backdropGradient;
     juce::Colour backdropGround, backdropSheen;
     juce::Rectangle<int> backdropScreenBounds;

@@ -20,6 +20,9 @@ void PixelRowBlend::over (juce::uint32* below, const juce::uint32* above, int n)
     for (; x + 4 <= n; x += 4)
     {
         const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (above + x));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (a, zero)) == 0xffff)
+            continue;   // four clear pixels leave those below as they are
+
         const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (below + x));
         const auto low = mix (_mm_unpacklo_epi8 (a, zero), _mm_unpacklo_epi8 (b, zero));
         const auto high = mix (_mm_unpackhi_epi8 (a, zero), _mm_unpackhi_epi8 (b, zero));
