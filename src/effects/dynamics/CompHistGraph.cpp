@@ -3,7 +3,6 @@
 #include "CompressorProcessor.h"
 
 #include "effects/rhythm/ScreenLight.h"
-#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
 namespace CompHistGraphDetail
@@ -283,9 +282,10 @@ void CompHistGraph::refreshBackdrop()
         && sheenColour == backdropSheen && screenBounds == backdropScreenBounds)
         return;
 
-    // The screen's sheen (5 % light at most) lies in it too, under the curves rather than over
-    // them, so a frame lays only the history over it.
-    backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    // Opaque, it is copied rather than blended. The screen's sheen (5 % light at most) lies in
+    // it too, under the curves rather than over them, so a frame blends no full-view layer
+    // but the history.
+    backdrop = juce::Image (deep.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
     juce::Graphics bg (backdrop);
     bg.fillAll (deep);
     if (action.getNumColours() > 0)
@@ -314,23 +314,8 @@ void CompHistGraph::paint (juce::Graphics& g)
     frameDue = false;
 
     refreshBackdrop();
-
-    // On an opaque ground the history is laid over the backdrop row by row into one picture
-    // without alpha, which the renderer then only copies, rather than copying the backdrop
-    // and blending the history over the whole view.
-    if (findColour (StyleSheet::deepBackgroundColourId).isOpaque() && historyImage.getBounds() == backdrop.getBounds())
-    {
-        if (frame.getBounds() != backdrop.getBounds())
-            frame = juce::Image (juce::Image::RGB, backdrop.getWidth(), backdrop.getHeight(), false);
-        rowScratch.resize ((size_t) frame.getWidth());
-        ImagePixelLoops::layRows (frame, backdrop, { &historyImage }, rowScratch.data());
-        g.drawImageAt (frame, 0, 0);
-    }
-    else
-    {
-        g.drawImageAt (backdrop, 0, 0);
-        g.drawImageAt (historyImage, 0, 0);
-    }
+    g.drawImageAt (backdrop, 0, 0);
+    g.drawImageAt (historyImage, 0, 0);
     paintInfo (g);
     ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
 }

@@ -89,8 +89,6 @@ private:
     // shading (threshold, ratio, mode, colours, size) changes: a many-stop gradient over the
     // whole view is the dearest thing in a frame.
     juce::Image backdrop;
-    juce::Image frame;                        // the backdrop with the history over it, without alpha
-    std::vector<juce::uint32> rowScratch;
     juce::ColourGradient backdropGradient;
     juce::Colour backdropGround, backdropSheen;
     juce::Rectangle<int> backdropScreenBounds;
