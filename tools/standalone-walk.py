@@ -568,6 +568,10 @@ def offline_walk(app, standin):
 
 # Effects that a new instance has switched off: they pass their input until switched on.
 STARTS_SWITCHED_OFF = {"Zestora", "Ruveziriz 5"}
+# Effects whose mix is not heard at their defaults, and the control moved instead (dragged
+# down): the compressor's threshold lies above most of the rendered tune, so its wet signal
+# is nearly its dry one until the threshold comes down.
+MOVED_INSTEAD_OF_MIX = {"Compressor": "Threshold"}
 
 
 def effects_walk(app, build, env, home, shots, effects):
@@ -631,7 +635,8 @@ def effects_walk(app, build, env, home, shots, effects):
                 app.drag((bands[0].centre[0], bottom), (bands[-1].centre[0], bottom))
                 log("drew down", bands[0].name, "to", bands[-1].name)
             elif sliders:
-                mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
+                instead = [e for e in sliders if e.name == MOVED_INSTEAD_OF_MIX.get(effect)]
+                mix = instead or [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
                 slider = mix[0] if mix else sliders[0]
                 app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
                 log("moved", slider.name)

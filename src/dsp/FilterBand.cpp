@@ -258,3 +258,25 @@ double FilterBand::getMagnitudeForFrequency (double frequency, double sampleRate
 
     return std::pow (stage, validOrder (order));
 }
+
+void FilterBand::getMagnitudes (const double* cosW, const double* cos2W, double* magnitudes, int n) const
+{
+    const auto c = getDesignedCoefficients();
+    const auto stages = validOrder (order);
+
+    // |b0 + b1 z + b2 z^2|^2 on the unit circle, and the same for 1 + a1 z + a2 z^2.
+    const auto n0 = c[0] * c[0] + c[1] * c[1] + c[2] * c[2], n1 = 2.0 * (c[0] * c[1] + c[1] * c[2]), n2 = 2.0 * c[0] * c[2];
+    const auto d0 = 1.0 + c[3] * c[3] + c[4] * c[4], d1 = 2.0 * (c[3] + c[3] * c[4]), d2 = 2.0 * c[4];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto numerator = juce::jmax (0.0, n0 + n1 * cosW[i] + n2 * cos2W[i]);
+        const auto denominator = d0 + d1 * cosW[i] + d2 * cos2W[i];
+        const auto stage = std::sqrt (numerator / denominator);
+
+        auto magnitude = stage;
+        for (int s = 1; s < stages; ++s)
+            magnitude *= stage;
+        magnitudes[i] = magnitude;
+    }
+}

@@ -94,6 +94,12 @@ public:
         (0 before the first design). Takes bandLock only to copy the design. */
     double getMagnitudeForFrequency (double frequency, double sampleRate) const;
 
+    /** The same at n frequencies given as cos w and cos 2w (w = 2 pi frequency / sampleRate),
+        written to magnitudes: for a response drawn anew on every frame, where a complex
+        exponential, two moduli and a power per point cost far more than the cosine series of
+        a stage's squared magnitude. Takes bandLock only to copy the design. */
+    void getMagnitudes (const double* cosW, const double* cos2W, double* magnitudes, int n) const;
+
     /** The latest design of one stage (all stages glide to it). */
     Coefficients getDesignedCoefficients() const;
 

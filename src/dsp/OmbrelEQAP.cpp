@@ -368,6 +368,19 @@ void OmbrelEQAP::refreshResponseCurves (int points)
             frequencies.set (c, SpectrumRange::convertSpectrumFullRange_Mel (20.0f, 20000.0f, (float) (c + 1) / (float) points));
     }
 
+    if (cosRate != rate || cosW.size() != points)
+    {
+        cosRate = rate;
+        cosW.resize (points);
+        cos2W.resize (points);
+        for (int c = 0; c < points; ++c)
+        {
+            const auto w = rate > 0.0 ? juce::MathConstants<double>::twoPi * frequencies[c] / rate : 0.0;
+            cosW.set (c, std::cos (w));
+            cos2W.set (c, std::cos (2.0 * w));
+        }
+    }
+
     for (auto* band : bands)
     {
         const juce::ScopedLock sl (band->bandLock);
@@ -384,8 +397,7 @@ void OmbrelEQAP::refreshResponseCurves (int points)
             continue;
 
         ++responseVersion;
-        for (int c = 0; c < points; ++c)
-            response.set (c, band->getMagnitudeForFrequency (frequencies[c], rate));
+        band->getMagnitudes (cosW.getRawDataPointer(), cos2W.getRawDataPointer(), response.getRawDataPointer(), points);
     }
 
     totalResponse.resize (points);

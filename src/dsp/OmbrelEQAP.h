@@ -144,6 +144,9 @@ private:
 
     // Message thread.
     juce::Array<double> frequencies, totalResponse;
+    // cos w and cos 2w at the frequencies, for the rate they were computed at.
+    juce::Array<double> cosW, cos2W;
+    double cosRate = 0.0;
     int responseVersion = 0;
     juce::Path totalResponsePath;
 

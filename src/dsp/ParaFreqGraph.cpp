@@ -2,6 +2,7 @@
 
 #include "framework/globals.h"
 #include "ui/modulation/ModMixer.h"
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/ParameterMenu.h"
 #include "ui/style/StyleSheet.h"
 
@@ -51,6 +52,7 @@ ParaFreqGraph::ParaFreqGraph (OmbrelEQAP* eq)
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     showIndicators = false;   // the band handles are the graph's markers
     keepsPicture = true;
+    pictureIsLayer = true;
 
     for (auto* b : { &infoButton, &fftButton })
     {
@@ -261,17 +263,25 @@ void ParaFreqGraph::refreshGraph()
 
     pictureChanged();
 
+    // A transparent layer over the kept ground, grid and glare. The areas and lines of the
+    // responses are drawn a column at a time, which costs a fraction of filling and stroking
+    // paths across the whole graph for ten bands on every frame they move.
+    // Only what was drawn last time needs clearing (all of it after a resize, which
+    // rescales the picture).
+    graphImage.clear (graphImage.getBounds() == drawnSize ? drawnArea : graphImage.getBounds());
+    drawnSize = graphImage.getBounds();
+    drawnArea = {};
+    pictureArea = drawnArea;
     juce::Graphics g (graphImage);
-    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
-    const auto total = processor->getFreqResponse (-1);
-    const auto span = total.getBounds();
-    if (span.getWidth() <= 0.0f)
+    if (processor->getTotalResponse().size() < 2)
         return;
 
-    const auto toGraph = juce::AffineTransform::scale (1.0f, -1.0f)
-                             .followedBy (juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                                              .getTransformToFit ({ span.getX(), -topDb, span.getWidth(), 2.0f * topDb },
-                                                                  graphImage.getBounds().toFloat()));
+    const auto includeRows = [this] (float top, float bottom)
+    {
+        const auto rows = juce::Rectangle<int> (0, (int) std::floor (top) - 2, drawnSize.getWidth(), 0)
+                              .withBottom ((int) std::ceil (bottom) + 2);
+        drawnArea = drawnArea.isEmpty() ? rows : drawnArea.getUnion (rows);
+    };
 
     for (int k = 0; k < OmbrelEQAP::numBands; ++k)
     {
@@ -291,6 +301,7 @@ void ParaFreqGraph::refreshGraph()
 
         const auto large = getFilterXY (k, false);
         const auto small = getFilterXY (k, true);
+        includeRows (juce::jmin (large.y, small.y) - 8.0f, juce::jmax (large.y, small.y) + 8.0f);
 
         g.setColour (c.withMultipliedAlpha (0.5f));
         g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (large));
@@ -310,29 +321,89 @@ void ParaFreqGraph::refreshGraph()
             g.drawLine (juce::Line<float> (large, small).withShortenedStart (6.0f).withShortenedEnd (14.0f));
         }
 
-        if (! band.enabled)
+        if (! band.enabled || band.response.size() < 2)
             continue;
 
         if (! focused)
             c2 = c2.withMultipliedAlpha (0.33f).withMultipliedBrightness (0.66f);
 
-        auto response = processor->getFreqResponse (k);
-        response.applyTransform (toGraph);
-
+        curveAtColumnEdges (band.response);
+        includeRows (juce::jmin (curveRows.getStart(), 0.5f * (float) drawnSize.getHeight()),
+                     juce::jmax (curveRows.getEnd(), 0.5f * (float) drawnSize.getHeight()));
+        fillToZeroDb (c2.withAlpha (0.1f));
         if (focused)
-        {
-            g.setColour (c2.withAlpha (0.5f));
-            g.strokePath (response, juce::PathStrokeType (1.0f));
-        }
-
-        g.setColour (c2.withAlpha (0.1f));
-        g.fillPath (response);
+            drawCurve (c2.withAlpha (0.5f), 1.0f);
     }
 
-    auto totalShown = total;
-    totalShown.applyTransform (toGraph);
-    g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.66f));
-    g.strokePath (totalShown, juce::PathStrokeType (1.3f));
+    curveAtColumnEdges (processor->getTotalResponse());
+    includeRows (curveRows.getStart(), curveRows.getEnd());
+    drawCurve (findColour (StyleSheet::textColourId).withAlpha (0.66f), 1.3f);
+    pictureArea = drawnArea.getIntersection (drawnSize);
+}
+
+void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
+{
+    // The points of a response span the picture's width; the curve at each column's edge is
+    // read between the two points around it.
+    const auto n = response.size();
+    const auto w = graphImage.getWidth();
+    const auto yScale = (float) graphImage.getHeight() / (2.0f * topDb);
+
+    pointYs.resize ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        pointYs[(size_t) i] = (topDb - juce::Decibels::gainToDecibels ((float) response.getUnchecked (i))) * yScale;
+
+    edgeYs.resize ((size_t) w + 1);
+    auto lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
+    for (int e = 0; e <= w; ++e)
+    {
+        const auto at = (float) e * (float) (n - 1) / (float) w;
+        const auto i = juce::jmin (n - 2, (int) at);
+        const auto t = at - (float) i;
+        const auto y = pointYs[(size_t) i] + t * (pointYs[(size_t) i + 1] - pointYs[(size_t) i]);
+        edgeYs[(size_t) e] = y;
+        lowest = juce::jmin (lowest, y);
+        highest = juce::jmax (highest, y);
+    }
+    // A response with no level at a point (silence) lies off the picture, as far as it goes.
+    const auto h = (float) graphImage.getHeight();
+    curveRows = { juce::jlimit (-2.0f, h + 2.0f, lowest), juce::jlimit (-2.0f, h + 2.0f, highest) };
+}
+
+void ParaFreqGraph::fillToZeroDb (juce::Colour colour)
+{
+    const auto w = graphImage.getWidth();
+    const auto zero = 0.5f * (float) graphImage.getHeight();
+    tops.resize ((size_t) w);
+    bottoms.resize ((size_t) w);
+
+    for (int x = 0; x < w; ++x)
+    {
+        const auto y = 0.5f * (edgeYs[(size_t) x] + edgeYs[(size_t) x + 1]);
+        tops[(size_t) x] = juce::jmin (y, zero);
+        bottoms[(size_t) x] = juce::jmax (y, zero);
+    }
+
+    ImagePixelLoops::blendColumnSpans (graphImage, tops.data(), bottoms.data(), colour.getPixelARGB());
+}
+
+void ParaFreqGraph::drawCurve (juce::Colour colour, float thickness)
+{
+    // In each column the line covers the rows it passes through there, widened by half its
+    // thickness above and below.
+    const auto w = graphImage.getWidth();
+    const auto half = 0.5f * thickness;
+    tops.resize ((size_t) w);
+    bottoms.resize ((size_t) w);
+
+    for (int x = 0; x < w; ++x)
+    {
+        const auto a = edgeYs[(size_t) x], b = edgeYs[(size_t) x + 1];
+        tops[(size_t) x] = juce::jmin (a, b) - half;
+        bottoms[(size_t) x] = juce::jmax (a, b) + half;
+    }
+
+    ImagePixelLoops::blendColumnSpans (graphImage, tops.data(), bottoms.data(), colour.getPixelARGB());
 }
 
 void ParaFreqGraph::addInfoState (FrameDigest& d)

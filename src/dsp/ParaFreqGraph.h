@@ -25,7 +25,8 @@
     parametric editor and the compressor's editor (on its detector equaliser) show one.
 
     Message thread only. The equaliser is not owned and must outlive the graph; the responses
-    are computed by it, under each band's lock, at every repaint. */
+    are computed by it, under each band's lock, at every repaint, and drawn only when they or
+    the handles change. */
 class ParaFreqGraph : public XY_Graph,
                       public juce::ChangeBroadcaster
 {
@@ -88,12 +89,22 @@ private:
     void showOptions (bool show);
     void highlightBand (juce::Colour bandColour, int band);
     int bandNear (juce::Point<float>) const;
+    /** Sets edgeYs to the curve of a response (a magnitude per point, the points spread
+        across the picture) at the picture's column edges, in pixels down the picture. */
+    void curveAtColumnEdges (const juce::Array<double>& response);
+    /** Fills the picture between the curve in edgeYs and the 0 dB line. */
+    void fillToZeroDb (juce::Colour);
+    /** Draws the curve in edgeYs as a line of the thickness. */
+    void drawCurve (juce::Colour, float thickness);
 
     OmbrelEQAP* processor;
     int focusedFilter = 0;
     // What the picture shows; it is drawn again only when this changes.
     FrameDigest pictureState;
     bool highlightMode = false;
+    std::vector<float> pointYs, edgeYs, tops, bottoms;
+    juce::Range<float> curveRows;                   // the rows edgeYs spans
+    juce::Rectangle<int> drawnArea, drawnSize;      // what the picture holds, and its size then
 
     juce::TextButton infoButton { "i" }, fftButton { "fft" };
     FFT_Graph_Options fftOptions;

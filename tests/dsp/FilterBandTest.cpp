@@ -138,6 +138,12 @@ TEST (FilterBand, EveryShapeAndOrderMatchesTheTextbookBiquadCascade)
                 EXPECT_NEAR (measured, expected, 2.0e-3 * expected + 1.0e-5)
                     << "shape " << shape << " order " << order << " at " << f << " Hz";
                 EXPECT_NEAR (band.getMagnitudeForFrequency (f, rate), expected, 2.0e-3 * expected + 1.0e-5);
+
+                const auto w = juce::MathConstants<double>::twoPi * f / rate;
+                const double cosW = std::cos (w), cos2W = std::cos (2.0 * w);
+                double fromSeries = 0.0;
+                band.getMagnitudes (&cosW, &cos2W, &fromSeries, 1);
+                EXPECT_NEAR (fromSeries, expected, 2.0e-3 * expected + 1.0e-5);
             }
         }
     }

@@ -340,13 +340,29 @@ void CompHistGraph::paintReadout (juce::Graphics& g)
 
     for (const auto& [label, value, y, colour] : rows)
     {
-        const auto box = juce::Rectangle<int> (pointer.x + 3, (int) y, 80, 20);
+        const auto box = readoutBox (pointer.x, y);
         g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.6f));
         g.fillRoundedRectangle (box.toFloat(), 6.0f);
         g.setColour (colour);
         g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ (float) pointer.x, (float) (int) y }));
         g.drawText (label + juce::String (value, 1) + " dB", box, juce::Justification::centred, true);
     }
+}
+
+juce::Rectangle<int> CompHistGraph::readoutBox (int pointerX, float y) const noexcept
+{
+    // Right of the pointer, or left of it where it would run off the view; never under the
+    // "i" and zoom buttons (it goes below them) and never past the top or bottom.
+    constexpr int width = 80, height = 20;
+    auto box = juce::Rectangle<int> (pointerX + 3, (int) y, width, height);
+    if (box.getRight() > getWidth())
+        box.setX (pointerX - 3 - width);
+
+    const auto buttons = infoButton.getBounds().getUnion (zoomButton.getBounds()).expanded (2);
+    if (box.intersects (buttons))
+        box.setY (buttons.getBottom());
+
+    return box.withY (juce::jlimit (0, juce::jmax (0, getHeight() - height), box.getY()));
 }
 
 void CompHistGraph::paintInfo (juce::Graphics& g)

@@ -58,6 +58,9 @@ public:
     std::array<float, 3> getHistoryAt (int index) const noexcept;
     int getWriteIndex() const noexcept              { return writeIndex; }
 
+    /** Where the readout of a history row at y stands with the pointer at pointerX. */
+    juce::Rectangle<int> readoutBox (int pointerX, float y) const noexcept;
+
     juce::TextButton& getInfoButton() noexcept      { return infoButton; }
     ZoomButton& getZoomButton() noexcept            { return zoomButton; }
 

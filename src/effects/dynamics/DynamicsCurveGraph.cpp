@@ -128,7 +128,7 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     // The ground and the curve change only with the settings, not from frame to frame.
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
     ground.key().add (deep).add (raised).add (curveHeights.data(), (int) curveHeights.size());
-    ground.draw (g, getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
+    const auto& groundPicture = ground.update (getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
     {
         lg.fillAll (deep.withAlpha (0.66f));
 
@@ -143,14 +143,14 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
         lg.strokePath (curvePath, juce::PathStrokeType (1.75f));
     });
 
-    // The trail: what was drawn before drifts towards a point low in the middle and fades.
+    // The trail: what was drawn before drifts towards a point low in the middle and fades to
+    // 0.9 in the same pass; the new pairs go over it and it is shown at once.
     auto& drawn = trailImages[trailToggle ? 1 : 0];
-    auto& shown = trailImages[trailToggle ? 0 : 1];
-    ImagePixelLoops::multiplyAllAlphas (shown, 0.9f);
+    const auto& previous = trailImages[trailToggle ? 0 : 1];
 
     // The drift fades; no need to filter it. It replaces what the picture held (a fade of 0).
-    ImagePixelLoops::fadeUnderTransformed (drawn, shown, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h),
-                                           0.0f, 1.0f, ImagePixelLoops::Resampling::nearest);
+    ImagePixelLoops::fadeUnderTransformed (drawn, previous, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h),
+                                           0.0f, 0.9f, ImagePixelLoops::Resampling::nearest);
     juce::Graphics trail (drawn);
 
     // More pairs than the ring holds leave the newest ringSize of them.
@@ -173,7 +173,22 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
 
     readIndex = (readIndex + n) % ringSize;
 
-    g.drawImage (shown, getLocalBounds().toFloat());
+    // The ground and the trail laid together row by row: the renderer then blends one
+    // picture over the view rather than two.
+    const auto& shown = drawn;
+    if (shown.getBounds() == getLocalBounds() && groundPicture.getBounds() == getLocalBounds() && groundPicture.isARGB())
+    {
+        if (frame.getBounds() != getLocalBounds())
+            frame = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false);
+        rowScratch.resize ((size_t) getWidth());
+        ImagePixelLoops::layRows (frame, groundPicture, { &shown }, rowScratch.data());
+        g.drawImageAt (frame, 0, 0);
+    }
+    else
+    {
+        g.drawImageAt (groundPicture, 0, 0);
+        g.drawImage (shown, getLocalBounds().toFloat());
+    }
     trailToggle = ! trailToggle;
 
     if (newest.has_value())

@@ -59,6 +59,8 @@ private:
 
     CompressorProcessor* processor;
     std::array<juce::Image, 2> trailImages;
+    juce::Image frame;                        // the ground with the trail over it
+    std::vector<juce::uint32> rowScratch;
     StaticLayer ground;
     bool trailToggle = false;
     juce::Array<float> inputLevels, outputLevels;

@@ -1,5 +1,10 @@
 #include "ImagePixelLoops.h"
 
+#include "PixelRowBlend.h"
+
+#include <algorithm>
+#include <optional>
+
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
  #define LUMENARA_IMAGE_PIXEL_LOOPS_SSE2 1
@@ -368,22 +373,100 @@ void ImagePixelLoops::blendColumnsBelow (juce::Image& dest, const float* tops, c
     jassert (dest.isARGB());
 
     const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
+    if (out.width <= 0)
+        return;
 
-    for (int y = 0; y < out.height; ++y)
+    // Nothing lies above the highest top; a run of columns that covers a whole row is laid
+    // over it four pixels a step.
+    const auto highest = *std::min_element (tops, tops + out.width);
+    const void* colourData = colours;
+    const auto* colourWords = static_cast<const juce::uint32*> (colourData);
+    static_assert (sizeof (juce::PixelARGB) == sizeof (juce::uint32), "PixelARGB is one native word");
+
+    for (auto y = juce::jmax (0, (int) highest); y < out.height; ++y)
     {
         auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
         const auto rowTop = (float) y, rowBottom = (float) (y + 1);
 
-        for (int x = 0; x < out.width; ++x)
+        for (int x = 0; x < out.width;)
         {
             const auto top = tops[x];
-            if (top >= rowBottom)
+            if (top <= rowTop)
+            {
+                auto end = x + 1;
+                while (end < out.width && tops[end] <= rowTop)
+                    ++end;
+                PixelRowBlend::over (row + x, colourWords + x, end - x);
+                x = end;
                 continue;
+            }
 
-            const auto cover = top <= rowTop ? 256u : (juce::uint32) ((rowBottom - top) * 256.0f);
-            if (cover > 0)
-                row[x] = pack (overFaded (scale (spread (colours[x].getNativeARGB()), cover), row[x], 256));
+            if (top < rowBottom)
+                if (const auto cover = (juce::uint32) ((rowBottom - top) * 256.0f); cover > 0)
+                    row[x] = pack (overFaded (scale (spread (colours[x].getNativeARGB()), cover), row[x], 256));
+            ++x;
         }
+    }
+}
+
+void ImagePixelLoops::blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, juce::PixelARGB colour) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+    jassert (dest.isARGB());
+
+    const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
+    const auto lanes = spread (colour.getNativeARGB());
+
+    for (int x = 0; x < out.width; ++x)
+    {
+        const auto top = juce::jmax (0.0f, tops[x]), bottom = juce::jmin ((float) out.height, bottoms[x]);
+        if (! (top < bottom))
+            continue;
+
+        auto* pixel = reinterpret_cast<juce::uint32*> (out.getPixelPointer (x, (int) top));
+        const auto last = juce::jmin (out.height - 1, (int) std::ceil (bottom) - 1);
+
+        for (auto y = (int) top; y <= last; ++y, pixel = juce::addBytesToPointer (pixel, out.lineStride))
+        {
+            const auto covered = juce::jmin (bottom, (float) (y + 1)) - juce::jmax (top, (float) y);
+            const auto cover = (juce::uint32) (covered * 256.0f);
+            if (cover > 0u)
+                *pixel = pack (overFaded (cover >= 256u ? lanes : scale (lanes, cover), *pixel, 256));
+        }
+    }
+}
+
+void ImagePixelLoops::layRows (juce::Image& dest, const juce::Image& ground, std::initializer_list<const juce::Image*> layers,
+                               juce::uint32* row) noexcept
+{
+    jassert (ground.isARGB() && ground.getWidth() >= dest.getWidth() && ground.getHeight() >= dest.getHeight());
+
+    const juce::Image::BitmapData out (dest, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData under (ground, juce::Image::BitmapData::readOnly);
+    std::optional<juce::Image::BitmapData> over[4];
+    jassert (layers.size() <= std::size (over));
+
+    auto numLayers = 0;
+    for (auto* layer : layers)
+    {
+        jassert (layer->isARGB() && layer->getWidth() >= out.width && layer->getHeight() >= out.height);
+        if (numLayers < (int) std::size (over))
+            over[numLayers++].emplace (*layer, juce::Image::BitmapData::readOnly);
+    }
+
+    const auto rgb = dest.getFormat() == juce::Image::RGB;
+    const auto bytes = (size_t) out.width * sizeof (juce::uint32);
+
+    for (int y = 0; y < out.height; ++y)
+    {
+        auto* target = rgb ? row : reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+        std::memcpy (target, under.getLinePointer (y), bytes);
+
+        for (int k = 0; k < numLayers; ++k)
+            PixelRowBlend::over (target, reinterpret_cast<const juce::uint32*> (over[k]->getLinePointer (y)), out.width);
+
+        if (rgb)
+            PixelRowBlend::toRGB (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), row, out.width);
     }
 }
 

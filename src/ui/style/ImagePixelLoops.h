@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <initializer_list>
+
 /** Whole-picture pixel work for the views that fade and drift a picture of their own on every
     frame (scopes, trails, the goniometer, the ring modulator's circle scope). JUCE's general
     forms run a pixel at a time through its generic pixel iterators (Image::multiplyAllAlphas)
@@ -49,4 +51,20 @@ public:
         pixel a top falls in is covered in proportion to the part of it below. Both arrays hold
         one entry per column of dest. */
     static void blendColumnsBelow (juce::Image& dest, const float* tops, const juce::PixelARGB* colours) noexcept;
+
+    /** Blends colour (premultiplied) over the pixels of each column x of dest (ARGB) between
+        the y positions tops[x] and bottoms[x] (in pixels, top above bottom; a column whose top
+        is not above its bottom is left alone): the area between two curves, or a line drawn
+        as a short bar in each column, as a path filled with the colour would cover it. A pixel
+        the span only partly covers is blended in proportion. Both arrays hold one entry per
+        column of dest. */
+    static void blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, juce::PixelARGB colour) noexcept;
+
+    /** Lays pictures together row by row: dest = ground with each layer laid over it in turn,
+        so that the renderer then draws one picture rather than blending each layer over the
+        whole view. ground and the layers are ARGB; dest is ARGB or RGB (then ground must be
+        opaque, as what dest keeps has no alpha). Every picture covers at least dest's size;
+        row is room for one row of dest's width. */
+    static void layRows (juce::Image& dest, const juce::Image& ground, std::initializer_list<const juce::Image*> layers,
+                         juce::uint32* row) noexcept;
 };

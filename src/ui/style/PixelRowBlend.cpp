@@ -20,6 +20,9 @@ void PixelRowBlend::over (juce::uint32* below, const juce::uint32* above, int n)
     for (; x + 4 <= n; x += 4)
     {
         const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (above + x));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (a, zero)) == 0xffff)
+            continue;   // four clear pixels leave those below as they are
+
         const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (below + x));
         const auto low = mix (_mm_unpacklo_epi8 (a, zero), _mm_unpacklo_epi8 (b, zero));
         const auto high = mix (_mm_unpackhi_epi8 (a, zero), _mm_unpackhi_epi8 (b, zero));
@@ -39,6 +42,23 @@ void PixelRowBlend::over (juce::uint32* below, const juce::uint32* above, int n)
 
 void PixelRowBlend::toRGB (juce::PixelRGB* dest, const juce::uint32* source, int n) noexcept
 {
-    for (int x = 0; x < n; ++x)
+    int x = 0;
+
+    // Four pixels' blue, green and red bytes (the low three of each word, in the order an
+    // RGB picture keeps them on this byte order) packed into three words.
+    if constexpr (juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexR == 2)
+    {
+        auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+        for (; x + 4 <= n; x += 4, bytes += 12)
+        {
+            const auto* s = source + x;
+            const juce::uint32 packed[3] { (s[0] & 0x00ffffffu) | (s[1] << 24),
+                                           ((s[1] >> 8) & 0x0000ffffu) | (s[2] << 16),
+                                           ((s[2] >> 16) & 0x000000ffu) | (s[3] << 8) };
+            std::memcpy (bytes, packed, sizeof (packed));
+        }
+    }
+
+    for (; x < n; ++x)
         dest[x].setARGB (0xff, (juce::uint8) (source[x] >> 16), (juce::uint8) (source[x] >> 8), (juce::uint8) source[x]);
 }

@@ -1,5 +1,6 @@
 #include "XY_Graph.h"
 
+#include "ImagePixelLoops.h"
 #include "ShownInWindow.h"
 #include "StyleSheet.h"
 
@@ -133,6 +134,13 @@ void XY_Graph::paintKeptPicture (juce::Graphics& g)
 
     if (keptFrameState.changed() || keptFrame.getBounds() != getLocalBounds())
     {
+        if (pictureIsLayer && layKeptFrameOverBackdrop (ground))
+        {
+            ++keptFrameDrawings;
+            g.drawImageAt (keptFrame, 0, 0);
+            return;
+        }
+
         if (keptFrame.getBounds() != getLocalBounds())
             keptFrame = juce::Image (ground.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, getWidth(), getHeight(), true);
         else
@@ -148,6 +156,52 @@ void XY_Graph::paintKeptPicture (juce::Graphics& g)
     }
 
     g.drawImageAt (keptFrame, 0, 0);
+}
+
+bool XY_Graph::layKeptFrameOverBackdrop (juce::Colour ground)
+{
+    const auto& picture = getCurrentImage();
+    if (! ground.isOpaque() || ! picture.isARGB() || picture.getBounds() != getLocalBounds())
+        return false;
+
+    const auto w = getWidth(), h = getHeight();
+    backdropState.add (w).add (h).add (ground).add (getScreenX()).add (getScreenY())
+                 .add (findColour (StyleSheet::raisedPanelColourId));
+    if (infoIsStatic())
+        addInfoState (backdropState);
+
+    auto whole = false;
+    if (backdropState.changed() || backdrop.getBounds() != getLocalBounds())
+    {
+        backdrop = juce::Image (juce::Image::ARGB, w, h, false);
+        juce::Graphics bg (backdrop);
+        bg.fillAll (ground);
+        paintGlare (bg);
+        if (infoIsStatic())
+            paintInfo (bg);
+        whole = true;
+    }
+
+    if (keptFrame.getBounds() != getLocalBounds() || keptFrame.getFormat() != juce::Image::RGB)
+    {
+        keptFrame = juce::Image (juce::Image::RGB, w, h, false);
+        whole = true;
+    }
+
+    // Rows the picture left alone both last time and now still hold the backdrop.
+    const auto bounds = getLocalBounds();
+    const auto area = pictureArea.has_value() ? pictureArea->getIntersection (bounds) : bounds;
+    const auto rows = whole ? bounds : area.getUnion (laidArea).getIntersection (bounds);
+    laidArea = area;
+    if (rows.isEmpty())
+        return true;
+
+    const auto band = bounds.withY (rows.getY()).withHeight (rows.getHeight());
+    auto frame = keptFrame.getClippedImage (band);
+    const auto layer = picture.getClippedImage (band);
+    rowScratch.resize ((size_t) w);
+    ImagePixelLoops::layRows (frame, backdrop.getClippedImage (band), { &layer }, rowScratch.data());
+    return true;
 }
 
 void XY_Graph::paintFrameRate (juce::Graphics& g)

@@ -4,6 +4,8 @@
 #include "SyncRepaintComponent.h"
 #include "framework/InternalPlugin.h"
 
+#include <optional>
+
 /** The base of the graph views: a rendered picture of some state, repainted on the display's
     refresh, with an optional point the user drags to set two parameters at once.
 
@@ -67,6 +69,18 @@ protected:
     bool keepsPicture = false;
     void pictureChanged() noexcept { ++pictureVersion; }
 
+    /** Set as well by a subclass that keeps its picture as a transparent layer (curves and
+        marks on nothing): on an opaque ground, the ground, the glare and a static overlay are
+        then kept as a backdrop under the picture, drawn anew only with the size, place, look
+        or overlay, and each new picture is laid over it row by row, rather than the ground
+        filled, the picture blended and the glare and overlay drawn over the whole view again
+        whenever the picture changes. The glare and the overlay then lie under the picture. */
+    bool pictureIsLayer = false;
+    /** For a picture kept as a layer: the part of it that may hold anything, set by the
+        subclass whenever it draws (empty when it drew nothing); unset, the whole picture.
+        Only the rows of that part and of the last one are laid over the backdrop again. */
+    std::optional<juce::Rectangle<int>> pictureArea;
+
     /** A graph that keeps its picture and whose overlay (grid, scales) depends only on what
         addInfoState adds (its size and the picture's state are added anyway) returns true:
         paintInfo is then drawn into the kept frame when that is drawn anew, rather than with
@@ -85,11 +99,14 @@ private:
     void paintFrameRate (juce::Graphics&);
     void paintGlare (juce::Graphics&);
     void paintKeptPicture (juce::Graphics&);
+    bool layKeptFrameOverBackdrop (juce::Colour ground);
 
     ScreenSheen glare;
     int pictureVersion = 0;
-    juce::Image keptFrame;
-    FrameDigest keptFrameState;
+    juce::Image keptFrame, backdrop;
+    FrameDigest keptFrameState, backdropState;
+    std::vector<juce::uint32> rowScratch;
+    juce::Rectangle<int> laidArea;   // the rows of the picture laid into the kept frame last time
     int keptFrameDrawings = 0;
     juce::Time lastFrameTime;
     float lastFrameRate = 0.0f;

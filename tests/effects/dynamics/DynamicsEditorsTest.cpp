@@ -186,6 +186,24 @@ TEST_F (HistoryGraph, TheZoomStaysWithinItsBounds)
     }
 }
 
+TEST_F (HistoryGraph, TheReadoutStaysInTheViewAndClearOfItsButtons)
+{
+    CompHistGraph graph (&comp);
+    graph.setSize (600, 400);
+    const auto buttons = graph.getInfoButton().getBounds().getUnion (graph.getZoomButton().getBounds());
+
+    // The gain row's readout sits at the top, where the buttons are; the others lower down.
+    struct Case { int pointerX; float y; };
+    for (const auto& c : { Case { 560, graph.get_Y_for_GR (0.0f) }, Case { 500, 4.0f }, Case { 590, 200.0f },
+                           Case { 20, 390.0f }, Case { 300, -5.0f }, Case { 599, 0.0f } })
+    {
+        const auto box = graph.readoutBox (c.pointerX, c.y);
+        EXPECT_TRUE (graph.getLocalBounds().contains (box)) << c.pointerX << ", " << c.y << ": " << box.toString();
+        EXPECT_FALSE (box.intersects (buttons)) << c.pointerX << ", " << c.y << ": " << box.toString();
+        EXPECT_FALSE (box.contains (c.pointerX, (int) c.y)) << "it stands beside the pointer";
+    }
+}
+
 TEST_F (HistoryGraph, TheThresholdLineAndTheBoundaryAreDraggedFromWhereTheyAre)
 {
     CompHistGraph graph (&comp);

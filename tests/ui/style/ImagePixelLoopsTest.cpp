@@ -214,6 +214,101 @@ TEST (ImagePixelLoops, AreaUnderACurveMatchesThePathFilledWithAHorizontalGradien
         }
 }
 
+TEST (ImagePixelLoops, SpansBetweenACurveAndALevelMatchThePathFilledBetweenThem)
+{
+    // A curve crossing a level line, filled between the two (and the same drawn as a line a
+    // column at a time stays within the rows the curve passes through, widened by its half).
+    constexpr int w = 110, h = 64;
+    const auto level = 32.0f;
+    const auto yAt = [] (int i) { return 32.0f + 26.0f * std::sin ((float) i * 0.09f) + 0.3f * (float) (i % 5); };
+    juce::Path area;
+    area.startNewSubPath (0.0f, level);
+    for (int i = 0; i <= w; ++i)
+        area.lineTo ((float) i, yAt (i));
+    area.lineTo ((float) w, level);
+    area.closeSubPath();
+
+    const auto colour = juce::Colours::orange.withAlpha (0.4f);
+    std::vector<float> tops ((size_t) w), bottoms ((size_t) w);
+    for (int x = 0; x < w; ++x)
+    {
+        const auto y = 0.5f * (yAt (x) + yAt (x + 1));
+        tops[(size_t) x] = juce::jmin (y, level);
+        bottoms[(size_t) x] = juce::jmax (y, level);
+    }
+
+    auto expected = picture (w, h);
+    auto fast = expected.createCopy();
+    {
+        juce::Graphics g (expected);
+        g.setColour (colour);
+        g.fillPath (area);
+    }
+    ImagePixelLoops::blendColumnSpans (fast, tops.data(), bottoms.data(), colour.getPixelARGB());
+
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+        {
+            const auto edgeTop = juce::jmin (yAt (x), yAt (x + 1)) - 1.0f, edgeBottom = juce::jmax (yAt (x), yAt (x + 1)) + 1.0f;
+            if ((float) y > edgeBottom || (float) y + 1.0f < edgeTop)
+                ASSERT_LE (channelDifference (pixel (fast, x, y), pixel (expected, x, y)), 3) << x << "," << y;
+        }
+
+    // As a line 2 px thick: every column is drawn within the rows the curve passes through
+    // there, one more above and below, and nothing elsewhere.
+    auto line = picture (w, h);
+    const auto before = line.createCopy();
+    for (int x = 0; x < w; ++x)
+    {
+        tops[(size_t) x] = juce::jmin (yAt (x), yAt (x + 1)) - 1.0f;
+        bottoms[(size_t) x] = juce::jmax (yAt (x), yAt (x + 1)) + 1.0f;
+    }
+    ImagePixelLoops::blendColumnSpans (line, tops.data(), bottoms.data(), juce::Colours::white.getPixelARGB());
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+        {
+            const auto inside = (float) y >= tops[(size_t) x] && (float) y + 1.0f <= bottoms[(size_t) x];
+            const auto outside = (float) y + 1.0f <= tops[(size_t) x] || (float) y >= bottoms[(size_t) x];
+            if (inside)
+                ASSERT_EQ (pixel (line, x, y).getNativeARGB(), 0xffffffffu) << x << "," << y;
+            else if (outside)
+                ASSERT_EQ (pixel (line, x, y).getNativeARGB(), pixel (before, x, y).getNativeARGB()) << x << "," << y;
+        }
+}
+
+TEST (ImagePixelLoops, LayingRowsTogetherMatchesDrawingEachLayerOverTheGround)
+{
+    // An odd width, so that rows end between the steps of the packed loops.
+    constexpr int w = 61, h = 40;
+    juce::Image ground (juce::Image::ARGB, w, h, false);
+    {
+        juce::Graphics g (ground);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslategrey, 0.0f, 0.0f, juce::Colours::navy, (float) w, (float) h, false));
+        g.fillAll();
+    }
+    const auto low = picture (w, h);
+    auto high = picture (w + 7, h + 3).rescaled (w, h);
+    high.multiplyAllAlphas (0.6f);
+
+    for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+    {
+        juce::Image expected (format, w, h, true), laid (format, w, h, true);
+        {
+            juce::Graphics g (expected);
+            g.drawImageAt (ground, 0, 0);
+            g.drawImageAt (low, 0, 0);
+            g.drawImageAt (high, 0, 0);
+        }
+        std::vector<juce::uint32> row ((size_t) w);
+        ImagePixelLoops::layRows (laid, ground, { &low, &high }, row.data());
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_LE (channelDifference (expected.getPixelAt (x, y).getPixelARGB(), laid.getPixelAt (x, y).getPixelARGB()), 2)
+                    << (format == juce::Image::RGB ? "RGB " : "ARGB ") << x << "," << y;
+    }
+}
+
 TEST (ImagePixelLoops, AFadeUnderATransformMatchesFadingAndDrawingThePreviousPictureOverIt)
 {
     const auto source = pattern (juce::Colours::orange, juce::Colours::cyan, 0.0f);
