@@ -241,23 +241,21 @@ namespace ImagePixelLoopsDetail
     };
 
     /** The bilinear samples i and i + 1 of a group of four (their pixel pairs from the upper
-        and lower source rows, and their weights in 256ths), in the low and high 128-bit lanes
-        as four 32-bit channels each. */
-    __attribute__ ((target ("avx2"))) inline __m256i sampleTwo (const long long* top, const long long* bottom,
-                                                                 const int* fx, const int* fy, int i) noexcept
+        and lower source rows), in the low and high 128-bit lanes as four 32-bit channels each;
+        wy holds each sample's vertical weight (in 256ths) in all its 16-bit lanes, wx its
+        horizontal pair (256 - fx, fx). */
+    __attribute__ ((target ("avx2"))) inline __m256i sampleTwo (const long long* top, const long long* bottom, int i,
+                                                                 __m256i wy, __m256i wx) noexcept
     {
-        const auto full = _mm256_set1_epi16 (256);
         const auto t = _mm256_cvtepu8_epi16 (_mm_set_epi64x (top[i + 1], top[i]));
         const auto b = _mm256_cvtepu8_epi16 (_mm_set_epi64x (bottom[i + 1], bottom[i]));
-        const auto wy = _mm256_set_m128i (_mm_set1_epi16 ((short) fy[i + 1]), _mm_set1_epi16 ((short) fy[i]));
-        const auto column = _mm256_add_epi16 (_mm256_mullo_epi16 (t, _mm256_sub_epi16 (full, wy)), _mm256_mullo_epi16 (b, wy));
+        const auto column = _mm256_add_epi16 (_mm256_mullo_epi16 (t, _mm256_sub_epi16 (_mm256_set1_epi16 (256), wy)),
+                                              _mm256_mullo_epi16 (b, wy));
 
         // Within each 128-bit lane, [b0 g0 r0 a0 b1 g1 r1 a1] to [b0 b1 g0 g1 r0 r1 a0 a1].
         const auto pairUp = _mm256_setr_epi8 (0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
                                               0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
         const auto paired = _mm256_shuffle_epi8 (column, pairUp);
-        const auto wx = _mm256_set_m128i (_mm_set1_epi32 ((fx[i + 1] << 16) | (256 - fx[i + 1])),
-                                          _mm_set1_epi32 ((fx[i] << 16) | (256 - fx[i])));
         const auto high = _mm256_madd_epi16 (_mm256_srli_epi16 (paired, 8), wx);
         const auto low = _mm256_madd_epi16 (_mm256_and_si256 (paired, _mm256_set1_epi16 (0xff)), wx);
         return _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_slli_epi32 (high, 8), low), _mm256_set1_epi32 (0x8000)), 16);
@@ -266,7 +264,8 @@ namespace ImagePixelLoopsDetail
     /** The pass over count pixels (a multiple of four) of an inside run, four at a time with
         the arithmetic of bilinear, scale and overFaded: each sample weighted vertically in
         16-bit lanes (every sum below 2^16), then horizontally split into its high and low
-        bytes, whose weighted sums madd forms exactly in 32-bit lanes. */
+        bytes, whose weighted sums madd forms exactly in 32-bit lanes. The four positions are
+        stepped together in 32-bit lanes, as the row loop steps one. */
     __attribute__ ((target ("avx2"))) inline void blendInsideRun (const InsideRun& run) noexcept
     {
         const auto zero = _mm256_setzero_si256();
@@ -275,20 +274,26 @@ namespace ImagePixelLoopsDetail
         const auto fade = _mm256_set1_epi16 ((short) run.fade256);
         const auto load = [] (const juce::uint8* p) { long long v; std::memcpy (&v, p, sizeof (v)); return v; };
 
-        auto sx = run.sx, sy = run.sy;
+        const auto lanes = _mm_setr_epi32 (0, 1, 2, 3);
+        auto sx = _mm_add_epi32 (_mm_set1_epi32 (run.sx), _mm_mullo_epi32 (lanes, _mm_set1_epi32 (run.stepX)));
+        auto sy = _mm_add_epi32 (_mm_set1_epi32 (run.sy), _mm_mullo_epi32 (lanes, _mm_set1_epi32 (run.stepY)));
+        const auto stepX = _mm_set1_epi32 (4 * run.stepX), stepY = _mm_set1_epi32 (4 * run.stepY);
+        const auto stride = _mm_set1_epi32 (run.lineStride);
+        const auto byteMask = _mm_set1_epi32 (255);
+        const auto firstTwo = _mm256_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1), lastTwo = _mm256_setr_epi32 (2, 2, 2, 2, 3, 3, 3, 3);
         auto* pixel = run.pixels;
 
-        for (int k = 0; k < run.count; k += 4, pixel += 4)
+        for (int k = 0; k < run.count; k += 4, pixel += 4, sx = _mm_add_epi32 (sx, stepX), sy = _mm_add_epi32 (sy, stepY))
         {
+            alignas (16) int offsets[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (offsets),
+                             _mm_add_epi32 (_mm_mullo_epi32 (_mm_srai_epi32 (sy, 16), stride), _mm_slli_epi32 (_mm_srai_epi32 (sx, 16), 2)));
+
             long long top[4], bottom[4];
-            int fx[4], fy[4];
-            for (int i = 0; i < 4; ++i, sx += run.stepX, sy += run.stepY)
+            for (int i = 0; i < 4; ++i)
             {
-                const auto* at = run.data + (sy >> 16) * run.lineStride + (sx >> 16) * 4;
-                top[i] = load (at);
-                bottom[i] = load (at + run.lineStride);
-                fx[i] = (sx >> 8) & 255;
-                fy[i] = (sy >> 8) & 255;
+                top[i] = load (run.data + offsets[i]);
+                bottom[i] = load (run.data + offsets[i] + run.lineStride);
             }
 
             // Over an empty stretch of the source the pass only fades what is there.
@@ -300,9 +305,17 @@ namespace ImagePixelLoopsDetail
                 continue;
             }
 
+            // The weights of the four samples, each spread over the lanes of its sample.
+            const auto fx = _mm_and_si128 (_mm_srai_epi32 (sx, 8), byteMask);
+            const auto fy = _mm_and_si128 (_mm_srai_epi32 (sy, 8), byteMask);
+            const auto wy = _mm256_castsi128_si256 (_mm_or_si128 (fy, _mm_slli_epi32 (fy, 16)));
+            const auto wx = _mm256_castsi128_si256 (_mm_or_si128 (_mm_slli_epi32 (fx, 16), _mm_sub_epi32 (_mm_set1_epi32 (256), fx)));
+
             // Samples 0 and 1 in the first register, 2 and 3 in the second: packed they lie
             // [0 2 | 1 3], which the target pixels are brought into line with.
-            const auto samples = _mm256_packus_epi32 (sampleTwo (top, bottom, fx, fy, 0), sampleTwo (top, bottom, fx, fy, 2));
+            const auto samples = _mm256_packus_epi32 (
+                sampleTwo (top, bottom, 0, _mm256_permutevar8x32_epi32 (wy, firstTwo), _mm256_permutevar8x32_epi32 (wx, firstTwo)),
+                sampleTwo (top, bottom, 2, _mm256_permutevar8x32_epi32 (wy, lastTwo), _mm256_permutevar8x32_epi32 (wx, lastTwo)));
             const auto over = _mm256_srli_epi16 (_mm256_mullo_epi16 (samples, opacity), 8);
             const auto overAlpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (over, 0xff), 0xff);
 
