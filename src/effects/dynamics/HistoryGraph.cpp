@@ -215,8 +215,6 @@ void HistoryGraph::paint (juce::Graphics& g)
     // The ground and the glow over it are one colour along each row.
     if ((int) rowColours.size() < h)
         rowColours.resize ((size_t) h);
-    if ((int) rowPixels.size() < w)
-        rowPixels.resize ((size_t) w);
     for (int y = 0; y < h; ++y)
     {
         const auto t = ((float) y + 0.5f - s) / ((float) h - s);
@@ -232,7 +230,7 @@ void HistoryGraph::paint (juce::Graphics& g)
 
     if (frame.getWidth() != w || frame.getHeight() != h)
         frame = juce::Image (juce::Image::RGB, w, h, false);
-    composeRows (frame, historyImage, withScales ? &scales : nullptr, rowColours.data(), rowPixels.data());
+    composeRows (frame, historyImage, withScales ? &scales : nullptr, rowColours.data());
     g.drawImageAt (frame, 0, 0);
 
     if (withScales)
@@ -240,7 +238,7 @@ void HistoryGraph::paint (juce::Graphics& g)
 }
 
 void HistoryGraph::composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* over,
-                                const juce::PixelARGB* rows, juce::uint32* row) noexcept
+                                const juce::PixelARGB* rows) noexcept
 {
     const auto w = juce::jmin (dest.getWidth(), history.getWidth());
     const auto h = juce::jmin (dest.getHeight(), history.getHeight());
@@ -251,14 +249,9 @@ void HistoryGraph::composeRows (juce::Image& dest, const juce::Image& history, c
         top.emplace (*over, juce::Image::BitmapData::readOnly);
 
     for (int y = 0; y < h; ++y)
-    {
-        std::fill (row, row + w, rows[y].getNativeARGB());
-        PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (in.getLinePointer (y)), w);
-        if (top.has_value())
-            PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (top->getLinePointer (y)), w);
-
-        PixelRowBlend::toRGB (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), row, w);
-    }
+        PixelRowBlend::layOverGround (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), rows[y].getNativeARGB(),
+                                      reinterpret_cast<const juce::uint32*> (in.getLinePointer (y)),
+                                      top.has_value() ? reinterpret_cast<const juce::uint32*> (top->getLinePointer (y)) : nullptr, w);
 }
 
 void HistoryGraph::refreshScales()

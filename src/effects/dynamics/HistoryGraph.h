@@ -67,9 +67,9 @@ private:
     void paintReadout (juce::Graphics&);
 
     /** Lays each row's ground colour, the history and (when given) the scales over it into dest
-        (RGB), working in row, which holds a row of dest's width. */
+        (RGB). */
     static void composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* scales,
-                             const juce::PixelARGB* rowColours, juce::uint32* row) noexcept;
+                             const juce::PixelARGB* rowColours) noexcept;
 
     MoravelleAP* processor;
     juce::Image historyImage { juce::Image::ARGB, 400, 400, true };
@@ -84,7 +84,6 @@ private:
     juce::Image scales, frame;   // the info layer (grid, labels, grip, sheen) kept; the picture shown
     FrameDigest scalesKey;
     std::vector<juce::PixelARGB> rowColours;
-    std::vector<juce::uint32> rowPixels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };

@@ -35,10 +35,19 @@ MoravelleUI::FloatingPanel::FloatingPanel (const juce::String& t)
 void MoravelleUI::FloatingPanel::paint (juce::Graphics& g)
 {
     refreshColors();
-    paintHeader (g, *this, title, getLocalBounds().toFloat().withHeight (juce::jmin (17.0f, (float) getHeight())));
-    g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.75f));
-    g.fillAll();
-    MoravelleUIDetail::paintKeptShine (g, *this, shine);
+
+    // Header, ground and shine change only with the panel's place, size and colours: kept as
+    // one picture rather than a header's text laid out and the shine blended on every frame.
+    ground.key().add (getScreenX()).add (getScreenY()).add (findColour (StyleSheet::raisedPanelColourId))
+                .add (findColour (StyleSheet::backgroundColourId)).add (findColour (StyleSheet::paleAccentTextColourId))
+                .add (findColour (StyleSheet::lightAccentTextColourId));
+    ground.draw (g, getWidth(), getHeight(), false, [this] (juce::Graphics& lg)
+    {
+        paintHeader (lg, *this, title, getLocalBounds().toFloat().withHeight (juce::jmin (17.0f, (float) getHeight())));
+        lg.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.75f));
+        lg.fillAll();
+        paintShine (lg, this);
+    });
 }
 
 void MoravelleUI::FloatingPanel::mouseDown (const juce::MouseEvent& e)
@@ -231,24 +240,29 @@ void MoravelleUI::FFTBand::paint (juce::Graphics& g)
         g.fillAll();
     }
 
-    g.setGradientFill (juce::ColourGradient (deep.withAlpha (0.0f), 0.0f, 0.25f * h, deep, 0.0f, 0.75f * h, false));
-    g.fillAll();
-
-    // The frequency grid on the crossovers' own scale.
+    // The shade over the spectrum and the frequency grid on the crossovers' own scale change
+    // only with the size and colours: kept as a picture.
     const auto text = findColour (StyleSheet::textColourId);
-    g.setColour (text.withAlpha (0.1f));
-    for (auto hz : { 20, 40, 200, 300, 400, 500, 600, 700, 800, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 15000, 20000 })
-        g.drawVerticalLine ((int) MoravelleUIDetail::xOf ((float) hz, w), 2.0f, h - 2.0f);
-
-    g.setFont (juce::Font (9.0f, juce::Font::italic));
-    for (auto hz : { 100, 1000, 10000 })
+    grid.key().add (deep).add (text);
+    grid.draw (g, getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
     {
-        const auto x = MoravelleUIDetail::xOf ((float) hz, w);
-        g.setColour (text.withAlpha (0.3f));
-        g.drawVerticalLine ((int) x, 2.0f, h - 12.0f);
-        g.drawText (hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz),
-                    juce::Rectangle<float> (x - 20.0f, h - 12.0f, 40.0f, 12.0f), juce::Justification::centred, false);
-    }
+        lg.setGradientFill (juce::ColourGradient (deep.withAlpha (0.0f), 0.0f, 0.25f * h, deep, 0.0f, 0.75f * h, false));
+        lg.fillAll();
+
+        lg.setColour (text.withAlpha (0.1f));
+        for (auto hz : { 20, 40, 200, 300, 400, 500, 600, 700, 800, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 15000, 20000 })
+            lg.drawVerticalLine ((int) MoravelleUIDetail::xOf ((float) hz, w), 2.0f, h - 2.0f);
+
+        lg.setFont (juce::Font (9.0f, juce::Font::italic));
+        for (auto hz : { 100, 1000, 10000 })
+        {
+            const auto x = MoravelleUIDetail::xOf ((float) hz, w);
+            lg.setColour (text.withAlpha (0.3f));
+            lg.drawVerticalLine ((int) x, 2.0f, h - 12.0f);
+            lg.drawText (hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz),
+                         juce::Rectangle<float> (x - 20.0f, h - 12.0f, 40.0f, 12.0f), juce::Justification::centred, false);
+        }
+    });
 
     // Outside the band is shaded.
     const auto accent = findColour (StyleSheet::accentColourId).withAlpha (0.5f);

@@ -40,7 +40,7 @@ public:
     private:
         juce::String title;
         juce::ComponentDragger dragger;
-        StaticLayer shine;
+        StaticLayer ground;
     };
 
     /** "Controls": the detector's four knobs in a row. */
@@ -99,7 +99,7 @@ public:
 
         MoravelleAP* processor;
         juce::Array<float> spectrum;
-        StaticLayer shine;
+        StaticLayer grid, shine;
         float loAtStart = 0.0f, hiAtStart = 1.0f;
         bool gesturing = false;
     };

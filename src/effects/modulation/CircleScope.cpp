@@ -8,6 +8,10 @@ CircleScope::CircleScope (RingModProcessor* p)
       processor (p)
 {
     setOpaque (true);
+
+    // The picture changes on every frame: the base lays ground, picture and glare together
+    // row by row instead of blending them over the view one after another.
+    keepsPicture = true;
 }
 
 void CircleScope::drift (float yValue)
@@ -103,4 +107,5 @@ void CircleScope::refreshGraph()
     }
 
     showSecondImage = ! showSecondImage;
+    pictureChanged();
 }

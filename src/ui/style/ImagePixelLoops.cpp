@@ -3,11 +3,16 @@
 #include "PixelRowBlend.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
  #define LUMENARA_IMAGE_PIXEL_LOOPS_SSE2 1
+ #if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__))
+  #include <immintrin.h>
+  #define LUMENARA_IMAGE_PIXEL_LOOPS_AVX2 1
+ #endif
 #endif
 
 namespace ImagePixelLoopsDetail
@@ -154,12 +159,6 @@ namespace ImagePixelLoopsDetail
             pixel = pack (overFaded (overlay, pixel, fade256));
     }
 
-    /** Whether the four source pixels of a sample are one colour, which the sample then is. */
-    inline bool isFlat (const juce::uint32* row, const juce::uint32* next) noexcept
-    {
-        return row[0] == row[1] && row[0] == next[0] && row[0] == next[1];
-    }
-
     /** fadeUnderTransformed reading the source's pixel under each target pixel's corner, as
         the renderer's low quality does: positions in 16.16 fixed point, stepped along each row. */
     inline void fadeUnderNearest (const juce::Image::BitmapData& out, const juce::Image::BitmapData& in,
@@ -196,10 +195,10 @@ namespace ImagePixelLoopsDetail
         {
         }
 
-        __m128i sample (const juce::uint8* row, const juce::uint8* next, juce::uint32 fx, juce::uint32 fy) const noexcept
+        __m128i sample (juce::uint64 row, juce::uint64 next, juce::uint32 fx, juce::uint32 fy) const noexcept
         {
-            const auto top = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (row)), zero);
-            const auto bottom = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (next)), zero);
+            const auto top = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&row)), zero);
+            const auto bottom = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&next)), zero);
 
             // Each channel of the left pixel next to the same channel of the right one.
             const auto weights = _mm_set1_epi32 ((int) ((fx << 16) | (256u - fx)));
@@ -225,6 +224,115 @@ namespace ImagePixelLoopsDetail
         const __m128i zero = _mm_setzero_si128();
         const __m128i opacity, fade;
     };
+   #endif
+
+   #if LUMENARA_IMAGE_PIXEL_LOOPS_AVX2
+    /** Whether the processor runs AVX2 code (asked once). */
+    inline bool hasAVX2() noexcept
+    {
+        static const bool supported = __builtin_cpu_supports ("avx2") != 0;
+        return supported;
+    }
+
+    /** A stretch of a row whose samples all lie inside the picture, for the four-pixel loop. */
+    struct InsideRun
+    {
+        const juce::uint8* data;
+        int lineStride;
+        juce::uint32* pixels;
+        int count, sx, sy, stepX, stepY;
+        juce::uint32 opacity256, fade256;
+    };
+
+    /** The bilinear samples i and i + 1 of a group of four (their pixel pairs from the upper
+        and lower source rows), in the low and high 128-bit lanes as four 32-bit channels each;
+        wy holds each sample's vertical weight (in 256ths) in all its 16-bit lanes, wx its
+        horizontal pair (256 - fx, fx). */
+    __attribute__ ((target ("avx2"))) inline __m256i sampleTwo (const long long* top, const long long* bottom, int i,
+                                                                 __m256i wy, __m256i wx) noexcept
+    {
+        const auto t = _mm256_cvtepu8_epi16 (_mm_set_epi64x (top[i + 1], top[i]));
+        const auto b = _mm256_cvtepu8_epi16 (_mm_set_epi64x (bottom[i + 1], bottom[i]));
+        const auto column = _mm256_add_epi16 (_mm256_mullo_epi16 (t, _mm256_sub_epi16 (_mm256_set1_epi16 (256), wy)),
+                                              _mm256_mullo_epi16 (b, wy));
+
+        // Within each 128-bit lane, [b0 g0 r0 a0 b1 g1 r1 a1] to [b0 b1 g0 g1 r0 r1 a0 a1].
+        const auto pairUp = _mm256_setr_epi8 (0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                              0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+        const auto paired = _mm256_shuffle_epi8 (column, pairUp);
+        const auto high = _mm256_madd_epi16 (_mm256_srli_epi16 (paired, 8), wx);
+        const auto low = _mm256_madd_epi16 (_mm256_and_si256 (paired, _mm256_set1_epi16 (0xff)), wx);
+        return _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (_mm256_slli_epi32 (high, 8), low), _mm256_set1_epi32 (0x8000)), 16);
+    }
+
+    /** The pass over count pixels (a multiple of four) of an inside run, four at a time with
+        the arithmetic of bilinear, scale and overFaded: each sample weighted vertically in
+        16-bit lanes (every sum below 2^16), then horizontally split into its high and low
+        bytes, whose weighted sums madd forms exactly in 32-bit lanes. The four positions are
+        stepped together in 32-bit lanes, as the row loop steps one. */
+    __attribute__ ((target ("avx2"))) inline void blendInsideRun (const InsideRun& run) noexcept
+    {
+        const auto zero = _mm256_setzero_si256();
+        const auto full = _mm256_set1_epi16 (256);
+        const auto opacity = _mm256_set1_epi16 ((short) run.opacity256);
+        const auto fade = _mm256_set1_epi16 ((short) run.fade256);
+        const auto load = [] (const juce::uint8* p) { long long v; std::memcpy (&v, p, sizeof (v)); return v; };
+
+        const auto lanes = _mm_setr_epi32 (0, 1, 2, 3);
+        auto sx = _mm_add_epi32 (_mm_set1_epi32 (run.sx), _mm_mullo_epi32 (lanes, _mm_set1_epi32 (run.stepX)));
+        auto sy = _mm_add_epi32 (_mm_set1_epi32 (run.sy), _mm_mullo_epi32 (lanes, _mm_set1_epi32 (run.stepY)));
+        const auto stepX = _mm_set1_epi32 (4 * run.stepX), stepY = _mm_set1_epi32 (4 * run.stepY);
+        const auto stride = _mm_set1_epi32 (run.lineStride);
+        const auto byteMask = _mm_set1_epi32 (255);
+        const auto firstTwo = _mm256_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1), lastTwo = _mm256_setr_epi32 (2, 2, 2, 2, 3, 3, 3, 3);
+        auto* pixel = run.pixels;
+
+        for (int k = 0; k < run.count; k += 4, pixel += 4, sx = _mm_add_epi32 (sx, stepX), sy = _mm_add_epi32 (sy, stepY))
+        {
+            alignas (16) int offsets[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (offsets),
+                             _mm_add_epi32 (_mm_mullo_epi32 (_mm_srai_epi32 (sy, 16), stride), _mm_slli_epi32 (_mm_srai_epi32 (sx, 16), 2)));
+
+            long long top[4], bottom[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                top[i] = load (run.data + offsets[i]);
+                bottom[i] = load (run.data + offsets[i] + run.lineStride);
+            }
+
+            // Over an empty stretch of the source the pass only fades what is there.
+            if ((top[0] | top[1] | top[2] | top[3] | bottom[0] | bottom[1] | bottom[2] | bottom[3]) == 0)
+            {
+                for (int i = 0; i < 4; ++i)
+                    if (pixel[i] != 0)
+                        pixel[i] = pack (overFaded (0, pixel[i], run.fade256));
+                continue;
+            }
+
+            // The weights of the four samples, each spread over the lanes of its sample.
+            const auto fx = _mm_and_si128 (_mm_srai_epi32 (sx, 8), byteMask);
+            const auto fy = _mm_and_si128 (_mm_srai_epi32 (sy, 8), byteMask);
+            const auto wy = _mm256_castsi128_si256 (_mm_or_si128 (fy, _mm_slli_epi32 (fy, 16)));
+            const auto wx = _mm256_castsi128_si256 (_mm_or_si128 (_mm_slli_epi32 (fx, 16), _mm_sub_epi32 (_mm_set1_epi32 (256), fx)));
+
+            // Samples 0 and 1 in the first register, 2 and 3 in the second: packed they lie
+            // [0 2 | 1 3], which the target pixels are brought into line with.
+            const auto samples = _mm256_packus_epi32 (
+                sampleTwo (top, bottom, 0, _mm256_permutevar8x32_epi32 (wy, firstTwo), _mm256_permutevar8x32_epi32 (wx, firstTwo)),
+                sampleTwo (top, bottom, 2, _mm256_permutevar8x32_epi32 (wy, lastTwo), _mm256_permutevar8x32_epi32 (wx, lastTwo)));
+            const auto over = _mm256_srli_epi16 (_mm256_mullo_epi16 (samples, opacity), 8);
+            const auto overAlpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (over, 0xff), 0xff);
+
+            const auto target = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixel));
+            auto under = _mm256_permute4x64_epi64 (_mm256_cvtepu8_epi16 (target), 0xd8);
+            under = _mm256_srli_epi16 (_mm256_mullo_epi16 (under, fade), 8);
+            under = _mm256_srli_epi16 (_mm256_mullo_epi16 (under, _mm256_sub_epi16 (full, overAlpha)), 8);
+
+            const auto result = _mm256_permute4x64_epi64 (_mm256_add_epi16 (over, under), 0xd8);
+            const auto bytes = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (result, zero), 0x08);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixel), _mm256_castsi256_si128 (bytes));
+        }
+    }
    #endif
 }
 
@@ -295,43 +403,57 @@ void ImagePixelLoops::fadeUnderTransformed (juce::Image& target, const juce::Ima
        #if LUMENARA_IMAGE_PIXEL_LOOPS_SSE2
         if (rowSampled)
         {
-            const PairBlender pair (opacity256, fade256);
-            const auto inside = [&picture] (int ix, int iy)
+            // The samples whose four source pixels all lie inside the picture form one run
+            // along the row (the row is a straight line, the picture convex): the pixels before
+            // and after it take the checked path, the run a tight one.
+            const auto inside = [&picture, sx, sy, stepX, stepY] (int k)
             {
+                const auto ix = (sx + k * stepX) >> 16, iy = (sy + k * stepY) >> 16;
                 return (unsigned) ix < (unsigned) (picture.width - 1) && (unsigned) iy < (unsigned) (picture.height - 1);
             };
 
-            for (; x + 1 < out.width; x += 2, pixel += 2, sx += 2 * stepX, sy += 2 * stepY)
+            auto runStart = 0, runEnd = out.width;
+            while (runStart < runEnd && ! inside (runStart))
+                ++runStart;
+            while (runEnd > runStart && ! inside (runEnd - 1))
+                --runEnd;
+
+            for (; x < runStart; ++x, ++pixel, sx += stepX, sy += stepY)
+                blendPixel (*pixel, picture, sx, sy, rowOpacity, fade256);
+
+           #if LUMENARA_IMAGE_PIXEL_LOOPS_AVX2
+            if (hasAVX2())
             {
-                const auto ax = sx >> 16, ay = sy >> 16, bx = (sx + stepX) >> 16, by = (sy + stepY) >> 16;
-                if (! inside (ax, ay) || ! inside (bx, by))
+                const auto count = (runEnd - x) & ~3;
+                blendInsideRun ({ in.data, in.lineStride, pixel, count, sx, sy, stepX, stepY, opacity256, fade256 });
+                for (int k = 0; k < count; ++k)
+                    sx += stepX, sy += stepY;
+                x += count;
+                pixel += count;
+            }
+           #endif
+
+            const PairBlender pair (opacity256, fade256);
+            const auto load = [] (const juce::uint8* p) { juce::uint64 v; std::memcpy (&v, p, sizeof (v)); return v; };
+
+            for (; x + 1 < runEnd; x += 2, pixel += 2, sx += 2 * stepX, sy += 2 * stepY)
+            {
+                const auto* a0 = in.data + (sy >> 16) * in.lineStride + (sx >> 16) * 4;
+                const auto* b0 = in.data + ((sy + stepY) >> 16) * in.lineStride + ((sx + stepX) >> 16) * 4;
+                const auto a = load (a0), aNext = load (a0 + in.lineStride), b = load (b0), bNext = load (b0 + in.lineStride);
+
+                // Over an empty stretch of the source (most of a sparse trail) the pass only
+                // fades what is there.
+                if ((a | aNext | b | bNext) == 0)
                 {
-                    blendPixel (pixel[0], picture, sx, sy, rowOpacity, fade256);
-                    blendPixel (pixel[1], picture, sx + stepX, sy + stepY, rowOpacity, fade256);
+                    for (int i = 0; i < 2; ++i)
+                        if (pixel[i] != 0)
+                            pixel[i] = pack (overFaded (0, pixel[i], fade256));
                     continue;
                 }
 
-                const auto at = [&in] (int ix, int iy) { return in.data + iy * in.lineStride + ix * 4; };
-                const auto* a0 = at (ax, ay);
-                const auto* a1 = at (ax, ay + 1);
-                const auto* b0 = at (bx, by);
-                const auto* b1 = at (bx, by + 1);
-
-                // Flat or empty stretches of a picture (most of a trail) need no weighting.
-                const auto word = [] (const juce::uint8* p) { return reinterpret_cast<const juce::uint32*> (p); };
-                if (isFlat (word (a0), word (a1)) && isFlat (word (b0), word (b1)))
-                {
-                    for (auto [i, flat] : { std::pair { 0, *word (a0) }, std::pair { 1, *word (b0) } })
-                    {
-                        const auto overlay = scale (spread (flat), opacity256);
-                        if ((overlay | pixel[i]) != 0)
-                            pixel[i] = pack (overFaded (overlay, pixel[i], fade256));
-                    }
-                    continue;
-                }
-
-                const auto first = pair.sample (a0, a1, (juce::uint32) ((sx >> 8) & 255), (juce::uint32) ((sy >> 8) & 255));
-                const auto second = pair.sample (b0, b1, (juce::uint32) (((sx + stepX) >> 8) & 255),
+                const auto first = pair.sample (a, aNext, (juce::uint32) ((sx >> 8) & 255), (juce::uint32) ((sy >> 8) & 255));
+                const auto second = pair.sample (b, bNext, (juce::uint32) (((sx + stepX) >> 8) & 255),
                                                  (juce::uint32) (((sy + stepY) >> 8) & 255));
                 pair.blend (pixel, first, second);
             }

@@ -1,5 +1,7 @@
 #include "PixelRowBlend.h"
 
+#include <cstring>
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -40,25 +42,92 @@ void PixelRowBlend::over (juce::uint32* below, const juce::uint32* above, int n)
     }
 }
 
-void PixelRowBlend::toRGB (juce::PixelRGB* dest, const juce::uint32* source, int n) noexcept
+namespace PixelRowBlendDetail
 {
-    int x = 0;
+    static_assert (sizeof (juce::PixelRGB) == 3, "RGB pixels of three bytes");
 
-    // Four pixels' blue, green and red bytes (the low three of each word, in the order an
-    // RGB picture keeps them on this byte order) packed into three words.
-    if constexpr (juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexR == 2)
+    /** Four native ARGB words as the twelve bytes of four PixelRGBs, written as three words
+        where a native word's three low bytes are the blue, green and red a PixelRGB holds in
+        that order; returns false where they are not. */
+    inline bool writeFourRGB (juce::uint8* bytes, const juce::uint32* source) noexcept
     {
-        auto* bytes = reinterpret_cast<juce::uint8*> (dest);
-        for (; x + 4 <= n; x += 4, bytes += 12)
-        {
-            const auto* s = source + x;
-            const juce::uint32 packed[3] { (s[0] & 0x00ffffffu) | (s[1] << 24),
-                                           ((s[1] >> 8) & 0x0000ffffu) | (s[2] << 16),
-                                           ((s[2] >> 16) & 0x000000ffu) | (s[3] << 8) };
-            std::memcpy (bytes, packed, sizeof (packed));
-        }
+       #if JUCE_LITTLE_ENDIAN && ! JUCE_MAC
+        const auto p0 = (juce::uint64) (source[0] & 0xffffffu), p1 = (juce::uint64) (source[1] & 0xffffffu);
+        const auto p2 = (juce::uint64) (source[2] & 0xffffffu), p3 = (juce::uint64) (source[3] & 0xffffffu);
+        const auto low = p0 | (p1 << 24) | (p2 << 48);
+        const auto high = (juce::uint32) ((p2 >> 16) | (p3 << 8));
+        std::memcpy (bytes, &low, sizeof (low));
+        std::memcpy (bytes + 8, &high, sizeof (high));
+        return true;
+       #else
+        juce::ignoreUnused (bytes, source);
+        return false;
+       #endif
     }
 
+    inline void writeRGB (juce::PixelRGB& dest, juce::uint32 source) noexcept
+    {
+        dest.setARGB (0xff, (juce::uint8) (source >> 16), (juce::uint8) (source >> 8), (juce::uint8) source);
+    }
+}
+
+void PixelRowBlend::toRGB (juce::PixelRGB* dest, const juce::uint32* source, int n) noexcept
+{
+    using namespace PixelRowBlendDetail;
+    int x = 0;
+    for (; x + 4 <= n && writeFourRGB (reinterpret_cast<juce::uint8*> (dest + x), source + x); x += 4) {}
+
     for (; x < n; ++x)
-        dest[x].setARGB (0xff, (juce::uint8) (source[x] >> 16), (juce::uint8) (source[x] >> 8), (juce::uint8) source[x]);
+        writeRGB (dest[x], source[x]);
+}
+
+void PixelRowBlend::layOverGround (juce::PixelRGB* dest, juce::uint32 ground, const juce::uint32* first,
+                                  const juce::uint32* second, int n) noexcept
+{
+    using namespace PixelRowBlendDetail;
+    int x = 0;
+
+   #if defined (__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16 (256);
+    const auto mix = [zero, full] (__m128i a16, __m128i b16) noexcept
+    {
+        auto alpha = _mm_shufflelo_epi16 (a16, _MM_SHUFFLE (3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16 (alpha, _MM_SHUFFLE (3, 3, 3, 3));
+        return _mm_add_epi16 (a16, _mm_srli_epi16 (_mm_mullo_epi16 (b16, _mm_sub_epi16 (full, alpha)), 8));
+    };
+    const auto ground16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) ground), zero);
+
+    for (; x + 4 <= n; x += 4)
+    {
+        const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (first + x));
+        auto low = mix (_mm_unpacklo_epi8 (a, zero), ground16);
+        auto high = mix (_mm_unpackhi_epi8 (a, zero), ground16);
+
+        // Saturated between the layers, as two passes of over would be.
+        auto laid = _mm_packus_epi16 (low, high);
+        if (second != nullptr)
+        {
+            const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (second + x));
+            low = mix (_mm_unpacklo_epi8 (b, zero), _mm_unpacklo_epi8 (laid, zero));
+            high = mix (_mm_unpackhi_epi8 (b, zero), _mm_unpackhi_epi8 (laid, zero));
+            laid = _mm_packus_epi16 (low, high);
+        }
+
+        juce::uint32 words[4];
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (words), laid);
+        if (! writeFourRGB (reinterpret_cast<juce::uint8*> (dest + x), words))
+            for (int i = 0; i < 4; ++i)
+                writeRGB (dest[x + i], words[i]);
+    }
+   #endif
+
+    for (; x < n; ++x)
+    {
+        auto pixel = ground;
+        over (&pixel, first + x, 1);
+        if (second != nullptr)
+            over (&pixel, second + x, 1);
+        writeRGB (dest[x], pixel);
+    }
 }

@@ -18,4 +18,11 @@ public:
 
     /** Writes n opaque pixels into a row of an RGB picture. */
     static void toRGB (juce::PixelRGB* dest, const juce::uint32* source, int n) noexcept;
+
+    /** One row of an opaque picture laid in one pass: first over an opaque ground colour, then
+        second (when not null) over that, written into a row of an RGB picture. The same as
+        filling a row with ground, blending first and second with over and writing it with
+        toRGB. */
+    static void layOverGround (juce::PixelRGB* dest, juce::uint32 ground, const juce::uint32* first,
+                               const juce::uint32* second, int n) noexcept;
 };

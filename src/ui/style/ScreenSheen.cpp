@@ -32,15 +32,20 @@ void ScreenSheen::paintCached (juce::Graphics& g, const juce::Component& c, juce
     if (size.x <= 0 || size.y <= 0)
         return;
 
+    g.drawImageAt (getPicture (c, base, size), 0, 0);
+}
+
+const juce::Image& ScreenSheen::getPicture (const juce::Component& c, juce::Colour base, juce::Point<int> size)
+{
     const auto at = c.getScreenBounds();
     if (picture.getWidth() != size.x || picture.getHeight() != size.y || at != litFrom || base != litColour)
     {
-        picture = juce::Image (juce::Image::ARGB, size.x, size.y, true);
+        picture = juce::Image (juce::Image::ARGB, juce::jmax (1, size.x), juce::jmax (1, size.y), true);
         juce::Graphics pg (picture);
         paint (pg, c, base);
         litFrom = at;
         litColour = base;
     }
 
-    g.drawImageAt (picture, 0, 0);
+    return picture;
 }

@@ -20,6 +20,10 @@ public:
     /** The same over an area of `size` from g's origin, from the kept picture. */
     void paintCached (juce::Graphics& g, const juce::Component& lightFrom, juce::Colour base, juce::Point<int> size);
 
+    /** The kept picture of `size` (ARGB), painted anew first when the view moved on the screen,
+        the size or the colour changed, for an owner that lays it over its own pixels. */
+    const juce::Image& getPicture (const juce::Component& lightFrom, juce::Colour base, juce::Point<int> size);
+
 private:
     juce::Image picture;
     juce::Rectangle<int> litFrom;

@@ -348,9 +348,9 @@ void VQ_Slider::paint (juce::Graphics& g)
     else if (sliderStyle != juce::Slider::RotaryHorizontalVerticalDrag)
         paint_linear (g);
     else if (2 * h <= w && ! forceRotary)
-        paint_bar_horizontal (g, (float) w, (float) h);
+        paint_bar (g, false);
     else if (h > 2 * w && ! forceRotary)
-        paint_bar_vertical (g);
+        paint_bar (g, true);
     else
         paint_rotary_SVG (g);
 }
@@ -382,17 +382,28 @@ void VQ_Slider::paint_button (juce::Graphics& g)
                       juce::RectanglePlacement::onlyReduceInSize, 1.0f);
 }
 
-void VQ_Slider::paint_bar_horizontal (juce::Graphics& g, float length, float thickness)
+void VQ_Slider::paint_bar (juce::Graphics& g, bool vertical)
 {
+    // Laid out along x; a vertical bar fills from the bottom up, each rectangle turned into
+    // place here rather than through a turned context, which would send every fill through
+    // the renderer's path filler.
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto length = vertical ? h : w, thickness = vertical ? w : h;
+    const auto place = [vertical, h] (juce::Rectangle<float> r)
+    {
+        return vertical ? juce::Rectangle<float> (r.getY(), h - r.getRight(), r.getHeight(), r.getWidth()) : r;
+    };
+    const auto at = [vertical, h] (float x) { return vertical ? juce::Point<float> (0.0f, h - x) : juce::Point<float> (x, 0.0f); };
+
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
     g.setColour (deep);
-    g.fillRect (0.5f, 0.5f, juce::jmax (length - 1.0f, 0.0f), juce::jmax (thickness - 1.0f, 0.0f));
+    g.fillRect (place ({ 0.5f, 0.5f, juce::jmax (length - 1.0f, 0.0f), juce::jmax (thickness - 1.0f, 0.0f) }));
 
     auto* p = param.get();
     const auto v = getValue();
     const auto m = p->getVisualModValue();
     const auto filled = juce::jmax (juce::jmax ((length - 1.0f) * v, 0.0f) - 1.0f, 0.0f);
-    const juce::Rectangle<float> fill (0.5f, 0.5f, filled, juce::jmax (thickness - 1.0f, 0.0f));
+    const auto fill = place ({ 0.5f, 0.5f, filled, juce::jmax (thickness - 1.0f, 0.0f) });
 
     g.setColour (darkColour.withMultipliedBrightness (0.9f));
     g.fillRect (fill);
@@ -406,23 +417,14 @@ void VQ_Slider::paint_bar_horizontal (juce::Graphics& g, float length, float thi
     {
         const auto p0 = v * length;
         const auto p1 = juce::jlimit (0.0f, 1.0f, v + m) * length;
-        g.setGradientFill (juce::ColourGradient (p->modColour.withAlpha (0.0f), p0, 0.0f,
-                                                 p->modColour.withAlpha (0.33f), (v + m) * length, 0.0f, false));
-        const juce::Rectangle<float> strip (juce::jmin (p0, p1), 0.0f, std::abs (p1 - p0), thickness);
+        g.setGradientFill (juce::ColourGradient (p->modColour.withAlpha (0.0f), at (p0), p->modColour.withAlpha (0.33f), at ((v + m) * length), false));
+        const auto strip = place ({ juce::jmin (p0, p1), 0.0f, std::abs (p1 - p0), thickness });
         g.fillRect (strip);
         g.drawRect (strip, 2.0f);
     }
 
     g.setColour (deep.withAlpha (0.33f));
-    g.drawRect (0.0f, 0.0f, length, thickness, 3.0f);
-}
-
-void VQ_Slider::paint_bar_vertical (juce::Graphics& g)
-{
-    // The horizontal painter on a turned context, so the bar fills from the bottom up.
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (0.0f, (float) getHeight()));
-    paint_bar_horizontal (g, (float) getHeight(), (float) getWidth());
+    g.drawRect (place ({ 0.0f, 0.0f, length, thickness }), 3.0f);
 }
 
 void VQ_Slider::paint_linear (juce::Graphics& g)

@@ -140,8 +140,8 @@ private:
     void copyColoursToLabel();
 
     void paint_button (juce::Graphics&);
-    void paint_bar_horizontal (juce::Graphics&, float length, float thickness);
-    void paint_bar_vertical (juce::Graphics&);
+    /** The thin bar, filled along its length (from the bottom up when vertical). */
+    void paint_bar (juce::Graphics&, bool vertical);
     void paint_linear (juce::Graphics&);
     void paint_rotary_SVG (juce::Graphics&);
     void paintArcs (juce::Graphics&, float value, float modulatedValue, juce::Rectangle<float> arcBox);

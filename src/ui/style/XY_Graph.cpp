@@ -1,6 +1,7 @@
 #include "XY_Graph.h"
 
 #include "ImagePixelLoops.h"
+#include "PixelRowBlend.h"
 #include "ShownInWindow.h"
 #include "StyleSheet.h"
 
@@ -132,7 +133,8 @@ void XY_Graph::paintKeptPicture (juce::Graphics& g)
     if (infoIsStatic())
         addInfoState (keptFrameState);
 
-    if (keptFrameState.changed() || keptFrame.getBounds() != getLocalBounds())
+    const auto format = ground.isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+    if (keptFrameState.changed() || keptFrame.getBounds() != getLocalBounds() || keptFrame.getFormat() != format)
     {
         if (pictureIsLayer && layKeptFrameOverBackdrop (ground))
         {
@@ -141,17 +143,31 @@ void XY_Graph::paintKeptPicture (juce::Graphics& g)
             return;
         }
 
-        if (keptFrame.getBounds() != getLocalBounds())
-            keptFrame = juce::Image (ground.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, getWidth(), getHeight(), true);
-        else
+        const auto& picture = getCurrentImage();
+        const auto composed = format == juce::Image::RGB && picture.getBounds() == getLocalBounds() && picture.getFormat() == juce::Image::ARGB;
+
+        if (keptFrame.getBounds() != getLocalBounds() || keptFrame.getFormat() != format)
+            keptFrame = juce::Image (format, getWidth(), getHeight(), ! composed);
+        else if (! composed)
             keptFrame.clear (keptFrame.getBounds());
 
-        juce::Graphics fg (keptFrame);
-        fg.fillAll (ground);
-        fg.drawImage (getCurrentImage(), getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-        paintGlare (fg);
+        if (composed)
+        {
+            composeKeptFrame (ground);
+        }
+        else
+        {
+            juce::Graphics fg (keptFrame);
+            fg.fillAll (ground);
+            fg.drawImage (picture, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+            paintGlare (fg);
+        }
+
         if (infoIsStatic())
+        {
+            juce::Graphics fg (keptFrame);
             paintInfo (fg);
+        }
         ++keptFrameDrawings;
     }
 
@@ -204,6 +220,23 @@ bool XY_Graph::layKeptFrameOverBackdrop (juce::Colour ground)
     return true;
 }
 
+void XY_Graph::composeKeptFrame (juce::Colour ground)
+{
+    const auto w = keptFrame.getWidth(), h = keptFrame.getHeight();
+    const auto& sheen = glare.getPicture (*this, glareColour(), { w, h });
+
+    const juce::Image::BitmapData out (keptFrame, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData picture (getCurrentImage(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData light (sheen, juce::Image::BitmapData::readOnly);
+    const auto groundPixel = ground.getPixelARGB().getNativeARGB();
+    const auto lit = light.width == w && light.height == h;
+
+    for (int y = 0; y < h; ++y)
+        PixelRowBlend::layOverGround (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), groundPixel,
+                                      reinterpret_cast<const juce::uint32*> (picture.getLinePointer (y)),
+                                      lit ? reinterpret_cast<const juce::uint32*> (light.getLinePointer (y)) : nullptr, w);
+}
+
 void XY_Graph::paintFrameRate (juce::Graphics& g)
 {
     if (! sharedData->showDebug)
@@ -228,8 +261,12 @@ void XY_Graph::paintFrameRate (juce::Graphics& g)
 void XY_Graph::paintGlare (juce::Graphics& g)
 {
     // A faint light from the top centre of the screen the graph is on.
-    glare.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f),
-                       { getWidth(), getHeight() });
+    glare.paintCached (g, *this, glareColour(), { getWidth(), getHeight() });
+}
+
+juce::Colour XY_Graph::glareColour() const
+{
+    return findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f);
 }
 
 void XY_Graph::paint_XY_Indicators (juce::Graphics& g)

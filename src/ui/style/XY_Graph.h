@@ -61,11 +61,12 @@ protected:
         from frame to frame while nothing changes draws it anew when this moved. */
     int greyings = 0;
 
-    /** Set by a subclass whose picture stands still between the frames it draws anew, and
-        which calls pictureChanged() whenever it draws: the base then keeps the ground, the
-        picture and the glare as one opaque frame and copies that on each paint, rather than
-        blending the picture and the glare over the whole view every time. The markers and the
-        overlay are drawn over it (over the glare, which is at most 5 % light). */
+    /** Set by a subclass that calls pictureChanged() whenever it draws its picture anew: the
+        base then keeps the ground, the picture and the glare as one opaque frame and copies
+        that on each paint, rather than blending the picture and the glare over the whole view
+        every time. Over an opaque ground the frame is laid row by row, so a picture that
+        changes on every frame (a scope) gains too. The markers and the overlay are drawn over
+        it (over the glare, which is at most 5 % light). */
     bool keepsPicture = false;
     void pictureChanged() noexcept { ++pictureVersion; }
 
@@ -92,14 +93,16 @@ public:
     /** How many times the kept frame was drawn anew (on a new picture, size, place or look). */
     int getKeptFrameDrawings() const noexcept { return keptFrameDrawings; }
 
-protected:
-
 private:
     bool showsNormalLook() const;
     void paintFrameRate (juce::Graphics&);
     void paintGlare (juce::Graphics&);
     void paintKeptPicture (juce::Graphics&);
     bool layKeptFrameOverBackdrop (juce::Colour ground);
+    juce::Colour glareColour() const;
+    /** Lays the ground, the picture and the glare together into the kept frame (RGB, of the
+        picture's size) row by row. */
+    void composeKeptFrame (juce::Colour ground);
 
     ScreenSheen glare;
     int pictureVersion = 0;

@@ -393,4 +393,45 @@ TEST (ImagePixelLoops, APixelSetUnderTheLayerShowsAsThePassWouldShowIt)
     EXPECT_EQ (ImagePixelLoops::overlayAt (source, juce::AffineTransform::translation (200.0f, 0.0f), 1.0f, 5, 5).getNativeARGB(), 0u);
 }
 
+TEST (ImagePixelLoops, EveryPixelOfThePassIsTheOnePixelFormula)
+{
+    // The row loops take several paths (four or two pixels a step where the processor allows,
+    // a pixel at a time near the picture's edges, a fade alone over empty stretches): over a
+    // picture that is busy everywhere each pixel must still be the sample laid over the faded
+    // pixel, but for what the stepped sample positions round apart by (a 256th of a pixel,
+    // between neighbours as far apart as noise puts them). A lane out of place or a weight
+    // taken from the wrong pixel shows here.
+    juce::Image source (juce::Image::ARGB, width, height, true);
+    {
+        juce::Random random (11);
+        const juce::Image::BitmapData data (source, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                // Some pixels left empty, so empty stretches occur too.
+                const auto alpha = (juce::uint8) (x % 17 < 6 && y % 13 < 5 ? 0 : random.nextInt (256));
+                const auto channel = [&] { return (juce::uint8) random.nextInt (alpha + 1); };
+                reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))->setARGB (alpha, channel(), channel(), channel());
+            }
+    }
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        auto target = pattern (juce::Colours::orange, juce::Colours::cyan, 0.4f);
+        auto faded = target.createCopy();
+        ImagePixelLoops::multiplyAllAlphas (faded, step.fade);
+
+        ImagePixelLoops::fadeUnderTransformed (target, source, step.transform, step.fade, step.opacity);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto expected = ImagePixelLoops::over (ImagePixelLoops::overlayAt (source, step.transform, step.opacity, x, y),
+                                                             pixel (faded, x, y));
+                ASSERT_LE (channelDifference (pixel (target, x, y), expected), 3) << "at " << x << "," << y;
+            }
+    }
+}
+
 } // namespace imagePixelLoopsTest
