@@ -29,6 +29,9 @@ AutoFilterProcessor::AutoFilterProcessor()
 {
     pluginId = AUTO_FILTER_TYPE;
 
+    // The analyser only feeds the filter's graph: its storage waits for a graph to attach.
+    spectrumAnalyser.setStorageOnDemand (true);
+
     // The LFO sits in slot 0 and cannot be retyped; "Freq" follows it once linked to it.
     auto* lfo = new WaveGenMod();
     AutoMod::Ptr lfoSlot (lfo);

@@ -56,6 +56,7 @@ LumenaraSynthAP::LumenaraSynthAP()
 {
     pluginId = pluginIdNumber;
     spectrumAnalyser.loadsDefaultPreset = false;
+    spectrumAnalyser.setStorageOnDemand (true);   // built when the editor's spectrum view attaches
 
     // Master before the parameters: the effect macros copy the chain's controls.
     setAsMasterProcessor (true);
