@@ -149,6 +149,9 @@ void ZL_SamplerVoice::prepare (double rate, int maxBlockSize)
     for (auto& slot : slots)
         slot.prepare (chunkFrames);
 
+    for (auto* states : { &modStates, &midiModStates })
+        states->setFramesPerBlock (chunkFrames);
+
     setCurrentSampleRate (rate);
 }
 
