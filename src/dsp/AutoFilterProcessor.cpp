@@ -25,12 +25,26 @@ namespace
 
 AutoFilterProcessor::AutoFilterProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      ownAnalyser (std::make_unique<FFTProcessor>()),
+      spectrumAnalyser (ownAnalyser.get())
+{
+    // The analyser only feeds the filter's graph: its storage waits for a graph to attach.
+    ownAnalyser->setStorageOnDemand (true);
+    setUp();
+}
+
+AutoFilterProcessor::AutoFilterProcessor (FFTProcessor& sharedAnalyser)
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      spectrumAnalyser (&sharedAnalyser)
+{
+    setUp();
+}
+
+void AutoFilterProcessor::setUp()
 {
     pluginId = AUTO_FILTER_TYPE;
-
-    // The analyser only feeds the filter's graph: its storage waits for a graph to attach.
-    spectrumAnalyser.setStorageOnDemand (true);
 
     // The LFO sits in slot 0 and cannot be retyped; "Freq" follows it once linked to it.
     auto* lfo = new WaveGenMod();
@@ -118,7 +132,7 @@ FilterGraph* AutoFilterProcessor::createFilterGraph()
 void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
     InternalPlugin::setPlayHead (head);
-    spectrumAnalyser.setPlayHead (head);
+    spectrumAnalyser->setPlayHead (head);
 }
 
 float AutoFilterProcessor::sharedRate() const noexcept
@@ -218,7 +232,9 @@ void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSi
     publishSmoothedValues();
     moveFilter();
 
-    spectrumAnalyser.prepareToPlay (sampleRate, blockSize);
+    // A shared analyser is prepared by each filter that feeds it, all alike: the same
+    // rate and pieces.
+    spectrumAnalyser->prepareToPlay (sampleRate, blockSize);
 
     outputLimiter.setAttack ((float) (sampleRate / 1000.0));
     outputLimiter.setRelease ((float) (sampleRate * 100.0 / 1000.0));
@@ -257,7 +273,7 @@ void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
         outputLimiter.process (buffer);
 
     if (isAnalysing())
-        spectrumAnalyser.processBlock (buffer, midi);
+        spectrumAnalyser->processBlock (buffer, midi);
 }
 
 //==============================================================================
