@@ -390,9 +390,32 @@ namespace
 
         ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
 
+        // As in a host, blocks run until each instance plays: a default preset still being
+        // loaded when the instance was prepared sends the ask for the default instrument to
+        // the next block.
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+
         for (auto& instance : instances)
-            while (static_cast<LumenaraSynthAP*> (instance.get())->isLoadingInstrument())
+        {
+            auto& synth = *static_cast<LumenaraSynthAP*> (instance.get());
+            const auto plays = [&synth]
+            {
+                auto& sfz = synth.getSfzInstrument();
+                const juce::SpinLock::ScopedLockType sl (sfz.getSoundListLock());
+                return ! sfz.getSoundList().isEmpty();
+            };
+
+            while ((synth.isLoadingInstrument() || synth.hasPendingLoads() || ! plays())
+                   && juce::Time::getMillisecondCounter() < giveUp)
+            {
+                block.clear();
+                synth.processBlock (block, midi);
+                midi.clear();
                 BenchEnvironment::pump (2);
+            }
+        }
 
         return instances;
     }

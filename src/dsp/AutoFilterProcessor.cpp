@@ -25,7 +25,24 @@ namespace
 
 AutoFilterProcessor::AutoFilterProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      ownAnalyser (std::make_unique<FFTProcessor>()),
+      spectrumAnalyser (ownAnalyser.get())
+{
+    // The analyser only feeds the filter's graph: its storage waits for a graph to attach.
+    ownAnalyser->setStorageOnDemand (true);
+    setUp();
+}
+
+AutoFilterProcessor::AutoFilterProcessor (FFTProcessor& sharedAnalyser)
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      spectrumAnalyser (&sharedAnalyser)
+{
+    setUp();
+}
+
+void AutoFilterProcessor::setUp()
 {
     pluginId = AUTO_FILTER_TYPE;
 
@@ -115,7 +132,7 @@ FilterGraph* AutoFilterProcessor::createFilterGraph()
 void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
     InternalPlugin::setPlayHead (head);
-    spectrumAnalyser.setPlayHead (head);
+    spectrumAnalyser->setPlayHead (head);
 }
 
 float AutoFilterProcessor::sharedRate() const noexcept
@@ -215,7 +232,9 @@ void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSi
     publishSmoothedValues();
     moveFilter();
 
-    spectrumAnalyser.prepareToPlay (sampleRate, blockSize);
+    // A shared analyser is prepared by each filter that feeds it, all alike: the same
+    // rate and pieces.
+    spectrumAnalyser->prepareToPlay (sampleRate, blockSize);
 
     outputLimiter.setAttack ((float) (sampleRate / 1000.0));
     outputLimiter.setRelease ((float) (sampleRate * 100.0 / 1000.0));
@@ -254,7 +273,7 @@ void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
         outputLimiter.process (buffer);
 
     if (isAnalysing())
-        spectrumAnalyser.processBlock (buffer, midi);
+        spectrumAnalyser->processBlock (buffer, midi);
 }
 
 //==============================================================================

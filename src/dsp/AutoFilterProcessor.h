@@ -44,6 +44,11 @@ public:
     };
 
     AutoFilterProcessor();
+
+    /** A filter whose output feeds sharedAnalyser, which its owner keeps alive longer than
+        the filter and prepares with it, instead of an analyser of its own: the sampler voices'
+        filters, of which only the one shown feeds it (see setAnalysing). */
+    explicit AutoFilterProcessor (FFTProcessor& sharedAnalyser);
     ~AutoFilterProcessor() override;
 
     const juce::String getName() const override { return "AutoFilter"; }
@@ -87,7 +92,7 @@ public:
     FilterGraph* createFilterGraph();
 
     FilterBand& getFilterBand() noexcept            { return filterBand; }
-    FFTProcessor& getSpectrumAnalyser() noexcept    { return spectrumAnalyser; }
+    FFTProcessor& getSpectrumAnalyser() noexcept    { return *spectrumAnalyser; }
 
     /** Whether the output feeds the spectrum analyser (on unless switched off). A filter
         nobody looks at (a sampler voice that is not the one shown) saves the analyser's
@@ -97,13 +102,15 @@ public:
     SimpleLimiter& getOutputLimiter() noexcept      { return outputLimiter; }
 
 private:
+    void setUp();
     void designFromSmoothed();
     void publishSmoothedValues() noexcept;
     float sharedRate() const noexcept;
 
     SimpleLimiter outputLimiter;
     FilterBand filterBand;
-    FFTProcessor spectrumAnalyser;
+    std::unique_ptr<FFTProcessor> ownAnalyser;   // null when the analyser is shared
+    FFTProcessor* spectrumAnalyser;
     std::atomic<bool> analysing { true };
 
     MidiParam* freqParam = nullptr;

@@ -130,6 +130,7 @@ bool FFTProcessor::read_STFT (int start, int count, FFT_Frame& frame)
 
 void FFTProcessor::calculateFrameSpectrum (FFT_Frame& frame)
 {
+    prepareStorage();
     const juce::ScopedLock sl (transformLock);
     auto& set = *transformSet;
 

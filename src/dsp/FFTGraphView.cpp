@@ -12,6 +12,11 @@
 FFTGraphView::FFTGraphView (FFTProcessor* s)
     : source (s)
 {
+    // The view is what the engine's feed is for: its storage is built now, on the message
+    // thread, if its owner left it to be built on demand.
+    if (source != nullptr)
+        source->prepareStorage();
+
     setWantsKeyboardFocus (false);
     setInterceptsMouseClicks (false, false);
 

@@ -93,9 +93,33 @@ void FFTProcessor::setResolution (int size, bool)
 {
     const auto newSize = toPowerOfTwo (size);
 
+    if (! hasStorage())
+    {
+        // Nothing to rebuild yet: the size waits for the storage to be built.
+        if (getFFTSize() != newSize)
+        {
+            fftSize.store (newSize, std::memory_order_release);
+            sendChangeMessage();
+        }
+
+        return;
+    }
+
     if (getFFTSize() == newSize)
         return;
 
+    buildStorage (newSize);
+    sendChangeMessage();
+}
+
+void FFTProcessor::prepareStorage()
+{
+    if (! hasStorage())
+        buildStorage (getFFTSize());
+}
+
+void FFTProcessor::buildStorage (int newSize)
+{
     // Everything is built before any lock is taken, so neither the audio thread nor a reader
     // ever waits for an allocation.
     auto newSet = std::make_unique<TransformSet> (newSize);
@@ -103,6 +127,7 @@ void FFTProcessor::setResolution (int size, bool)
 
     for (auto* pipe : { &newMain, &newDifference })
     {
+        pipe->queue = new LockFreeQueue();
         pipe->queue->setTotalSize (2 * newSize);
         pipe->resetRing (newSize);
     }
@@ -122,10 +147,10 @@ void FFTProcessor::setResolution (int size, bool)
 
         std::swap (transformSet, newSet);
         bandValuesStale = true;
+        storageReady.store (true, std::memory_order_release);
     }
 
     // The replaced storage is released here, outside both locks.
-    sendChangeMessage();
 }
 
 void FFTProcessor::setResMs (float ms, bool flag)
@@ -151,6 +176,7 @@ void FFTProcessor::transform (TransformSet& set, const float* input, bool applyW
 
 void FFTProcessor::calculateFFT (const float* input, juce::Array<std::complex<float>>& output, bool applyWindow)
 {
+    prepareStorage();
     const juce::ScopedLock sl (transformLock);
     auto& set = *transformSet;
 
@@ -164,6 +190,7 @@ void FFTProcessor::calculateFFT (const float* input, juce::Array<std::complex<fl
 
 void FFTProcessor::inverseFFT (float* output, const juce::Array<std::complex<float>>& input)
 {
+    prepareStorage();
     const juce::ScopedLock sl (transformLock);
     auto& set = *transformSet;
 
@@ -178,8 +205,13 @@ void FFTProcessor::inverseFFT (float* output, const juce::Array<std::complex<flo
 
 //==============================================================================
 // Nothing here depends on the rate or block size: the work storage follows the resolution,
-// the feed works in fixed chunks and the capture follows the measure length.
-void FFTProcessor::prepareToPlay_internal (double, int) {}
+// the feed works in fixed chunks and the capture follows the measure length. The storage is
+// built here, off the audio thread, unless the owner waits for a view to ask for it.
+void FFTProcessor::prepareToPlay_internal (double, int)
+{
+    if (! storageOnDemand)
+        prepareStorage();
+}
 
 void FFTProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -206,8 +238,8 @@ void FFTProcessor::feedMonoMix (const juce::AudioBuffer<float>& block) noexcept
         return;
 
     const juce::SpinLock::ScopedTryLockType feedGuard (feedLock);
-    if (! feedGuard.isLocked())
-        return;   // the queues are being replaced; this block is not shown
+    if (! feedGuard.isLocked() || dataPipe.queue == nullptr)
+        return;   // the queues are being replaced, or nobody has asked for them yet
 
     // Only the newest samples that one transform can use.
     const auto size = fftSize.load (std::memory_order_relaxed);
@@ -278,6 +310,7 @@ void FFTProcessor::prepareBandValues (int numBands)
 
 float* FFTProcessor::getMelSpectrum (int numBands, bool logScale)
 {
+    prepareStorage();
     const juce::ScopedLock sl (transformLock);
     prepareBandValues (numBands);
 
@@ -296,6 +329,7 @@ float* FFTProcessor::getMelSpectrum (int numBands, bool logScale)
 
 float* FFTProcessor::getMelDiffSpec (int numBands)
 {
+    prepareStorage();
     const juce::ScopedLock sl (transformLock);
     prepareBandValues (numBands);
 

@@ -32,7 +32,12 @@ class FFTGraphView;
     - every transform, the reader-side rings and the result arrays sit behind transformLock,
       which the audio thread never takes;
     - a resolution change builds all new storage first and swaps it in under both locks, so
-      nothing is resized under a running reader or writer. */
+      nothing is resized under a running reader or writer.
+
+    The transform and the feeds are built when first needed, on the message thread: in
+    prepareToPlay, or (for an owner that asked for storage on demand) when a view attaches or a
+    reader first asks. Until then the audio thread feeds nothing, so an analyser nobody looks
+    at (each sampler voice's filter has one) costs no memory. */
 class FFTProcessor : public InternalPlugin
 {
 public:
@@ -40,7 +45,7 @@ public:
         newest values it has seen. */
     struct FFT_DataPipe
     {
-        LockFreeQueue::Ptr queue { new LockFreeQueue() };
+        LockFreeQueue::Ptr queue;   // null until the engine's storage is built
         juce::Array<float> ring;
         int readPosition = 0;
 
@@ -69,9 +74,23 @@ public:
 
     //==========================================================================
     /** Sets the transform size to size raised to the next power of two (at least 2). Nothing
-        happens when that is the present size; otherwise the transform, window, work arrays and
-        queues are rebuilt (the queues lose their contents) and a change message is sent. */
+        happens when that is the present size; otherwise a change message is sent and, once
+        the storage is built, the transform, window, work arrays and queues are rebuilt (the
+        queues lose their contents). */
     void setResolution (int size, bool = true);
+
+    /** Leaves the storage unbuilt by prepareToPlay: it is built when a view attaches or a
+        reader first asks (the audio thread feeds nothing before). For owners whose analyser
+        is only seen in an editor. Message thread, before the engine is prepared. */
+    void setStorageOnDemand (bool onDemand) noexcept { storageOnDemand = onDemand; }
+
+    /** Builds the transform and the feeds for the present resolution unless they exist.
+        Message thread (or the thread that reads), never the audio thread: it allocates. The
+        readers and FFTGraphView call it themselves. */
+    void prepareStorage();
+
+    /** Whether the transform and the feeds have been built. Any thread. */
+    bool hasStorage() const noexcept { return storageReady.load (std::memory_order_acquire); }
 
     /** setResolution for a length in milliseconds at the processor's own rate (44100 until it
         is prepared). */
@@ -161,10 +180,13 @@ private:
     void feedMonoMix (const juce::AudioBuffer<float>& block) noexcept;
     void captureBlock (const juce::AudioBuffer<float>& block) noexcept;
     void prepareBandValues (int numBands);
+    void buildStorage (int size);
     float deviceRate() const noexcept;
 
     std::atomic<bool> captureEnabled { false };
     std::atomic<int> fftSize { 0 };
+    std::atomic<bool> storageReady { false };
+    bool storageOnDemand = false;
     std::atomic<juce::uint32> lastBlockTime { 0 };
 
     // Reader side: the transform set, the rings and the query results.

@@ -20,10 +20,12 @@ namespace
 
 namespace ParameterValueObjectDetail
 {
-    /** Modulation buffers, carved out of zeroed blocks of many buffers. A returned buffer is
-        cleared when it is handed out again (not when it comes back: the many that come back
-        as a process ends would all be written for nothing). Never freed: the few blocks an
-        instance needs live as long as the process. */
+    /** Modulation buffers, carved out of zeroed blocks of many buffers. A returned buffer that
+        was written is cleared when it is handed out again (not when it comes back: the many
+        that come back as a process ends would all be written for nothing); one that never was
+        is still all zeros, and is handed out as it is, so that its pages stay unmapped if they
+        never were mapped. Never freed: the few blocks an instance needs live as long as the
+        process. */
     class ModBufferPool
     {
     public:
@@ -37,10 +39,17 @@ namespace ParameterValueObjectDetail
         {
             const std::lock_guard<std::mutex> lock (mutex);
 
-            if (! returned.empty())
+            if (! returnedClean.empty())
             {
-                auto* buffer = returned.back();
-                returned.pop_back();
+                auto* buffer = returnedClean.back();
+                returnedClean.pop_back();
+                return buffer;
+            }
+
+            if (! returnedWritten.empty())
+            {
+                auto* buffer = returnedWritten.back();
+                returnedWritten.pop_back();
                 std::fill (buffer, buffer + bufferFloats, 0.0f);
                 return buffer;
             }
@@ -56,7 +65,8 @@ namespace ParameterValueObjectDetail
                     fresh.push_back (block + i * bufferFloats);
 
                 carved += buffersPerBlock;
-                returned.reserve (carved);
+                returnedClean.reserve (carved);
+                returnedWritten.reserve (carved);
             }
 
             auto* buffer = fresh.back();
@@ -64,10 +74,11 @@ namespace ParameterValueObjectDetail
             return buffer;
         }
 
-        void release (float* buffer) noexcept
+        void release (float* buffer, bool written) noexcept
         {
+            // Room was reserved when the buffer's block was carved.
             const std::lock_guard<std::mutex> lock (mutex);
-            returned.push_back (buffer);   // room was reserved when the buffer's block was carved
+            (written ? returnedWritten : returnedClean).push_back (buffer);
         }
 
     private:
@@ -75,7 +86,7 @@ namespace ParameterValueObjectDetail
         static constexpr size_t buffersPerBlock = 32;
 
         std::mutex mutex;
-        std::vector<float*> fresh, returned;
+        std::vector<float*> fresh, returnedClean, returnedWritten;
         size_t carved = 0;
     };
 }
@@ -87,7 +98,7 @@ ParameterValueObject::PooledBuffer::PooledBuffer()
 
 ParameterValueObject::PooledBuffer::~PooledBuffer()
 {
-    ParameterValueObjectDetail::ModBufferPool::get().release (data);
+    ParameterValueObjectDetail::ModBufferPool::get().release (data, written);
 }
 
 ParameterValueObject::ParameterValueObject()

@@ -151,7 +151,7 @@ public:
     void addToModTotal (float d) noexcept;
     /** The block's modulation, to add to: marks the buffer as written, for the next clearing.
         Writers stay within the block the last clearing was for. */
-    float* getModBuffer() noexcept { modBufferWritten = true; return modBuffer.get(); }
+    float* getModBuffer() noexcept { modBufferWritten = modBuffer.written = true; return modBuffer.get(); }
     /** The block's modulation, to read. */
     const float* readModBuffer() const noexcept { return modBuffer.get(); }
     float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
@@ -228,6 +228,10 @@ private:
         PooledBuffer();
         ~PooledBuffer();
         float* get() const noexcept { return data; }
+
+        /** Set by whoever may write the buffer: a buffer never written goes back to the pool
+            as it came, all zeros. */
+        bool written = false;
 
     private:
         float* data;

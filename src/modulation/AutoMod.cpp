@@ -37,12 +37,12 @@ namespace
 }
 
 //==============================================================================
-AutoMod::ModState::ModState()
+AutoMod::ModState::ModState (int framesToReserve)
 {
     // Only the outputs are written per block. The per-sample input stays empty (the envelope
     // follower then reads inputValue), so it gets no storage: a synthesizer holds hundreds of
     // states, one set per voice.
-    outputs.reserve (reservedSamples);
+    outputs.reserve ((size_t) juce::jmax (1, framesToReserve));
 }
 
 void AutoMod::ModState::setNumOutputs (int n)

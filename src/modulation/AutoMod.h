@@ -38,7 +38,8 @@ public:
 
         static constexpr int reservedSamples = 3008;
 
-        ModState();
+        /** Room for framesToReserve outputs: the most frames its owner evaluates at once. */
+        explicit ModState (int framesToReserve = reservedSamples);
 
         /** Makes outputs hold exactly n values; grows only past the reserved storage. */
         void setNumOutputs (int n);

@@ -56,6 +56,9 @@ LumenaraSynthAP::LumenaraSynthAP()
 {
     pluginId = pluginIdNumber;
     spectrumAnalyser.loadsDefaultPreset = false;
+    spectrumAnalyser.setStorageOnDemand (true);   // built when the editor's spectrum view attaches
+    voiceFilterAnalyser.loadsDefaultPreset = false;
+    voiceFilterAnalyser.setStorageOnDemand (true);   // built when the filter graph attaches
 
     // Master before the parameters: the effect macros copy the chain's controls.
     setAsMasterProcessor (true);

@@ -279,6 +279,10 @@ public:
     LockFreeQueue::Ptr getScopeQueue() const noexcept          { return scopeQueue; }
     FFTProcessor& getSpectrumAnalyser() noexcept               { return spectrumAnalyser; }
 
+    /** The analyser every voice's filter feeds while its voice is the one shown: one for the
+        whole pool rather than one per voice. The voices prepare it with their filters. */
+    FFTProcessor& getVoiceFilterAnalyser() noexcept            { return voiceFilterAnalyser; }
+
 private:
     void buildParameters();
     void setUpModulators();
@@ -306,6 +310,7 @@ private:
     MidiParam* param (int index) const noexcept               { return getControlParameter (index); }
 
     std::atomic<int> lastVoiceTriggered { 0 };
+    FFTProcessor voiceFilterAnalyser;   // before the voices, which refer to it
     std::unique_ptr<Sampler_MPEInstrument> mpeInstrument;
     std::unique_ptr<FM_Synthesiser> synthesiser;
     FFTProcessor spectrumAnalyser;

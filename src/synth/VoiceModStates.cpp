@@ -20,7 +20,7 @@ void VoiceModStates::sync (const std::vector<AutoMod::Ptr>& mods)
             continue;
         }
 
-        AutoMod::ModState::Ptr state (new AutoMod::ModState());
+        AutoMod::ModState::Ptr state (new AutoMod::ModState (framesPerBlock));
 
         if (mod != nullptr)
             mod->addState (state);
@@ -39,6 +39,15 @@ void VoiceModStates::sync (const std::vector<AutoMod::Ptr>& mods)
         if (! kept && old.mod != nullptr)
             old.mod->removeState (old.state);
     }
+}
+
+void VoiceModStates::setFramesPerBlock (int frames)
+{
+    framesPerBlock = juce::jmax (1, frames);
+
+    for (auto& e : current)
+        if (e.state != nullptr)
+            e.state->outputs.reserve ((size_t) framesPerBlock);
 }
 
 void VoiceModStates::clear()

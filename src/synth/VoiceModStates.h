@@ -30,6 +30,12 @@ public:
         modulator gets a fresh state, registered with it. Not on the audio thread. */
     void sync (const std::vector<AutoMod::Ptr>& mods);
 
+    /** The most frames the owner evaluates at once: states are made with room for that many
+        outputs (a voice renders in pieces of the host's block size, so the modulators'
+        default reserve would mostly lie unused), and the existing ones grow to it. Not on the
+        audio thread, nor while it may evaluate the states (the voice pool is being built). */
+    void setFramesPerBlock (int frames);
+
     /** Unregisters and drops every state. Not on the audio thread. */
     void clear();
 
@@ -45,6 +51,7 @@ private:
 
     juce::SpinLock lock;
     std::vector<Entry> current;
+    int framesPerBlock = AutoMod::ModState::reservedSamples;
 
     JUCE_DECLARE_NON_COPYABLE (VoiceModStates)
 };

@@ -32,7 +32,8 @@ namespace
 
 ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     : owner (o),
-      filter (std::make_unique<AutoFilterProcessor>())
+      filter (o != nullptr ? std::make_unique<AutoFilterProcessor> (o->getVoiceFilterAnalyser())
+                           : std::make_unique<AutoFilterProcessor>())
 {
     // An embedded processor never loads a default preset of its own; and only the current
     // voice's filter feeds its analyser (see markAsCurrent).
@@ -149,6 +150,9 @@ void ZL_SamplerVoice::prepare (double rate, int maxBlockSize)
     for (auto& slot : slots)
         slot.prepare (chunkFrames);
 
+    for (auto* states : { &modStates, &midiModStates })
+        states->setFramesPerBlock (chunkFrames);
+
     setCurrentSampleRate (rate);
 }
 
@@ -171,8 +175,10 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
     }
 
     // Nor does the filter fade in from the unfiltered sound: the first note a voice plays is
-    // filtered from its first frame, like every later one.
+    // filtered from its first frame, like every later one. The analyser after it passes the
+    // sound on as it is from the start, whichever voice prepared it last.
     filter->startFadedIn();
+    filter->getSpectrumAnalyser().startFadedIn();
 
     // A filter's first blocks glide its coefficients in from its initial design: it runs
     // that glide on silence now, so that no note depends on whether the voice played before.

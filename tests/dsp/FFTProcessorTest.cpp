@@ -1,3 +1,5 @@
+#include "dsp/AutoFilterProcessor.h"
+#include "dsp/FFTGraphView.h"
 #include "dsp/FFTProcessor.h"
 #include "framework/globals.h"
 #include "DspTestSignals.h"
@@ -333,6 +335,42 @@ TEST (FFTProcessor, DifferenceSpectrumIsTheSignedChangeOfOutputAgainstInput)
 }
 
 //==============================================================================
+TEST (FFTProcessor, OnDemandStorageWaitsForAViewAndTheFeedStartsWithIt)
+{
+    ffttest::SharedTransport transport;
+
+    // A filter's analyser only serves its graph: preparing the filter builds nothing.
+    AutoFilterProcessor filter;
+    filter.prepareToPlay (rate, 512);
+    EXPECT_FALSE (filter.getSpectrumAnalyser().hasStorage());
+
+    FFTProcessor engine;
+    engine.setStorageOnDemand (true);
+    engine.prepareToPlay (rate, 512);
+    engine.setResolution (4000);
+    EXPECT_FALSE (engine.hasStorage());
+    EXPECT_EQ (engine.getFFTSize(), 4096);
+
+    // Audio before anyone looks is not kept.
+    feedSine (engine, 1000.0, 4096);
+    EXPECT_EQ (engine.getNumReadyInQueue(), 0);
+
+    const FFTGraphView view (&engine);
+    ASSERT_TRUE (engine.hasStorage());
+    EXPECT_EQ (engine.getFFTSize(), 4096);
+
+    feedSine (engine, 1000.0, 4096);
+    EXPECT_EQ (engine.getNumReadyInQueue(), 4096);
+    const auto* bands = engine.getMelSpectrum (256, true);
+    EXPECT_NEAR (loudestBand (bands, 256), expectedBandFor (1000.0, 256), 1);
+
+    // A later resolution rebuilds at once, as for an engine built when prepared.
+    engine.setResolution (1024);
+    EXPECT_EQ (engine.getFFTSize(), 1024);
+    feedSine (engine, 1000.0, 1024);
+    EXPECT_EQ (engine.getNumReadyInQueue(), 1024);
+}
+
 TEST (FFTProcessor, ShorterWindowAfterALongOneShowsOnlyTheNewestAudio)
 {
     // A long window, a new (small) block size, then a short window: the reader's storage must

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace parameterValueObjectTest
 {
@@ -49,6 +50,37 @@ TEST (ParameterValueObject, ModulationBuffersAreBoundedAndAmountsGrowOnRead)
     v->setModScalar (2, 0.3f);
     v->removeModScalar (1);
     EXPECT_FLOAT_EQ (v->getModScalar (1), 0.3f);
+}
+
+TEST (ParameterValueObject, AValueMadeAfterOthersWereDroppedStartsWithAnEmptyBuffer)
+{
+    // Buffers go back to a pool when their values go: whatever the dropped ones held (a
+    // written block, a block written and cleared, nothing), a new value reads zeros.
+    const std::function<void (ParameterValueObject&)> uses[] {
+        [] (ParameterValueObject& v) { std::fill (v.getModBuffer(), v.getModBuffer() + 2048, 0.75f); },
+        [] (ParameterValueObject& v) { v.clearModBuffer (512); v.getModBuffer()[300] = 1.0f; v.clearModBuffer (512); },
+        [] (ParameterValueObject&) {}
+    };
+
+    for (const auto& use : uses)
+    {
+        {
+            std::vector<ParameterValueObject::Ptr> dropped;
+            for (int i = 0; i < 40; ++i)
+            {
+                dropped.emplace_back (new ParameterValueObject());
+                use (*dropped.back());
+            }
+        }
+
+        std::vector<ParameterValueObject::Ptr> made;
+        for (int i = 0; i < 40; ++i)
+        {
+            made.emplace_back (new ParameterValueObject());
+            const auto* buffer = made.back()->readModBuffer();
+            ASSERT_TRUE (std::all_of (buffer, buffer + ParameterValueObject::maxBlockSize, [] (float x) { return x == 0.0f; })) << i;
+        }
+    }
 }
 
 TEST (ParameterValueObject, ModulatedSlotsFollowEveryChangeOfTheAmounts)

@@ -3,6 +3,8 @@
 
 #include "SynthTestSupport.h"
 
+#include "dsp/FFTGraphView.h"
+
 namespace synthVoicesTest
 {
 using namespace synthtest;
@@ -66,6 +68,28 @@ TEST_F (SynthVoicesTest, FifteenVoicesThatPolyOffAndOnKeep)
     ASSERT_EQ (synthesiser.getNumVoices(), 15);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ (synthesiser.getSamplerVoice (i), before[i]) << i;
+}
+
+TEST_F (SynthVoicesTest, TheVoicesShareOneFilterAnalyserThatWaitsForAGraphAndHearsOneVoice)
+{
+    ASSERT_TRUE (loadSfz ("<region> sample=a.wav\n"));
+
+    auto& analyser = synth->getVoiceFilterAnalyser();
+    for (int i = 0; i < synth->getNumPoolVoices(); ++i)
+        EXPECT_EQ (&synth->getPoolVoice (i)->getFilter().getSpectrumAnalyser(), &analyser) << i;
+
+    // Nobody looks: the notes play and the analyser keeps nothing.
+    play (2048, { { 0, on (60) }, { 0, on (64) } });
+    EXPECT_FALSE (analyser.hasStorage());
+    EXPECT_EQ (analyser.getNumReadyInQueue(), 0);
+
+    const FFTGraphView graph (&voice (0).getFilter().getSpectrumAnalyser());
+    ASSERT_TRUE (analyser.hasStorage());
+
+    play (1024);
+    EXPECT_EQ (activeVoices(), 2);
+    EXPECT_GT (analyser.getNumReadyInQueue(), 0);
+    EXPECT_LE (analyser.getNumReadyInQueue(), 1024) << "the shown voice's output, not both voices'";
 }
 
 TEST_F (SynthVoicesTest, LayeredRegionsStartTogether)
