@@ -464,8 +464,14 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         auto& value = *p->getParam();
         float sum = 0.0f;
 
-        for (size_t k = 0; k < slots->slots.size(); ++k)
+        // Only the slots that modulate this parameter add anything (a zero amount leaves the
+        // buffer, the sum and the colour as they are); most parameters have none.
+        for (auto bits = value.getModulatedSlots(); bits != 0; bits &= bits - 1)
         {
+            const auto k = (size_t) __builtin_ctzll (bits);   // the lowest slot left, in order
+            if (k >= slots->slots.size())
+                break;
+
             const auto& slot = slots->slots[k];
             if (slot.mod == nullptr || ! slot.mod->shouldRun() || slot.state->getNumOutputs() < n)
                 continue;

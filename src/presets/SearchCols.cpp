@@ -31,11 +31,11 @@ SearchCols::SearchCols (InternalPlugin* p)
     presetColumn = std::make_unique<PresetColumn>();
 
     addAndMakeVisible (packViewport);
-    packViewport.setViewedComponent (packColumn.get(), false);
+    packViewport.setViewedList (packColumn.get());
     packViewport.getVerticalScrollBar().addListener (this);
 
     addAndMakeVisible (itemViewport);
-    itemViewport.setViewedComponent (presetColumn.get(), false);
+    itemViewport.setViewedList (presetColumn.get());
     itemViewport.getVerticalScrollBar().addListener (this);
 
     addMouseListener (this, true);
@@ -47,8 +47,8 @@ SearchCols::SearchCols (InternalPlugin* p)
 SearchCols::~SearchCols()
 {
     results.removeListener (this);
-    packViewport.setViewedComponent (nullptr, false);
-    itemViewport.setViewedComponent (nullptr, false);
+    packViewport.setViewedList (nullptr);
+    itemViewport.setViewedList (nullptr);
 }
 
 void SearchCols::linkSearchResults (juce::ValueTree& newResults)
@@ -288,8 +288,10 @@ void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
 void SearchCols::resized()
 {
     const auto thickness = packViewport.getScrollBarThickness();
-    packViewport.setBoundsRelative (0.0f, 0.0f, 0.5f, 1.0f);
-    itemViewport.setBoundsRelative (0.5f, 0.0f, 0.5f, 1.0f);
+    // The lists end at their last whole row, so the columns may stop short of the bottom.
+    const auto half = getWidth() / 2;
+    packViewport.setAvailableBounds (getLocalBounds().withWidth (half));
+    itemViewport.setAvailableBounds (getLocalBounds().withTrimmedLeft (half));
 
     const auto columnWidth = juce::jmax (0, getWidth() / 2 - 4 - thickness);
     packColumn->setBounds (thickness + 4, 0, columnWidth, getHeight());

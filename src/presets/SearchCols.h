@@ -3,6 +3,7 @@
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/WholeRowViewport.h"
 
 #include <memory>
 
@@ -54,7 +55,8 @@ public:
 
     PackColumn& getPackColumn() noexcept        { return *packColumn; }
     PresetColumn& getPresetColumn() noexcept    { return *presetColumn; }
-    juce::Viewport& getItemViewport() noexcept  { return itemViewport; }
+    WholeRowViewport& getPackViewport() noexcept { return packViewport; }
+    WholeRowViewport& getItemViewport() noexcept { return itemViewport; }
 
     /** The link an item's file comes from: its asset's download (else preview) link, replaced
         by the item's own preview link when it has one. */
@@ -81,7 +83,7 @@ private:
     juce::ValueTree results;
     std::unique_ptr<PackColumn> packColumn;
     std::unique_ptr<PresetColumn> presetColumn;
-    juce::Viewport packViewport, itemViewport;
+    WholeRowViewport packViewport, itemViewport;
     bool relinkPending = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SearchCols)

@@ -450,4 +450,71 @@ TEST_F (SearchViewTest, AShortListOfABiggerPackAsksForItsItemsUnlessItCanScroll)
     }
 }
 
+TEST_F (SearchViewTest, TheListsShowOnlyWholeTilesAndRowsAtAnySizeAndScroll)
+{
+    ScaleProcessor p (product);
+    juce::ValueTree results ("results");
+    auto packs = results.getOrCreateChildWithName ("packs", nullptr);
+    for (int k = 1; k <= 5; ++k)
+    {
+        juce::ValueTree pack ("pack");
+        pack.setProperty ("name", "Pack " + juce::String (k), nullptr);
+        auto list = pack.getOrCreateChildWithName ("presets", nullptr);
+        for (int i = 1; i <= 40; ++i)
+            list.appendChild (juce::ValueTree ("Preset").setProperty ("name", "Preset " + juce::String (i), nullptr), nullptr);
+        packs.appendChild (pack, nullptr);
+    }
+
+    // Every row the viewport shows is whole, and the next one would not have fitted.
+    const auto expectWholeRows = [] (WholeRowViewport& viewport, const juce::String& where)
+    {
+        const auto shown = viewport.getViewArea();
+        const auto room = viewport.getAvailableBounds();
+        EXPECT_TRUE (room.contains (viewport.getBounds())) << where;
+
+        for (auto* row : viewport.getViewedComponent()->getChildren())
+        {
+            const auto b = row->getBounds();
+            if (b.intersects (shown))
+                EXPECT_TRUE (shown.contains (b)) << where << ": row at " << b.toString() << " cut by " << shown.toString();
+            else if (b.getY() >= shown.getBottom() && b.getY() < shown.getBottom() + 3)
+                EXPECT_GT (b.getBottom() - shown.getY(), room.getHeight()) << where << ": room left for " << b.toString();
+        }
+    };
+
+    for (const auto size : { juce::Point<int> (400, 457), { 400, 503 }, { 520, 611 }, { 310, 389 } })
+    {
+        SearchCols cols (&p);
+        cols.setSize (size.x, size.y);
+        cols.linkSearchResults (results);
+        ASSERT_TRUE (pumpUntil ([&] { return cols.getPresetColumn().getNumRows() == 40 && cols.getPackColumn().getNumTiles() == 5; }));
+
+        for (auto* viewport : { &cols.getPackViewport(), &cols.getItemViewport() })
+        {
+            const auto where = size.toString() + (viewport == &cols.getPackViewport() ? " tiles" : " rows");
+            ASSERT_TRUE (viewport->getVerticalScrollBar().isVisible()) << where;
+            expectWholeRows (*viewport, where);
+
+            // A scroll to anywhere lands on a row's top; even the smallest one moves by a row.
+            for (const auto y : { 7, 33, 151, 1 << 20 })
+            {
+                viewport->setViewPosition (0, y);
+                expectWholeRows (*viewport, where + " at " + juce::String (y));
+            }
+
+            const auto atEnd = viewport->getViewArea();
+            const auto& rows = viewport->getViewedComponent()->getChildren();
+            EXPECT_TRUE (atEnd.contains (rows.getLast()->getBounds())) << where << ": the last row shows whole at the end";
+
+            viewport->setViewPosition (0, 0);
+            const auto top = viewport->getViewPositionY();
+            viewport->setViewPosition (0, top + 1);
+            EXPECT_GT (viewport->getViewPositionY(), top + 1) << where;
+            const auto next = viewport->getViewPositionY();
+            viewport->setViewPosition (0, next - 1);
+            EXPECT_EQ (viewport->getViewPositionY(), top) << where;
+        }
+    }
+}
+
 } // namespace searchViewTest

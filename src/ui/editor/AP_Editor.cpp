@@ -2,6 +2,7 @@
 
 #include "framework/MessageLoopSleeper.h"
 
+#include "ui/style/DisplayRefreshCap.h"
 #include "ui/style/MonitorArea.h"
 #include "ui/style/StyleSheet.h"
 
@@ -12,6 +13,7 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
       processor (dynamic_cast<InternalPlugin*> (p))
 {
     jassert (processor != nullptr);
+    DisplayRefreshCap::apply();
     addAndMakeVisible (layout);
 
     if (getPeer() != nullptr)

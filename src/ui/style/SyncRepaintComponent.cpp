@@ -11,12 +11,14 @@ SyncRepaintComponent::~SyncRepaintComponent() = default;
 
 void SyncRepaintComponent::vb_update()
 {
-    if (sharedData->noGraphPainting.load() || ! isEnabled())
+    // The clock first: most refreshes fall between two looks and end here, and a view that
+    // has nothing new is asked again only a frame later.
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    if (now - lastLookTime < (double) (1.0f / maxFps))
         return;
 
-    // The clock first: most refreshes fall between two frames and end here.
-    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-    if (now - lastRepaintTime < (double) (1.0f / maxFps) || ! WindowShowing::isShowing (*this))
+    lastLookTime = now;
+    if (sharedData->noGraphPainting.load() || ! isEnabled() || ! WindowShowing::isShowing (*this))
         return;
 
     if (hasNewFrame())
@@ -26,7 +28,6 @@ void SyncRepaintComponent::vb_update()
     else
         return;
 
-    lastRepaintTime = now;
     frameDue = true;
     repaint();
 }

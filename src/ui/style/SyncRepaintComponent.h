@@ -39,7 +39,7 @@ protected:
     juce::SharedResourcePointer<MySharedData> sharedData;
 
 private:
-    double lastRepaintTime = 0.0;
+    double lastLookTime = 0.0;
     int framesToSettle = 0;
     juce::VBlankAttachment vblank;
 

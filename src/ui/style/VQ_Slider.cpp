@@ -24,10 +24,12 @@ VQ_Slider::VQ_Slider (MidiParam* p)
 
     setMidiParam (p, true);
     refreshUI();
+    refreshDriver->add (*this);
 }
 
 VQ_Slider::~VQ_Slider()
 {
+    refreshDriver->remove (*this);
     setComponentEffect (nullptr);
 
     if (auto* p = param.get())
@@ -232,20 +234,17 @@ void VQ_Slider::moved()
     repaint();
 }
 
-void VQ_Slider::watchModulation()
+bool VQ_Slider::isModulated() const
 {
-    // A modulated parameter shows its modulation: repaint when that moved, and only while
-    // shown. Any other slider only looks now and then whether it has become one. The looks
-    // ride on the display refresh the window runs anyway, so a window of many knobs does not
-    // wake the message thread once per knob.
-    auto* p = param.get();
-    const auto live = p != nullptr && p->getParam() != nullptr && p->isAutomating();
-    const auto now = juce::Time::getMillisecondCounter();
-    if (now - lastModulationLook < (live ? 33u : 250u))
-        return;
+    const auto* p = param.get();
+    return p != nullptr && p->getParam() != nullptr && p->isAutomating();
+}
 
-    lastModulationLook = now;
-    if (! live || ! WindowShowing::isShowing (*this))
+void VQ_Slider::showModulation()
+{
+    // A modulated parameter shows its modulation: repaint when that moved, and only while shown.
+    auto* p = param.get();
+    if (p == nullptr || ! WindowShowing::isShowing (*this))
         return;
 
     if (const auto shown = p->getVisualModValue(); shown != lastShownModulation)

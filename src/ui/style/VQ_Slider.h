@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColorShiftingComponent.h"
+#include "KnobRefreshDriver.h"
 #include "NameAndValueLabel.h"
 #include "ParameterMenu.h"
 #include "framework/MidiParam.h"
@@ -38,6 +39,7 @@ class VQ_Slider : public ColorShiftingComponent,
                   public juce::ChangeListener,
                   public ParamLinkableComponent,
                   public juce::SettableTooltipClient,
+                  private KnobRefreshDriver::Knob,
                   public juce::Label::Listener
 {
 public:
@@ -135,8 +137,8 @@ public:
     const KnobLayer& getKnobLayer (int index) const noexcept { return knobLayers[(size_t) index]; }
 
 private:
-    /** Called on each display refresh: repaints when the shown modulation moved. */
-    void watchModulation();
+    bool isModulated() const override;
+    void showModulation() override;
     void copyColoursToLabel();
 
     void paint_button (juce::Graphics&);
@@ -167,7 +169,6 @@ private:
     juce::WeakReference<MidiParam> param;
     float dragStartValue = 0.0f;
     float lastShownModulation = std::numeric_limits<float>::quiet_NaN();
-    juce::uint32 lastModulationLook = 0;
     bool dragging = false;    // the press began a drag (not a menu, a learn click or a switch)
     NameAndValueLabel label { this, "name" };
     juce::Colour darkerColour, darkColour, sliderColour;
@@ -186,7 +187,7 @@ private:
 
     KnobFace lastFace;
     juce::Image knobImage;       // the knob's last picture: arcs cut to the track ring under the layers
-    juce::VBlankAttachment modulationWatch { this, [this] { watchModulation(); } };
+    juce::SharedResourcePointer<KnobRefreshDriver> refreshDriver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VQ_Slider)
 };

@@ -4,6 +4,8 @@
 #include "ScreenMap.h"
 #include "StandaloneWindow.h"
 
+#include "ui/style/DisplayRefreshCap.h"
+
 
 namespace StandaloneAppDetail
 {
@@ -27,6 +29,7 @@ namespace StandaloneAppDetail
 
         void initialise (const juce::String&) override
         {
+            DisplayRefreshCap::apply();
             window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
             window->setVisible (true);
             screenMap = ScreenMap::fromEnvironment();
