@@ -33,6 +33,7 @@ fi
 # Leaks are reported once a program ends; undefined behaviour stops the program at once. A
 # report ends the program with its own exit code, told apart from a refusal of bad input.
 export ASAN_OPTIONS="detect_leaks=1:exitcode=86"
+export LSAN_OPTIONS="suppressions=$(realpath tools/sanitize/lsan.supp)"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:suppressions=$(realpath tools/sanitize/ubsan.supp)"
 
 # Runs a command that may refuse its input; fails on a sanitizer report or a crash.
