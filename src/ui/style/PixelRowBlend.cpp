@@ -6,18 +6,25 @@
  #include <emmintrin.h>
 #endif
 
+#if defined (__SSE2__)
+namespace PixelRowBlendDetail
+{
+    /** Premultiplied pixels a over b, two of them, each channel widened to 16 bits. */
+    inline __m128i mix (__m128i a16, __m128i b16) noexcept
+    {
+        auto alpha = _mm_shufflelo_epi16 (a16, _MM_SHUFFLE (3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16 (alpha, _MM_SHUFFLE (3, 3, 3, 3));
+        return _mm_add_epi16 (a16, _mm_srli_epi16 (_mm_mullo_epi16 (b16, _mm_sub_epi16 (_mm_set1_epi16 (256), alpha)), 8));
+    }
+}
+#endif
+
 void PixelRowBlend::over (juce::uint32* below, const juce::uint32* above, int n) noexcept
 {
     int x = 0;
    #if defined (__SSE2__)
+    using PixelRowBlendDetail::mix;
     const auto zero = _mm_setzero_si128();
-    const auto full = _mm_set1_epi16 (256);
-    const auto mix = [zero, full] (__m128i a16, __m128i b16) noexcept
-    {
-        auto alpha = _mm_shufflelo_epi16 (a16, _MM_SHUFFLE (3, 3, 3, 3));
-        alpha = _mm_shufflehi_epi16 (alpha, _MM_SHUFFLE (3, 3, 3, 3));
-        return _mm_add_epi16 (a16, _mm_srli_epi16 (_mm_mullo_epi16 (b16, _mm_sub_epi16 (full, alpha)), 8));
-    };
 
     for (; x + 4 <= n; x += 4)
     {
@@ -89,13 +96,6 @@ void PixelRowBlend::layOverGround (juce::PixelRGB* dest, juce::uint32 ground, co
 
    #if defined (__SSE2__)
     const auto zero = _mm_setzero_si128();
-    const auto full = _mm_set1_epi16 (256);
-    const auto mix = [zero, full] (__m128i a16, __m128i b16) noexcept
-    {
-        auto alpha = _mm_shufflelo_epi16 (a16, _MM_SHUFFLE (3, 3, 3, 3));
-        alpha = _mm_shufflehi_epi16 (alpha, _MM_SHUFFLE (3, 3, 3, 3));
-        return _mm_add_epi16 (a16, _mm_srli_epi16 (_mm_mullo_epi16 (b16, _mm_sub_epi16 (full, alpha)), 8));
-    };
     const auto ground16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) ground), zero);
 
     for (; x + 4 <= n; x += 4)
