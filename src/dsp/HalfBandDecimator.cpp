@@ -2,9 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
-namespace
+namespace HalfBandDecimatorDetail
 {
     /** The non-zero taps on one side of the centre, nearest first, with the centre. A half-band
         filter's even offsets from the centre are zero, so only these are ever multiplied. */
@@ -60,61 +61,117 @@ namespace
         static const Design d;
         return d;
     }
+
+    /** Outputs worked on at once. */
+    constexpr int tile = 64;
 }
+
+// The loops below run tap by tap over a tile of outputs rather than output by output: the inner
+// loops then vectorise, while every output still sees the same additions and products in the
+// same order as the filter written out for one output, so the results are the same bit for bit.
 
 void HalfBandDecimator::decimate (const float* input, float* out, int numOut) noexcept
 {
+    using namespace HalfBandDecimatorDetail;
     const auto& d = design();
     constexpr auto half = Design::half;
+    constexpr auto centreIndex = half / 2;   // half is odd: the centre is an odd input sample
 
-    for (int i = 0; i < numOut; ++i)
+    // Split into its even and odd samples, a tile's window reads contiguously: output i is
+    // centred on odd[i + centreIndex], and its neighbours at odd distances 2k + 1 are
+    // even[i + centreIndex - k] and even[i + centreIndex + 1 + k].
+    static_assert (half % 2 == 1 && centreIndex + 1 == Design::numOdd);
+    constexpr int reach = 2 * Design::numOdd;
+    float even[tile + reach], odd[tile + reach], sum[tile];
+
+    for (int first = 0; first < numOut; first += tile)
     {
-        // The centre of output i's window; its neighbours at odd distances pair up.
-        const auto* c = input + 2 * i + half;
-        auto sum = d.centre * c[0];
+        const auto n = juce::jmin (tile, numOut - first);
+        const auto* in = input + 2 * first;
+
+        for (int j = 0; j < n + reach - 1; ++j)
+            even[j] = in[2 * j];
+
+        for (int j = 0; j < n + centreIndex; ++j)
+            odd[j] = in[2 * j + 1];
+
+        for (int i = 0; i < n; ++i)
+            sum[i] = d.centre * odd[i + centreIndex];
 
         for (int k = 0; k < Design::numOdd; ++k)
-            sum += d.odd[(size_t) k] * (c[-(2 * k + 1)] + c[2 * k + 1]);
+        {
+            const auto w = d.odd[(size_t) k];
+            const auto* before = even + centreIndex - k;
+            const auto* after = even + centreIndex + 1 + k;
 
-        out[i] = sum;
+            for (int i = 0; i < n; ++i)
+                sum[i] += w * (before[i] + after[i]);
+        }
+
+        std::copy (sum, sum + n, out + first);
     }
 }
 
 void HalfBandDecimator::decimateAdding (const float* even, const float* odd, float* out, int numOut) noexcept
 {
+    using namespace HalfBandDecimatorDetail;
     static_assert (oddHistory == Design::numOdd * 2 - 1 && evenHistory == Design::numOdd - 1);
     const auto& d = design();
+    float sum[tile];
 
     // Centred on stream sample 2i - 2 evenHistory, an even one; its neighbours at odd
     // distances 2k + 1 are odd[i - evenHistory - 1 - k] and odd[i - evenHistory + k].
-    for (int i = 0; i < numOut; ++i)
+    for (int first = 0; first < numOut; first += tile)
     {
-        auto sum = d.centre * even[i - evenHistory];
+        const auto n = juce::jmin (tile, numOut - first);
+        const auto* centres = even + first - evenHistory;
+
+        for (int i = 0; i < n; ++i)
+            sum[i] = d.centre * centres[i];
 
         for (int k = 0; k < Design::numOdd; ++k)
-            sum += d.odd[(size_t) k] * (odd[i - evenHistory - 1 - k] + odd[i - evenHistory + k]);
+        {
+            const auto w = d.odd[(size_t) k];
+            const auto* before = odd + first - evenHistory - 1 - k;
+            const auto* after = odd + first - evenHistory + k;
 
-        out[i] += sum;
+            for (int i = 0; i < n; ++i)
+                sum[i] += w * (before[i] + after[i]);
+        }
+
+        for (int i = 0; i < n; ++i)
+            out[first + i] += sum[i];
     }
 }
 
 void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int count) noexcept
 {
     // The odd taps, doubled, weigh the neighbours at distances 1/2, 3/2 ... on either side.
+    using namespace HalfBandDecimatorDetail;
     const auto& d = design();
+    float sum[tile];
 
-    for (int m = 0; m < count; ++m)
+    for (int first = 0; first < count; first += tile)
     {
-        auto sum = 0.0f;
+        const auto n = juce::jmin (tile, count - first);
+        std::fill (sum, sum + n, 0.0f);
 
         for (int k = 0; k < Design::numOdd; ++k)
-            sum += d.odd[(size_t) k] * (in[m - k] + in[m + 1 + k]);
+        {
+            const auto w = d.odd[(size_t) k];
+            const auto* before = in + first - k;
+            const auto* after = in + first + 1 + k;
 
-        out[m] = 2.0f * sum;
+            for (int i = 0; i < n; ++i)
+                sum[i] += w * (before[i] + after[i]);
+        }
+
+        for (int i = 0; i < n; ++i)
+            out[first + i] = 2.0f * sum[i];
     }
 }
 
 const std::array<float, HalfBandDecimator::numTaps>& HalfBandDecimator::taps() noexcept
 {
-    return design().all;
+    return HalfBandDecimatorDetail::design().all;
 }
