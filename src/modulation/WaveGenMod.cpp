@@ -136,9 +136,7 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
     // that reads only the last output gets that one value: the phase still steps frame by
     // frame, so it lands where the whole block would leave it.
     const auto first = state->lastOutputOnly ? juce::jmax (0, numSamples - 1) : 0;
-
-    for (int i = 0; i < first; ++i)
-        phase = wrap (increment + phase);
+    phase = stepPhase (phase, increment, first);
 
     for (int i = first; i < numSamples; ++i)
     {
@@ -166,6 +164,25 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
         if (! std::isnan (requested))
             setTargetTolerant (generator->phaseAngle, requested);
     }
+}
+
+float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept
+{
+    // A wrap comes once in many frames: as a branch it stays off the chain of additions, which
+    // then costs one addition a frame.
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        phase = increment + phase;
+
+        if (__builtin_expect (phase >= twoPi, 0))
+            phase -= twoPi;
+        else if (__builtin_expect (phase < 0.0f, 0))
+            phase += twoPi;
+    }
+
+    return phase;
 }
 
 //==============================================================================

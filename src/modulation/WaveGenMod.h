@@ -41,6 +41,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool isFreqInMeasures() const noexcept;
 
+    /** The phase after frames steps of increment, each wrapped into [0, 2pi) as the per-frame
+        outputs wrap it, so it lands bit for bit where they would leave it. */
+    static float stepPhase (float phase, float increment, int frames) noexcept;
+
     static constexpr float noPhaseRequest = std::numeric_limits<float>::quiet_NaN();
     std::atomic<float> requestedPhaseAngle { noPhaseRequest };
 

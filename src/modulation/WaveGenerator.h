@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 /** The table oscillator behind every LFO: one cycle of the selected wave held as a table and
@@ -90,14 +91,35 @@ public:
     private:
         friend class WaveGenerator;
 
+        /** What a render of the five wave types other than noise depends on: two renders with
+            the same shape give the same tables, so every generator of the process with that
+            shape takes them from one render. */
+        struct Shape
+        {
+            int samples = 0;
+            double ratio = 1.0;
+            float skew = 0.0f;
+            bool bandLimited = false;
+            float blepDepth = 0.0f;   // counts only when band-limited
+
+            bool operator== (const Shape& other) const noexcept;
+        };
+
+        class SharedTables;
+
         void renderQueued() override;
         bool shouldStop() const noexcept { return stopping.load (std::memory_order_acquire); }
         bool rebuildWaveforms();
-        bool renderTable (std::vector<float>& table, int type, int samples, double ratio, float skew, bool bandLimited);
+        bool renderTable (std::vector<float>& table, int type, const Shape& shape);
+        MinBlepGenerator& getBlepGenerator (float depth);
         void publish();
 
         std::atomic<int> resolution { 1024 };
-        MinBlepGenerator blepGenerator;
+
+        // Made on the worker for the first band-limited render: a modulator's tables never
+        // need one, and making its step table costs more than rendering every wave.
+        std::unique_ptr<MinBlepGenerator> blepGenerator;
+        float blepLimit = -1.0f;   // the band limit its table is stretched to
 
         std::array<std::vector<float>, numWaveTypes> workTables;  // the worker's own
         std::array<std::vector<float>, numWaveTypes> waveTables;  // guarded by the owner's tableLock

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -59,29 +60,127 @@ void WaveGenerator::WaveRenderer::renderQueued()
         finishedRenders = request;
 }
 
+//==============================================================================
+bool WaveGenerator::WaveRenderer::Shape::operator== (const Shape& other) const noexcept
+{
+    return samples == other.samples && ratio == other.ratio && skew == other.skew && bandLimited == other.bandLimited
+        && (! bandLimited || blepDepth == other.blepDepth);
+}
+
+/** The tables of the shapes rendered last in this process, for every generator to copy: a
+    synthesizer instance alone makes sixteen generators of one shape. Noise is not kept; each
+    generator draws its own. Any thread. */
+class WaveGenerator::WaveRenderer::SharedTables
+{
+public:
+    using Tables = std::array<std::vector<float>, numWaveTypes>;
+
+    static SharedTables& get()
+    {
+        static SharedTables instance;
+        return instance;
+    }
+
+    /** Copies the tables of shape into tables (all but noise) when they are kept. */
+    bool copy (const Shape& shape, Tables& tables) const
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        for (const auto& entry : entries)
+        {
+            if (! (entry.shape == shape))
+                continue;
+
+            for (int type = 0; type < numWaveTypes; ++type)
+                if (type != noise)
+                    tables[(size_t) type] = entry.tables[(size_t) type];
+
+            return true;
+        }
+
+        return false;
+    }
+
+    void keep (const Shape& shape, const Tables& tables)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        for (const auto& entry : entries)
+            if (entry.shape == shape)
+                return;
+
+        if (entries.size() >= maxEntries)
+            entries.erase (entries.begin());
+
+        entries.push_back ({ shape, tables });
+        entries.back().tables[(size_t) noise].clear();
+    }
+
+private:
+    SharedTables() = default;
+
+    static constexpr size_t maxEntries = 8;
+
+    struct Entry
+    {
+        Shape shape;
+        Tables tables;
+    };
+
+    mutable std::mutex lock;
+    std::vector<Entry> entries;   // oldest first
+};
+
 bool WaveGenerator::WaveRenderer::rebuildWaveforms()
 {
     // One reading of the shape settings serves all six tables.
-    // Users may write the depth directly; a NaN would wreck the step generator's table.
-    const auto depth = owner.blepOvertoneDepth.load();
-    blepGenerator.setLimitingFreq (std::isfinite (depth) ? depth * (1.0f / 128.0f) * 0.5f : 0.5f);
-    const auto ratio = cycleRatio (owner.toneRatio, owner.masterPitchOffset);
-    const auto skew = owner.skew.load();
-    const auto limited = owner.bandLimited.load();
-    const auto samples = resolution.load();
-    blepGenerator.clear();
+    Shape shape;
+    shape.samples = resolution.load();
+    shape.ratio = cycleRatio (owner.toneRatio, owner.masterPitchOffset);
+    shape.skew = owner.skew.load();
+    shape.bandLimited = owner.bandLimited.load();
+    shape.blepDepth = owner.blepOvertoneDepth.load();
+
+    auto& shared = SharedTables::get();
+    const auto reused = shared.copy (shape, workTables);
 
     for (int type = 0; type < numWaveTypes; ++type)
-        if (! renderTable (workTables[static_cast<size_t> (type)], type, samples, ratio, skew, limited))
+        if ((type == noise || ! reused) && ! renderTable (workTables[static_cast<size_t> (type)], type, shape))
             return false;
+
+    if (! reused)
+        shared.keep (shape, workTables);
 
     publish();
     return ! shouldStop();
 }
 
-bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int type, int samples,
-                                               double ratio, float skew, bool bandLimited)
+MinBlepGenerator& WaveGenerator::WaveRenderer::getBlepGenerator (float depth)
 {
+    if (blepGenerator == nullptr)
+        blepGenerator = std::make_unique<MinBlepGenerator>();
+
+    // Users may write the depth directly; a NaN would wreck the step generator's table.
+    const auto limit = std::isfinite (depth) ? depth * (1.0f / 128.0f) * 0.5f : 0.5f;
+
+    if (limit != blepLimit)
+    {
+        blepGenerator->setLimitingFreq (limit);
+        blepLimit = limit;
+    }
+
+    blepGenerator->clear();
+    return *blepGenerator;
+}
+
+bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int type, const Shape& shape)
+{
+    const auto samples = shape.samples;
+    const auto ratio = shape.ratio;
+    const auto skew = shape.skew;
+    const auto bandLimited = shape.bandLimited;
+    auto* bleps = bandLimited ? &getBlepGenerator (shape.blepDepth) : nullptr;
+
     table.resize (static_cast<size_t> (samples));
 
     for (int j = 0; j < samples; ++j)
@@ -100,7 +199,7 @@ bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int ty
             const auto jump = static_cast<double> (table[static_cast<size_t> (j - 1)]) - value;
 
             if (std::abs (jump) >= jumpThreshold)
-                blepGenerator.addBlep ({ static_cast<float> (-j), 1.0f, static_cast<float> (jump), 0.0f });
+                bleps->addBlep ({ static_cast<float> (-j), 1.0f, static_cast<float> (jump), 0.0f });
         }
 
         table[static_cast<size_t> (j)] = value;
@@ -112,13 +211,13 @@ bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int ty
     const auto wrapJump = static_cast<double> (table.back()) - table.front();
 
     if (std::abs (wrapJump) >= jumpThreshold)
-        blepGenerator.addBlep ({ 0.0f, 1.0f, static_cast<float> (wrapJump), 0.0f });
+        bleps->addBlep ({ 0.0f, 1.0f, static_cast<float> (wrapJump), 0.0f });
 
     // The table is one period, so corrections running past its end carry on at its start.
     // Each runs out within the stretched step table; more passes would mean one never ends.
-    const auto maxPasses = 2 + (blepGenerator.getStretchedLength() + samples - 1) / samples;
+    const auto maxPasses = 2 + (bleps->getStretchedLength() + samples - 1) / samples;
 
-    for (int pass = 0; ! blepGenerator.isClear(); ++pass)
+    for (int pass = 0; ! bleps->isClear(); ++pass)
     {
         if (shouldStop())
             return false;
@@ -126,11 +225,11 @@ bool WaveGenerator::WaveRenderer::renderTable (std::vector<float>& table, int ty
         if (pass > maxPasses)
         {
             jassertfalse;
-            blepGenerator.clear();
+            bleps->clear();
             break;
         }
 
-        blepGenerator.processBlock (table.data(), samples);
+        bleps->processBlock (table.data(), samples);
     }
 
     return true;

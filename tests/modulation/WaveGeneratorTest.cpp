@@ -362,6 +362,40 @@ TEST (WaveGeneratorSharing, ManyGeneratorsRenderOnOneWorkerAndLeavingOnesHoldNon
     }
 }
 
+// Generators of one shape take their tables from one render; a shape that differs only in the
+// band limit of its steps is rendered anew, and every generator draws its own noise.
+TEST (WaveGeneratorSharing, GeneratorsOfOneShapeShareTheirTablesButNotTheirNoise)
+{
+    auto makeLimited = [] (float depth)
+    {
+        WaveGenerator::Ptr generator (new WaveGenerator());
+        generator->bandLimited = true;
+        generator->setBlepOvertoneDepth (depth);
+        return generator;
+    };
+
+    const auto a = makeLimited (64.0f);
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*a));
+    const auto b = makeLimited (64.0f);
+    const auto narrower = makeLimited (16.0f);
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*b));
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*narrower));
+
+    for (int type = 0; type < WaveGenerator::numWaveTypes; ++type)
+    {
+        if (type != WaveGenerator::noise)
+            EXPECT_EQ (a->renderer.getWaveTable (type), b->renderer.getWaveTable (type)) << "type " << type;
+    }
+
+    EXPECT_NE (a->renderer.getWaveTable (WaveGenerator::noise), b->renderer.getWaveTable (WaveGenerator::noise));
+
+    // The narrower band limit spreads the saw's step wider: its table is its own render.
+    const auto wide = a->renderer.getWaveTable (WaveGenerator::sawDown);
+    const auto narrow = narrower->renderer.getWaveTable (WaveGenerator::sawDown);
+    EXPECT_NE (wide, narrow);
+    EXPECT_GT (std::abs (narrow[520] - wide[520]), 1.0e-3f);
+}
+
 // The audio thread queries while the renderer publishes tables of other shapes and sizes.
 TEST (WaveGeneratorConcurrency, QueriesStayWithinTheWaveWhileTablesArePublished)
 {
