@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+// With SSE2 four outputs go together, in the same operations in the same order as the scalar
+// filter, so the values are the same bit for bit either way.
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_HALFBAND_SSE2 1
+#else
+ #define LUMENARA_HALFBAND_SSE2 0
+#endif
+
 namespace HalfBandDecimatorDetail
 {
     /** The non-zero taps on one side of the centre, nearest first, with the centre. A half-band
@@ -17,6 +26,9 @@ namespace HalfBandDecimatorDetail
         std::array<float, HalfBandDecimator::numTaps> all {};
         std::array<float, numOdd> odd {};
         float centre = 0.5f;
+
+        // Each odd tap four times over, for four outputs at once.
+        alignas (16) float oddFour[numOdd][4] {};
 
         Design()
         {
@@ -52,7 +64,10 @@ namespace HalfBandDecimatorDetail
             centre = all[(size_t) half];
 
             for (int k = 0; k < numOdd; ++k)
+            {
                 odd[(size_t) k] = all[(size_t) (half + 1 + 2 * k)];
+                std::fill (std::begin (oddFour[k]), std::end (oddFour[k]), odd[(size_t) k]);
+            }
         }
     };
 
@@ -62,13 +77,37 @@ namespace HalfBandDecimatorDetail
         return d;
     }
 
-    /** Outputs worked on at once. */
-    constexpr int tile = 64;
-}
+    /** The weighted pairs of one output, added to what it starts from: from its own centre
+        value, or from nothing. before and after point at the pair nearest the centre; pair k
+        lies at before[-k] and after[k]. The scalar form of every output. */
+    inline float addPairs (float sum, const float* before, const float* after) noexcept
+    {
+        const auto& d = design();
 
-// The loops below run tap by tap over a tile of outputs rather than output by output: the inner
-// loops then vectorise, while every output still sees the same additions and products in the
-// same order as the filter written out for one output, so the results are the same bit for bit.
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum += d.odd[(size_t) k] * (before[-k] + after[k]);
+
+        return sum;
+    }
+
+   #if LUMENARA_HALFBAND_SSE2
+    /** addPairs for four consecutive outputs at once, in the same operations in the same
+        order, so each gives the scalar value bit for bit. */
+    inline __m128 addPairs4 (__m128 sum, const float* before, const float* after) noexcept
+    {
+        const auto& d = design();
+
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_load_ps (d.oddFour[k]),
+                                               _mm_add_ps (_mm_loadu_ps (before - k), _mm_loadu_ps (after + k))));
+
+        return sum;
+    }
+   #endif
+
+    /** Outputs of decimate() split into phases at once. */
+    constexpr int tile = 256;
+}
 
 void HalfBandDecimator::decimate (const float* input, float* out, int numOut) noexcept
 {
@@ -82,33 +121,48 @@ void HalfBandDecimator::decimate (const float* input, float* out, int numOut) no
     // even[i + centreIndex - k] and even[i + centreIndex + 1 + k].
     static_assert (half % 2 == 1 && centreIndex + 1 == Design::numOdd);
     constexpr int reach = 2 * Design::numOdd;
-    float even[tile + reach], odd[tile + reach], sum[tile];
+    float even[tile + reach], odd[tile + reach];
 
     for (int first = 0; first < numOut; first += tile)
     {
         const auto n = juce::jmin (tile, numOut - first);
         const auto* in = input + 2 * first;
 
-        for (int j = 0; j < n + reach - 1; ++j)
+        // The window holds 2 n + numTaps - 2 samples: n + reach - 1 even ones and n + reach - 2
+        // odd ones, of which n + centreIndex are read.
+        const auto evens = n + reach - 1;
+        int j = 0;
+
+       #if LUMENARA_HALFBAND_SSE2
+        for (; 2 * j + 8 <= 2 * evens - 1; j += 4)
+        {
+            const auto a = _mm_loadu_ps (in + 2 * j);
+            const auto b = _mm_loadu_ps (in + 2 * j + 4);
+            _mm_storeu_ps (even + j, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (odd + j, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+       #endif
+
+        for (; j < evens; ++j)
+        {
             even[j] = in[2 * j];
 
-        for (int j = 0; j < n + centreIndex; ++j)
-            odd[j] = in[2 * j + 1];
-
-        for (int i = 0; i < n; ++i)
-            sum[i] = d.centre * odd[i + centreIndex];
-
-        for (int k = 0; k < Design::numOdd; ++k)
-        {
-            const auto w = d.odd[(size_t) k];
-            const auto* before = even + centreIndex - k;
-            const auto* after = even + centreIndex + 1 + k;
-
-            for (int i = 0; i < n; ++i)
-                sum[i] += w * (before[i] + after[i]);
+            if (j < n + centreIndex)
+                odd[j] = in[2 * j + 1];
         }
 
-        std::copy (sum, sum + n, out + first);
+        int i = 0;
+
+       #if LUMENARA_HALFBAND_SSE2
+        const auto centre = _mm_set1_ps (d.centre);
+
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (out + first + i, addPairs4 (_mm_mul_ps (centre, _mm_loadu_ps (odd + i + centreIndex)),
+                                                       even + i + centreIndex, even + i + centreIndex + 1));
+       #endif
+
+        for (; i < n; ++i)
+            out[first + i] = addPairs (d.centre * odd[i + centreIndex], even + i + centreIndex, even + i + centreIndex + 1);
     }
 }
 
@@ -117,61 +171,48 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
     using namespace HalfBandDecimatorDetail;
     static_assert (oddHistory == Design::numOdd * 2 - 1 && evenHistory == Design::numOdd - 1);
     const auto& d = design();
-    float sum[tile];
 
     // Centred on stream sample 2i - 2 evenHistory, an even one; its neighbours at odd
     // distances 2k + 1 are odd[i - evenHistory - 1 - k] and odd[i - evenHistory + k].
-    for (int first = 0; first < numOut; first += tile)
+    const auto* centres = even - evenHistory;
+    const auto* before = odd - evenHistory - 1;
+    const auto* after = odd - evenHistory;
+    int i = 0;
+
+   #if LUMENARA_HALFBAND_SSE2
+    const auto centre = _mm_set1_ps (d.centre);
+
+    for (; i + 4 <= numOut; i += 4)
     {
-        const auto n = juce::jmin (tile, numOut - first);
-        const auto* centres = even + first - evenHistory;
-
-        for (int i = 0; i < n; ++i)
-            sum[i] = d.centre * centres[i];
-
-        for (int k = 0; k < Design::numOdd; ++k)
-        {
-            const auto w = d.odd[(size_t) k];
-            const auto* before = odd + first - evenHistory - 1 - k;
-            const auto* after = odd + first - evenHistory + k;
-
-            for (int i = 0; i < n; ++i)
-                sum[i] += w * (before[i] + after[i]);
-        }
-
-        for (int i = 0; i < n; ++i)
-            out[first + i] += sum[i];
+        const auto sum = addPairs4 (_mm_mul_ps (centre, _mm_loadu_ps (centres + i)), before + i, after + i);
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), sum));
     }
+   #endif
+
+    for (; i < numOut; ++i)
+        out[i] += addPairs (d.centre * centres[i], before + i, after + i);
 }
 
 void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int count) noexcept
 {
     // The odd taps, doubled, weigh the neighbours at distances 1/2, 3/2 ... on either side.
     using namespace HalfBandDecimatorDetail;
-    const auto& d = design();
-    float sum[tile];
+    int m = 0;
 
-    for (int first = 0; first < count; first += tile)
-    {
-        const auto n = juce::jmin (tile, count - first);
-        std::fill (sum, sum + n, 0.0f);
+   #if LUMENARA_HALFBAND_SSE2
+    const auto two = _mm_set1_ps (2.0f);
 
-        for (int k = 0; k < Design::numOdd; ++k)
-        {
-            const auto w = d.odd[(size_t) k];
-            const auto* before = in + first - k;
-            const auto* after = in + first + 1 + k;
+    for (; m + 4 <= count; m += 4)
+        _mm_storeu_ps (out + m, _mm_mul_ps (two, addPairs4 (_mm_setzero_ps(), in + m, in + m + 1)));
+   #endif
 
-            for (int i = 0; i < n; ++i)
-                sum[i] += w * (before[i] + after[i]);
-        }
-
-        for (int i = 0; i < n; ++i)
-            out[first + i] = 2.0f * sum[i];
-    }
+    for (; m < count; ++m)
+        out[m] = 2.0f * addPairs (0.0f, in + m, in + m + 1);
 }
 
 const std::array<float, HalfBandDecimator::numTaps>& HalfBandDecimator::taps() noexcept
 {
     return HalfBandDecimatorDetail::design().all;
 }
+
+#undef LUMENARA_HALFBAND_SSE2

@@ -15,13 +15,9 @@ namespace
 }
 
 WaveGenMod::WaveGenMod()
-    : generator (new WaveGenerator())
+    : generator (new WaveGenerator (false))   // read at the modulator's rate: band-limiting only matters at audio rate
 {
     modType = LFO;
-
-    // The modulator reads the table at its own rate; band-limiting only matters at audio rate.
-    generator->bandLimited = false;
-    generator->triggerRefresh();
 
     setUpModParam (freqParam, 0.1f, 10.0f, "Hz", 0.5);
     freqParam.setParamValue (1.0f);

@@ -50,10 +50,12 @@ namespace
 }
 
 //==============================================================================
-WaveGenerator::WaveGenerator()
+WaveGenerator::WaveGenerator (bool bandLimitedTables)
     : renderer (*this),
       liveTable (static_cast<size_t> (renderer.getResolution()), 0.0f)
 {
+    bandLimited = bandLimitedTables;
+
     pitchFactor.setCurrentAndTargetValue (1.0f);
 
     const auto rampSteps = static_cast<int> (std::floor (44100.0 * 0.05));

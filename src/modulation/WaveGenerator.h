@@ -135,8 +135,10 @@ public:
     };
 
     //==============================================================================
-    /** Starts the first render at once: a new generator publishes the square table. */
-    WaveGenerator();
+    /** Starts the first render at once: a new generator publishes the square table. A table
+        read only at a modulator's rate needs no band-limiting; such a generator is made without
+        it, so that its first render is already the one it keeps. */
+    explicit WaveGenerator (bool bandLimitedTables = true);
     ~WaveGenerator() override;
 
     /** The live table's value at angle (radians; any finite angle wraps), linearly

@@ -2,6 +2,7 @@
 
 #include "dsp/HalfBandDecimator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SampleDataDetail
@@ -183,9 +184,9 @@ void SampleData::computeLevel (Copies& made, int level, int firstOut, int endOut
 {
     // Output i is the half-band filter centred on frame 2i of the level above, which reads as
     // silence outside the file.
-    const auto count = endOut - firstOut;
+    const auto outputs = endOut - firstOut;
     const auto windowStart = 2 * firstOut - HalfBandDecimator::delay;
-    const auto windowLength = 2 * count - 2 + HalfBandDecimator::numTaps;
+    const auto windowLength = 2 * outputs - 2 + HalfBandDecimator::numTaps;
 
     const auto above = level == 1 ? getFrames() : made.getLevel (level - 1);
     const auto aboveFirst = level == 1 ? 0 : made.getFirstFrame (level - 1);
@@ -194,22 +195,31 @@ void SampleData::computeLevel (Copies& made, int level, int firstOut, int endOut
     std::vector<float> window ((size_t) windowLength);
     auto& out = made.levels[(size_t) level];
 
+    // The frames the level above holds, within the file; the rest of the window is silence.
+    const auto heldFirst = juce::jlimit (windowStart, windowStart + windowLength, juce::jmax (0, aboveFirst));
+    const auto heldEnd = juce::jlimit (heldFirst, windowStart + windowLength, juce::jmin (aboveLength, aboveFirst + above.numFrames));
+    auto* w = window.data();
+
     for (int ch = 0; ch < out.getNumChannels(); ++ch)
     {
-        for (int j = 0; j < windowLength; ++j)
+        std::fill (w, w + (heldFirst - windowStart), 0.0f);
+        std::fill (w + (heldEnd - windowStart), w + windowLength, 0.0f);
+
+        auto* held = w + (heldFirst - windowStart);
+        const auto from = heldFirst - aboveFirst;
+        const auto count = heldEnd - heldFirst;
+
+        if (const auto* integers = above.integers[ch]; integers != nullptr)
         {
-            const auto index = windowStart + j;
-            const auto local = index - aboveFirst;
-            float value = 0.0f;
-
-            if (index >= 0 && index < aboveLength && local >= 0 && local < above.numFrames)
-                value = above.integers[ch] != nullptr ? (float) above.integers[ch][local] * integerScale
-                                                      : above.floats[ch][local];
-
-            window[(size_t) j] = value;
+            for (int j = 0; j < count; ++j)
+                held[j] = (float) integers[from + j] * integerScale;
+        }
+        else
+        {
+            std::copy (above.floats[ch] + from, above.floats[ch] + from + count, held);
         }
 
-        HalfBandDecimator::decimate (window.data(), out.getWritePointer (ch, firstOut - made.first[(size_t) level]), count);
+        HalfBandDecimator::decimate (w, out.getWritePointer (ch, firstOut - made.first[(size_t) level]), outputs);
     }
 }
 
