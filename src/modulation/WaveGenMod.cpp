@@ -162,7 +162,8 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
     }
 }
 
-float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept
+// Kept out of line: inlined, the phase may end up in memory for the whole loop.
+[[gnu::noinline]] float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept
 {
     // A wrap comes once in many frames: as a branch it stays off the chain of additions, which
     // then costs one addition a frame.

@@ -64,17 +64,19 @@ void ZL_SamplerVoice::renderChunk (juce::AudioBuffer<float>& out, int startSampl
     renderSounds (n);
     applyAmplitudeEnvelope (n);
 
+    // Measured after the envelope and before the filter, the ramps and the ring: a voice whose
+    // regions and envelopes are done frees itself even while a restart tail still plays out.
+    // While an envelope still plays the level decides nothing, so it is measured only when it may.
+    const auto mayFallSilent = isActive() && ! anyStatePlaying();
     const auto silent = blockBuffer.hasBeenCleared();
-    const auto level = silent ? 0.0 : rmsOf (blockBuffer.getReadPointer (0), n) + rmsOf (blockBuffer.getReadPointer (1), n);
+    const auto level = ! mayFallSilent || silent ? 0.0 : rmsOf (blockBuffer.getReadPointer (0), n) + rmsOf (blockBuffer.getReadPointer (1), n);
 
     runFilter();
     applyVolumeRamps (n);
     renderFades (blockBuffer);
     AddToCircularBuffer (&out, startSample, &blockBuffer);
 
-    // Measured after the envelope and before the filter, the ramps and the ring: a voice whose
-    // regions and envelopes are done frees itself even while a restart tail still plays out.
-    if (isActive() && level <= 0.0001 && ! anyStatePlaying())
+    if (mayFallSilent && level <= 0.0001)
     {
         clearCurrentNote();
         filter->reset();
