@@ -6,6 +6,7 @@
 #include "framework/Tolerance.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -162,21 +163,56 @@ void WaveGenMod::processAutomation (ModState::Ptr state)
     }
 }
 
-// Kept out of line: inlined, the phase may end up in memory for the whole loop.
-[[gnu::noinline]] float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept
+float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept
 {
-    // A wrap comes once in many frames: as a branch it stays off the chain of additions, which
-    // then costs one addition a frame.
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
-    for (int i = 0; i < frames; ++i)
+    auto stepOnce = [&phase, increment] () noexcept
     {
         phase = increment + phase;
 
-        if (__builtin_expect (phase >= twoPi, 0))
+        if (phase >= twoPi)
             phase -= twoPi;
-        else if (__builtin_expect (phase < 0.0f, 0))
+        else if (phase < 0.0f)
             phase += twoPi;
+    };
+
+    // While the phase stays within one binade (the floats from 2^(e-1) up to 2^e, spaced s
+    // apart) every rounded step adds the same multiple of s, the one nearest the increment:
+    // those steps are taken at once, exactly. The step that leaves the binade or wraps, and
+    // every step where the increment lies exactly halfway between two multiples of s (whose
+    // rounding depends on the phase), is taken on its own as above.
+    while (frames > 0)
+    {
+        if (phase > 0.0f && phase < twoPi && increment > 0.0f && std::isnormal (phase) && std::isfinite (increment))
+        {
+            int exponent = 0;
+            std::frexp (phase, &exponent);
+            const auto spacing = std::ldexp (1.0, exponent - std::numeric_limits<float>::digits);
+            const auto multiples = (double) increment / spacing;   // exact: a power-of-two scaling
+            const auto nearest = std::floor (multiples + 0.5);
+
+            if (multiples - std::floor (multiples) != 0.5)
+            {
+                if (nearest == 0.0)
+                    return phase;   // every step rounds back to where it started
+
+                // The steps that land at least one spacing below the binade's end and the wrap.
+                const auto upper = juce::jmin (std::ldexp (1.0, exponent), (double) twoPi);
+                const auto room = std::floor ((upper - spacing - (double) phase) / spacing / nearest);
+                const auto jump = (int) juce::jmin ((double) frames, juce::jmax (0.0, room));
+
+                if (jump > 0)
+                {
+                    phase = (float) ((double) phase + (double) jump * nearest * spacing);
+                    frames -= jump;
+                    continue;
+                }
+            }
+        }
+
+        stepOnce();
+        --frames;
     }
 
     return phase;

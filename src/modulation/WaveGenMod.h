@@ -22,6 +22,11 @@ public:
     void saveScene (juce::ValueTree tree) override;
     juce::Component* getEditor() override;
 
+    /** The phase after frames steps of increment, each added in float and wrapped into
+        [0, 2pi) as the per-frame outputs do, bit for bit, without taking every step one by
+        one. What a state's phase moves by over a block of which only the last output is read. */
+    static float stepPhase (float phase, float increment, int frames) noexcept;
+
     /** Tells the generator the present rate, so that its graph's time window follows it. */
     void calculateAngleDelta();
 
@@ -40,10 +45,6 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool isFreqInMeasures() const noexcept;
-
-    /** The phase after frames steps of increment, each wrapped into [0, 2pi) as the per-frame
-        outputs wrap it, so it lands bit for bit where they would leave it. */
-    static float stepPhase (float phase, float increment, int frames) noexcept;
 
     static constexpr float noPhaseRequest = std::numeric_limits<float>::quiet_NaN();
     std::atomic<float> requestedPhaseAngle { noPhaseRequest };

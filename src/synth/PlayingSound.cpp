@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 void PlayingSound::prepare (int maxBlockFrames)
 {
     ensureCapacity (juce::jmax (1, maxBlockFrames));
@@ -174,29 +178,28 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     float largest = 0.0f;
     int i = 0;
 
-    for (int k = 0; k < numFrames; ++k)
-        largest = juce::jmax (largest, stepAt (k));
-
     // Most pieces cannot reach the loop's end, by a frame to spare for rounding: their
-    // positions are a plain running sum. The others stop where the loop turns back, and
-    // only the frames they cover count.
-    const auto reachesLoopEnd = wraps && p + (double) largest * numFrames + 1.0 >= loopEnd;
-
-    if (! reachesLoopEnd)
+    // positions are a plain running sum, laid out together with the largest step that tells
+    // whether they could. The others are laid out again, stopping where the loop turns back,
+    // and only the frames they cover count.
+    for (; i < numFrames; ++i)
     {
-        for (; i < numFrames; ++i)
-        {
-            const auto step = stepAt (i);
-            framePositions[i] = p;
+        const auto step = stepAt (i);
+        largest = juce::jmax (largest, step);
+        framePositions[i] = p;
 
-            if (twoReadsPerFrame)
-                halfStepPositions[i] = p + 0.5 * step;
+        if (twoReadsPerFrame)
+            halfStepPositions[i] = p + 0.5 * step;
 
-            p += step;
-        }
+        p += step;
     }
-    else
+
+    const auto reachesLoopEnd = wraps && position + (double) largest * numFrames + 1.0 >= loopEnd;
+
+    if (reachesLoopEnd)
     {
+        p = position;
+        i = 0;
         largest = 0.0f;
 
         for (; i < numFrames; ++i)
@@ -322,8 +325,22 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
         auto* halfway = d + count;   // written here first, then interleaved
         HalfBandDecimator::interpolateHalfway (w + reach, halfway, count);
 
-        // Forwards: what is written in place of a halfway value has always been read.
-        for (int j = 0; j < count; ++j)
+        // Forwards: what is written in place of a halfway value has always been read (four
+        // at a time too: frames 2j to 2j + 7 cover halfway values up to 2j + 7 - count, which
+        // lie at or before j + 3 while j + 4 <= count).
+        int j = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        for (; j + 4 <= count; j += 4)
+        {
+            const auto own = _mm_loadu_ps (w + reach + j);
+            const auto mid = _mm_loadu_ps (halfway + j);
+            _mm_storeu_ps (d + 2 * j, _mm_unpacklo_ps (own, mid));
+            _mm_storeu_ps (d + 2 * j + 4, _mm_unpackhi_ps (own, mid));
+        }
+       #endif
+
+        for (; j < count; ++j)
         {
             const auto mid = halfway[j];
             d[2 * j] = w[reach + j];

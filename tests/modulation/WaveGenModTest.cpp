@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace waveGenModTest
 {
@@ -175,6 +179,74 @@ TEST_F (WaveGenModTest, SceneKeepsParametersAndWave)
     scene.appendChild (child, nullptr);
     copy.loadScene (scene);
     EXPECT_EQ (copy.generator->waveType.load(), (int) WaveGenerator::triangle);
+}
+
+// A state whose last output alone is read steps its phase a block at a time; it must land
+// exactly where frame-by-frame stepping in float would, or notes drift apart from renders made
+// before. Binade edges, the wrap, increments halfway between two steps of the phase's spacing
+// and increments too small to move it are the places where a jump could differ.
+TEST (WaveGenModPhase, SteppingABlockAtOnceLandsWhereFrameByFrameSteppingDoes)
+{
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    auto oneByOne = [] (float phase, float increment, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            phase = increment + phase;
+            if (phase >= twoPi)
+                phase -= twoPi;
+            else if (phase < 0.0f)
+                phase += twoPi;
+        }
+
+        return phase;
+    };
+
+    struct Case { float phase, increment; int frames; };
+    std::vector<Case> cases {
+        { 0.0f, 1.0e-4f, 512 },                          // from zero
+        { 0.99999f, 3.0e-6f, 512 },                      // across 1
+        { 1.9999f, 1.0e-5f, 2048 },                      // across 2
+        { 6.28f, 1.0e-4f, 512 },                         // across the wrap
+        { 3.0f, 1.5f * std::ldexp (1.0f, -22), 512 },    // halfway between two steps of [2, 4)
+        { 3.0f, 0.25f * std::ldexp (1.0f, -22), 512 },   // too small to move the phase
+        { 5.0f, 2.5f, 100 },                             // a wrap every few frames
+        { 1.0e-20f, 1.0e-3f, 512 },                      // from a tiny phase
+        { 2.0f, -1.0e-4f, 512 },                         // backwards
+        { 4.0f, 0.0f, 64 },
+    };
+
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> anyPhase (0.0f, twoPi);
+    std::uniform_real_distribution<float> exponent (-30.0f, 2.0f);
+    std::uniform_int_distribution<int> anyFrames (0, 3000);
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto phase = anyPhase (random);
+        cases.push_back ({ phase, std::exp2 (exponent (random)), anyFrames (random) });
+
+        // An increment exactly halfway between two multiples of the phase's spacing.
+        int e = 0;
+        std::frexp (phase, &e);
+        cases.push_back ({ phase, (float) ((double) (i % 50) + 0.5) * std::ldexp (1.0f, e - 24), anyFrames (random) });
+    }
+
+    auto bits = [] (float f)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &f, sizeof (b));
+        return b;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto expected = oneByOne (c.phase, c.increment, c.frames);
+        const auto stepped = WaveGenMod::stepPhase (c.phase, c.increment, c.frames);
+        ASSERT_EQ (bits (stepped), bits (expected))
+            << "phase " << c.phase << " increment " << c.increment << " frames " << c.frames;
+    }
 }
 
 } // namespace waveGenModTest
