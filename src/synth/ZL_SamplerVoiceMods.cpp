@@ -166,11 +166,14 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
             }
 
             const auto c = amount * state.getLastOutput();
-            param->modColour = param->modColour.interpolatedWith (entries[j].mod->colour, std::abs (c) * 0.4f);
             sum += c;
+
+            // Only the current voice shows its modulation (its switch is on), highlight
+            // included; every voice plays with its own.
+            if (param->isModulationOn())
+                param->modColour = param->modColour.interpolatedWith (entries[j].mod->colour, std::abs (c) * 0.4f);
         }
 
-        // Only the current voice shows its modulation; every voice plays with its own.
         if (param->isModulationOn())
             param->setModValue (sum);
 
@@ -182,10 +185,16 @@ void ZL_SamplerVoice::processMidiMods (int numSamples) noexcept
 {
     const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
 
-    // The voice reads only the last value of each (the velocity scales its envelope).
-    for (auto& e : midiModStates.entries())
+    // The voice reads only the last value of each, and of its own only the velocity's (which
+    // scales its envelope); the others are there for the modulators' displays and questions,
+    // which follow the current voice alone.
+    const auto& entries = midiModStates.entries();
+
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (e.mod == nullptr)
+        const auto& e = entries[i];
+
+        if (e.mod == nullptr || ((int) i != velocityState && ! isCurrentVoice))
             continue;
 
         e.state->numSamples = numSamples;
