@@ -8,6 +8,19 @@
  #include <emmintrin.h>
 #endif
 
+namespace PlayingSoundDetail
+{
+    /** Silences what the half-band filter remembers of one phase; the reads behind it are
+        always written before they are read. */
+    void silenceHistory (juce::AudioBuffer<float>& reads, int history) noexcept
+    {
+        const auto frames = juce::jmin (history, reads.getNumSamples());
+
+        for (int ch = 0; ch < reads.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (reads.getWritePointer (ch), frames);
+    }
+}
+
 void PlayingSound::prepare (int maxBlockFrames)
 {
     ensureCapacity (juce::jmax (1, maxBlockFrames));
@@ -19,15 +32,20 @@ void PlayingSound::ensureCapacity (int frames)
         return;
 
     // Each phase keeps the filter's history in front of the piece's reads; the history
-    // survives the growth.
+    // survives the growth. The reads behind it are always written before they are read, so
+    // they are left as they come: a slot that never plays never touches their memory.
     const auto grow = [frames] (juce::AudioBuffer<float>& reads, int history)
     {
         juce::AudioBuffer<float> grown (2, history + frames);
-        grown.clear();
 
-        if (reads.getNumSamples() >= history)
-            for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (reads.getNumSamples() >= history)
                 grown.copyFrom (ch, 0, reads, ch, 0, history);
+        }
+
+        if (reads.getNumSamples() < history)
+            PlayingSoundDetail::silenceHistory (grown, history);
 
         reads = std::move (grown);
     };
@@ -60,8 +78,8 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     framesSinceEnd = 0;
 
     // The new region starts from silence, not from the tail of the one before.
-    evenReads.clear();
-    oddReads.clear();
+    PlayingSoundDetail::silenceHistory (evenReads, evenHistory);
+    PlayingSoundDetail::silenceHistory (oddReads, oddHistory);
 
     active = true;
 }
@@ -78,8 +96,8 @@ void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
 {
     if (antiAlias != shouldFilter)
     {
-        evenReads.clear();
-        oddReads.clear();
+        PlayingSoundDetail::silenceHistory (evenReads, evenHistory);
+        PlayingSoundDetail::silenceHistory (oddReads, oddHistory);
     }
 
     antiAlias = shouldFilter;
