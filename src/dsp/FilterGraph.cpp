@@ -15,8 +15,8 @@ namespace
 
 }
 
-FilterGraph::FilterGraph (AutoFilterProcessor* f)
-    : XY_Graph (f, AutoFilterProcessor::freqIndex, AutoFilterProcessor::resIndex)
+FilterGraph::FilterGraph (SweptFilter* f)
+    : XY_Graph (f != nullptr ? f->getSwitchingProcessor() : nullptr, -1, -1)
 {
     setWantsKeyboardFocus (false);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -45,29 +45,35 @@ FilterGraph::~FilterGraph()
     detach();
 }
 
-void FilterGraph::attachTo (AutoFilterProcessor* f)
+void FilterGraph::attachTo (SweptFilter* f)
 {
     filter = f;
 
     if (filter == nullptr)
         return;
 
+    // The point drags the frequency across and the resonance up.
+    if (auto* processor = filter->getSwitchingProcessor())
+        linkXY (processor, -1, -1);
+
+    linkXY (filter->getFrequencyParam(), filter->getResonanceParam());
+
     spectrumView = std::make_unique<FFTGraphView> (&filter->getSpectrumAnalyser());
     addAndMakeVisible (*spectrumView, 0);   // under the selectors
-    filter->addChangeListener (this);
+    filter->getChangeBroadcaster().addChangeListener (this);
     resized();
 }
 
 void FilterGraph::detach()
 {
     if (filter != nullptr)
-        filter->removeChangeListener (this);
+        filter->getChangeBroadcaster().removeChangeListener (this);
 
     spectrumView.reset();
     filter = nullptr;
 }
 
-void FilterGraph::setFilter (AutoFilterProcessor* f)
+void FilterGraph::setFilter (SweptFilter* f)
 {
     if (f == filter)
         return;
@@ -75,10 +81,9 @@ void FilterGraph::setFilter (AutoFilterProcessor* f)
     detach();
     attachTo (f);
 
-    if (f != nullptr)
-        linkXY (f, AutoFilterProcessor::freqIndex, AutoFilterProcessor::resIndex);
-    else
+    if (f == nullptr)
         linkXY (nullptr, nullptr);
+
     refreshUI();
     repaint();
 }
@@ -95,7 +100,7 @@ void FilterGraph::refreshUI()
     shapeBox.repaint();
     orderBox.setSelectedId (filter->getFilterBand().order.load(), juce::dontSendNotification);
 
-    const auto on = filter->enabledParam.getParamValue() != 0.0f;
+    const auto on = filter->isSwitchedOn();
     if (spectrumView != nullptr)
         spectrumView->setEnabled (on);
 

@@ -7,27 +7,28 @@
 #include "ui/style/VQ_IconComboBox.h"
 #include "ui/style/XY_Graph.h"
 
-/** The interactive picture of one auto filter: its magnitude response as a filled curve over
+/** The interactive picture of one swept filter (an auto filter, a synthesizer voice's
+    filter): its magnitude response as a filled curve over
     the live spectrum of its output, a point dragged with the mouse that sets "Freq" (across)
     and "Res" (up; an owner may re-link the Y axis to "Gain"), and selectors of the shape and
     the slope in the top-right corner that fade in while the mouse is over the graph.
 
-    The processor is not owned and must outlive the graph; the graph listens to its change
-    messages, which come after every scene load and every new response, and follows them.
-    Everything runs on the message thread; the response is computed under the band's lock by
-    the processor (refreshResponseCurve). */
+    The filter is not owned and must outlive the graph; the graph listens to its change
+    messages, which come after every scene load, shape, slope and new response, and follows
+    them. Everything runs on the message thread; the response is computed under the band's
+    lock by the filter (refreshResponseCurve). */
 class FilterGraph : public XY_Graph,
                     public juce::ChangeListener
 {
 public:
-    explicit FilterGraph (AutoFilterProcessor* filter);
+    explicit FilterGraph (SweptFilter* filter);
     ~FilterGraph() override;
 
     /** Shows another filter; nothing happens for the one already shown. */
-    void setFilter (AutoFilterProcessor* filter);
-    AutoFilterProcessor* getFilter() const noexcept { return filter; }
+    void setFilter (SweptFilter* filter);
+    SweptFilter* getFilter() const noexcept { return filter; }
 
-    /** Brings the selectors and the spectrum view in line with the processor. */
+    /** Brings the selectors and the spectrum view in line with the filter. */
     void refreshUI();
 
     void refreshGraph() override;
@@ -52,12 +53,12 @@ protected:
     void addGraphState (FrameDigest&) override;
 
 private:
-    void attachTo (AutoFilterProcessor*);
+    void attachTo (SweptFilter*);
     void detach();
     void shapeChosen();
     void orderChosen();
 
-    AutoFilterProcessor* filter = nullptr;
+    SweptFilter* filter = nullptr;
     std::unique_ptr<FFTGraphView> spectrumView;
     VQ_ComboBox orderBox { "order" };
     VQ_IconComboBox shapeBox { "shape" };

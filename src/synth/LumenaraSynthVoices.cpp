@@ -69,9 +69,9 @@ void LumenaraSynthAP::linkVoice (ZL_SamplerVoice& voice)
         voice.getControlParameter (i)->linkToParam (param (voiceGainIndex + i), true, true);
 
     auto& filter = voice.getFilter();
-    filter.getControlParameter (AutoFilterProcessor::freqIndex)->linkToParam (param (filterFreqIndex), true, true);
-    filter.getControlParameter (AutoFilterProcessor::resIndex)->linkToParam (param (filterResIndex), true, true);
-    filter.getControlParameter (AutoFilterProcessor::gainIndex)->linkToParam (param (filterGainIndex), true, true);
+    filter.getFrequencyParam()->linkToParam (param (filterFreqIndex), true, true);
+    filter.getResonanceParam()->linkToParam (param (filterResIndex), true, true);
+    filter.getGainParam()->linkToParam (param (filterGainIndex), true, true);
 }
 
 void LumenaraSynthAP::setPolyNote (bool shouldBePoly)

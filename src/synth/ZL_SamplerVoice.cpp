@@ -32,26 +32,9 @@ namespace
 
 ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     : owner (o),
-      filter (o != nullptr ? std::make_unique<AutoFilterProcessor> (o->getVoiceFilterAnalyser())
-                           : std::make_unique<AutoFilterProcessor>())
+      filter (std::make_unique<VoiceFilter> (o != nullptr ? &o->getVoiceFilterAnalyser() : nullptr))
 {
-    // An embedded processor never loads a default preset of its own; and only the current
-    // voice's filter feeds its analyser (see markAsCurrent).
-    filter->loadsDefaultPreset = false;
-    filter->setAnalysing (false);
-
-    // No view shows the levels of a voice's stages: fifteen voices' meters would be memory
-    // nobody reads.
-    for (auto* processor : { static_cast<InternalPlugin*> (filter.get()), static_cast<InternalPlugin*> (&filter->getSpectrumAnalyser()) })
-    {
-        processor->inNode.setMetered (false);
-        processor->outNode.setMetered (false);
-    }
-
     buildParameters();
-
-    // The filter's own LFO only lent its parameters: the synthesizer's modulators drive it.
-    filter->clearMods();
 
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->setModulationOn (false);
@@ -84,21 +67,13 @@ void ZL_SamplerVoice::buildParameters()
         setUp (addParam (name, range()), -100.0f, 100.0f, "%", -1.0f);
 
     // The filter's frequency, resonance and gain, shared under their own names.
-    for (int i : { (int) AutoFilterProcessor::freqIndex, (int) AutoFilterProcessor::resIndex, (int) AutoFilterProcessor::gainIndex })
-    {
-        auto* source = filter->getControlParameter (i);
+    for (auto* source : { filter->getFrequencyParam(), filter->getResonanceParam(), filter->getGainParam() })
         addParam (std::make_unique<MidiParam> (source->getName(), *source));
-    }
 
-    // The filter LFO's rate, amount, warp and phase.
-    addParam (std::make_unique<MidiParam> ("Filter LFO Freq", *filter->getControlParameter (AutoFilterProcessor::lfoFreqIndex)))->setName ("Filter LFO Freq");
-    addParam (std::make_unique<MidiParam> ("Filter LFO Amp", *filter->getControlParameter (AutoFilterProcessor::lfoAmpIndex)));
-    auto* warp = addParam (std::make_unique<MidiParam> ("Filter LFO Warp", *filter->getControlParameter (AutoFilterProcessor::lfoWarpIndex)));
-    warp->setName ("Filter LFO Warp");
-    warp->setDefaultValue (0.5f, true);
-    auto* phase = addParam (std::make_unique<MidiParam> ("Filter LFO Phase", *filter->getControlParameter (AutoFilterProcessor::lfoPhaseIndex)));
-    phase->setName ("Filter LFO Phase");
-    phase->setDefaultValue (0.5f, true);
+    // The filter LFO's rate, amount, warp and phase: the voice runs no LFO of its own, and the
+    // voice pool links these to the synthesizer's copies of its filter LFO's parameters.
+    for (auto* name : { "Filter LFO Freq", "Filter LFO Amp", "Filter LFO Warp", "Filter LFO Phase" })
+        addParam (name, range());
 
     addParam ("Filter Env Attack", range())->setDefaultValue (0.2f, true);
     addParam ("Filter Env Decay", range())->setDefaultValue (0.0f, true);
@@ -163,22 +138,9 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
     if (! (rate > 0.0))
         return;
 
-    // The filter runs its whole block on the voice's pieces, so its buffers are sized for
-    // the largest one; and its stages take the gain they are set to at once, or every new
-    // voice would fade in over the nodes' smoothing time.
-    filter->prepareToPlay (rate, chunkFrames);
-
-    for (auto* processor : { static_cast<InternalPlugin*> (filter.get()), static_cast<InternalPlugin*> (&filter->getSpectrumAnalyser()) })
-    {
-        processor->inNode.setFadeSpeed (0.0f);
-        processor->outNode.setFadeSpeed (0.0f);
-    }
-
-    // Nor does the filter fade in from the unfiltered sound: the first note a voice plays is
-    // filtered from its first frame, like every later one. The analyser after it passes the
-    // sound on as it is from the start, whichever voice prepared it last.
-    filter->startFadedIn();
-    filter->getSpectrumAnalyser().startFadedIn();
+    // The filter runs on the voice's pieces, so it is prepared for the largest one. The first
+    // note a voice plays is filtered from its first frame, like every later one.
+    filter->prepare (rate, chunkFrames);
 
     // A filter's first blocks glide its coefficients in from its initial design: it runs
     // that glide on silence now, so that no note depends on whether the voice played before.
@@ -433,7 +395,6 @@ void ZL_SamplerVoice::loadScene (juce::ValueTree tree)
         gainEnvelope->loadScene (tree.getOrCreateChildWithName ("volEnv", nullptr));
 
     filter->loadScene (tree);
-    filter->clearMods();
 
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->loadScene (tree);

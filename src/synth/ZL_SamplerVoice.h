@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PlayingSound.h"
+#include "VoiceFilter.h"
 #include "VoiceModStates.h"
 
-#include "dsp/AutoFilterProcessor.h"
 #include "framework/ModSlotList.h"
 #include "framework/ObjectWithParamArray.h"
 #include "modulation/ADSRMod.h"
@@ -137,7 +137,7 @@ public:
     LumenaraSynthAP* getMaster() const noexcept     { return owner; }
     void setOwner (LumenaraSynthAP* newOwner) noexcept { owner = newOwner; }
 
-    AutoFilterProcessor& getFilter() noexcept       { return *filter; }
+    VoiceFilter& getFilter() noexcept               { return *filter; }
 
     /** The playback step, in 96 kHz frames per output frame, for the present pitch. */
     float calculateCurrentFreqTarget() noexcept;
@@ -183,7 +183,7 @@ private:
     float parameterValue (int index) const noexcept;
 
     LumenaraSynthAP* owner = nullptr;
-    std::unique_ptr<AutoFilterProcessor> filter;
+    std::unique_ptr<VoiceFilter> filter;
     PlayingSound slots[numSlots];
 
     juce::AudioBuffer<float> blockBuffer { 2, 0 };
