@@ -1,6 +1,6 @@
 #include "HistoryGraph.h"
 
-#include "ui/style/PixelRowBlend.h"
+#include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/StyleSheet.h"
 
 #include <optional>
@@ -231,27 +231,38 @@ void HistoryGraph::paint (juce::Graphics& g)
     if (frame.getWidth() != w || frame.getHeight() != h)
         frame = juce::Image (juce::Image::RGB, w, h, false);
     composeRows (frame, historyImage, withScales ? &scales : nullptr, rowColours.data());
-    g.drawImageAt (frame, 0, 0);
 
-    if (withScales)
-        paintReadout (g);
+    // The readout goes into the picture too, so that a view laid over this one shows it.
+    if (withScales && readoutShown())
+    {
+        juce::Graphics fg (frame);
+        paintReadout (fg);
+    }
+
+    g.drawImageAt (frame, 0, 0);
 }
 
 void HistoryGraph::composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* over,
                                 const juce::PixelARGB* rows) noexcept
 {
-    const auto w = juce::jmin (dest.getWidth(), history.getWidth());
-    const auto h = juce::jmin (dest.getHeight(), history.getHeight());
+    const auto w = dest.getWidth(), h = dest.getHeight();
     const juce::Image::BitmapData out (dest, juce::Image::BitmapData::writeOnly);
-    const juce::Image::BitmapData in (history, juce::Image::BitmapData::readOnly);
-    std::optional<juce::Image::BitmapData> top;
+
+    // A layer smaller than the view (only between a resize and its next layout) is left out.
+    std::optional<juce::Image::BitmapData> under, top;
+    if (history.getWidth() >= w && history.getHeight() >= h)
+        under.emplace (history, juce::Image::BitmapData::readOnly);
     if (over != nullptr && over->getWidth() >= w && over->getHeight() >= h)
         top.emplace (*over, juce::Image::BitmapData::readOnly);
 
+    const auto row = [] (const std::optional<juce::Image::BitmapData>& picture, int y)
+    {
+        return picture.has_value() ? reinterpret_cast<const juce::uint32*> (picture->getLinePointer (y)) : nullptr;
+    };
+
     for (int y = 0; y < h; ++y)
-        PixelRowBlend::layOverGround (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), rows[y].getNativeARGB(),
-                                      reinterpret_cast<const juce::uint32*> (in.getLinePointer (y)),
-                                      top.has_value() ? reinterpret_cast<const juce::uint32*> (top->getLinePointer (y)) : nullptr, w);
+        OpaqueRowLayers::lay (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), nullptr, rows[y].getNativeARGB(),
+                              { row (under, y), row (top, y) }, w);
 }
 
 void HistoryGraph::refreshScales()
@@ -270,11 +281,17 @@ void HistoryGraph::refreshScales()
     paintScales (sg);
 }
 
+bool HistoryGraph::readoutShown() const
+{
+    // Asked before the pointer's place, which costs a round trip to the window system.
+    return isMouseButtonDown() || (! transportPlays() && isMouseOver());
+}
+
 void HistoryGraph::paintReadout (juce::Graphics& g)
 {
     // The readout of the column under the pointer, newest at the right edge.
     const auto mouse = getMouseXYRelative();
-    if (! (isMouseButtonDown() || (! transportPlays() && isMouseOver())) || mouse.x <= 0 || input.isEmpty())
+    if (mouse.x <= 0 || input.isEmpty())
         return;
 
     const auto text = findColour (StyleSheet::textColourId);

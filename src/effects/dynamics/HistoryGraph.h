@@ -47,6 +47,10 @@ public:
     int getRingLength() const noexcept              { return input.size(); }
     int getWritePosition() const noexcept           { return writePosition; }
     const juce::Image& getHistoryImage() const noexcept { return historyImage; }
+    /** What the last paint showed (ground, history, scales and readout) as one opaque picture
+        of the view's size, for a view laid over this one; the object stays the same for the
+        view's life, its pixels and size follow each paint. */
+    const juce::Image& getShownPicture() const noexcept { return frame; }
     juce::TextButton& getInfoButton() noexcept      { return infoButton; }
     CompHistZoomButton& getZoomButton() noexcept    { return zoomButton; }
 
@@ -64,9 +68,10 @@ private:
     void drawNewColumns (int n);
     void refreshScales();
     void paintScales (juce::Graphics&);
+    bool readoutShown() const;
     void paintReadout (juce::Graphics&);
 
-    /** Lays each row's ground colour, the history and (when given) the scales over it into dest
+    /** Lays the history and (when given) the scales over each row's ground colour into dest
         (RGB). */
     static void composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* scales,
                              const juce::PixelARGB* rowColours) noexcept;
