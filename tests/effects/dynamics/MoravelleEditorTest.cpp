@@ -1,9 +1,11 @@
-// Moravelle's editor painted into pictures: the curve editor laid over the level history's
-// picture, and the spectrum strip's kept layer following the crossovers.
+// Moravelle's editor painted into pictures: the level history's ring of columns, the curve
+// editor laid over the history's picture, and the spectrum strip's kept layer following the
+// crossovers.
 
 #include "effects/dynamics/MoravelleAP.h"
 #include "effects/dynamics/ShaperUI.h"
 
+#include "dsp/FFTTestSupport.h"
 #include "ui/style/WidgetTestSupport.h"
 
 namespace moravelleEditorTest
@@ -29,6 +31,57 @@ namespace
                 n += coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 0 : 1;
         return n;
     }
+}
+
+TEST (MoravelleEditor, TheHistoryDrawnABatchAtATimeRoundItsRingMatchesItDrawnWhole)
+{
+    defaultStyle();
+    ffttest::SharedTransport transport;   // the history moves only while the transport plays
+    MoravelleAP moravelle;
+    HistoryGraph history (&moravelle);
+    history.setSize (636, 416);
+    juce::Image image (juce::Image::ARGB, history.getWidth(), history.getHeight(), true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        history.paintEntireComponent (g, false);
+    };
+
+    // Batches of 10 to 37 values, more than twice round the ring, so that batches start and
+    // end all over it and some run over its end; the levels and the gain keep moving.
+    paint();
+    for (int v = 0; v < 1500;)
+    {
+        const auto batch = 10 + (v / 10) % 28;
+        for (int i = 0; i < batch; ++i, ++v)
+        {
+            const auto level = -30.0f + 25.0f * std::sin ((float) v * 0.05f);
+            moravelle.inputLevelQueue->push (level);
+            moravelle.outputLevelQueue->push (level - 6.0f);
+            moravelle.gainQueue->push (-6.0f + 5.0f * std::sin ((float) v * 0.11f));
+        }
+        paint();
+    }
+    const auto stepwise = history.getShownPicture().createCopy();
+
+    // A change of look draws the whole history anew from the values kept.
+    history.lookAndFeelChanged();
+    paint();
+    const auto& whole = history.getShownPicture();
+    ASSERT_EQ (whole.getBounds(), stepwise.getBounds());
+
+    // Where batches join, the curves' edges may be smoothed a little differently; a column
+    // drawn in the wrong place or not at all differs down much of its height. (The whole
+    // redraw joins its first column to the last place drawn, so that one is left out.)
+    auto worstColumn = 0;
+    for (int x = 1; x < whole.getWidth(); ++x)
+    {
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            differing += coloursClose (stepwise.getPixelAt (x, y), whole.getPixelAt (x, y), 8) ? 0 : 1;
+        worstColumn = juce::jmax (worstColumn, differing);
+    }
+    EXPECT_LT (worstColumn, whole.getHeight() / 20);
 }
 
 TEST (MoravelleEditor, TheCurveLaidOverTheHistorysPictureShowsWhatBlendingItOverTheHistoryShows)
