@@ -1,5 +1,6 @@
 #include "CurveGraph.h"
 
+#include "ui/style/DotStamp.h"
 #include "ui/style/ImagePixelLoops.h"
 #include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/PixelRowBlend.h"
@@ -7,33 +8,6 @@
 
 #include <cstring>
 #include <optional>
-
-namespace CurveGraphDetail
-{
-    /** A disc four pixels wide in colour, laid over the picture's pixels with its edge
-        smoothed over one pixel, as a filled ellipse of that size looks. */
-    void stampDot (const juce::Image::BitmapData& pixels, juce::Point<float> centre, juce::Colour colour) noexcept
-    {
-        constexpr auto radius = 2.0f;
-        const auto premultiplied = colour.getPixelARGB();
-        const auto left = juce::jmax (0, (int) std::floor (centre.x - radius - 0.5f));
-        const auto right = juce::jmin (pixels.width - 1, (int) std::floor (centre.x + radius + 0.5f));
-        const auto top = juce::jmax (0, (int) std::floor (centre.y - radius - 0.5f));
-        const auto bottom = juce::jmin (pixels.height - 1, (int) std::floor (centre.y + radius + 0.5f));
-
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x)
-            {
-                const auto distance = centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f });
-                const auto coverage = radius + 0.5f - distance;
-                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
-                if (coverage >= 1.0f)
-                    pixel.blend (premultiplied);
-                else if (coverage > 0.0f)
-                    pixel.blend (premultiplied, (juce::uint32) (coverage * 255.0f));
-            }
-    }
-}
 
 CurveGraph::CurveGraph (MoravelleAP* p)
     : processor (p)
@@ -502,7 +476,7 @@ void CurveGraph::refreshTrail()
 
         const auto x = (1.0f - e) * w, y = o * h;
         const auto alpha = count > 1 ? 0.3f * (0.9f + 0.1f * (float) j / (float) (count - 1)) : 0.27f;
-        CurveGraphDetail::stampDot (pixels, { x, y }, accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f)));
+        DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f)));
     }
 
     // The strips: a stop per level, lit by how recently a value was there.
