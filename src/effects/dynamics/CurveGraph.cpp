@@ -422,6 +422,7 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
         if (inside)
             behind.emplace (*backdropPicture, juce::Image::BitmapData::readOnly);
         const auto base = findColour (StyleSheet::deepBackgroundColourId).withAlpha (1.0f).getPixelARGB().getNativeARGB();
+        jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && (! inside || behind->pixelStride == (int) sizeof (juce::PixelRGB)));
 
         for (int y = 0; y < h; ++y)
             OpaqueRowLayers::lay (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),

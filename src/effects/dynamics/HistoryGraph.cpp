@@ -271,6 +271,7 @@ void HistoryGraph::composeRows (juce::Image& dest, const juce::Image& history, c
 {
     const auto w = dest.getWidth(), h = dest.getHeight();
     const juce::Image::BitmapData out (dest, juce::Image::BitmapData::writeOnly);
+    jassert (out.pixelStride == (int) sizeof (juce::PixelRGB));
 
     // A layer smaller than the view (only between a resize and its next layout) is left out.
     std::optional<juce::Image::BitmapData> under, top;
