@@ -1,8 +1,13 @@
 #include "CurveGraph.h"
 
+#include "ui/style/DotStamp.h"
 #include "ui/style/ImagePixelLoops.h"
+#include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/PixelRowBlend.h"
 #include "ui/style/StyleSheet.h"
+
+#include <cstring>
+#include <optional>
 
 CurveGraph::CurveGraph (MoravelleAP* p)
     : processor (p)
@@ -330,7 +335,7 @@ void CurveGraph::paint (juce::Graphics& g)
 
     if (! isEnabled())
     {
-        g.drawImageAt (groundPicture, 0, 0);
+        showLayers (g, groundPicture, nullptr, nullptr);
         return;
     }
 
@@ -361,32 +366,82 @@ void CurveGraph::paint (juce::Graphics& g)
         paintInfo (lg);
     });
 
+    showLayers (g, groundPicture, &trail, &curvePicture);
+    paintNodes (g);
+}
+
+void CurveGraph::setBackdrop (const juce::Component* view, const juce::Image* picture)
+{
+    backdropView = picture != nullptr ? view : nullptr;
+    backdropPicture = view != nullptr ? picture : nullptr;
+    setOpaque (backdropPicture != nullptr);
+    repaint();
+}
+
+void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture, const juce::Image* trailPicture,
+                             const juce::Image* curvePicture)
+{
     // Ground, trail and curves are laid together here and drawn as one picture: the renderer
     // blending each over the view cost several times as much.
-    if (frame.getBounds() != groundPicture.getBounds())
-        frame = juce::Image (juce::Image::ARGB, groundPicture.getWidth(), groundPicture.getHeight(), false);
-    {
-        const juce::Image::BitmapData out (frame, juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData under (groundPicture, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData points (trail, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData lines (curvePicture, juce::Image::BitmapData::readOnly);
-        const auto pw = frame.getWidth();
-        const auto trailWidth = juce::jmin (pw, trail.getWidth()), trailHeight = trail.getHeight();
-        const auto linesShown = curvePicture.getWidth() == pw && curvePicture.getHeight() == frame.getHeight();
+    const auto w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
 
-        for (int y = 0; y < frame.getHeight(); ++y)
+    const auto covers = [w, h] (const juce::Image* picture) { return picture != nullptr && picture->getWidth() >= w && picture->getHeight() >= h; };
+    if (! covers (&groundPicture))
+        return;
+
+    // A layer smaller than the view (only between a resize and its next layout) is left out.
+    std::optional<juce::Image::BitmapData> points, lines;
+    if (covers (trailPicture))
+        points.emplace (*trailPicture, juce::Image::BitmapData::readOnly);
+    if (covers (curvePicture))
+        lines.emplace (*curvePicture, juce::Image::BitmapData::readOnly);
+
+    const auto row = [] (const std::optional<juce::Image::BitmapData>& picture, int y)
+    {
+        return picture.has_value() ? reinterpret_cast<const juce::uint32*> (picture->getLinePointer (y)) : nullptr;
+    };
+
+    const auto opaque = backdropPicture != nullptr;
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    if (frame.getWidth() != w || frame.getHeight() != h || frame.getFormat() != format)
+        frame = juce::Image (format, w, h, false);
+
+    const juce::Image::BitmapData out (frame, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData under (groundPicture, juce::Image::BitmapData::readOnly);
+
+    if (opaque)
+    {
+        // What lies behind is read from the backdrop's picture; before that view has shown a
+        // picture that holds this one, the deep background stands in for it.
+        const auto at = backdropView->getLocalPoint (this, juce::Point<int>());
+        const auto inside = backdropView->isVisible() && backdropPicture->getFormat() == juce::Image::RGB
+                            && backdropPicture->getBounds().contains (juce::Rectangle<int> (at.x, at.y, w, h));
+        std::optional<juce::Image::BitmapData> behind;
+        if (inside)
+            behind.emplace (*backdropPicture, juce::Image::BitmapData::readOnly);
+        const auto base = findColour (StyleSheet::deepBackgroundColourId).withAlpha (1.0f).getPixelARGB().getNativeARGB();
+        jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && (! inside || behind->pixelStride == (int) sizeof (juce::PixelRGB)));
+
+        for (int y = 0; y < h; ++y)
+            OpaqueRowLayers::lay (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),
+                                  behind.has_value() ? reinterpret_cast<const juce::PixelRGB*> (behind->getPixelPointer (at.x, at.y + y)) : nullptr,
+                                  base, { reinterpret_cast<const juce::uint32*> (under.getLinePointer (y)), row (points, y), row (lines, y) }, w);
+    }
+    else
+    {
+        for (int y = 0; y < h; ++y)
         {
-            auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
-            std::memcpy (row, under.getLinePointer (y), (size_t) pw * sizeof (juce::uint32));
-            if (y < trailHeight)
-                PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (points.getLinePointer (y)), trailWidth);
-            if (linesShown)
-                PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (lines.getLinePointer (y)), pw);
+            auto* pixels = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+            std::memcpy (pixels, under.getLinePointer (y), (size_t) w * sizeof (juce::uint32));
+            for (const auto* layer : { row (points, y), row (lines, y) })
+                if (layer != nullptr)
+                    PixelRowBlend::over (pixels, layer, w);
         }
     }
 
     g.drawImageAt (frame, 0, 0);
-    paintNodes (g);
 }
 
 void CurveGraph::refreshTrail()
@@ -401,50 +456,51 @@ void CurveGraph::refreshTrail()
     ImagePixelLoops::fadeUnderTransformed (spareTrail, trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.0f, 0.9f);
     std::swap (trail, spareTrail);
 
+    const juce::Image::BitmapData pixels (trail, juce::Image::BitmapData::readWrite);
+    const auto count = juce::jmin (processor->envelopeQueue->getNumReady(), processor->envelopeAfterGainQueue->getNumReady());
+    processor->envelopeQueue->readToArray (&envelopeRing, readPosition);
+    processor->envelopeAfterGainQueue->readToArray (&envelopeAfterGainRing, readPosition);
+
+    for (int j = 0; j < count; ++j)
     {
-        juce::Graphics tg (trail);
-        const auto count = juce::jmin (processor->envelopeQueue->getNumReady(), processor->envelopeAfterGainQueue->getNumReady());
-        processor->envelopeQueue->readToArray (&envelopeRing, readPosition);
-        processor->envelopeAfterGainQueue->readToArray (&envelopeAfterGainRing, readPosition);
-
-        for (int j = 0; j < count; ++j)
+        const auto idx = (readPosition + j) % ringLength;
+        for (int s = 0; s < stripLevels; ++s)
         {
-            const auto idx = (readPosition + j) % ringLength;
-            for (int s = 0; s < stripLevels; ++s)
-            {
-                leftStrip[s] *= 0.995f;
-                rightStrip[s] *= 0.995f;
-            }
-
-            const auto e = proportion (juce::Decibels::gainToDecibels (envelopeRing[idx], -100.0f));
-            const auto o = proportion (juce::Decibels::gainToDecibels (envelopeAfterGainRing[idx], -100.0f));
-            leftStrip[juce::jlimit (0, stripLevels - 1, (int) ((1.0f - e) * (stripLevels - 1)))] = 1.0f;
-            rightStrip[juce::jlimit (0, stripLevels - 1, (int) ((1.0f - o) * (stripLevels - 1)))] = 1.0f;
-
-            const auto x = (1.0f - e) * w, y = o * h;
-            const auto alpha = count > 1 ? 0.3f * (0.9f + 0.1f * (float) j / (float) (count - 1)) : 0.27f;
-            tg.setColour (accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f)));
-            tg.fillEllipse (x - 2.0f, y - 2.0f, 4.0f, 4.0f);
+            leftStrip[s] *= 0.995f;
+            rightStrip[s] *= 0.995f;
         }
 
-        // The strips: a stop per level, lit by how recently a value was there.
-        for (auto [gradient, levels] : { std::pair { &leftGradient, leftStrip }, std::pair { &rightGradient, rightStrip } })
+        const auto e = proportion (juce::Decibels::gainToDecibels (envelopeRing[idx], -100.0f));
+        const auto o = proportion (juce::Decibels::gainToDecibels (envelopeAfterGainRing[idx], -100.0f));
+        leftStrip[juce::jlimit (0, stripLevels - 1, (int) ((1.0f - e) * (stripLevels - 1)))] = 1.0f;
+        rightStrip[juce::jlimit (0, stripLevels - 1, (int) ((1.0f - o) * (stripLevels - 1)))] = 1.0f;
+
+        const auto x = (1.0f - e) * w, y = o * h;
+        const auto alpha = count > 1 ? 0.3f * (0.9f + 0.1f * (float) j / (float) (count - 1)) : 0.27f;
+        DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f)));
+    }
+
+    // The strips: a stop per level, lit by how recently a value was there.
+    if (leftGradient.getNumColours() > 1 && pixels.height > 0)
+    {
+        stripColours.resize ((size_t) pixels.height);
+        for (auto [gradient, levels, left] : { std::tuple { &leftGradient, leftStrip, 0 }, std::tuple { &rightGradient, rightStrip, (int) w - 4 } })
+        {
             for (int s = 0; s < gradient->getNumColours() && s <= stripLevels; ++s)
             {
                 const auto level = s < stripLevels ? levels[s] : 0.0f;
                 gradient->setColour (s, accent.withAlpha (level).withRotatedHue (-0.1f * level));
             }
 
-        if (leftGradient.getNumColours() > 1)
-        {
-            tg.setGradientFill (leftGradient);
-            tg.fillRect (0.0f, 0.0f, 4.0f, h);
-            tg.setGradientFill (rightGradient);
-            tg.fillRect (w - 4.0f, 0.0f, 4.0f, h);
+            // The gradient runs from the bottom (its start) to the top; a strip is four pixels wide.
+            gradient->createLookupTable (stripColours.data(), pixels.height);
+            for (int y = 0; y < pixels.height; ++y)
+                for (int x = juce::jmax (0, left); x < juce::jmin (left + 4, pixels.width); ++x)
+                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (stripColours[(size_t) (pixels.height - 1 - y)]);
         }
-
-        readPosition = (readPosition + count) % ringLength;
     }
+
+    readPosition = (readPosition + count) % ringLength;
 }
 
 void CurveGraph::paintNodes (juce::Graphics& g)
@@ -455,9 +511,10 @@ void CurveGraph::paintNodes (juce::Graphics& g)
     const auto accent = findColour (StyleSheet::accentColourId);
     const auto text = findColour (StyleSheet::textColourId);
     const auto h = (float) getHeight();
-    const auto mouse = getMouseXYRelative().toFloat();
     const auto held = isMouseButtonDown();
     const auto over = isMouseOver();
+    // The pointer's place costs a round trip to the window system: asked only when it counts.
+    const auto mouse = ! held && over ? getMouseXYRelative().toFloat() : juce::Point<float>();
 
     auto& nodes = bank();
     const juce::ScopedLock lock (nodes.getLock());

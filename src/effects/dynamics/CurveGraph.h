@@ -21,7 +21,10 @@
     table from what is drawn, so the sound follows the picture.
 
     The ground and the curves are kept as pictures, painted anew only when what they show
-    changes; each frame lays them and the trail together and draws one picture.
+    changes; each frame lays them and the trail together and draws one picture. Laid over a
+    view that keeps what it shows as an opaque picture (setBackdrop), the view lays itself over
+    that picture and is opaque: the renderer then copies one picture instead of blending it over
+    the view behind, and leaves out the part of that view this one covers.
 
     Message thread only. The processor is not owned and outlives the view; node accesses take
     the selected bank's lock, which the audio thread never takes (it reads only the tables). */
@@ -55,6 +58,11 @@ public:
     void setSelectedBank (int bank);
     int getSelectedBank() const noexcept { return selectedBank; }
 
+    /** The view this one lies over, and the opaque picture of its own size that it showed last
+        (both outlive this view's use of them); nulls for none. The view lies wholly inside the
+        backdrop's view, above it in the same parent or one of its children. */
+    void setBackdrop (const juce::Component* view, const juce::Image* picture);
+
     /** Rebuilds the curve path and the selected bank's gain table from the nodes. */
     void refreshCurve();
 
@@ -79,6 +87,8 @@ private:
     void removeSelectedNode();
     void refreshTrail();
     bool refreshMorphPath();
+    void showLayers (juce::Graphics&, const juce::Image& groundPicture, const juce::Image* trailPicture,
+                     const juce::Image* curvePicture);
     void paintNodes (juce::Graphics&);
     void paintInfo (juce::Graphics&);
 
@@ -89,7 +99,9 @@ private:
 
     juce::Image trail { juce::Image::ARGB, 400, 400, true }, spareTrail;
     StaticLayer ground, curves;
-    juce::Image frame;
+    juce::Image frame;                          // what a paint shows, RGB over a backdrop
+    const juce::Component* backdropView = nullptr;
+    const juce::Image* backdropPicture = nullptr;
     std::vector<float> morphHeights;
     int curveVersion = 0;
     juce::Path curvePath, previousCurvePath, morphPath;
@@ -97,6 +109,7 @@ private:
     int readPosition = 0;
     float leftStrip[stripLevels] {}, rightStrip[stripLevels] {};
     juce::ColourGradient leftGradient, rightGradient;
+    std::vector<juce::PixelARGB> stripColours;   // a strip's gradient, a colour a row from the bottom
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveGraph)
 };

@@ -2,6 +2,7 @@
 
 #include "CompressorProcessor.h"
 
+#include "ui/style/DotStamp.h"
 #include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StyleSheet.h"
 
@@ -85,11 +86,12 @@ void DynamicsCurveGraph::colourStrip (juce::ColourGradient& strip, const juce::A
                                              : accent.withAlpha (0.0f));
 }
 
-void DynamicsCurveGraph::drawNewPairs (juce::Graphics& trail, int n, float thresholdY)
+void DynamicsCurveGraph::drawNewPairs (juce::Image& trail, int n, float thresholdY)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto accent = findColour (StyleSheet::accentColourId);
     const auto toDb = [] (float v) { return v > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (v)) : -100.0f; };
+    const juce::Image::BitmapData pixels (trail, juce::Image::BitmapData::readWrite);
 
     for (int i = 0; i < n; ++i)
     {
@@ -106,8 +108,7 @@ void DynamicsCurveGraph::drawNewPairs (juce::Graphics& trail, int n, float thres
 
         // Older pairs of the batch are fainter; pairs far from the threshold turn in hue.
         const auto age = n > 1 ? 0.9f + 0.1f * (float) i / (float) (n - 1) : 1.0f;
-        trail.setColour (accent.withAlpha (0.33f * age).withRotatedHue (0.03f * std::abs (y - thresholdY) / 40.0f));
-        trail.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre ({ x, y }));
+        DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (0.33f * age).withRotatedHue (0.03f * std::abs (y - thresholdY) / 40.0f));
         newest = juce::Point<float> (x, y);
     }
 }
@@ -151,7 +152,6 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     // The drift fades; no need to filter it. It replaces what the picture held (a fade of 0).
     ImagePixelLoops::fadeUnderTransformed (drawn, previous, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h),
                                            0.0f, 0.9f, ImagePixelLoops::Resampling::nearest);
-    juce::Graphics trail (drawn);
 
     // More pairs than the ring holds leave the newest ringSize of them.
     auto& feeds = processor->getGraphFeeds();
@@ -159,7 +159,8 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
                                feeds.envelopeOutQueue->readToArray (&outputLevels, readIndex));
 
     const auto thresholdY = get_Y_for_db (processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue());
-    drawNewPairs (trail, n, thresholdY);
+    drawNewPairs (drawn, n, thresholdY);
+    juce::Graphics trail (drawn);
 
     if (inputStripGradient.getNumColours() > 0)
     {

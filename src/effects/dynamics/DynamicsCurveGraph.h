@@ -54,7 +54,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    void drawNewPairs (juce::Graphics& trail, int n, float thresholdY);
+    void drawNewPairs (juce::Image& trail, int n, float thresholdY);
     void colourStrip (juce::ColourGradient&, const juce::Array<float>& glow, juce::Colour accent);
 
     CompressorProcessor* processor;

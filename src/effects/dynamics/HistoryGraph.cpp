@@ -1,6 +1,6 @@
 #include "HistoryGraph.h"
 
-#include "ui/style/PixelRowBlend.h"
+#include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/StyleSheet.h"
 
 #include <optional>
@@ -72,7 +72,9 @@ void HistoryGraph::resized()
     if (w < 30 || h < 30)
         return;
 
-    historyImage = historyImage.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+    // The whole picture is drawn anew from the rings at the next paint.
+    historyImage = juce::Image (juce::Image::ARGB, w, h, true);
+    ringStart = 0;
     input.clearQuick();
     output.clearQuick();
     gain.clearQuick();
@@ -128,13 +130,21 @@ void HistoryGraph::drawNewColumns (int n)
     if (n <= 0)
         return;
 
-    if (n < width)
-        historyImage.moveImageSection (0, 0, n, 0, width - n, height);
-    historyImage.clear ({ width - n, 0, n, height });
+    // The picture is a ring of columns: the new ones replace the oldest, from ringStart on,
+    // rather than every column moving left by n.
+    if (n == width)
+        ringStart = 0;
+    const auto start = ringStart;
+    historyImage.clear ({ start, 0, juce::jmin (n, width - start), height });
+    if (start + n > width)
+        historyImage.clear ({ 0, 0, start + n - width, height });
+    ringStart = (start + n) % width;
 
+    // The paths run on from the last column drawn, in ring columns counted on past the
+    // picture's right edge; what lies outside the picture is drawn again a width across.
     const auto length = input.size();
     juce::Path in, out, gr;
-    const auto startX = (float) (width - n - 1);
+    const auto startX = (float) (start - 1);
     in.startNewSubPath (startX, lastInputY);
     out.startNewSubPath (startX, lastOutputY);
     gr.startNewSubPath (startX, lastGainY);
@@ -142,7 +152,7 @@ void HistoryGraph::drawNewColumns (int n)
     for (int k = 1; k <= n; ++k)
     {
         const auto i = ((writePosition - n + k - 1) % length + length) % length;
-        const auto x = (float) (width - n + k - 1);
+        const auto x = (float) (start + k - 1);
         lastInputY = levelY (input[i]);
         lastOutputY = levelY (output[i]);
         lastGainY = gainY (gain[i]);
@@ -159,6 +169,7 @@ void HistoryGraph::drawNewColumns (int n)
         area.closeSubPath();
         return area;
     };
+    const auto inArea = areaOf (in), outArea = areaOf (out);
 
     juce::Graphics g (historyImage);
     const auto h = (float) height;
@@ -173,21 +184,34 @@ void HistoryGraph::drawNewColumns (int n)
 
     const auto inColour = findColour (StyleSheet::panelColourId).withRotatedHue (-0.07f).withMultipliedSaturation (0.8f);
     const auto outColour = findColour (StyleSheet::raisedPanelColourId);
-
-    g.setGradientFill (shaded (inColour, 0.4f, 0.3f, 0.1f, 0.0f));
-    g.fillPath (areaOf (in));
-    g.setGradientFill (shaded (inColour.brighter (0.6f), 1.0f, 0.8f, 0.5f, 0.0f));
-    g.strokePath (in, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved));
-
-    g.setGradientFill (juce::ColourGradient (outColour.withAlpha (0.5f), 0.0f, 0.0f, outColour.withAlpha (0.25f), 0.0f, h, false));
-    g.fillPath (areaOf (out));
-    g.setGradientFill (shaded (outColour.brighter (0.6f), 1.0f, 0.9f, 0.7f, 0.3f));
-    g.strokePath (out, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved));
-
     const auto accent = findColour (StyleSheet::accentColourId);
-    g.setGradientFill (juce::ColourGradient (accent, 0.0f, 0.0f, accent.withRotatedHue (0.1f).withMultipliedLightness (1.5f), 0.0f,
-                                             juce::jmax (1.0f, getSeparatorY()), false));
-    g.strokePath (gr, juce::PathStrokeType (0.7f));
+    const auto inFill = shaded (inColour, 0.4f, 0.3f, 0.1f, 0.0f), inLine = shaded (inColour.brighter (0.6f), 1.0f, 0.8f, 0.5f, 0.0f);
+    const juce::ColourGradient outFill (outColour.withAlpha (0.5f), 0.0f, 0.0f, outColour.withAlpha (0.25f), 0.0f, h, false);
+    const auto outLine = shaded (outColour.brighter (0.6f), 1.0f, 0.9f, 0.7f, 0.3f);
+    const juce::ColourGradient gainLine (accent, 0.0f, 0.0f, accent.withRotatedHue (0.1f).withMultipliedLightness (1.5f), 0.0f,
+                                         juce::jmax (1.0f, getSeparatorY()), false);
+
+    // The join with the last column drawn lies a picture's width across when the new columns
+    // start at the ring's first one (a whole redraw has nothing to join).
+    for (const auto shift : { 0, width, -width })
+    {
+        if ((shift > 0 && (start > 0 || n == width)) || (shift < 0 && start + n <= width))
+            continue;
+
+        const auto across = juce::AffineTransform::translation ((float) shift, 0.0f);
+        g.setGradientFill (inFill);
+        g.fillPath (inArea, across);
+        g.setGradientFill (inLine);
+        g.strokePath (in, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved), across);
+
+        g.setGradientFill (outFill);
+        g.fillPath (outArea, across);
+        g.setGradientFill (outLine);
+        g.strokePath (out, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved), across);
+
+        g.setGradientFill (gainLine);
+        g.strokePath (gr, juce::PathStrokeType (0.7f), across);
+    }
 }
 
 //==============================================================================
@@ -231,27 +255,46 @@ void HistoryGraph::paint (juce::Graphics& g)
     if (frame.getWidth() != w || frame.getHeight() != h)
         frame = juce::Image (juce::Image::RGB, w, h, false);
     composeRows (frame, historyImage, withScales ? &scales : nullptr, rowColours.data());
-    g.drawImageAt (frame, 0, 0);
 
-    if (withScales)
-        paintReadout (g);
+    // The readout goes into the picture too, so that a view laid over this one shows it.
+    if (withScales && readoutShown())
+    {
+        juce::Graphics fg (frame);
+        paintReadout (fg);
+    }
+
+    g.drawImageAt (frame, 0, 0);
 }
 
 void HistoryGraph::composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* over,
-                                const juce::PixelARGB* rows) noexcept
+                                const juce::PixelARGB* rows) const noexcept
 {
-    const auto w = juce::jmin (dest.getWidth(), history.getWidth());
-    const auto h = juce::jmin (dest.getHeight(), history.getHeight());
+    const auto w = dest.getWidth(), h = dest.getHeight();
     const juce::Image::BitmapData out (dest, juce::Image::BitmapData::writeOnly);
-    const juce::Image::BitmapData in (history, juce::Image::BitmapData::readOnly);
-    std::optional<juce::Image::BitmapData> top;
+    jassert (out.pixelStride == (int) sizeof (juce::PixelRGB));
+
+    // A layer smaller than the view (only between a resize and its next layout) is left out.
+    std::optional<juce::Image::BitmapData> under, top;
+    if (history.getWidth() >= w && history.getHeight() >= h)
+        under.emplace (history, juce::Image::BitmapData::readOnly);
     if (over != nullptr && over->getWidth() >= w && over->getHeight() >= h)
         top.emplace (*over, juce::Image::BitmapData::readOnly);
 
+    const auto row = [] (const std::optional<juce::Image::BitmapData>& picture, int y)
+    {
+        return picture.has_value() ? reinterpret_cast<const juce::uint32*> (picture->getLinePointer (y)) : nullptr;
+    };
+
+    // The history's oldest column (at ringStart) shows at the left edge.
+    const auto first = under.has_value() ? juce::jlimit (0, w, w - ringStart) : w;
     for (int y = 0; y < h; ++y)
-        PixelRowBlend::layOverGround (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)), rows[y].getNativeARGB(),
-                                      reinterpret_cast<const juce::uint32*> (in.getLinePointer (y)),
-                                      top.has_value() ? reinterpret_cast<const juce::uint32*> (top->getLinePointer (y)) : nullptr, w);
+    {
+        auto* dest = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
+        const auto* history = row (under, y);
+        const auto* scales = row (top, y);
+        OpaqueRowLayers::lay (dest, nullptr, rows[y].getNativeARGB(), { history != nullptr ? history + ringStart : nullptr, scales }, first);
+        OpaqueRowLayers::lay (dest + first, nullptr, rows[y].getNativeARGB(), { history, scales != nullptr ? scales + first : nullptr }, w - first);
+    }
 }
 
 void HistoryGraph::refreshScales()
@@ -270,11 +313,17 @@ void HistoryGraph::refreshScales()
     paintScales (sg);
 }
 
+bool HistoryGraph::readoutShown() const
+{
+    // Asked before the pointer's place, which costs a round trip to the window system.
+    return isMouseButtonDown() || (! transportPlays() && isMouseOver());
+}
+
 void HistoryGraph::paintReadout (juce::Graphics& g)
 {
     // The readout of the column under the pointer, newest at the right edge.
     const auto mouse = getMouseXYRelative();
-    if (! (isMouseButtonDown() || (! transportPlays() && isMouseOver())) || mouse.x <= 0 || input.isEmpty())
+    if (mouse.x <= 0 || input.isEmpty())
         return;
 
     const auto text = findColour (StyleSheet::textColourId);

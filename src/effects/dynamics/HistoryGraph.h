@@ -23,8 +23,8 @@
     ("infoEnabled", "graph_separator_prop").
 
     Message thread only; the processor is not owned and outlives the view. The queues are read
-    when the view paints; only the newest columns are drawn, the picture scrolls by moving its
-    pixels. The info layer is kept as a picture, painted anew only when the size, separator,
+    when the view paints; only the newest columns are drawn, over the oldest ones of a ring of
+    columns that is unrolled when the frame is laid, so nothing moves. The info layer is kept as a picture, painted anew only when the size, separator,
     colours or place on the screen change. */
 class HistoryGraph : public SyncRepaintComponent
 {
@@ -46,7 +46,10 @@ public:
     float getSeparatorProportion() const noexcept   { return separatorProportion; }
     int getRingLength() const noexcept              { return input.size(); }
     int getWritePosition() const noexcept           { return writePosition; }
-    const juce::Image& getHistoryImage() const noexcept { return historyImage; }
+    /** What the last paint showed (ground, history, scales and readout) as one opaque picture
+        of the view's size, for a view laid over this one; the object stays the same for the
+        view's life, its pixels and size follow each paint. */
+    const juce::Image& getShownPicture() const noexcept { return frame; }
     juce::TextButton& getInfoButton() noexcept      { return infoButton; }
     CompHistZoomButton& getZoomButton() noexcept    { return zoomButton; }
 
@@ -64,15 +67,17 @@ private:
     void drawNewColumns (int n);
     void refreshScales();
     void paintScales (juce::Graphics&);
+    bool readoutShown() const;
     void paintReadout (juce::Graphics&);
 
-    /** Lays each row's ground colour, the history and (when given) the scales over it into dest
-        (RGB). */
-    static void composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* scales,
-                             const juce::PixelARGB* rowColours) noexcept;
+    /** Lays the history (its ring unrolled, oldest column at the left) and, when given, the
+        scales over each row's ground colour into dest (RGB). */
+    void composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* scales,
+                      const juce::PixelARGB* rowColours) const noexcept;
 
     MoravelleAP* processor;
-    juce::Image historyImage { juce::Image::ARGB, 400, 400, true };
+    juce::Image historyImage { juce::Image::ARGB, 400, 400, true };   // a ring of columns
+    int ringStart = 0;                                               // its oldest column
     juce::Array<float> input, output, gain;
     int writePosition = 0;
     float lastInputY = 100.0f, lastOutputY = 100.0f, lastGainY = 100.0f;

@@ -2,8 +2,11 @@
 
 #include "framework/globals.h"
 #include "ui/modulation/ModPainting.h"
+#include "ui/style/PixelRowBlend.h"
 #include "ui/style/SectionHeader.h"
 #include "ui/style/StyleSheet.h"
+
+#include <cstring>
 
 namespace MoravelleUIDetail
 {
@@ -13,14 +16,6 @@ namespace MoravelleUIDetail
     float xOf (float hz, float width) noexcept
     {
         return SpectrumRange::frequencyRange().convertTo0to1 (hz) * width;
-    }
-
-    /** The shine over a view, kept as a picture until the view moves on the screen or changes
-        size or colour: a radial gradient over the whole view is too dear for every frame. */
-    void paintKeptShine (juce::Graphics& g, juce::Component& c, StaticLayer& shine)
-    {
-        shine.key().add (c.getScreenX()).add (c.getScreenY()).add (c.findColour (StyleSheet::raisedPanelColourId));
-        shine.draw (g, c.getWidth(), c.getHeight(), false, [&c] (juce::Graphics& sg) { paintShine (sg, &c); });
     }
 }
 
@@ -215,11 +210,20 @@ void MoravelleUI::FFTBand::mouseUp (const juce::MouseEvent&)
 void MoravelleUI::FFTBand::paint (juce::Graphics& g)
 {
     refreshColors();
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto deep = findColour (StyleSheet::deepBackgroundColourId);
-    g.fillAll (deep.withAlpha (0.25f));
+    const auto width = getWidth(), height = getHeight();
+    if (width <= 0 || height <= 0)
+        return;
 
-    if (! spectrum.isEmpty() && w > 0.0f)
+    const auto w = (float) width, h = (float) height;
+    const auto deep = findColour (StyleSheet::deepBackgroundColourId);
+    const auto text = findColour (StyleSheet::textColourId);
+    const auto accent = findColour (StyleSheet::accentColourId).withAlpha (0.5f);
+
+    // The spectrum is one colour down each column: the ground with the spectrum's gradient
+    // over it is worked out once a column.
+    columns.resize ((size_t) width);
+    std::fill (columns.begin(), columns.end(), deep.withAlpha (0.25f).getPixelARGB());
+    if (! spectrum.isEmpty())
     {
         const auto* values = processor->getInputAnalyser().getMelSpectrum (spectrum.size(), true);
         if (values != nullptr)
@@ -236,15 +240,20 @@ void MoravelleUI::FFTBand::paint (juce::Graphics& g)
             const auto at = (float) (6 * i) / w;
             gradient.addColour (at, juce::Colour (0xff800080).withRotatedHue (at).withAlpha (juce::jlimit (0.0f, 1.0f, e / 48.0f)));
         }
-        g.setGradientFill (gradient);
-        g.fillAll();
+
+        spectrumColours.resize ((size_t) width);
+        gradient.createLookupTable (spectrumColours.data(), width);
+        for (int x = 0; x < width; ++x)
+            columns[(size_t) x].blend (spectrumColours[(size_t) x]);
     }
 
-    // The shade over the spectrum and the frequency grid on the crossovers' own scale change
-    // only with the size and colours: kept as a picture.
-    const auto text = findColour (StyleSheet::textColourId);
-    grid.key().add (deep).add (text);
-    grid.draw (g, getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
+    // The shade over the spectrum, the frequency grid on the crossovers' own scale, the shading
+    // outside the band and the shine change only with the size, the colours, the crossovers and
+    // the place on the screen: kept as one picture.
+    const auto loX = lo().getValue() * w, hiX = hi().getValue() * w;
+    over.key().add (deep).add (text).add (accent).add (findColour (StyleSheet::raisedPanelColourId))
+              .add (loX).add (hiX).add (getScreenX()).add (getScreenY());
+    const auto& overPicture = over.update (width, height, false, [&] (juce::Graphics& lg)
     {
         lg.setGradientFill (juce::ColourGradient (deep.withAlpha (0.0f), 0.0f, 0.25f * h, deep, 0.0f, 0.75f * h, false));
         lg.fillAll();
@@ -262,32 +271,45 @@ void MoravelleUI::FFTBand::paint (juce::Graphics& g)
             lg.drawText (hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz),
                          juce::Rectangle<float> (x - 20.0f, h - 12.0f, 40.0f, 12.0f), juce::Justification::centred, false);
         }
+
+        // Outside the band is shaded.
+        if (loX > 0.0f)
+        {
+            lg.setColour (deep.withAlpha (0.75f));
+            lg.fillRect (0.0f, 0.0f, loX, h);
+            lg.setColour (accent);
+            lg.drawVerticalLine ((int) loX, 0.0f, h);
+        }
+        if (hiX < w)
+        {
+            lg.setColour (deep.withAlpha (0.75f));
+            lg.fillRect (hiX, 0.0f, w - hiX, h);
+            lg.setColour (accent);
+            lg.drawVerticalLine ((int) hiX, 0.0f, h);
+        }
+        if (hiX > loX)
+        {
+            lg.setColour (accent);
+            lg.drawRect (juce::Rectangle<float> (loX, 0.0f, hiX - loX, h), 1.0f);
+        }
+
+        paintShine (lg, this);
     });
 
-    // Outside the band is shaded.
-    const auto accent = findColour (StyleSheet::accentColourId).withAlpha (0.5f);
-    const auto loX = lo().getValue() * w, hiX = hi().getValue() * w;
-    if (loX > 0.0f)
+    // Laid together row by row and drawn as one picture.
+    if (frame.getWidth() != width || frame.getHeight() != height)
+        frame = juce::Image (juce::Image::ARGB, width, height, false);
     {
-        g.setColour (deep.withAlpha (0.75f));
-        g.fillRect (0.0f, 0.0f, loX, h);
-        g.setColour (accent);
-        g.drawVerticalLine ((int) loX, 0.0f, h);
+        const juce::Image::BitmapData out (frame, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData top (overPicture, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < height; ++y)
+        {
+            auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+            std::memcpy (row, columns.data(), (size_t) width * sizeof (juce::uint32));
+            PixelRowBlend::over (row, reinterpret_cast<const juce::uint32*> (top.getLinePointer (y)), width);
+        }
     }
-    if (hiX < w)
-    {
-        g.setColour (deep.withAlpha (0.75f));
-        g.fillRect (hiX, 0.0f, w - hiX, h);
-        g.setColour (accent);
-        g.drawVerticalLine ((int) hiX, 0.0f, h);
-    }
-    if (hiX > loX)
-    {
-        g.setColour (accent);
-        g.drawRect (juce::Rectangle<float> (loX, 0.0f, hiX - loX, h), 1.0f);
-    }
-
-    MoravelleUIDetail::paintKeptShine (g, *this, shine);
+    g.drawImageAt (frame, 0, 0);
 }
 
 //==============================================================================
@@ -338,6 +360,8 @@ MoravelleUI::MoravelleUI (MoravelleAP* p)
 
     addAndMakeVisible (curveGraph);
     addAndMakeVisible (historyGraph);
+    // The curve editor always lies over the history: it lays itself over the history's picture.
+    curveGraph.setBackdrop (&historyGraph, &historyGraph.getShownPicture());
     addAndMakeVisible (controls);
     addAndMakeVisible (morph);
 
@@ -352,6 +376,7 @@ MoravelleUI::MoravelleUI (MoravelleAP* p)
 
 MoravelleUI::~MoravelleUI()
 {
+    curveGraph.setBackdrop (nullptr, nullptr);
     morph.removeChangeListener (this);
     processor->removeChangeListener (this);
 }

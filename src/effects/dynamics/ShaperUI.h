@@ -10,6 +10,8 @@
 #include "ui/style/VQ_Button.h"
 #include "ui/style/VQ_Slider.h"
 
+#include <vector>
+
 /** Moravelle's editor (700 × 450). The transfer-curve editor sits on the level history, its
     level axis lined up with the history's scale; above them a spectrum strip of the input in
     which the two crossovers are dragged (between them the band the curve shapes); at the right
@@ -99,7 +101,9 @@ public:
 
         MoravelleAP* processor;
         juce::Array<float> spectrum;
-        StaticLayer grid, shine;
+        std::vector<juce::PixelARGB> spectrumColours, columns;   // per column: the spectrum; the ground under the kept layer
+        StaticLayer over;            // shade, grid, band and shine
+        juce::Image frame;           // what a paint shows
         float loAtStart = 0.0f, hiAtStart = 1.0f;
         bool gesturing = false;
     };
