@@ -25,9 +25,6 @@ MySharedData::MySharedData()
     workingDirectory = SharedFolders::getDesktop().getFullPathName();
     setDeviceSetup (44100.0, 512);
 
-    commandManager.registerAllCommandsForTarget (this);
-    commandManager.setFirstCommandTarget (this);
-
     // Made before anything can ask for it: the audio thread may be the first to reach it.
     previewPlayer = std::make_unique<AudioPlayer>();
     library = std::make_unique<LibraryManager>();
@@ -46,6 +43,20 @@ MySharedData::~MySharedData()
 
     library.reset();
     previewPlayer.reset();
+}
+
+juce::ApplicationCommandManager& MySharedData::getCommandManager()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (commandManager == nullptr)
+    {
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+        commandManager->registerAllCommandsForTarget (this);
+        commandManager->setFirstCommandTarget (this);
+    }
+
+    return *commandManager;
 }
 
 //==============================================================================

@@ -103,6 +103,11 @@ public:
         process (true until one finds it unreachable). Any thread. */
     bool isOnline() const noexcept;
 
+    /** The commands of the effect menus, made on first use. Message thread. Made lazily
+        because a command manager brings up the desktop, and with it the windowing libraries
+        and a settings probe that processors rendering without a window never need. */
+    juce::ApplicationCommandManager& getCommandManager();
+
     //==========================================================================
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>&) override;
@@ -132,10 +137,11 @@ public:
     MidiMonitor midiMonitor;
     CustomPlayHead playHead;
     juce::String workingDirectory;
-    juce::ApplicationCommandManager commandManager;
     SystemSettings systemSettings;
 
 private:
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void writePluginList();
 

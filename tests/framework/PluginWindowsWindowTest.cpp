@@ -200,8 +200,8 @@ TEST (PluginListWindow, ManagePluginsScansTheVst3AndLv2FoldersAndSkipsCrashedPlu
     ASSERT_TRUE (PluginListWindow::getCrashedPluginsFile().replaceWithText ("/usr/lib/vst3/ZamVerb.vst3\n"));
 
     // "Manage Plugins" opens a new window each time.
-    ASSERT_TRUE (shared->commandManager.invokeDirectly (MySharedData::managePluginsCommand, false));
-    ASSERT_TRUE (shared->commandManager.invokeDirectly (MySharedData::managePluginsCommand, false));
+    ASSERT_TRUE (shared->getCommandManager().invokeDirectly (MySharedData::managePluginsCommand, false));
+    ASSERT_TRUE (shared->getCommandManager().invokeDirectly (MySharedData::managePluginsCommand, false));
     auto windows = listWindows();
     ASSERT_EQ (windows.size(), 2);
     EXPECT_EQ (windows[0]->getName(), "Available Plugins");

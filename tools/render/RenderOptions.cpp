@@ -52,6 +52,7 @@ juce::String renderUsage()
     return "Usage: lumenara-render [options] -o OUT.wav\n"
            "Loads Lumenara Synth through its plug-in entry and renders offline, block by block.\n"
            "Rendering starts once everything asked for has loaded, so a command renders the same audio every time.\n"
+           "The maker's service is not contacted unless the environment variable LUMENARA_SERVICE_URL names it.\n"
            "\n"
            "  -o, --output FILE       WAV file to write (required); nothing is written when the render fails\n"
            "  --sfz FILE              SFZ instrument to play (default: the built-in \"Clean Grand\")\n"

@@ -11,6 +11,7 @@
 #include "ParameterSetting.h"
 #include "PresetHosting.h"
 
+#include <cstdlib>
 #include <iostream>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -109,6 +110,11 @@ int main (int argc, char* argv[])
         std::cout << lumenara::render::renderUsage();
         return 0;
     }
+
+    // Rendering needs nothing from the maker's service, and asking it for the content list would
+    // load the network stack and send a request on every run: the service stays off unless
+    // LUMENARA_SERVICE_URL names one.
+    ::setenv ("LUMENARA_SERVICE_URL", "", 0);
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto options = parsed.options;

@@ -106,7 +106,7 @@ juce::PopupMenu EffectSelector::buildEffectsMenu()
     juce::PopupMenu menu;
     juce::KnownPluginList::addToMenu (menu, sharedData->getEffectsList(), sortBy, juce::String());
     menu.addSeparator();
-    menu.addCommandItem (&sharedData->commandManager, manageCommandId);
+    menu.addCommandItem (&sharedData->getCommandManager(), manageCommandId);
 
     juce::PopupMenu sortMenu;
     for (const auto& [method, name] : sortItems)
