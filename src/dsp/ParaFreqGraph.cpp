@@ -230,16 +230,83 @@ void ParaFreqGraph::highlightBand (juce::Colour bandColour, int k)
 }
 
 //==============================================================================
+void ParaFreqGraph::paint (juce::Graphics& g)
+{
+    // refreshGraph lays the spectra into the picture only while the graph shows its normal
+    // look; otherwise they paint themselves over it.
+    for (auto* view : viewsInPaintOrder())
+        view->laidByOwner = false;
+
+    XY_Graph::paint (g);
+}
+
+std::array<FFTGraphView*, 3> ParaFreqGraph::viewsInPaintOrder() const noexcept
+{
+    std::array<FFTGraphView*, 3> views { inputView.get(), outputView.get(), differenceView.get() };
+    std::sort (views.begin(), views.end(), [this] (auto* a, auto* b) { return getIndexOfChildComponent (a) < getIndexOfChildComponent (b); });
+    return views;
+}
+
 void ParaFreqGraph::refreshGraph()
 {
     const auto w = getWidth(), h = getHeight();
     if (w < 2 || h < 2)
         return;
 
-    processor->refreshResponseCurves (w);
+    // A resize rescales the picture: all of it is laid anew.
+    const auto whole = responses.getBounds() != graphImage.getBounds();
+    auto changed = drawResponses();
+
+    // The spectra are laid over the curves here, into the one picture the base lays over its
+    // backdrop, rather than each view blending its trail and line over the whole graph.
+    const auto views = viewsInPaintOrder();
+    for (auto* view : views)
+    {
+        view->laidByOwner = view->isVisible() && view->canBeLaidOnto (graphImage);
+        if (view->laidByOwner)
+            changed = view->advanceFrame() || changed;
+    }
+
+    if (! changed && ! whole)
+        return;
+
+    pictureChanged();
+
+    const auto unite = [] (juce::Range<int> a, juce::Range<int> b)
+    {
+        return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnionWith (b));
+    };
+
+    auto rows = juce::Range<int> (drawnArea.getY(), drawnArea.getBottom());
+    for (auto* view : views)
+        if (view->laidByOwner)
+            rows = unite (rows, view->getLaidRows());
+
+    const juce::Range<int> all (0, graphImage.getHeight());
+    const auto redo = whole ? all : unite (rows, composedRows).getIntersectionWith (all);
+    if (! redo.isEmpty())
+    {
+        const auto band = graphImage.getBounds().withY (redo.getStart()).withHeight (redo.getLength());
+        const juce::Image::BitmapData out (graphImage, band.getX(), band.getY(), band.getWidth(), band.getHeight(), juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData in (responses, band.getX(), band.getY(), band.getWidth(), band.getHeight(), juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < band.getHeight(); ++y)
+            std::memcpy (out.getLinePointer (y), in.getLinePointer (y), (size_t) band.getWidth() * sizeof (juce::uint32));
+    }
+
+    for (auto* view : views)
+        if (view->laidByOwner)
+            view->layOnto (graphImage);
+
+    composedRows = rows.getIntersectionWith (all);
+    pictureArea = graphImage.getBounds().withY (composedRows.getStart()).withHeight (composedRows.getLength());
+}
+
+bool ParaFreqGraph::drawResponses()
+{
+    processor->refreshResponseCurves (getWidth());
 
     // The curves, handles and colours drawn last time still stand: nothing to draw.
-    pictureState.add (processor->getResponseVersion()).add (greyings).add (w).add (h)
+    pictureState.add (processor->getResponseVersion()).add (greyings).add (getWidth()).add (getHeight())
                 .add (focusedFilter).add (highlightMode)
                 .add (findColour (StyleSheet::deepBackgroundColourId)).add (findColour (StyleSheet::textColourId))
                 .add (findColour (StyleSheet::raisedPanelColourId));
@@ -258,27 +325,27 @@ void ParaFreqGraph::refreshGraph()
     }
     for (auto* view : { outputView.get(), differenceView.get() })
         pictureState.add (view->isVisible()).add (view->getWidth());
-    if (! pictureState.changed())
-        return;
+    if (! pictureState.changed() && responses.getBounds() == graphImage.getBounds())
+        return false;
 
-    pictureChanged();
+    // A transparent layer of the picture's size. The areas and lines of the responses are
+    // drawn a column at a time, which costs a fraction of filling and stroking paths across
+    // the whole graph for ten bands on every frame they move. Only what was drawn last time
+    // needs clearing.
+    if (responses.getBounds() != graphImage.getBounds())
+        responses = juce::Image (juce::Image::ARGB, graphImage.getWidth(), graphImage.getHeight(), true);
+    else
+        responses.clear (drawnArea);
 
-    // A transparent layer over the kept ground, grid and glare. The areas and lines of the
-    // responses are drawn a column at a time, which costs a fraction of filling and stroking
-    // paths across the whole graph for ten bands on every frame they move.
-    // Only what was drawn last time needs clearing (all of it after a resize, which
-    // rescales the picture).
-    graphImage.clear (graphImage.getBounds() == drawnSize ? drawnArea : graphImage.getBounds());
-    drawnSize = graphImage.getBounds();
+    const auto size = responses.getBounds();
     drawnArea = {};
-    pictureArea = drawnArea;
-    juce::Graphics g (graphImage);
+    juce::Graphics g (responses);
     if (processor->getTotalResponse().size() < 2)
-        return;
+        return true;
 
-    const auto includeRows = [this] (float top, float bottom)
+    const auto includeRows = [this, size] (float top, float bottom)
     {
-        const auto rows = juce::Rectangle<int> (0, (int) std::floor (top) - 2, drawnSize.getWidth(), 0)
+        const auto rows = juce::Rectangle<int> (0, (int) std::floor (top) - 2, size.getWidth(), 0)
                               .withBottom ((int) std::ceil (bottom) + 2);
         drawnArea = drawnArea.isEmpty() ? rows : drawnArea.getUnion (rows);
     };
@@ -328,8 +395,8 @@ void ParaFreqGraph::refreshGraph()
             c2 = c2.withMultipliedAlpha (0.33f).withMultipliedBrightness (0.66f);
 
         curveAtColumnEdges (band.response);
-        includeRows (juce::jmin (curveRows.getStart(), 0.5f * (float) drawnSize.getHeight()),
-                     juce::jmax (curveRows.getEnd(), 0.5f * (float) drawnSize.getHeight()));
+        includeRows (juce::jmin (curveRows.getStart(), 0.5f * (float) size.getHeight()),
+                     juce::jmax (curveRows.getEnd(), 0.5f * (float) size.getHeight()));
         fillToZeroDb (c2.withAlpha (0.1f));
         if (focused)
             drawCurve (c2.withAlpha (0.5f), 1.0f);
@@ -338,7 +405,8 @@ void ParaFreqGraph::refreshGraph()
     curveAtColumnEdges (processor->getTotalResponse());
     includeRows (curveRows.getStart(), curveRows.getEnd());
     drawCurve (findColour (StyleSheet::textColourId).withAlpha (0.66f), 1.3f);
-    pictureArea = drawnArea.getIntersection (drawnSize);
+    drawnArea = drawnArea.getIntersection (size);
+    return true;
 }
 
 void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
@@ -346,8 +414,8 @@ void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
     // The points of a response span the picture's width; the curve at each column's edge is
     // read between the two points around it.
     const auto n = response.size();
-    const auto w = graphImage.getWidth();
-    const auto yScale = (float) graphImage.getHeight() / (2.0f * topDb);
+    const auto w = responses.getWidth();
+    const auto yScale = (float) responses.getHeight() / (2.0f * topDb);
 
     pointYs.resize ((size_t) n);
     for (int i = 0; i < n; ++i)
@@ -366,14 +434,14 @@ void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
         highest = juce::jmax (highest, y);
     }
     // A response with no level at a point (silence) lies off the picture, as far as it goes.
-    const auto h = (float) graphImage.getHeight();
+    const auto h = (float) responses.getHeight();
     curveRows = { juce::jlimit (-2.0f, h + 2.0f, lowest), juce::jlimit (-2.0f, h + 2.0f, highest) };
 }
 
 void ParaFreqGraph::fillToZeroDb (juce::Colour colour)
 {
-    const auto w = graphImage.getWidth();
-    const auto zero = 0.5f * (float) graphImage.getHeight();
+    const auto w = responses.getWidth();
+    const auto zero = 0.5f * (float) responses.getHeight();
     tops.resize ((size_t) w);
     bottoms.resize ((size_t) w);
 
@@ -384,14 +452,14 @@ void ParaFreqGraph::fillToZeroDb (juce::Colour colour)
         bottoms[(size_t) x] = juce::jmax (y, zero);
     }
 
-    ImagePixelLoops::blendColumnSpans (graphImage, tops.data(), bottoms.data(), colour.getPixelARGB());
+    ImagePixelLoops::blendColumnSpans (responses, tops.data(), bottoms.data(), colour.getPixelARGB());
 }
 
 void ParaFreqGraph::drawCurve (juce::Colour colour, float thickness)
 {
     // In each column the line covers the rows it passes through there, widened by half its
     // thickness above and below.
-    const auto w = graphImage.getWidth();
+    const auto w = responses.getWidth();
     const auto half = 0.5f * thickness;
     tops.resize ((size_t) w);
     bottoms.resize ((size_t) w);
@@ -403,7 +471,7 @@ void ParaFreqGraph::drawCurve (juce::Colour colour, float thickness)
         bottoms[(size_t) x] = juce::jmax (a, b) + half;
     }
 
-    ImagePixelLoops::blendColumnSpans (graphImage, tops.data(), bottoms.data(), colour.getPixelARGB());
+    ImagePixelLoops::blendColumnSpans (responses, tops.data(), bottoms.data(), colour.getPixelARGB());
 }
 
 void ParaFreqGraph::addInfoState (FrameDigest& d)

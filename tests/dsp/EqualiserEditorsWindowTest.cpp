@@ -162,6 +162,46 @@ TEST (ParametricEditorOnScreen, TheKeptFrameWithItsGridIsDrawnAnewWhenTheWindowR
     EXPECT_GT (gridContrast (image), 0.02f);
 }
 
+TEST (ParametricEditorOnScreen, TheSpectraAreLaidIntoTheGraphsPicture)
+{
+    defaultStyle();
+    ffttest::SharedTransport transport;
+    OmbrelEQAP eq;
+    eq.enabledParam.setParamValue (1.0f);
+    eq.prepareToPlay (44100.0, 512);
+    EditorWindow<OmbrelEditor> window (eq);
+    auto& graph = window.view().getGraph();
+
+    // Low in the graph at 1 kHz, under the flat response and off the level lines.
+    const auto x = (int) graph.getXforF (1000.0f), y = (int) (0.9f * (float) graph.getHeight());
+    const auto silent = shown (graph).getPixelAt (x, y);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    auto phase = 0.0;
+    const auto feed = [&]
+    {
+        for (int i = 0; i < 512; ++i, phase += juce::MathConstants<double>::twoPi * 1000.0 / 44100.0)
+            for (int c = 0; c < 2; ++c)
+                block.setSample (c, i, 0.5f * (float) std::sin (phase));
+        eq.processBlock (block, midi);
+    };
+
+    // A tone's spectrum rises over the graph: its line and trail come with the graph's own
+    // picture, and the views paint nothing themselves.
+    EXPECT_TRUE (pumpUntil ([&] { feed(); return shown (graph).getPixelAt (x, y).getBrightness() > silent.getBrightness() + 0.05f; }, 5000));
+    EXPECT_TRUE (graph.getInputView().laidByOwner);
+    EXPECT_TRUE (graph.getOutputView().laidByOwner);
+    EXPECT_FALSE (graph.getDifferenceView().isVisible());
+
+    juce::Image alone (juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
+    {
+        juce::Graphics g (alone);
+        graph.getOutputView().paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (alone.getPixelAt (x, y).getAlpha(), 0);
+}
+
 TEST (GraphicEditorOnScreen, DrawingAcrossTheBarsSetsTheirGainsAndTheBarsFollowTheHost)
 {
     defaultStyle();

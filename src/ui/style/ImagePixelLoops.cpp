@@ -531,31 +531,47 @@ void ImagePixelLoops::blendColumnsBelow (juce::Image& dest, const float* tops, c
     }
 }
 
+namespace ImagePixelLoopsDetail
+{
+    /** blendColumnSpans with the colour of column x given by colourAt (x). */
+    template <typename ColourAt>
+    void blendSpans (juce::Image& dest, const float* tops, const float* bottoms, ColourAt&& colourAt) noexcept
+    {
+        jassert (dest.isARGB());
+        const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
+
+        for (int x = 0; x < out.width; ++x)
+        {
+            const auto top = juce::jmax (0.0f, tops[x]), bottom = juce::jmin ((float) out.height, bottoms[x]);
+            if (! (top < bottom))
+                continue;
+
+            const auto lanes = colourAt (x);
+            auto* pixel = reinterpret_cast<juce::uint32*> (out.getPixelPointer (x, (int) top));
+            const auto last = juce::jmin (out.height - 1, (int) std::ceil (bottom) - 1);
+
+            for (auto y = (int) top; y <= last; ++y, pixel = juce::addBytesToPointer (pixel, out.lineStride))
+            {
+                const auto covered = juce::jmin (bottom, (float) (y + 1)) - juce::jmax (top, (float) y);
+                const auto cover = (juce::uint32) (covered * 256.0f);
+                if (cover > 0u)
+                    *pixel = pack (overFaded (cover >= 256u ? lanes : scale (lanes, cover), *pixel, 256));
+            }
+        }
+    }
+}
+
 void ImagePixelLoops::blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, juce::PixelARGB colour) noexcept
 {
     using namespace ImagePixelLoopsDetail;
-    jassert (dest.isARGB());
-
-    const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
     const auto lanes = spread (colour.getNativeARGB());
+    blendSpans (dest, tops, bottoms, [lanes] (int) noexcept { return lanes; });
+}
 
-    for (int x = 0; x < out.width; ++x)
-    {
-        const auto top = juce::jmax (0.0f, tops[x]), bottom = juce::jmin ((float) out.height, bottoms[x]);
-        if (! (top < bottom))
-            continue;
-
-        auto* pixel = reinterpret_cast<juce::uint32*> (out.getPixelPointer (x, (int) top));
-        const auto last = juce::jmin (out.height - 1, (int) std::ceil (bottom) - 1);
-
-        for (auto y = (int) top; y <= last; ++y, pixel = juce::addBytesToPointer (pixel, out.lineStride))
-        {
-            const auto covered = juce::jmin (bottom, (float) (y + 1)) - juce::jmax (top, (float) y);
-            const auto cover = (juce::uint32) (covered * 256.0f);
-            if (cover > 0u)
-                *pixel = pack (overFaded (cover >= 256u ? lanes : scale (lanes, cover), *pixel, 256));
-        }
-    }
+void ImagePixelLoops::blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, const juce::PixelARGB* colours) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+    blendSpans (dest, tops, bottoms, [colours] (int x) noexcept { return spread (colours[x].getNativeARGB()); });
 }
 
 void ImagePixelLoops::layRows (juce::Image& dest, const juce::Image& ground, std::initializer_list<const juce::Image*> layers,

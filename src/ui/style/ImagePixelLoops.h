@@ -60,6 +60,10 @@ public:
         column of dest. */
     static void blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, juce::PixelARGB colour) noexcept;
 
+    /** The same with a colour of its own for each column (colours[x], premultiplied): a line
+        coloured by a horizontal gradient. */
+    static void blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, const juce::PixelARGB* colours) noexcept;
+
     /** Lays pictures together row by row: dest = ground with each layer laid over it in turn,
         so that the renderer then draws one picture rather than blending each layer over the
         whole view. ground and the layers are ARGB; dest is ARGB or RGB (then ground must be

@@ -276,6 +276,36 @@ TEST (ImagePixelLoops, SpansBetweenACurveAndALevelMatchThePathFilledBetweenThem)
         }
 }
 
+TEST (ImagePixelLoops, ALineColouredByColumnsMatchesOneBarPerColumnInItsColour)
+{
+    // A line coloured along a gradient, as the spectrum's: each column in its own colour, as
+    // the renderer fills a one-pixel bar of that colour between the same rows.
+    constexpr int w = 75, h = 48;
+    std::vector<float> tops ((size_t) w), bottoms ((size_t) w);
+    std::vector<juce::PixelARGB> colours ((size_t) w);
+    const juce::ColourGradient gradient (juce::Colours::cyan.withAlpha (0.0f), 0.0f, 0.0f, juce::Colours::magenta, (float) w, 0.0f, false);
+
+    auto expected = picture (w, h);
+    auto fast = expected.createCopy();
+    {
+        juce::Graphics g (expected);
+        for (int x = 0; x < w; ++x)
+        {
+            tops[(size_t) x] = 20.0f + 15.0f * std::sin ((float) x * 0.2f) - 0.7f;
+            bottoms[(size_t) x] = tops[(size_t) x] + 1.3f + (float) (x % 4);
+            const auto c = gradient.getColourAtPosition (((float) x + 0.5f) / (float) w);
+            colours[(size_t) x] = c.getPixelARGB();
+            g.setColour (c);
+            g.drawVerticalLine (x, tops[(size_t) x], bottoms[(size_t) x]);
+        }
+    }
+    ImagePixelLoops::blendColumnSpans (fast, tops.data(), bottoms.data(), colours.data());
+
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            ASSERT_LE (channelDifference (pixel (fast, x, y), pixel (expected, x, y)), 3) << x << "," << y;
+}
+
 TEST (ImagePixelLoops, LayingRowsTogetherMatchesDrawingEachLayerOverTheGround)
 {
     // An odd width, so that rows end between the steps of the packed loops.
