@@ -370,17 +370,13 @@ bool ParaFreqGraph::drawResponses()
         const auto small = getFilterXY (k, true);
         includeRows (juce::jmin (large.y, small.y) - 8.0f, juce::jmax (large.y, small.y) + 8.0f);
 
-        g.setColour (c.withMultipliedAlpha (0.5f));
-        g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (large));
-        g.setColour (c);
-        g.drawEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (large), 1.6f);
+        // The handles are laid pixel by pixel: filling and stroking ellipse paths for ten
+        // bands on every frame they move costs many times more.
+        ImagePixelLoops::blendRing (responses, large, 6.0f, c.withMultipliedAlpha (0.5f).getPixelARGB(), c.getPixelARGB(), 1.6f);
 
         auto c2 = c.withRotatedHue (0.07f).withMultipliedAlpha (0.5f);
         const auto smallFill = c2.withMultipliedAlpha (0.66f);
-        g.setColour (smallFill);
-        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (small));
-        g.setColour (c2);
-        g.drawEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (small), 1.2f);
+        ImagePixelLoops::blendRing (responses, small, 4.0f, smallFill.getPixelARGB(), c2.getPixelARGB(), 1.2f);
 
         if (large.getDistanceFrom (small) > 20.0f)
         {

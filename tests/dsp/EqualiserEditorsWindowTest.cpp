@@ -172,9 +172,21 @@ TEST (ParametricEditorOnScreen, TheSpectraAreLaidIntoTheGraphsPicture)
     EditorWindow<OmbrelEditor> window (eq);
     auto& graph = window.view().getGraph();
 
-    // Low in the graph at 1 kHz, under the flat response and off the level lines.
-    const auto x = (int) graph.getXforF (1000.0f), y = (int) (0.9f * (float) graph.getHeight());
-    const auto silent = shown (graph).getPixelAt (x, y);
+    // The columns around 1 kHz, compared with the silent graph's.
+    const auto x = (int) graph.getXforF (1000.0f);
+    const auto silent = shown (graph);
+    const auto changeInColumn = [&]
+    {
+        const auto image = shown (graph);
+        auto most = 0;
+        for (int column = x - 4; column <= x + 4; ++column)
+            for (int y = 0; y < image.getHeight(); ++y)
+            {
+                const auto a = image.getPixelAt (column, y), b = silent.getPixelAt (column, y);
+                most = juce::jmax (most, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+            }
+        return most;
+    };
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -189,7 +201,7 @@ TEST (ParametricEditorOnScreen, TheSpectraAreLaidIntoTheGraphsPicture)
 
     // A tone's spectrum rises over the graph: its line and trail come with the graph's own
     // picture, and the views paint nothing themselves.
-    EXPECT_TRUE (pumpUntil ([&] { feed(); return shown (graph).getPixelAt (x, y).getBrightness() > silent.getBrightness() + 0.05f; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { feed(); return changeInColumn() > 30; }, 5000));
     EXPECT_TRUE (graph.getInputView().laidByOwner);
     EXPECT_TRUE (graph.getOutputView().laidByOwner);
     EXPECT_FALSE (graph.getDifferenceView().isVisible());
@@ -199,7 +211,9 @@ TEST (ParametricEditorOnScreen, TheSpectraAreLaidIntoTheGraphsPicture)
         juce::Graphics g (alone);
         graph.getOutputView().paintEntireComponent (g, false);
     }
-    EXPECT_EQ (alone.getPixelAt (x, y).getAlpha(), 0);
+    for (int column = x - 4; column <= x + 4; ++column)
+        for (int y = 0; y < alone.getHeight(); ++y)
+            ASSERT_EQ (alone.getPixelAt (column, y).getAlpha(), 0) << column << "," << y;
 }
 
 TEST (GraphicEditorOnScreen, DrawingAcrossTheBarsSetsTheirGainsAndTheBarsFollowTheHost)

@@ -3,6 +3,7 @@
 #include "PixelRowBlend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -574,6 +575,48 @@ void ImagePixelLoops::blendColumnSpans (juce::Image& dest, const float* tops, co
     blendSpans (dest, tops, bottoms, [colours] (int x) noexcept { return spread (colours[x].getNativeARGB()); });
 }
 
+void ImagePixelLoops::blendRing (juce::Image& dest, juce::Point<float> centre, float radius, juce::PixelARGB fill,
+                                 juce::PixelARGB outline, float thickness) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+    jassert (dest.isARGB());
+
+    const auto outer = radius + 0.5f * thickness, inner = radius - 0.5f * thickness;
+    const auto area = juce::Rectangle<float> (2.0f * outer + 2.0f, 2.0f * outer + 2.0f).withCentre (centre)
+                          .getSmallestIntegerContainer().getIntersection (dest.getBounds());
+    if (area.isEmpty())
+        return;
+
+    const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
+    const auto fillLanes = spread (fill.getNativeARGB()), outlineLanes = spread (outline.getNativeARGB());
+
+    // The share of a pixel inside a circle, from its centre's distance: 1 within half a pixel
+    // inside the edge, 0 beyond half a pixel outside.
+    const auto inside = [] (float edge, float distance) noexcept { return juce::jlimit (0.0f, 1.0f, edge - distance + 0.5f); };
+
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+        const auto dy = (float) y + 0.5f - centre.y;
+
+        for (auto x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto dx = (float) x + 0.5f - centre.x;
+            const auto distance = std::sqrt (dx * dx + dy * dy);
+            if (distance >= outer + 0.5f)
+                continue;
+
+            const auto filled = (juce::uint32) (inside (radius, distance) * 256.0f);
+            const auto ringed = (juce::uint32) ((inside (outer, distance) - inside (inner, distance)) * 256.0f);
+            auto& pixel = row[x];
+            if (filled > 0u)
+                pixel = pack (overFaded (filled >= 256u ? fillLanes : scale (fillLanes, filled), pixel, 256));
+            if (ringed > 0u)
+                pixel = pack (overFaded (ringed >= 256u ? outlineLanes : scale (outlineLanes, ringed), pixel, 256));
+        }
+    }
+}
+
 void ImagePixelLoops::layRows (juce::Image& dest, const juce::Image& ground, std::initializer_list<const juce::Image*> layers,
                                juce::uint32* row) noexcept
 {
@@ -594,6 +637,22 @@ void ImagePixelLoops::layRows (juce::Image& dest, const juce::Image& ground, std
 
     const auto rgb = dest.getFormat() == juce::Image::RGB;
     const auto bytes = (size_t) out.width * sizeof (juce::uint32);
+
+    if (rgb)
+    {
+        // In one pass per row: the ground and the layers are read once and nothing is
+        // written but the RGB row.
+        const juce::uint32* layerRows[std::size (over)] {};
+        for (int y = 0; y < out.height; ++y)
+        {
+            for (int k = 0; k < numLayers; ++k)
+                layerRows[k] = reinterpret_cast<const juce::uint32*> (over[k]->getLinePointer (y));
+
+            PixelRowBlend::layToRGB (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),
+                                     reinterpret_cast<const juce::uint32*> (under.getLinePointer (y)), layerRows, numLayers, row, out.width);
+        }
+        return;
+    }
 
     for (int y = 0; y < out.height; ++y)
     {

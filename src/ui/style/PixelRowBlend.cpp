@@ -4,6 +4,10 @@
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
+ #if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__)) && JUCE_LITTLE_ENDIAN && ! JUCE_MAC
+  #include <tmmintrin.h>
+  #define LUMENARA_PIXEL_ROW_BLEND_SSSE3 1
+ #endif
 #endif
 
 #if defined (__SSE2__)
@@ -88,6 +92,69 @@ void PixelRowBlend::toRGB (juce::PixelRGB* dest, const juce::uint32* source, int
         writeRGB (dest[x], source[x]);
 }
 
+#if LUMENARA_PIXEL_ROW_BLEND_SSSE3
+namespace PixelRowBlendDetail
+{
+    /** Whether the processor runs SSSE3 code (asked once). */
+    inline bool hasSSSE3() noexcept
+    {
+        static const bool supported = __builtin_cpu_supports ("ssse3") != 0;
+        return supported;
+    }
+
+    /** layToRGB's four-pixel steps: each laid in registers and its twelve bytes of RGB stored
+        with one shuffle. A step stores sixteen bytes, so it runs while two more pixels follow
+        (whose bytes the next step writes anew); returns how many pixels it laid. */
+    __attribute__ ((target ("ssse3"))) inline int layFourAtATime (juce::uint8* dest, const juce::uint32* ground,
+                                                                  const juce::uint32* const* layers, int numLayers, int n) noexcept
+    {
+        const auto zero = _mm_setzero_si128();
+        const auto pickRGB = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        int x = 0;
+
+        for (; x + 6 <= n; x += 4)
+        {
+            auto laid = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (ground + x));
+
+            for (int k = 0; k < numLayers; ++k)
+            {
+                const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (layers[k] + x));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (a, zero)) == 0xffff)
+                    continue;   // four clear pixels leave those below as they are
+
+                const auto low = mix (_mm_unpacklo_epi8 (a, zero), _mm_unpacklo_epi8 (laid, zero));
+                const auto high = mix (_mm_unpackhi_epi8 (a, zero), _mm_unpackhi_epi8 (laid, zero));
+                laid = _mm_packus_epi16 (low, high);
+            }
+
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + 3 * x), _mm_shuffle_epi8 (laid, pickRGB));
+        }
+
+        return x;
+    }
+}
+#endif
+
+void PixelRowBlend::layToRGB (juce::PixelRGB* dest, const juce::uint32* ground, const juce::uint32* const* layers, int numLayers,
+                              juce::uint32* row, int n) noexcept
+{
+    int x = 0;
+
+   #if LUMENARA_PIXEL_ROW_BLEND_SSSE3
+    if (PixelRowBlendDetail::hasSSSE3())
+        x = PixelRowBlendDetail::layFourAtATime (reinterpret_cast<juce::uint8*> (dest), ground, layers, numLayers, n);
+   #endif
+
+    const auto rest = n - x;
+    if (rest <= 0)
+        return;
+
+    std::memcpy (row, ground + x, (size_t) rest * sizeof (juce::uint32));
+    for (int k = 0; k < numLayers; ++k)
+        over (row, layers[k] + x, rest);
+    toRGB (dest + x, row, rest);
+}
+
 void PixelRowBlend::layOverGround (juce::PixelRGB* dest, juce::uint32 ground, const juce::uint32* first,
                                   const juce::uint32* second, int n) noexcept
 {
@@ -131,3 +198,5 @@ void PixelRowBlend::layOverGround (juce::PixelRGB* dest, juce::uint32 ground, co
         writeRGB (dest[x], pixel);
     }
 }
+
+#undef LUMENARA_PIXEL_ROW_BLEND_SSSE3
