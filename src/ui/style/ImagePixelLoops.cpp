@@ -548,16 +548,32 @@ namespace ImagePixelLoopsDetail
                 continue;
 
             const auto lanes = colourAt (x);
-            auto* pixel = reinterpret_cast<juce::uint32*> (out.getPixelPointer (x, (int) top));
-            const auto last = juce::jmin (out.height - 1, (int) std::ceil (bottom) - 1);
-
-            for (auto y = (int) top; y <= last; ++y, pixel = juce::addBytesToPointer (pixel, out.lineStride))
+            const auto pixelAt = [&out, x] (int y) { return reinterpret_cast<juce::uint32*> (out.getPixelPointer (x, y)); };
+            const auto blendPart = [&] (int y)
             {
                 const auto covered = juce::jmin (bottom, (float) (y + 1)) - juce::jmax (top, (float) y);
                 const auto cover = (juce::uint32) (covered * 256.0f);
                 if (cover > 0u)
-                    *pixel = pack (overFaded (cover >= 256u ? lanes : scale (lanes, cover), *pixel, 256));
+                    *pixelAt (y) = pack (overFaded (cover >= 256u ? lanes : scale (lanes, cover), *pixelAt (y), 256));
+            };
+
+            // The rows the span covers whole take the colour as it is; only the one or two at
+            // its ends are blended in proportion.
+            const auto first = (int) top, end = juce::jmin (out.height, (int) std::ceil (bottom));
+            const auto wholeFrom = juce::jmin ((int) std::ceil (top), end), wholeTo = juce::jmax (wholeFrom, (int) bottom);
+
+            for (auto y = first; y < wholeFrom; ++y)
+                blendPart (y);
+
+            if (wholeFrom < wholeTo)
+            {
+                auto* pixel = pixelAt (wholeFrom);
+                for (auto y = wholeFrom; y < wholeTo; ++y, pixel = juce::addBytesToPointer (pixel, out.lineStride))
+                    *pixel = pack (overFaded (lanes, *pixel, 256));
             }
+
+            for (auto y = wholeTo; y < end; ++y)
+                blendPart (y);
         }
     }
 }
