@@ -6,6 +6,8 @@
 #include "ui/style/ParameterMenu.h"
 #include "ui/style/StyleSheet.h"
 
+#include <cstring>
+
 namespace ParaFreqGraphDetail
 {
     constexpr float gridFrequencies[] { 50.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 15000.0f };
@@ -41,6 +43,28 @@ namespace ParaFreqGraphDetail
     }
 
     juce::Identifier settingKey (const char* name) { return name; }
+
+    /** Decibels::gainToDecibels (gain), -100 dB at and below 0.00001, to within a thousandth
+        of a decibel: from the float's exponent and a short series for its mantissa's
+        logarithm, which for eleven curves of a point per column costs a fraction of log10. */
+    inline float decibelsOf (float gain) noexcept
+    {
+        if (! (gain > 1.0e-5f))
+            return -100.0f;
+
+        juce::uint32 bits;
+        std::memcpy (&bits, &gain, sizeof (bits));
+        const auto exponent = (int) ((bits >> 23) & 0xffu) - 127;
+        bits = (bits & 0x7fffffu) | 0x3f800000u;
+        float mantissa;
+        std::memcpy (&mantissa, &bits, sizeof (mantissa));
+
+        // ln m = 2 (t + t^3 / 3 + t^5 / 5 + t^7 / 7 + ...) with t = (m - 1) / (m + 1) <= 1/3.
+        const auto t = (mantissa - 1.0f) / (mantissa + 1.0f), t2 = t * t;
+        const auto lnMantissa = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f + t2 * (1.0f / 9.0f)))));
+        constexpr auto dBPerOctave = 6.0205999f, dBPerNeper = 8.6858896f;
+        return juce::jmax (-100.0f, dBPerOctave * (float) exponent + dBPerNeper * lnMantissa);
+    }
 }
 
 ParaFreqGraph::ParaFreqGraph (OmbrelEQAP* eq)
@@ -415,7 +439,7 @@ void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
 
     pointYs.resize ((size_t) n);
     for (int i = 0; i < n; ++i)
-        pointYs[(size_t) i] = (topDb - juce::Decibels::gainToDecibels ((float) response.getUnchecked (i))) * yScale;
+        pointYs[(size_t) i] = (topDb - ParaFreqGraphDetail::decibelsOf ((float) response.getUnchecked (i))) * yScale;
 
     edgeYs.resize ((size_t) w + 1);
     auto lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
