@@ -1,6 +1,7 @@
 #include "FFTGraphView.h"
 
 #include "ui/style/ImagePixelLoops.h"
+#include "ui/style/PixelRowBlend.h"
 #include "ui/style/ShownInWindow.h"
 #include "ui/style/StyleSheet.h"
 
@@ -120,6 +121,7 @@ void FFTGraphView::resized()
     // About one band per two pixels, as a power of two the analyser's queries handle well.
     values.resize (juce::jlimit (256, 1024, juce::nextPowerOfTwo (getWidth() / 2)));
     spanGradient();
+    ++pathVersion;
 }
 
 void FFTGraphView::lookAndFeelChanged()
@@ -173,6 +175,7 @@ bool FFTGraphView::update()
         path.applyTransform (path.getTransformToScaleToFit (0.0f, 0.0f, (float) trail.getWidth(), (float) trail.getHeight(), false));
 
     hasPath = true;
+    ++pathVersion;
     return true;
 }
 
@@ -186,22 +189,33 @@ void FFTGraphView::followActivity()
     trailLevel = juce::jlimit (0.0f, maxLevel, trailLevel);
 }
 
+bool FFTGraphView::showsAtAll() const
+{
+    return getWidth() >= 50 && getHeight() >= 50 && isShownInWindow (*this) && source != nullptr;
+}
+
+bool FFTGraphView::takeDueFrame()
+{
+    // Only a new frame moves the trail on; any other paint shows the last frame again.
+    if (! std::exchange (frameDue, false))
+        return false;
+
+    if (! std::exchange (spectrumTaken, false))
+        update();
+
+    if (hasPath)
+        advanceTrail();
+
+    return hasPath;
+}
+
 void FFTGraphView::paint (juce::Graphics& g)
 {
-    if (getWidth() < 50 || getHeight() < 50 || ! isShownInWindow (*this) || source == nullptr)
+    if (laidByOwner || ! showsAtAll())
         return;
 
     refreshColors();
-
-    // Only a new frame moves the trail on; any other paint shows the last frame again.
-    if (std::exchange (frameDue, false))
-    {
-        if (! std::exchange (spectrumTaken, false))
-            update();
-
-        if (hasPath)
-            advanceTrail();
-    }
+    takeDueFrame();
 
     if (! hasPath)
         return;
@@ -220,7 +234,11 @@ void FFTGraphView::paint (juce::Graphics& g)
         {
             // Only where the trail can hold anything: blending its empty rows costs as much
             // as its drawn ones.
+            // At full opacity: the line leaves the colour of its last column (nearly clear
+            // at the gradient's faded end) as the context's fill, whose alpha an image is
+            // drawn with.
             juce::Graphics::ScopedSaveState state (g);
+            g.setOpacity (1.0f);
             if (g.reduceClipRegion (trailArea))
                 g.drawImageAt (trail, 0, 0);
         }
@@ -311,6 +329,25 @@ bool FFTGraphView::drawLineByColumns (juce::Graphics& g, float opacity)
     // rows its segments pass through there, and 0.6 px more above and below. Drawing that as
     // one short bar per column costs a fraction of stroking hundreds of joints and filling the
     // outline with the gradient, and looks the same but for a crisper slope.
+    if (! measureLine())
+        return false;
+
+    for (int x = 0; x < trail.getWidth(); ++x)
+    {
+        if (columnLows[(size_t) x] > columnHighs[(size_t) x])
+            continue;
+
+        g.setColour (columnColours[(size_t) x].withMultipliedAlpha (opacity));
+        g.drawVerticalLine (x, columnLows[(size_t) x] - 0.6f, columnHighs[(size_t) x] + 0.6f);
+    }
+
+    return true;
+}
+
+bool FFTGraphView::measureLine()
+{
+    // Sets columnLows and columnHighs to the rows the path's segments pass through in each
+    // column (a low above its high where none does).
     if (! refreshColumnColours())
         return false;
 
@@ -360,16 +397,95 @@ bool FFTGraphView::drawLineByColumns (juce::Graphics& g, float opacity)
         previous = p;
     }
 
-    for (int x = 0; x < w; ++x)
-    {
-        if (columnLows[(size_t) x] > columnHighs[(size_t) x])
-            continue;
+    return true;
+}
 
-        g.setColour (columnColours[(size_t) x].withMultipliedAlpha (opacity));
-        g.drawVerticalLine (x, columnLows[(size_t) x] - 0.6f, columnHighs[(size_t) x] + 0.6f);
+//==============================================================================
+bool FFTGraphView::canBeLaidOnto (const juce::Image& dest) const
+{
+    const auto along = gradient.point2 - gradient.point1;
+    return dest.isARGB() && dest.getBounds() == trail.getBounds() && trail.getBounds() == getLocalBounds()
+           && ! gradient.isRadial && along.y == 0.0f && along.x != 0.0f;
+}
+
+bool FFTGraphView::advanceFrame()
+{
+    if (! showsAtAll())
+        return std::exchange (lineShown, false);
+
+    refreshColors();
+    const auto moved = takeDueFrame();
+    const auto bounds = path.getBounds();
+    if (! hasPath || bounds.getWidth() == 0.0f || bounds.getHeight() == 0.0f)
+        return std::exchange (lineShown, false);
+
+    if (! moved && lineShown && gradient == lineGradient && measuredPathVersion == pathVersion)
+        return false;
+
+    // The line as paint would draw it, measured once per new path or look rather than on
+    // every paint.
+    lineShown = measureLine();
+    lineGradient = gradient;
+    measuredPathVersion = pathVersion;
+    lineRows = {};
+    if (! lineShown)
+        return true;
+
+    const auto w = (size_t) trail.getWidth();
+    lineTops.resize (w);
+    lineBottoms.resize (w);
+    linePixels.resize (w);
+
+    for (size_t x = 0; x < w; ++x)
+    {
+        lineTops[x] = columnLows[x] - 0.6f;
+        lineBottoms[x] = columnHighs[x] + 0.6f;
+        linePixels[x] = columnColours[x].getPixelARGB();
+
+        if (lineTops[x] < lineBottoms[x])
+        {
+            const juce::Range<int> rows ((int) std::floor (lineTops[x]), (int) std::ceil (lineBottoms[x]));
+            lineRows = lineRows.isEmpty() ? rows : lineRows.getUnionWith (rows);
+        }
     }
 
     return true;
+}
+
+juce::Range<int> FFTGraphView::getLaidRows() const
+{
+    if (! lineShown)
+        return {};
+
+    auto rows = lineRows;
+    if (fadeMultiple > 0.0f && ! trailArea.isEmpty())
+    {
+        const auto area = trailArea.getBounds();
+        const juce::Range<int> trailRows (area.getY(), area.getBottom());
+        rows = rows.isEmpty() ? trailRows : rows.getUnionWith (trailRows);
+    }
+
+    return rows.getIntersectionWith ({ 0, trail.getHeight() });
+}
+
+void FFTGraphView::layOnto (juce::Image& dest) const
+{
+    if (! lineShown || ! canBeLaidOnto (dest))
+        return;
+
+    ImagePixelLoops::blendColumnSpans (dest, lineTops.data(), lineBottoms.data(), linePixels.data());
+
+    // The trail holds nothing outside its area.
+    const auto area = trailArea.getBounds().getIntersection (trail.getBounds());
+    if (fadeMultiple <= 0.0f || area.isEmpty())
+        return;
+
+    const juce::Image::BitmapData out (dest, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData in (trail, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        PixelRowBlend::over (reinterpret_cast<juce::uint32*> (out.getLinePointer (y)),
+                             reinterpret_cast<const juce::uint32*> (in.getPixelPointer (area.getX(), area.getY() + y)), area.getWidth());
 }
 
 bool FFTGraphView::fillTrailUnderPath (float opacity)

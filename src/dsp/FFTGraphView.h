@@ -36,6 +36,26 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
+    /** Set by an owner that lays the line and the trail into a picture of its own (the
+        parametric graph keeps them with its curves in the one frame it hands the renderer,
+        rather than the renderer blending each view over the whole graph): paint then draws
+        nothing, and the owner calls advanceFrame and layOnto on each of its paints. */
+    bool laidByOwner = false;
+
+    /** Whether layOnto can lay the view onto dest: dest is the view's size and the gradient
+        runs along x (one colour per column). */
+    bool canBeLaidOnto (const juce::Image& dest) const;
+
+    /** For an owner that lays the view: takes a due frame as paint would (a new spectrum, the
+        trail moved on); true when what layOnto lays has changed since the last call. */
+    bool advanceFrame();
+
+    /** The rows of the view that layOnto may cover (empty when it shows nothing). */
+    juce::Range<int> getLaidRows() const;
+
+    /** Blends the line and then the trail over dest, as paint draws them over the owner. */
+    void layOnto (juce::Image& dest) const;
+
     /** The part of the trail that may hold anything: a rectangle per strip of columns, from
         the highest point drawn into that strip until it had faded out, to the bottom. Only
         this part is faded and drawn. */
@@ -64,7 +84,10 @@ protected:
 
 private:
     void buildGradient();
+    bool showsAtAll() const;
+    bool takeDueFrame();
     void advanceTrail();
+    bool measureLine();
     bool fillTrailUnderPath (float opacity);
     bool refreshColumnColours();
     bool drawLineByColumns (juce::Graphics&, float opacity);
@@ -82,6 +105,14 @@ private:
     std::vector<juce::Colour> columnColours;
     std::vector<juce::PixelARGB> columnPixels;
     juce::ColourGradient columnsGradient;
+    // The line as an owner lays it: its span and colour in each column, and the rows it covers.
+    std::vector<float> lineTops, lineBottoms;
+    std::vector<juce::PixelARGB> linePixels;
+    juce::ColourGradient lineGradient;
+    juce::Range<int> lineRows;
+    bool lineShown = false;
+    // Moves on whenever the path is built anew; the line is measured again when it moved.
+    int pathVersion = 0, measuredPathVersion = -1;
     // The rows drawn into each strip of the trail in each of the last frames it takes a
     // drawing to fade out (a ring, one frame after another), and their union.
     static constexpr int stripWidth = 32;

@@ -6,6 +6,8 @@
 #include "ui/style/ParameterMenu.h"
 #include "ui/style/StyleSheet.h"
 
+#include <cstring>
+
 namespace ParaFreqGraphDetail
 {
     constexpr float gridFrequencies[] { 50.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 15000.0f };
@@ -41,6 +43,28 @@ namespace ParaFreqGraphDetail
     }
 
     juce::Identifier settingKey (const char* name) { return name; }
+
+    /** Decibels::gainToDecibels (gain), -100 dB at and below 0.00001, to within a thousandth
+        of a decibel: from the float's exponent and a short series for its mantissa's
+        logarithm, which for eleven curves of a point per column costs a fraction of log10. */
+    inline float decibelsOf (float gain) noexcept
+    {
+        if (! (gain > 1.0e-5f))
+            return -100.0f;
+
+        juce::uint32 bits;
+        std::memcpy (&bits, &gain, sizeof (bits));
+        const auto exponent = (int) ((bits >> 23) & 0xffu) - 127;
+        bits = (bits & 0x7fffffu) | 0x3f800000u;
+        float mantissa;
+        std::memcpy (&mantissa, &bits, sizeof (mantissa));
+
+        // ln m = 2 (t + t^3 / 3 + t^5 / 5 + t^7 / 7 + ...) with t = (m - 1) / (m + 1) <= 1/3.
+        const auto t = (mantissa - 1.0f) / (mantissa + 1.0f), t2 = t * t;
+        const auto lnMantissa = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f + t2 * (1.0f / 9.0f)))));
+        constexpr auto dBPerOctave = 6.0205999f, dBPerNeper = 8.6858896f;
+        return juce::jmax (-100.0f, dBPerOctave * (float) exponent + dBPerNeper * lnMantissa);
+    }
 }
 
 ParaFreqGraph::ParaFreqGraph (OmbrelEQAP* eq)
@@ -230,16 +254,83 @@ void ParaFreqGraph::highlightBand (juce::Colour bandColour, int k)
 }
 
 //==============================================================================
+void ParaFreqGraph::paint (juce::Graphics& g)
+{
+    // refreshGraph lays the spectra into the picture only while the graph shows its normal
+    // look; otherwise they paint themselves over it.
+    for (auto* view : viewsInPaintOrder())
+        view->laidByOwner = false;
+
+    XY_Graph::paint (g);
+}
+
+std::array<FFTGraphView*, 3> ParaFreqGraph::viewsInPaintOrder() const noexcept
+{
+    std::array<FFTGraphView*, 3> views { inputView.get(), outputView.get(), differenceView.get() };
+    std::sort (views.begin(), views.end(), [this] (auto* a, auto* b) { return getIndexOfChildComponent (a) < getIndexOfChildComponent (b); });
+    return views;
+}
+
 void ParaFreqGraph::refreshGraph()
 {
     const auto w = getWidth(), h = getHeight();
     if (w < 2 || h < 2)
         return;
 
-    processor->refreshResponseCurves (w);
+    // A resize rescales the picture: all of it is laid anew.
+    const auto whole = responses.getBounds() != graphImage.getBounds();
+    auto changed = drawResponses();
+
+    // The spectra are laid over the curves here, into the one picture the base lays over its
+    // backdrop, rather than each view blending its trail and line over the whole graph.
+    const auto views = viewsInPaintOrder();
+    for (auto* view : views)
+    {
+        view->laidByOwner = view->isVisible() && view->canBeLaidOnto (graphImage);
+        if (view->laidByOwner)
+            changed = view->advanceFrame() || changed;
+    }
+
+    if (! changed && ! whole)
+        return;
+
+    pictureChanged();
+
+    const auto unite = [] (juce::Range<int> a, juce::Range<int> b)
+    {
+        return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnionWith (b));
+    };
+
+    auto rows = juce::Range<int> (drawnArea.getY(), drawnArea.getBottom());
+    for (auto* view : views)
+        if (view->laidByOwner)
+            rows = unite (rows, view->getLaidRows());
+
+    const juce::Range<int> all (0, graphImage.getHeight());
+    const auto redo = whole ? all : unite (rows, composedRows).getIntersectionWith (all);
+    if (! redo.isEmpty())
+    {
+        const auto band = graphImage.getBounds().withY (redo.getStart()).withHeight (redo.getLength());
+        const juce::Image::BitmapData out (graphImage, band.getX(), band.getY(), band.getWidth(), band.getHeight(), juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData in (responses, band.getX(), band.getY(), band.getWidth(), band.getHeight(), juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < band.getHeight(); ++y)
+            std::memcpy (out.getLinePointer (y), in.getLinePointer (y), (size_t) band.getWidth() * sizeof (juce::uint32));
+    }
+
+    for (auto* view : views)
+        if (view->laidByOwner)
+            view->layOnto (graphImage);
+
+    composedRows = rows.getIntersectionWith (all);
+    pictureArea = graphImage.getBounds().withY (composedRows.getStart()).withHeight (composedRows.getLength());
+}
+
+bool ParaFreqGraph::drawResponses()
+{
+    processor->refreshResponseCurves (getWidth());
 
     // The curves, handles and colours drawn last time still stand: nothing to draw.
-    pictureState.add (processor->getResponseVersion()).add (greyings).add (w).add (h)
+    pictureState.add (processor->getResponseVersion()).add (greyings).add (getWidth()).add (getHeight())
                 .add (focusedFilter).add (highlightMode)
                 .add (findColour (StyleSheet::deepBackgroundColourId)).add (findColour (StyleSheet::textColourId))
                 .add (findColour (StyleSheet::raisedPanelColourId));
@@ -258,27 +349,27 @@ void ParaFreqGraph::refreshGraph()
     }
     for (auto* view : { outputView.get(), differenceView.get() })
         pictureState.add (view->isVisible()).add (view->getWidth());
-    if (! pictureState.changed())
-        return;
+    if (! pictureState.changed() && responses.getBounds() == graphImage.getBounds())
+        return false;
 
-    pictureChanged();
+    // A transparent layer of the picture's size. The areas and lines of the responses are
+    // drawn a column at a time, which costs a fraction of filling and stroking paths across
+    // the whole graph for ten bands on every frame they move. Only what was drawn last time
+    // needs clearing.
+    if (responses.getBounds() != graphImage.getBounds())
+        responses = juce::Image (juce::Image::ARGB, graphImage.getWidth(), graphImage.getHeight(), true);
+    else
+        responses.clear (drawnArea);
 
-    // A transparent layer over the kept ground, grid and glare. The areas and lines of the
-    // responses are drawn a column at a time, which costs a fraction of filling and stroking
-    // paths across the whole graph for ten bands on every frame they move.
-    // Only what was drawn last time needs clearing (all of it after a resize, which
-    // rescales the picture).
-    graphImage.clear (graphImage.getBounds() == drawnSize ? drawnArea : graphImage.getBounds());
-    drawnSize = graphImage.getBounds();
+    const auto size = responses.getBounds();
     drawnArea = {};
-    pictureArea = drawnArea;
-    juce::Graphics g (graphImage);
+    juce::Graphics g (responses);
     if (processor->getTotalResponse().size() < 2)
-        return;
+        return true;
 
-    const auto includeRows = [this] (float top, float bottom)
+    const auto includeRows = [this, size] (float top, float bottom)
     {
-        const auto rows = juce::Rectangle<int> (0, (int) std::floor (top) - 2, drawnSize.getWidth(), 0)
+        const auto rows = juce::Rectangle<int> (0, (int) std::floor (top) - 2, size.getWidth(), 0)
                               .withBottom ((int) std::ceil (bottom) + 2);
         drawnArea = drawnArea.isEmpty() ? rows : drawnArea.getUnion (rows);
     };
@@ -303,17 +394,13 @@ void ParaFreqGraph::refreshGraph()
         const auto small = getFilterXY (k, true);
         includeRows (juce::jmin (large.y, small.y) - 8.0f, juce::jmax (large.y, small.y) + 8.0f);
 
-        g.setColour (c.withMultipliedAlpha (0.5f));
-        g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (large));
-        g.setColour (c);
-        g.drawEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (large), 1.6f);
+        // The handles are laid pixel by pixel: filling and stroking ellipse paths for ten
+        // bands on every frame they move costs many times more.
+        ImagePixelLoops::blendRing (responses, large, 6.0f, c.withMultipliedAlpha (0.5f).getPixelARGB(), c.getPixelARGB(), 1.6f);
 
         auto c2 = c.withRotatedHue (0.07f).withMultipliedAlpha (0.5f);
         const auto smallFill = c2.withMultipliedAlpha (0.66f);
-        g.setColour (smallFill);
-        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (small));
-        g.setColour (c2);
-        g.drawEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (small), 1.2f);
+        ImagePixelLoops::blendRing (responses, small, 4.0f, smallFill.getPixelARGB(), c2.getPixelARGB(), 1.2f);
 
         if (large.getDistanceFrom (small) > 20.0f)
         {
@@ -328,8 +415,8 @@ void ParaFreqGraph::refreshGraph()
             c2 = c2.withMultipliedAlpha (0.33f).withMultipliedBrightness (0.66f);
 
         curveAtColumnEdges (band.response);
-        includeRows (juce::jmin (curveRows.getStart(), 0.5f * (float) drawnSize.getHeight()),
-                     juce::jmax (curveRows.getEnd(), 0.5f * (float) drawnSize.getHeight()));
+        includeRows (juce::jmin (curveRows.getStart(), 0.5f * (float) size.getHeight()),
+                     juce::jmax (curveRows.getEnd(), 0.5f * (float) size.getHeight()));
         fillToZeroDb (c2.withAlpha (0.1f));
         if (focused)
             drawCurve (c2.withAlpha (0.5f), 1.0f);
@@ -338,7 +425,8 @@ void ParaFreqGraph::refreshGraph()
     curveAtColumnEdges (processor->getTotalResponse());
     includeRows (curveRows.getStart(), curveRows.getEnd());
     drawCurve (findColour (StyleSheet::textColourId).withAlpha (0.66f), 1.3f);
-    pictureArea = drawnArea.getIntersection (drawnSize);
+    drawnArea = drawnArea.getIntersection (size);
+    return true;
 }
 
 void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
@@ -346,12 +434,12 @@ void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
     // The points of a response span the picture's width; the curve at each column's edge is
     // read between the two points around it.
     const auto n = response.size();
-    const auto w = graphImage.getWidth();
-    const auto yScale = (float) graphImage.getHeight() / (2.0f * topDb);
+    const auto w = responses.getWidth();
+    const auto yScale = (float) responses.getHeight() / (2.0f * topDb);
 
     pointYs.resize ((size_t) n);
     for (int i = 0; i < n; ++i)
-        pointYs[(size_t) i] = (topDb - juce::Decibels::gainToDecibels ((float) response.getUnchecked (i))) * yScale;
+        pointYs[(size_t) i] = (topDb - ParaFreqGraphDetail::decibelsOf ((float) response.getUnchecked (i))) * yScale;
 
     edgeYs.resize ((size_t) w + 1);
     auto lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
@@ -366,14 +454,14 @@ void ParaFreqGraph::curveAtColumnEdges (const juce::Array<double>& response)
         highest = juce::jmax (highest, y);
     }
     // A response with no level at a point (silence) lies off the picture, as far as it goes.
-    const auto h = (float) graphImage.getHeight();
+    const auto h = (float) responses.getHeight();
     curveRows = { juce::jlimit (-2.0f, h + 2.0f, lowest), juce::jlimit (-2.0f, h + 2.0f, highest) };
 }
 
 void ParaFreqGraph::fillToZeroDb (juce::Colour colour)
 {
-    const auto w = graphImage.getWidth();
-    const auto zero = 0.5f * (float) graphImage.getHeight();
+    const auto w = responses.getWidth();
+    const auto zero = 0.5f * (float) responses.getHeight();
     tops.resize ((size_t) w);
     bottoms.resize ((size_t) w);
 
@@ -384,14 +472,14 @@ void ParaFreqGraph::fillToZeroDb (juce::Colour colour)
         bottoms[(size_t) x] = juce::jmax (y, zero);
     }
 
-    ImagePixelLoops::blendColumnSpans (graphImage, tops.data(), bottoms.data(), colour.getPixelARGB());
+    ImagePixelLoops::blendColumnSpans (responses, tops.data(), bottoms.data(), colour.getPixelARGB());
 }
 
 void ParaFreqGraph::drawCurve (juce::Colour colour, float thickness)
 {
     // In each column the line covers the rows it passes through there, widened by half its
     // thickness above and below.
-    const auto w = graphImage.getWidth();
+    const auto w = responses.getWidth();
     const auto half = 0.5f * thickness;
     tops.resize ((size_t) w);
     bottoms.resize ((size_t) w);
@@ -403,7 +491,7 @@ void ParaFreqGraph::drawCurve (juce::Colour colour, float thickness)
         bottoms[(size_t) x] = juce::jmax (a, b) + half;
     }
 
-    ImagePixelLoops::blendColumnSpans (graphImage, tops.data(), bottoms.data(), colour.getPixelARGB());
+    ImagePixelLoops::blendColumnSpans (responses, tops.data(), bottoms.data(), colour.getPixelARGB());
 }
 
 void ParaFreqGraph::addInfoState (FrameDigest& d)

@@ -6,6 +6,7 @@
 
 #include "ui/style/XY_Graph.h"
 
+#include <array>
 #include <functional>
 
 /** The response graph of the parametric equaliser: the total magnitude response of the ten
@@ -62,6 +63,7 @@ public:
     void handleBandMenuResult (int result);
 
     void refreshGraph() override;
+    void paint (juce::Graphics&) override;
     void paintInfo (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -89,6 +91,11 @@ private:
     void showOptions (bool show);
     void highlightBand (juce::Colour bandColour, int band);
     int bandNear (juce::Point<float>) const;
+    /** Draws the handles and curves into the responses picture when they changed; true when
+        it drew. */
+    bool drawResponses();
+    /** The spectrum views in the order they are painted in (the back one first). */
+    std::array<FFTGraphView*, 3> viewsInPaintOrder() const noexcept;
     /** Sets edgeYs to the curve of a response (a magnitude per point, the points spread
         across the picture) at the picture's column edges, in pixels down the picture. */
     void curveAtColumnEdges (const juce::Array<double>& response);
@@ -104,7 +111,11 @@ private:
     bool highlightMode = false;
     std::vector<float> pointYs, edgeYs, tops, bottoms;
     juce::Range<float> curveRows;                   // the rows edgeYs spans
-    juce::Rectangle<int> drawnArea, drawnSize;      // what the picture holds, and its size then
+    // The handles and curves, drawn only when they change; the picture the base shows is
+    // that with the spectra laid over it, on every frame they move.
+    juce::Image responses;
+    juce::Rectangle<int> drawnArea;                 // what responses holds
+    juce::Range<int> composedRows;                  // the rows of the picture that hold anything
 
     juce::TextButton infoButton { "i" }, fftButton { "fft" };
     FFT_Graph_Options fftOptions;

@@ -64,6 +64,41 @@ TEST_F (ResponseGraph, TheScalesPutFrequencyAndGainWhereTheHandlesAre)
     EXPECT_NEAR (handleOf (1).y, 90.0f, 0.5f);
 }
 
+TEST_F (ResponseGraph, TheTotalCurveRunsAtTheResponsesLevel)
+{
+    // Band 2 raised or cut: in a column away from every handle the picture's most opaque
+    // pixel (the total curve's) lies where the total response puts it.
+    eq.prepareToPlay (44100.0, 512);
+    eq.bringIntoUse (1);
+    const auto x = (int) graph.getXforF (600.0f);
+    for (const auto gain : { 12.0f, -18.0f, 24.0f, 0.0f })
+    {
+        SCOPED_TRACE (gain);
+        param (OmbrelEQAP::gainIndex (1)).setParamValue (gain);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 40; ++i)   // the band glides to its new gain as it plays
+        {
+            block.clear();
+            eq.processBlock (block, midi);
+        }
+        graph.refreshGraph();
+
+        const auto& total = eq.getTotalResponse();
+        ASSERT_GT (total.size(), 1);
+        const auto at = (double) x / (double) graph.getWidth() * (total.size() - 1);
+        const auto magnitude = juce::jmap (at - std::floor (at), total[(int) at], total[(int) at + 1]);
+        const auto expectedY = graph.getYforGain (juce::Decibels::gainToDecibels ((float) magnitude));
+
+        const auto& picture = graph.getCurrentImage();
+        auto mostOpaque = 0;
+        for (int y = 1; y < picture.getHeight(); ++y)
+            if (picture.getPixelAt (x, y).getAlpha() > picture.getPixelAt (x, mostOpaque).getAlpha())
+                mostOpaque = y;
+        EXPECT_NEAR ((float) mostOpaque + 0.5f, expectedY, 1.5f);
+    }
+}
+
 TEST_F (ResponseGraph, APressPicksTheLowestBandNearItAndEmptySpaceEditsNothing)
 {
     param (OmbrelEQAP::freqIndex (0)).setParamValue (1000.0f);

@@ -61,15 +61,26 @@ namespace
     }
 
     MidiParam& param (InternalPlugin& p, int index) { return *p.getControlParameter (index); }
+
+    /** A processor (eq) with its editor's window on the screen, in the default style and the
+        shared test transport; prepared to play at 44.1 kHz first when preparedFirst. */
+    template <typename Processor, typename View, bool preparedFirst>
+    struct EditorOnScreen : ::testing::Test
+    {
+        const bool styled = [] { defaultStyle(); return true; }();
+        ffttest::SharedTransport transport;
+        Processor eq;
+        const bool prepared = [this] { if (preparedFirst) eq.prepareToPlay (44100.0, 512); return preparedFirst; }();
+        EditorWindow<View> window { eq };
+    };
+
+    struct ParametricEditorOnScreen : EditorOnScreen<OmbrelEQAP, OmbrelEditor, true> {};
+    struct GraphicEditorOnScreen : EditorOnScreen<GraphicEQProcessor, GraphicEQUI, false> {};
+    struct FourBandEditorOnScreen : EditorOnScreen<MultiBandEQProcessor, MultiBandEQ_UI, false> {};
 }
 
-TEST (ParametricEditorOnScreen, TheMouseDrivesBandsAndTheHostMovesTheHandles)
+TEST_F (ParametricEditorOnScreen, TheMouseDrivesBandsAndTheHostMovesTheHandles)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    OmbrelEQAP eq;
-    eq.prepareToPlay (44100.0, 512);
-    EditorWindow<OmbrelEditor> window (eq);
     auto& editor = window.view();
     auto& graph = editor.getGraph();
     PeerInput mouse (graph);
@@ -127,13 +138,8 @@ TEST (ParametricEditorOnScreen, TheMouseDrivesBandsAndTheHostMovesTheHandles)
     EXPECT_EQ (graph.getFocusedFilter(), 3);
 }
 
-TEST (ParametricEditorOnScreen, TheKeptFrameWithItsGridIsDrawnAnewWhenTheWindowResizesAndOnlyThen)
+TEST_F (ParametricEditorOnScreen, TheKeptFrameWithItsGridIsDrawnAnewWhenTheWindowResizesAndOnlyThen)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    OmbrelEQAP eq;
-    eq.prepareToPlay (44100.0, 512);
-    EditorWindow<OmbrelEditor> window (eq);
     auto& graph = window.view().getGraph();
 
     // The 1 kHz grid line stands out from the ground beside it, low in the graph where
@@ -162,19 +168,64 @@ TEST (ParametricEditorOnScreen, TheKeptFrameWithItsGridIsDrawnAnewWhenTheWindowR
     EXPECT_GT (gridContrast (image), 0.02f);
 }
 
-TEST (GraphicEditorOnScreen, DrawingAcrossTheBarsSetsTheirGainsAndTheBarsFollowTheHost)
+TEST_F (ParametricEditorOnScreen, TheSpectraAreLaidIntoTheGraphsPicture)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    GraphicEQProcessor eq;
-    EditorWindow<GraphicEQUI> window (eq);
+    eq.enabledParam.setParamValue (1.0f);
+    auto& graph = window.view().getGraph();
+
+    // The columns around 1 kHz, compared with the silent graph's.
+    const auto x = (int) graph.getXforF (1000.0f);
+    const auto silent = shown (graph);
+    const auto changeInColumn = [&]
+    {
+        const auto image = shown (graph);
+        auto most = 0;
+        for (int column = x - 4; column <= x + 4; ++column)
+            for (int y = 0; y < image.getHeight(); ++y)
+            {
+                const auto a = image.getPixelAt (column, y), b = silent.getPixelAt (column, y);
+                most = juce::jmax (most, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+            }
+        return most;
+    };
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    auto phase = 0.0;
+    const auto feed = [&]
+    {
+        for (int i = 0; i < 512; ++i, phase += juce::MathConstants<double>::twoPi * 1000.0 / 44100.0)
+            for (int c = 0; c < 2; ++c)
+                block.setSample (c, i, 0.5f * (float) std::sin (phase));
+        eq.processBlock (block, midi);
+    };
+
+    // A tone's spectrum rises over the graph: its line and trail come with the graph's own
+    // picture, and the views paint nothing themselves.
+    EXPECT_TRUE (pumpUntil ([&] { feed(); return changeInColumn() > 30; }, 5000));
+    EXPECT_TRUE (graph.getInputView().laidByOwner);
+    EXPECT_TRUE (graph.getOutputView().laidByOwner);
+    EXPECT_FALSE (graph.getDifferenceView().isVisible());
+
+    juce::Image alone (juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
+    {
+        juce::Graphics g (alone);
+        graph.getOutputView().paintEntireComponent (g, false);
+    }
+    for (int column = x - 4; column <= x + 4; ++column)
+        for (int y = 0; y < alone.getHeight(); ++y)
+            ASSERT_EQ (alone.getPixelAt (column, y).getAlpha(), 0) << column << "," << y;
+}
+
+TEST_F (GraphicEditorOnScreen, DrawingAcrossTheBarsSetsTheirGainsAndTheBarsFollowTheHost)
+{
     auto& editor = window.view();
     PeerInput mouse (editor);
 
     // A stroke from the top left down to the bottom right, over the bars.
     const auto w = (float) editor.getWidth(), h = (float) editor.getHeight();
     mouse.drag ({ 10.0f, 1.0f }, { w - 10.0f, h - 1.0f }, 31);
-    const auto gainOf = [&eq] (int band) { return param (eq, GraphicEQProcessor::firstBandIndex + band).getValue(); };
+    const auto gainOf = [this] (int band) { return param (eq, GraphicEQProcessor::firstBandIndex + band).getValue(); };
     EXPECT_GT (gainOf (0), 0.95f);
     EXPECT_LT (gainOf (30), 0.05f);
     EXPECT_GT (gainOf (5), gainOf (25));
@@ -187,12 +238,8 @@ TEST (GraphicEditorOnScreen, DrawingAcrossTheBarsSetsTheirGainsAndTheBarsFollowT
     EXPECT_GT (image.getPixelAt (column, bar.getY()).getBrightness(), image.getPixelAt (column, bar.getY() - 2).getBrightness());
 }
 
-TEST (FourBandEditorOnScreen, KnobsTakeTheWheelDragsAndDoubleClicksAndFollowTheHost)
+TEST_F (FourBandEditorOnScreen, KnobsTakeTheWheelDragsAndDoubleClicksAndFollowTheHost)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    MultiBandEQProcessor eq;
-    EditorWindow<MultiBandEQ_UI> window (eq);
     auto& editor = window.view();
 
     auto& low = editor.getBandKnob (0);

@@ -385,6 +385,75 @@ TEST_F (SpectrumOnScreen, TheTrailIsFadedAndDrawnWhereverItHoldsAnything)
     EXPECT_EQ (view->getTrailArea().getBounds(), view->getLocalBounds());
 }
 
+TEST_F (SpectrumOnScreen, AnOwnerLaysTheLineAndTrailAsTheViewPaintsThem)
+{
+    ASSERT_NE (view, nullptr);
+    showOnScreen (*view, { 100, 100, 600, 300 });
+    const auto ground = juce::Colour (0xff202830);
+
+    const auto overGround = [&] (const juce::Image& layer)
+    {
+        juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), false);
+        juce::Graphics g (image);
+        g.fillAll (ground);
+        g.drawImageAt (layer, 0, 0);
+        return image;
+    };
+
+    const auto paintedOverGround = [&]
+    {
+        juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), false);
+        juce::Graphics g (image);
+        g.fillAll (ground);
+        view->paintEntireComponent (g, false);
+        return image;
+    };
+
+    for (const auto difference : { false, true })
+    {
+        SCOPED_TRACE (difference);
+        view->showDifference = difference;
+        view->setFadeMultiple (0.9f);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            feedSine (frame < 6 ? 3000.0 : 400.0, 2048);
+            paint();
+        }
+
+        // The same frame painted by the view and laid by an owner: the same pixels, but for
+        // rounding.
+        view->frameDue = false;
+        const auto painted = paintedOverGround();
+
+        juce::Image layer (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+        ASSERT_TRUE (view->canBeLaidOnto (layer));
+        view->advanceFrame();
+        EXPECT_FALSE (view->getLaidRows().isEmpty());
+        view->layOnto (layer);
+        const auto laid = overGround (layer);
+
+        auto drawn = 0, worst = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+            {
+                const auto a = painted.getPixelAt (x, y), b = laid.getPixelAt (x, y);
+                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()));
+                drawn += a != ground ? 1 : 0;
+                if (a != ground && ! view->getLaidRows().contains (y))
+                    ADD_FAILURE() << "drawn outside the laid rows at " << x << "," << y;
+            }
+        EXPECT_GT (drawn, 1000);
+        EXPECT_LE (worst, 3);
+
+        // While laid by an owner the view paints nothing itself.
+        view->laidByOwner = true;
+        EXPECT_EQ (paintedOverGround().getPixelAt (300, 299), ground);
+        EXPECT_EQ (extremePixel (paintedOverGround(), ground, true, 0), juce::Point<int> (-1, -1));
+        view->laidByOwner = false;
+    }
+}
+
 TEST_F (SpectrumOnScreen, SizeSetsTheBandCountAndSmallViewsPaintNothing)
 {
     ASSERT_NE (view, nullptr);

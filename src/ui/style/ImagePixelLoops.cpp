@@ -3,6 +3,7 @@
 #include "PixelRowBlend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -531,29 +532,103 @@ void ImagePixelLoops::blendColumnsBelow (juce::Image& dest, const float* tops, c
     }
 }
 
+namespace ImagePixelLoopsDetail
+{
+    /** blendColumnSpans with the colour of column x given by colourAt (x). */
+    template <typename ColourAt>
+    void blendSpans (juce::Image& dest, const float* tops, const float* bottoms, ColourAt&& colourAt) noexcept
+    {
+        jassert (dest.isARGB());
+        const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
+
+        for (int x = 0; x < out.width; ++x)
+        {
+            const auto top = juce::jmax (0.0f, tops[x]), bottom = juce::jmin ((float) out.height, bottoms[x]);
+            if (! (top < bottom))
+                continue;
+
+            const auto lanes = colourAt (x);
+            const auto pixelAt = [&out, x] (int y) { return reinterpret_cast<juce::uint32*> (out.getPixelPointer (x, y)); };
+            const auto blendPart = [&] (int y)
+            {
+                const auto covered = juce::jmin (bottom, (float) (y + 1)) - juce::jmax (top, (float) y);
+                const auto cover = (juce::uint32) (covered * 256.0f);
+                if (cover > 0u)
+                    *pixelAt (y) = pack (overFaded (cover >= 256u ? lanes : scale (lanes, cover), *pixelAt (y), 256));
+            };
+
+            // The rows the span covers whole take the colour as it is; only the one or two at
+            // its ends are blended in proportion.
+            const auto first = (int) top, end = juce::jmin (out.height, (int) std::ceil (bottom));
+            const auto wholeFrom = juce::jmin ((int) std::ceil (top), end), wholeTo = juce::jmax (wholeFrom, (int) bottom);
+
+            for (auto y = first; y < wholeFrom; ++y)
+                blendPart (y);
+
+            if (wholeFrom < wholeTo)
+            {
+                auto* pixel = pixelAt (wholeFrom);
+                for (auto y = wholeFrom; y < wholeTo; ++y, pixel = juce::addBytesToPointer (pixel, out.lineStride))
+                    *pixel = pack (overFaded (lanes, *pixel, 256));
+            }
+
+            for (auto y = wholeTo; y < end; ++y)
+                blendPart (y);
+        }
+    }
+}
+
 void ImagePixelLoops::blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, juce::PixelARGB colour) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+    const auto lanes = spread (colour.getNativeARGB());
+    blendSpans (dest, tops, bottoms, [lanes] (int) noexcept { return lanes; });
+}
+
+void ImagePixelLoops::blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, const juce::PixelARGB* colours) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+    blendSpans (dest, tops, bottoms, [colours] (int x) noexcept { return spread (colours[x].getNativeARGB()); });
+}
+
+void ImagePixelLoops::blendRing (juce::Image& dest, juce::Point<float> centre, float radius, juce::PixelARGB fill,
+                                 juce::PixelARGB outline, float thickness) noexcept
 {
     using namespace ImagePixelLoopsDetail;
     jassert (dest.isARGB());
 
+    const auto outer = radius + 0.5f * thickness, inner = radius - 0.5f * thickness;
+    const auto area = juce::Rectangle<float> (2.0f * outer + 2.0f, 2.0f * outer + 2.0f).withCentre (centre)
+                          .getSmallestIntegerContainer().getIntersection (dest.getBounds());
+    if (area.isEmpty())
+        return;
+
     const juce::Image::BitmapData out (dest, juce::Image::BitmapData::readWrite);
-    const auto lanes = spread (colour.getNativeARGB());
+    const auto fillLanes = spread (fill.getNativeARGB()), outlineLanes = spread (outline.getNativeARGB());
 
-    for (int x = 0; x < out.width; ++x)
+    // The share of a pixel inside a circle, from its centre's distance: 1 within half a pixel
+    // inside the edge, 0 beyond half a pixel outside.
+    const auto inside = [] (float edge, float distance) noexcept { return juce::jlimit (0.0f, 1.0f, edge - distance + 0.5f); };
+
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
     {
-        const auto top = juce::jmax (0.0f, tops[x]), bottom = juce::jmin ((float) out.height, bottoms[x]);
-        if (! (top < bottom))
-            continue;
+        auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+        const auto dy = (float) y + 0.5f - centre.y;
 
-        auto* pixel = reinterpret_cast<juce::uint32*> (out.getPixelPointer (x, (int) top));
-        const auto last = juce::jmin (out.height - 1, (int) std::ceil (bottom) - 1);
-
-        for (auto y = (int) top; y <= last; ++y, pixel = juce::addBytesToPointer (pixel, out.lineStride))
+        for (auto x = area.getX(); x < area.getRight(); ++x)
         {
-            const auto covered = juce::jmin (bottom, (float) (y + 1)) - juce::jmax (top, (float) y);
-            const auto cover = (juce::uint32) (covered * 256.0f);
-            if (cover > 0u)
-                *pixel = pack (overFaded (cover >= 256u ? lanes : scale (lanes, cover), *pixel, 256));
+            const auto dx = (float) x + 0.5f - centre.x;
+            const auto distance = std::sqrt (dx * dx + dy * dy);
+            if (distance >= outer + 0.5f)
+                continue;
+
+            const auto filled = (juce::uint32) (inside (radius, distance) * 256.0f);
+            const auto ringed = (juce::uint32) ((inside (outer, distance) - inside (inner, distance)) * 256.0f);
+            auto& pixel = row[x];
+            if (filled > 0u)
+                pixel = pack (overFaded (filled >= 256u ? fillLanes : scale (fillLanes, filled), pixel, 256));
+            if (ringed > 0u)
+                pixel = pack (overFaded (ringed >= 256u ? outlineLanes : scale (outlineLanes, ringed), pixel, 256));
         }
     }
 }
@@ -578,6 +653,22 @@ void ImagePixelLoops::layRows (juce::Image& dest, const juce::Image& ground, std
 
     const auto rgb = dest.getFormat() == juce::Image::RGB;
     const auto bytes = (size_t) out.width * sizeof (juce::uint32);
+
+    if (rgb)
+    {
+        // In one pass per row: the ground and the layers are read once and nothing is
+        // written but the RGB row.
+        const juce::uint32* layerRows[std::size (over)] {};
+        for (int y = 0; y < out.height; ++y)
+        {
+            for (int k = 0; k < numLayers; ++k)
+                layerRows[k] = reinterpret_cast<const juce::uint32*> (over[k]->getLinePointer (y));
+
+            PixelRowBlend::layToRGB (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),
+                                     reinterpret_cast<const juce::uint32*> (under.getLinePointer (y)), layerRows, numLayers, row, out.width);
+        }
+        return;
+    }
 
     for (int y = 0; y < out.height; ++y)
     {

@@ -60,6 +60,18 @@ public:
         column of dest. */
     static void blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, juce::PixelARGB colour) noexcept;
 
+    /** The same with a colour of its own for each column (colours[x], premultiplied): a line
+        coloured by a horizontal gradient. */
+    static void blendColumnSpans (juce::Image& dest, const float* tops, const float* bottoms, const juce::PixelARGB* colours) noexcept;
+
+    /** A round mark: a disc of the radius filled with fill, then a ring of the thickness
+        centred on its edge in outline (both premultiplied), over dest (ARGB), as
+        Graphics::fillEllipse and drawEllipse draw them, each pixel covered in proportion to
+        its share (measured from its centre's distance to the centre). Sub-pixel centres are
+        kept. */
+    static void blendRing (juce::Image& dest, juce::Point<float> centre, float radius, juce::PixelARGB fill,
+                           juce::PixelARGB outline, float thickness) noexcept;
+
     /** Lays pictures together row by row: dest = ground with each layer laid over it in turn,
         so that the renderer then draws one picture rather than blending each layer over the
         whole view. ground and the layers are ARGB; dest is ARGB or RGB (then ground must be

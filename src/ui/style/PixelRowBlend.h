@@ -19,6 +19,13 @@ public:
     /** Writes n opaque pixels into a row of an RGB picture. */
     static void toRGB (juce::PixelRGB* dest, const juce::uint32* source, int n) noexcept;
 
+    /** One row of an opaque picture laid in one pass: ground with each of the layers laid
+        over it in turn, written into a row of an RGB picture. The same as copying ground,
+        blending each layer with over and writing the row with toRGB; row is room for n
+        pixels. */
+    static void layToRGB (juce::PixelRGB* dest, const juce::uint32* ground, const juce::uint32* const* layers, int numLayers,
+                          juce::uint32* row, int n) noexcept;
+
     /** One row of an opaque picture laid in one pass: first over an opaque ground colour, then
         second (when not null) over that, written into a row of an RGB picture. The same as
         filling a row with ground, blending first and second with over and writing it with

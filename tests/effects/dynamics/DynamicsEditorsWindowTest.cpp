@@ -55,6 +55,34 @@ namespace
 
     juce::Point<float> centreOf (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
 
+    /** The default style and the shared test transport, set before a fixture's processor
+        and editor window are built. */
+    struct StyledScreen : ::testing::Test
+    {
+        const bool styled = [] { defaultStyle(); return true; }();
+        ffttest::SharedTransport transport;
+    };
+
+    struct CompressorEditorOnScreen : StyledScreen
+    {
+        CompressorProcessor comp;
+        const bool prepared = [this] { comp.prepareToPlay (44100.0, 512); return true; }();
+        EditorWindow<CompressorUI> window { comp };
+    };
+
+    struct EnvelopeFollowerEditorOnScreen : StyledScreen
+    {
+        EnvFollowerProcessor follower;
+        EditorWindow<EnvFollowerUI> window { follower };
+    };
+
+    struct BitCrusherEditorOnScreen : StyledScreen
+    {
+        BitCrusherProcessor crusher;
+        const bool prepared = [this] { crusher.prepareToPlay (44100.0, 512); return true; }();
+        EditorWindow<BitCrusherUI> window { crusher };
+    };
+
     /** The row, within a column, whose brightness is the highest: where a line is drawn. */
     int brightestRow (const juce::Image& image, int x, int fromY, int toY)
     {
@@ -66,13 +94,8 @@ namespace
     }
 }
 
-TEST (CompressorEditorOnScreen, TheMouseSetsThresholdRatioAndModeAndTheHostMovesTheLine)
+TEST_F (CompressorEditorOnScreen, TheMouseSetsThresholdRatioAndModeAndTheHostMovesTheLine)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    CompressorProcessor comp;
-    comp.prepareToPlay (44100.0, 512);
-    EditorWindow<CompressorUI> window (comp);
     auto& editor = window.view();
     auto& history = editor.getHistoryGraph();
     auto& threshold = param (comp, CompressorProcessor::thresholdIndex);
@@ -107,12 +130,8 @@ TEST (CompressorEditorOnScreen, TheMouseSetsThresholdRatioAndModeAndTheHostMoves
     EXPECT_NEAR (brightestRow (image, 300, line - 8, line + 8), line, 1);
 }
 
-TEST (EnvelopeFollowerEditorOnScreen, ItsKnobsTakeTheMouseAndFollowTheHost)
+TEST_F (EnvelopeFollowerEditorOnScreen, ItsKnobsTakeTheMouseAndFollowTheHost)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    EnvFollowerProcessor follower;
-    EditorWindow<EnvFollowerUI> window (follower);
     auto& editor = window.view();
 
     auto& thresholdKnob = editor.getKnob (EnvFollowerProcessor::thresholdIndex);
@@ -137,13 +156,8 @@ TEST (EnvelopeFollowerEditorOnScreen, ItsKnobsTakeTheMouseAndFollowTheHost)
     EXPECT_GT (differing, 50);
 }
 
-TEST (BitCrusherEditorOnScreen, ThePadTheSwitchAndTheKnobsDriveItsParameters)
+TEST_F (BitCrusherEditorOnScreen, ThePadTheSwitchAndTheKnobsDriveItsParameters)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    BitCrusherProcessor crusher;
-    crusher.prepareToPlay (44100.0, 512);
-    EditorWindow<BitCrusherUI> window (crusher);
     auto& editor = window.view();
     using Index = BitCrusherProcessor::ParameterIndex;
 
@@ -174,13 +188,8 @@ TEST (BitCrusherEditorOnScreen, ThePadTheSwitchAndTheKnobsDriveItsParameters)
     EXPECT_GT (differing, 20);
 }
 
-TEST (CompressorEditorOnScreen, TheKeptBackdropAndCurveAreDrawnAnewOnResizeAndWhenTheCurveMoves)
+TEST_F (CompressorEditorOnScreen, TheKeptBackdropAndCurveAreDrawnAnewOnResizeAndWhenTheCurveMoves)
 {
-    defaultStyle();
-    ffttest::SharedTransport transport;
-    CompressorProcessor comp;
-    comp.prepareToPlay (44100.0, 512);
-    EditorWindow<CompressorUI> window (comp);
     auto& editor = window.view();
     editor.getResponseButton().setToggleState (true, juce::sendNotificationSync);
     auto& history = editor.getHistoryGraph();

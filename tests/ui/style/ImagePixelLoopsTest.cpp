@@ -276,6 +276,74 @@ TEST (ImagePixelLoops, SpansBetweenACurveAndALevelMatchThePathFilledBetweenThem)
         }
 }
 
+TEST (ImagePixelLoops, ALineColouredByColumnsMatchesOneBarPerColumnInItsColour)
+{
+    // A line coloured along a gradient, as the spectrum's: each column in its own colour, as
+    // the renderer fills a one-pixel bar of that colour between the same rows.
+    constexpr int w = 75, h = 48;
+    std::vector<float> tops ((size_t) w), bottoms ((size_t) w);
+    std::vector<juce::PixelARGB> colours ((size_t) w);
+    const juce::ColourGradient gradient (juce::Colours::cyan.withAlpha (0.0f), 0.0f, 0.0f, juce::Colours::magenta, (float) w, 0.0f, false);
+
+    auto expected = picture (w, h);
+    auto fast = expected.createCopy();
+    {
+        juce::Graphics g (expected);
+        for (int x = 0; x < w; ++x)
+        {
+            tops[(size_t) x] = 20.0f + 15.0f * std::sin ((float) x * 0.2f) - 0.7f;
+            bottoms[(size_t) x] = tops[(size_t) x] + 1.3f + (float) (x % 4);
+            const auto c = gradient.getColourAtPosition (((float) x + 0.5f) / (float) w);
+            colours[(size_t) x] = c.getPixelARGB();
+            g.setColour (c);
+            g.drawVerticalLine (x, tops[(size_t) x], bottoms[(size_t) x]);
+        }
+    }
+    ImagePixelLoops::blendColumnSpans (fast, tops.data(), bottoms.data(), colours.data());
+
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            ASSERT_LE (channelDifference (pixel (fast, x, y), pixel (expected, x, y)), 3) << x << "," << y;
+}
+
+TEST (ImagePixelLoops, ARingedDiscLooksLikeTheRenderersFilledAndStrokedEllipse)
+{
+    // Handles of the response graphs' sizes, at whole and fractional centres, near an edge too.
+    struct Case { juce::Point<float> centre; float radius, thickness; };
+    for (const auto& [centre, radius, thickness] : { Case { { 20.0f, 20.0f }, 6.0f, 1.6f }, Case { { 30.3f, 17.7f }, 4.0f, 1.2f },
+                                                     Case { { 2.5f, 38.2f }, 6.0f, 1.6f } })
+    {
+        SCOPED_TRACE (centre.toString());
+        const auto fill = juce::Colours::orange.withAlpha (0.4f), outline = juce::Colours::orange.withAlpha (0.8f);
+        auto expected = picture (48, 40);
+        auto fast = expected.createCopy();
+        {
+            juce::Graphics g (expected);
+            const auto box = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
+            g.setColour (fill);
+            g.fillEllipse (box);
+            g.setColour (outline);
+            g.drawEllipse (box, thickness);
+        }
+        ImagePixelLoops::blendRing (fast, centre, radius, fill.getPixelARGB(), outline.getPixelARGB(), thickness);
+
+        // The same shape: edge pixels differ only by how their share is measured, and the
+        // light laid in all adds up alike.
+        auto worst = 0;
+        double sumExpected = 0.0, sumFast = 0.0;
+        for (int x = 0; x < fast.getWidth(); ++x)
+            for (int y = 0; y < fast.getHeight(); ++y)
+            {
+                worst = juce::jmax (worst, channelDifference (pixel (fast, x, y), pixel (expected, x, y)));
+                sumExpected += pixel (expected, x, y).getRed();
+                sumFast += pixel (fast, x, y).getRed();
+            }
+        EXPECT_LE (worst, 24);
+        EXPECT_NEAR (sumFast, sumExpected, 0.005 * sumExpected);
+        EXPECT_EQ (channelDifference (pixel (fast, (int) centre.x, (int) centre.y), pixel (expected, (int) centre.x, (int) centre.y)), 0);
+    }
+}
+
 TEST (ImagePixelLoops, LayingRowsTogetherMatchesDrawingEachLayerOverTheGround)
 {
     // An odd width, so that rows end between the steps of the packed loops.

@@ -85,4 +85,41 @@ TEST (PixelRowBlend, LayingOverAGroundInOnePassEqualsTheStepsOneByOne)
         }
 }
 
+TEST (PixelRowBlend, LayingLayersOverAPictureInOnePassEqualsTheStepsOneByOne)
+{
+    // Lengths with and without tails after the packed steps, and up to three layers; the
+    // ground is opaque, as a picture laid into RGB is.
+    for (const auto n : { 1, 5, 6, 7, 9, 61, 64 })
+        for (const auto numLayers : { 0, 1, 3 })
+        {
+            SCOPED_TRACE (juce::String (n) + " px, " + juce::String (numLayers) + " layers");
+            auto ground = randomRow (n, 3 * n);
+            for (auto& p : ground)
+                p |= 0xff000000u;
+
+            std::vector<std::vector<juce::uint32>> layers;
+            std::vector<const juce::uint32*> layerRows;
+            for (int k = 0; k < numLayers; ++k)
+                layers.push_back (randomRow (n, 11 * n + k));
+            for (auto& layer : layers)
+                layerRows.push_back (layer.data());
+
+            auto row = ground;
+            for (auto& layer : layers)
+                PixelRowBlend::over (row.data(), layer.data(), n);
+            std::vector<juce::PixelRGB> expected ((size_t) n), laid ((size_t) n + 1);
+            PixelRowBlend::toRGB (expected.data(), row.data(), n);
+
+            // The pixel after the row is left alone.
+            laid[(size_t) n].setARGB (0xff, 1, 2, 3);
+            std::vector<juce::uint32> scratch ((size_t) n);
+            PixelRowBlend::layToRGB (laid.data(), ground.data(), layerRows.data(), numLayers, scratch.data(), n);
+
+            for (int x = 0; x < n; ++x)
+                EXPECT_EQ (laid[(size_t) x].getNativeARGB(), expected[(size_t) x].getNativeARGB()) << "at " << x;
+            EXPECT_EQ (laid[(size_t) n].getRed(), 1);
+            EXPECT_EQ (laid[(size_t) n].getBlue(), 3);
+        }
+}
+
 } // namespace pixelRowBlendTest
