@@ -108,7 +108,7 @@ public:
 
     /** Whether anything this instance loads is still on its way: a state or preset being
         applied, the default preset asked for by the first block, the per-plugin settings,
-        the effects chain; a processor adds its own (the synthesizer its instrument). A block
+        the effects chain, the tables its wave generators are drawing; a processor adds its own (the synthesizer its instrument). A block
         rendered offline waits for these (see setOfflineLoadWait). Any thread. */
     virtual bool hasPendingLoads() const;
 

@@ -7,6 +7,7 @@
 #include "SoftClipper.h"
 #include "Tolerance.h"
 #include "library/PreviewPlayer.h"
+#include "modulation/WaveRenderQueue.h"
 
 namespace
 {
@@ -272,7 +273,7 @@ void InternalPlugin::startFadedIn() noexcept
 bool InternalPlugin::hasPendingLoads() const
 {
     const auto defaultPresetAwaited = loadsDefaultPreset && ! loadRequested && getCurrentPresetName().isEmpty();
-    return defaultPresetAwaited || presetLoadsStarting.load() > 0 || isLoading();
+    return defaultPresetAwaited || presetLoadsStarting.load() > 0 || isLoading() || WaveRenderQueue::hasUnfinishedJobs();
 }
 
 void InternalPlugin::waitForPendingLoads()

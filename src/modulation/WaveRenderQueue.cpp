@@ -25,6 +25,7 @@ void WaveRenderQueue::add (Job& job)
             return;
 
         queue.push_back (&job);
+        countUnfinished();
     }
 
     notify();
@@ -34,6 +35,7 @@ void WaveRenderQueue::remove (Job& job)
 {
     std::unique_lock<std::mutex> sl (lock);
     queue.erase (std::remove (queue.begin(), queue.end(), &job), queue.end());
+    countUnfinished();
     jobFinished.wait (sl, [this, &job] { return current != &job; });
 }
 
@@ -65,8 +67,14 @@ void WaveRenderQueue::run()
         {
             const std::lock_guard<std::mutex> sl (lock);
             current = nullptr;
+            countUnfinished();
         }
 
         jobFinished.notify_all();
     }
+}
+
+void WaveRenderQueue::countUnfinished()
+{
+    unfinishedJobs = (int) queue.size() + (current != nullptr ? 1 : 0);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -40,8 +41,16 @@ public:
         should make its render give up first (it checks between samples), so this is quick. */
     void remove (Job&);
 
+    /** Whether any job of the process is queued or rendering: a table asked for is not drawn
+        yet. Offline renders wait for this, so they never play the silence a generator reads
+        before its first table arrives. Any thread. */
+    static bool hasUnfinishedJobs() noexcept  { return unfinishedJobs.load() > 0; }
+
 private:
     void run() override;
+    void countUnfinished();   // call with lock held
+
+    static inline std::atomic<int> unfinishedJobs { 0 };
 
     std::mutex lock;
     std::condition_variable jobFinished;

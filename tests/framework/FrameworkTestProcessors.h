@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/InternalPlugin.h"
+#include "modulation/WaveRenderQueue.h"
 
 #include "support/MessagePump.h"
 
@@ -51,7 +52,9 @@ namespace lumenara::test
 
     inline bool waitUntilLoaded (InternalPlugin& p, int timeoutMs = 5000)
     {
-        return pumpUntil ([&p] { return ! p.isLoading(); }, timeoutMs);
+        // The wave tables too: until its generators have their tables an effect's LFOs read
+        // silence, and two renders of one input would differ.
+        return pumpUntil ([&p] { return ! p.isLoading() && ! WaveRenderQueue::hasUnfinishedJobs(); }, timeoutMs);
     }
 
     inline juce::AudioBuffer<float> constantBuffer (int channels, int n, float v)
