@@ -4,6 +4,7 @@
 #include "InternalPlugin.h"
 
 #include "AudioSanity.h"
+#include "ParameterBlockPass.h"
 #include "SoftClipper.h"
 #include "Tolerance.h"
 #include "library/PreviewPlayer.h"
@@ -158,15 +159,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (isMaster)
     {
-        for (int i = 0; i < getNumParams(); ++i)
-        {
-            if (auto* p = getControlParameter (i))
-            {
-                p->getParam()->clearModBuffer (n);
-                p->sendPendingHostReport();
-            }
-        }
-
         postDefaultPresetLoad();
 
         if (auto* host = getPlayHead())
@@ -219,8 +211,11 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (effectsHost != nullptr)
     {
+        // The chain's learnt controls only have something to do when MIDI came.
         emptyMidi.clear();
-        effectsHost->processMidi (midi, emptyMidi);
+        if (! midi.isEmpty())
+            effectsHost->processMidi (midi, emptyMidi);
+
         effectsHost->applyEffects (workBuffer, midi);
     }
 
@@ -238,11 +233,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         buffer.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
-
-    if (isMaster)
-        for (int i = 0; i < getNumParams(); ++i)
-            if (auto* p = getControlParameter (i))
-                p->getParam()->commitVisualModulation();
 }
 
 void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -391,16 +381,23 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
     }
 
-    if (! midi.isEmpty())
-        for (int i = 0; i < getNumParams(); ++i)
-            if (auto* p = getControlParameter (i))
-                p->processMidi (midiScratch, emptyMidi, {}, p->getValue());
+    // The master's values start their block (ParameterBlockPass) in the first pass over the
+    // parameters: the MIDI pass when there is MIDI, since a learnt control moves its value by
+    // the block's modulation total, else the modulation pass.
+    const auto n = buffer.getNumSamples();
+    const auto parameter = [this] (int i) { return getControlParameter (i); };
+    const auto midiPass = ! midi.isEmpty();
+
+    if (midiPass)
+        ParameterBlockPass::run (getNumParams(), parameter, isMaster, n, [this] (MidiParam& p)
+        {
+            p.processMidi (midiScratch, emptyMidi, {}, p.getValue());
+        });
 
     if (! (isMaster || runsModulators))
         return;
 
     const auto slots = mods.acquire();
-    const auto n = buffer.getNumSamples();
     const auto isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
 
     float blockLevel = -1.0f;
@@ -453,15 +450,16 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         slot.mod->processAutomation (slot.state);
     }
 
-    if (! applyToParameters)
+    const auto startBlocks = isMaster && ! midiPass;
+    if (! (applyToParameters || startBlocks))
         return;
 
-    for (int i = 0; i < getNumParams(); ++i)
+    ParameterBlockPass::run (getNumParams(), parameter, startBlocks, n, [&] (MidiParam& param)
     {
-        auto* p = getControlParameter (i);
-        if (p == nullptr || p->getParam() == nullptr)
-            continue;
+        if (! applyToParameters)
+            return;
 
+        auto* p = &param;
         auto& value = *p->getParam();
         float sum = 0.0f;
 
@@ -494,9 +492,10 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
                 sum += c;
         }
 
+        // A value nobody moves keeps its conversion from block to block.
         p->setModValue (sum);
-        value.setValue (p->convertFrom0to1 (p->getValue() + sum), false);
-    }
+        value.setValue (p->blockFrom0to1 (p->getValue() + sum), false);
+    });
 }
 
 void InternalPlugin::applyPresetSteps()

@@ -40,7 +40,10 @@
 class MessageLoopSleeper
 {
 public:
-    static constexpr int defaultBoundMs = 50;
+    /** Each bound that passes wakes an idle instance. It only limits how late the thread sees
+        a stop request that comes after the message that woke it last: when a host unloads the
+        plug-in, that is at worst one bound. */
+    static constexpr int defaultBoundMs = 250;
 
     explicit MessageLoopSleeper (int boundMs = defaultBoundMs)
         : state (std::make_shared<State> (boundMs))

@@ -234,6 +234,17 @@ void MidiParam::setParamValue (float plain)
     updateValue (to0to1 (plain), true, 0.0);
 }
 
+float MidiParam::blockFrom0to1 (float normalised) noexcept
+{
+    const auto& range = getNormalisableRange();
+    auto& last = lastBlockConversion;
+
+    if (! last.matches (normalised, range))
+        last = { normalised, from0to1 (normalised), &range, range.start, range.end, range.interval, range.skew, range.symmetricSkew };
+
+    return last.plain;
+}
+
 float MidiParam::getParamValueProp() const noexcept
 {
     return valueObject != nullptr ? to0to1 (valueObject->getValue()) : 0.0f;

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 /** Whether the host takes parameter gestures straight from the block (most hosts). When
     false, gesture begins are posted to the message thread and gesture ends follow once the
@@ -71,6 +72,11 @@ public:
     /** Host-view conversions with the maximum range of the active quantise mode. */
     float from0to1 (float normalised) const noexcept { return convertFrom0to1 (normalised); }
     float to0to1 (float plain) const noexcept        { return convertTo0to1 (plain); }
+
+    /** from0to1 for the processor's block: the last conversion is kept and given again while
+        the value and the range stand still, so that a block costs a parameter nobody moves no
+        conversion. Audio thread of the owning processor only. */
+    float blockFrom0to1 (float normalised) noexcept;
 
     //==========================================================================
     juce::NormalisableRange<float>& getCurrentRange();
@@ -237,6 +243,24 @@ private:
         std::atomic<float> value { -1.0f };
         std::atomic<juce::uint32> ms { 0 };
     };
+
+    /** The last conversion blockFrom0to1 made, with the range it was made in (its remap
+        functions, which no range of ours swaps alone, aside). Audio thread only. */
+    struct BlockConversion
+    {
+        float normalised = std::numeric_limits<float>::quiet_NaN(), plain = 0.0f;
+        const juce::NormalisableRange<float>* range = nullptr;
+        float start = 0.0f, end = 0.0f, interval = 0.0f, skew = 0.0f;
+        bool symmetricSkew = false;
+
+        bool matches (float n, const juce::NormalisableRange<float>& r) const noexcept
+        {
+            return n == normalised && &r == range && r.start == start && r.end == end
+                && r.interval == interval && r.skew == skew && r.symmetricSkew == symmetricSkew;
+        }
+    };
+
+    BlockConversion lastBlockConversion;
 
     std::array<Report, 4> recentReports;
     std::atomic<unsigned int> nextReport { 0 };

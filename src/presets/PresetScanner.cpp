@@ -11,6 +11,20 @@ namespace PresetScanner
 
 namespace
 {
+    /** A file still being written beside the one it will replace, under the name JUCE's
+        TemporaryFile gives it ("Name_temp" and a random hex number, same extension), as a
+        download of the service's is. Taking it for a preset would rename it from under the
+        writer, whose file then never arrives. */
+    bool isBeingWritten (const juce::String& baseName)
+    {
+        const auto at = baseName.lastIndexOf ("_temp");
+        if (at < 0)
+            return false;
+
+        const auto tail = baseName.substring (at + 5);
+        return tail.length() >= 4 && tail.length() <= 10 && tail.containsOnly ("0123456789abcdef");
+    }
+
     bool isSameFile (const juce::File& a, const juce::File& b)
     {
         const auto id = a.getFileIdentifier();
@@ -76,7 +90,7 @@ std::vector<Found> scan (const juce::String& product, const std::function<bool()
             const auto base = file.getFileNameWithoutExtension();
             const auto proper = toProperName (base);
 
-            if (proper.trim().isEmpty())
+            if (proper.trim().isEmpty() || isBeingWritten (base))
                 continue;
 
             if (writable && base != proper)

@@ -11,7 +11,9 @@
     ".fx" files. A per-user file whose name is not in proper form is renamed to it; when a
     different file already has the proper name, the improper one is set aside, never deleted
     (a name differing only in letter case is renamed in place, for file systems that ignore
-    case). Reads no file. Any thread; the walk ends early when shouldStop says so. */
+    case). Files still being written (hidden ones, and the temporary sibling a download
+    writes first) are left alone. Reads no file. Any thread; the walk ends early when
+    shouldStop says so. */
 namespace PresetScanner
 {
     struct Found

@@ -7,7 +7,7 @@ PresetSearcher::PresetSearcher (std::function<juce::String()> name)
 {
     // Made here, before any worker thread can ask for a reference to it.
     [[maybe_unused]] const juce::WeakReference<PresetSearcher> made (this);
-    startTimer (400);
+    startTimer (deepRefreshCheckMs);
 }
 
 PresetSearcher::~PresetSearcher()
@@ -29,7 +29,11 @@ void PresetSearcher::deliver (std::function<void (PresetSearcher&)> onMessageThr
 void PresetSearcher::triggerSearch (const juce::String& text, PresetIndex::Ptr index, juce::ValueTree results)
 {
     // The running work is cut short at its next step; a deep refresh asked to stop counts as
-    // done, as it must never hold the searches back.
+    // done, as it must never hold the searches back, and a quick one is made again after the
+    // search.
+    if (isThreadRunning() && mode.load() == quickRefreshMode)
+        refreshAfterRun = true;
+
     if (! BoundedThreadStop::stop (*this, 1000))
     {
         juce::Logger::writeToLog ("Presets: the search thread is slow to stop; the search \"" + text + "\" is dropped");
@@ -40,18 +44,39 @@ void PresetSearcher::triggerSearch (const juce::String& text, PresetIndex::Ptr i
     searchIndex = std::move (index);
     searchResults = results;
     ++searchGeneration;
-    mode = searchMode;
-    startThread (juce::Thread::Priority::low);
+    start (searchMode, juce::Thread::Priority::low);
 }
 
-bool PresetSearcher::startQuickRefresh()
+void PresetSearcher::startQuickRefresh()
 {
     if (isThreadRunning())
-        return false;
+    {
+        refreshAfterRun = true;
+        return;
+    }
 
-    mode = quickRefreshMode;
+    start (quickRefreshMode, juce::Thread::Priority::normal);
+}
+
+void PresetSearcher::start (Mode newMode, juce::Thread::Priority priority)
+{
+    mode = newMode;
     product = productName();
-    return startThread (juce::Thread::Priority::normal);
+    ++runNumber;
+    startThread (priority);
+}
+
+void PresetSearcher::workEnded (int run)
+{
+    // A run cut short by a newer one leaves the waiting refresh to the newer one's end.
+    if (run != runNumber || ! refreshAfterRun)
+        return;
+
+    // The thread told of its end as the last thing it does: this waits for it to return, never
+    // for work.
+    waitForThreadToExit (-1);
+    refreshAfterRun = false;
+    start (quickRefreshMode, juce::Thread::Priority::normal);
 }
 
 void PresetSearcher::timerCallback()
@@ -63,26 +88,31 @@ void PresetSearcher::timerCallback()
     }
 
     // Only the master's searcher refreshes deeply. Every effect built into another processor
-    // has a searcher too, and would otherwise wake the message thread every 400 ms for its
-    // whole life: it looks now and then whether its owner has become the master.
+    // has a searcher too, a dozen of them in an instance, and would otherwise wake the message
+    // thread every 400 ms for its whole life: it looks whether its owner has become the master
+    // (which owners do as they are built) ever more rarely, finally once a minute.
     const auto due = shouldDeepRefresh != nullptr && shouldDeepRefresh();
-    const auto interval = due ? 400 : 5000;
+    const auto interval = due ? deepRefreshCheckMs : juce::jmin (2 * getTimerInterval(), slowestCheckMs);
     if (getTimerInterval() != interval)
         startTimer (interval);
 
     if (due && ! isThreadRunning())
-    {
-        mode = deepRefreshMode;
-        product = productName();
-        startThread (juce::Thread::Priority::background);
-    }
+        start (deepRefreshMode, juce::Thread::Priority::background);
 }
 
 void PresetSearcher::run()
 {
+    // Read before any work: the message thread numbers the runs only while none runs.
+    const auto run = runNumber;
+    work ((Mode) mode.load());
+    deliver ([run] (PresetSearcher& self) { self.workEnded (run); });
+}
+
+void PresetSearcher::work (Mode workMode)
+{
     const auto stopAsked = [this] { return threadShouldExit(); };
 
-    switch (mode.load())
+    switch (workMode)
     {
         case searchMode:
         {

@@ -12,8 +12,10 @@
     The thread only reads files and frozen copies; what it finds reaches the owner through the
     callbacks, which always run on the message thread, so the owner's live trees and lists are
     only ever touched there. A new search stops whatever runs; a refresh asked for while the
-    thread runs is dropped (the running work brings fresh results anyway). The deep refresh is
-    asked for by a 400 ms timer as long as shouldDeepRefresh() says so, once.
+    thread runs is made once the running work has ended, since that work may have walked the
+    folders before the change the refresh was asked for (several asked meanwhile make one).
+    The deep refresh is asked for by a 400 ms timer as long as shouldDeepRefresh() says so,
+    once; while it says no the timer looks ever more rarely.
 
     Owned by its processor; destroying it stops the thread (never killing it) and drops any
     result still on its way. */
@@ -41,8 +43,9 @@ public:
         given here. Message thread. */
     void triggerSearch (const juce::String& text, PresetIndex::Ptr index, juce::ValueTree results);
 
-    /** Starts a refresh of the list from disk unless the thread runs; false when dropped. */
-    bool startQuickRefresh();
+    /** Starts a refresh of the list from disk, or, while the thread runs, once it has ended.
+        Message thread. */
+    void startQuickRefresh();
 
     bool hasDeepRefreshed() const noexcept { return deepDone.load(); }
 
@@ -56,12 +59,22 @@ private:
 
     void timerCallback() override;
     void deliver (std::function<void (PresetSearcher&)> onMessageThread);
+    void start (Mode, juce::Thread::Priority);
+    void work (Mode);
+    void workEnded (int run);
+
+    static constexpr int deepRefreshCheckMs = 400, slowestCheckMs = 60000;
 
     const std::function<juce::String()> productName;
     juce::String product;   // for the running work; set while the thread is stopped
     std::atomic<int> mode { searchMode };
     std::atomic<bool> deepDone { false };
     std::atomic<int> completedSearches { 0 };
+
+    // Message thread only: the latest start (its number is handed to the thread as it starts),
+    // and whether a refresh was asked for while the thread ran.
+    int runNumber = 0;
+    bool refreshAfterRun = false;
 
     // The search asked for; set on the message thread while the thread is stopped.
     juce::String searchText;

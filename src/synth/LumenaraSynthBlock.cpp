@@ -136,10 +136,16 @@ void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
         auto* value = p->getParam();
         float sum = 0.0f;
 
+        // Only the slots that hold an amount for this value add to it; most values have none,
+        // and a value that stands still keeps its conversion.
         if (p->isModulationOn())
         {
-            for (size_t k = 0; k < slots->slots.size(); ++k)
+            for (auto bits = value->getModulatedSlots(); bits != 0; bits &= bits - 1)
             {
+                const auto k = (size_t) __builtin_ctzll (bits);   // the lowest slot left, in order
+                if (k >= slots->slots.size())
+                    break;
+
                 const auto& slot = slots->slots[k];
                 if (slot.mod == nullptr || ! slot.mod->shouldRun() || slot.state->getNumOutputs() < numSamples)
                     continue;
@@ -148,7 +154,7 @@ void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
             }
         }
 
-        value->setValue (p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue() + sum)), false);
+        value->setValue (p->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue() + sum)), false);
     }
 }
 

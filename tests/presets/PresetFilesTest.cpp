@@ -270,4 +270,18 @@ TEST_F (PresetFilesTest, AScanLeavesTheHiddenFileOfASaveInProgressAlone)
     EXPECT_TRUE (writing.existsAsFile());
 }
 
+TEST_F (PresetFilesTest, AScanLeavesADownloadInProgressAloneAndStillNamesLooseFiles)
+{
+    // A download writes "Name_temp" and a random hex number beside its target, then moves it
+    // over the target: renaming it meanwhile would lose the download.
+    const auto downloading = writeFile (userPlugin().getChildFile ("Four Pack/Four Preset 1_temp1a2b3c4d.fx"), "<Preset name=\"Four Preset 1\"/>");
+    writeFile (userPlugin().getChildFile ("Four Pack/bass_temple.fx"), "<Preset name=\"temple\"/>");
+
+    const auto found = PresetScanner::scan ("Scaler");
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found.front().name, "Bass Temple");
+    EXPECT_TRUE (downloading.existsAsFile());
+    EXPECT_TRUE (userPlugin().getChildFile ("Four Pack/Bass Temple.fx").existsAsFile());
+}
+
 } // namespace presetFilesTest

@@ -124,14 +124,20 @@ TEST (PresetsOnLibrary, AStoreDownloadRacingRescansAndSavesLosesNothing)
 
     // Every preset is on disk, listed once in the library's list with where it lies, and in
     // both processors' lists.
-    ASSERT_TRUE (pumpUntil ([&]
+    const auto missing = [&]
     {
         const auto names = namesIn (library, p.getPresetsTree());
+        juce::StringArray absent;
         for (const auto& n : expected)
-            if (names.count (n) == 0 || ! q.presetNames.contains (n) || ! p.presetNames.contains (n))
-                return false;
-        return true;
-    }, 20000));
+        {
+            if (names.count (n) == 0)             absent.add (n + " (library)");
+            if (! p.presetNames.contains (n))     absent.add (n + " (first processor)");
+            if (! q.presetNames.contains (n))     absent.add (n + " (second processor)");
+        }
+        return absent.joinIntoString (", ");
+    };
+
+    ASSERT_TRUE (pumpUntil ([&] { return missing().isEmpty(); }, 20000)) << "missing: " << missing();
 
     const auto names = namesIn (library, p.getPresetsTree());
     for (const auto& n : expected)
@@ -145,6 +151,9 @@ TEST (PresetsOnLibrary, AStoreDownloadRacingRescansAndSavesLosesNothing)
     for (const auto& n : saved)
         EXPECT_EQ (p.getPresetFile (n).getParentDirectory().getFileName(), "User") << n;
     EXPECT_EQ (p.getPresetFile ("Four Preset 2").getParentDirectory().getFileName(), "Four Pack");
+
+    // Nothing half written was taken for a preset of its own: the pack's folder holds its three.
+    EXPECT_EQ (p.getPresetFile ("Four Preset 2").getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 3);
 }
 
 } // namespace presetsOnLibraryTest
