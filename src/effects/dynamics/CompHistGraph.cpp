@@ -3,6 +3,7 @@
 #include "CompressorProcessor.h"
 
 #include "effects/rhythm/ScreenLight.h"
+#include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/StyleSheet.h"
 
 namespace CompHistGraphDetail
@@ -314,10 +315,37 @@ void CompHistGraph::paint (juce::Graphics& g)
     frameDue = false;
 
     refreshBackdrop();
-    g.drawImageAt (backdrop, 0, 0);
-    g.drawImageAt (historyImage, 0, 0);
+
+    if (backdrop.getFormat() == juce::Image::RGB && backdrop.getBounds() == historyImage.getBounds())
+    {
+        layShownFrame();
+        g.drawImageAt (shownFrame, 0, 0);
+    }
+    else
+    {
+        g.drawImageAt (backdrop, 0, 0);
+        g.drawImageAt (historyImage, 0, 0);
+    }
+
     paintInfo (g);
     ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+}
+
+void CompHistGraph::layShownFrame()
+{
+    const auto w = backdrop.getWidth(), h = backdrop.getHeight();
+    if (shownFrame.getBounds() != backdrop.getBounds() || shownFrame.getFormat() != juce::Image::RGB)
+        shownFrame = juce::Image (juce::Image::RGB, w, h, false);
+
+    const juce::Image::BitmapData out (shownFrame, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData ground (backdrop, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData history (historyImage, juce::Image::BitmapData::readOnly);
+    jassert (out.pixelStride == 3 && ground.pixelStride == 3 && history.pixelStride == 4);
+
+    for (int y = 0; y < h; ++y)
+        OpaqueRowLayers::lay (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),
+                              reinterpret_cast<const juce::PixelRGB*> (ground.getLinePointer (y)), 0,
+                              { reinterpret_cast<const juce::uint32*> (history.getLinePointer (y)) }, w);
 }
 
 void CompHistGraph::paintReadout (juce::Graphics& g)

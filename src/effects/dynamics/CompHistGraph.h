@@ -80,6 +80,7 @@ private:
     void drawColumns (int n);
     juce::ColourGradient actionGradient() const;
     void refreshBackdrop();
+    void layShownFrame();
     juce::Colour sheenBase() const;
     void paintReadout (juce::Graphics&);
 
@@ -93,6 +94,9 @@ private:
     juce::Colour backdropGround, backdropSheen;
     juce::Rectangle<int> backdropScreenBounds;
     int backdropDrawings = 0;
+    // The backdrop with the history laid over it, opaque: the renderer copies it instead of
+    // blending a whole view's worth of history over the backdrop on every frame.
+    juce::Image shownFrame;
     juce::Array<float> inputHistory, outputHistory, gainHistory;
     int historyLength = 500;
     int writeIndex = 0;
