@@ -258,30 +258,29 @@ TEST_F (PresetFilesTest, AddingFilesALooseFileIntoItsPackAndSkipsBrokenOnes)
     EXPECT_FALSE (p.presetNames.contains ("Broken"));
 }
 
-TEST_F (PresetFilesTest, AScanLeavesTheHiddenFileOfASaveInProgressAlone)
+TEST_F (PresetFilesTest, AScanLeavesFilesBeingWrittenAloneAndStillNamesLooseFiles)
 {
-    // A save writes a hidden sibling first and moves it over the preset last.
-    const auto writing = writeFile (userPlugin().getChildFile ("User/.Pad_temp1f2e3d.fx"), "<Preset name=\"Pad\"/>");
-    writeFile (userPlugin().getChildFile ("User/Keys.fx"), "<Preset name=\"Keys\"/>");
+    // A save writes a hidden sibling first and moves it over the preset last; a download writes
+    // "Name_temp" and a random hex number beside its target. Renaming either meanwhile would
+    // lose what is being written. A loose file beside them is still named as a preset.
+    struct Case { const char* writing; const char* loose; const char* name; const char* renamedTo; };
+    const Case cases[] {
+        { "User/.Pad_temp1f2e3d.fx", "User/Keys.fx", "Keys", "User/Keys.fx" },
+        { "Four Pack/Four Preset 1_temp1a2b3c4d.fx", "Four Pack/bass_temple.fx", "Bass Temple", "Four Pack/Bass Temple.fx" },
+    };
 
-    const auto found = PresetScanner::scan ("Scaler");
-    ASSERT_EQ (found.size(), 1u);
-    EXPECT_EQ (found.front().name, "Keys");
-    EXPECT_TRUE (writing.existsAsFile());
-}
+    for (const auto& c : cases)
+    {
+        userPlugin().deleteRecursively();
+        const auto writing = writeFile (userPlugin().getChildFile (c.writing), "<Preset name=\"Being Written\"/>");
+        writeFile (userPlugin().getChildFile (c.loose), "<Preset name=\"Loose\"/>");
 
-TEST_F (PresetFilesTest, AScanLeavesADownloadInProgressAloneAndStillNamesLooseFiles)
-{
-    // A download writes "Name_temp" and a random hex number beside its target, then moves it
-    // over the target: renaming it meanwhile would lose the download.
-    const auto downloading = writeFile (userPlugin().getChildFile ("Four Pack/Four Preset 1_temp1a2b3c4d.fx"), "<Preset name=\"Four Preset 1\"/>");
-    writeFile (userPlugin().getChildFile ("Four Pack/bass_temple.fx"), "<Preset name=\"temple\"/>");
-
-    const auto found = PresetScanner::scan ("Scaler");
-    ASSERT_EQ (found.size(), 1u);
-    EXPECT_EQ (found.front().name, "Bass Temple");
-    EXPECT_TRUE (downloading.existsAsFile());
-    EXPECT_TRUE (userPlugin().getChildFile ("Four Pack/Bass Temple.fx").existsAsFile());
+        const auto found = PresetScanner::scan ("Scaler");
+        ASSERT_EQ (found.size(), 1u) << c.writing;
+        EXPECT_EQ (found.front().name, c.name);
+        EXPECT_TRUE (writing.existsAsFile()) << c.writing;
+        EXPECT_TRUE (userPlugin().getChildFile (c.renamedTo).existsAsFile()) << c.renamedTo;
+    }
 }
 
 } // namespace presetFilesTest
