@@ -1,5 +1,7 @@
 #include "PixelRowBlend.h"
 
+#include "OpaqueRowLayers.h"
+
 #include <cstring>
 
 #if defined (__SSE2__)
@@ -236,45 +238,7 @@ void PixelRowBlend::layToRGB (juce::PixelRGB* dest, const juce::uint32* ground, 
 void PixelRowBlend::layOverGround (juce::PixelRGB* dest, juce::uint32 ground, const juce::uint32* first,
                                   const juce::uint32* second, int n) noexcept
 {
-    using namespace PixelRowBlendDetail;
-    int x = 0;
-
-   #if defined (__SSE2__)
-    const auto zero = _mm_setzero_si128();
-    const auto ground16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) ground), zero);
-
-    for (; x + 4 <= n; x += 4)
-    {
-        const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (first + x));
-        auto low = mix (_mm_unpacklo_epi8 (a, zero), ground16);
-        auto high = mix (_mm_unpackhi_epi8 (a, zero), ground16);
-
-        // Saturated between the layers, as two passes of over would be.
-        auto laid = _mm_packus_epi16 (low, high);
-        if (second != nullptr)
-        {
-            const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (second + x));
-            low = mix (_mm_unpacklo_epi8 (b, zero), _mm_unpacklo_epi8 (laid, zero));
-            high = mix (_mm_unpackhi_epi8 (b, zero), _mm_unpackhi_epi8 (laid, zero));
-            laid = _mm_packus_epi16 (low, high);
-        }
-
-        juce::uint32 words[4];
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (words), laid);
-        if (! writeFourRGB (reinterpret_cast<juce::uint8*> (dest + x), words))
-            for (int i = 0; i < 4; ++i)
-                writeRGB (dest[x + i], words[i]);
-    }
-   #endif
-
-    for (; x < n; ++x)
-    {
-        auto pixel = ground;
-        over (&pixel, first + x, 1);
-        if (second != nullptr)
-            over (&pixel, second + x, 1);
-        writeRGB (dest[x], pixel);
-    }
+    OpaqueRowLayers::lay (dest, nullptr, ground, { first, second }, n);
 }
 
 #undef LUMENARA_PIXEL_ROW_BLEND_X86
