@@ -1,8 +1,10 @@
 #include "CompHistGraph.h"
 
 #include "CompressorProcessor.h"
+#include "DynamicsCurveGraph.h"
 
 #include "effects/rhythm/ScreenLight.h"
+#include "ui/style/MonitorArea.h"
 #include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/StyleSheet.h"
 
@@ -315,23 +317,60 @@ void CompHistGraph::paint (juce::Graphics& g)
     frameDue = false;
 
     refreshBackdrop();
+    const auto& overlayPicture = refreshOverlay();
 
-    if (backdrop.getFormat() == juce::Image::RGB && backdrop.getBounds() == historyImage.getBounds())
+    if (backdrop.getFormat() == juce::Image::RGB && backdrop.getBounds() == historyImage.getBounds()
+        && overlayPicture.getBounds() == backdrop.getBounds())
     {
-        layShownFrame();
+        layShownFrame (overlayPicture, curveToLay());
         g.drawImageAt (shownFrame, 0, 0);
     }
     else
     {
         g.drawImageAt (backdrop, 0, 0);
         g.drawImageAt (historyImage, 0, 0);
+        g.drawImageAt (overlayPicture, 0, 0);
     }
 
-    paintInfo (g);
-    ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
+    paintPressedInfo (g);
 }
 
-void CompHistGraph::layShownFrame()
+const juce::Image& CompHistGraph::refreshOverlay()
+{
+    // The grids, labels and lines move only with the threshold, the boundary, the colours,
+    // the size and the mouse button; the edges' light with the place on the screen.
+    const auto shows = infoButton.getToggleState() || isMouseButtonDown();
+    const auto threshold = processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue();
+    const auto monitor = findMonitorArea (*this).value_or (juce::Rectangle<int>());
+    overlay.key().add (shows).add (threshold).add (separatorProportion).add (getScreenBounds().getX()).add (getScreenBounds().getY())
+                 .add (monitor.getX()).add (monitor.getY()).add (monitor.getWidth()).add (monitor.getHeight());
+    for (auto id : { StyleSheet::textColourId, StyleSheet::raisedPanelColourId, StyleSheet::accentColourId, StyleSheet::backgroundColourId,
+                     StyleSheet::deepBackgroundColourId, StyleSheet::panelColourId })
+        overlay.key().add (findColour (id));
+
+    return overlay.update (getWidth(), getHeight(), false, [this, shows] (juce::Graphics& og)
+    {
+        if (shows)
+            paintInfo (og);
+        ScreenLight::paintEdges (og, *this, findColour (StyleSheet::panelColourId));
+        ++overlayDrawings;
+    });
+}
+
+DynamicsCurveGraph* CompHistGraph::curveToLay()
+{
+    auto* curve = laidCurve;
+    if (curve == nullptr || ! curve->isVisible() || curve->getParentComponent() != getParentComponent() || getParentComponent() == nullptr
+        || ! getBounds().contains (curve->getBounds()))
+        return nullptr;
+
+    // The curve steps its trail here, once a frame, and its own paint then adds only its marks.
+    curve->advanceFrame();
+    curve->laidByOwner = curve->canBeLaid();
+    return curve->laidByOwner ? curve : nullptr;
+}
+
+void CompHistGraph::layShownFrame (const juce::Image& overlayPicture, DynamicsCurveGraph* curve)
 {
     const auto w = backdrop.getWidth(), h = backdrop.getHeight();
     if (shownFrame.getBounds() != backdrop.getBounds() || shownFrame.getFormat() != juce::Image::RGB)
@@ -340,12 +379,61 @@ void CompHistGraph::layShownFrame()
     const juce::Image::BitmapData out (shownFrame, juce::Image::BitmapData::writeOnly);
     const juce::Image::BitmapData ground (backdrop, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData history (historyImage, juce::Image::BitmapData::readOnly);
-    jassert (out.pixelStride == 3 && ground.pixelStride == 3 && history.pixelStride == 4);
+    const juce::Image::BitmapData info (overlayPicture, juce::Image::BitmapData::readOnly);
+    jassert (out.pixelStride == 3 && ground.pixelStride == 3 && history.pixelStride == 4 && info.pixelStride == 4);
+
+    // Where the curve stands, in this view's pixels, and the rows its trail may cover.
+    const auto area = curve != nullptr ? curve->getBounds() - getPosition() : juce::Rectangle<int>();
+    const auto trailRows = curve != nullptr ? curve->getTrailRows() + area.getY() : juce::Range<int>();
+    std::optional<juce::Image::BitmapData> curveGround, curveTrail;
+    if (curve != nullptr)
+    {
+        curveGround.emplace (curve->getGroundPicture(), juce::Image::BitmapData::readOnly);
+        curveTrail.emplace (curve->getTrailPicture(), juce::Image::BitmapData::readOnly);
+    }
+
+    const auto line = [] (const juce::Image::BitmapData& d, int y, int x) { return reinterpret_cast<const juce::uint32*> (d.getLinePointer (y)) + x; };
 
     for (int y = 0; y < h; ++y)
-        OpaqueRowLayers::lay (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),
-                              reinterpret_cast<const juce::PixelRGB*> (ground.getLinePointer (y)), 0,
-                              { reinterpret_cast<const juce::uint32*> (history.getLinePointer (y)) }, w);
+    {
+        auto* dest = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
+        const auto* base = reinterpret_cast<const juce::PixelRGB*> (ground.getLinePointer (y));
+        const auto* past = line (history, y, 0);
+        const auto* marks = line (info, y, 0);
+
+        if (y < area.getY() || y >= area.getBottom())
+        {
+            OpaqueRowLayers::lay (dest, base, 0, { past, marks }, w);
+            continue;
+        }
+
+        // Left of the curve, under it, right of it.
+        const auto x0 = area.getX(), x1 = area.getRight(), cy = y - area.getY();
+        const auto* trail = trailRows.contains (y) ? line (*curveTrail, cy, 0) : nullptr;
+        OpaqueRowLayers::lay (dest, base, 0, { past, marks }, x0);
+        OpaqueRowLayers::lay (dest + x0, base + x0, 0, { past + x0, marks + x0, line (*curveGround, cy, 0), trail }, x1 - x0);
+        OpaqueRowLayers::lay (dest + x1, base + x1, 0, { past + x1, marks + x1 }, w - x1);
+    }
+}
+
+void CompHistGraph::paintPressedInfo (juce::Graphics& g)
+{
+    // What follows the pointer is drawn live: the readout, and the threshold's value while
+    // the line is held.
+    const auto pressed = isMouseButtonDown();
+    if (! infoButton.getToggleState() && ! pressed)
+        return;
+
+    if ((pressed || ! transportPlays()) && isMouseOverOrDragging())
+        paintReadout (g);
+
+    if (pressed)
+    {
+        const auto threshold = processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue();
+        g.setColour (findColour (StyleSheet::textColourId));
+        g.setFont (10.0f);
+        g.drawText (juce::String (threshold, 1), 0, (int) getThresholdY(), 30, 20, juce::Justification::centred, false);
+    }
 }
 
 void CompHistGraph::paintReadout (juce::Graphics& g)
@@ -397,18 +485,11 @@ void CompHistGraph::paintInfo (juce::Graphics& g)
 {
     using namespace CompHistGraphDetail;
 
-    const auto pressed = isMouseButtonDown();
-    if (! infoButton.getToggleState() && ! pressed)
-        return;
-
     const auto w = (float) getWidth();
     const auto s = getSeparatorY();
     const auto text = findColour (StyleSheet::textColourId);
     const auto raised = findColour (StyleSheet::raisedPanelColourId);
     const auto accent = findColour (StyleSheet::accentColourId);
-
-    if ((pressed || ! transportPlays()) && isMouseOverOrDragging())
-        paintReadout (g);
 
     g.setColour (text.withAlpha (0.66f));
     g.drawHorizontalLine ((int) getThresholdY(), 4.0f, w - 4.0f);
@@ -465,12 +546,6 @@ void CompHistGraph::paintInfo (juce::Graphics& g)
             continue;
         g.drawText (juce::String (v), 0, (int) top, 20, 20, juce::Justification::centred, false);
         lastTop = top;
-    }
-
-    if (pressed)
-    {
-        g.setColour (text);
-        g.drawText (juce::String (threshold, 1), 0, (int) getThresholdY(), 30, 20, juce::Justification::centred, false);
     }
 }
 

@@ -3,9 +3,13 @@
 #include "CompHistZoomButton.h"
 
 #include "ui/style/ScreenSheen.h"
+#include "ui/style/StaticLayer.h"
+
+#include <optional>
 #include "ui/style/SyncRepaintComponent.h"
 
 class CompressorProcessor;
+class DynamicsCurveGraph;
 
 /** The compressor's scrolling level history: time runs from right to left, one pixel column
     per history step of the compressor. The lower area shows the input and output levels as
@@ -18,6 +22,12 @@ class CompressorProcessor;
     The history stands still while the mouse is pressed on it or the transport is stopped (the
     compressor feeds nothing then). The "i" state and the boundary are kept in the compressor's
     per-plugin settings ("infoEnabled", "graph_separator_prop").
+
+    What stands still from frame to frame is kept as pictures: the ground with the shading of
+    where the compressor acts, and the overlay's grids, labels, threshold line and edges. A
+    frame lays the ground, the history, the overlay and (where the editor shows the transfer
+    curve over the history) the curve's ground and trail into one opaque picture, which the
+    renderer copies.
 
     Message thread only; the compressor is not owned and must outlive the view. The queues are
     drained when the view paints, which the display refresh paces; only the newest columns are
@@ -32,6 +42,17 @@ public:
 
     explicit CompHistGraph (CompressorProcessor* compressor);
     ~CompHistGraph() override;
+
+    /** A transfer curve view that stands over this one (a sibling in front of it, within its
+        bounds) whose ground and trail this view lays into its own picture, so that the curve
+        view draws only its marks; null for none. Not owned; it must outlive this view or be
+        taken back first. */
+    void setLaidCurve (DynamicsCurveGraph* curve) noexcept { laidCurve = curve; }
+
+    /** The overlay as kept (grids, labels, threshold line, edges), and how many times it was
+        drawn anew. */
+    const juce::Image& getOverlay() const noexcept      { return overlay.getPicture(); }
+    int getOverlayDrawings() const noexcept             { return overlayDrawings; }
 
     /** Redraws the whole picture from the histories at the next paint. */
     void triggerRefresh() noexcept { needsFullRedraw = true; }
@@ -65,6 +86,8 @@ public:
     ZoomButton& getZoomButton() noexcept            { return zoomButton; }
 
     void paint (juce::Graphics&) override;
+    /** The overlay's parts that stand still: grids, scale labels, the threshold line, the
+        boundary and its grip. */
     void paintInfo (juce::Graphics&);
     void resized() override;
     void lookAndFeelChanged() override;
@@ -80,7 +103,10 @@ private:
     void drawColumns (int n);
     juce::ColourGradient actionGradient() const;
     void refreshBackdrop();
-    void layShownFrame();
+    const juce::Image& refreshOverlay();
+    DynamicsCurveGraph* curveToLay();
+    void layShownFrame (const juce::Image& overlayPicture, DynamicsCurveGraph* curve);
+    void paintPressedInfo (juce::Graphics&);
     juce::Colour sheenBase() const;
     void paintReadout (juce::Graphics&);
 
@@ -94,6 +120,9 @@ private:
     juce::Colour backdropGround, backdropSheen;
     juce::Rectangle<int> backdropScreenBounds;
     int backdropDrawings = 0;
+    StaticLayer overlay;
+    int overlayDrawings = 0;
+    DynamicsCurveGraph* laidCurve = nullptr;
     // The backdrop with the history laid over it, opaque: the renderer copies it instead of
     // blending a whole view's worth of history over the backdrop on every frame.
     juce::Image shownFrame;

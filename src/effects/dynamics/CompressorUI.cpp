@@ -140,6 +140,8 @@ CompressorUI::CompressorUI (CompressorProcessor* c)
 
     responseGraph.reset (processor->createGraph());
     addAndMakeVisible (*responseGraph);
+    // The history lays the curve's ground and trail into its own picture; the curve adds its marks.
+    historyGraph.setLaidCurve (responseGraph.get());
 
     // A typed ratio N means N:1, the value 1 - 1/N.
     param (CompressorProcessor::ratioIndex).customPrefix = ":1";

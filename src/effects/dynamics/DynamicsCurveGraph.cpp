@@ -70,6 +70,10 @@ void DynamicsCurveGraph::resized()
     for (auto& image : trailImages)
         image = image.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
 
+    // What the rescaled pictures hold may lie anywhere in them.
+    for (auto& rows : trailRows)
+        rows.assign ((size_t) ((w + stripWidth - 1) / stripWidth), juce::Range<int> (0, h));
+
     for (auto* strip : { &inputStripGradient, &outputStripGradient })
     {
         *strip = juce::ColourGradient::vertical (juce::Colours::transparentBlack, (float) h, juce::Colours::transparentBlack, 0.0f);
@@ -86,12 +90,21 @@ void DynamicsCurveGraph::colourStrip (juce::ColourGradient& strip, const juce::A
                                              : accent.withAlpha (0.0f));
 }
 
+namespace DynamicsCurveGraphDetail
+{
+    juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b) noexcept
+    {
+        return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnionWith (b));
+    }
+}
+
 void DynamicsCurveGraph::drawNewPairs (juce::Image& trail, int n, float thresholdY)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto accent = findColour (StyleSheet::accentColourId);
     const auto toDb = [] (float v) { return v > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (v)) : -100.0f; };
     const juce::Image::BitmapData pixels (trail, juce::Image::BitmapData::readWrite);
+    const auto numStrips = (int) touchedRows.size();
 
     for (int i = 0; i < n; ++i)
     {
@@ -110,10 +123,126 @@ void DynamicsCurveGraph::drawNewPairs (juce::Image& trail, int n, float threshol
         const auto age = n > 1 ? 0.9f + 0.1f * (float) i / (float) (n - 1) : 1.0f;
         DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (0.33f * age).withRotatedHue (0.03f * std::abs (y - thresholdY) / 40.0f));
         newest = juce::Point<float> (x, y);
+
+        // The rows the dot may cover, in the strips it may reach.
+        const juce::Range<int> rows ((int) std::floor (y) - 4, (int) std::ceil (y) + 4);
+        for (auto strip = juce::jmax (0, (int) std::floor ((x - 4.0f) / (float) stripWidth));
+             strip < numStrips && (float) (strip * stripWidth) <= x + 4.0f; ++strip)
+            touchedRows[(size_t) strip] = DynamicsCurveGraphDetail::unite (touchedRows[(size_t) strip], rows);
     }
 }
 
-void DynamicsCurveGraph::paint (juce::Graphics& g)
+void DynamicsCurveGraph::fadeAndDrift (juce::Image& drawn, const juce::Image& previous, std::vector<juce::Range<int>>& drawnRows,
+                                       const std::vector<juce::Range<int>>& previousRows)
+{
+    using DynamicsCurveGraphDetail::unite;
+
+    // What was drawn before drifts towards a point low in the middle and fades to 0.9 in the
+    // same pass. Only the rows of each strip that the drift can bring anything into are
+    // stepped, and those that still hold what this picture showed two frames ago, which the
+    // step replaces (a fade of 0). The drift fades; no need to filter it.
+    const auto w = getWidth(), h = getHeight();
+    const auto centreY = 0.9f * (float) h;
+    const auto drift = juce::AffineTransform::scale (0.995f, 0.995f, (float) w / 2.0f, centreY);
+    const auto numStrips = (int) drawnRows.size();
+
+    // Rows pulled towards the centre; the nearest pixel read may lag or lead by one.
+    const auto moved = [centreY, h] (juce::Range<int> rows) -> juce::Range<int>
+    {
+        if (rows.isEmpty())
+            return {};
+        const auto top = (int) std::floor (centreY + ((float) rows.getStart() - centreY) * 0.995f) - 2;
+        const auto bottom = (int) std::ceil (centreY + ((float) rows.getEnd() - centreY) * 0.995f) + 2;
+        return juce::Range<int> (top, bottom).getIntersectionWith ({ 0, h });
+    };
+
+    touchedRows.assign ((size_t) numStrips, {});
+    for (int j = 0; j < numStrips; ++j)
+    {
+        // The drift moves nothing further across than a pixel or two: into a neighbour at most.
+        auto rows = drawnRows[(size_t) j];
+        for (auto k = juce::jmax (0, j - 1); k <= juce::jmin (numStrips - 1, j + 1); ++k)
+            rows = unite (rows, moved (previousRows[(size_t) k]));
+
+        touchedRows[(size_t) j] = rows;
+        if (rows.isEmpty())
+            continue;
+
+        const juce::Rectangle<int> area (j * stripWidth, rows.getStart(), juce::jmin (stripWidth, w - j * stripWidth), rows.getLength());
+        auto part = drawn.getClippedImage (area);
+        ImagePixelLoops::fadeUnderTransformed (part, previous, drift.translated ((float) -area.getX(), (float) -area.getY()),
+                                               0.0f, 0.9f, ImagePixelLoops::Resampling::nearest);
+    }
+}
+
+void DynamicsCurveGraph::drawStrips (juce::Image& trail)
+{
+    if (inputStripGradient.getNumColours() == 0)
+        return;
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto accent = findColour (StyleSheet::accentColourId);
+    juce::Graphics g (trail);
+
+    colourStrip (inputStripGradient, inputGlow, accent);
+    colourStrip (outputStripGradient, outputGlow, accent);
+    g.setGradientFill (inputStripGradient);
+    g.fillRect (0.0f, 0.0f, 4.0f, h);
+    g.setGradientFill (outputStripGradient);
+    g.fillRect (w - 4.0f, 0.0f, 4.0f, h);
+
+    // They span the height, though little of them is lit.
+    touchedRows.front() = touchedRows.back() = { 0, getHeight() };
+}
+
+void DynamicsCurveGraph::findTrailRows (const juce::Image& trail, std::vector<juce::Range<int>>& rows,
+                                        const std::vector<juce::Range<int>>& touched) const
+{
+    // The rows of each strip that hold anything, looked for only where this frame touched:
+    // elsewhere the picture is clear.
+    const juce::Image::BitmapData pixels (trail, juce::Image::BitmapData::readOnly);
+    const auto w = getWidth();
+
+    for (size_t j = 0; j < rows.size(); ++j)
+    {
+        const auto x0 = (int) j * stripWidth, n = juce::jmin (stripWidth, w - x0);
+        const auto span = touched[j].getIntersectionWith ({ 0, pixels.height });
+        auto first = -1, last = -1;
+
+        for (auto y = span.getStart(); y < span.getEnd(); ++y)
+        {
+            const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y)) + x0;
+            juce::uint32 any = 0;
+            for (int x = 0; x < n; ++x)
+                any |= line[x];
+
+            if (any != 0)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+
+        rows[j] = first < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+    }
+}
+
+juce::Range<int> DynamicsCurveGraph::getTrailRows() const noexcept
+{
+    juce::Range<int> all;
+    for (const auto& rows : trailRows[(size_t) shownTrail])
+        all = DynamicsCurveGraphDetail::unite (all, rows);
+    return all;
+}
+
+bool DynamicsCurveGraph::canBeLaid() const noexcept
+{
+    const auto bounds = getLocalBounds();
+    return getWidth() >= 30 && getHeight() >= 30 && ground.getPicture().getBounds() == bounds && ground.getPicture().isARGB()
+           && trailImages[0].getBounds() == bounds && trailImages[1].getBounds() == bounds;
+}
+
+void DynamicsCurveGraph::advanceFrame()
 {
     refreshColors();
     refreshCurve();
@@ -123,13 +252,11 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
     if (w < 30.0f || h < 30.0f)
         return;
 
-    const auto accent = findColour (StyleSheet::accentColourId);
-    const auto raised = findColour (StyleSheet::raisedPanelColourId);
-
     // The ground and the curve change only with the settings, not from frame to frame.
+    const auto raised = findColour (StyleSheet::raisedPanelColourId);
     const auto deep = findColour (StyleSheet::deepBackgroundColourId);
     ground.key().add (deep).add (raised).add (curveHeights.data(), (int) curveHeights.size());
-    const auto& groundPicture = ground.update (getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
+    ground.update (getWidth(), getHeight(), false, [&] (juce::Graphics& lg)
     {
         lg.fillAll (deep.withAlpha (0.66f));
 
@@ -144,14 +271,17 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
         lg.strokePath (curvePath, juce::PathStrokeType (1.75f));
     });
 
-    // The trail: what was drawn before drifts towards a point low in the middle and fades to
-    // 0.9 in the same pass; the new pairs go over it and it is shown at once.
-    auto& drawn = trailImages[trailToggle ? 1 : 0];
-    const auto& previous = trailImages[trailToggle ? 0 : 1];
+    // The trail: the step of what was drawn before, then the new pairs over it; the picture
+    // is shown at once.
+    const auto t = trailToggle ? 1 : 0;
+    auto& drawn = trailImages[(size_t) t];
+    const auto& previous = trailImages[(size_t) (1 - t)];
+    const auto numStrips = (size_t) ((getWidth() + stripWidth - 1) / stripWidth);
+    for (auto& rows : trailRows)
+        if (rows.size() != numStrips)
+            rows.assign (numStrips, juce::Range<int> (0, getHeight()));
 
-    // The drift fades; no need to filter it. It replaces what the picture held (a fade of 0).
-    ImagePixelLoops::fadeUnderTransformed (drawn, previous, juce::AffineTransform::scale (0.995f, 0.995f, w / 2.0f, 0.9f * h),
-                                           0.0f, 0.9f, ImagePixelLoops::Resampling::nearest);
+    fadeAndDrift (drawn, previous, trailRows[(size_t) t], trailRows[(size_t) (1 - t)]);
 
     // More pairs than the ring holds leave the newest ringSize of them.
     auto& feeds = processor->getGraphFeeds();
@@ -160,37 +290,44 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
 
     const auto thresholdY = get_Y_for_db (processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue());
     drawNewPairs (drawn, n, thresholdY);
-    juce::Graphics trail (drawn);
-
-    if (inputStripGradient.getNumColours() > 0)
-    {
-        colourStrip (inputStripGradient, inputGlow, accent);
-        colourStrip (outputStripGradient, outputGlow, accent);
-        trail.setGradientFill (inputStripGradient);
-        trail.fillRect (0.0f, 0.0f, 4.0f, h);
-        trail.setGradientFill (outputStripGradient);
-        trail.fillRect (w - 4.0f, 0.0f, 4.0f, h);
-    }
+    drawStrips (drawn);
+    findTrailRows (drawn, trailRows[(size_t) t], touchedRows);
 
     readIndex = (readIndex + n) % ringSize;
+    shownTrail = t;
+    trailToggle = ! trailToggle;
+}
 
-    // The ground and the trail laid together row by row: the renderer then blends one
-    // picture over the view rather than two.
-    const auto& shown = drawn;
-    if (shown.getBounds() == getLocalBounds() && groundPicture.getBounds() == getLocalBounds() && groundPicture.isARGB())
+void DynamicsCurveGraph::paint (juce::Graphics& g)
+{
+    if (! std::exchange (laidByOwner, false))
     {
+        advanceFrame();
+        if (! canBeLaid())
+            return;
+
+        // The ground and the trail laid together row by row: the renderer then blends one
+        // picture over the view rather than two.
+        const auto& groundPicture = ground.getPicture();
         if (frame.getBounds() != getLocalBounds())
             frame = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false);
         rowScratch.resize ((size_t) getWidth());
-        ImagePixelLoops::layRows (frame, groundPicture, { &shown }, rowScratch.data());
+        ImagePixelLoops::layRows (frame, groundPicture, { &getTrailPicture() }, rowScratch.data());
         g.drawImageAt (frame, 0, 0);
     }
-    else
-    {
-        g.drawImageAt (groundPicture, 0, 0);
-        g.drawImage (shown, getLocalBounds().toFloat());
-    }
-    trailToggle = ! trailToggle;
+
+    paintMarks (g);
+}
+
+void DynamicsCurveGraph::paintMarks (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    if (w < 30.0f || h < 30.0f)
+        return;
+
+    const auto accent = findColour (StyleSheet::accentColourId);
+    const auto raised = findColour (StyleSheet::raisedPanelColourId);
+    const auto thresholdY = get_Y_for_db (processor->getControlParameter (CompressorProcessor::thresholdIndex)->getParamValue());
 
     if (newest.has_value())
     {

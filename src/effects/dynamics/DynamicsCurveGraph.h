@@ -17,8 +17,15 @@ class CompressorProcessor;
     The compressor's own editor shows one; editors of effects that embed a compressor get one
     from CompressorProcessor::createGraph() and own it.
 
+    An owner that shows the view over a picture of its own (the compressor's history) may lay
+    the ground and the trail into that picture itself, so that the renderer copies one opaque
+    picture rather than blending this view's over it: it sets laidByOwner, calls advanceFrame
+    and lays getGroundPicture and getTrailPicture on each of its paints, and the view's next
+    paint then draws only the newest pair's marker and the threshold line over them.
+
     Message thread only; the compressor is not owned and must outlive the view. Its envelope
-    feeds are drained when the view paints, which the display refresh paces. */
+    feeds are drained when the view paints (or its owner advances it), which the display
+    refresh paces. */
 class DynamicsCurveGraph : public SyncRepaintComponent
 {
 public:
@@ -44,6 +51,26 @@ public:
     /** The ground with the curve, as kept from one paint to the next. */
     const juce::Image& getGroundPicture() const noexcept { return ground.getPicture(); }
 
+    /** The trail as it is to be shown now (what the last frame drew); clear outside
+        getTrailRows(). */
+    const juce::Image& getTrailPicture() const noexcept { return trailImages[shownTrail]; }
+    /** The rows of the shown trail that may hold anything (empty when it holds nothing). */
+    juce::Range<int> getTrailRows() const noexcept;
+
+    /** Set by an owner that lays the ground and the trail into its own picture on its paint
+        before this view's; the view's next paint then draws only the marker and the threshold
+        line (and clears the flag, so a paint without the owner's draws everything). */
+    bool laidByOwner = false;
+
+    /** Whether an owner can lay the ground and the trail: both are pictures of the view's
+        size (the view is at least 30 pixels wide and high). */
+    bool canBeLaid() const noexcept;
+
+    /** One frame of the view: the curve and its ground brought up to date, the trail faded and
+        drifted, and the pairs waiting in the compressor's feeds drawn into it. paint does this
+        itself unless the owner did. */
+    void advanceFrame();
+
     /** The newest (input, output) pair drawn, in pixels; none before the first. */
     std::optional<juce::Point<float>> getNewestPoint() const noexcept { return newest; }
 
@@ -55,6 +82,11 @@ public:
 
 private:
     void drawNewPairs (juce::Image& trail, int n, float thresholdY);
+    void fadeAndDrift (juce::Image& drawn, const juce::Image& previous, std::vector<juce::Range<int>>& drawnRows,
+                       const std::vector<juce::Range<int>>& previousRows);
+    void findTrailRows (const juce::Image& trail, std::vector<juce::Range<int>>& rows, const std::vector<juce::Range<int>>& touched) const;
+    void drawStrips (juce::Image& trail);
+    void paintMarks (juce::Graphics&);
     void colourStrip (juce::ColourGradient&, const juce::Array<float>& glow, juce::Colour accent);
 
     CompressorProcessor* processor;
@@ -63,6 +95,12 @@ private:
     std::vector<juce::uint32> rowScratch;
     StaticLayer ground;
     bool trailToggle = false;
+    int shownTrail = 0;
+    // The rows of each trail picture that may hold anything, one range per strip of
+    // stripWidth columns: only those are faded and drifted, and the owner lays only those.
+    static constexpr int stripWidth = 32;
+    std::array<std::vector<juce::Range<int>>, 2> trailRows;
+    std::vector<juce::Range<int>> touchedRows;
     juce::Array<float> inputLevels, outputLevels;
     int readIndex = 0;
     juce::Array<float> inputGlow, outputGlow;

@@ -141,6 +141,48 @@ TEST_F (CurveGraph, TheNewestLevelsSitOnTheCurve)
     }
 }
 
+TEST_F (CurveGraph, ItsTrailKeepsNothingOutsideTheRowsItTracks)
+{
+    // Only the rows of the trail that can hold anything are faded and drifted: what loud
+    // levels left at the top fades out there, and nothing is ever found outside those rows.
+    std::unique_ptr<DynamicsCurveGraph> graph (comp.createGraph());
+    graph->setSize (300, 200);
+
+    const auto strayPixels = [&graph]
+    {
+        const auto& trail = graph->getTrailPicture();
+        const auto rows = graph->getTrailRows();
+        int stray = 0;
+        for (int y = 0; y < trail.getHeight(); ++y)
+            for (int x = 0; x < trail.getWidth(); ++x)
+                stray += ! rows.contains (y) && trail.getPixelAt (x, y).getARGB() != 0 ? 1 : 0;
+        return stray;
+    };
+    const auto highestDrawn = [&graph]
+    {
+        const auto& trail = graph->getTrailPicture();
+        for (int y = 0; y < trail.getHeight(); ++y)
+            for (int x = 0; x < trail.getWidth(); ++x)
+                if (trail.getPixelAt (x, y).getAlpha() != 0)
+                    return y;
+        return trail.getHeight();
+    };
+
+    struct Case { float dBFS; int frames; };
+    for (const auto& c : { Case { -3.0f, 30 }, Case { -100.0f, 80 } })
+    {
+        for (int frame = 0; frame < c.frames; ++frame)
+        {
+            playSine (comp, c.dBFS, 0.025);
+            snapshot (*graph);
+            ASSERT_EQ (strayPixels(), 0) << c.dBFS << " dBFS, frame " << frame;
+        }
+    }
+
+    // Silence leaves dots in the bottom left corner and the strips' lowest cells only.
+    EXPECT_GT (highestDrawn(), 150);
+}
+
 //==============================================================================
 using HistoryGraph = Compressor;
 
@@ -287,6 +329,51 @@ TEST_F (CompressorEditor, BelowItsSizeOnlyTheHistoryAndTheCurveShow)
             EXPECT_EQ (editor->getResponseGraph().getY(), (int) editor->getHistoryGraph().get_Y_for_dB (0.0f));
         }
     }
+}
+
+TEST_F (CompressorEditor, TheHistoryShowsTheCurveAndItsLinesWhereTheThresholdPutsThemInTheNextFrame)
+{
+    // The history keeps its overlay and lays the transfer curve's ground and trail into its
+    // own picture: none of them may show a threshold that has moved on.
+    editor->getResponseButton().triggerClick();
+    refreshed();
+    auto& curve = editor->getResponseGraph();
+    auto& history = editor->getHistoryGraph();
+    playSine (comp, -10.0f, 0.5);
+
+    // Where the curve passes at -10 dB in, in the editor's pixels.
+    const auto curvePoint = [this, &curve]
+    {
+        const auto x = std::round (curve.get_X_for_db (-10.0f));
+        const auto in = curve.get_dB_for_X (x);
+        const auto out = in - comp.getGainTargetFor (std::pow (10.0f, in / 20.0f));
+        return curve.getPosition() + juce::Point<int> ((int) x, juce::roundToInt (curve.get_Y_for_db (out)));
+    };
+    const auto brightness = [] (const juce::Image& image, juce::Point<int> p) { return image.getPixelAt (p.x, p.y).getBrightness(); };
+    const auto brightestNear = [&brightness] (const juce::Image& image, juce::Point<int> p)
+    {
+        auto best = p.y - 15;
+        for (auto y = best; y <= p.y + 15; ++y)
+            if (brightness (image, { p.x, y }) > brightness (image, { p.x, best }))
+                best = y;
+        return best;
+    };
+
+    threshold().setParamValue (-6.0f);
+    const auto before = snapshot (*editor);
+    const auto unbent = curvePoint();
+    threshold().setParamValue (-40.0f);
+    const auto after = snapshot (*editor);
+    const auto bent = curvePoint();
+
+    ASSERT_GT (bent.y - unbent.y, 30);
+    EXPECT_NEAR (brightestNear (before, unbent), unbent.y, 2);
+    EXPECT_NEAR (brightestNear (after, bent), bent.y, 2);
+
+    // The history's threshold line, right of the curve.
+    const juce::Point<int> onLine { history.getRight() - 60, history.getY() + (int) history.get_Y_for_dB (-40.0f) };
+    ASSERT_GT (onLine.x, curve.getRight());
+    EXPECT_GT (brightness (after, onLine), brightness (before, onLine) + 0.15f);
 }
 
 TEST_F (CompressorEditor, TheViewButtonsExcludeEachOtherAndTheChosenViewComesBack)
