@@ -41,6 +41,14 @@ float DynamicsCurveGraph::get_Y_for_db (float dB) const noexcept  { return get_p
 
 void DynamicsCurveGraph::refreshCurve()
 {
+    // The curve moves only with the compressor's mode, "Threshold", "Ratio" and "Knee" and
+    // with the size: it is built anew only then.
+    for (auto index : { CompressorProcessor::thresholdIndex, CompressorProcessor::ratioIndex, CompressorProcessor::kneeIndex })
+        curveKey.add (processor->getControlParameter (index)->getParamValue());
+    curveKey.add (processor->getMode()).add (getWidth()).add (getHeight());
+    if (! curveKey.changed() && (int) curveHeights.size() == juce::jmax (0, getWidth()))
+        return;
+
     const auto w = (float) getWidth(), h = (float) getHeight();
 
     // Two single points keep the path's bounds over the whole view.
@@ -180,19 +188,41 @@ void DynamicsCurveGraph::drawStrips (juce::Image& trail)
     if (inputStripGradient.getNumColours() == 0)
         return;
 
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto w = getWidth(), h = getHeight();
     const auto accent = findColour (StyleSheet::accentColourId);
-    juce::Graphics g (trail);
-
     colourStrip (inputStripGradient, inputGlow, accent);
     colourStrip (outputStripGradient, outputGlow, accent);
-    g.setGradientFill (inputStripGradient);
-    g.fillRect (0.0f, 0.0f, 4.0f, h);
-    g.setGradientFill (outputStripGradient);
-    g.fillRect (w - 4.0f, 0.0f, 4.0f, h);
 
-    // They span the height, though little of them is lit.
-    touchedRows.front() = touchedRows.back() = { 0, getHeight() };
+    // Each strip is its gradient filled over 4 columns, as the renderer fills it (its colours
+    // tweened between the stops, premultiplied), but only over the rows a lit stop reaches:
+    // most of a strip is dark.
+    const juce::Image::BitmapData pixels (trail, juce::Image::BitmapData::readWrite);
+    juce::Range<int> lit;
+
+    for (auto [strip, x0] : { std::pair { &inputStripGradient, 0 }, std::pair { &outputStripGradient, w - 4 } })
+    {
+        const auto stops = strip->getNumColours();
+        for (int y = 0; y < h; ++y)
+        {
+            // Stop k lies k / 60 of the height above the bottom edge (y = h).
+            const auto position = ((double) h - ((double) y + 0.5)) / (double) h * (double) (stops - 1);
+            const auto k = juce::jlimit (0, stops - 2, (int) position);
+            const auto below = strip->getColour (k).getPixelARGB(), above = strip->getColour (k + 1).getPixelARGB();
+            if (below.getAlpha() == 0 && above.getAlpha() == 0)
+                continue;
+
+            auto colour = below;
+            colour.tween (above, (juce::uint32) juce::jlimit (0, 255, (int) ((position - k) * 256.0)));
+            auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y)) + x0;
+            for (int x = 0; x < 4; ++x)
+                line[x].blend (colour);
+
+            lit = DynamicsCurveGraphDetail::unite (lit, { y, y + 1 });
+        }
+    }
+
+    touchedRows.front() = DynamicsCurveGraphDetail::unite (touchedRows.front(), lit);
+    touchedRows.back() = DynamicsCurveGraphDetail::unite (touchedRows.back(), lit);
 }
 
 void DynamicsCurveGraph::findTrailRows (const juce::Image& trail, std::vector<juce::Range<int>>& rows,

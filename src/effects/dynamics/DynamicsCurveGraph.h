@@ -106,6 +106,7 @@ private:
     juce::Array<float> inputGlow, outputGlow;
     juce::ColourGradient inputStripGradient, outputStripGradient;
     juce::Path curvePath;
+    FrameDigest curveKey;
     std::vector<float> curveHeights;   // the curve's y in each column
     std::optional<juce::Point<float>> newest;
 
