@@ -162,6 +162,7 @@ void CompHistGraph::drawColumns (int n)
     if (n <= 0)
         return;
 
+    ++historyDrawings;
     if (n < w)
         historyImage.moveImageSection (0, 0, n, 0, w - n, historyImage.getHeight());
 
@@ -322,7 +323,11 @@ void CompHistGraph::paint (juce::Graphics& g)
     if (backdrop.getFormat() == juce::Image::RGB && backdrop.getBounds() == historyImage.getBounds()
         && overlayPicture.getBounds() == backdrop.getBounds())
     {
-        layShownFrame (overlayPicture, curveToLay());
+        // Laid again only when a layer moved: the history scrolls only every few steps.
+        auto* curve = curveToLay();
+        shownKey.add (historyDrawings).add (backdropDrawings).add (overlayDrawings).add (curve != nullptr);
+        if (shownKey.changed() || curve != nullptr || shownFrame.getBounds() != backdrop.getBounds())
+            layShownFrame (overlayPicture, curve);
         g.drawImageAt (shownFrame, 0, 0);
     }
     else

@@ -126,6 +126,9 @@ private:
     // The backdrop with the history laid over it, opaque: the renderer copies it instead of
     // blending a whole view's worth of history over the backdrop on every frame.
     juce::Image shownFrame;
+    // What the shown frame was laid from: the drawings of each layer.
+    FrameDigest shownKey;
+    int historyDrawings = 0;
     juce::Array<float> inputHistory, outputHistory, gainHistory;
     int historyLength = 500;
     int writeIndex = 0;

@@ -374,6 +374,19 @@ TEST_F (CompressorEditor, TheHistoryShowsTheCurveAndItsLinesWhereTheThresholdPut
     const juce::Point<int> onLine { history.getRight() - 60, history.getY() + (int) history.get_Y_for_dB (-40.0f) };
     ASSERT_GT (onLine.x, curve.getRight());
     EXPECT_GT (brightness (after, onLine), brightness (before, onLine) + 0.15f);
+
+    // New levels scroll in at the right edge in the next frame as well, with the curve
+    // shown or not.
+    editor->getResponseButton().triggerClick();
+    refreshed();
+    const auto still = snapshot (*editor);
+    playSine (comp, -40.0f, 0.2);
+    const auto scrolled = snapshot (*editor);
+    int differing = 0;
+    for (auto x = history.getRight() - 20; x < history.getRight() - 4; ++x)
+        for (auto y = history.getY() + (int) history.get_Y_for_dB (0.0f); y < history.getBottom() - 4; ++y)
+            differing += scrolled.getPixelAt (x, y) != still.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 100);
 }
 
 TEST_F (CompressorEditor, TheViewButtonsExcludeEachOtherAndTheChosenViewComesBack)
