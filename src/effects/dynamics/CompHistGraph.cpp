@@ -4,6 +4,7 @@
 #include "DynamicsCurveGraph.h"
 
 #include "effects/rhythm/ScreenLight.h"
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/MonitorArea.h"
 #include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/StyleSheet.h"
@@ -393,7 +394,7 @@ void CompHistGraph::layShownFrame (const juce::Image& overlayPicture, DynamicsCu
     std::optional<juce::Image::BitmapData> curveGround, curveTrail;
     if (curve != nullptr)
     {
-        curveGround.emplace (curve->getGroundPicture(), juce::Image::BitmapData::readOnly);
+        curveGround.emplace (refreshCurveUnderlay (overlayPicture, *curve, area), juce::Image::BitmapData::readOnly);
         curveTrail.emplace (curve->getTrailPicture(), juce::Image::BitmapData::readOnly);
     }
 
@@ -416,9 +417,28 @@ void CompHistGraph::layShownFrame (const juce::Image& overlayPicture, DynamicsCu
         const auto x0 = area.getX(), x1 = area.getRight(), cy = y - area.getY();
         const auto* trail = trailRows.contains (y) ? line (*curveTrail, cy, 0) : nullptr;
         OpaqueRowLayers::lay (dest, base, 0, { past, marks }, x0);
-        OpaqueRowLayers::lay (dest + x0, base + x0, 0, { past + x0, marks + x0, line (*curveGround, cy, 0), trail }, x1 - x0);
+        OpaqueRowLayers::lay (dest + x0, base + x0, 0, { past + x0, line (*curveGround, cy, 0), trail }, x1 - x0);
         OpaqueRowLayers::lay (dest + x1, base + x1, 0, { past + x1, marks + x1 }, w - x1);
     }
+}
+
+const juce::Image& CompHistGraph::refreshCurveUnderlay (const juce::Image& overlayPicture, const DynamicsCurveGraph& curve,
+                                                       juce::Rectangle<int> area)
+{
+    const auto& ground = curve.getGroundPicture();
+    if (curveUnderlay.getBounds() == area.withZeroOrigin() && area == underlayArea && ground == underlayGround
+        && underlayOverlay == overlayDrawings)
+        return curveUnderlay;
+
+    if (curveUnderlay.getBounds() != area.withZeroOrigin())
+        curveUnderlay = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+
+    rowScratch.resize ((size_t) area.getWidth());
+    ImagePixelLoops::layRows (curveUnderlay, overlayPicture.getClippedImage (area), { &ground }, rowScratch.data());
+    underlayArea = area;
+    underlayGround = ground;
+    underlayOverlay = overlayDrawings;
+    return curveUnderlay;
 }
 
 void CompHistGraph::paintPressedInfo (juce::Graphics& g)

@@ -6,6 +6,7 @@
 #include "ui/style/StaticLayer.h"
 
 #include <optional>
+#include <vector>
 #include "ui/style/SyncRepaintComponent.h"
 
 class CompressorProcessor;
@@ -106,6 +107,7 @@ private:
     const juce::Image& refreshOverlay();
     DynamicsCurveGraph* curveToLay();
     void layShownFrame (const juce::Image& overlayPicture, DynamicsCurveGraph* curve);
+    const juce::Image& refreshCurveUnderlay (const juce::Image& overlayPicture, const DynamicsCurveGraph& curve, juce::Rectangle<int> area);
     void paintPressedInfo (juce::Graphics&);
     juce::Colour sheenBase() const;
     void paintReadout (juce::Graphics&);
@@ -123,6 +125,13 @@ private:
     StaticLayer overlay;
     int overlayDrawings = 0;
     DynamicsCurveGraph* laidCurve = nullptr;
+    // Where the curve stands, the overlay with the curve's ground over it: both stand still
+    // from frame to frame, so they are laid together once rather than on every frame. Kept
+    // with the ground picture and the overlay drawing it was made from.
+    juce::Image curveUnderlay, underlayGround;
+    juce::Rectangle<int> underlayArea;
+    int underlayOverlay = -1;
+    std::vector<juce::uint32> rowScratch;
     // The backdrop with the history laid over it, opaque: the renderer copies it instead of
     // blending a whole view's worth of history over the backdrop on every frame.
     juce::Image shownFrame;

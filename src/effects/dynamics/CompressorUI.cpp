@@ -339,6 +339,7 @@ void CompressorUI::resized()
     inMeter.setBounds (m, 4, e, h / 2);
     responseButton.setBounds (d / 3 + 10, h - 44, e - 15, 20);
     inputButton.setBounds (d / 3 + 10, h - 24, e - 15, 20);
+    drawViewIcons();
     outMeter.setBounds (w - e - m, 4, e, h / 2);
     autoMakeupButton.setBounds (outMeter.getX(), outMeter.getBottom() + 4, e, CompressorUIDetail::rowHeight);
     getKnob (CompressorProcessor::mixIndex)->setBounds (outMeter.getX(), autoMakeupButton.getBottom() + 4, e, 50);
@@ -349,6 +350,26 @@ void CompressorUI::resized()
         layOutResponseView();
     else
         layOutHistoryView();
+}
+
+void CompressorUI::drawViewIcons()
+{
+    // Both buttons have one size; the pictures are drawn anew only when it changes.
+    const auto area = responseButton.getImageBounds();
+    if (area.isEmpty() || area == viewIconArea)
+        return;
+
+    viewIconArea = area;
+    for (size_t i = 0; i < viewIcons.size(); ++i)
+    {
+        juce::Image picture (juce::Image::ARGB, juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()), true);
+        juce::Graphics g (picture);
+        viewIcons[i].drawWithin (g, picture.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        viewIconPictures[i].setImage (picture);
+    }
+
+    responseButton.setImages (&viewIconPictures[0], nullptr, nullptr, nullptr, &viewIconPictures[1]);
+    inputButton.setImages (&viewIconPictures[2], nullptr, nullptr, nullptr, &viewIconPictures[3]);
 }
 
 void CompressorUI::resized_mini()

@@ -86,6 +86,7 @@ private:
     void setUpViewButton (juce::DrawableButton&, juce::DrawablePath& icon, std::pair<juce::Colour, juce::Colour> fills,
                           juce::Colour stroke, juce::Colour colour, juce::Colour onColour);
     void setVisibilities();
+    void drawViewIcons();
     void layOutHistoryView();
     void layOutResponseView();
     void layOutInputView();
@@ -119,6 +120,10 @@ private:
     juce::DrawableButton responseButton { "response", juce::DrawableButton::ImageFitted },
                          inputButton { "input", juce::DrawableButton::ImageFitted };
     std::array<juce::DrawablePath, 4> viewIcons;   // response off and on, input off and on
+    // The icons drawn once per size: the buttons show these pictures rather than filling and
+    // stroking the paths on every frame.
+    std::array<juce::DrawableImage, 4> viewIconPictures;
+    juce::Rectangle<float> viewIconArea;
 
     VQ_Button autoReleaseButton, eqButton, autoMakeupButton;
     juce::TextButton peakButton { "Peak" }, rmsButton { "Rms" };
