@@ -9,6 +9,8 @@
 #include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/StyleSheet.h"
 
+#include <optional>
+
 namespace CompHistGraphDetail
 {
     constexpr float levelMarks[] { 0, -1, -3, -6, -9, -12, -18, -24, -36, -48, -60 };

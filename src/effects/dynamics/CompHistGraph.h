@@ -4,10 +4,9 @@
 
 #include "ui/style/ScreenSheen.h"
 #include "ui/style/StaticLayer.h"
-
-#include <optional>
-#include <vector>
 #include "ui/style/SyncRepaintComponent.h"
+
+#include <vector>
 
 class CompressorProcessor;
 class DynamicsCurveGraph;

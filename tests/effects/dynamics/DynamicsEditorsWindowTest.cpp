@@ -188,7 +188,7 @@ TEST_F (BitCrusherEditorOnScreen, ThePadTheSwitchAndTheKnobsDriveItsParameters)
     EXPECT_GT (differing, 20);
 }
 
-TEST_F (CompressorEditorOnScreen, TheKeptBackdropAndCurveAreDrawnAnewOnResizeAndWhenTheCurveMoves)
+TEST_F (CompressorEditorOnScreen, TheKeptBackdropOverlayAndCurveAreDrawnAnewOnResizeAndWhenTheCurveMoves)
 {
     auto& editor = window.view();
     editor.getResponseButton().setToggleState (true, juce::sendNotificationSync);
@@ -196,15 +196,18 @@ TEST_F (CompressorEditorOnScreen, TheKeptBackdropAndCurveAreDrawnAnewOnResizeAnd
     auto& curve = editor.getResponseGraph();
 
     shown (editor);
-    const auto drawings = history.getBackdropDrawings();
+    const auto drawings = history.getBackdropDrawings(), overlayDrawings = history.getOverlayDrawings();
     for (int i = 0; i < 3; ++i)
         snapshot (editor);
     EXPECT_EQ (history.getBackdropDrawings(), drawings);
+    EXPECT_EQ (history.getOverlayDrawings(), overlayDrawings);
 
     window.editor->setSize (window.editor->getWidth() * 5 / 4, window.editor->getHeight() * 5 / 4);
     shown (editor);
     EXPECT_GT (history.getBackdropDrawings(), drawings);
+    EXPECT_GT (history.getOverlayDrawings(), overlayDrawings);
     EXPECT_EQ (history.getBackdrop().getBounds(), history.getLocalBounds());
+    EXPECT_EQ (history.getOverlay().getBounds(), history.getLocalBounds());
     ASSERT_TRUE (curve.isShowing());
     EXPECT_EQ (curve.getGroundPicture().getBounds(), curve.getLocalBounds());
 
