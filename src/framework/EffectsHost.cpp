@@ -336,6 +336,8 @@ void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
         auto* effect = slot->getEffect();
 
+        // The slot's learnt controls only have something to do when MIDI came.
+        if (! midi.isEmpty())
         {
             const juce::ScopedTryLock sl (effect->getLock());
             if (sl.isLocked())
