@@ -317,10 +317,26 @@ void InternalPlugin::postDefaultPresetLoad()
 
 void InternalPlugin::softClip (juce::AudioBuffer<float>& buffer) noexcept
 {
+    if (buffer.hasBeenCleared())
+        return;
+
+    const auto n = buffer.getNumSamples();
+
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
+        // A channel whose every sample lies below full scale passes as it is: that is looked
+        // for first, in a loop without branches, rather than clipping sample by sample. What
+        // is not a number fails the test and goes through the clipper.
+        const auto* r = buffer.getReadPointer (c);
+        bool belowFullScale = true;
+        for (int i = 0; i < n; ++i)
+            belowFullScale &= std::abs (r[i]) < 1.0f;
+
+        if (belowFullScale)
+            continue;
+
         auto* d = buffer.getWritePointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 0; i < n; ++i)
             d[i] = softClipSample (d[i]);
     }
 }
@@ -513,7 +529,8 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
 
         // A value nobody moves keeps its conversion from block to block.
-        p->setModValue (sum);
+        if (sum != 0.0f)
+            p->setModValue (sum);
         value.setValue (p->blockFrom0to1 (p->getValue() + sum), false);
     });
 }

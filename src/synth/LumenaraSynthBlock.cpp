@@ -98,12 +98,17 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     // host left set.
     const juce::ScopedNoDenormals noDenormals;
 
-    synthesiser->renderNextBlock (buffer, midi, 0, n);
+    // Without a note playing and without MIDI to start one no voice renders, and none leaves
+    // its values in the parameters: the block has nothing of theirs to give back.
+    if (! midi.isEmpty() || synthesiser->isAnyVoiceActive())
+    {
+        synthesiser->renderNextBlock (buffer, midi, 0, n);
 
-    // The voices left their own modulated values in the parameters they share with this
-    // processor; those go back to the processor's. The framework evaluated the modulators for
-    // this block already, so they are not run again: a free-running LFO keeps its rate.
-    restoreGlobalModulation (n);
+        // The voices left their own modulated values in the parameters they share with this
+        // processor; those go back to the processor's. The framework evaluated the modulators
+        // for this block already, so they are not run again: a free-running LFO keeps its rate.
+        restoreGlobalModulation (n);
+    }
 
     // The voice triggered last plays out its tail: what its fade ring still holds, and its
     // filter ringing out. Once that is silence an idle instance renders no voice at all.
