@@ -8,7 +8,8 @@
 #
 # With a reference URI (an installed LV2, such as urn:zamaudio:ZamComp from zam-plugins) that
 # plug-in is measured in jalv the same way, without an editor: what the host itself costs with
-# a plug-in that does little, beside ours.
+# a plug-in that does little, beside ours. The two run side by side over the same span, so that
+# what the rest of a shared machine does weighs on both alike.
 #
 # jalv and jackd come from Debian (jalv, jackd2); xvfb-run from xvfb. The JACK server runs in
 # a mount namespace of its own (unshare, as root) with a private /dev/shm, so that no other JACK
@@ -44,7 +45,7 @@ fi
 cat > "${work}/jalv.sh" <<INNER
 #!/bin/sh
 mount -t tmpfs tmpfs /dev/shm
-jackd --no-realtime -d dummy -r 48000 -p 512 > "${work}/jackd.log" 2>&1 &
+jackd --no-realtime -d dummy -r 48000 -p 512 > "${work}/jackd.\$\$.log" 2>&1 &
 jack=\$!
 trap 'kill \$jack 2> /dev/null' EXIT
 trap 'exit 143' TERM INT
@@ -53,14 +54,24 @@ tail -f /dev/null | "\$@"
 INNER
 chmod +x "${work}/jalv.sh"
 
-echo "== LV2 in jalv, no editor"
-python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n lumenara-idle" -- \
-    unshare --mount --propagation private "${work}/jalv.sh" jalv -n lumenara-idle "${uri}"
+jalvIdle() # NAME URI: one plug-in in jalv without an editor, measured
+{
+    python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n $1" -- \
+        unshare --mount --propagation private "${work}/jalv.sh" jalv -n "$1" "$2"
+}
 
 if [[ -n "${reference}" ]]; then
-    echo "== reference LV2 ${reference} in jalv, no editor"
-    python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n reference-idle" -- \
-        unshare --mount --propagation private "${work}/jalv.sh" jalv -n reference-idle "${reference}"
+    jalvIdle reference-idle "${reference}" > "${work}/reference.txt" 2>&1 &
+    referenceRun=$!
+fi
+
+echo "== LV2 in jalv, no editor"
+jalvIdle lumenara-idle "${uri}"
+
+if [[ -n "${reference}" ]]; then
+    wait "${referenceRun}" || true
+    echo "== reference LV2 ${reference} in jalv, no editor (measured over the same span)"
+    cat "${work}/reference.txt"
 fi
 
 echo "== LV2 in jalv.gtk3, editor open"

@@ -154,17 +154,26 @@ void AudioNode::calculateCurrentVolume()
 {
     refreshIfNeeded();
 
-    float left = 0.0f, right = 0.0f;
+    // The gains change only with the settings: while those stand still (most blocks) the
+    // conversions are not made again.
+    const GainSettings now { mute.getParamValue(), pan.getParamValueProp(), volume.getParamValue(), volumeScale };
 
-    if (mute.getParamValue() == 0.0f)
+    if (! (gainsKnown && now.sameAs (lastSettings)))
     {
-        const auto p = juce::jlimit (0.01f, 0.99f, pan.getParamValueProp());
-        const auto volumeGain = dbToGain (volume.getParamValue());
-        left = volumeGain * dbToGain (6.0f - 3.0f / (1.0f - p)) * volumeScale;
-        right = volumeGain * dbToGain (6.0f - 3.0f / p) * volumeScale;
+        lastSettings = now;
+        gainsKnown = true;
+        lastLeft = lastRight = 0.0f;
+
+        if (now.mute == 0.0f)
+        {
+            const auto p = juce::jlimit (0.01f, 0.99f, now.pan);
+            const auto volumeGain = dbToGain (now.volume);
+            lastLeft = volumeGain * dbToGain (6.0f - 3.0f / (1.0f - p)) * now.scale;
+            lastRight = volumeGain * dbToGain (6.0f - 3.0f / p) * now.scale;
+        }
     }
 
-    applyGainTargets (left, right);
+    applyGainTargets (lastLeft, lastRight);
 }
 
 void AudioNode::calcCurrentPanAndMuteOnly()

@@ -5,6 +5,8 @@
 #include "LevelRing.h"
 #include "dsp/LockFreeQueue.h"
 
+#include <cstring>
+
 /** The volume, pan, mute and solo stage at every processor's input and output (and the base
     of every hosted effect). Each block it ramps two gains, one per channel, meters both
     channels and, when a view draws them, copies the processed samples into two queues. */
@@ -72,6 +74,18 @@ private:
     void applyGainTargets (float left, float right) noexcept;
 
     float volumeScale = 1.0f;
+
+    // The settings the gain targets were last worked out from, and those targets.
+    struct GainSettings
+    {
+        float mute, pan, volume, scale;
+
+        // Bit for bit: the same bits give the same gains (unlike ==, which never holds for NaN).
+        bool sameAs (const GainSettings& other) const noexcept { return std::memcmp (this, &other, sizeof (*this)) == 0; }
+    };
+    GainSettings lastSettings {};
+    bool gainsKnown = false;
+    float lastLeft = 0.0f, lastRight = 0.0f;
     juce::SmoothedValue<float> leftGain { 0.0f }, rightGain { 0.0f };
     float fadeSpeed = 100.0f;
     int lastBlockSize = 0;

@@ -237,8 +237,12 @@ void EffectsHost::setName (const juce::String& newName, const juce::String& name
 
 bool EffectsHost::isLoading() const
 {
-    for (int i = 0; i < getNumEffects(); ++i)
-        if (auto slot = getSlot (i); slot != nullptr && slot->isLoading())
+    // The audio thread asks several times a block: one pass under the array's lock, which is
+    // only ever held to append, exchange or fetch a slot, without counting references.
+    const juce::ScopedLock sl (slots.getLock());
+
+    for (auto* slot : slots)
+        if (slot != nullptr && slot->isLoading())
             return true;
 
     return false;
@@ -336,6 +340,8 @@ void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
         auto* effect = slot->getEffect();
 
+        // The slot's learnt controls only have something to do when MIDI came.
+        if (! midi.isEmpty())
         {
             const juce::ScopedTryLock sl (effect->getLock());
             if (sl.isLocked())

@@ -124,6 +124,13 @@ public:
 
     virtual void prepareToPlay_internal (double sampleRate, int blockSize) = 0;
     virtual void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
+
+    /** Whether this processor's sound reads a parameter's modulation frame by frame (its
+        value's readModBuffer) rather than only the block's total. The block writes the
+        modulators' frames only for those, and a modulator that drives none of them gives
+        just its last output. Every parameter by default. Audio thread. */
+    virtual bool readsModulationFrames (const MidiParam&) const noexcept { return true; }
+
     virtual bool isPresetOwned() const;
     virtual void setPresetOwned (bool owned);
     virtual bool isAssetOwned();
@@ -418,6 +425,18 @@ private:
     std::atomic<bool> blockWaitsForLoads { false };
     bool offlineWaitGaveUp = false;                // audio thread only
     void waitForPendingLoads();
+
+    // The modulator slots some parameter reads frame by frame (bit k for slot k), as last
+    // gathered from the parameters; audio thread only.
+    struct FramewiseModSlots
+    {
+        juce::uint64 bits = 0;
+        juce::uint32 layout = 0;
+        int numParams = 0;
+        bool known = false;
+    };
+    FramewiseModSlots framewiseCache;
+    juce::uint64 framewiseModSlots() noexcept;
 
     AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };

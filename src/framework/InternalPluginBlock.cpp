@@ -317,10 +317,26 @@ void InternalPlugin::postDefaultPresetLoad()
 
 void InternalPlugin::softClip (juce::AudioBuffer<float>& buffer) noexcept
 {
+    if (buffer.hasBeenCleared())
+        return;
+
+    const auto n = buffer.getNumSamples();
+
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
+        // A channel whose every sample lies below full scale passes as it is: that is looked
+        // for first, in a loop without branches, rather than clipping sample by sample. What
+        // is not a number fails the test and goes through the clipper.
+        const auto* r = buffer.getReadPointer (c);
+        bool belowFullScale = true;
+        for (int i = 0; i < n; ++i)
+            belowFullScale &= std::abs (r[i]) < 1.0f;
+
+        if (belowFullScale)
+            continue;
+
         auto* d = buffer.getWritePointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 0; i < n; ++i)
             d[i] = softClipSample (d[i]);
     }
 }
@@ -431,8 +447,13 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return noteFlag;
     };
 
-    for (auto& slot : slots->slots)
+    // A modulator whose frames no parameter adds up gives only its last output (its state
+    // still steps through every frame); while the parameters are not applied none reads them.
+    const auto framewise = applyToParameters ? framewiseModSlots() : juce::uint64 (0);
+
+    for (size_t k = 0; k < slots->slots.size(); ++k)
     {
+        auto& slot = slots->slots[k];
         if (slot.mod == nullptr || slot.mod->getType() == AutoMod::MIDI)
             continue;
 
@@ -447,6 +468,7 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         slot.state->isPrimary = ! isMaster;
         slot.state->numSamples = n;
         slot.state->inputValue = isInstrument ? noteHeld() : levelOf();
+        slot.state->lastOutputOnly = k < 64 && (framewise & (juce::uint64 (1) << k)) == 0;
         slot.mod->processAutomation (slot.state);
     }
 
@@ -479,10 +501,24 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
             if (a != 0.0f && p->isModulationOn())
             {
-                auto* buf = value.getModBuffer();
+                const auto frames = juce::jmin (n, ParameterValueObject::maxBlockSize);
                 const auto* out = slot.state->outputs.data();
-                for (int s = 0; s < juce::jmin (n, ParameterValueObject::maxBlockSize); ++s)
-                    buf[s] += a * out[s];
+
+                if (! slot.state->lastOutputOnly)
+                {
+                    auto* buf = value.getModBuffer();
+                    for (int s = 0; s < frames; ++s)
+                        buf[s] += a * out[s];
+                }
+                else if (readsModulationFrames (*p))
+                {
+                    // The amount came after this block's modulators ran: the block holds the
+                    // last output throughout, and the next block gathers the slots afresh.
+                    framewiseCache.known = false;
+                    auto* buf = value.getModBuffer();
+                    for (int s = 0; s < frames; ++s)
+                        buf[s] += a * out[n - 1];
+                }
             }
 
             const auto c = a * slot.state->getLastOutput();
@@ -493,9 +529,30 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
 
         // A value nobody moves keeps its conversion from block to block.
-        p->setModValue (sum);
+        if (sum != 0.0f)
+            p->setModValue (sum);
         value.setValue (p->blockFrom0to1 (p->getValue() + sum), false);
     });
+}
+
+juce::uint64 InternalPlugin::framewiseModSlots() noexcept
+{
+    // Gathered again only when the parameters' modulation may have changed.
+    const auto layout = ParameterValueObject::getModulationLayoutCount();
+    const auto count = getNumParams();
+    auto& cache = framewiseCache;
+
+    if (cache.known && cache.layout == layout && cache.numParams == count)
+        return cache.bits;
+
+    juce::uint64 bits = 0;
+    for (int i = 0; i < count; ++i)
+        if (auto* p = getControlParameter (i); p != nullptr && p->getParam() != nullptr && p->isModulationOn()
+                                                 && readsModulationFrames (*p))
+            bits |= p->getParam()->getModulatedSlots();
+
+    cache = { bits, layout, count, true };
+    return bits;
 }
 
 void InternalPlugin::applyPresetSteps()

@@ -101,6 +101,7 @@ void MidiParam::setParam (ParameterValueObject* value, bool)
         stopListening();
         valueObject = value;
         listenTo (valueObject.get());
+        ParameterValueObject::modulationLayoutChanged();
     }
 
     sendChangeMessage();

@@ -104,7 +104,11 @@ public:
     bool isAutomating() const;
 
     bool isModulationOn() const noexcept { return modulationOn.load (std::memory_order_relaxed); }
-    void setModulationOn (bool b) noexcept { modulationOn = b; }
+    void setModulationOn (bool b) noexcept
+    {
+        if (modulationOn.exchange (b) != b)
+            ParameterValueObject::modulationLayoutChanged();
+    }
 
     //==========================================================================
     void startGesture();

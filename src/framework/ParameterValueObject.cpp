@@ -429,10 +429,10 @@ void ParameterValueObject::setModScalar (int slot, float amount) noexcept
 
     // After the amount: a reader that sees the bit also sees the amount.
     const auto bit = juce::uint64 (1) << slot;
-    if (amount != 0.0f)
-        modulatedSlots.fetch_or (bit, std::memory_order_acq_rel);
-    else
-        modulatedSlots.fetch_and (~bit, std::memory_order_acq_rel);
+    const auto before = amount != 0.0f ? modulatedSlots.fetch_or (bit, std::memory_order_acq_rel)
+                                       : modulatedSlots.fetch_and (~bit, std::memory_order_acq_rel);
+    if (((before & bit) != 0) != (amount != 0.0f))
+        modulationLayoutChanged();
 }
 
 void ParameterValueObject::refreshModulatedSlots() noexcept
@@ -442,7 +442,14 @@ void ParameterValueObject::refreshModulatedSlots() noexcept
         if (modScalars[(size_t) i].load (std::memory_order_relaxed) != 0.0f)
             bits |= juce::uint64 (1) << i;
 
-    modulatedSlots.store (bits, std::memory_order_release);
+    if (modulatedSlots.exchange (bits, std::memory_order_acq_rel) != bits)
+        modulationLayoutChanged();
+}
+
+std::atomic<juce::uint32>& ParameterValueObject::modulationLayout() noexcept
+{
+    static std::atomic<juce::uint32> count { 0 };
+    return count;
 }
 
 void ParameterValueObject::removeModScalar (int slot)

@@ -136,6 +136,12 @@ public:
     /** One bit per slot whose amount is not zero (bit k for slot k): lets the audio thread
         pass over a value no modulator drives without reading every amount. */
     juce::uint64 getModulatedSlots() const noexcept { return modulatedSlots.load (std::memory_order_acquire); }
+    /** A count that moves on whenever any value's set of modulated slots changes, or anything
+        else that changes which slots a processor's parameters read frame by frame (a
+        parameter's modulation switch, the value it shares): a processor keeps what it
+        gathered from its parameters while the count stands still. Any thread. */
+    static juce::uint32 getModulationLayoutCount() noexcept { return modulationLayout().load (std::memory_order_acquire); }
+    static void modulationLayoutChanged() noexcept { modulationLayout().fetch_add (1, std::memory_order_acq_rel); }
     /** Removes a slot's amount so later slots' amounts move down one place. */
     void removeModScalar (int slot);
     float getModScalarSum() const noexcept;
@@ -209,6 +215,7 @@ private:
     std::atomic<int> numModScalars { 0 };
     std::atomic<juce::uint64> modulatedSlots { 0 };
     void refreshModulatedSlots() noexcept;
+    static std::atomic<juce::uint32>& modulationLayout() noexcept;
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<bool> beingRecorded { false };
     std::atomic<float> value { 0.0f };

@@ -35,6 +35,15 @@ ZL_SamplerVoice* FM_Synthesiser::getSamplerVoice (int index) const
     return static_cast<ZL_SamplerVoice*> (getVoice (index));
 }
 
+bool FM_Synthesiser::isAnyVoiceActive() const noexcept
+{
+    for (auto* voice : voices)
+        if (voice->isActive())
+            return true;
+
+    return false;
+}
+
 //==============================================================================
 void FM_Synthesiser::noteAdded (juce::MPENote note)
 {

@@ -35,6 +35,9 @@ public:
 
     ZL_SamplerVoice* getSamplerVoice (int index) const;
 
+    /** Whether any voice plays a note; the caller holds the voices' lock (the block does). */
+    bool isAnyVoiceActive() const noexcept;
+
     /** Which side the next note of a spread goes to: true gives the left. */
     bool spreadToggle = true;
 

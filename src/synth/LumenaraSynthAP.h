@@ -291,6 +291,7 @@ private:
     void relinkEffectMacros();
     void restoreGlobalModulation (int numSamples) noexcept;
     void feedScope (const juce::AudioBuffer<float>& buffer) noexcept;
+    bool readsModulationFrames (const MidiParam&) const noexcept override;
     void timerCallback() override;
     void askForDefaultInstrument() noexcept;
 

@@ -98,20 +98,21 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     // host left set.
     const juce::ScopedNoDenormals noDenormals;
 
-    synthesiser->renderNextBlock (buffer, midi, 0, n);
+    // Without a note playing and without MIDI to start one no voice renders, and none leaves
+    // its values in the parameters: the block has nothing of theirs to give back.
+    if (! midi.isEmpty() || synthesiser->isAnyVoiceActive())
+    {
+        synthesiser->renderNextBlock (buffer, midi, 0, n);
 
-    // The voices left their own modulated values in the parameters they share with this
-    // processor; those go back to the processor's. The framework evaluated the modulators for
-    // this block already, so they are not run again: a free-running LFO keeps its rate.
-    restoreGlobalModulation (n);
-
-    bool anyActive = false;
-    for (int i = 0; i < synthesiser->getNumVoices() && ! anyActive; ++i)
-        anyActive = synthesiser->getVoice (i)->isActive();
+        // The voices left their own modulated values in the parameters they share with this
+        // processor; those go back to the processor's. The framework evaluated the modulators
+        // for this block already, so they are not run again: a free-running LFO keeps its rate.
+        restoreGlobalModulation (n);
+    }
 
     // The voice triggered last plays out its tail: what its fade ring still holds, and its
     // filter ringing out. Once that is silence an idle instance renders no voice at all.
-    if (! anyActive && ! isLoading())
+    if (! synthesiser->isAnyVoiceActive())
         if (auto* last = synthesiser->getSamplerVoice (lastVoiceTriggered))
             if (last->hasSoundToRender())
                 last->renderNextBlock (buffer, 0, n);
@@ -158,6 +159,13 @@ void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
     }
 }
 
+bool LumenaraSynthAP::readsModulationFrames (const MidiParam& p) const noexcept
+{
+    // Of the synthesizer's values only the voices' amplitude is applied frame by frame (see
+    // ZL_SamplerVoice); every other one takes the block's total.
+    return &p == getControlParameter (voiceGainIndex);
+}
+
 void LumenaraSynthAP::feedScope (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto n = buffer.getNumSamples();
@@ -165,10 +173,19 @@ void LumenaraSynthAP::feedScope (const juce::AudioBuffer<float>& buffer) noexcep
 
     if (d >= 10 && buffer.getNumChannels() > 0)
     {
-        const auto* left = buffer.getReadPointer (0);
+        // Every tenth sample, handed over a few dozen at a time rather than one by one.
+        const auto* left = buffer.getReadPointer (0) + scopePhase;
+        std::array<float, 64> picked;
+        const auto total = d / 10;
 
-        for (int i = 0; i < d / 10; ++i)
-            scopeQueue->writeTo (left + scopePhase + 10 * i, 1);
+        for (int start = 0; start < total; start += (int) picked.size())
+        {
+            const auto count = juce::jmin ((int) picked.size(), total - start);
+            for (int i = 0; i < count; ++i)
+                picked[(size_t) i] = left[10 * (start + i)];
+
+            scopeQueue->writeTo (picked.data(), count);
+        }
     }
 
     scopePhase = (scopePhase + n) % 10;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace audioNodeTest
 {
 namespace
@@ -61,6 +63,35 @@ TEST (AudioNode, PanLawMuteAndTheQuietestVolume)
     b = settle (node, 25);                         // the ramp, then a whole meter window of silence
     EXPECT_EQ (b.getSample (0, 440), 0.0f);
     EXPECT_NEAR (node.getOutputLevel (0), 0.0f, 1e-6f);
+}
+
+TEST (AudioNode, ASettingChangedAfterBlocksThatKeptTheirSettingsMovesTheGains)
+{
+    const auto db = [] (float d) { return std::pow (10.0f, d * 0.05f); };
+
+    struct Case
+    {
+        const char* setting;
+        std::function<void (AudioNode&)> change;
+        float left, right;
+    };
+
+    const Case cases[] = {
+        { "volume", [] (AudioNode& n) { n.volume.setParamValue (-6.0f); }, db (-6.0f), db (-6.0f) },
+        { "pan",    [] (AudioNode& n) { n.pan.setParamValue (100.0f); },    db (6.0f - 3.0f / 0.01f), db (6.0f - 3.0f / 0.99f) },
+        { "mute",   [] (AudioNode& n) { n.mute.setParamValue (1.0f); },     0.0f, 0.0f },
+        { "scale",  [] (AudioNode& n) { n.scaleVolumeTarget (0.5f); },      0.5f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        AudioNode node ("out");
+        settle (node, 12);                         // unity, the same settings block after block
+        c.change (node);
+        const auto b = settle (node, 12);
+        EXPECT_NEAR (b.getSample (0, 440), c.left, 1e-4f) << c.setting;
+        EXPECT_NEAR (b.getSample (1, 440), c.right, 1e-4f) << c.setting;
+    }
 }
 
 TEST (AudioNode, MonoBuffersAndAnUnpreparedDeviceAreHandled)

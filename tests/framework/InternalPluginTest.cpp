@@ -114,6 +114,31 @@ TEST (InternalPlugin, PreparationFadesFromDryToProcessedOverTenMilliseconds)
     EXPECT_NEAR (b.getSample (0, 0), 0.5f, 1e-5);
 }
 
+TEST (InternalPlugin, TheMastersOutputIsClippedExactlyWhereItPassesFullScale)
+{
+    ScaleProcessor p;
+    p.scale = 1.0f;
+    p.setAsMasterProcessor (true);
+    p.prepareToPlay (44100.0, 441);
+    ASSERT_TRUE (waitUntilLoaded (p));
+    runBlocks (p, 20, 441, 0.5f);
+
+    // One sample of the left channel beyond quiet 0.5s; the right channel stays quiet.
+    const std::pair<float, float> cases[] = { { 0.999f, 0.999f }, { 1.2f, 1.16f }, { -3.0f, -1.25f }, { 1.0e3f, 1.25f } };
+
+    for (auto [in, out] : cases)
+    {
+        auto b = constantBuffer (2, 441, 0.5f);
+        b.setSample (0, 300, in);
+        juce::MidiBuffer midi;
+        p.processBlock (b, midi);
+
+        EXPECT_NEAR (b.getSample (0, 300), out, 1e-5f) << in;
+        for (auto [channel, i] : { std::pair { 0, 0 }, { 0, 299 }, { 0, 440 }, { 1, 300 } })
+            EXPECT_EQ (b.getSample (channel, i), 0.5f) << in;
+    }
+}
+
 TEST (InternalPlugin, MastersMixEnableAndChannelCopyBack)
 {
     ScaleProcessor p;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace modulationPassTest
 {
 using namespace lumenara::test;
@@ -33,6 +37,37 @@ namespace
         p.mods.modify ([&] (auto& slots) { slots.clear(); slots.push_back (mod); });
         return mod;
     }
+
+    /** A modulator whose output at each frame is the frame's index / 1000. Asked for its last
+        output only, it leaves every other frame not a number, so that whoever reads those
+        shows it. It can set an amount while it runs, as an editor may between the modulators
+        and the parameters of a block. */
+    struct FrameIndexMod : AutoMod
+    {
+        FrameIndexMod() { modType = META; }
+
+        void processAutomation (ModState::Ptr state) override
+        {
+            state->setNumOutputs (state->numSamples);
+            askedForLastOnly.push_back (state->lastOutputOnly);
+
+            for (int i = 0; i < state->numSamples; ++i)
+                state->outputs[(size_t) i] = state->lastOutputOnly && i < state->numSamples - 1
+                                           ? std::numeric_limits<float>::quiet_NaN() : (float) i / 1000.0f;
+
+            if (auto* p = std::exchange (amountToSet, nullptr))
+                p->getParam()->setModScalar (0, 0.5f);
+        }
+
+        std::vector<bool> askedForLastOnly;
+        MidiParam* amountToSet = nullptr;
+    };
+
+    /** A processor whose sound reads only its first parameter's modulation frame by frame. */
+    struct FramesOfTheFirstOnly : ScaleProcessor
+    {
+        bool readsModulationFrames (const MidiParam& p) const noexcept override { return &p == getControlParameter (0); }
+    };
 
     /** A master of the framework with four known presets to step through. */
     struct SteppingProcessor : ScaleProcessor
@@ -67,6 +102,63 @@ TEST (ModulationPass, AmountTimesOutputMovesOnlySwitchedOnParameters)
     p.getMod (0)->enabled = false;
     runBlocks (p, 1, 256);
     EXPECT_NEAR (param->getParamValue(), 2.0f, 1e-5);
+}
+
+TEST (ModulationPass, AModulatorGivesEveryFrameOnlyWhileAParameterReadFrameByFrameTakesIt)
+{
+    FramesOfTheFirstOnly p;
+    p.prepareToPlay (44100.0, 256);
+    p.runsModulators = true;
+    juce::ReferenceCountedObjectPtr<FrameIndexMod> mod (new FrameIndexMod());
+    p.mods.modify ([&] (auto& slots) { slots.clear(); slots.push_back (mod); });
+
+    auto* framewise = p.getControlParameter (0);
+    auto* totalOnly = p.getControlParameter (1);
+    framewise->setModulationOn (true);
+    totalOnly->setModulationOn (true);
+
+    const auto frame = [] (MidiParam* param, int i) { return param->getParam()->readModBuffer()[i]; };
+    const auto block = [&]
+    {
+        // The master starts every value's block; this processor is not one.
+        for (auto* param : { framewise, totalOnly })
+            param->getParam()->clearModBuffer (256);
+        runBlocks (p, 1, 256);
+        return mod->askedForLastOnly.back();
+    };
+
+    // Only a parameter whose total counts: the last output does, and no frame is written.
+    totalOnly->getParam()->setModScalar (0, 0.5f);
+    EXPECT_TRUE (block());
+    EXPECT_NEAR (totalOnly->getParam()->getModTotal(), 0.5f * 0.255f, 1e-6f);
+    EXPECT_EQ (frame (totalOnly, 100), 0.0f);
+
+    // A parameter read frame by frame takes every frame from the next block on, and gives
+    // them up again when its amount goes.
+    framewise->getParam()->setModScalar (0, 0.5f);
+    EXPECT_FALSE (block());
+    EXPECT_NEAR (frame (framewise, 100), 0.05f, 1e-6f);
+    framewise->getParam()->setModScalar (0, 0.0f);
+    EXPECT_TRUE (block());
+
+    // Nor does switching its modulation off and on again leave it without frames.
+    framewise->getParam()->setModScalar (0, 0.5f);
+    framewise->setModulationOn (false);
+    EXPECT_TRUE (block());
+    framewise->setModulationOn (true);
+    EXPECT_FALSE (block());
+    EXPECT_NEAR (frame (framewise, 100), 0.05f, 1e-6f);
+
+    // An amount that comes while the modulators run: that block holds the last output on
+    // every frame rather than frames never computed, and the next has every frame again.
+    framewise->getParam()->setModScalar (0, 0.0f);
+    EXPECT_TRUE (block());
+    mod->amountToSet = framewise;
+    EXPECT_TRUE (block());
+    EXPECT_NEAR (frame (framewise, 0), 0.5f * 0.255f, 1e-6f);
+    EXPECT_NEAR (frame (framewise, 255), 0.5f * 0.255f, 1e-6f);
+    EXPECT_FALSE (block());
+    EXPECT_NEAR (frame (framewise, 100), 0.05f, 1e-6f);
 }
 
 TEST (ModulationPass, AProcessorThatIsNeitherMasterNorInASlotEvaluatesNothing)
