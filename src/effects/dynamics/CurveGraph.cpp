@@ -169,6 +169,8 @@ void CurveGraph::resized()
 
     refreshCurve();
     trail = trail.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+    trailHolds.setSize (w, h);
+    trailHolds.markAll();
 
     for (auto* gradient : { &leftGradient, &rightGradient })
     {
@@ -450,11 +452,17 @@ void CurveGraph::refreshTrail()
     const auto accent = findColour (StyleSheet::accentColourId);
 
     // Older points fade and drift toward the lower middle: the picture is drawn, faded and
-    // scaled, into its spare copy in one pass, and the two change places.
+    // scaled, into its spare copy in one pass, and the two change places. The pass works only
+    // where something is lit: the trail and the strips' after-glow cover a small part.
     if (spareTrail.getBounds() != trail.getBounds())
+    {
         spareTrail = juce::Image (juce::Image::ARGB, trail.getWidth(), trail.getHeight(), true);
-    ImagePixelLoops::fadeUnderTransformed (spareTrail, trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.0f, 0.9f);
+        spareHolds.setSize (trail.getWidth(), trail.getHeight());
+    }
+    ImagePixelLoops::fadeUnderTransformed (spareTrail, spareHolds, trail, trailHolds,
+                                           juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.0f, 0.9f);
     std::swap (trail, spareTrail);
+    std::swap (trailHolds, spareHolds);
 
     const juce::Image::BitmapData pixels (trail, juce::Image::BitmapData::readWrite);
     const auto count = juce::jmin (processor->envelopeQueue->getNumReady(), processor->envelopeAfterGainQueue->getNumReady());
@@ -477,7 +485,7 @@ void CurveGraph::refreshTrail()
 
         const auto x = (1.0f - e) * w, y = o * h;
         const auto alpha = count > 1 ? 0.3f * (0.9f + 0.1f * (float) j / (float) (count - 1)) : 0.27f;
-        DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f)));
+        trailHolds.mark (DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f))));
     }
 
     // The strips: a stop per level, lit by how recently a value was there.
@@ -494,9 +502,18 @@ void CurveGraph::refreshTrail()
 
             // The gradient runs from the bottom (its start) to the top; a strip is four pixels wide.
             gradient->createLookupTable (stripColours.data(), pixels.height);
+            auto lit = juce::Range<int>::emptyRange (pixels.height);
             for (int y = 0; y < pixels.height; ++y)
+            {
+                const auto colour = stripColours[(size_t) (pixels.height - 1 - y)];
+                if (colour.getNativeARGB() == 0)
+                    continue;
+
+                lit = lit.isEmpty() ? juce::Range<int> (y, y + 1) : lit.getUnionWith (y);
                 for (int x = juce::jmax (0, left); x < juce::jmin (left + 4, pixels.width); ++x)
-                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (stripColours[(size_t) (pixels.height - 1 - y)]);
+                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (colour);
+            }
+            trailHolds.mark ({ left, lit.getStart(), 4, lit.getLength() });
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "MoravelleAP.h"
 
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StaticLayer.h"
 #include "ui/style/SyncRepaintComponent.h"
 
@@ -98,6 +99,7 @@ private:
     juce::Point<float> pressPosition;
 
     juce::Image trail { juce::Image::ARGB, 400, 400, true }, spareTrail;
+    ImagePixelLoops::RowOccupancy trailHolds, spareHolds;   // what of each trail picture may be lit
     StaticLayer ground, curves;
     juce::Image frame;                          // what a paint shows, RGB over a backdrop
     const juce::Component* backdropView = nullptr;
