@@ -368,6 +368,17 @@ void CurveGraph::paint (juce::Graphics& g)
         paintInfo (lg);
     });
 
+    // What of the curves' picture is lit, found once for each picture.
+    if (curvesScanned != curvePicture)
+    {
+        const juce::Image::BitmapData lines (curvePicture, juce::Image::BitmapData::readOnly);
+        curvesHolds.setSize (lines.width, lines.height);
+        const auto all = ImagePixelLoops::RowOccupancy::groupsOf (0, lines.width, curvesHolds.getGroupWidth());
+        for (int y = 0; y < lines.height; ++y)
+            curvesHolds.markHeld (lines, y, all);
+        curvesScanned = curvePicture;
+    }
+
     showLayers (g, groundPicture, &trail, &curvePicture);
     paintNodes (g);
 }
@@ -426,10 +437,41 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
         const auto base = findColour (StyleSheet::deepBackgroundColourId).withAlpha (1.0f).getPixelARGB().getNativeARGB();
         jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && (! inside || behind->pixelStride == (int) sizeof (juce::PixelRGB)));
 
+        // The trail and the curves cover little of the view: where neither holds anything
+        // only the ground is read and laid.
+        const auto sized = [w, h] (const ImagePixelLoops::RowOccupancy& holds) { return holds.getWidth() == w && holds.getHeight() == h; };
+        const auto trailKnown = sized (trailHolds) && trailPicture == &trail, curvesKnown = sized (curvesHolds) && curvePicture != nullptr
+                                                                                              && curvesScanned == *curvePicture;
+        const auto groupWidth = curvesKnown ? curvesHolds.getGroupWidth() : trailHolds.getGroupWidth();
+        const auto everything = ImagePixelLoops::RowOccupancy::groupsOf (0, w, groupWidth);
+
         for (int y = 0; y < h; ++y)
-            OpaqueRowLayers::lay (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),
-                                  behind.has_value() ? reinterpret_cast<const juce::PixelRGB*> (behind->getPixelPointer (at.x, at.y + y)) : nullptr,
-                                  base, { reinterpret_cast<const juce::uint32*> (under.getLinePointer (y)), row (points, y), row (lines, y) }, w);
+        {
+            auto* dest = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
+            const auto* backdrop = behind.has_value() ? reinterpret_cast<const juce::PixelRGB*> (behind->getPixelPointer (at.x, at.y + y)) : nullptr;
+            const auto* ground = reinterpret_cast<const juce::uint32*> (under.getLinePointer (y));
+            const auto* dots = row (points, y);
+            const auto* lineRow = row (lines, y);
+            const auto held = (dots == nullptr ? 0 : trailKnown ? trailHolds.row (y) : everything)
+                              | (lineRow == nullptr ? 0 : curvesKnown ? curvesHolds.row (y) : everything);
+
+            // Stretches of groups that hold something and of groups that do not, in turn.
+            for (int group = 0; group * groupWidth < w;)
+            {
+                const auto lit = ((held >> group) & 1) != 0;
+                auto end = group + 1;
+                while (end * groupWidth < w && (((held >> end) & 1) != 0) == lit)
+                    ++end;
+
+                const auto x = group * groupWidth, n = juce::jmin (w, end * groupWidth) - x;
+                const auto from = [x] (const auto* p) { return p != nullptr ? p + x : nullptr; };
+                if (lit)
+                    OpaqueRowLayers::lay (dest + x, from (backdrop), base, { ground + x, from (dots), from (lineRow) }, n);
+                else
+                    OpaqueRowLayers::lay (dest + x, from (backdrop), base, { ground + x }, n);
+                group = end;
+            }
+        }
     }
     else
     {
@@ -509,7 +551,7 @@ void CurveGraph::refreshTrail()
                 if (colour.getNativeARGB() == 0)
                     continue;
 
-                lit = lit.isEmpty() ? juce::Range<int> (y, y + 1) : lit.getUnionWith (y);
+                lit = lit.isEmpty() ? juce::Range<int> (y, y + 1) : lit.getUnionWith (juce::Range<int> (y, y + 1));
                 for (int x = juce::jmax (0, left); x < juce::jmin (left + 4, pixels.width); ++x)
                     reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (colour);
             }

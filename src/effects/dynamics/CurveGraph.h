@@ -100,6 +100,8 @@ private:
 
     juce::Image trail { juce::Image::ARGB, 400, 400, true }, spareTrail;
     ImagePixelLoops::RowOccupancy trailHolds, spareHolds;   // what of each trail picture may be lit
+    ImagePixelLoops::RowOccupancy curvesHolds;              // what of curvesScanned is lit
+    juce::Image curvesScanned;
     StaticLayer ground, curves;
     juce::Image frame;                          // what a paint shows, RGB over a backdrop
     const juce::Component* backdropView = nullptr;

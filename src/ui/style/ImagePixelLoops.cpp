@@ -544,7 +544,7 @@ void ImagePixelLoops::RowOccupancy::mark (juce::Rectangle<int> area) noexcept
         rows[(size_t) y] |= groups;
 }
 
-juce::uint64 ImagePixelLoops::RowOccupancy::groupsOf (int begin, int end) const noexcept
+juce::uint64 ImagePixelLoops::RowOccupancy::groupsOf (int begin, int end, int groupWidth) noexcept
 {
     if (end <= begin)
         return 0;

@@ -59,7 +59,8 @@ public:
         int getHeight() const noexcept                 { return (int) rows.size(); }
 
         /** The groups that cover pixels begin...end - 1 of a row. */
-        juce::uint64 groupsOf (int begin, int end) const noexcept;
+        juce::uint64 groupsOf (int begin, int end) const noexcept  { return groupsOf (begin, end, groupWidth); }
+        static juce::uint64 groupsOf (int begin, int end, int groupWidth) noexcept;
 
         /** Row y's marks become those of groups that hold anything in pixels (the picture,
             clear outside groups). */

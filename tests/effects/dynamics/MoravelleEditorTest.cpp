@@ -120,6 +120,48 @@ TEST (MoravelleEditor, TheCurveLaidOverTheHistorysPictureShowsWhatBlendingItOver
     }
 }
 
+TEST (MoravelleEditor, TheTrailLaidOverTheHistorysPictureShowsWhatBlendingItOverTheHistoryShows)
+{
+    // Two editors of one processor see the same operating points, frame by frame: one lays
+    // itself over the history's picture (reading the trail and the curves only where they
+    // hold anything), the other is blended over the painted history.
+    defaultStyle();
+    MoravelleAP moravelle;
+    MoravelleUI laidEditor (&moravelle), blendedEditor (&moravelle);
+    for (auto* editor : { &laidEditor, &blendedEditor })
+        editor->setSize (700, 450);
+    blendedEditor.getCurveGraph().setBackdrop (nullptr, nullptr);
+
+    const auto area = laidEditor.getCurveGraph().getBoundsInParent();
+    const auto push = [&moravelle] (int frame)
+    {
+        // A point that wanders along and off the curve, and one at the loud end.
+        for (int i = 0; i < 30; ++i)
+        {
+            const auto t = 0.02f * (float) (30 * frame + i);
+            const auto in = 0.5f + 0.45f * std::sin (t);
+            moravelle.envelopeQueue->push (i % 10 == 0 ? 0.99f : in);
+            moravelle.envelopeAfterGainQueue->push (i % 10 == 0 ? 0.5f : in * (0.5f + 0.3f * std::cos (3.0f * t)));
+        }
+    };
+
+    const auto bare = paintedEditor (laidEditor);
+    paintedEditor (blendedEditor);
+    juce::Image laid;
+
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        SCOPED_TRACE (frame);
+        push (frame);
+        laid = paintedEditor (laidEditor);
+        push (frame);
+        EXPECT_EQ (differingPixels (laid, paintedEditor (blendedEditor), area, 2), 0);
+    }
+
+    // The trail and the strips were there to be compared.
+    EXPECT_GT (differingPixels (laid, bare, area, 8), 300);
+}
+
 TEST (MoravelleEditor, TheSpectrumStripShadesOutsideTheBandWhereverTheCrossoversAre)
 {
     defaultStyle();
