@@ -9,11 +9,11 @@
 #include "effects/dynamics/MultibandCompressorUI.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/dynamics/OverdriveUI.h"
-#include "ui/style/StyleSheet.h"
 #include "effects/dynamics/ShaperUI.h"
 #include "effects/dynamics/ZestoraProcessor.h"
 #include "effects/dynamics/ZestoraProcessorUI.h"
 #include "framework/InternalPluginType.h"
+#include "ui/style/StyleSheet.h"
 
 namespace driveEditorsWindowTest
 {
