@@ -22,6 +22,9 @@ CurveGraph::CurveGraph (MoravelleAP* p)
 
 CurveGraph::~CurveGraph()
 {
+    if (backdrop != nullptr)
+        backdrop->setCoveringView (nullptr);
+
     processor->removeChangeListener (this);
     removeKeyListener (this);
 }
@@ -383,11 +386,16 @@ void CurveGraph::paint (juce::Graphics& g)
     paintNodes (g);
 }
 
-void CurveGraph::setBackdrop (const juce::Component* view, const juce::Image* picture)
+void CurveGraph::setBackdrop (HistoryGraph* history)
 {
-    backdropView = picture != nullptr ? view : nullptr;
-    backdropPicture = view != nullptr ? picture : nullptr;
-    setOpaque (backdropPicture != nullptr);
+    if (backdrop != nullptr)
+        backdrop->setCoveringView (nullptr);
+
+    backdrop = history;
+    if (backdrop != nullptr)
+        backdrop->setCoveringView (this);
+
+    setOpaque (backdrop != nullptr);
     repaint();
 }
 
@@ -416,7 +424,7 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
         return picture.has_value() ? reinterpret_cast<const juce::uint32*> (picture->getLinePointer (y)) : nullptr;
     };
 
-    const auto opaque = backdropPicture != nullptr;
+    const auto opaque = backdrop != nullptr;
     const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
     if (frame.getWidth() != w || frame.getHeight() != h || frame.getFormat() != format)
         frame = juce::Image (format, w, h, false);
@@ -426,16 +434,13 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
 
     if (opaque)
     {
-        // What lies behind is read from the backdrop's picture; before that view has shown a
-        // picture that holds this one, the deep background stands in for it.
-        const auto at = backdropView->getLocalPoint (this, juce::Point<int>());
-        const auto inside = backdropView->isVisible() && backdropPicture->getFormat() == juce::Image::RGB
-                            && backdropPicture->getBounds().contains (juce::Rectangle<int> (at.x, at.y, w, h));
-        std::optional<juce::Image::BitmapData> behind;
-        if (inside)
-            behind.emplace (*backdropPicture, juce::Image::BitmapData::readOnly);
+        // What lies behind is the history's rows; outside the history the deep background
+        // stands in for it.
+        const auto at = backdrop->getLocalPoint (this, juce::Point<int>());
+        const auto inside = backdrop->isVisible() && backdrop->getLocalBounds().contains (juce::Rectangle<int> (at.x, at.y, w, h));
+        const auto behind = backdrop->layersUnder();
         const auto base = findColour (StyleSheet::deepBackgroundColourId).withAlpha (1.0f).getPixelARGB().getNativeARGB();
-        jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && (! inside || behind->pixelStride == (int) sizeof (juce::PixelRGB)));
+        jassert (out.pixelStride == (int) sizeof (juce::PixelRGB));
 
         // The trail and the curves cover little of the view: where neither holds anything
         // only the ground is read and laid.
@@ -448,7 +453,6 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
         for (int y = 0; y < h; ++y)
         {
             auto* dest = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
-            const auto* backdrop = behind.has_value() ? reinterpret_cast<const juce::PixelRGB*> (behind->getPixelPointer (at.x, at.y + y)) : nullptr;
             const auto* ground = reinterpret_cast<const juce::uint32*> (under.getLinePointer (y));
             const auto* dots = row (points, y);
             const auto* lineRow = row (lines, y);
@@ -464,11 +468,13 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
                     ++end;
 
                 const auto x = group * groupWidth, n = juce::jmin (w, end * groupWidth) - x;
-                const auto from = [x] (const auto* p) { return p != nullptr ? p + x : nullptr; };
-                if (lit)
-                    OpaqueRowLayers::lay (dest + x, from (backdrop), base, { ground + x, from (dots), from (lineRow) }, n);
+                const auto from = [x] (const juce::uint32* p) { return p != nullptr ? p + x : nullptr; };
+                const juce::uint32* layers[] { ground + x, from (dots), from (lineRow) };
+                const auto numLayers = lit ? 3 : 1;
+                if (inside)
+                    behind.lay (dest + x, at.y + y, at.x + x, n, layers, numLayers);
                 else
-                    OpaqueRowLayers::lay (dest + x, from (backdrop), base, { ground + x }, n);
+                    OpaqueRowLayers::lay (dest + x, nullptr, base, layers, numLayers, n);
                 group = end;
             }
         }

@@ -22,14 +22,14 @@ namespace OpaqueRowLayersDetail
 
     /** Pixels from x on, one at a time. */
     void layPlain (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
-                   std::initializer_list<const juce::uint32*> layers, int x, int n) noexcept
+                   const juce::uint32* const* layers, int numLayers, int x, int n) noexcept
     {
         for (; x < n; ++x)
         {
             auto pixel = backdrop != nullptr ? backdrop[x].getNativeARGB() : base;
-            for (const auto* layer : layers)
-                if (layer != nullptr)
-                    pixel = over (layer[x], pixel);
+            for (int k = 0; k < numLayers; ++k)
+                if (layers[k] != nullptr)
+                    pixel = over (layers[k][x], pixel);
 
             dest[x].setARGB (0xff, (juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8) pixel);
         }
@@ -142,18 +142,24 @@ namespace OpaqueRowLayersDetail
 void OpaqueRowLayers::lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
                            std::initializer_list<const juce::uint32*> layers, int n, Loop loop) noexcept
 {
+    lay (dest, backdrop, base, layers.begin(), (int) layers.size(), n, loop);
+}
+
+void OpaqueRowLayers::lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
+                           const juce::uint32* const* layers, int numLayers, int n, Loop loop) noexcept
+{
     using namespace OpaqueRowLayersDetail;
     int x = 0;
 
    #if defined (__GNUC__) && defined (__x86_64__)
-    if (loop == Loop::widest && hasAVX2() && layers.size() <= (size_t) maxWideLayers)
+    if (loop == Loop::widest && hasAVX2() && numLayers <= maxWideLayers)
     {
         // Only the layers given take part.
         const juce::uint32* given[maxWideLayers] {};
         int numGiven = 0;
-        for (const auto* layer : layers)
-            if (layer != nullptr)
-                given[numGiven++] = layer;
+        for (int k = 0; k < numLayers; ++k)
+            if (layers[k] != nullptr)
+                given[numGiven++] = layers[k];
 
         x = layWide (dest, backdrop, base, given, numGiven, n);
         if (x >= n)
@@ -168,5 +174,5 @@ void OpaqueRowLayers::lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop,
     juce::ignoreUnused (loop);
    #endif
 
-    layPlain (dest, backdrop, base, layers, x, n);
+    layPlain (dest, backdrop, base, layers, numLayers, x, n);
 }

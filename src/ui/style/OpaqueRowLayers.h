@@ -29,4 +29,8 @@ public:
         overlap backdrop or a layer. */
     static void lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
                      std::initializer_list<const juce::uint32*> layers, int n, Loop loop = Loop::widest) noexcept;
+
+    /** The same with the layers in an array of numLayers rows. */
+    static void lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
+                     const juce::uint32* const* layers, int numLayers, int n, Loop loop = Loop::widest) noexcept;
 };
