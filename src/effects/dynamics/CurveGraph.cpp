@@ -22,6 +22,9 @@ CurveGraph::CurveGraph (MoravelleAP* p)
 
 CurveGraph::~CurveGraph()
 {
+    if (backdrop != nullptr)
+        backdrop->setCoveringView (nullptr);
+
     processor->removeChangeListener (this);
     removeKeyListener (this);
 }
@@ -169,6 +172,8 @@ void CurveGraph::resized()
 
     refreshCurve();
     trail = trail.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
+    trailHolds.setSize (w, h);
+    trailHolds.markAll();
 
     for (auto* gradient : { &leftGradient, &rightGradient })
     {
@@ -366,15 +371,31 @@ void CurveGraph::paint (juce::Graphics& g)
         paintInfo (lg);
     });
 
+    // What of the curves' picture is lit, found once for each picture.
+    if (curvesScanned != curvePicture)
+    {
+        const juce::Image::BitmapData lines (curvePicture, juce::Image::BitmapData::readOnly);
+        curvesHolds.setSize (lines.width, lines.height);
+        const auto all = ImagePixelLoops::RowOccupancy::groupsOf (0, lines.width, curvesHolds.getGroupWidth());
+        for (int y = 0; y < lines.height; ++y)
+            curvesHolds.markHeld (lines, y, all);
+        curvesScanned = curvePicture;
+    }
+
     showLayers (g, groundPicture, &trail, &curvePicture);
     paintNodes (g);
 }
 
-void CurveGraph::setBackdrop (const juce::Component* view, const juce::Image* picture)
+void CurveGraph::setBackdrop (HistoryGraph* history)
 {
-    backdropView = picture != nullptr ? view : nullptr;
-    backdropPicture = view != nullptr ? picture : nullptr;
-    setOpaque (backdropPicture != nullptr);
+    if (backdrop != nullptr)
+        backdrop->setCoveringView (nullptr);
+
+    backdrop = history;
+    if (backdrop != nullptr)
+        backdrop->setCoveringView (this);
+
+    setOpaque (backdrop != nullptr);
     repaint();
 }
 
@@ -403,7 +424,7 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
         return picture.has_value() ? reinterpret_cast<const juce::uint32*> (picture->getLinePointer (y)) : nullptr;
     };
 
-    const auto opaque = backdropPicture != nullptr;
+    const auto opaque = backdrop != nullptr;
     const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
     if (frame.getWidth() != w || frame.getHeight() != h || frame.getFormat() != format)
         frame = juce::Image (format, w, h, false);
@@ -413,21 +434,50 @@ void CurveGraph::showLayers (juce::Graphics& g, const juce::Image& groundPicture
 
     if (opaque)
     {
-        // What lies behind is read from the backdrop's picture; before that view has shown a
-        // picture that holds this one, the deep background stands in for it.
-        const auto at = backdropView->getLocalPoint (this, juce::Point<int>());
-        const auto inside = backdropView->isVisible() && backdropPicture->getFormat() == juce::Image::RGB
-                            && backdropPicture->getBounds().contains (juce::Rectangle<int> (at.x, at.y, w, h));
-        std::optional<juce::Image::BitmapData> behind;
-        if (inside)
-            behind.emplace (*backdropPicture, juce::Image::BitmapData::readOnly);
+        // What lies behind is the history's rows; outside the history the deep background
+        // stands in for it.
+        const auto at = backdrop->getLocalPoint (this, juce::Point<int>());
+        const auto inside = backdrop->isVisible() && backdrop->getLocalBounds().contains (juce::Rectangle<int> (at.x, at.y, w, h));
+        const auto behind = backdrop->layersUnder();
         const auto base = findColour (StyleSheet::deepBackgroundColourId).withAlpha (1.0f).getPixelARGB().getNativeARGB();
-        jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && (! inside || behind->pixelStride == (int) sizeof (juce::PixelRGB)));
+        jassert (out.pixelStride == (int) sizeof (juce::PixelRGB));
+
+        // The trail and the curves cover little of the view: where neither holds anything
+        // only the ground is read and laid.
+        const auto sized = [w, h] (const ImagePixelLoops::RowOccupancy& holds) { return holds.getWidth() == w && holds.getHeight() == h; };
+        const auto trailKnown = sized (trailHolds) && trailPicture == &trail, curvesKnown = sized (curvesHolds) && curvePicture != nullptr
+                                                                                              && curvesScanned == *curvePicture;
+        const auto groupWidth = curvesKnown ? curvesHolds.getGroupWidth() : trailHolds.getGroupWidth();
+        const auto everything = ImagePixelLoops::RowOccupancy::groupsOf (0, w, groupWidth);
 
         for (int y = 0; y < h; ++y)
-            OpaqueRowLayers::lay (reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y)),
-                                  behind.has_value() ? reinterpret_cast<const juce::PixelRGB*> (behind->getPixelPointer (at.x, at.y + y)) : nullptr,
-                                  base, { reinterpret_cast<const juce::uint32*> (under.getLinePointer (y)), row (points, y), row (lines, y) }, w);
+        {
+            auto* dest = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
+            const auto* ground = reinterpret_cast<const juce::uint32*> (under.getLinePointer (y));
+            const auto* dots = row (points, y);
+            const auto* lineRow = row (lines, y);
+            const auto held = (dots == nullptr ? 0 : trailKnown ? trailHolds.row (y) : everything)
+                              | (lineRow == nullptr ? 0 : curvesKnown ? curvesHolds.row (y) : everything);
+
+            // Stretches of groups that hold something and of groups that do not, in turn.
+            for (int group = 0; group * groupWidth < w;)
+            {
+                const auto lit = ((held >> group) & 1) != 0;
+                auto end = group + 1;
+                while (end * groupWidth < w && (((held >> end) & 1) != 0) == lit)
+                    ++end;
+
+                const auto x = group * groupWidth, n = juce::jmin (w, end * groupWidth) - x;
+                const auto from = [x] (const juce::uint32* p) { return p != nullptr ? p + x : nullptr; };
+                const juce::uint32* layers[] { ground + x, from (dots), from (lineRow) };
+                const auto numLayers = lit ? 3 : 1;
+                if (inside)
+                    behind.lay (dest + x, at.y + y, at.x + x, n, layers, numLayers);
+                else
+                    OpaqueRowLayers::lay (dest + x, nullptr, base, layers, numLayers, n);
+                group = end;
+            }
+        }
     }
     else
     {
@@ -450,11 +500,17 @@ void CurveGraph::refreshTrail()
     const auto accent = findColour (StyleSheet::accentColourId);
 
     // Older points fade and drift toward the lower middle: the picture is drawn, faded and
-    // scaled, into its spare copy in one pass, and the two change places.
+    // scaled, into its spare copy in one pass, and the two change places. The pass works only
+    // where something is lit: the trail and the strips' after-glow cover a small part.
     if (spareTrail.getBounds() != trail.getBounds())
+    {
         spareTrail = juce::Image (juce::Image::ARGB, trail.getWidth(), trail.getHeight(), true);
-    ImagePixelLoops::fadeUnderTransformed (spareTrail, trail, juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.0f, 0.9f);
+        spareHolds.setSize (trail.getWidth(), trail.getHeight());
+    }
+    ImagePixelLoops::fadeUnderTransformed (spareTrail, spareHolds, trail, trailHolds,
+                                           juce::AffineTransform::scale (0.995f, 0.995f, 0.5f * w, 0.9f * h), 0.0f, 0.9f);
     std::swap (trail, spareTrail);
+    std::swap (trailHolds, spareHolds);
 
     const juce::Image::BitmapData pixels (trail, juce::Image::BitmapData::readWrite);
     const auto count = juce::jmin (processor->envelopeQueue->getNumReady(), processor->envelopeAfterGainQueue->getNumReady());
@@ -477,7 +533,7 @@ void CurveGraph::refreshTrail()
 
         const auto x = (1.0f - e) * w, y = o * h;
         const auto alpha = count > 1 ? 0.3f * (0.9f + 0.1f * (float) j / (float) (count - 1)) : 0.27f;
-        DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f)));
+        trailHolds.mark (DotStamp::stamp (pixels, { x, y }, 4.0f, accent.withAlpha (alpha).withRotatedHue (0.05f * (x / 300.0f + y / 300.0f))));
     }
 
     // The strips: a stop per level, lit by how recently a value was there.
@@ -494,9 +550,18 @@ void CurveGraph::refreshTrail()
 
             // The gradient runs from the bottom (its start) to the top; a strip is four pixels wide.
             gradient->createLookupTable (stripColours.data(), pixels.height);
+            auto lit = juce::Range<int>::emptyRange (pixels.height);
             for (int y = 0; y < pixels.height; ++y)
+            {
+                const auto colour = stripColours[(size_t) (pixels.height - 1 - y)];
+                if (colour.getNativeARGB() == 0)
+                    continue;
+
+                lit = lit.isEmpty() ? juce::Range<int> (y, y + 1) : lit.getUnionWith (juce::Range<int> (y, y + 1));
                 for (int x = juce::jmax (0, left); x < juce::jmin (left + 4, pixels.width); ++x)
-                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (stripColours[(size_t) (pixels.height - 1 - y)]);
+                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (colour);
+            }
+            trailHolds.mark ({ left, lit.getStart(), 4, lit.getLength() });
         }
     }
 

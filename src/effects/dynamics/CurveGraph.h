@@ -1,7 +1,9 @@
 #pragma once
 
+#include "HistoryGraph.h"
 #include "MoravelleAP.h"
 
+#include "ui/style/ImagePixelLoops.h"
 #include "ui/style/StaticLayer.h"
 #include "ui/style/SyncRepaintComponent.h"
 
@@ -21,10 +23,11 @@
     table from what is drawn, so the sound follows the picture.
 
     The ground and the curves are kept as pictures, painted anew only when what they show
-    changes; each frame lays them and the trail together and draws one picture. Laid over a
-    view that keeps what it shows as an opaque picture (setBackdrop), the view lays itself over
-    that picture and is opaque: the renderer then copies one picture instead of blending it over
-    the view behind, and leaves out the part of that view this one covers.
+    changes; each frame lays them and the trail together and draws one picture. Laid over the
+    level history (setBackdrop), the view lays the history's own rows under its layers in the
+    same pass and is opaque: the renderer then copies one picture instead of blending it over
+    the view behind, and neither the history nor the renderer works on the part this one
+    covers twice.
 
     Message thread only. The processor is not owned and outlives the view; node accesses take
     the selected bank's lock, which the audio thread never takes (it reads only the tables). */
@@ -58,10 +61,11 @@ public:
     void setSelectedBank (int bank);
     int getSelectedBank() const noexcept { return selectedBank; }
 
-    /** The view this one lies over, and the opaque picture of its own size that it showed last
-        (both outlive this view's use of them); nulls for none. The view lies wholly inside the
-        backdrop's view, above it in the same parent or one of its children. */
-    void setBackdrop (const juce::Component* view, const juce::Image* picture);
+    /** The level history this view lies over (a sibling behind it, outliving this view's use
+        of it), or null for none: laid over it, this view lays the history's rows under its own
+        layers in one pass and is opaque, and the history leaves that part out of its own
+        picture. */
+    void setBackdrop (HistoryGraph* history);
 
     /** Rebuilds the curve path and the selected bank's gain table from the nodes. */
     void refreshCurve();
@@ -98,10 +102,12 @@ private:
     juce::Point<float> pressPosition;
 
     juce::Image trail { juce::Image::ARGB, 400, 400, true }, spareTrail;
+    ImagePixelLoops::RowOccupancy trailHolds, spareHolds;   // what of each trail picture may be lit
+    ImagePixelLoops::RowOccupancy curvesHolds;              // what of curvesScanned is lit
+    juce::Image curvesScanned;
     StaticLayer ground, curves;
     juce::Image frame;                          // what a paint shows, RGB over a backdrop
-    const juce::Component* backdropView = nullptr;
-    const juce::Image* backdropPicture = nullptr;
+    juce::Component::SafePointer<HistoryGraph> backdrop;
     std::vector<float> morphHeights;
     int curveVersion = 0;
     juce::Path curvePath, previousCurvePath, morphPath;

@@ -254,10 +254,19 @@ void HistoryGraph::paint (juce::Graphics& g)
 
     if (frame.getWidth() != w || frame.getHeight() != h)
         frame = juce::Image (juce::Image::RGB, w, h, false);
+
+    // The readout goes into the picture too, so that a view laid over this one shows it: then
+    // nothing is left out.
+    const auto readout = withScales && readoutShown();
+    leftOut = {};
+    if (auto* parent = getParentComponent(); parent != nullptr && coveringView != nullptr && ! readout && coveringView->isVisible()
+                                              && coveringView->isOpaque() && coveringView->getParentComponent() == parent
+                                              && parent->getIndexOfChildComponent (coveringView) > parent->getIndexOfChildComponent (this))
+        leftOut = coveringView->getBounds().translated (-getX(), -getY()).getIntersection (getLocalBounds());
+    scalesLaid = withScales;
     composeRows (frame, historyImage, withScales ? &scales : nullptr, rowColours.data());
 
-    // The readout goes into the picture too, so that a view laid over this one shows it.
-    if (withScales && readoutShown())
+    if (readout)
     {
         juce::Graphics fg (frame);
         paintReadout (fg);
@@ -285,16 +294,110 @@ void HistoryGraph::composeRows (juce::Image& dest, const juce::Image& history, c
         return picture.has_value() ? reinterpret_cast<const juce::uint32*> (picture->getLinePointer (y)) : nullptr;
     };
 
-    // The history's oldest column (at ringStart) shows at the left edge.
-    const auto first = under.has_value() ? juce::jlimit (0, w, w - ringStart) : w;
     for (int y = 0; y < h; ++y)
     {
         auto* dest = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
-        const auto* history = row (under, y);
-        const auto* scales = row (top, y);
-        OpaqueRowLayers::lay (dest, nullptr, rows[y].getNativeARGB(), { history != nullptr ? history + ringStart : nullptr, scales }, first);
-        OpaqueRowLayers::lay (dest + first, nullptr, rows[y].getNativeARGB(), { history, scales != nullptr ? scales + first : nullptr }, w - first);
+        const auto base = rows[y].getNativeARGB();
+
+        // The part a covering view lays itself is left out.
+        if (y >= leftOut.getY() && y < leftOut.getBottom())
+        {
+            layRow (dest, 0, leftOut.getX(), row (under, y), row (top, y), base, nullptr, 0);
+            layRow (dest + leftOut.getRight(), leftOut.getRight(), w - leftOut.getRight(), row (under, y), row (top, y), base, nullptr, 0);
+        }
+        else
+        {
+            layRow (dest, 0, w, row (under, y), row (top, y), base, nullptr, 0);
+        }
     }
+}
+
+void HistoryGraph::layRow (juce::PixelRGB* dest, int x, int n, const juce::uint32* history, const juce::uint32* scalesRow,
+                           juce::uint32 base, const juce::uint32* const* above, int numAbove) const noexcept
+{
+    const auto width = historyImage.getWidth();
+    constexpr auto maxAbove = Rows::maxAbove;
+    jassert (numAbove <= maxAbove);
+
+    // The history's oldest column (at ringStart) shows at the left edge: view column v shows
+    // ring column (v + ringStart) % width, so a stretch may cross the ring's end.
+    const auto seam = history != nullptr ? juce::jlimit (0, width, width - ringStart) : x + n;
+    for (auto from = x; from < x + n;)
+    {
+        const auto to = from < seam ? juce::jmin (x + n, seam) : x + n;
+        const juce::uint32* layers[2 + maxAbove] {};
+        int k = 0;
+        layers[k++] = history != nullptr ? history + (from < seam ? from + ringStart : from - seam) : nullptr;
+        layers[k++] = scalesRow != nullptr ? scalesRow + from : nullptr;
+        for (int i = 0; i < juce::jmin (numAbove, maxAbove); ++i)
+            layers[k++] = above[i] != nullptr ? above[i] + (from - x) : nullptr;
+
+        OpaqueRowLayers::lay (dest + (from - x), nullptr, base, layers, k, to - from);
+        from = to;
+    }
+}
+
+void HistoryGraph::setCoveringView (juce::Component* view)
+{
+    coveringView = view;
+    repaint();
+}
+
+//==============================================================================
+HistoryGraph::Rows::Rows (const HistoryGraph& view)
+    : owner (view)
+{
+    const auto w = owner.getWidth(), h = owner.getHeight();
+    standIn = owner.findColour (StyleSheet::deepBackgroundColourId).withAlpha (1.0f).getPixelARGB().getNativeARGB();
+    if (owner.frame.getWidth() != w || owner.frame.getHeight() != h || (int) owner.rowColours.size() < h)
+        return;
+
+    shown.emplace (owner.frame, juce::Image::BitmapData::readOnly);
+    if (owner.historyImage.getWidth() >= w && owner.historyImage.getHeight() >= h)
+        history.emplace (owner.historyImage, juce::Image::BitmapData::readOnly);
+    if (owner.scalesLaid && owner.scales.getWidth() >= w && owner.scales.getHeight() >= h)
+        scales.emplace (owner.scales, juce::Image::BitmapData::readOnly);
+}
+
+void HistoryGraph::Rows::lay (juce::PixelRGB* dest, int y, int x, int n, const juce::uint32* const* above, int numAbove) const noexcept
+{
+    if (! shown.has_value())
+    {
+        OpaqueRowLayers::lay (dest, nullptr, standIn, above, numAbove, n);
+        return;
+    }
+
+    // Where the last paint left the picture out, the layers are laid anew; elsewhere over the
+    // picture.
+    const auto& out = owner.leftOut;
+    const auto inside = y >= out.getY() && y < out.getBottom();
+    const auto ownFrom = inside ? juce::jlimit (x, x + n, out.getX()) : x + n, ownTo = inside ? juce::jlimit (x, x + n, out.getRight()) : x + n;
+    const auto* picture = reinterpret_cast<const juce::PixelRGB*> (shown->getLinePointer (y));
+
+    const auto overPicture = [&] (int from, int to)
+    {
+        if (from >= to)
+            return;
+        const juce::uint32* layers[maxAbove] {};
+        for (int i = 0; i < juce::jmin (numAbove, maxAbove); ++i)
+            layers[i] = above[i] != nullptr ? above[i] + (from - x) : nullptr;
+        OpaqueRowLayers::lay (dest + (from - x), picture + from, 0, layers, juce::jmin (numAbove, maxAbove), to - from);
+    };
+
+    overPicture (x, ownFrom);
+    if (ownFrom < ownTo)
+    {
+        const juce::uint32* layers[maxAbove] {};
+        for (int i = 0; i < juce::jmin (numAbove, maxAbove); ++i)
+            layers[i] = above[i] != nullptr ? above[i] + (ownFrom - x) : nullptr;
+        const auto row = [y] (const std::optional<juce::Image::BitmapData>& p)
+        {
+            return p.has_value() ? reinterpret_cast<const juce::uint32*> (p->getLinePointer (y)) : nullptr;
+        };
+        owner.layRow (dest + (ownFrom - x), ownFrom, ownTo - ownFrom, row (history), row (scales),
+                      owner.rowColours[(size_t) y].getNativeARGB(), layers, juce::jmin (numAbove, maxAbove));
+    }
+    overPicture (ownTo, x + n);
 }
 
 void HistoryGraph::refreshScales()

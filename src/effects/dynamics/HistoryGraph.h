@@ -7,6 +7,7 @@
 #include "ui/style/ScreenSheen.h"
 #include "ui/style/SyncRepaintComponent.h"
 
+#include <optional>
 #include <vector>
 
 /** Moravelle's scrolling level history: one pixel column per history value, newest at the
@@ -47,9 +48,39 @@ public:
     int getRingLength() const noexcept              { return input.size(); }
     int getWritePosition() const noexcept           { return writePosition; }
     /** What the last paint showed (ground, history, scales and readout) as one opaque picture
-        of the view's size, for a view laid over this one; the object stays the same for the
-        view's life, its pixels and size follow each paint. */
+        of the view's size, but for the part a covering view lays itself (see setCoveringView);
+        the object stays the same for the view's life, its pixels and size follow each paint. */
     const juce::Image& getShownPicture() const noexcept { return frame; }
+
+    /** A view lying over this one (a sibling in front of it) that shows this one's rows under
+        its own layers itself (layersUnder): while it shows and no readout is drawn, the part it
+        covers is left out of this view's picture, which the renderer leaves out anyway. Null
+        for none. */
+    void setCoveringView (juce::Component* view);
+
+    /** What this view showed at its last paint, laid row by row under another view's layers in
+        one pass. Made after that paint; good until this view's next paint or resize. */
+    class Rows
+    {
+    public:
+        /** Writes pixels x...x + n - 1 of row y (this view's coordinates, inside it): what this
+            view showed there with the above rows (of premultiplied ARGB words from pixel x on,
+            null ones skipped) laid over it. Before this view has painted at its size, the deep
+            background stands in for it. */
+        void lay (juce::PixelRGB* dest, int y, int x, int n, const juce::uint32* const* above, int numAbove) const noexcept;
+
+        /** The most rows lay takes above. */
+        static constexpr int maxAbove = 6;
+
+        explicit Rows (const HistoryGraph& view);
+
+    private:
+        const HistoryGraph& owner;
+        std::optional<juce::Image::BitmapData> history, scales, shown;
+        juce::uint32 standIn = 0;
+    };
+
+    Rows layersUnder() const { return Rows (*this); }
     juce::TextButton& getInfoButton() noexcept      { return infoButton; }
     CompHistZoomButton& getZoomButton() noexcept    { return zoomButton; }
 
@@ -75,6 +106,11 @@ private:
     void composeRows (juce::Image& dest, const juce::Image& history, const juce::Image* scales,
                       const juce::PixelARGB* rowColours) const noexcept;
 
+    /** Lays pixels x...x + n - 1 of a row: its ground colour base, the history's ring and the
+        scales (rows of their pictures), then the above rows (from pixel x on), into dest. */
+    void layRow (juce::PixelRGB* dest, int x, int n, const juce::uint32* history, const juce::uint32* scalesRow,
+                 juce::uint32 base, const juce::uint32* const* above, int numAbove) const noexcept;
+
     MoravelleAP* processor;
     juce::Image historyImage { juce::Image::ARGB, 400, 400, true };   // a ring of columns
     int ringStart = 0;                                               // its oldest column
@@ -89,6 +125,9 @@ private:
     juce::Image scales, frame;   // the info layer (grid, labels, grip, sheen) kept; the picture shown
     FrameDigest scalesKey;
     std::vector<juce::PixelARGB> rowColours;
+    juce::Component::SafePointer<juce::Component> coveringView;
+    juce::Rectangle<int> leftOut;      // what the last paint left out of frame for coveringView
+    bool scalesLaid = false;            // whether the last paint laid the scales
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };

@@ -3,6 +3,7 @@
 #include "OverdriveProcessor.h"
 #include "effects/dynamics/DynamicsCurveGraph.h"
 #include "ui/style/SectionHeader.h"
+#include "ui/style/StyleSheet.h"
 
 OverdriveUI::OverdriveUI (OverdriveProcessor* p)
     : processor (p),
@@ -76,7 +77,27 @@ void OverdriveUI::paint (juce::Graphics& g)
         return juce::Rectangle<float> ((float) c.getX(), (float) c.getY() - 10.0f, (float) c.getWidth(), 10.0f);
     };
 
-    paintHeader (g, *this, "Distortion", above (scope));
-    paintHeader (g, *this, "Equalizer", above (*equaliserView));
-    paintHeader (g, *this, "Compressor", above (*compressorGraph));
+    const std::pair<const char*, juce::Rectangle<float>> sections[] { { "Distortion", above (scope) },
+                                                                      { "Equalizer", above (*equaliserView) },
+                                                                      { "Compressor", above (*compressorGraph) } };
+
+    // The picture spans the rows the headers take, across the whole editor.
+    auto rows = sections[0].second;
+    for (const auto& section : sections)
+        rows = rows.getUnion (section.second);
+    const auto strip = juce::Rectangle<int> (0, (int) std::floor (rows.getY()), getWidth(), (int) std::ceil (rows.getBottom()) - (int) std::floor (rows.getY()));
+    if (strip.isEmpty())
+        return;
+
+    headers.key().add (findColour (StyleSheet::paleAccentTextColourId)).add (findColour (StyleSheet::lightAccentTextColourId)).add (strip.getY());
+    for (const auto& section : sections)
+        headers.key().add (section.second.getX()).add (section.second.getY()).add (section.second.getWidth());
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (strip.getPosition());
+    headers.draw (g, strip.getWidth(), strip.getHeight(), false, [&] (juce::Graphics& lg)
+    {
+        for (const auto& [title, area] : sections)
+            paintHeader (lg, *this, title, area.translated (0.0f, (float) -strip.getY()));
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "effects/rhythm/OscScope.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/StaticLayer.h"
 #include "ui/style/VQ_Slider.h"
 
 class OverdriveProcessor;
@@ -11,6 +12,9 @@ class OverdriveProcessor;
     "Equalizer" section, the embedded equaliser's own editor (which carries the four bands);
     the "Compressor" section, the embedded compressor's curve with its "Threshold" bar at its
     left, "Ratio" under it, and "Post Gain" and "Mix" at its right.
+
+    The section headers are kept as one picture, laid out and drawn anew only when the layout or
+    the colours change.
 
     Owns its controls, the scope and both embedded views; the processor outlives it. Message
     thread; the scope and the curve read what the audio thread queues for them. */
@@ -34,6 +38,7 @@ private:
     juce::OwnedArray<VQ_Slider> sliders;
     OscScope scope;
     std::unique_ptr<juce::Component> compressorGraph, equaliserView;
+    StaticLayer headers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverdriveUI)
 };

@@ -361,7 +361,7 @@ MoravelleUI::MoravelleUI (MoravelleAP* p)
     addAndMakeVisible (curveGraph);
     addAndMakeVisible (historyGraph);
     // The curve editor always lies over the history: it lays itself over the history's picture.
-    curveGraph.setBackdrop (&historyGraph, &historyGraph.getShownPicture());
+    curveGraph.setBackdrop (&historyGraph);
     addAndMakeVisible (controls);
     addAndMakeVisible (morph);
 
@@ -376,7 +376,7 @@ MoravelleUI::MoravelleUI (MoravelleAP* p)
 
 MoravelleUI::~MoravelleUI()
 {
-    curveGraph.setBackdrop (nullptr, nullptr);
+    curveGraph.setBackdrop (nullptr);
     morph.removeChangeListener (this);
     processor->removeChangeListener (this);
 }

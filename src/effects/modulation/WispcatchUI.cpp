@@ -117,6 +117,20 @@ void WispcatchUI::FeedbackAlert::mouseDown (const juce::MouseEvent&)
 }
 
 //==============================================================================
+WispcatchUI::Scene::Scene()
+{
+    setOpaque (true);
+    setBufferedToImage (true);
+    setInterceptsMouseClicks (false, true);
+}
+
+void WispcatchUI::Scene::paint (juce::Graphics& g)
+{
+    // The picture covers this; the kept picture has no alpha, so nothing may be left unset.
+    g.fillAll (findColour (StyleSheet::backgroundColourId).withAlpha (1.0f));
+}
+
+//==============================================================================
 WispcatchUI::WispcatchUI (WispcatchProcessor* p)
     : processor (p),
       meter (&p->outNode, "Volume"),
@@ -143,17 +157,15 @@ WispcatchUI::WispcatchUI (WispcatchProcessor* p)
     }
     meter.setSliderVisible (true);
 
-    panel.setAlpha (0.85f);
-    addChildComponent (panel);
-
-    addAndMakeVisible (imageView);
+    addAndMakeVisible (scene);
+    scene.addAndMakeVisible (imageView);
     imageView.vignette = true;
     imageView.placement = ImageBox::fillAndCrop;
-    // The picture changes seldom; the live meter and the knobs over it repaint often.
-    imageView.setBufferedToImage (true);
 
+    panel.setAlpha (0.85f);
+    scene.addChildComponent (panel);
     browser->setAlpha (0.9f);
-    addChildComponent (*browser);
+    scene.addChildComponent (*browser);
 
     auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
     auto icon = [sheet] (juce::DrawablePath StyleSheet::* member) -> const juce::Drawable*
@@ -206,8 +218,9 @@ void WispcatchUI::resized()
 {
     const auto w = getWidth(), h = getHeight();
 
-    imageView.setBounds (0, 0, w, h);
-    imageView.toBack();
+    scene.setBounds (0, 0, w, h);
+    scene.toBack();
+    imageView.setBounds (scene.getLocalBounds());
 
     controlsButton.setBounds (4, 4, 25, 25);
     const auto controls = controlsButton.getToggleState();

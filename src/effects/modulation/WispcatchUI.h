@@ -22,6 +22,10 @@ class WispcatchProcessor;
     file that has gone shows "-= Not Loaded =-"; while the processor's feedback flag is set a
     banner covers everything until clicked, and the meter is marked "Volume lowered".
 
+    The picture, the knob panel and the browser seldom change: they lie in one opaque view kept
+    as a picture (the scene), painted anew only where something in it changed, so a frame
+    copies one picture and paints only the live meter over it.
+
     Owns everything it shows and the last file chooser it opened; the processor outlives it.
     Message thread: refreshing the picture asks the service synchronously (up to 3 s). */
 class WispcatchUI : public ColorShiftingComponent,
@@ -88,6 +92,21 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedbackAlert)
     };
 
+    /** What lies under the meter and the toggles: the picture with the knob panel and the
+        browser over it, kept as one opaque picture (JUCE's buffered image) that is painted anew
+        only where one of them asked to be. Clicks reach its children; the view itself takes
+        none. */
+    class Scene : public juce::Component
+    {
+    public:
+        Scene();
+
+        void paint (juce::Graphics&) override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Scene)
+    };
+
     ParamPanel& getPanel() noexcept                   { return panel; }
     AudioLevelIndicator& getMeter() noexcept          { return meter; }
     ImageBox& getImageView() noexcept                 { return imageView; }
@@ -110,6 +129,7 @@ private:
     AudioLevelIndicator meter;
     juce::DrawableButton controlsButton { "controls", juce::DrawableButton::ImageFitted },
                          browserButton { "controls", juce::DrawableButton::ImageFitted };
+    Scene scene;
     ImageBox imageView;
     API_Adaptor client;
     std::unique_ptr<SearchLayout> browser;

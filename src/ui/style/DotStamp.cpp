@@ -1,10 +1,10 @@
 #include "DotStamp.h"
 
-void DotStamp::stamp (const juce::Image::BitmapData& pixels, juce::Point<float> centre, float diameter, juce::Colour colour) noexcept
+juce::Rectangle<int> DotStamp::stamp (const juce::Image::BitmapData& pixels, juce::Point<float> centre, float diameter, juce::Colour colour) noexcept
 {
     jassert (pixels.pixelFormat == juce::Image::ARGB);
     if (! std::isfinite (centre.x) || ! std::isfinite (centre.y))
-        return;
+        return {};
 
     const auto radius = 0.5f * diameter;
     const auto premultiplied = colour.getPixelARGB();
@@ -24,4 +24,6 @@ void DotStamp::stamp (const juce::Image::BitmapData& pixels, juce::Point<float> 
             else if (coverage > 0.0f)
                 pixel.blend (premultiplied, (juce::uint32) (coverage * 255.0f));
         }
+
+    return right >= left && bottom >= top ? juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1) : juce::Rectangle<int>();
 }

@@ -12,6 +12,6 @@ class DotStamp
 public:
     /** Blends colour over the pixels a disc of the given diameter centred at centre covers,
         its edge smoothed over one pixel as the renderer smooths a filled ellipse's; the parts
-        outside the picture are left out. */
-    static void stamp (const juce::Image::BitmapData& pixels, juce::Point<float> centre, float diameter, juce::Colour colour) noexcept;
+        outside the picture are left out. Returns the pixels it may have changed. */
+    static juce::Rectangle<int> stamp (const juce::Image::BitmapData& pixels, juce::Point<float> centre, float diameter, juce::Colour colour) noexcept;
 };

@@ -355,6 +355,135 @@ void ImagePixelLoops::multiplyAllAlphas (juce::Image& image, float amount) noexc
     }
 }
 
+namespace ImagePixelLoopsDetail
+{
+    /** The smooth pass of fadeUnderTransformed, a stretch of a row at a time: any stretch
+        gives the pixels the whole row would (their sample positions are stepped in whole
+        fixed-point units from the row's first pixel). */
+    class SmoothPass
+    {
+    public:
+        SmoothPass (const juce::Image::BitmapData& target, const juce::Image::BitmapData& sourceData,
+                    const juce::AffineTransform& inverseTransform, juce::uint32 opacity, juce::uint32 fade) noexcept
+            : out (target), in (sourceData), picture { in.data, in.lineStride, in.width, in.height },
+              inverse (inverseTransform), stepX (toFixed (inverse.mat00)), stepY (toFixed (inverse.mat10)),
+              opacity256 (opacity), fade256 (fade)
+        {
+        }
+
+        /** Where the row's first pixel samples the source (16.16, pixel centres at whole
+            numbers), and whether the row samples it at all. */
+        struct RowStart { int sx, sy; bool sampled; };
+
+        RowStart rowStart (int y) const noexcept
+        {
+            // The first pixel's centre in the source, moved so that source pixel centres fall
+            // on whole numbers; the row steps along from there.
+            const auto cy = (double) y + 0.5;
+            const auto x0 = inverse.mat00 * 0.5 + inverse.mat01 * cy + inverse.mat02 - 0.5;
+            const auto y0 = inverse.mat10 * 0.5 + inverse.mat11 * cy + inverse.mat12 - 0.5;
+            const auto x1 = x0 + inverse.mat00 * out.width, y1 = y0 + inverse.mat10 * out.width;
+            const auto sampled = opacity256 > 0
+                                 && juce::jmax (std::abs (x0), std::abs (y0), std::abs (x1), std::abs (y1)) < coordinateLimit;
+            return { sampled ? toFixed (x0) : 0, sampled ? toFixed (y0) : 0, sampled };
+        }
+
+        int getStepX() const noexcept { return stepX; }
+
+        /** For a transform that neither turns nor shears, where every row's first pixel
+            samples the source across (16.16, as rowStart); nothing when no row samples it. */
+        std::optional<int> columnStart() const noexcept
+        {
+            jassert (inverse.mat01 == 0.0f);
+            const auto x0 = inverse.mat00 * 0.5 + inverse.mat02 - 0.5, x1 = x0 + inverse.mat00 * out.width;
+            if (opacity256 == 0 || juce::jmax (std::abs (x0), std::abs (x1)) >= coordinateLimit)
+                return {};
+            return toFixed (x0);
+        }
+
+        /** Pixels begin...end - 1 of row y. */
+        void row (int y, int begin, int end) const noexcept
+        {
+            const auto start = rowStart (y);
+            auto* pixel = reinterpret_cast<juce::uint32*> (out.getLinePointer (y)) + begin;
+            auto sx = start.sx + begin * stepX, sy = start.sy + begin * stepY;
+            const auto rowOpacity = start.sampled ? opacity256 : 0u;
+            int x = begin;
+
+           #if LUMENARA_IMAGE_PIXEL_LOOPS_SSE2
+            if (start.sampled)
+            {
+                // The samples whose four source pixels all lie inside the picture form one run
+                // along the row (the row is a straight line, the picture convex): the pixels
+                // before and after it take the checked path, the run a tight one.
+                const auto inside = [this, sx, sy, begin] (int k)
+                {
+                    const auto ix = (sx + (k - begin) * stepX) >> 16, iy = (sy + (k - begin) * stepY) >> 16;
+                    return (unsigned) ix < (unsigned) (picture.width - 1) && (unsigned) iy < (unsigned) (picture.height - 1);
+                };
+
+                auto runStart = begin, runEnd = end;
+                while (runStart < runEnd && ! inside (runStart))
+                    ++runStart;
+                while (runEnd > runStart && ! inside (runEnd - 1))
+                    --runEnd;
+
+                for (; x < runStart; ++x, ++pixel, sx += stepX, sy += stepY)
+                    blendPixel (*pixel, picture, sx, sy, rowOpacity, fade256);
+
+               #if LUMENARA_IMAGE_PIXEL_LOOPS_AVX2
+                if (hasAVX2())
+                {
+                    const auto count = (runEnd - x) & ~3;
+                    blendInsideRun ({ in.data, in.lineStride, pixel, count, sx, sy, stepX, stepY, opacity256, fade256 });
+                    sx += count * stepX;
+                    sy += count * stepY;
+                    x += count;
+                    pixel += count;
+                }
+               #endif
+
+                const PairBlender pair (opacity256, fade256);
+                const auto load = [] (const juce::uint8* p) { juce::uint64 v; std::memcpy (&v, p, sizeof (v)); return v; };
+
+                for (; x + 1 < runEnd; x += 2, pixel += 2, sx += 2 * stepX, sy += 2 * stepY)
+                {
+                    const auto* a0 = in.data + (sy >> 16) * in.lineStride + (sx >> 16) * 4;
+                    const auto* b0 = in.data + ((sy + stepY) >> 16) * in.lineStride + ((sx + stepX) >> 16) * 4;
+                    const auto a = load (a0), aNext = load (a0 + in.lineStride), b = load (b0), bNext = load (b0 + in.lineStride);
+
+                    // Over an empty stretch of the source (most of a sparse trail) the pass only
+                    // fades what is there.
+                    if ((a | aNext | b | bNext) == 0)
+                    {
+                        for (int i = 0; i < 2; ++i)
+                            if (pixel[i] != 0)
+                                pixel[i] = pack (overFaded (0, pixel[i], fade256));
+                        continue;
+                    }
+
+                    const auto first = pair.sample (a, aNext, (juce::uint32) ((sx >> 8) & 255), (juce::uint32) ((sy >> 8) & 255));
+                    const auto second = pair.sample (b, bNext, (juce::uint32) (((sx + stepX) >> 8) & 255),
+                                                     (juce::uint32) (((sy + stepY) >> 8) & 255));
+                    pair.blend (pixel, first, second);
+                }
+            }
+           #endif
+
+            for (; x < end; ++x, ++pixel, sx += stepX, sy += stepY)
+                blendPixel (*pixel, picture, sx, sy, rowOpacity, fade256);
+        }
+
+    private:
+        const juce::Image::BitmapData& out;
+        const juce::Image::BitmapData& in;
+        const Source picture;
+        const juce::AffineTransform inverse;
+        const int stepX, stepY;
+        const juce::uint32 opacity256, fade256;
+    };
+}
+
 void ImagePixelLoops::fadeUnderTransformed (juce::Image& target, const juce::Image& source, const juce::AffineTransform& transform,
                                             float fade, float opacity, Resampling resampling) noexcept
 {
@@ -373,7 +502,6 @@ void ImagePixelLoops::fadeUnderTransformed (juce::Image& target, const juce::Ima
 
     const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData in (opacity256 > 0 ? source : target, juce::Image::BitmapData::readOnly);
-    const Source picture { in.data, in.lineStride, in.width, in.height };
     const auto inverse = transform.inverted();
 
     if (resampling == Resampling::nearest)
@@ -382,87 +510,155 @@ void ImagePixelLoops::fadeUnderTransformed (juce::Image& target, const juce::Ima
         return;
     }
 
-    const auto stepX = toFixed (inverse.mat00), stepY = toFixed (inverse.mat10);
+    const SmoothPass pass (out, in, inverse, opacity256, fade256);
+    for (int y = 0; y < out.height; ++y)
+        pass.row (y, 0, out.width);
+}
+
+//==============================================================================
+void ImagePixelLoops::RowOccupancy::setSize (int newWidth, int newHeight)
+{
+    width = juce::jmax (0, newWidth);
+    groupWidth = 8 * juce::jmax (1, (width + 8 * 64 - 1) / (8 * 64));
+    rows.assign ((size_t) juce::jmax (0, newHeight), 0);
+}
+
+void ImagePixelLoops::RowOccupancy::clear() noexcept
+{
+    std::fill (rows.begin(), rows.end(), juce::uint64 { 0 });
+}
+
+void ImagePixelLoops::RowOccupancy::markAll() noexcept
+{
+    std::fill (rows.begin(), rows.end(), groupsOf (0, width));
+}
+
+void ImagePixelLoops::RowOccupancy::mark (juce::Rectangle<int> area) noexcept
+{
+    area = area.getIntersection ({ width, getHeight() });
+    if (area.isEmpty())
+        return;
+
+    const auto groups = groupsOf (area.getX(), area.getRight());
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+        rows[(size_t) y] |= groups;
+}
+
+juce::uint64 ImagePixelLoops::RowOccupancy::groupsOf (int begin, int end, int groupWidth) noexcept
+{
+    if (end <= begin)
+        return 0;
+
+    const auto first = begin / groupWidth, last = (end - 1) / groupWidth;
+    const auto upTo = [] (int n) { return n >= 64 ? ~juce::uint64 { 0 } : (juce::uint64 { 1 } << n) - 1; };
+    return upTo (last + 1) & ~upTo (first);
+}
+
+void ImagePixelLoops::RowOccupancy::markHeld (const juce::Image::BitmapData& pixels, int y, juce::uint64 groups) noexcept
+{
+    const auto* row = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
+    juce::uint64 held = 0;
+
+    for (auto rest = groups; rest != 0; rest &= rest - 1)
+    {
+        const auto group = __builtin_ctzll (rest);
+        const auto begin = group * groupWidth, end = juce::jmin (width, begin + groupWidth);
+        juce::uint32 any = 0;
+        for (auto x = begin; x < end; ++x)
+            any |= row[x];
+        if (any != 0)
+            held |= juce::uint64 { 1 } << group;
+    }
+
+    rows[(size_t) y] = held;
+}
+
+void ImagePixelLoops::fadeUnderTransformed (juce::Image& target, RowOccupancy& targetHolds, const juce::Image& source,
+                                            const RowOccupancy& sourceHolds, const juce::AffineTransform& transform,
+                                            float fade, float opacity) noexcept
+{
+    using namespace ImagePixelLoopsDetail;
+
+    const auto tracked = [] (const juce::Image& image, const RowOccupancy& holds)
+    {
+        return image.isValid() && image.getFormat() == juce::Image::ARGB
+               && holds.getWidth() == image.getWidth() && holds.getHeight() == image.getHeight();
+    };
+
+    if (! tracked (target, targetHolds))
+        return;
+
+    // Only a move and a scale keep the rows of the source rows of the target; a turned or
+    // sheared picture takes the whole pass.
+    if (! tracked (source, sourceHolds) || transform.mat01 != 0.0f || transform.mat10 != 0.0f)
+    {
+        fadeUnderTransformed (target, source, transform, fade, opacity);
+        targetHolds.markAll();
+        return;
+    }
+
+    jassert (target != source);
+    const auto fade256 = fadeOf (fade);
+    auto opacity256 = opacityOf (opacity);
+    if (transform.isSingularity())
+        opacity256 = 0;
+
+    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData in (opacity256 > 0 ? source : target, juce::Image::BitmapData::readOnly);
+    const SmoothPass pass (out, in, transform.inverted(), opacity256, fade256);
+    const auto groupWidth = targetHolds.getGroupWidth();
+    const auto sourceGroupWidth = sourceHolds.getGroupWidth();
+
+    // Along every row the same source columns feed the same target pixels: which target
+    // groups each source group can reach (a sample reads its pixel and the next one).
+    juce::uint64 reach[64] {};
+    if (const auto first = pass.columnStart(); first.has_value())
+    {
+        for (int x = 0; x < out.width; ++x)
+        {
+            const auto column = (*first + x * pass.getStepX()) >> 16;
+            for (const auto c : { column, column + 1 })
+                if (juce::isPositiveAndBelow (c, in.width))
+                    reach[c / sourceGroupWidth] |= juce::uint64 { 1 } << (x / groupWidth);
+        }
+    }
 
     for (int y = 0; y < out.height; ++y)
     {
-        auto* pixel = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
-
-        // The first pixel's centre in the source, moved so that source pixel centres fall on
-        // whole numbers; the row steps along from there.
-        const auto cy = (double) y + 0.5;
-        const auto x0 = inverse.mat00 * 0.5 + inverse.mat01 * cy + inverse.mat02 - 0.5;
-        const auto y0 = inverse.mat10 * 0.5 + inverse.mat11 * cy + inverse.mat12 - 0.5;
-        const auto x1 = x0 + inverse.mat00 * out.width, y1 = y0 + inverse.mat10 * out.width;
-        const auto rowSampled = opacity256 > 0
-                                && juce::jmax (std::abs (x0), std::abs (y0), std::abs (x1), std::abs (y1)) < coordinateLimit;
-        auto sx = rowSampled ? toFixed (x0) : 0, sy = rowSampled ? toFixed (y0) : 0;
-
-        const auto rowOpacity = rowSampled ? opacity256 : 0u;
-        int x = 0;
-
-       #if LUMENARA_IMAGE_PIXEL_LOOPS_SSE2
-        if (rowSampled)
+        // What the row can hold: what the source rows it samples hold, moved across, and
+        // what it held itself unless that is faded out entirely.
+        juce::uint64 groups = fade256 > 0 ? targetHolds.row (y) : 0;
+        if (const auto start = pass.rowStart (y); start.sampled)
         {
-            // The samples whose four source pixels all lie inside the picture form one run
-            // along the row (the row is a straight line, the picture convex): the pixels before
-            // and after it take the checked path, the run a tight one.
-            const auto inside = [&picture, sx, sy, stepX, stepY] (int k)
-            {
-                const auto ix = (sx + k * stepX) >> 16, iy = (sy + k * stepY) >> 16;
-                return (unsigned) ix < (unsigned) (picture.width - 1) && (unsigned) iy < (unsigned) (picture.height - 1);
-            };
+            const auto sourceRow = start.sy >> 16;
+            juce::uint64 sampled = 0;
+            for (const auto r : { sourceRow, sourceRow + 1 })
+                if (juce::isPositiveAndBelow (r, in.height))
+                    sampled |= sourceHolds.row (r);
 
-            auto runStart = 0, runEnd = out.width;
-            while (runStart < runEnd && ! inside (runStart))
-                ++runStart;
-            while (runEnd > runStart && ! inside (runEnd - 1))
-                --runEnd;
-
-            for (; x < runStart; ++x, ++pixel, sx += stepX, sy += stepY)
-                blendPixel (*pixel, picture, sx, sy, rowOpacity, fade256);
-
-           #if LUMENARA_IMAGE_PIXEL_LOOPS_AVX2
-            if (hasAVX2())
-            {
-                const auto count = (runEnd - x) & ~3;
-                blendInsideRun ({ in.data, in.lineStride, pixel, count, sx, sy, stepX, stepY, opacity256, fade256 });
-                for (int k = 0; k < count; ++k)
-                    sx += stepX, sy += stepY;
-                x += count;
-                pixel += count;
-            }
-           #endif
-
-            const PairBlender pair (opacity256, fade256);
-            const auto load = [] (const juce::uint8* p) { juce::uint64 v; std::memcpy (&v, p, sizeof (v)); return v; };
-
-            for (; x + 1 < runEnd; x += 2, pixel += 2, sx += 2 * stepX, sy += 2 * stepY)
-            {
-                const auto* a0 = in.data + (sy >> 16) * in.lineStride + (sx >> 16) * 4;
-                const auto* b0 = in.data + ((sy + stepY) >> 16) * in.lineStride + ((sx + stepX) >> 16) * 4;
-                const auto a = load (a0), aNext = load (a0 + in.lineStride), b = load (b0), bNext = load (b0 + in.lineStride);
-
-                // Over an empty stretch of the source (most of a sparse trail) the pass only
-                // fades what is there.
-                if ((a | aNext | b | bNext) == 0)
-                {
-                    for (int i = 0; i < 2; ++i)
-                        if (pixel[i] != 0)
-                            pixel[i] = pack (overFaded (0, pixel[i], fade256));
-                    continue;
-                }
-
-                const auto first = pair.sample (a, aNext, (juce::uint32) ((sx >> 8) & 255), (juce::uint32) ((sy >> 8) & 255));
-                const auto second = pair.sample (b, bNext, (juce::uint32) (((sx + stepX) >> 8) & 255),
-                                                 (juce::uint32) (((sy + stepY) >> 8) & 255));
-                pair.blend (pixel, first, second);
-            }
+            for (; sampled != 0; sampled &= sampled - 1)
+                groups |= reach[__builtin_ctzll (sampled)];
         }
-       #endif
 
-        for (; x < out.width; ++x, ++pixel, sx += stepX, sy += stepY)
-            blendPixel (*pixel, picture, sx, sy, rowOpacity, fade256);
+        // What the row held beyond that goes.
+        auto* pixels = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+        for (auto stale = targetHolds.row (y) & ~groups; stale != 0; stale &= stale - 1)
+        {
+            const auto begin = __builtin_ctzll (stale) * groupWidth;
+            std::fill (pixels + begin, pixels + juce::jmin (out.width, begin + groupWidth), 0u);
+        }
+
+        // Each stretch of neighbouring groups in one go.
+        for (auto rest = groups; rest != 0;)
+        {
+            const auto first = __builtin_ctzll (rest);
+            const auto shifted = rest >> first;
+            const auto end = first + (~shifted == 0 ? 64 - first : __builtin_ctzll (~shifted));
+            pass.row (y, first * groupWidth, juce::jmin (out.width, end * groupWidth));
+            rest &= end >= 64 ? 0 : ~juce::uint64 { 0 } << end;
+        }
+
+        targetHolds.markHeld (out, y, groups);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <initializer_list>
+#include <vector>
 
 /** Whole-picture pixel work for the views that fade and drift a picture of their own on every
     frame (scopes, trails, the goniometer, the ring modulator's circle scope). JUCE's general
@@ -12,7 +13,8 @@
     the renderer rounds, so a picture that feeds on itself keeps the renderer's light.
 
     Images are ARGB (premultiplied); a target and a source must not be the same image.
-    Message thread (or whichever thread owns the pictures); nothing here allocates. */
+    Message thread (or whichever thread owns the pictures); nothing here allocates but
+    RowOccupancy::setSize. */
 class ImagePixelLoops
 {
 public:
@@ -35,6 +37,50 @@ public:
         0...1. */
     static void fadeUnderTransformed (juce::Image& target, const juce::Image& source, const juce::AffineTransform& transform,
                                       float fade, float opacity, Resampling resampling = Resampling::smooth) noexcept;
+
+    /** Which stretches of each row of a picture may hold anything but transparent black, for
+        the passes that work only where something is: a bit per group of pixels along a row
+        (8 pixels, or as many more as keep a row within 64 groups). A group not marked is clear;
+        a marked one may be clear too. Whoever draws into the picture marks what it drew. */
+    class RowOccupancy
+    {
+    public:
+        /** Fits a picture of this size, with nothing marked (allocates). */
+        void setSize (int width, int height);
+
+        void clear() noexcept;
+        void markAll() noexcept;
+        void mark (juce::Rectangle<int> area) noexcept;
+
+        /** The groups of row y, bit n for pixels n * getGroupWidth() on. */
+        juce::uint64 row (int y) const noexcept        { return rows[(size_t) y]; }
+        int getGroupWidth() const noexcept             { return groupWidth; }
+        int getWidth() const noexcept                  { return width; }
+        int getHeight() const noexcept                 { return (int) rows.size(); }
+
+        /** The groups that cover pixels begin...end - 1 of a row. */
+        juce::uint64 groupsOf (int begin, int end) const noexcept  { return groupsOf (begin, end, groupWidth); }
+        static juce::uint64 groupsOf (int begin, int end, int groupWidth) noexcept;
+
+        /** Row y's marks become those of groups that hold anything in pixels (the picture,
+            clear outside groups). */
+        void markHeld (const juce::Image::BitmapData& pixels, int y, juce::uint64 groups) noexcept;
+
+    private:
+        std::vector<juce::uint64> rows;
+        int width = 0, groupWidth = 8;
+    };
+
+    /** fadeUnderTransformed (smooth) for pictures that keep a RowOccupancy: the same result,
+        worked out only for the groups of the target that can hold anything (those whose
+        samples read a marked group of the source, and, unless fade is 0, those marked in the
+        target); the target's other marked groups are cleared, and targetHolds then marks what
+        the target holds. A sparse trail costs in proportion to what it holds rather than to
+        the view. Pictures without a RowOccupancy of their size, and transforms that turn or
+        shear, take the whole pass (and mark the whole target). */
+    static void fadeUnderTransformed (juce::Image& target, RowOccupancy& targetHolds, const juce::Image& source,
+                                      const RowOccupancy& sourceHolds, const juce::AffineTransform& transform,
+                                      float fade, float opacity) noexcept;
 
     /** What fadeUnderTransformed (smooth) lays over the target's pixel (x, y): source through
         `transform` at `opacity`, premultiplied. For pictures that put a pixel of their own

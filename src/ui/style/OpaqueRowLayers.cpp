@@ -22,20 +22,23 @@ namespace OpaqueRowLayersDetail
 
     /** Pixels from x on, one at a time. */
     void layPlain (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
-                   std::initializer_list<const juce::uint32*> layers, int x, int n) noexcept
+                   const juce::uint32* const* layers, int numLayers, int x, int n) noexcept
     {
         for (; x < n; ++x)
         {
             auto pixel = backdrop != nullptr ? backdrop[x].getNativeARGB() : base;
-            for (const auto* layer : layers)
-                if (layer != nullptr)
-                    pixel = over (layer[x], pixel);
+            for (int k = 0; k < numLayers; ++k)
+                if (layers[k] != nullptr)
+                    pixel = over (layers[k][x], pixel);
 
             dest[x].setARGB (0xff, (juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8) pixel);
         }
     }
 
    #if defined (__GNUC__) && defined (__x86_64__)
+    /** The most layers the wide loop takes; more go a pixel at a time. */
+    constexpr int maxWideLayers = 8;
+
     bool hasAVX2() noexcept
     {
         static const bool supported = __builtin_cpu_supports ("avx2") != 0;
@@ -66,7 +69,7 @@ namespace OpaqueRowLayersDetail
 
     /** Eight pixels a step; returns where it stopped. */
     __attribute__ ((target ("avx2"))) int layWide (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
-                                                   std::initializer_list<const juce::uint32*> layers, int n) noexcept
+                                                   const juce::uint32* const* layers, int numLayers, int n) noexcept
     {
         const auto zero = _mm256_setzero_si256();
         const auto opaque = _mm256_set1_epi32 ((int) 0xff000000u);
@@ -88,10 +91,9 @@ namespace OpaqueRowLayersDetail
                 pixels = _mm256_or_si256 (_mm256_shuffle_epi8 (_mm256_setr_m128i (loadTwelve (bytes), loadTwelve (bytes + 12)), widen), opaque);
             }
 
-            for (const auto* layer : layers)
+            for (int k = 0; k < numLayers; ++k)
             {
-                if (layer == nullptr)
-                    continue;
+                const auto* layer = layers[k];
 
                 const auto above = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (layer + x));
                 if (_mm256_testz_si256 (above, above))
@@ -111,21 +113,66 @@ namespace OpaqueRowLayersDetail
 
         return x;
     }
+
+    /** The last n < 8 pixels of a row as one wide step over copies padded with clear pixels. */
+    __attribute__ ((target ("avx2"))) void layWideTail (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
+                                                        const juce::uint32* const* layers, int numLayers, int n) noexcept
+    {
+        constexpr int step = 8;
+        jassert (n > 0 && n < step && numLayers <= maxWideLayers);
+
+        juce::uint32 padded[maxWideLayers][step] {};
+        const juce::uint32* rows[maxWideLayers] {};
+        for (int k = 0; k < numLayers; ++k)
+        {
+            std::memcpy (padded[k], layers[k], (size_t) n * sizeof (juce::uint32));
+            rows[k] = padded[k];
+        }
+
+        juce::PixelRGB behind[step], out[step];
+        if (backdrop != nullptr)
+            std::memcpy (behind, backdrop, (size_t) n * sizeof (juce::PixelRGB));
+
+        layWide (out, backdrop != nullptr ? behind : nullptr, base, rows, numLayers, step);
+        std::memcpy (dest, out, (size_t) n * sizeof (juce::PixelRGB));
+    }
    #endif
 }
 
 void OpaqueRowLayers::lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
                            std::initializer_list<const juce::uint32*> layers, int n, Loop loop) noexcept
 {
+    lay (dest, backdrop, base, layers.begin(), (int) layers.size(), n, loop);
+}
+
+void OpaqueRowLayers::lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
+                           const juce::uint32* const* layers, int numLayers, int n, Loop loop) noexcept
+{
     using namespace OpaqueRowLayersDetail;
     int x = 0;
 
    #if defined (__GNUC__) && defined (__x86_64__)
-    if (loop == Loop::widest && hasAVX2())
-        x = layWide (dest, backdrop, base, layers, n);
+    if (loop == Loop::widest && hasAVX2() && numLayers <= maxWideLayers)
+    {
+        // Only the layers given take part.
+        const juce::uint32* given[maxWideLayers] {};
+        int numGiven = 0;
+        for (int k = 0; k < numLayers; ++k)
+            if (layers[k] != nullptr)
+                given[numGiven++] = layers[k];
+
+        x = layWide (dest, backdrop, base, given, numGiven, n);
+        if (x >= n)
+            return;
+
+        for (int k = 0; k < numGiven; ++k)
+            given[k] += x;
+        layWideTail (dest + x, backdrop != nullptr ? backdrop + x : nullptr, base, given, numGiven, n - x);
+        return;
+    }
    #else
     juce::ignoreUnused (loop);
    #endif
 
-    layPlain (dest, backdrop, base, layers, x, n);
+    layPlain (dest, backdrop, base, layers, numLayers, x, n);
 }

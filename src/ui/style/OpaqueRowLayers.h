@@ -13,7 +13,9 @@
     arithmetic of PixelARGB::blend (each channel becomes above + below * (256 - above's alpha)
     / 256, saturated at 255), so the result equals filling the base and blending each layer
     over it. Eight pixels a step where the processor runs AVX2 (asked once), stretches where a
-    layer is clear skipped; elsewhere a pixel at a time.
+    layer is clear skipped, and a row's last few pixels as one more step over padded copies
+    (a view laid in two parts, as a ring of columns is, ends a stretch mid-step on every row);
+    elsewhere a pixel at a time.
 
     Any thread; nothing here allocates. */
 class OpaqueRowLayers
@@ -27,4 +29,8 @@ public:
         overlap backdrop or a layer. */
     static void lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
                      std::initializer_list<const juce::uint32*> layers, int n, Loop loop = Loop::widest) noexcept;
+
+    /** The same with the layers in an array of numLayers rows. */
+    static void lay (juce::PixelRGB* dest, const juce::PixelRGB* backdrop, juce::uint32 base,
+                     const juce::uint32* const* layers, int numLayers, int n, Loop loop = Loop::widest) noexcept;
 };

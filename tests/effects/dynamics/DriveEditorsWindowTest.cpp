@@ -13,6 +13,7 @@
 #include "effects/dynamics/ZestoraProcessor.h"
 #include "effects/dynamics/ZestoraProcessorUI.h"
 #include "framework/InternalPluginType.h"
+#include "ui/style/StyleSheet.h"
 
 namespace driveEditorsWindowTest
 {
@@ -198,6 +199,15 @@ TEST (DriveEditorsOnScreen, TheOverdrivesSectionsSitWhereTheyShould)
     EXPECT_EQ (editor.getSlider (O::mixIndex)->getX(), 682);
     for (auto hidden : { (int) O::enabledIndex, (int) O::lowIndex, (int) O::hiIndex })
         EXPECT_FALSE (editor.getSlider (hidden)->isShowing());
+
+    // The headers are kept as a picture: a new colour reaches it.
+    const auto header = juce::Rectangle<int> (30, 3, 260, 8);
+    const auto reddish = [&] { const auto shot = screen.pictureOf (editor); return header.getWidth() * header.getHeight() - pixelsUnlike (shot, header, juce::Colours::red, 60); };
+    EXPECT_LT (reddish(), 50);
+    editor.setColour (StyleSheet::paleAccentTextColourId, juce::Colours::red);
+    editor.repaint();
+    pumpMessages (20);
+    EXPECT_GT (reddish(), 800);
 }
 
 TEST (DriveEditorsOnScreen, MoravellesBanksMorphAndCrossovers)

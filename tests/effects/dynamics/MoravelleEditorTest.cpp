@@ -106,18 +106,66 @@ TEST (MoravelleEditor, TheCurveLaidOverTheHistorysPictureShowsWhatBlendingItOver
         const auto laid = paintedEditor (editor);
 
         // The curve editor shows itself, not only the history.
-        const auto behind = editor.getHistoryGraph().getShownPicture();
-        const auto fromHistory = area.translated (-editor.getHistoryGraph().getX(), -editor.getHistoryGraph().getY());
-        EXPECT_GT (differingPixels (laid.getClippedImage (area), behind.getClippedImage (fromHistory), area.withZeroOrigin()), area.getWidth() * area.getHeight() / 2);
+        curve.setVisible (false);
+        const auto historyAlone = paintedEditor (editor);
+        curve.setVisible (true);
+        EXPECT_GT (differingPixels (laid, historyAlone, area), area.getWidth() * area.getHeight() / 2);
 
         // Without the history's picture the curve editor is blended over the painted history:
         // the same pixels, but for rounding (the layers are laid over the history one by one
         // rather than together first: a level for each layer at most).
-        curve.setBackdrop (nullptr, nullptr);
+        curve.setBackdrop (nullptr);
         EXPECT_FALSE (curve.isOpaque());
         const auto blended = paintedEditor (editor);
         EXPECT_EQ (differingPixels (laid, blended, area, 2), 0);
     }
+}
+
+TEST (MoravelleEditor, TheTrailLaidOverTheHistorysPictureShowsWhatBlendingItOverTheHistoryShows)
+{
+    // Two editors of one processor see the same levels and operating points, frame by frame:
+    // one lays the history's rows under itself (reading the trail and the curves only where
+    // they hold anything, while the history leaves that part out), the other is blended over
+    // the painted history. The history's ring turns, so its seam crosses the curve editor.
+    defaultStyle();
+    ffttest::SharedTransport transport;
+    MoravelleAP moravelle;
+    MoravelleUI laidEditor (&moravelle), blendedEditor (&moravelle);
+    for (auto* editor : { &laidEditor, &blendedEditor })
+        editor->setSize (700, 450);
+    blendedEditor.getCurveGraph().setBackdrop (nullptr);
+
+    const auto area = laidEditor.getCurveGraph().getBoundsInParent();
+    const auto push = [&moravelle] (int frame)
+    {
+        // A point that wanders along and off the curve, and one at the loud end.
+        for (int i = 0; i < 30; ++i)
+        {
+            const auto t = 0.02f * (float) (30 * frame + i);
+            const auto in = 0.5f + 0.45f * std::sin (t);
+            moravelle.envelopeQueue->push (i % 10 == 0 ? 0.99f : in);
+            moravelle.envelopeAfterGainQueue->push (i % 10 == 0 ? 0.5f : in * (0.5f + 0.3f * std::cos (3.0f * t)));
+            moravelle.inputLevelQueue->push (-30.0f + 25.0f * std::sin (t));
+            moravelle.outputLevelQueue->push (-36.0f + 25.0f * std::sin (t));
+            moravelle.gainQueue->push (-6.0f + 5.0f * std::sin (2.0f * t));
+        }
+    };
+
+    const auto bare = paintedEditor (laidEditor);
+    paintedEditor (blendedEditor);
+    juce::Image laid;
+
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        SCOPED_TRACE (frame);
+        push (frame);
+        laid = paintedEditor (laidEditor);
+        push (frame);
+        EXPECT_EQ (differingPixels (laid, paintedEditor (blendedEditor), area, 2), 0);
+    }
+
+    // The trail and the strips were there to be compared.
+    EXPECT_GT (differingPixels (laid, bare, area, 8), 300);
 }
 
 TEST (MoravelleEditor, TheSpectrumStripShadesOutsideTheBandWhereverTheCrossoversAre)

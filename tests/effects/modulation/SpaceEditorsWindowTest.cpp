@@ -239,6 +239,44 @@ TEST (SpaceEditorsOnScreen, WispcatchsTogglesShowItsControlsAndBrowser)
     EXPECT_FALSE (editor.getPanel().isShowing());
 }
 
+TEST (SpaceEditorsOnScreen, WispcatchsKeptSceneShowsWhatChangesInIt)
+{
+    // The picture, the panel and the browser are kept as one picture: each change in them
+    // must reach the window, and what is hidden must leave it.
+    EditorOnScreen screen (WISPCATCH_TYPE);
+    auto& editor = screen.view<WispcatchUI>();
+    const auto panelArea = juce::Rectangle<int> (4, 33, 115, 423), browserArea = juce::Rectangle<int> (644, 28, 276, 428);
+    const auto areaOf = [&screen, &editor] (juce::Rectangle<int> area)
+    {
+        return windowPicture (screen).getClippedImage (screen.window.getLocalArea (&editor, area)).createCopy();
+    };
+
+    const auto barePanel = areaOf (panelArea), bareBrowser = areaOf (browserArea);
+    clickThroughPeer (editor.getControlsButton());
+    clickThroughPeer (editor.getBrowserButton());
+    EXPECT_GT (differingPixels (barePanel, areaOf (panelArea)), 1000);
+    EXPECT_GT (differingPixels (bareBrowser, areaOf (browserArea)), 1000);
+
+    clickThroughPeer (editor.getControlsButton());
+    clickThroughPeer (editor.getBrowserButton());
+    EXPECT_LT (differingPixels (barePanel, areaOf (panelArea)), 10);
+    EXPECT_LT (differingPixels (bareBrowser, areaOf (browserArea)), 10);
+
+    // A new picture of the space replaces the old one under everything.
+    const auto file = lumenara::test::makeTempFolder ("wisp picture").getChildFile ("Red.png");
+    juce::Image red (juce::Image::RGB, 64, 32, false);
+    red.clear (red.getBounds(), juce::Colours::red);
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (red, out));
+    }
+    const auto centre = juce::Rectangle<int> (editor.getWidth() / 2 - 20, editor.getHeight() / 2 - 20, 40, 40);
+    const auto redAt = [&] { const auto shot = areaOf (centre); const auto c = shot.getPixelAt (20, 20); return c.getRed() > c.getGreen() + 80; };
+    EXPECT_FALSE (redAt());
+    editor.loadImage (file);
+    EXPECT_TRUE (redAt());
+}
+
 TEST (SpaceEditorsOnScreen, WispcatchMakesAPresetOfAnImpulseAndWarnsOfAMissingOne)
 {
     EditorOnScreen screen (WISPCATCH_TYPE);

@@ -1,7 +1,9 @@
+#include "ui/style/DotStamp.h"
 #include "ui/style/ImagePixelLoops.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace imagePixelLoopsTest
@@ -499,6 +501,61 @@ TEST (ImagePixelLoops, EveryPixelOfThePassIsTheOnePixelFormula)
                                                              pixel (faded, x, y));
                 ASSERT_LE (channelDifference (pixel (target, x, y), expected), 3) << "at " << x << "," << y;
             }
+    }
+}
+
+TEST (ImagePixelLoops, ATrailWorkedOnlyWhereItIsLitMatchesTheWholePass)
+{
+    // Two trails feed on themselves frame after frame, one through the whole pass and one
+    // through the pass that works only on the groups its occupancy marks: they must stay the
+    // same to the bit, also where lit dots drift out of a group, out of the picture, or fade
+    // out entirely while no new ones come (the spare picture still holds what it showed two
+    // frames before, which must not come back).
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        juce::AffineTransform transform;
+        float fade, opacity;
+    };
+    const Case cases[] {
+        { "drifting to the lower middle", 203, 97, juce::AffineTransform::scale (0.995f, 0.995f, 101.5f, 87.3f), 0.0f, 0.9f },
+        { "wide, groups of many pixels", 1100, 60, juce::AffineTransform::scale (0.97f, 1.01f, 550.0f, 30.0f), 0.0f, 0.9f },
+        { "moving fast and keeping what lies under it", 203, 97, juce::AffineTransform::translation (6.4f, -2.7f).scaled (1.04f), 0.6f, 0.8f },
+        { "leaving the picture", 203, 97, juce::AffineTransform::translation (-9.0f, 4.0f), 0.0f, 1.0f },
+        { "turned (the whole pass)", 203, 97, turnAndZoom (0.03f, 0.99f), 0.2f, 0.9f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto blank = [&c] { return juce::Image (juce::Image::ARGB, c.w, c.h, true); };
+        juce::Image whole[2] { blank(), blank() }, lit[2] { blank(), blank() };
+        ImagePixelLoops::RowOccupancy holds[2];
+        for (auto& h : holds)
+            h.setSize (c.w, c.h);
+
+        juce::Random random (5);
+        for (int frame = 0; frame < 90; ++frame)
+        {
+            const auto shown = frame % 2, next = 1 - shown;
+            ImagePixelLoops::fadeUnderTransformed (whole[next], whole[shown], c.transform, c.fade, c.opacity);
+            ImagePixelLoops::fadeUnderTransformed (lit[next], holds[next], lit[shown], holds[shown], c.transform, c.fade, c.opacity);
+
+            // Dots come in bursts with pauses long enough for everything to fade away.
+            if (frame % 40 < 15)
+                for (int i = 0; i < 4; ++i)
+                {
+                    const juce::Point<float> at (random.nextFloat() * (float) c.w, random.nextFloat() * (float) c.h);
+                    const auto colour = juce::Colour (random.nextInt()).withAlpha (0.3f + 0.5f * random.nextFloat());
+                    DotStamp::stamp (juce::Image::BitmapData (whole[next], juce::Image::BitmapData::readWrite), at, 4.0f, colour);
+                    holds[next].mark (DotStamp::stamp (juce::Image::BitmapData (lit[next], juce::Image::BitmapData::readWrite), at, 4.0f, colour));
+                }
+
+            const juce::Image::BitmapData a (whole[next], juce::Image::BitmapData::readOnly), b (lit[next], juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < c.h; ++y)
+                ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) c.w * 4), 0) << "frame " << frame << ", row " << y;
+        }
     }
 }
 
