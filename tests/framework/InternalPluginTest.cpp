@@ -176,10 +176,13 @@ TEST (InternalPlugin, LoadMeasureSkipsShortBlocksAndStaffSwitchSilences)
 {
     ScaleProcessor p;
     p.prepareToPlay (44100.0, 512);
+
+    // A marker no measure can give, since a block this small can take less than a clock tick.
+    p.cpuLoad = -1.0f;
     runBlocks (p, 1, 64);
-    EXPECT_EQ (p.cpuLoad.load(), 0.0f);
+    EXPECT_EQ (p.cpuLoad.load(), -1.0f);
     runBlocks (p, 1, 65);
-    EXPECT_GT (p.cpuLoad.load(), 0.0f);
+    EXPECT_GE (p.cpuLoad.load(), 0.0f);
 
     p.sharedData->noAudioProcessing = true;
     auto b = constantBuffer (2, 64, 0.3f);
