@@ -153,24 +153,38 @@ void StyleSheet::drawRotarySlider (juce::Graphics& g, int, int, int, int, float,
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
 
     const auto w = slider.getWidth(), h = slider.getHeight();
-    const auto area = juce::Rectangle<float> (3.0f, 3.0f, (float) (w - 6), (float) (h - 6));
     const auto p = proportionOf (slider);
-    const juce::PathStrokeType stroke (6.0f);
-
-    juce::Path track;
-    track.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle, rotaryEndAngle, true);
-    g.setColour (slider.findColour (deepBackgroundColourId));
-    g.strokePath (track, stroke);
-
-    juce::Path value;
-    value.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle,
-                  rotaryStartAngle + p * (rotaryEndAngle - rotaryStartAngle), true);
-    g.setColour (slider.findColour (raisedPanelColourId));
-    g.strokePath (value, stroke);
-
+    const auto deep = slider.findColour (deepBackgroundColourId);
+    const auto raised = slider.findColour (raisedPanelColourId);
     const auto text = slider.findColour (textColourId);
-    g.setColour (text.withAlpha (0.6f));
-    g.drawText (slider.getName(), 0, 0, w, h / 2, juce::Justification::centred, true);
-    g.setColour (text);
-    g.drawText (slider.getTextFromValue (slider.getValue()), 0, 0, w, h, juce::Justification::centred, true);
+    const auto name = slider.getName();
+    const auto value = slider.getTextFromValue (slider.getValue());
+
+    // Laid from a picture kept by everything it shows: the arcs and texts are painted only
+    // when one of these changes.
+    FrameDigest key;
+    key.add (KeptPictures::rotarySlider).add (p).add (rotaryStartAngle).add (rotaryEndAngle).add (deep).add (raised).add (text)
+        .add (name).add (value);
+
+    getKeptPictures().draw (g, {}, key.value(), w, h, false, [&] (juce::Graphics& pg)
+    {
+        const auto area = juce::Rectangle<float> (3.0f, 3.0f, (float) (w - 6), (float) (h - 6));
+        const juce::PathStrokeType stroke (6.0f);
+
+        juce::Path track;
+        track.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle, rotaryEndAngle, true);
+        pg.setColour (deep);
+        pg.strokePath (track, stroke);
+
+        juce::Path valueArc;
+        valueArc.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle,
+                         rotaryStartAngle + p * (rotaryEndAngle - rotaryStartAngle), true);
+        pg.setColour (raised);
+        pg.strokePath (valueArc, stroke);
+
+        pg.setColour (text.withAlpha (0.6f));
+        pg.drawText (name, 0, 0, w, h / 2, juce::Justification::centred, true);
+        pg.setColour (text);
+        pg.drawText (value, 0, 0, w, h, juce::Justification::centred, true);
+    });
 }

@@ -456,7 +456,7 @@ void VQ_Slider::paint_linear (juce::Graphics& g)
 
     faderFace.key().add (v).add (m).add (label.getHeight()).add (darkerColour).add (p->modColour)
         .add (palette.deep).add (palette.background).add (palette.panel).add (palette.raised);
-    faderFace.draw (g, getWidth(), getHeight(), false, [this, v, m] (juce::Graphics& fg) { paintLinearFace (fg, v, m); });
+    faderFace.drawPainted (g, getWidth(), getHeight(), [this, v, m] (juce::Graphics& fg) { paintLinearFace (fg, v, m); });
 }
 
 void VQ_Slider::paintLinearFace (juce::Graphics& g, float v, float m)

@@ -149,14 +149,13 @@ private:
     void paint_button (juce::Graphics&);
     /** The thin bar, filled along its length (from the bottom up when vertical). */
     void paint_bar (juce::Graphics&, bool vertical);
-    /** The fader, kept as a picture until its value, modulation, colours or size change. */
+    /** The fader, kept as a picture until its value, modulation, colours or size change, and
+        laid only where it holds paint. */
     void paint_linear (juce::Graphics&);
     void paintLinearFace (juce::Graphics&, float value, float modulation);
     void paint_rotary_SVG (juce::Graphics&);
     void paintArcs (juce::Graphics&, float value, float modulatedValue, juce::Rectangle<float> arcBox);
     void renderKnob (float value, float modulatedValue, int size);
-    /** The smallest area outside which the picture is fully clear. */
-    static juce::Rectangle<int> paintedArea (const juce::Image&);
     void paint_render_layer (int layer, juce::Rectangle<float> box, juce::Colour fill);
     float highlightAngle() const;
     void refreshSVGs();

@@ -312,27 +312,6 @@ void VQ_Slider::renderKnob (float v, float vm, int size)
         g.drawImageTransformed (knobLayers[3].image, rotation);
     }
 
-    knobArea = paintedArea (knobImage);
-}
-
-juce::Rectangle<int> VQ_Slider::paintedArea (const juce::Image& image)
-{
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    auto left = pixels.width, right = 0, top = pixels.height, bottom = 0;
-
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        for (int x = 0; x < pixels.width; ++x)
-        {
-            if (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() != 0)
-            {
-                left = juce::jmin (left, x);
-                right = juce::jmax (right, x + 1);
-                top = juce::jmin (top, y);
-                bottom = juce::jmax (bottom, y + 1);
-            }
-        }
-    }
-
-    return left < right ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
+    // One rectangle: the round knob's rows differ too little to be worth drawing apart.
+    knobArea = StaticLayer::paintedRows (knobImage).getBounds();
 }
