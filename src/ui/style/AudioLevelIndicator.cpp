@@ -3,6 +3,8 @@
 #include "ShownInWindow.h"
 #include "framework/InternalPlugin.h"
 
+#include <utility>
+
 namespace
 {
     float toDb (float linear) noexcept
@@ -104,12 +106,17 @@ bool AudioLevelIndicator::hasNewFrame()
     const auto h = (float) getHeight();
     for (int channel = 0; channel < 2; ++channel)
     {
+        // Measuring a level reads the node's whole ring: the frame this lets through paints
+        // what was measured here.
         const auto p = levelPosition (channel);
         const auto q = peakPosition (channel);
+        measured[channel] = { p, q };
         const auto hold = peakHold[channel] < q ? q : 0.95f * peakHold[channel] + 0.05f * q;
         digest.add ((int) (juce::jlimit (0.0f, 1.0f, p) * h)).add ((int) (hold * h)).add ((int) (juce::jmax (0.0f, q - 0.85f) * 100.0f));
     }
 
+    measuredAt = juce::Time::getMillisecondCounter();
+    haveMeasured = true;
     return digest.changed();
 }
 
@@ -160,14 +167,16 @@ void AudioLevelIndicator::paint (juce::Graphics& g)
 
     const auto h = (float) getHeight();
     const auto& full = fullBars();
+    // Measured for this frame, not left from a refresh that painted nothing long ago.
+    const auto fresh = std::exchange (haveMeasured, false) && juce::Time::getMillisecondCounter() - measuredAt < 50;
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto p = levelPosition (channel);
+        const auto p = fresh ? measured[channel].level : levelPosition (channel);
         const auto top = p < 0.0f ? h : (1.0f - juce::jmin (p, 1.0f)) * h;
         paintBar (g, full, channel, top);
 
-        const auto q = peakPosition (channel);
+        const auto q = fresh ? measured[channel].peak : peakPosition (channel);
         auto& hold = peakHold[channel];
         hold = hold < q ? q : 0.95f * hold + 0.05f * q;
 

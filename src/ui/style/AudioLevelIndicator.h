@@ -55,6 +55,15 @@ private:
     bool sliderVisible = true;
     float peakHold[2] = { 0.0f, 0.0f };
 
+    /** The positions hasNewFrame measured, painted by the frame it lets through. */
+    struct Measured
+    {
+        float level = 0.0f, peak = 0.0f;
+    };
+    Measured measured[2];
+    bool haveMeasured = false;
+    juce::uint32 measuredAt = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLevelIndicator)
 };
 

@@ -27,7 +27,9 @@ public:
     {
         sectionHeader = 1,
         rotarySlider,
-        buttonText
+        buttonText,
+        buttonFace,
+        linearSlider
     };
 
     /** Draws the piece keyed `key`, `width` by `height`, with its top left at `at` in g,

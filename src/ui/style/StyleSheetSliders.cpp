@@ -68,20 +68,33 @@ void StyleSheet::drawLinearSlider (juce::Graphics& g, int x, int y, int width, i
     const auto z = slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0 ? (float) slider.valueToProportionOfLength (0.0) : 0.0f;
     const auto lo = juce::jmin (z, p), hi = juce::jmax (z, p);
     const auto vertical = slider.isVertical();
+    const auto groove = slider.findColour (juce::Slider::backgroundColourId);
+    const auto fill = slider.findColour (juce::Slider::trackColourId);
 
-    g.setColour (slider.findColour (juce::Slider::backgroundColourId));
-    if (vertical)
-        g.fillRect ((float) (w / 4), 0.0f, (float) (w / 2), (float) h);
-    else
-        g.fillRect (0.0f, (float) (h / 4), (float) w, (float) (h / 2));
+    // Laid from a picture kept by everything it shows (the thumb's colours follow the
+    // slider's place in its parent).
+    FrameDigest key;
+    key.add (KeptPictures::linearSlider).add (p).add (z).add ((int) style).add (vertical).add (groove).add (fill)
+        .add (x).add (y).add (width).add (height).add (slider.getX())
+        .add (slider.findColour (backgroundColourId)).add (slider.findColour (raisedPanelColourId))
+        .add (slider.findColour (panelColourId)).add (slider.findColour (textColourId));
 
-    g.setColour (slider.findColour (juce::Slider::trackColourId));
-    if (vertical)
-        g.fillRect ((float) (w / 4), (float) h * (1.0f - hi), (float) (w / 2), (float) h * (hi - lo));
-    else
-        g.fillRect (lo * (float) w, (float) (h / 4), (hi - lo) * (float) w, (float) (h / 2));
+    getKeptPictures().draw (g, {}, key.value(), w, h, false, [&] (juce::Graphics& pg)
+    {
+        pg.setColour (groove);
+        if (vertical)
+            pg.fillRect ((float) (w / 4), 0.0f, (float) (w / 2), (float) h);
+        else
+            pg.fillRect (0.0f, (float) (h / 4), (float) w, (float) (h / 2));
 
-    drawLinearSliderThumb (g, x, y, width, height, p * (float) (vertical ? h : w), minSliderPos, maxSliderPos, style, slider);
+        pg.setColour (fill);
+        if (vertical)
+            pg.fillRect ((float) (w / 4), (float) h * (1.0f - hi), (float) (w / 2), (float) h * (hi - lo));
+        else
+            pg.fillRect (lo * (float) w, (float) (h / 4), (hi - lo) * (float) w, (float) (h / 2));
+
+        drawLinearSliderThumb (pg, x, y, width, height, p * (float) (vertical ? h : w), minSliderPos, maxSliderPos, style, slider);
+    });
 }
 
 void StyleSheet::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height, float, float, float,
