@@ -2,6 +2,8 @@
 
 #include "VQ_Slider.h"
 
+#include <utility>
+
 namespace
 {
     // Halves away from zero, as the value text rounds.
@@ -218,20 +220,32 @@ void NameAndValueLabel::paint (juce::Graphics& g)
     const auto compact = isCompactKnob();
 
     // The text is laid from a picture kept until any of what it shows changes: a window of
-    // live views repaints its knobs, and so their labels, on every frame.
-    picture.key().add (text).add (c).add (editing).add (compact).add (slider->getWidth()).add (slider->getHeight())
+    // live views repaints its knobs, and so their labels, on every frame. Text that changed
+    // since the last frame (a value shown while it moves) is painted straight away, since a
+    // picture of it would be made again on the next frame.
+    FrameDigest shown;
+    shown.add (text).add (c).add (editing).add (compact).add (slider->getWidth()).add (slider->getHeight())
         .add (slider->forceRotary).add (slider->sliderStyle).add (font.getHeight()).add (font.getStyleFlags())
         .add (font.getTypefaceName()).add (font.getHorizontalScale()).add ((int) getJustificationType().getFlags())
-        .add (getMinimumHorizontalScale());
+        .add (getMinimumHorizontalScale()).add (getWidth()).add (getHeight());
     if (compact)
-        picture.key().add (getName()).add (getCurrentValueString());
+        shown.add (getName()).add (getCurrentValueString());
 
-    picture.drawPainted (g, getWidth(), getHeight(), [this, c, editing, &text, &font] (juce::Graphics& tg)
+    const auto paintNow = [this, c, editing, &text, &font] (juce::Graphics& tg)
     {
         if (editing)
             tg.setFont (font);
         paintText (tg, c, text);
-    });
+    };
+
+    if (std::exchange (lastShown, shown.value()) != shown.value())
+    {
+        paintNow (g);
+        return;
+    }
+
+    picture.key().add (shown.value());
+    picture.drawPainted (g, getWidth(), getHeight(), paintNow);
 }
 
 bool NameAndValueLabel::isCompactKnob() const

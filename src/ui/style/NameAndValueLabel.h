@@ -60,6 +60,7 @@ private:
     float lastValue = -1.0f;
     juce::WeakReference<MidiParam> param;
     StaticLayer picture;
+    std::uint64_t lastShown = 0;   // what the last frame showed, as a digest
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameAndValueLabel)
 };
