@@ -107,6 +107,38 @@ TEST_F (ImageBoxes, ASlowPictureDoesNotReplaceTheOneAskedForSince)
     EXPECT_EQ (box.getSourceImage().getPixelAt (10, 10), shown);
 }
 
+TEST_F (ImageBoxes, ItsParentShowsThroughOnlyWhileItsGroundIsSeeThrough)
+{
+    // Buffered, as a window with live views over a picture keeps it: the kept picture must
+    // follow the ground from opaque to see-through and back.
+    struct RedParent : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    } parent;
+    parent.setSize (40, 40);
+    parent.addAndMakeVisible (box);
+    box.setBounds (parent.getLocalBounds());
+    box.setBufferedToImage (true);
+
+    const auto centre = [&parent] { return parent.createComponentSnapshot (parent.getLocalBounds()).getPixelAt (20, 20); };
+
+    EXPECT_TRUE (box.isOpaque());
+    EXPECT_EQ (centre(), background);
+
+    const auto seeThrough = background.withAlpha (0.5f);
+    box.setColour (10001, seeThrough);
+    EXPECT_FALSE (box.isOpaque());
+    const auto shown = centre(), expected = juce::Colours::red.overlaidWith (seeThrough);
+    EXPECT_NEAR (shown.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR (shown.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR (shown.getBlue(), expected.getBlue(), 2);
+
+    box.setColour (10001, background);
+    EXPECT_TRUE (box.isOpaque());
+    EXPECT_EQ (centre(), background);
+    parent.removeChildComponent (&box);
+}
+
 TEST_F (ImageBoxes, TheBorderNeedsEightPixels)
 {
     box.drawBorder = true;

@@ -3,6 +3,8 @@
 #include "ShownInWindow.h"
 #include "framework/InternalPlugin.h"
 
+#include <utility>
+
 namespace
 {
     float toDb (float linear) noexcept
@@ -104,13 +106,58 @@ bool AudioLevelIndicator::hasNewFrame()
     const auto h = (float) getHeight();
     for (int channel = 0; channel < 2; ++channel)
     {
+        // Measuring a level reads the node's whole ring: the frame this lets through paints
+        // what was measured here.
         const auto p = levelPosition (channel);
         const auto q = peakPosition (channel);
+        measured[channel] = { p, q };
         const auto hold = peakHold[channel] < q ? q : 0.95f * peakHold[channel] + 0.05f * q;
         digest.add ((int) (juce::jlimit (0.0f, 1.0f, p) * h)).add ((int) (hold * h)).add ((int) (juce::jmax (0.0f, q - 0.85f) * 100.0f));
     }
 
+    measuredAt = juce::Time::getMillisecondCounter();
+    haveMeasured = true;
     return digest.changed();
+}
+
+const juce::Image& AudioLevelIndicator::fullBars()
+{
+    const auto w = getWidth(), h = getHeight();
+    return bars.update (w, h, false, [this, w, h] (juce::Graphics& g)
+    {
+        g.setGradientFill (gradient);
+        for (int channel = 0; channel < 2; ++channel)
+            g.fillRect (barColumn (channel, (float) w).withTop (0.0f).withBottom ((float) h));
+    });
+}
+
+juce::Rectangle<float> AudioLevelIndicator::barColumn (int channel, float width) noexcept
+{
+    // Each channel's bar: half the width less a pixel, centred on its quarter.
+    const auto centre = width * (channel == 0 ? 0.25f : 0.75f);
+    const auto thickness = width / 2.0f - 1.0f;
+    return { centre - thickness / 2.0f, 0.0f, juce::jmax (thickness, 0.0f), 0.0f };
+}
+
+void AudioLevelIndicator::paintBar (juce::Graphics& g, const juce::Image& full, int channel, float top) const
+{
+    const auto h = getHeight();
+    const auto column = barColumn (channel, (float) getWidth()).withHeight ((float) h).getSmallestIntegerContainer().getIntersection (full.getBounds());
+    if (top >= (float) h || column.isEmpty())
+        return;
+
+    // Whole rows are copied; the partly covered row at the top shows in proportion.
+    const auto firstWhole = juce::jlimit (0, h, (int) std::ceil (top));
+    if (firstWhole < h)
+        g.drawImage (full, column.getX(), firstWhole, column.getWidth(), h - firstWhole,
+                     column.getX(), firstWhole, column.getWidth(), h - firstWhole);
+
+    if (const auto share = (float) firstWhole - top; share > 0.0f && firstWhole > 0)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setOpacity (share);
+        g.drawImage (full, column.getX(), firstWhole - 1, column.getWidth(), 1, column.getX(), firstWhole - 1, column.getWidth(), 1);
+    }
 }
 
 void AudioLevelIndicator::paint (juce::Graphics& g)
@@ -119,31 +166,30 @@ void AudioLevelIndicator::paint (juce::Graphics& g)
         return;
 
     const auto h = (float) getHeight();
-    const auto thickness = (float) getWidth() / 2.0f;
+    const auto& full = fullBars();
+    // Measured for this frame, not left from a refresh that painted nothing long ago.
+    const auto fresh = std::exchange (haveMeasured, false) && juce::Time::getMillisecondCounter() - measuredAt < 50;
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        const auto x = (float) getWidth() * (channel == 0 ? 0.25f : 0.75f);
-
-        g.setGradientFill (gradient);
-        const auto p = levelPosition (channel);
+        const auto p = fresh ? measured[channel].level : levelPosition (channel);
         const auto top = p < 0.0f ? h : (1.0f - juce::jmin (p, 1.0f)) * h;
-        const juce::Line<float> bar (x, h, x, top);
-        g.drawLine (bar, thickness - 1.0f);
+        paintBar (g, full, channel, top);
 
-        const auto q = peakPosition (channel);
+        const auto q = fresh ? measured[channel].peak : peakPosition (channel);
         auto& hold = peakHold[channel];
         hold = hold < q ? q : 0.95f * hold + 0.05f * q;
 
+        // The peak marker: two pixels tall, the bar's width and a pixel more.
+        const auto bar = barColumn (channel, (float) getWidth());
         g.setColour (gradient.getColourAtPosition (q).withMultipliedBrightness (1.25f));
-        const auto markerY = (1.0f - hold) * h;
-        g.drawLine (x, markerY, x, markerY + 2.0f, thickness);
+        g.fillRect (bar.expanded (0.5f, 0.0f).withY ((1.0f - hold) * h).withHeight (2.0f));
 
         // Nearing the top of the scale, the bar reddens.
-        if (q > 0.85f)
+        if (q > 0.85f && top < h)
         {
             g.setColour (juce::Colours::red.withAlpha (juce::jlimit (0.0f, 1.0f, (q - 0.85f) * 0.33f / 0.15f)));
-            g.drawLine (bar, thickness - 1.0f);
+            g.fillRect (bar.withTop (top).withBottom (h));
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StaticLayer.h"
 #include "SyncRepaintComponent.h"
 #include "VQ_Slider.h"
 #include "framework/AudioNode.h"
@@ -38,13 +39,30 @@ private:
     /** Where a channel's bar top and peak marker land, as a share of the scale. */
     float levelPosition (int channel) const noexcept;
     float peakPosition (int channel) const noexcept;
+    /** Both channels' bars at full height, made once per size: a frame shows each bar as the
+        part of its column below the level, so no gradient is filled and no line stroked
+        per frame. */
+    const juce::Image& fullBars();
+    void paintBar (juce::Graphics&, const juce::Image& bars, int channel, float top) const;
+    /** A channel's bar across a meter `width` wide (its y and height left 0). */
+    static juce::Rectangle<float> barColumn (int channel, float width) noexcept;
 
     float minDb = -80.0f, maxDb = 0.0f;
     AudioNode* node = nullptr;
     juce::ColourGradient gradient;
+    StaticLayer bars;
     std::unique_ptr<VQ_Slider> gainSlider;
     bool sliderVisible = true;
     float peakHold[2] = { 0.0f, 0.0f };
+
+    /** The positions hasNewFrame measured, painted by the frame it lets through. */
+    struct Measured
+    {
+        float level = 0.0f, peak = 0.0f;
+    };
+    Measured measured[2];
+    bool haveMeasured = false;
+    juce::uint32 measuredAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLevelIndicator)
 };

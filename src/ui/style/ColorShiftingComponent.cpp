@@ -1,5 +1,9 @@
 #include "ColorShiftingComponent.h"
 
+#include "ColourLookup.h"
+
+#include <tuple>
+
 namespace
 {
     // The palette ids a view shades for itself, in the order they are derived.
@@ -8,9 +12,12 @@ namespace
 
 juce::Colour ColorShiftingComponent::derivedFromParent (int colourId) const
 {
-    auto* parent = getParentComponent();
-    const auto c = parent != nullptr ? parent->findColour (colourId, false) : findColour (colourId, false);
+    const auto* parent = getParentComponent();
+    return shade (ColourLookup::ownOrLookAndFeel (parent != nullptr ? *parent : static_cast<const juce::Component&> (*this), colourId));
+}
 
+juce::Colour ColorShiftingComponent::shade (juce::Colour c) const
+{
     return c.withRotatedHue (hueShift)
             .withMultipliedSaturation (saturationFactor)
             .withMultipliedBrightness (brightnessFactor);
@@ -23,9 +30,23 @@ void ColorShiftingComponent::refreshColors()
     if (getParentComponent() == nullptr)
         return;
 
-    // The seed colour tells whether anything above changed since the last derivation.
-    if (isColourSpecified (10021) && findColour (10021, false) == derivedFromParent (10021))
-        return;
+    // The seed colour tells whether anything above changed since the last derivation. Views
+    // ask on every frame, so the common answer (nothing changed) is found without shading
+    // the parent's seed anew.
+    constexpr int seedId = paletteIds[0];
+    const auto parentSeed = ColourLookup::ownOrLookAndFeel (*getParentComponent(), seedId);
+    if (const auto own = ColourLookup::ownColour (*this, seedId))
+    {
+        const auto shades = std::tie (parentSeed, saturationFactor, brightnessFactor);
+        if (lastSeed.has_value() && shades == std::tie (lastSeed->parent, lastSeed->saturation, lastSeed->brightness)
+            && *own == lastSeed->shaded)
+            return;
+
+        const auto shaded = shade (parentSeed);
+        lastSeed = SeedShade { parentSeed, saturationFactor, brightnessFactor, shaded };
+        if (*own == shaded)
+            return;
+    }
 
     for (auto id : paletteIds)
         setColour (id, derivedFromParent (id));

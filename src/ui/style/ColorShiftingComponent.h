@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /** The base of nearly every view of the system.
 
     A view takes the palette colours of its parent and keeps slightly more saturated, slightly
@@ -34,4 +36,14 @@ protected:
 
 private:
     juce::Colour derivedFromParent (int colourId) const;
+    juce::Colour shade (juce::Colour parentColour) const;
+
+    /** The parent's seed colour last shaded, the factors it was shaded with, and the result. */
+    struct SeedShade
+    {
+        juce::Colour parent;
+        float saturation, brightness;
+        juce::Colour shaded;
+    };
+    std::optional<SeedShade> lastSeed;
 };

@@ -36,12 +36,17 @@ public:
         return add ((std::uint64_t) bits);
     }
 
+    FrameDigest& add (const juce::String& text) noexcept  { return add ((std::uint64_t) text.hashCode64()); }
+
     FrameDigest& add (const float* values, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             add (values[i]);
         return *this;
     }
+
+    /** The digest of the values added since the last call to changed(), for use as a key. */
+    std::uint64_t value() const noexcept { return current; }
 
     /** Whether the values added since the last call differ from those added before it; starts
         the next digest. The first call always says they do. */

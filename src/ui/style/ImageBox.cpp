@@ -99,10 +99,50 @@ void ImageBox::resized()
     }
 }
 
+void ImageBox::colourChanged()
+{
+    followGroundOpacity();
+}
+
+void ImageBox::lookAndFeelChanged()
+{
+    followGroundOpacity();
+}
+
+void ImageBox::parentHierarchyChanged()
+{
+    followGroundOpacity();
+}
+
+void ImageBox::followGroundOpacity()
+{
+    const auto opaque = findColour (StyleSheet::panelColourId).isOpaque();
+    if (opaque == isOpaque())
+        return;
+
+    setOpaque (opaque);
+
+    // A cached picture keeps the pixel format it was made in: let it be made anew.
+    if (auto* cache = getCachedComponentImage())
+        cache->releaseResources();
+}
+
 void ImageBox::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds();
-    g.fillAll (findColour (StyleSheet::panelColourId));
+    const auto ground = findColour (StyleSheet::panelColourId);
+
+    // The ground is inherited, and a parent whose colour changes tells no child. A ground
+    // whose opacity no longer matches the view's is set right after this frame, not in the
+    // middle of painting (possibly into the view's own cached picture).
+    if (ground.isOpaque() != isOpaque())
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ImageBox> (this)]
+        {
+            if (safe != nullptr)
+                safe->followGroundOpacity();
+        });
+
+    g.fillAll (ground);
 
     if (displayImage.isValid())
     {

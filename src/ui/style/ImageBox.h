@@ -10,6 +10,9 @@
     matches the view's, then drawn by placement; while the client fetches and nothing is
     shown, a "loading" row of dots stands in. A faint sheen, lit from the top centre of the
     screen the view is on, lies over everything. The view is decoration: it takes no clicks.
+    Its ground is its panel colour, so while that colour is opaque the view declares itself
+    opaque: a parent then leaves the area to it, and a cached picture of it (setBufferedToImage)
+    holds no alpha and is copied rather than blended.
 
     Message thread only; the download runs on the client's threads. */
 class ImageBox : public ColorShiftingComponent,
@@ -32,6 +35,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void colourChanged() override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
     enum Placement
     {
@@ -50,6 +56,8 @@ private:
     void paintBorder (juce::Graphics&);
     void paintVignette (juce::Graphics&);
     void paintSheen (juce::Graphics&);
+    /** Declares the view opaque exactly while its ground colour is. */
+    void followGroundOpacity();
 
     API_Adaptor client;
     juce::Image sourceImage { juce::Image::ARGB, 400, 80, true };

@@ -2,6 +2,8 @@
 
 #include "VQ_Slider.h"
 
+#include <utility>
+
 namespace
 {
     // Halves away from zero, as the value text rounds.
@@ -199,12 +201,12 @@ void NameAndValueLabel::paint (juce::Graphics& g)
         return;
 
     auto c = findColour (juce::Label::textColourId);
+    const auto editing = slider->isEnabled() && isBeingEdited();
 
-    if (slider->isEnabled() && isBeingEdited())
+    if (editing)
     {
         // The editor shows the text instead.
         c = c.withAlpha (0.0f);
-        g.setFont (getFont());
     }
     else if (! slider->isEnabled())
     {
@@ -213,10 +215,50 @@ void NameAndValueLabel::paint (juce::Graphics& g)
         c = c.withMultipliedSaturation (0.5f);
     }
 
+    const auto text = getText();
+    const auto font = getFont();
+    const auto compact = isCompactKnob();
+
+    // The text is laid from a picture kept until any of what it shows changes: a window of
+    // live views repaints its knobs, and so their labels, on every frame. Text that changed
+    // since the last frame (a value shown while it moves) is painted straight away, since a
+    // picture of it would be made again on the next frame.
+    FrameDigest shown;
+    shown.add (text).add (c).add (editing).add (compact).add (slider->getWidth()).add (slider->getHeight())
+        .add (slider->forceRotary).add (slider->sliderStyle).add (font.getHeight()).add (font.getStyleFlags())
+        .add (font.getTypefaceName()).add (font.getHorizontalScale()).add ((int) getJustificationType().getFlags())
+        .add (getMinimumHorizontalScale()).add (getWidth()).add (getHeight());
+    if (compact)
+        shown.add (getName()).add (getCurrentValueString());
+
+    const auto paintNow = [this, c, editing, &text, &font] (juce::Graphics& tg)
+    {
+        if (editing)
+            tg.setFont (font);
+        paintText (tg, c, text);
+    };
+
+    if (std::exchange (lastShown, shown.value()) != shown.value())
+    {
+        paintNow (g);
+        return;
+    }
+
+    picture.key().add (shown.value());
+    picture.drawPainted (g, getWidth(), getHeight(), paintNow);
+}
+
+bool NameAndValueLabel::isCompactKnob() const
+{
+    const auto r = (float) slider->getWidth() / (float) juce::jmax (1, slider->getHeight());
+    return (slider->forceRotary || (r > 0.5f && r < 2.0f)) && ! (slider->getWidth() >= 26 && slider->getHeight() >= 26);
+}
+
+void NameAndValueLabel::paintText (juce::Graphics& g, juce::Colour c, const juce::String& text)
+{
     g.setColour (c);
 
     const auto r = (float) slider->getWidth() / (float) juce::jmax (1, slider->getHeight());
-    const auto text = getText();
 
     if (slider->forceRotary || (r > 0.5f && r < 2.0f))
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StaticLayer.h"
 #include "framework/MidiParam.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,11 +50,17 @@ private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void paintAsLabel (juce::Graphics&, juce::Colour);
+    /** The text in the shape its slider asks for, in colour c. */
+    void paintText (juce::Graphics&, juce::Colour c, const juce::String& text);
+    /** A knob too small for a label beside it, whose label shows name over value. */
+    bool isCompactKnob() const;
 
     VQ_Slider* slider;
     juce::String name;
     float lastValue = -1.0f;
     juce::WeakReference<MidiParam> param;
+    StaticLayer picture;
+    std::uint64_t lastShown = 0;   // what the last frame showed, as a digest
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameAndValueLabel)
 };

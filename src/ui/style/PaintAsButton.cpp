@@ -1,5 +1,7 @@
 #include "PaintAsButton.h"
 
+#include "StyleSheet.h"
+
 float buttonPositionalHueShift (const juce::Component& c) noexcept
 {
     return (float) (c.getX() + c.getY()) / 15000.0f;
@@ -23,11 +25,28 @@ void paintAsButton (juce::Graphics& g, juce::Component& c, bool isMouseOver, boo
     base = base.withRotatedHue (buttonPositionalHueShift (c));
     base = base.withAlpha (juce::jmin (base.getFloatAlpha(), 0.45f));
 
-    g.setGradientFill (juce::ColourGradient (base, (float) (w / 2), 0.0f,
-                                             base.withAlpha (0.0f), (float) (w / 2), (float) juce::jmax (h, w / 2), false));
+    const auto square = (bool) c.getProperties().getWithDefault ("square", false);
+    const auto paintFace = [base, w, h, square] (juce::Graphics& fg)
+    {
+        fg.setGradientFill (juce::ColourGradient (base, (float) (w / 2), 0.0f,
+                                                  base.withAlpha (0.0f), (float) (w / 2), (float) juce::jmax (h, w / 2), false));
 
-    if ((bool) c.getProperties().getWithDefault ("square", false))
-        g.fillRect (1, 1, juce::jmax (0, w - 2), juce::jmax (0, h - 2));
-    else
-        g.fillRoundedRectangle (1.0f, 1.0f, (float) (w - 2), (float) (h - 2), (float) (h / 3 - 2));
+        if (square)
+            fg.fillRect (1, 1, juce::jmax (0, w - 2), juce::jmax (0, h - 2));
+        else
+            fg.fillRoundedRectangle (1.0f, 1.0f, (float) (w - 2), (float) (h - 2), (float) (h / 3 - 2));
+    };
+
+    // Windows of live views repaint their buttons on every frame: the face is laid from a
+    // picture kept by the style sheet, by its colour, shape and size.
+    auto* sheet = dynamic_cast<StyleSheet*> (&c.getLookAndFeel());
+    if (sheet == nullptr)
+    {
+        paintFace (g);
+        return;
+    }
+
+    FrameDigest key;
+    key.add (KeptPictures::buttonFace).add (base).add (square);
+    sheet->getKeptPictures().draw (g, {}, key.value(), w, h, false, paintFace);
 }

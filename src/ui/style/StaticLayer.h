@@ -9,8 +9,9 @@
 
     The owner adds what the layer depends on (colours, positions) to key() and then calls draw,
     with a function that paints the layer into a clear picture; the size is part of the key.
-    A layer painted opaque is kept without alpha, so it is copied rather than blended.
-    Message thread only. */
+    A layer painted opaque is kept without alpha, so it is copied rather than blended. A layer
+    mostly clear (a fader's track and thumb) is better laid with drawPainted, which lays only
+    the rows' stretches that hold paint. Message thread only. */
 class StaticLayer
 {
 public:
@@ -25,6 +26,21 @@ public:
         g.drawImageAt (update (width, height, opaque, std::forward<PaintFunction> (paintLayer)), 0, 0);
     }
 
+    /** Draws a see-through layer as draw does, laying only paintedRows of its picture: the
+        renderer blends every pixel it is given, clear ones too. */
+    template <typename PaintFunction>
+    void drawPainted (juce::Graphics& g, int width, int height, PaintFunction&& paintLayer)
+    {
+        update (width, height, false, std::forward<PaintFunction> (paintLayer));
+        if (! paintedKnown)
+        {
+            painted = paintedRows (picture);
+            paintedKnown = true;
+        }
+
+        drawWithin (g, picture, painted);
+    }
+
     /** Brings the picture up to date as draw does, without drawing it, for an owner that lays
         it together with others itself. */
     template <typename PaintFunction>
@@ -34,6 +50,7 @@ public:
         if (digest.changed() || picture.isNull())
         {
             picture = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+            paintedKnown = false;
             juce::Graphics pg (picture);
             paintLayer (pg);
         }
@@ -43,7 +60,16 @@ public:
 
     const juce::Image& getPicture() const noexcept { return picture; }
 
+    /** Where an ARGB picture holds any paint: for each run of rows whose painted pixels span
+        the same columns, the rectangle of those rows and columns. */
+    static juce::RectangleList<int> paintedRows (const juce::Image&);
+
+    /** Draws `image` at g's origin, only within `area`. */
+    static void drawWithin (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& area);
+
 private:
     FrameDigest digest;
     juce::Image picture;
+    juce::RectangleList<int> painted;
+    bool paintedKnown = false;
 };

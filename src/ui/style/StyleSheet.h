@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeptPictures.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -11,8 +13,10 @@
     Every colour of the interface grows from one seed colour: `buildColors` derives a palette of
     fifteen colours from it, publishes them under the program's own colour ids (10000-10034),
     maps them onto the standard JUCE component colour ids and rebuilds the vector icons so that
-    they follow the new colours. Views read the ids when they paint and never cache colours, so a
-    rebuild followed by a look-and-feel change message re-colours a whole editor.
+    they follow the new colours. Views read the ids when they paint, or keep what they read until
+    told of a colour or look-and-feel change, so a rebuild followed by a look-and-feel change
+    message re-colours a whole editor. Pieces it paints for many components on every frame (a
+    rotary slider, a button's text) it keeps as pictures, by everything they show.
 
     One instance is installed as JUCE's default look-and-feel by the process's shared data and
     lives until JUCE shuts down; a few containers own a private one seeded with their own colour.
@@ -192,6 +196,9 @@ public:
         settingsIcon, linkIcon, refreshIcon, stepsIcon, followerIcon, automationIcon, lowPassIcon,
         highPassIcon, bandPassIcon, notchIcon, lowShelfIcon, highShelfIcon, peakIcon;
 
+    /** The pictures of pieces this style sheet paints, kept by what they show. Message thread. */
+    KeptPictures& getKeptPictures() const noexcept { return keptPictures; }
+
 private:
     void setCustomColours();
     void setSchemeColours();
@@ -202,6 +209,7 @@ private:
     mutable std::once_flag typefacesLoaded;
     mutable std::unique_ptr<juce::SharedResourcePointer<Typefaces>> typefaces;
     ColorPalette palette;
+    mutable KeptPictures keptPictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StyleSheet)
 };

@@ -24,7 +24,7 @@ void StyleSheet::drawButtonText (juce::Graphics& g, juce::TextButton& button, bo
     if (button.getWidth() < 12 || button.getHeight() < 12)
         return;
 
-    g.setFont (getTextButtonFont (button, button.getHeight()));
+    const auto font = getTextButtonFont (button, button.getHeight());
 
     // The text follows the button's own colour, not the palette's text entry.
     auto c = button.findColour (isButtonDown ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId)
@@ -38,8 +38,20 @@ void StyleSheet::drawButtonText (juce::Graphics& g, juce::TextButton& button, bo
     if (! button.getToggleState())
         c = c.withMultipliedBrightness (0.5f);
 
-    g.setColour (c);
-    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (4), juce::Justification::centred, 2);
+    // Laid from a picture kept by what it shows: laying out and filling glyphs costs several
+    // times what copying their pixels does.
+    const auto text = button.getButtonText();
+    FrameDigest key;
+    key.add (KeptPictures::buttonText).add (text).add (c).add (font.getHeight()).add (font.getStyleFlags())
+        .add (font.getTypefaceName()).add (font.getHorizontalScale()).add (font.getExtraKerningFactor());
+
+    const auto bounds = button.getLocalBounds();
+    getKeptPictures().draw (g, {}, key.value(), bounds.getWidth(), bounds.getHeight(), false, [&] (juce::Graphics& tg)
+    {
+        tg.setFont (font);
+        tg.setColour (c);
+        tg.drawFittedText (text, bounds.reduced (4), juce::Justification::centred, 2);
+    });
 }
 
 void StyleSheet::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)

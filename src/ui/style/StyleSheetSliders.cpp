@@ -68,20 +68,33 @@ void StyleSheet::drawLinearSlider (juce::Graphics& g, int x, int y, int width, i
     const auto z = slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0 ? (float) slider.valueToProportionOfLength (0.0) : 0.0f;
     const auto lo = juce::jmin (z, p), hi = juce::jmax (z, p);
     const auto vertical = slider.isVertical();
+    const auto groove = slider.findColour (juce::Slider::backgroundColourId);
+    const auto fill = slider.findColour (juce::Slider::trackColourId);
 
-    g.setColour (slider.findColour (juce::Slider::backgroundColourId));
-    if (vertical)
-        g.fillRect ((float) (w / 4), 0.0f, (float) (w / 2), (float) h);
-    else
-        g.fillRect (0.0f, (float) (h / 4), (float) w, (float) (h / 2));
+    // Laid from a picture kept by everything it shows (the thumb's colours follow the
+    // slider's place in its parent).
+    FrameDigest key;
+    key.add (KeptPictures::linearSlider).add (p).add (z).add ((int) style).add (vertical).add (groove).add (fill)
+        .add (x).add (y).add (width).add (height).add (slider.getX())
+        .add (slider.findColour (backgroundColourId)).add (slider.findColour (raisedPanelColourId))
+        .add (slider.findColour (panelColourId)).add (slider.findColour (textColourId));
 
-    g.setColour (slider.findColour (juce::Slider::trackColourId));
-    if (vertical)
-        g.fillRect ((float) (w / 4), (float) h * (1.0f - hi), (float) (w / 2), (float) h * (hi - lo));
-    else
-        g.fillRect (lo * (float) w, (float) (h / 4), (hi - lo) * (float) w, (float) (h / 2));
+    getKeptPictures().draw (g, {}, key.value(), w, h, false, [&] (juce::Graphics& pg)
+    {
+        pg.setColour (groove);
+        if (vertical)
+            pg.fillRect ((float) (w / 4), 0.0f, (float) (w / 2), (float) h);
+        else
+            pg.fillRect (0.0f, (float) (h / 4), (float) w, (float) (h / 2));
 
-    drawLinearSliderThumb (g, x, y, width, height, p * (float) (vertical ? h : w), minSliderPos, maxSliderPos, style, slider);
+        pg.setColour (fill);
+        if (vertical)
+            pg.fillRect ((float) (w / 4), (float) h * (1.0f - hi), (float) (w / 2), (float) h * (hi - lo));
+        else
+            pg.fillRect (lo * (float) w, (float) (h / 4), (hi - lo) * (float) w, (float) (h / 2));
+
+        drawLinearSliderThumb (pg, x, y, width, height, p * (float) (vertical ? h : w), minSliderPos, maxSliderPos, style, slider);
+    });
 }
 
 void StyleSheet::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height, float, float, float,
@@ -153,24 +166,38 @@ void StyleSheet::drawRotarySlider (juce::Graphics& g, int, int, int, int, float,
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
 
     const auto w = slider.getWidth(), h = slider.getHeight();
-    const auto area = juce::Rectangle<float> (3.0f, 3.0f, (float) (w - 6), (float) (h - 6));
     const auto p = proportionOf (slider);
-    const juce::PathStrokeType stroke (6.0f);
-
-    juce::Path track;
-    track.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle, rotaryEndAngle, true);
-    g.setColour (slider.findColour (deepBackgroundColourId));
-    g.strokePath (track, stroke);
-
-    juce::Path value;
-    value.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle,
-                  rotaryStartAngle + p * (rotaryEndAngle - rotaryStartAngle), true);
-    g.setColour (slider.findColour (raisedPanelColourId));
-    g.strokePath (value, stroke);
-
+    const auto deep = slider.findColour (deepBackgroundColourId);
+    const auto raised = slider.findColour (raisedPanelColourId);
     const auto text = slider.findColour (textColourId);
-    g.setColour (text.withAlpha (0.6f));
-    g.drawText (slider.getName(), 0, 0, w, h / 2, juce::Justification::centred, true);
-    g.setColour (text);
-    g.drawText (slider.getTextFromValue (slider.getValue()), 0, 0, w, h, juce::Justification::centred, true);
+    const auto name = slider.getName();
+    const auto value = slider.getTextFromValue (slider.getValue());
+
+    // Laid from a picture kept by everything it shows: the arcs and texts are painted only
+    // when one of these changes.
+    FrameDigest key;
+    key.add (KeptPictures::rotarySlider).add (p).add (rotaryStartAngle).add (rotaryEndAngle).add (deep).add (raised).add (text)
+        .add (name).add (value);
+
+    getKeptPictures().draw (g, {}, key.value(), w, h, false, [&] (juce::Graphics& pg)
+    {
+        const auto area = juce::Rectangle<float> (3.0f, 3.0f, (float) (w - 6), (float) (h - 6));
+        const juce::PathStrokeType stroke (6.0f);
+
+        juce::Path track;
+        track.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle, rotaryEndAngle, true);
+        pg.setColour (deep);
+        pg.strokePath (track, stroke);
+
+        juce::Path valueArc;
+        valueArc.addArc (area.getX(), area.getY(), area.getWidth(), area.getHeight(), rotaryStartAngle,
+                         rotaryStartAngle + p * (rotaryEndAngle - rotaryStartAngle), true);
+        pg.setColour (raised);
+        pg.strokePath (valueArc, stroke);
+
+        pg.setColour (text.withAlpha (0.6f));
+        pg.drawText (name, 0, 0, w, h / 2, juce::Justification::centred, true);
+        pg.setColour (text);
+        pg.drawText (value, 0, 0, w, h, juce::Justification::centred, true);
+    });
 }

@@ -223,9 +223,32 @@ void VQ_Slider::enablementChanged()
 
 void VQ_Slider::lookAndFeelChanged()
 {
+    paletteStale = true;
     copyColoursToLabel();
     markLayersDirty();
     repaint();
+}
+
+void VQ_Slider::colourChanged()
+{
+    paletteStale = true;
+}
+
+void VQ_Slider::parentHierarchyChanged()
+{
+    paletteStale = true;
+}
+
+void VQ_Slider::refreshPalette()
+{
+    if (! paletteStale)
+        return;
+
+    paletteStale = false;
+    palette = { findColour (StyleSheet::deepBackgroundColourId), findColour (StyleSheet::raisedPanelColourId),
+                findColour (StyleSheet::backgroundColourId), findColour (StyleSheet::panelColourId),
+                findColour (StyleSheet::textColourId) };
+    copyColoursToLabel();
 }
 
 void VQ_Slider::moved()
@@ -297,7 +320,7 @@ void VQ_Slider::paint (juce::Graphics& g)
     }
 
     refreshColors();
-    copyColoursToLabel();
+    refreshPalette();
 
     const auto w = getWidth(), h = getHeight();
     if (w < 5 || h < 5)
@@ -306,8 +329,7 @@ void VQ_Slider::paint (juce::Graphics& g)
     const auto hot = isMouseOverOrDragging (true) && isEnabled();
     auto* valueObject = p->getParam();
 
-    const auto base = valueObject != nullptr && valueObject->hasColor() ? valueObject->getColor()
-                                                                         : findColour (StyleSheet::raisedPanelColourId);
+    const auto base = valueObject != nullptr && valueObject->hasColor() ? valueObject->getColor() : palette.raised;
     auto c = base.withBrightness (0.75f);
     if (! isEnabled())
         c = c.withMultipliedSaturation (0.5f);
@@ -329,7 +351,7 @@ void VQ_Slider::paint (juce::Graphics& g)
 
     if (valueObject == nullptr)
     {
-        g.setColour (findColour (StyleSheet::deepBackgroundColourId).withAlpha (0.5f));
+        g.setColour (palette.deep.withAlpha (0.5f));
         g.fillRect (2, 2, w - 4, h - 4);
         return;
     }
@@ -362,7 +384,7 @@ void VQ_Slider::paint_button (juce::Graphics& g)
     auto area = getLocalBounds();
     if (getHeight() > 24)
     {
-        g.setColour (findColour (StyleSheet::textColourId).withMultipliedAlpha (0.7f));
+        g.setColour (palette.text.withMultipliedAlpha (0.7f));
         g.setFont (10.0f);
         g.drawText (getName(), 0, 0, getWidth(), 10, juce::Justification::centred, true);
         area.removeFromTop (juce::jmin (12, getHeight()));
@@ -394,7 +416,7 @@ void VQ_Slider::paint_bar (juce::Graphics& g, bool vertical)
     };
     const auto at = [vertical, h] (float x) { return vertical ? juce::Point<float> (0.0f, h - x) : juce::Point<float> (x, 0.0f); };
 
-    const auto deep = findColour (StyleSheet::deepBackgroundColourId);
+    const auto deep = palette.deep;
     g.setColour (deep);
     g.fillRect (place ({ 0.5f, 0.5f, juce::jmax (length - 1.0f, 0.0f), juce::jmax (thickness - 1.0f, 0.0f) }));
 
@@ -428,10 +450,19 @@ void VQ_Slider::paint_bar (juce::Graphics& g, bool vertical)
 
 void VQ_Slider::paint_linear (juce::Graphics& g)
 {
-    const auto bg = findColour (StyleSheet::deepBackgroundColourId);
     auto* p = param.get();
     const auto v = getValue();
     const auto m = p->getVisualModValue();
+
+    faderFace.key().add (v).add (m).add (label.getHeight()).add (darkerColour).add (p->modColour)
+        .add (palette.deep).add (palette.background).add (palette.panel).add (palette.raised);
+    faderFace.drawPainted (g, getWidth(), getHeight(), [this, v, m] (juce::Graphics& fg) { paintLinearFace (fg, v, m); });
+}
+
+void VQ_Slider::paintLinearFace (juce::Graphics& g, float v, float m)
+{
+    const auto bg = palette.deep;
+    auto* p = param.get();
     const auto w = (float) getWidth(), h = (float) getHeight();
 
     if (getWidth() > getHeight())
@@ -439,18 +470,18 @@ void VQ_Slider::paint_linear (juce::Graphics& g)
         const juce::Rectangle<float> track (2.0f, h / 2.0f - 5.0f, w - 4.0f, 10.0f);
         g.setColour (bg.withAlpha (0.75f));
         g.fillRoundedRectangle (track, 5.0f);
-        g.setGradientFill (juce::ColourGradient (findColour (StyleSheet::backgroundColourId), 0.0f, track.getY(),
-                                                 findColour (StyleSheet::panelColourId), 0.0f, track.getBottom(), false));
+        g.setGradientFill (juce::ColourGradient (palette.background, 0.0f, track.getY(),
+                                                 palette.panel, 0.0f, track.getBottom(), false));
         g.drawRoundedRectangle (track, 5.0f, 1.0f);
 
         const auto x = v * w < 6.0f ? 0.0f : juce::jmin (v * w, w - 6.0f) - 6.0f;
         const juce::Rectangle<float> thumb (x, 1.0f, 12.0f, h - 2.0f);
-        g.setColour (findColour (StyleSheet::backgroundColourId));
+        g.setColour (palette.background);
         g.fillRoundedRectangle (thumb, 5.0f);
-        g.setGradientFill (juce::ColourGradient (findColour (StyleSheet::raisedPanelColourId), 0.0f, thumb.getY(),
+        g.setGradientFill (juce::ColourGradient (palette.raised, 0.0f, thumb.getY(),
                                                  bg, 0.0f, thumb.getBottom(), false));
         g.drawRoundedRectangle (thumb, 5.0f, 1.0f);
-        g.setGradientFill (juce::ColourGradient (bg, 0.0f, thumb.getY(), findColour (StyleSheet::raisedPanelColourId),
+        g.setGradientFill (juce::ColourGradient (bg, 0.0f, thumb.getY(), palette.raised,
                                                  0.0f, thumb.getBottom(), false));
         g.drawRoundedRectangle (x + 1.0f, 2.0f, 10.0f, h - 4.0f, 4.0f, 1.0f);
         return;
@@ -491,11 +522,11 @@ void VQ_Slider::paint_linear (juce::Graphics& g)
     const auto gx = (w - 2.0f) / 2.0f + 1.0f;
     const auto y0 = centre + 0.1f * thumbHeight, y1 = centre + 0.8f * thumbHeight;
     const auto corner = (float) (getHeight() / 3);
-    const auto thumbEnd = findColour (StyleSheet::backgroundColourId).withAlpha (0.6f);
+    const auto thumbEnd = palette.background.withAlpha (0.6f);
 
     g.setGradientFill (juce::ColourGradient (darkerColour.withAlpha (0.9f), gx, y0, thumbEnd, gx, y1, false));
     g.fillRoundedRectangle (thumb, corner);
-    g.setGradientFill (juce::ColourGradient (findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (1.25f),
+    g.setGradientFill (juce::ColourGradient (palette.raised.withMultipliedBrightness (1.25f),
                                              gx, y0, thumbEnd, gx, y1, false));
     g.drawRoundedRectangle (thumb, corner, 1.25f);
 }

@@ -4,6 +4,7 @@
 #include "KnobRefreshDriver.h"
 #include "NameAndValueLabel.h"
 #include "ParameterMenu.h"
+#include "StaticLayer.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
 #include "framework/ParamLinkableComponent.h"
@@ -95,6 +96,8 @@ public:
     void moved() override;
     void setVisible (bool shouldBeVisible) override;
     void lookAndFeelChanged() override;
+    void colourChanged() override;
+    void parentHierarchyChanged() override;
     void enablementChanged() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
@@ -140,11 +143,16 @@ private:
     bool isModulated() const override;
     void showModulation() override;
     void copyColoursToLabel();
+    /** Reads the palette anew when a colour may have changed since it was last read. */
+    void refreshPalette();
 
     void paint_button (juce::Graphics&);
     /** The thin bar, filled along its length (from the bottom up when vertical). */
     void paint_bar (juce::Graphics&, bool vertical);
+    /** The fader, kept as a picture until its value, modulation, colours or size change, and
+        laid only where it holds paint. */
     void paint_linear (juce::Graphics&);
+    void paintLinearFace (juce::Graphics&, float value, float modulation);
     void paint_rotary_SVG (juce::Graphics&);
     void paintArcs (juce::Graphics&, float value, float modulatedValue, juce::Rectangle<float> arcBox);
     void renderKnob (float value, float modulatedValue, int size);
@@ -172,6 +180,16 @@ private:
     bool dragging = false;    // the press began a drag (not a menu, a learn click or a switch)
     NameAndValueLabel label { this, "name" };
     juce::Colour darkerColour, darkColour, sliderColour;
+
+    /** The palette colours the painters read, looked up when the control's colours, its look
+        and feel or its parent change rather than on every frame. */
+    struct Palette
+    {
+        juce::Colour deep, raised, background, panel, text;
+    };
+    Palette palette;
+    bool paletteStale = true;
+    StaticLayer faderFace;
     juce::Colour layerColour;    // the colour the knob layers were last built in
 
     /** What a knob's picture is made from; the picture is kept until one of these changes. */
@@ -187,6 +205,7 @@ private:
 
     KnobFace lastFace;
     juce::Image knobImage;       // the knob's last picture: arcs cut to the track ring under the layers
+    juce::Rectangle<int> knobArea;   // where that picture holds any paint
     juce::SharedResourcePointer<KnobRefreshDriver> refreshDriver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VQ_Slider)

@@ -180,7 +180,7 @@ void VQ_Slider::paint_render_layer (int index, juce::Rectangle<float> box, juce:
 
 void VQ_Slider::paintArcs (juce::Graphics& g, float v, float vm, juce::Rectangle<float> arcBox)
 {
-    g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+    g.fillAll (palette.deep);
 
     auto* p = param.get();
     auto* valueObject = p->getParam();
@@ -237,8 +237,7 @@ void VQ_Slider::paint_rotary_SVG (juce::Graphics& g)
     // them, when a whole editor repaints) only copies its last one.
     auto* valueObject = p->getParam();
     const KnobFace face { v, vm, valueObject->getCurrentRange().start, valueObject->getCurrentRange().end,
-                          sliderColour, p->modColour, findColour (StyleSheet::deepBackgroundColourId),
-                          valueObject->isBeingRecorded() };
+                          sliderColour, p->modColour, palette.deep, valueObject->isBeingRecorded() };
 
     const auto anyDirty = std::any_of (knobLayers.begin(), knobLayers.end(), [] (const KnobLayer& l) { return l.dirty; });
     if (anyDirty || face != lastFace || knobImage.getWidth() != getWidth() || knobImage.getHeight() != getHeight())
@@ -247,7 +246,10 @@ void VQ_Slider::paint_rotary_SVG (juce::Graphics& g)
         renderKnob (v, vm, size);
     }
 
-    g.drawImageAt (knobImage, 0, 0);
+    // Only where the picture holds paint: the rest of it (the corners, the label's rows) is
+    // clear, and the renderer would blend every clear pixel all the same.
+    g.drawImage (knobImage, knobArea.getX(), knobArea.getY(), knobArea.getWidth(), knobArea.getHeight(),
+                 knobArea.getX(), knobArea.getY(), knobArea.getWidth(), knobArea.getHeight());
 }
 
 void VQ_Slider::renderKnob (float v, float vm, int size)
@@ -302,9 +304,14 @@ void VQ_Slider::renderKnob (float v, float vm, int size)
     renderIfDirty (2, bodyBox);
     renderIfDirty (3, bodyBox);
 
-    juce::Graphics g (knobImage);
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (knobLayers[1].image, rotation);
-    g.drawImageAt (knobLayers[2].image, 0, 0);
-    g.drawImageTransformed (knobLayers[3].image, rotation);
+    {
+        juce::Graphics g (knobImage);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (knobLayers[1].image, rotation);
+        g.drawImageAt (knobLayers[2].image, 0, 0);
+        g.drawImageTransformed (knobLayers[3].image, rotation);
+    }
+
+    // One rectangle: the round knob's rows differ too little to be worth drawing apart.
+    knobArea = StaticLayer::paintedRows (knobImage).getBounds();
 }

@@ -117,4 +117,26 @@ TEST (NameAndValueLabel, ASmallKnobShowsItsNameOverItsValue)
     EXPECT_GT (painted (10, 20), 0);
 }
 
+TEST (NameAndValueLabel, ASmallKnobsLabelShowsEachNewValue)
+{
+    // The same label painted again, as a window repaints it: the value under the name must
+    // follow the parameter even while the label's own text stays the name.
+    defaultStyle();
+    MidiParam p ("Attack", { 0.0f, 100.0f });
+    p.setUnits ("ms");
+    p.setParamValue (40.0f);
+    VQ_Slider slider (&p);
+    slider.setSize (20, 20);
+
+    const auto before = snapshot (slider);
+    p.setParamValue (7.0f);
+    const auto after = snapshot (slider);
+
+    int differing = 0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 5);
+}
+
 } // namespace nameAndValueLabelTest

@@ -72,6 +72,39 @@ TEST_F (SliderFixture, BarsFillFromTheirStartToTheValue)
     EXPECT_TRUE (coloursClose (vertical.getPixelAt (15, 40), deep(), 1));
 }
 
+TEST_F (SliderFixture, AFadersKeptPictureFollowsItsValueAndColour)
+{
+    // One fader painted again and again, as a window repaints it: each change must show.
+    VQ_Slider fader (&param);
+    fader.hideLabels();
+    fader.sliderStyle = juce::Slider::LinearVertical;
+    fader.setSize (30, 200);
+
+    // The thumb's middle row: the brightest of the column beside the track.
+    const auto thumbRow = [&fader]
+    {
+        const auto image = snapshot (fader);
+        auto best = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (5, y).getAlpha() > image.getPixelAt (5, best).getAlpha())
+                best = y;
+        return std::make_pair (best, image.getPixelAt (5, best));
+    };
+
+    param.updateValue (0.2f, true, 0.0);
+    const auto [low, lowColour] = thumbRow();
+    param.updateValue (0.8f, true, 0.0);
+    const auto [high, highColour] = thumbRow();
+    EXPECT_GT (low, high + 60);
+
+    param.getParam()->setColor (juce::Colours::red, true);
+    fader.refreshUI();
+    const auto [redRow, red] = thumbRow();
+    EXPECT_NEAR (redRow, high, 2);
+    EXPECT_NE (red, highColour);
+    juce::ignoreUnused (lowColour);
+}
+
 TEST_F (SliderFixture, AKnobTooSmallDrawsNothing)
 {
     EXPECT_EQ (paintedPixels (paint ({ 25, 40 }, 0.5f)), 0);

@@ -92,6 +92,33 @@ TEST (LevelMeterOnScreen, ThePeakMarkerJumpsUpAndFallsBackSlowly)
     EXPECT_NEAR (meter.getPeakHold (1), 0.95f * 0.95f * full, 1.0e-4f);
 }
 
+TEST (LevelMeterOnScreen, TheBarsFollowTheLevelAndTheMetersSize)
+{
+    defaultStyle();
+    AudioNode node ("Out");
+    AudioLevelIndicator meter (&node, "Out");
+    meter.setSliderVisible (false);
+    OnScreen shown (meter, { 100, 100, 30, 200 });
+
+    // -10.5 dB on the -80..+6 dB scale; the bar's top at 0.19 of the height. One meter,
+    // resized and repainted: its bars are made anew for each size.
+    const auto share = (20.0f * std::log10 (0.3f) + 80.0f) / 86.0f;
+    feed (node, 0.3f);
+
+    for (const auto h : { 200, 300, 120, 200 })
+    {
+        SCOPED_TRACE (h);
+        meter.setSize (30, h);
+        const auto image = snapshot (meter);
+        const auto top = (int) ((1.0f - share) * (float) h);
+
+        EXPECT_EQ (image.getPixelAt (4, top - 4).getAlpha(), 0);
+        EXPECT_GT (image.getPixelAt (4, top + 4).getAlpha(), 200);
+        EXPECT_GT (image.getPixelAt (20, top + 4).getAlpha(), 200);
+        EXPECT_GT (image.getPixelAt (4, (int) (0.75f * (float) h)).getAlpha(), 0);
+    }
+}
+
 TEST (GoniometerOnScreen, AMonoSignalDrawsTheFallingDiagonal)
 {
     defaultStyle();
