@@ -1,6 +1,8 @@
 #pragma once
 
 #include "LockFreeQueue.h"
+#include "MelBandTable.h"
+#include "PackedRealFFT.h"
 #include "framework/InternalPlugin.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -173,9 +175,17 @@ private:
         std::vector<float> work;                         // 2N: the transform's in-place area
         juce::Array<std::complex<float>> spectrum;       // N: the queries' last transform
         std::vector<float> drainMain, drainDifference;   // N each: the queries' newest samples
+
+        // The mel queries' own path: half-size transform, magnitudes once per bin, and the
+        // band layout kept for the last band count and rate.
+        PackedRealFFT packedFFT;
+        std::vector<std::complex<float>> bins;           // N/2 + 1
+        std::vector<float> magnitudes;                   // N/2 + 1
+        MelBandTable melBands;
     };
 
     void transform (TransformSet&, const float* input, bool applyWindow, bool nonNegativeOnly) noexcept;
+    void melTransform (TransformSet&, const float* input, float* bands, int numBands, bool logScale);
     void feed (LockFreeQueue* queue, const float* samples, int count) noexcept;
     void feedMonoMix (const juce::AudioBuffer<float>& block) noexcept;
     void captureBlock (const juce::AudioBuffer<float>& block) noexcept;
