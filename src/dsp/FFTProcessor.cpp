@@ -55,7 +55,10 @@ FFTProcessor::TransformSet::TransformSet (int sizeToUse)
       window ((size_t) sizeToUse),
       work ((size_t) (2 * sizeToUse), 0.0f),
       drainMain ((size_t) sizeToUse, 0.0f),
-      drainDifference ((size_t) sizeToUse, 0.0f)
+      drainDifference ((size_t) sizeToUse, 0.0f),
+      packedFFT (sizeToUse),
+      bins ((size_t) (sizeToUse / 2 + 1)),
+      magnitudes ((size_t) (sizeToUse / 2 + 1), 0.0f)
 {
     // The periodic (DFT-even) Hann window: w[0] = 0, and the window repeats seamlessly.
     for (int i = 0; i < size; ++i)
@@ -319,9 +322,7 @@ float* FFTProcessor::getMelSpectrum (int numBands, bool logScale)
     if (dataPipe.queue->getNumReady() > set.size / 8)
     {
         dataPipe.drain (set.drainMain.data(), set.size);
-        transform (set, set.drainMain.data(), true, true);
-        std::memcpy (reinterpret_cast<float*> (set.spectrum.getRawDataPointer()), set.work.data(), sizeof (float) * set.work.size());
-        buildMelSpec (set.spectrum, bandValues.data(), numBands, deviceRate(), nullptr, logScale);
+        melTransform (set, set.drainMain.data(), bandValues.data(), numBands, logScale);
     }
 
     return bandValues.data();
@@ -344,16 +345,9 @@ float* FFTProcessor::getMelDiffSpec (int numBands)
     if (differenceWork.size() < bandValues.size())
         differenceWork.resize (bandValues.size(), 0.0f);
 
-    const auto rate = deviceRate();
     const auto bands = juce::jmax (0, numBands);
-
-    for (auto [samples, target] : { std::pair { set.drainMain.data(), differenceWork.data() },
-                                    std::pair { set.drainDifference.data(), bandValues.data() } })
-    {
-        transform (set, samples, true, true);
-        std::memcpy (reinterpret_cast<float*> (set.spectrum.getRawDataPointer()), set.work.data(), sizeof (float) * set.work.size());
-        buildMelSpec (set.spectrum, target, bands, rate, nullptr, false);
-    }
+    melTransform (set, set.drainMain.data(), differenceWork.data(), bands, false);
+    melTransform (set, set.drainDifference.data(), bandValues.data(), bands, false);
 
     for (int b = 0; b < bands; ++b)
     {
@@ -373,6 +367,21 @@ float* FFTProcessor::getMelDiffSpec (int numBands)
     return bandValues.data();
 }
 
+void FFTProcessor::melTransform (TransformSet& set, const float* input, float* bands, int numBands, bool logScale)
+{
+    set.packedFFT.forward (input, set.window.data(), set.bins.data());
+
+    // The bands overlap, so each bin's magnitude is taken once here rather than per band.
+    const auto* bin = set.bins.data();
+    auto* magnitude = set.magnitudes.data();
+
+    for (size_t k = 0; k < set.bins.size(); ++k)
+        magnitude[k] = std::sqrt (bin[k].real() * bin[k].real() + bin[k].imag() * bin[k].imag());
+
+    set.melBands.prepare (numBands, deviceRate(), set.size / 2);   // allocates only on a new layout
+    set.melBands.apply (magnitude, bands, logScale);
+}
+
 void FFTProcessor::buildMelSpec (const juce::Array<std::complex<float>>& spectrum, float* bands, int numBands,
                                  float sampleRate, juce::Array<float>* bandPhases, bool logScale)
 {
@@ -389,12 +398,9 @@ void FFTProcessor::buildMelSpec (const juce::Array<std::complex<float>>& spectru
     {
         const auto f0 = f1;
         f1 = SpectrumRange::convertSpectrumFullRange_Mel (20.0f, 20000.0f, (float) (b + 1) / (float) numBands);
-        const auto width = f1 - f0;
+        const auto span = MelBandTable::spanOf (f0, f1, nyquist, half);
 
-        const auto first = (int) std::ceil ((f0 - width) / nyquist * (float) half);
-        const auto last = (int) std::floor ((f0 + width) / nyquist * (float) half);
-
-        if (last < first)
+        if (span.reachesNoBin())
         {
             bands[b] = -1.0f;   // no bin: readers skip the band
             continue;
@@ -403,14 +409,13 @@ void FFTProcessor::buildMelSpec (const juce::Array<std::complex<float>>& spectru
         // A triangle of half-width `width` centred on the band's lower edge.
         float value = 0.0f, real = 0.0f, imaginary = 0.0f;
 
-        for (int j = juce::jmax (0, first); j <= juce::jmin (last, half); ++j)
+        for (int j = juce::jmax (0, span.first); j <= juce::jmin (span.last, half); ++j)
         {
-            const auto distance = std::abs (f0 - nyquist * (float) j / (float) half);
+            const auto weight = span.weightAt (nyquist * (float) j / (float) half);
 
-            if (distance >= width)
+            if (weight <= 0.0f)
                 continue;
 
-            const auto weight = 1.0f - distance / width;
             const auto bin = j < spectrum.size() ? spectrum.getUnchecked (j) : std::complex<float>();
             value += weight * std::abs (bin);
             real += weight * bin.real();

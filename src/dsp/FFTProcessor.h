@@ -1,6 +1,8 @@
 #pragma once
 
 #include "LockFreeQueue.h"
+#include "MelBandTable.h"
+#include "PackedRealFFT.h"
 #include "framework/InternalPlugin.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -125,7 +127,8 @@ public:
     void process_difference (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output);
 
     /** Reduces a spectrum (N values, bins up to N / 2 used) to numBands mel bands: each band
-        sums the bins within one band width of its lower edge, weighted by a triangle. */
+        sums the bins within one band width of its lower edge, weighted by a triangle (the
+        layout MelBandTable keeps for the views' queries), and gives each band's phase. */
     static void buildMelSpec (const juce::Array<std::complex<float>>& spectrum, float* bands, int numBands,
                               float sampleRate, juce::Array<float>* bandPhases, bool logScale);
 
@@ -171,11 +174,19 @@ private:
         juce::dsp::FFT fft;
         std::vector<float> window;                       // periodic Hann
         std::vector<float> work;                         // 2N: the transform's in-place area
-        juce::Array<std::complex<float>> spectrum;       // N: the queries' last transform
+        juce::Array<std::complex<float>> spectrum;       // N: the frame history's last transform
         std::vector<float> drainMain, drainDifference;   // N each: the queries' newest samples
+
+        // The mel queries' own path: half-size transform, magnitudes once per bin, and the
+        // band layout kept for the last band count and rate.
+        PackedRealFFT packedFFT;
+        std::vector<std::complex<float>> bins;           // N/2 + 1
+        std::vector<float> magnitudes;                   // N/2 + 1
+        MelBandTable melBands;
     };
 
     void transform (TransformSet&, const float* input, bool applyWindow, bool nonNegativeOnly) noexcept;
+    void melTransform (TransformSet&, const float* input, float* bands, int numBands, bool logScale);
     void feed (LockFreeQueue* queue, const float* samples, int count) noexcept;
     void feedMonoMix (const juce::AudioBuffer<float>& block) noexcept;
     void captureBlock (const juce::AudioBuffer<float>& block) noexcept;
