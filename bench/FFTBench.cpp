@@ -21,9 +21,10 @@ namespace
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
 
-    /** Processors need JUCE running; their folders go to a temporary place, never the
-        user's own. */
-    void ensureJuce()
+    /** Processors' folders, the home folder too, go to a temporary place, never the user's
+        own. JUCE itself is started by the benchmarks' main: a static starter here would
+        shut JUCE down at exit, after its shutdown lists are already freed. */
+    void useTemporaryFolders()
     {
         static const auto root = []
         {
@@ -40,7 +41,6 @@ namespace
             return folder;
         }();
 
-        static juce::ScopedJuceInitialiser_GUI juce;
         juce::ignoreUnused (root);
     }
 
@@ -65,7 +65,7 @@ namespace
     //==========================================================================
     void fftFeed (benchmark::State& state)
     {
-        ensureJuce();
+        useTemporaryFolders();
         FFTProcessor engine;
         engine.setResolution ((int) state.range (0));
         engine.prepareToPlay (rate, blockSize);
@@ -91,7 +91,7 @@ namespace
 
     void spectrumQuery (benchmark::State& state)
     {
-        ensureJuce();
+        useTemporaryFolders();
         const auto size = (int) state.range (0);
 
         FFTProcessor engine;
@@ -112,7 +112,7 @@ namespace
 
     void historyFrame (benchmark::State& state)
     {
-        ensureJuce();
+        useTemporaryFolders();
         const auto size = (int) state.range (0);
 
         FFTProcessor engine;
@@ -139,7 +139,7 @@ namespace
     //==========================================================================
     void autoFilterBlock (benchmark::State& state)
     {
-        ensureJuce();
+        useTemporaryFolders();
         const auto sweeping = state.range (0) != 0;
 
         AutoFilterProcessor filter;
