@@ -499,7 +499,7 @@ void CompressorUI::paint (juce::Graphics& g)
     g.fillRoundedRectangle ((float) (d / 3), (float) (responseButton.getY() - 24), (float) (2 * d / 3 + 20), 68.0f, 4.0f);
     g.fillRect (d, 0, w - 2 * d, h);
 
-    paintKeptHeader (g, 0, "Views", { d / 3, responseButton.getY() - 20, 2 * d / 3 + 20, 15 });
+    paintHeader2 (g, this, "Views", { (float) (d / 3), (float) (responseButton.getY() - 20), (float) (2 * d / 3 + 20), 15.0f });
 
     if (i || r)
     {
@@ -510,17 +510,17 @@ void CompressorUI::paint (juce::Graphics& g)
         g.drawText (i ? "Input" : "Response", 14, h - 19, 90, 15, juce::Justification::centredLeft, true);
     }
 
-    const auto header = [&g, this] (size_t slot, const char* title, const juce::Component& under, int width)
+    const auto header = [&g, this] (const char* title, const juce::Component& under, int width)
     {
         if (under.isVisible())
-            paintKeptHeader (g, slot, title, { under.getX(), under.getY() - 12, width, 12 });
+            paintHeader2 (g, this, title, juce::Rectangle<int> (under.getX(), under.getY() - 12, width, 12).toFloat());
     };
 
-    header (1, "Mode", compressButton, 2 * compressButton.getWidth());
-    header (2, "Detector", peakButton, 2 * peakButton.getWidth());
-    header (3, "Trigger", triggerBox, triggerBox.getWidth());
-    header (4, "Input Filter", eqGraph, eqGraph.getWidth());
-    header (5, "Stereo", stereoButton, stereoButton.getWidth());
+    header ("Mode", compressButton, 2 * compressButton.getWidth());
+    header ("Detector", peakButton, 2 * peakButton.getWidth());
+    header ("Trigger", triggerBox, triggerBox.getWidth());
+    header ("Input Filter", eqGraph, eqGraph.getWidth());
+    header ("Stereo", stereoButton, stereoButton.getWidth());
 
     if (midToMidButton.isVisible())
     {
@@ -529,21 +529,4 @@ void CompressorUI::paint (juce::Graphics& g)
         g.drawText ("M -> ", midToMidButton.getBounds().translated (-midToMidButton.getWidth(), 0), juce::Justification::centred, true);
         g.drawText ("S  -> ", sideToMidButton.getBounds().translated (-sideToMidButton.getWidth(), 0), juce::Justification::centred, true);
     }
-}
-
-void CompressorUI::paintKeptHeader (juce::Graphics& g, size_t slot, const char* title, juce::Rectangle<int> area)
-{
-    if (area.isEmpty())
-        return;
-
-    // Drawn anew when its size or colours change; its wash covers it, so it is kept opaque
-    // wherever the palette is.
-    const auto raised = findColour (StyleSheet::raisedPanelColourId), panel = findColour (StyleSheet::panelColourId);
-    auto& header = headers[slot];
-    header.key().add (raised).add (panel).add (findColour (StyleSheet::textToAccent25ColourId)).add (findColour (StyleSheet::textColourId));
-    const auto& picture = header.update (area.getWidth(), area.getHeight(), raised.isOpaque() && panel.isOpaque(), [this, title, area] (juce::Graphics& hg)
-    {
-        paintHeader2 (hg, this, title, area.withZeroOrigin().toFloat());
-    });
-    g.drawImageAt (picture, area.getX(), area.getY());
 }

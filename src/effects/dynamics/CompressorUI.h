@@ -7,7 +7,6 @@
 #include "dsp/FilterBandControls.h"
 #include "dsp/ParaFreqGraph.h"
 #include "ui/style/AudioLevelIndicator.h"
-#include "ui/style/StaticLayer.h"
 #include "ui/style/VQ_Button.h"
 
 #include <tuple>
@@ -93,7 +92,6 @@ private:
     void layOutKnobPairs (std::initializer_list<std::tuple<int, juce::Rectangle<int>, int>> knobs);
     void placeAutoRelease();
     void detectorEQChanged();
-    void paintKeptHeader (juce::Graphics&, size_t slot, const char* title, juce::Rectangle<int> area);
 
     /** What the editor shows of the compressor and its own view buttons. */
     struct Shown
@@ -133,9 +131,6 @@ private:
     juce::ComboBox triggerBox;
     ParaFreqGraph eqGraph;
     FilterBandControls eqBandControls;
-    // The section headers as drawn, one picture each: their washes and titles cost many times
-    // the copy of their few pixels, and the editor paints them on every frame of its views.
-    std::array<StaticLayer, 6> headers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorUI)
 };
