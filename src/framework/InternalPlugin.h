@@ -438,6 +438,20 @@ private:
     FramewiseModSlots framewiseCache;
     juce::uint64 framewiseModSlots() noexcept;
 
+    /** The master's parameters that a block must visit while the values' change count
+        (ParameterValueObject::getChangeCount) stands still: those something modulates, or
+        whose display still shows modulation. Gathered by the last block that visited every
+        parameter and applied them, at the change count read before it; the room is made in
+        prepareToPlay. Audio thread only. */
+    struct LiveParameters
+    {
+        std::vector<MidiParam*> params;
+        juce::uint32 changeCount = 0;
+        int numParams = 0;
+        bool known = false;
+    };
+    LiveParameters liveParams;
+
     AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
     AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };

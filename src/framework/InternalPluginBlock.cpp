@@ -105,6 +105,11 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getControlParameter (i))
                 p->setReportsFromBlocks (wrapperType == wrapperType_LV2);
+
+        // Room for every parameter being live, so that a block gathers them without allocating.
+        liveParams.known = false;
+        liveParams.params.clear();
+        liveParams.params.reserve ((size_t) juce::jmax (256, 2 * getNumParams()));
     }
 
     if (effectsHost != nullptr)
@@ -476,7 +481,23 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (! (applyToParameters || startBlocks))
         return;
 
-    ParameterBlockPass::run (getNumParams(), parameter, startBlocks, n, [&] (MidiParam& param)
+    // A master's block that starts and applies its values visits only the live ones while no
+    // value changed since the last block that visited them all: every other one has been
+    // started and applied, and nothing added to it since. Its own writes to the values it
+    // visits leave the change count be, since it visits them again in the next block.
+    const auto gathers = startBlocks && applyToParameters;
+    const auto changeCount = ParameterValueObject::getChangeCount();
+    auto& live = liveParams;
+    const auto liveOnly = gathers && live.known && live.changeCount == changeCount && live.numParams == getNumParams();
+    auto liveFits = true;
+
+    if (! liveOnly)
+    {
+        live.known = false;
+        live.params.clear();
+    }
+
+    const auto work = [&] (MidiParam& param)
     {
         if (! applyToParameters)
             return;
@@ -506,7 +527,7 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
                 if (! slot.state->lastOutputOnly)
                 {
-                    auto* buf = value.getModBuffer();
+                    auto* buf = isMaster ? value.getModBufferInOwnPass() : value.getModBuffer();
                     for (int s = 0; s < frames; ++s)
                         buf[s] += a * out[s];
                 }
@@ -515,7 +536,7 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
                     // The amount came after this block's modulators ran: the block holds the
                     // last output throughout, and the next block gathers the slots afresh.
                     framewiseCache.known = false;
-                    auto* buf = value.getModBuffer();
+                    auto* buf = isMaster ? value.getModBufferInOwnPass() : value.getModBuffer();
                     for (int s = 0; s < frames; ++s)
                         buf[s] += a * out[n - 1];
                 }
@@ -529,10 +550,46 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
 
         // A value nobody moves keeps its conversion from block to block.
-        if (sum != 0.0f)
-            p->setModValue (sum);
-        value.setValue (p->blockFrom0to1 (p->getValue() + sum), false);
-    });
+        const auto plain = p->blockFrom0to1 (p->getValue() + sum);
+
+        if (isMaster)
+        {
+            if (sum != 0.0f && p->isModulationOn())
+                value.addToModTotalInOwnPass (sum);
+            value.setValueInOwnPass (plain);
+        }
+        else
+        {
+            if (sum != 0.0f)
+                p->setModValue (sum);
+            value.setValue (plain, false);
+        }
+
+        if (gathers && ! liveOnly && (value.getModulatedSlots() != 0 || value.getVisualModValue() != 0.0f))
+        {
+            // Pushed within the room prepareToPlay made; past it every block visits them all.
+            if (live.params.size() < live.params.capacity())
+                live.params.push_back (p);
+            else
+                liveFits = false;
+        }
+    };
+
+    if (liveOnly)
+    {
+        ParameterBlockPass::run ((int) live.params.size(), [&live] (int i) { return live.params[(size_t) i]; },
+                                 true, n, work);
+        return;
+    }
+
+    ParameterBlockPass::run (getNumParams(), parameter, startBlocks, n, work);
+
+    if (gathers && liveFits)
+    {
+        live.changeCount = changeCount;
+        live.numParams = getNumParams();
+        live.known = true;
+    }
 }
 
 juce::uint64 InternalPlugin::framewiseModSlots() noexcept

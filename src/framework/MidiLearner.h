@@ -2,6 +2,7 @@
 
 #include "MidiGlowEffect.h"
 #include "MidiMessageParsed.h"
+#include "ParameterValueObject.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -64,7 +65,7 @@ public:
     void loadMap (juce::ValueTree tree);
     juce::ValueTree getMapTree();
 
-    void setInverted (bool b) noexcept { inverted = b; }
+    void setInverted (bool b) noexcept { inverted = b; ParameterValueObject::valuesChanged(); }
     bool isInverted() const noexcept   { return inverted; }
 
     //==========================================================================

@@ -37,6 +37,7 @@ MidiParam::MidiParam (const juce::String& name, juce::NormalisableRange<float> r
     setId (name);
     valueObject->setQProps (QuantizeNone, range, 0, true);
     listenTo (valueObject.get());
+    ParameterValueObject::valuesChanged();
 }
 
 MidiParam::MidiParam (const juce::String& name, ParameterValueObject::Ptr value)
@@ -47,6 +48,7 @@ MidiParam::MidiParam (const juce::String& name, ParameterValueObject::Ptr value)
         setId (name);
 
     listenTo (valueObject.get());
+    ParameterValueObject::valuesChanged();
 }
 
 MidiParam::MidiParam (const juce::String& name, MidiParam& other)
@@ -69,6 +71,9 @@ MidiParam::~MidiParam()
     hostNotifier.cancel();
     stopListening();
     masterReference.clear();
+
+    // A block that visits only some parameters drops what it kept of this one.
+    ParameterValueObject::valuesChanged();
 }
 
 void MidiParam::listenTo (ParameterValueObject* v)
@@ -673,7 +678,10 @@ void MidiParam::notifyHost()
 void MidiParam::requestHostReport() noexcept
 {
     if (reportsFromBlocks.load (std::memory_order_relaxed))
+    {
         reportPending.store (true, std::memory_order_release);
+        ParameterValueObject::valuesChanged();   // the next block visits this one to report it
+    }
     else
         hostNotifier.trigger();
 }

@@ -143,11 +143,21 @@ const ParameterValueObject::QuantProperties& ParameterValueObject::defaultSlot()
 //==============================================================================
 void ParameterValueObject::storeValue (float v, bool notify)
 {
+    const ChangeAfterward changed;
     value.store (v, std::memory_order_relaxed);
     lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     if (notify)
         sendMessage (true);
+}
+
+void ParameterValueObject::setValueInOwnPass (float v) noexcept
+{
+    if (v == getValue())
+        return;
+
+    value.store (v, std::memory_order_relaxed);
+    lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 }
 
 void ParameterValueObject::setValue (float v, bool notify)
@@ -213,6 +223,7 @@ void ParameterValueObject::remove_PVO_Listener (Listener* l)
 //==============================================================================
 void ParameterValueObject::setMaxRange (float lo, float hi)
 {
+    const ChangeAfterward changed;
     auto& p = activeProps();
 
     // Asking again for the range a value has writes nothing: controls re-apply their ranges
@@ -228,6 +239,7 @@ void ParameterValueObject::setMaxRange (float lo, float hi)
 
 void ParameterValueObject::setRange (float lo, float hi)
 {
+    const ChangeAfterward changed;
     auto& r = getCurrentRange();
     r.start = lo;
     r.end = hi;
@@ -235,12 +247,14 @@ void ParameterValueObject::setRange (float lo, float hi)
 
 void ParameterValueObject::resetToMaxRange()
 {
+    const ChangeAfterward changed;
     auto& p = activeProps();
     p.currentRange = p.maxRange;
 }
 
 void ParameterValueObject::setCurrentRangeOf (QuantizeType t, float lo, float hi)
 {
+    const ChangeAfterward changed;
     auto& p = t == QuantizeBeat ? beatProps : t == QuantizePitch ? pitchProps : noneProps;
     p.currentRange = p.maxRange;
     p.currentRange.start = lo;
@@ -249,6 +263,7 @@ void ParameterValueObject::setCurrentRangeOf (QuantizeType t, float lo, float hi
 
 void ParameterValueObject::resetRanges()
 {
+    const ChangeAfterward changed;
     noneProps.maxRange = rangeOf (0.0f, 1.0f);
     noneProps.currentRange = rangeOf (0.0f, 1.0f);
     quantType = QuantizeNone;
@@ -256,6 +271,7 @@ void ParameterValueObject::resetRanges()
 
 void ParameterValueObject::copyRanges (const ParameterValueObject& other)
 {
+    const ChangeAfterward changed;
     pitchProps = other.pitchProps;
     noneProps = other.noneProps;
     beatProps = other.beatProps;
@@ -263,6 +279,7 @@ void ParameterValueObject::copyRanges (const ParameterValueObject& other)
 
 void ParameterValueObject::setSkewFactor (double skew)
 {
+    const ChangeAfterward changed;
     getMaxRange().skew = (float) skew;
 }
 
@@ -273,6 +290,7 @@ float ParameterValueObject::getDefaultValue() const noexcept
 
 void ParameterValueObject::setDefaultValue (float v, bool isProportion)
 {
+    const ChangeAfterward changed;
     if (! isProportion)
     {
         const auto& r = getMaxRange();
@@ -284,6 +302,7 @@ void ParameterValueObject::setDefaultValue (float v, bool isProportion)
 
 void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<float> r, int key, bool keySelectable)
 {
+    const ChangeAfterward changed;
     switch (t)
     {
         case QuantizeNone:
@@ -320,6 +339,7 @@ ParameterValueObject::QuantProperties ParameterValueObject::getQProps (QuantizeT
 //==============================================================================
 void ParameterValueObject::setCurrentUnits (const juce::String& u)
 {
+    const ChangeAfterward changed;
     if (u == units)
         return;
 
@@ -330,6 +350,7 @@ void ParameterValueObject::setCurrentUnits (const juce::String& u)
 //==============================================================================
 void ParameterValueObject::clampToCurrentRange()
 {
+    const ChangeAfterward changed;
     const auto& r = getCurrentRange();
     const auto lo = r.start, hi = r.end;
     const auto current = getValue();
@@ -341,6 +362,7 @@ void ParameterValueObject::clampToCurrentRange()
 
 void ParameterValueObject::setBeatQuant (BeatQuantizations::Beat b)
 {
+    const ChangeAfterward changed;
     // "All ints" is not a grid: it makes the value integer-only and leaves the grid alone.
     if (b == 6 || b == 9)
     {
@@ -369,6 +391,7 @@ void ParameterValueObject::setBeatQuant (BeatQuantizations::Beat b)
 
 void ParameterValueObject::setPitchQuant (MusicalScales::Scale s)
 {
+    const ChangeAfterward changed;
     pitchScale = s;
 
     if (s == MusicalScales::none)
@@ -420,6 +443,7 @@ float ParameterValueObject::readModScalar (int slot) const noexcept
 
 void ParameterValueObject::setModScalar (int slot, float amount) noexcept
 {
+    const ChangeAfterward changed;
     if (slot < 0 || slot >= maxModSlots)
         return;
 
@@ -446,6 +470,12 @@ void ParameterValueObject::refreshModulatedSlots() noexcept
         modulationLayoutChanged();
 }
 
+std::atomic<juce::uint32>& ParameterValueObject::changeCount() noexcept
+{
+    static std::atomic<juce::uint32> count { 0 };
+    return count;
+}
+
 std::atomic<juce::uint32>& ParameterValueObject::modulationLayout() noexcept
 {
     static std::atomic<juce::uint32> count { 0 };
@@ -454,6 +484,7 @@ std::atomic<juce::uint32>& ParameterValueObject::modulationLayout() noexcept
 
 void ParameterValueObject::removeModScalar (int slot)
 {
+    const ChangeAfterward changed;
     const auto n = getNumModScalars();
     if (slot < 0 || slot >= n)
         return;
@@ -495,12 +526,14 @@ void ParameterValueObject::commitVisualModulation() noexcept
 
 void ParameterValueObject::addToModTotal (float d) noexcept
 {
+    const ChangeAfterward changed;
     modTotal.store (getModTotal() + d, std::memory_order_relaxed);
 }
 
 //==============================================================================
 void ParameterValueObject::addRealTimePoint (float v, float time)
 {
+    const ChangeAfterward changed;
     {
         const juce::ScopedLock sl (automationLock);
 

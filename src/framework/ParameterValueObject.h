@@ -70,7 +70,16 @@ public:
 
     /** The base value's position 0..1 in the maximum range, before modulation. */
     float getNormalisedValue() const noexcept { return normalisedValue.load (std::memory_order_relaxed); }
-    void setNormalisedValue (float n) noexcept { normalisedValue.store (n, std::memory_order_relaxed); }
+    void setNormalisedValue (float n) noexcept { normalisedValue.store (n, std::memory_order_relaxed); valuesChanged(); }
+
+    /** A count that moves on after every change a processor's block must apply to some value:
+        its base or effective value, a range, quantisation, a modulation amount or switch, a
+        pending host report, modulation added outside the master's own pass (voices, an
+        embedded processor). A master whose count stands still since its last full visit
+        visits only the values something modulates (see ParameterBlockPass). Any thread;
+        writers move it on after their write. */
+    static juce::uint32 getChangeCount() noexcept { return changeCount().load (std::memory_order_acquire); }
+    static void valuesChanged() noexcept { changeCount().fetch_add (1, std::memory_order_acq_rel); }
 
     juce::uint32 getLastChangeMs() const noexcept { return lastChangeMs.load (std::memory_order_relaxed); }
 
@@ -117,12 +126,12 @@ public:
     MusicalScales::Scale getPitchQuant() const noexcept   { return pitchScale; }
     void setBeatQuant (BeatQuantizations::Beat);
     void setPitchQuant (MusicalScales::Scale);
-    void setQKey (int key) noexcept { pitchProps.key = key; }
+    void setQKey (int key) noexcept { pitchProps.key = key; valuesChanged(); }
     int getQKey() const noexcept    { return pitchProps.key; }
     float quantizeValue (float x) const noexcept;
 
     bool isIntegerOnly() const noexcept { return integerOnly; }
-    void setIntegerOnly (bool b) noexcept { if (integerOnly != b) integerOnly = b; }
+    void setIntegerOnly (bool b) noexcept { if (integerOnly != b) { integerOnly = b; valuesChanged(); } }
 
     //==========================================================================
     /** Modulation amount of a modulator slot; reading a slot past the end grows the list with
@@ -141,7 +150,7 @@ public:
         parameter's modulation switch, the value it shares): a processor keeps what it
         gathered from its parameters while the count stands still. Any thread. */
     static juce::uint32 getModulationLayoutCount() noexcept { return modulationLayout().load (std::memory_order_acquire); }
-    static void modulationLayoutChanged() noexcept { modulationLayout().fetch_add (1, std::memory_order_acq_rel); }
+    static void modulationLayoutChanged() noexcept { modulationLayout().fetch_add (1, std::memory_order_acq_rel); valuesChanged(); }
     /** Removes a slot's amount so later slots' amounts move down one place. */
     void removeModScalar (int slot);
     float getModScalarSum() const noexcept;
@@ -155,9 +164,16 @@ public:
 
     float getModTotal() const noexcept { return modTotal.load (std::memory_order_relaxed); }
     void addToModTotal (float d) noexcept;
+    /** addToModTotal for the master's own block pass, which visits this value in every
+        block while it adds to it: it leaves the change count be. */
+    void addToModTotalInOwnPass (float d) noexcept { modTotal.store (getModTotal() + d, std::memory_order_relaxed); }
     /** The block's modulation, to add to: marks the buffer as written, for the next clearing.
         Writers stay within the block the last clearing was for. */
-    float* getModBuffer() noexcept { modBufferWritten = modBuffer.written = true; return modBuffer.get(); }
+    float* getModBuffer() noexcept { valuesChanged(); return getModBufferInOwnPass(); }
+    /** getModBuffer for the master's own block pass (see addToModTotalInOwnPass). */
+    float* getModBufferInOwnPass() noexcept { modBufferWritten = modBuffer.written = true; return modBuffer.get(); }
+    /** setValue for the master's own block pass (see addToModTotalInOwnPass), telling no one. */
+    void setValueInOwnPass (float v) noexcept;
     /** The block's modulation, to read. */
     const float* readModBuffer() const noexcept { return modBuffer.get(); }
     float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
@@ -191,6 +207,15 @@ public:
     juce::Value enabled { juce::var (true) };
 
 private:
+    /** Moves the change count on when it goes out of scope: after every write of the function
+        that holds it, on every way out. */
+    struct ChangeAfterward
+    {
+        ChangeAfterward() = default;
+        ~ChangeAfterward() { valuesChanged(); }
+        JUCE_DECLARE_NON_COPYABLE (ChangeAfterward)
+    };
+
     void handleAsyncUpdate() override;
     void callListeners();
     void storeValue (float v, bool notify);
@@ -216,6 +241,7 @@ private:
     std::atomic<juce::uint64> modulatedSlots { 0 };
     void refreshModulatedSlots() noexcept;
     static std::atomic<juce::uint32>& modulationLayout() noexcept;
+    static std::atomic<juce::uint32>& changeCount() noexcept;
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<bool> beingRecorded { false };
     std::atomic<float> value { 0.0f };
