@@ -3,26 +3,30 @@
 #include "framework/BoundedThreadStop.h"
 
 PresetSearcher::PresetSearcher (std::function<juce::String()> name)
-    : juce::Thread ("Preset Searching"), productName (std::move (name))
+    : juce::Thread ("Preset Searching"), productName (std::move (name)), life (std::make_shared<Life>())
 {
-    // Made here, before any worker thread can ask for a reference to it.
-    [[maybe_unused]] const juce::WeakReference<PresetSearcher> made (this);
+    life->owner = this;
     startTimer (deepRefreshCheckMs);
 }
 
 PresetSearcher::~PresetSearcher()
 {
+    {
+        const std::lock_guard<std::recursive_mutex> ending (life->lock);
+        life->owner = nullptr;
+    }
+
     stopTimer();
     BoundedThreadStop::stopForDestruction (*this);
-    masterReference.clear();
 }
 
 void PresetSearcher::deliver (std::function<void (PresetSearcher&)> onMessageThread)
 {
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<PresetSearcher> (this), fn = std::move (onMessageThread)]
+    juce::MessageManager::callAsync ([life = life, fn = std::move (onMessageThread)]
     {
-        if (auto* self = weak.get())
-            fn (*self);
+        const std::lock_guard<std::recursive_mutex> living (life->lock);
+        if (life->owner != nullptr)
+            fn (*life->owner);
     });
 }
 
@@ -60,6 +64,12 @@ void PresetSearcher::startQuickRefresh()
 
 void PresetSearcher::start (Mode newMode, juce::Thread::Priority priority)
 {
+    // The owner's own calls come on the message thread too: none may start the thread once
+    // destruction on another thread has begun, nor while it looks whether the thread runs.
+    const std::lock_guard<std::recursive_mutex> living (life->lock);
+    if (life->owner == nullptr)
+        return;
+
     mode = newMode;
     product = productName();
     ++runNumber;
@@ -81,6 +91,10 @@ void PresetSearcher::workEnded (int run)
 
 void PresetSearcher::timerCallback()
 {
+    const std::lock_guard<std::recursive_mutex> living (life->lock);
+    if (life->owner == nullptr)
+        return;
+
     if (deepDone)
     {
         stopTimer();

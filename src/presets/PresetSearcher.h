@@ -5,6 +5,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+#include <mutex>
+
 /** A processor's "Preset Searching" thread: text searches over its library entries, the
     refresh of its preset list from disk, and once per processor the reading of every preset
     file's metadata (the deep refresh).
@@ -18,7 +21,9 @@
     once; while it says no the timer looks ever more rarely.
 
     Owned by its processor; destroying it stops the thread (never killing it) and drops any
-    result still on its way. */
+    result still on its way. A plug-in can be destroyed on a host's thread while its message
+    thread runs: destruction waits for a result or timer callback in progress and keeps any
+    later one from running, so none starts the thread again under a dying searcher. */
 class PresetSearcher : public juce::Thread,
                        private juce::Timer
 {
@@ -76,12 +81,22 @@ private:
     int runNumber = 0;
     bool refreshAfterRun = false;
 
+    /** Shared with the results on their way: the message thread's callbacks and every start of
+        the thread run under the lock and only while owner is set; the destructor clears owner
+        under it before it stops the thread. Recursive, since a callback starts the thread and
+        may end in destroying the searcher's owner on the message thread. */
+    struct Life
+    {
+        std::recursive_mutex lock;
+        PresetSearcher* owner = nullptr;
+    };
+    const std::shared_ptr<Life> life;
+
     // The search asked for; set on the message thread while the thread is stopped.
     juce::String searchText;
     PresetIndex::Ptr searchIndex;
     juce::ValueTree searchResults;
     int searchGeneration = 0;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetSearcher)
     JUCE_DECLARE_NON_COPYABLE (PresetSearcher)
 };
