@@ -18,6 +18,21 @@ namespace
         p.setParamValue (plain);
         return formatParameterValue (p, p.getNormalisableRange().convertTo0to1 (p.getParamValue()));
     }
+
+    /** An "Attack" knob at 40 ms, too small to draw its knob: its label covers it. */
+    struct SmallKnob
+    {
+        SmallKnob()
+        {
+            defaultStyle();
+            p.setUnits ("ms");
+            p.setParamValue (40.0f);
+            slider.setSize (20, 20);
+        }
+
+        MidiParam p { "Attack", { 0.0f, 100.0f } };
+        VQ_Slider slider { &p };
+    };
 }
 
 TEST (NameAndValueLabel, FormatsValuesByUnitsAndPrefix)
@@ -94,12 +109,8 @@ TEST (NameAndValueLabel, ShowsTheValueForASecondAfterAChange)
 
 TEST (NameAndValueLabel, ASmallKnobShowsItsNameOverItsValue)
 {
-    defaultStyle();
-    MidiParam p ("Attack", { 0.0f, 100.0f });
-    p.setUnits ("ms");
-    p.setParamValue (40.0f);
-    VQ_Slider slider (&p);
-    slider.setSize (20, 20);
+    SmallKnob knob;
+    auto& slider = knob.slider;
 
     const auto image = snapshot (slider);
     auto painted = [&image] (int y0, int y1)
@@ -121,16 +132,11 @@ TEST (NameAndValueLabel, ASmallKnobsLabelShowsEachNewValue)
 {
     // The same label painted again, as a window repaints it: the value under the name must
     // follow the parameter even while the label's own text stays the name.
-    defaultStyle();
-    MidiParam p ("Attack", { 0.0f, 100.0f });
-    p.setUnits ("ms");
-    p.setParamValue (40.0f);
-    VQ_Slider slider (&p);
-    slider.setSize (20, 20);
+    SmallKnob knob;
 
-    const auto before = snapshot (slider);
-    p.setParamValue (7.0f);
-    const auto after = snapshot (slider);
+    const auto before = snapshot (knob.slider);
+    knob.p.setParamValue (7.0f);
+    const auto after = snapshot (knob.slider);
 
     int differing = 0;
     for (int y = 10; y < 20; ++y)
