@@ -15,7 +15,8 @@ a short pause so JUCE sees the pointer enter, then the click. Screenshots go to 
 Walks:
   account  sign up, sign in, user strip and profile, news, update panel, library tree and
            clip preview, audio search, sign out, stand-in stopped (the offline box)
-  effects  each effect of the slot menu loaded from a slot, its editor opened, a control
+  effects  each effect loaded from a slot's menu (one the menu does not offer through a saved
+           session, as a host restores it), its editor opened, a control
            moved, the Standalone quit (state saved) and the saved state rendered with
            lumenara-render --load-state, once before and once after the move
   offline  the browser's search with the stand-in stopped (the offline box) and started again
@@ -305,6 +306,39 @@ def juce_base64_decode(text):
     return bytes(out)
 
 
+def juce_base64_encode(data):
+    """juce::MemoryBlock::toBase64Encoding, the inverse of juce_base64_decode."""
+    bits = len(data) * 8
+    chars = []
+    for start in range(0, bits, 6):
+        value = 0
+        for k in range(6):
+            bit = start + k
+            if bit < bits and data[bit // 8] & (1 << (bit % 8)):
+                value |= 1 << k
+        chars.append(JUCE_BASE64[value])
+    return "%d.%s" % (len(data), "".join(chars))
+
+
+def session_with_effect(build, home, effect, env):
+    """Leaves the Standalone a saved session whose first free slot holds the internal effect,
+    as a session saved by a host does: for the effects a slot's menu does not offer."""
+    state = os.path.join(home, effect.lower().replace(" ", "-") + "-session.state")
+    command = [os.path.join(build, "bin", "lumenara-render"), "--no-midi", "--seconds", "0.1",
+               "--effect", effect, "--save-state", state, "-o", os.path.join(home, "session.wav")]
+    subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL)
+    with open(state, "rb") as f:
+        encoded = juce_base64_encode(f.read())
+    settings = os.path.join(home, ".config", "Lumenara Synth.settings")
+    os.makedirs(os.path.dirname(settings), exist_ok=True)
+    root = ET.parse(settings).getroot() if os.path.exists(settings) else ET.Element("PROPERTIES")
+    for value in list(root.iter("VALUE")):
+        if value.get("name") == "filterState":
+            root.remove(value)
+    ET.SubElement(root, "VALUE", name="filterState", val=encoded)
+    ET.ElementTree(root).write(settings, encoding="UTF-8", xml_declaration=True)
+
+
 def saved_state(home, out_file):
     """Writes the state the Standalone saved on quitting to out_file, for --load-state."""
     settings = os.path.join(home, ".config", "Lumenara Synth.settings")
@@ -571,7 +605,24 @@ STARTS_SWITCHED_OFF = {"Zestora", "Ruveziriz 5"}
 # Effects whose mix is not heard at their defaults, and the control moved instead (dragged
 # down): the compressor's threshold lies above most of the rendered tune, so its wet signal
 # is nearly its dry one until the threshold comes down.
-MOVED_INSTEAD_OF_MIX = {"Compressor": "Threshold"}
+MOVED_INSTEAD_OF_MIX = {"Compressor": "Threshold", "Envelope Follower": "Threshold"}
+
+# Effects whose output is their input: the envelope follower's envelope is a control signal
+# that is never applied to the audio. The move is checked in the saved state instead.
+PASSES_AUDIO_UNCHANGED = {"Envelope Follower"}
+
+
+def saved_value(build, state, effect, control, env):
+    """The value the saved state gives the slot's control (a slot shows its effect's first
+    four parameters to the host as "(<effect>) <name>"), or None when it is not among them."""
+    command = [os.path.join(build, "bin", "lumenara-render"), "--load-state", state, "--list-params",
+               "-o", os.path.join(os.path.dirname(state), "unused.wav")]
+    listing = subprocess.run(command, env=env, check=True, capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 6 and fields[2] == "(%s) %s" % (effect, control):
+            return fields[5]
+    return None
 
 
 def effects_walk(app, build, env, home, shots, effects):
@@ -592,7 +643,10 @@ def effects_walk(app, build, env, home, shots, effects):
                 except RuntimeError:
                     app.key("Escape")
             else:
-                raise RuntimeError("the slot menu offers no " + effect)
+                log("the slot menu offers no %s: loading it through a saved session" % effect)
+                app.quit()
+                session_with_effect(build, home, effect, env)
+                app.start()
             app.wait_for(lambda: app.find_all(cls="EffectSelector"), 10, "the slots")
             app.shot("38-%s-slot" % key)
 
@@ -621,6 +675,7 @@ def effects_walk(app, build, env, home, shots, effects):
             # defaults, and its mix changes nothing: its middle bands are drawn down to the
             # bottom, across the bars, as a user draws them. Otherwise the mix turned down, else
             # the first named control up.
+            moved = None
             bands = [e for e in app.descendants(window, cls="EQSlider")
                      if e.name.startswith("Freq ") and 200 <= float(e.name[5:]) <= 2000]
             sliders = [e for e in app.descendants(window, cls="VQ_Slider") if e.name not in ("", "-")]
@@ -630,7 +685,13 @@ def effects_walk(app, build, env, home, shots, effects):
                 app.click(toggles[0])
                 app.settle()
                 sliders = [e for e in app.descendants(window, cls="VQ_Slider") if e.name not in ("", "-")]
-            if bands:
+            rows = app.descendants(window, cls="BandedAudioLevelIndicators")
+            if rows:
+                # The multiband compressor's middle band, its threshold dragged to the bottom.
+                middle = rows[0].y + rows[0].h // 2
+                app.drag((rows[0].x + rows[0].w * 9 // 10, middle), (rows[0].x + 2, middle))
+                log("dragged the middle band's threshold down")
+            elif bands:
                 bottom = bands[0].y + bands[0].h - 3
                 app.drag((bands[0].centre[0], bottom), (bands[-1].centre[0], bottom))
                 log("drew down", bands[0].name, "to", bands[-1].name)
@@ -639,7 +700,8 @@ def effects_walk(app, build, env, home, shots, effects):
                 mix = instead or [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")]
                 slider = mix[0] if mix else sliders[0]
                 app.drag(slider.centre, (slider.centre[0], slider.centre[1] + (70 if mix else -70)))
-                log("moved", slider.name)
+                moved = slider.name
+                log("moved", moved)
             else:
                 raise RuntimeError("no control in the editor")
             app.shot("38-%s-control-moved" % key, window)
@@ -657,7 +719,16 @@ def effects_walk(app, build, env, home, shots, effects):
                            os.path.join(states, key + "-after.wav"), env)
             rms, diff = wav_difference(before, after)
             log("%s: render RMS %.4f, difference after the move %.4f" % (effect, rms, diff))
-            if diff <= 1e-4:
+            if moved is not None:
+                values = [saved_value(build, os.path.join(states, key + "-%s.state" % when), effect, moved, env)
+                          for when in ("before", "after")]
+                log("%s: saved \"%s\" before and after the move: %s -> %s" % (effect, moved, values[0], values[1]))
+            if effect in PASSES_AUDIO_UNCHANGED:
+                if diff > 1e-4:
+                    raise RuntimeError("an effect that passes its audio unchanged changed the render")
+                if moved is None or values[0] is None or values[0] == values[1]:
+                    raise RuntimeError("the move is not in the saved state")
+            elif diff <= 1e-4:
                 raise RuntimeError("the move is not heard in the render")
 
 
