@@ -643,7 +643,8 @@ def effects_walk(app, build, env, home, shots, effects):
                 except RuntimeError:
                     app.key("Escape")
             else:
-                log("the slot menu offers no %s: loading it through a saved session" % effect)
+                log("no %s from the slot menu (not offered there, or the menu did not answer): "
+                    "loading it through a saved session" % effect)
                 app.quit()
                 session_with_effect(build, home, effect, env)
                 app.start()
@@ -651,7 +652,9 @@ def effects_walk(app, build, env, home, shots, effects):
             app.shot("38-%s-slot" % key)
 
         def open_editor():
-            app.click_until(lambda: app.find_all(name="viewPlugin")[0], lambda: app.find(cls="PluginWindow"))
+            # A loaded machine can take seconds to build an editor's window.
+            app.click_until(lambda: app.find_all(name="viewPlugin")[0], lambda: app.find(cls="PluginWindow"),
+                            seconds=10)
             window = app.wait_find(cls="PluginWindow", seconds=10)
             return window, app.wait_find(cls="AP_Editor", inside=window)
 
