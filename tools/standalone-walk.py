@@ -652,7 +652,10 @@ def effects_walk(app, build, env, home, shots, effects):
             app.shot("38-%s-slot" % key)
 
         def open_editor():
-            # A loaded machine can take seconds to build an editor's window.
+            # A click while the window still lays itself out (the preset list arriving) can wait
+            # in the queue and land with the next one, opening and closing the editor again; and
+            # a loaded machine can take seconds to build an editor's window.
+            app.settle(6)
             app.click_until(lambda: app.find_all(name="viewPlugin")[0], lambda: app.find(cls="PluginWindow"),
                             seconds=10)
             window = app.wait_find(cls="PluginWindow", seconds=10)
