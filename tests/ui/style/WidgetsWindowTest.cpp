@@ -10,6 +10,8 @@
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
+#include <optional>
+
 namespace widgetsWindowTest
 {
 using namespace lumenara::test;
@@ -52,13 +54,25 @@ namespace
     }
 }
 
-TEST (LevelMeterOnScreen, APeakNearFullScaleTintsTheBarRed)
+/** An output meter in the default style, shown 30 x 200 on the screen. */
+class LevelMeterOnScreen : public ::testing::Test
 {
-    defaultStyle();
-    AudioNode node ("Out");
-    AudioLevelIndicator meter (&node, "Out");
-    meter.setSliderVisible (false);
-    OnScreen shown (meter, { 100, 100, 30, 200 });
+protected:
+    void show (bool withSlider)
+    {
+        meter.setSliderVisible (withSlider);
+        shown.emplace (meter, juce::Rectangle<int> { 100, 100, 30, 200 });
+    }
+
+    StyleSheet& style = defaultStyle();
+    AudioNode node { "Out" };
+    AudioLevelIndicator meter { &node, "Out" };
+    std::optional<OnScreen> shown;
+};
+
+TEST_F (LevelMeterOnScreen, APeakNearFullScaleTintsTheBarRed)
+{
+    show (false);
 
     EXPECT_EQ (meter.getMinDb(), -80.0f);
     EXPECT_EQ (meter.getMaxDb(), 6.0f);
@@ -72,12 +86,9 @@ TEST (LevelMeterOnScreen, APeakNearFullScaleTintsTheBarRed)
     EXPECT_GT ((int) loud.getRed() - (int) loud.getGreen(), (int) quiet.getRed() - (int) quiet.getGreen() + 20);
 }
 
-TEST (LevelMeterOnScreen, ThePeakMarkerJumpsUpAndFallsBackSlowly)
+TEST_F (LevelMeterOnScreen, ThePeakMarkerJumpsUpAndFallsBackSlowly)
 {
-    defaultStyle();
-    AudioNode node ("Out");
-    AudioLevelIndicator meter (&node, "Out");
-    OnScreen shown (meter, { 100, 100, 30, 200 });
+    show (true);
 
     feed (node, 1.0f);
     snapshot (meter);
@@ -92,13 +103,9 @@ TEST (LevelMeterOnScreen, ThePeakMarkerJumpsUpAndFallsBackSlowly)
     EXPECT_NEAR (meter.getPeakHold (1), 0.95f * 0.95f * full, 1.0e-4f);
 }
 
-TEST (LevelMeterOnScreen, TheBarsFollowTheLevelAndTheMetersSize)
+TEST_F (LevelMeterOnScreen, TheBarsFollowTheLevelAndTheMetersSize)
 {
-    defaultStyle();
-    AudioNode node ("Out");
-    AudioLevelIndicator meter (&node, "Out");
-    meter.setSliderVisible (false);
-    OnScreen shown (meter, { 100, 100, 30, 200 });
+    show (false);
 
     // -10.5 dB on the -80..+6 dB scale; the bar's top at 0.19 of the height. One meter,
     // resized and repainted: its bars are made anew for each size.
