@@ -15,8 +15,8 @@ a short pause so JUCE sees the pointer enter, then the click. Screenshots go to 
 Walks:
   account  sign up, sign in, user strip and profile, news, update panel, library tree and
            clip preview, audio search, sign out, stand-in stopped (the offline box)
-  effects  each effect loaded from a slot's menu (one the menu does not offer through a saved
-           session, as a host restores it), its editor opened, a control
+  effects  each effect loaded into a slot from the slot's menu (one the menu does not offer
+           through a saved session, as a host restores it), its editor opened, a control
            moved, the Standalone quit (state saved) and the saved state rendered with
            lumenara-render --load-state, once before and once after the move
   offline  the browser's search with the stand-in stopped (the offline box) and started again
