@@ -11,6 +11,8 @@
 #include "ParameterSetting.h"
 #include "PresetHosting.h"
 
+#include "ui/style/WindowManagerAtoms.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -115,6 +117,15 @@ int main (int argc, char* argv[])
     // load the network stack and send a request on every run: the service stays off unless
     // LUMENARA_SERVICE_URL names one.
     ::setenv ("LUMENARA_SERVICE_URL", "", 0);
+
+    // The editor's window sets properties under names that only a window manager creates: on a
+    // display without one (Xvfb on a build machine) they are made here, before JUCE connects.
+    const auto& asked = parsed.options;
+    if (asked.showEditor && ! (asked.listParameters || asked.listPresets || asked.listEffects) && ! WindowManagerAtoms::ensure())
+    {
+        std::cerr << "lumenara-render: --show-editor needs an X display, and DISPLAY names none that opens" << std::endl;
+        return 2;
+    }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto options = parsed.options;
