@@ -11,6 +11,7 @@
 #include "ui/style/VQ_Slider.h"
 
 #include "framework/globals.h"
+#include "support/BareXServer.h"
 #include "EditorTestSupport.h"
 
 namespace editorWindowTest
@@ -318,6 +319,42 @@ TEST_F (EditorWindow, LiveHoldsTheProcessorOnWhileAChildIsPressed)
     p.liveParam.setParamValue (0.0f);
     clickThroughPeer (view);
     EXPECT_EQ (p.enabledParam.getParamValue(), 0.0f);
+}
+
+namespace
+{
+    /** Counts the paints that reach it. */
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::black);
+        }
+
+        int paints = 0;
+    };
+}
+
+TEST_F (EditorWindow, APartThatAClosedMenuUncoveredRepaintsThoughAPointerRequestReadTheNotice)
+{
+    ViewProcessor p ("Windowed", 400, 300);
+    OpenEditor open (p);
+    PaintCounter probe;
+    open.editor->getNativeUI()->addAndMakeVisible (probe);
+    probe.setBounds (100, 100, 120, 80);
+    pumpMessages (100);
+    ASSERT_GT (probe.paints, 0);
+
+    probe.paints = 0;
+    auto& window = *open.editor->getPeer();
+    sendUncoveredNotice (window, window.getComponent().getLocalArea (&probe, probe.getLocalBounds()).reduced (10));
+
+    // Asking for the pointer (a menu does, all the time it is open) reads the notice into
+    // Xlib's queue on the way, and the connection is quiet from then on.
+    juce::Desktop::getMousePosition();
+    pumpMessages (300);
+    EXPECT_GT (probe.paints, 0);
 }
 
 } // namespace editorWindowTest
