@@ -421,7 +421,7 @@ bool InternalPlugin::waitForLoadToFinish (int timeoutMs)
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &loadRequest)
-        loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree, 3000);
+        startSceneLoad();
     else if (source == &saveRequest)
         loadSaveThread->startJob (PlugLoadSave::savePresetMode, stateTree, 3000);
     else if (source == &liveParam)

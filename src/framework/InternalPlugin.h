@@ -112,6 +112,12 @@ public:
         rendered offline waits for these (see setOfflineLoadWait). Any thread. */
     virtual bool hasPendingLoads() const;
 
+    /** Asks for the default preset, as every block of the master does, while nothing has named
+        the sound yet (no preset, no host state, no load asked for); the load runs on the message
+        thread. A host that plays no blocks asks itself: the Standalone without an audio device.
+        Any thread. */
+    void postDefaultPresetLoad();
+
     /** How long a block rendered offline (isNonRealtime()) waits for pending loads before it
         plays what is loaded, with a line in the log; 30 s unless set. In real time a block
         never waits. */
@@ -380,12 +386,12 @@ protected:
 private:
     void applyLiveMode();
     void startPendingSettingsLoad();
-    void postDefaultPresetLoad();
     void softClip (juce::AudioBuffer<float>&) noexcept;
     bool waitForLoadToFinish (int timeoutMs);
 
     void startRecordingGesture (MidiParam&);
     void requestLoad();
+    void startSceneLoad();
     void acceptParametersAndLoad (juce::ValueTree tree);
     void applyParameters (juce::ValueTree tree);
     void saveParameters (juce::ValueTree& root, bool session);

@@ -170,7 +170,9 @@ void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
     if (! tree.isValid())
         return;
 
-    stateTree = tree;
+    // Kept as accepted: what loading fills in goes to the tree the load reads (see
+    // startSceneLoad), and the preset counts as changed only when the sound is.
+    stateTree = tree.createCopy();
 
     if (tree.hasProperty (loadedPresetId))
     {
@@ -214,7 +216,7 @@ void InternalPlugin::LoadXml (const juce::XmlElement* xml, bool session)
     if (! session)
         tree.removeChild (tree.getChildWithName (sessionId), nullptr);
 
-    stateTree = tree;
+    stateTree = tree.createCopy();
 
     if (juce::Thread::getCurrentThread() != loadSaveThread.get())
         acceptParametersAndLoad (tree);
@@ -268,8 +270,15 @@ void InternalPlugin::requestLoad()
 {
     // Started here rather than through a change message, so a host that restores a state from
     // another thread than the message thread gets the same behaviour.
-    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree, 3000);
+    startSceneLoad();
     sendChangeMessage();
+}
+
+void InternalPlugin::startSceneLoad()
+{
+    // The load reads a copy: it fills in what the state leaves out (a modulator's scene, a
+    // node's), and the state as accepted is what tells a preset changed since it was loaded.
+    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree.createCopy(), 3000);
 }
 
 void InternalPlugin::saveToTree (juce::ValueTree& parent)
