@@ -48,6 +48,11 @@ SearchCols::PackColumn::PackItem::~PackItem()
     stopTimer();
 }
 
+juce::String SearchCols::PackColumn::PackItem::countText (int presets)
+{
+    return juce::String (presets) + (presets == 1 ? " preset" : " presets");
+}
+
 bool SearchCols::PackColumn::PackItem::isCollectingPack() const
 {
     const auto name = node[LibraryKeys::name].toString();
@@ -192,9 +197,10 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
         if (count == 0)
             count = node.getChildWithName (LibraryKeys::presets).getNumChildren();
 
-        g.setFont (14.0f);
-        g.drawText (juce::String (count) + " presets", 4, getHeight() / 2 - getWidth() / 2 + 4, getWidth() / 2, 10,
-                    juce::Justification::centredLeft, false);
+        // Inside the focus frame that a chosen tile gets, and as high as its letters.
+        g.setFont (12.0f);
+        g.drawText (countText (count), 6, getHeight() / 2 - getWidth() / 2 + 5, getWidth() - 12, 14,
+                    juce::Justification::centredLeft, true);
     }
 
     if (isDownloading())

@@ -27,6 +27,9 @@ public:
     /** Asks the store for the pack's items: an audio pack's first page, else a preset pack's. */
     void viewPackItems();
 
+    /** The count line a chosen tile shows: "1 preset", "12 presets". */
+    static juce::String countText (int presets);
+
     bool hasImage() const noexcept              { return image.isValid(); }
     bool isCollectingPack() const;
     juce::DrawableButton& getViewButton() noexcept     { return viewButton; }
