@@ -84,6 +84,9 @@ public:
     int getUserId() const               { return user.getUserId(); }
     bool is_Logged_In() const           { return user.is_Logged_In(); }
     juce::String getEmail() const       { return user.getEmail(); }
+    /** The address of an account used here before; empty when there is none (the placeholder
+        address that getEmail gives then is no account's). */
+    juce::String getAccountEmail() const { const auto e = getEmail(); return e == getPlaceholderEmail() ? juce::String() : e; }
     juce::String getUserName() const    { return user.getUserName(); }
     float getUserBalance() const        { return user.getUserBalance(); }
     void setUserBalance (int b)         { user.setUserBalance (b); }

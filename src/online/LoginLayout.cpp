@@ -79,7 +79,7 @@ LoginLayout::LoginLayout()
         field->addListener (this);
     }
 
-    const auto email = storedEmail();
+    const auto email = sharedData->getAccountEmail();
     if (email.isEmpty())
         emailField.showPlaceholder (emailHint);
     else
@@ -111,12 +111,6 @@ LoginLayout::LoginLayout()
 
 LoginLayout::~LoginLayout() = default;
 
-juce::String LoginLayout::storedEmail() const
-{
-    const auto email = sharedData->getEmail();
-    return email == sharedData->getPlaceholderEmail() ? juce::String() : email;
-}
-
 void LoginLayout::checkLayout()
 {
     using namespace LoginLayoutDetail;
@@ -126,7 +120,7 @@ void LoginLayout::checkLayout()
         confirmationField.setVisible (false);
         emailField.setVisible (false);
 
-        if (const auto email = storedEmail(); email.isNotEmpty())
+        if (const auto email = sharedData->getAccountEmail(); email.isNotEmpty())
             userField.setValue (email);
         else
             userField.showPlaceholder (userHint);

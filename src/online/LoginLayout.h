@@ -96,7 +96,6 @@ private:
     void fetchProfile();
 
     static void displayMessageBox (juce::Component* parent, const juce::String& text);
-    juce::String storedEmail() const;
 
     Field emailField { {}, false }, userField { {}, false }, passwordField { "password", true },
           confirmationField { "password2", true };

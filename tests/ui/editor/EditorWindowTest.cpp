@@ -3,6 +3,8 @@
 
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/EditorDialogs.h"
+#include "online/AccountUI.h"
+#include "online/UserLayoutStrip.h"
 #include "ui/style/SettingsWindow.h"
 #include "presets/PresetSavePanel.h"
 #include "presets/PresetBrowserLayout.h"
@@ -355,6 +357,37 @@ TEST_F (EditorWindow, APartThatAClosedMenuUncoveredRepaintsThoughAPointerRequest
     juce::Desktop::getMousePosition();
     pumpMessages (300);
     EXPECT_GT (probe.paints, 0);
+}
+
+TEST_F (EditorWindow, TheAccountButtonOpensTheAccountWindowOnTheTabItNames)
+{
+    // Nothing stored (the placeholder address), then the address of an account used here.
+    for (const auto* stored : { "", "ada@example.org" })
+    {
+        auto user = shared->getUserData();
+        if (juce::String (stored).isEmpty())
+            user.removeProperty ("email", nullptr);
+        else
+            user.setProperty ("email", stored, nullptr);
+
+        ViewProcessor p ("Windowed", 400, 300);
+        OpenEditor open (p);
+        UserLayoutStrip strip;
+        open.editor->getNativeUI()->addAndMakeVisible (strip);
+        strip.setBounds (10, 10, 200, 30);
+        const auto named = strip.getAccountButton().getButtonText();
+        EXPECT_EQ (named, juce::String (stored).isEmpty() ? "Sign Up" : "Login");
+
+        clickThroughPeer (strip.getAccountButton());
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("My Account") != nullptr; })) << stored;
+        auto* account = findInside<AccountUI> (findEditorDialog ("My Account"));
+        ASSERT_NE (account, nullptr);
+        auto& form = account->getLoginForm();
+        EXPECT_EQ (form.isSignUpMode(), named == "Sign Up") << stored;
+        EXPECT_EQ ((form.isSignUpMode() ? form.getSignUpTab() : form.getSignInTab()).getButtonText(), named);
+    }
+
+    shared->getUserData().removeProperty ("email", nullptr);
 }
 
 } // namespace editorWindowTest
