@@ -421,7 +421,7 @@ bool InternalPlugin::waitForLoadToFinish (int timeoutMs)
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &loadRequest)
-        startSceneLoad();
+        loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree.createCopy(), 3000);
     else if (source == &saveRequest)
         loadSaveThread->startJob (PlugLoadSave::savePresetMode, stateTree, 3000);
     else if (source == &liveParam)

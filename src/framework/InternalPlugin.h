@@ -390,8 +390,7 @@ private:
     bool waitForLoadToFinish (int timeoutMs);
 
     void startRecordingGesture (MidiParam&);
-    void requestLoad();
-    void startSceneLoad();
+    void requestLoad (juce::ValueTree tree);
     void acceptParametersAndLoad (juce::ValueTree tree);
     void applyParameters (juce::ValueTree tree);
     void saveParameters (juce::ValueTree& root, bool session);

@@ -249,7 +249,7 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
         keepValuesSetByHost();
     }
 
-    requestLoad();
+    requestLoad (tree);
     --parametersArriving;
 }
 
@@ -266,19 +266,14 @@ void InternalPlugin::applyParameters (juce::ValueTree tree)
                 p->loadScene (tree);
 }
 
-void InternalPlugin::requestLoad()
+void InternalPlugin::requestLoad (juce::ValueTree tree)
 {
     // Started here rather than through a change message, so a host that restores a state from
-    // another thread than the message thread gets the same behaviour.
-    startSceneLoad();
+    // another thread than the message thread gets the same behaviour. The load reads the tree
+    // the parameters were read from, and fills in what it leaves out (a modulator's scene, a
+    // node's): the state as accepted stays as it came, to tell a preset changed since.
+    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, tree, 3000);
     sendChangeMessage();
-}
-
-void InternalPlugin::startSceneLoad()
-{
-    // The load reads a copy: it fills in what the state leaves out (a modulator's scene, a
-    // node's), and the state as accepted is what tells a preset changed since it was loaded.
-    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree.createCopy(), 3000);
 }
 
 void InternalPlugin::saveToTree (juce::ValueTree& parent)

@@ -165,7 +165,7 @@ TEST_F (PresetsComboBoxTest, APresetThatHoldsLessThanTheProcessorSavesShowsUncha
     // nothing of them, which loading fills in.
     ScaleProcessor p;
     juce::ValueTree state (p.getPlugID());
-    state.setProperty ("numOfMods", 2, nullptr);
+    state.setProperty ("numOfMods", 3, nullptr);
     state.setProperty ("loaded_preset", "Sparse", nullptr);
     juce::MemoryOutputStream bytes;
     state.writeToStream (bytes);
@@ -178,6 +178,7 @@ TEST_F (PresetsComboBoxTest, APresetThatHoldsLessThanTheProcessorSavesShowsUncha
     PresetsComboBox box (&p);
     p.loadPreset ("Sparse", false);
     ASSERT_TRUE (waitUntilLoaded (p));
+    EXPECT_EQ (p.getNumMods(), 3);
     box.refreshUI();
     EXPECT_EQ (box.getShownName(), "Sparse");
 }
