@@ -159,6 +159,7 @@ WispcatchUI::WispcatchUI (WispcatchProcessor* p)
 
     addAndMakeVisible (scene);
     scene.addAndMakeVisible (imageView);
+    imageView.setSavedir (SharedFolders::getUserFolder ("Downloads"));
     imageView.vignette = true;
     imageView.placement = ImageBox::fillAndCrop;
 
