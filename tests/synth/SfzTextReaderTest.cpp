@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace sfzTextReaderTest
 {
 namespace
@@ -114,6 +116,36 @@ TEST (SfzTextReader, LongLinesAndManyOpcodes)
     const auto region = SfzTextReader::parse (distinct).getChild (0);
     EXPECT_EQ (region.getNumProperties(), SfzTextReader::maxOpcodesPerHeader);
     EXPECT_EQ (region["lokey"].toString(), "2");
+}
+
+TEST (SfzTextReader, ATextBringsABoundedNumberOfDistinctNames)
+{
+    // Each new name would join JUCE's process-wide pool of names, which grows by inserting
+    // into a sorted array: a text of a million distinct names would take minutes. Names past
+    // the bound are dropped, a header with its pairs; those known still take new values.
+    std::string text;
+    for (int header = 0; header < 20; ++header)
+    {
+        text += "<region> lokey=" + std::to_string (header);
+        for (int i = 0; i < 1000; ++i)
+            text += " op" + std::to_string (header * 1000 + i) + "=1";
+        text += "\n";
+    }
+    text += "<never_seen> lokey=1\n<region> lokey=99 op0=2";
+
+    const auto tree = SfzTextReader::parse (text);
+    std::set<juce::String> names;
+    for (const auto& region : tree)
+    {
+        names.insert (region.getType().toString());
+        for (int i = 0; i < region.getNumProperties(); ++i)
+            names.insert (region.getPropertyName (i).toString());
+    }
+
+    EXPECT_EQ ((int) names.size(), SfzTextReader::maxDistinctNames);
+    EXPECT_EQ (tree.getNumChildren(), 21) << "the header with a new name goes with its pairs";
+    EXPECT_EQ (tree.getChild (20)["lokey"].toString(), "99");
+    EXPECT_EQ (tree.getChild (20)["op0"].toString(), "2");
 }
 
 } // namespace sfzTextReaderTest
