@@ -4,6 +4,7 @@
 
 #include "InternalPlugin.h"
 
+#include "BoundedXmlRead.h"
 #include "HostParameterMoves.h"
 #include "MidiLearner.h"
 #include "StrictTreeReader.h"
@@ -411,8 +412,12 @@ bool InternalPlugin::acceptPresetState (const juce::ValueTree& preset, const juc
     if (! PresetFile::decodeState (preset, state))
         return refuse ("holds no state");
 
-    if (getXmlFromBinary (state.getData(), (int) state.getSize()) != nullptr)
-        return true;
+    if (BoundedXmlRead::isXmlState (state.getData(), state.getSize()))
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        const auto r = BoundedXmlRead::parseState (state.getData(), state.getSize(), xml);
+        return r.wasOk() || refuse ("holds a state in XML form that " + r.getErrorMessage());
+    }
 
     const auto tree = readWholeValueTree (state.getData(), state.getSize());
     if (! tree.isValid())

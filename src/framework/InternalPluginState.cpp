@@ -4,6 +4,7 @@
 #include "InternalPlugin.h"
 
 #include "BoundedThreadStop.h"
+#include "BoundedXmlRead.h"
 #include "HostParameterMoves.h"
 #include "StrictTreeReader.h"
 
@@ -54,8 +55,17 @@ bool InternalPlugin::setStateFromData (const void* data, int size, bool session)
         return false;
     }
 
-    if (auto xml = getXmlFromBinary (data, size))
+    // The older XML form: read here, not by getXmlFromBinary, whose parser would take any
+    // bytes and any nesting.
+    if (BoundedXmlRead::isXmlState (data, (size_t) size))
     {
+        std::unique_ptr<juce::XmlElement> xml;
+        if (const auto r = BoundedXmlRead::parseState (data, (size_t) size, xml); r.failed())
+        {
+            juce::Logger::writeToLog (getName() + ": the state in XML form " + r.getErrorMessage() + "; the current state is kept");
+            return false;
+        }
+
         loadRequested = true;
         LoadXml (xml.get(), session);
         return true;

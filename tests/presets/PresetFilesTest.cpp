@@ -142,6 +142,8 @@ TEST_F (PresetFilesTest, DamagedOrForeignFilesAreReportedKeptAndNeverApplied)
         { "Foreign", otherProduct.loadFileAsString().replace ("product_name=\"Elsewhere\"", "product_name=\"Scaler\"") },
         { "Product", goodText.replace ("product_name=\"Scaler\"", "product_name=\"Elsewhere\"") },
         { "Root", "<NotAPreset name=\"Root\"/>" },
+        // Nested deeper than JUCE's parser has stack for.
+        { "Deep", goodText.replace ("</Preset>", juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</Preset>") },
     };
 
     ScaleProcessor p;

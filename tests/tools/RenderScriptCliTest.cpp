@@ -120,6 +120,15 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         RenderScriptCliTestDetail::writeState (folder.getChildFile ("stutter.state"), *effect, 1 << 30);
     }
 
+    // The older XML form of a state, nested deeper than JUCE's parser has stack for.
+    {
+        const auto text = "<LumenaraSynth>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</LumenaraSynth>";
+        juce::FileOutputStream deep (folder.getChildFile ("deep.state"));
+        deep.writeInt (0x21324356);
+        deep.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        deep.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+
     // A header giving 0 ticks per quarter note, then a track with one note.
     const unsigned char zeroTicks[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0,
                                         'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xff, 0x2f, 0 };
@@ -130,6 +139,7 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
     const struct { juce::StringArray args; const char* says; } cases[] = {
         { { "--load-state", path ("cut.state") }, "is damaged or is not a saved state" },
         { { "--load-state", path ("stutter.state") }, "holds a state of Stutter, not of LumenaraSynth" },
+        { { "--load-state", path ("deep.state") }, "nests its elements more than 256 levels deep" },
         { { "--midi", midi.getFullPathName() }, "gives 0 ticks per quarter note" },
         { { "--save-preset", "a/b", "--no-midi" }, "\"a/b\" cannot name a preset" },
         { { "--processor", "Compressor", "--tone", "440", "--param", "Threshold=1e39" }, "\"Threshold\" takes values from -60 to 0 dB, not 1e39" },

@@ -8,6 +8,7 @@
 
 #include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
+#include "framework/BoundedXmlRead.h"
 #include "framework/InternalPlugin.h"
 #include "framework/StrictTreeReader.h"
 #include "synth/LumenaraSynthAP.h"
@@ -133,7 +134,13 @@ juce::Result OfflineRenderer::restoreState()
     // The processor keeps its current state when it is handed a damaged one (a host must go
     // on); a render of that would not be what was asked for. The older XML form is taken as
     // the processor takes it.
-    if (juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()) == nullptr)
+    if (BoundedXmlRead::isXmlState (data.getData(), data.getSize()))
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        if (const auto parsed = BoundedXmlRead::parseState (data.getData(), data.getSize(), xml); parsed.failed())
+            return juce::Result::fail ("the state file " + path + " holds a state in XML form that " + parsed.getErrorMessage());
+    }
+    else
     {
         const auto tree = readWholeValueTree (data.getData(), data.getSize());
         if (! tree.isValid())
