@@ -495,8 +495,11 @@ void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
         if (isDefaultStep && (hostStateAccepted.load() || hostStatesReceived.load() != hostStatesBefore))
             return;
 
-        if (isLoading())
-            stopLoadThreads();
+        // The load/save thread reads the metadata while it applies a state: nothing of it is
+        // touched here while a job runs, and the state's own job starts only once the
+        // metadata is whole.
+        stopLoadThreads();
+        loadStartHeld = true;
 
         metaTree = entry;
         stateTree = juce::ValueTree ("state");
@@ -512,6 +515,10 @@ void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
         metaTree.setProperty ("file", file.isAChildOf (plugin) ? file.getRelativePathFrom (plugin) : file.getFileName(), nullptr);
         if (wasOwned)
             metaTree.setProperty ("owned", true, nullptr);
+
+        loadStartHeld = false;
+        if (std::exchange (loadStartWaiting, false))
+            requestLoad();
     }
 
     if (version < 0.0 || version < MySharedData::getCurrentProductVersion() - 0.001)

@@ -180,6 +180,10 @@ void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
     if (! tree.isValid())
         return;
 
+    // A job still applying the previous state reads the trees changed below.
+    if (juce::Thread::getCurrentThread() != loadSaveThread.get())
+        BoundedThreadStop::stop (*loadSaveThread, 3000);
+
     stateTree = tree;
 
     if (tree.hasProperty (loadedPresetId))
@@ -276,9 +280,22 @@ void InternalPlugin::applyParameters (juce::ValueTree tree)
 
 void InternalPlugin::requestLoad()
 {
+    if (loadStartHeld)
+    {
+        loadStartWaiting = true;
+        return;
+    }
+
+    // The default preset is always the user's own. Marked here, on the thread that accepted
+    // the state, so that the load/save thread never writes the metadata.
+    if (getCurrentPresetName() == defaultPresetName)
+        setPresetOwned (true);
+
     // Started here rather than through a change message, so a host that restores a state from
-    // another thread than the message thread gets the same behaviour.
-    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree, 3000);
+    // another thread than the message thread gets the same behaviour. The load/save thread
+    // gets a tree of its own: what it adds while it reads (a child a parameter lacked) never
+    // meets a save copying the accepted state on another thread.
+    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree.createCopy(), 3000);
     sendChangeMessage();
 }
 
@@ -385,9 +402,6 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
     // The modulators' and the processor's own scenes set parameters too (the envelopes' times,
     // the filter LFO's rate): what a host set meanwhile is put back.
     keepValuesSetByHost();
-
-    if (getCurrentPresetName() == defaultPresetName)
-        setPresetOwned (true);
 
     if (isMaster)
     {
