@@ -5,6 +5,7 @@
 #include "RenderCli.h"
 
 #include "framework/InternalPlugin.h"
+#include "support/HostileAudioFiles.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace renderScriptCliTest
 using rendercli::openWav;
 using rendercli::readWav;
 using rendercli::render;
+namespace hostile = lumenara::test::hostile;
 
 namespace RenderScriptCliTestDetail
 {
@@ -129,6 +131,12 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         deep.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
     }
 
+    hostile::Wav noData;
+    noData.withData = false;
+    const auto inputs = folder.getChildFile ("inputs");   // beside the output, no WAV may be left
+    inputs.createDirectory();
+    hostile::write (inputs.getChildFile ("no-data.wav"), hostile::wav (noData));
+
     // A header giving 0 ticks per quarter note, then a track with one note.
     const unsigned char zeroTicks[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0,
                                         'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xff, 0x2f, 0 };
@@ -140,6 +148,7 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         { { "--load-state", path ("cut.state") }, "is damaged or is not a saved state" },
         { { "--load-state", path ("stutter.state") }, "holds a state of Stutter, not of LumenaraSynth" },
         { { "--load-state", path ("deep.state") }, "nests its elements more than 256 levels deep" },
+        { { "--processor", "Reverb", "--no-midi", "--input", path ("inputs/no-data.wav") }, "no-data.wav: holds no audio frames" },
         { { "--midi", midi.getFullPathName() }, "gives 0 ticks per quarter note" },
         { { "--save-preset", "a/b", "--no-midi" }, "\"a/b\" cannot name a preset" },
         { { "--processor", "Compressor", "--tone", "440", "--param", "Threshold=1e39" }, "\"Threshold\" takes values from -60 to 0 dB, not 1e39" },
