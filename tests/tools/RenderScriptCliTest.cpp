@@ -170,6 +170,21 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
     }
 }
 
+TEST (RenderScriptCli, ARenderEndedBySignalLeavesNoFileBehind)
+{
+    // The WAV is written into a hidden file beside the output and moved into place at the end;
+    // a render ended while it writes takes that file with it.
+    const auto folder = lumenara::test::makeTempFolder ("interrupted");
+    const auto out = folder.getChildFile ("out.wav");
+    const juce::String script = "\"$0\" --processor Gain --no-midi --tone 440 --seconds 3600 -o \"$1\" & pid=$!; "
+                                "for i in $(seq 600); do ls -A \"$2\" | grep -q '^[.]out_temp' && { echo writing; break; }; sleep 0.05; done; "
+                                "kill -TERM $pid; wait $pid; echo \"status $?\"";
+
+    const auto run = rendercli::runCommand ({ "sh", "-c", script, LUMENARA_RENDER_BINARY, out.getFullPathName(), folder.getFullPathName() }, true);
+    EXPECT_TRUE (run.output.contains ("writing") && run.output.contains ("status 143")) << run.output;
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 0);
+}
+
 TEST (RenderScriptCli, LengthsComeFromTheAudioPresent)
 {
     const auto folder = lumenara::test::makeTempFolder ("lengths");

@@ -3,6 +3,7 @@
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
 #include "ParameterSetting.h"
+#include "PendingOutputs.h"
 #include "PresetHosting.h"
 #include "RenderPlayHead.h"
 
@@ -389,6 +390,7 @@ juce::Result OfflineRenderer::render()
                               && ! std::filesystem::is_regular_file (options.output.getFullPathName().toStdString(), error);
     juce::TemporaryFile temp (options.output, juce::TemporaryFile::useHiddenFile);
     const auto target = writesDevice ? options.output : temp.getFile();
+    const PendingOutputs::Registration pending (writesDevice ? juce::File() : temp.getFile());
 
     auto result = juce::Result::ok();
     {
@@ -448,6 +450,7 @@ juce::Result OfflineRenderer::saveState()
     processor.getStateInformation (data);
 
     juce::TemporaryFile temp (options.saveState);
+    const PendingOutputs::Registration pending (temp.getFile());
     if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write state file " + options.saveState.getFullPathName());
 

@@ -9,6 +9,7 @@
 #include "EffectHosting.h"
 #include "OfflineRenderer.h"
 #include "ParameterSetting.h"
+#include "PendingOutputs.h"
 #include "PresetHosting.h"
 
 #include <cstdlib>
@@ -179,6 +180,9 @@ int main (int argc, char* argv[])
             if (auto r = lumenara::render::checkPresetNameToSave (*plugin, options.savePresetName); r.failed())
                 return refuse (r);
     }
+
+    // From here on files are written; whatever ends the process removes those not yet in place.
+    lumenara::render::PendingOutputs::install();
 
     lumenara::render::OfflineRenderer renderer (*processor, options);
     RenderMain::RenderThread thread (renderer, *processor, options.listParameters);
