@@ -83,4 +83,37 @@ TEST (AudioFileOpener, ACompressedFileCountsNoMoreFramesThanItsBytesCanHold)
     EXPECT_GT (opened.reader->lengthInSamples, (juce::int64) 1 << 31);
     EXPECT_LE (opened.frames, claiming.getSize() * AudioFileOpener::maxFramesPerCompressedByte);
 }
+TEST (AudioFileOpener, DamagedHeadersAreRefusedOrReadWithinWhatTheFileHolds)
+{
+    // Good files of each uncompressed kind with random damage, most of it in the header: each
+    // is refused, or opens and reads every frame it counts without reading past the file.
+    const auto folder = lumenara::test::makeTempFolder ("opener-fuzz");
+    hostile::Wav stereo;
+    stereo.channels = 2;
+    stereo.frames = 400;
+    const juce::MemoryBlock seeds[] { hostile::wav (stereo), hostile::aiff (44100.0, 2), hostile::rf64 (300, 256) };
+    const char* names[] { "seed.wav", "seed.aiff", "seed.wav" };
+
+    juce::Random random (52);
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto which = round % 3;
+        auto bytes = seeds[which];
+        for (int damage = 1 + random.nextInt (4); --damage >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) juce::jmin ((size_t) 64, bytes.getSize()));
+            const juce::uint8 values[] { 0, 1, 0x7f, 0x80, 0xff, (juce::uint8) random.nextInt (256) };
+            bytes[at] = (char) values[random.nextInt (6)];
+        }
+
+        const auto file = hostile::write (folder.getChildFile (names[which]), bytes);
+        AudioFileOpener::Opened opened;
+        if (AudioFileOpener::open (file, opened).failed())
+            continue;
+
+        ASSERT_LE (opened.frames, file.getSize()) << round;
+        juce::AudioBuffer<float> audio (2, (int) opened.frames);
+        opened.reader->read (&audio, 0, (int) opened.frames, 0, true, true);
+    }
+}
 } // namespace audioFileOpenerTest

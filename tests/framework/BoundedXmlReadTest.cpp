@@ -92,4 +92,32 @@ TEST (BoundedXmlRead, StatesInXmlFormAreDecodedAndBounded)
     const char binaryTree[] = "Scaler\0\0\0";
     EXPECT_FALSE (BoundedXmlRead::isXmlState (binaryTree, sizeof (binaryTree)));
 }
+TEST (BoundedXmlRead, DamagedTextsAreReadWholeOrRefused)
+{
+    // A preset as the program writes it, with random damage: what is taken parses, and the
+    // parser never meets what it could not read safely.
+    const juce::String preset ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Preset name=\"Warm &amp; Wide\" product_name=\"Reverb\"\n"
+                               "        state=\"45 6e 76 00 01\" note='a &#233; b'>\n  <asset id=\"3\" pack=\"Core\"/>\n"
+                               "  <!-- kept --><state><![CDATA[x]]></state>\n</Preset>\n");
+    const char* pieces[] { "<", ">", "/>", "</", "\"", "'", "&", "&#x", "&#", ";", "<!--", "-->", "<?", "?>", "<![CDATA[", "]]>",
+                           "<!DOCTYPE a>", "\xc3", "=", " ", "<a>" };
+
+    juce::Random random (52);
+    for (int round = 0; round < 2000; ++round)
+    {
+        auto text = preset;
+        for (int damage = 1 + random.nextInt (4); --damage >= 0;)
+        {
+            const auto at = random.nextInt (text.length() + 1);
+            if (random.nextBool())
+                text = text.substring (0, at) + juce::String (juce::CharPointer_UTF8 (pieces[random.nextInt ((int) std::size (pieces))])) + text.substring (at);
+            else
+                text = text.substring (0, at) + text.substring (at + 1 + random.nextInt (8));
+        }
+
+        std::unique_ptr<juce::XmlElement> xml;
+        if (BoundedXmlRead::parse (text, xml).wasOk())
+            ASSERT_NE (xml, nullptr) << text;
+    }
+}
 } // namespace boundedXmlReadTest
