@@ -350,6 +350,23 @@ namespace
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
+    /** One line of 16 MB holding a million opcodes of distinct names (a damaged or hostile
+        file), read into a tree: the names past the bound a text may bring cost a lookup each.
+        Target: under a second. */
+    void parseDistinctNames (benchmark::State& state)
+    {
+        std::string text ("<region>");
+        for (int i = 0; text.size() < 16 * 1024 * 1024; ++i)
+            text += " op" + std::to_string (i) + "=1";
+
+        const juce::String sfz (text);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (SfzTextReader::parse (sfz).getNumChildren());
+
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+    }
+
     /** The process's resident memory. The loaders' threads allocate in malloc arenas of their
         own, which mallinfo2() (the main arena only) does not count; the decoded audio is there. */
     juce::int64 residentBytes()
@@ -541,6 +558,7 @@ BENCHMARK (startUpWithDefaultInstrument)->Unit (benchmark::kMillisecond)->Iterat
 BENCHMARK (instancesOfTheDefaultInstrument)->Arg (1)->Arg (8)->ArgName ("instances")->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
+BENCHMARK (parseDistinctNames)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK (renderDemo)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 

@@ -419,6 +419,12 @@ private:
     std::atomic<int> hostStatesReceived { 0 };
     std::atomic<bool> hostStateAccepted { false };
 
+    // While a preset is accepted (under stateAcceptLock), the load of its state waits until
+    // the preset's metadata is written (see loadPreset and requestLoad); loadWaiting holds the
+    // state that arrived meanwhile.
+    bool loadStartHeld = false;
+    juce::ValueTree loadWaiting;
+
     // The host-move clock's reading when the state being applied was accepted: values a host
     // sets after it stand over what the rest of the load brings (see keepValuesSetByHost).
     std::atomic<std::uint64_t> stateAcceptedReading { 0 };

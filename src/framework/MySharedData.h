@@ -61,6 +61,9 @@ public:
     void loadPluginList();
     static juce::File getPluginListFile();
 
+    /** The largest plug-in list read: thousands of plug-ins' descriptions. */
+    static constexpr juce::int64 maxPluginListBytes = juce::int64 (64) * 1024 * 1024;
+
     //==========================================================================
     /** The working rate and block size of the process: 44100 Hz and 512 until the master
         prepares. Written by the master's preparation, read from any thread. */

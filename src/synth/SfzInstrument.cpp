@@ -3,6 +3,7 @@
 #include "SampleStore.h"
 #include "SfzSamplePath.h"
 #include "SfzTextReader.h"
+#include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
 #include "framework/StrictTreeReader.h"
@@ -15,20 +16,6 @@ namespace
     const juce::Identifier bankTreeType ("SFZPreset");
 
     constexpr auto maxBufferFrames = static_cast<juce::int64> (std::numeric_limits<int>::max());
-
-    /** A header can promise more frames than the file holds; for the uncompressed formats
-        the file's size tells how many can really be there, so a damaged or hostile header
-        cannot make the reader allocate for audio that does not exist. */
-    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        const auto format = reader.getFormatName();
-        const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
-
-        if ((format.startsWith ("WAV") || format.startsWith ("AIFF")) && bytesPerFrame > 0)
-            return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
-
-        return reader.lengthInSamples;
-    }
 
     /** A position in the source file's frames on the 96 kHz sample buffer, truncated and
         kept inside 0..limit. */
@@ -43,10 +30,7 @@ namespace
     }
 }
 
-SfzInstrument::SfzInstrument()
-{
-    formats.registerBasicFormats();
-}
+SfzInstrument::SfzInstrument() = default;
 
 SfzInstrument::~SfzInstrument()
 {
@@ -453,44 +437,19 @@ bool SfzInstrument::withinBudget (const juce::File& audioFile, juce::int64 bytes
 SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
 {
     const auto path = audioFile.getFullPathName();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audioFile));
-
-    if (reader == nullptr)
-    {
-        addMessage (path + ": not an audio file that can be read; skipped");
-        return nullptr;
-    }
-
-    if (const auto unreadable = AudioSanity::describeUnreadableFormat (*reader); unreadable.isNotEmpty())
-    {
-        addMessage (path + ": " + unreadable + "; skipped");
-        return nullptr;
-    }
 
     // What the header claims is checked before any audio is read: a reader asked for
-    // thousands of channels, or for a rate no audio has, never returns or fills memory.
-    if (reader->numChannels < 1 || (int) reader->numChannels > maxChannels)
+    // thousands of channels, or for a rate no audio has, never returns or fills memory, and
+    // the frames counted are those the file can hold.
+    AudioFileOpener::Opened opened;
+    if (const auto r = AudioFileOpener::open (audioFile, opened); r.failed())
     {
-        addMessage (path + ": has " + juce::String (reader->numChannels) + " channels, and at most "
-                    + juce::String (maxChannels) + " are read; skipped");
+        addMessage (r.getErrorMessage() + "; skipped");
         return nullptr;
     }
 
-    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-    {
-        addMessage (path + ": its sample rate of " + juce::String ((juce::int64) std::round (reader->sampleRate)) + " Hz lies outside "
-                    + juce::String ((int) lowestSampleRate) + " to " + juce::String ((int) highestSampleRate) + " Hz; skipped");
-        return nullptr;
-    }
-
-    const auto numFrames = framesTheFileCanHold (*reader, audioFile);
-
-    if (numFrames <= 0)
-    {
-        // Reported and left in place: the file belongs to the user, whatever it holds.
-        addMessage (path + ": holds no audio frames; skipped");
-        return nullptr;
-    }
+    const auto& reader = opened.reader;
+    const auto numFrames = opened.frames;
 
     if (numFrames > maxBufferFrames || (double) numFrames * internalSampleRate / reader->sampleRate > (double) maxBufferFrames)
     {

@@ -33,12 +33,6 @@ public:
     static constexpr double internalSampleRate = 96000.0;
     static constexpr int readChunkFrames = 32768;
 
-    /** Sample files with more channels, or rates outside these, are refused before their
-        audio is read: no instrument plays more than a few channels, and a rate far outside
-        what audio uses only describes a damaged file. */
-    static constexpr int maxChannels = 64;
-    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
-
     /** The most an SFZ text or a stored bank's tree can take; larger files are refused unread. */
     static constexpr juce::int64 maxSfzTextBytes = 64 * 1024 * 1024;
     static constexpr juce::int64 maxBankTreeBytes = 64 * 1024 * 1024;
@@ -183,8 +177,6 @@ private:
     juce::Result walkFailure { juce::Result::ok() };
     bool bankAudioMissing = false;
     juce::int64 memoryBudget = defaultMemoryBudget;
-
-    juce::AudioFormatManager formats;
 
     juce::StringArray messages;
     juce::CriticalSection messageLock;

@@ -9,6 +9,7 @@
 #include "EffectHosting.h"
 #include "OfflineRenderer.h"
 #include "ParameterSetting.h"
+#include "PendingOutputs.h"
 #include "PresetHosting.h"
 
 #include "ui/style/WindowManagerAtoms.h"
@@ -190,6 +191,9 @@ int main (int argc, char* argv[])
             if (auto r = lumenara::render::checkPresetNameToSave (*plugin, options.savePresetName); r.failed())
                 return refuse (r);
     }
+
+    // From here on files are written; whatever ends the process removes those not yet in place.
+    lumenara::render::PendingOutputs::install();
 
     lumenara::render::OfflineRenderer renderer (*processor, options);
     RenderMain::RenderThread thread (renderer, *processor, options.listParameters);
