@@ -540,12 +540,12 @@ def account_walk(app, standin, picture_file, sample_title, scale=1.25):
         app.open_menu(dict(name="menu"), "Library")
         panel = app.wait_find(cls="LibraryPanel", seconds=10)
         app.shot("40-14-library")
-        # Samples, then the folder it is filed under, each opened by the tree's arrow left of
+        # Samples, then the folder it is filed under, each opened by the mark at the start of
         # its row; then the clip itself: a press on its row previews it.
         for title, opens in [("Samples", "Walk Loops"), ("Walk Loops", sample_title)]:
             def arrow():
                 row = app.wait_find(cls="CustomTreeComponent", title=title)
-                return row.x - 12, row.y + row.h // 2
+                return row.x + 6, row.y + row.h // 2
             app.click_until(arrow, lambda: app.find(cls="CustomTreeComponent", title=opens))
         app.click(app.wait_find(cls="CustomTreeComponent", title=sample_title))
         time.sleep(0.5)

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -197,8 +198,13 @@ public:
     /** Merges a pack reply (with "id" and "name", and "presets" names) into the product's packs. */
     void updatePackMeta (const juce::String& product, const juce::ValueTree& reply);
 
-    /** The store clip of that id, or invalid after asking the service for it. */
+    /** The store clip of that id, or invalid after asking the service for it. An id is asked
+        about at most once a minute: views ask at every paint, and the answer (merged into the
+        samples when the service knows the clip) or its failure must not ask again. */
     juce::ValueTree getAsset (int id);
+
+    /** How long an id the service was asked about waits before it is asked about again. */
+    static constexpr juce::uint32 clipInfoRetryMs = 60000;
 
     /** The samples list's entry of a local file, created as a "clip" when missing. */
     juce::ValueTree getAssetFor (const juce::File& file);
@@ -301,6 +307,9 @@ private:
     std::atomic<bool> catalogueMerged { false };
     std::array<bool, 4> listWritable {};     // per list: its file may be replaced
     bool settingsWritable = false;
+
+    // Store clip ids asked about (getAsset), with the millisecond counter when. Message thread.
+    std::map<int, juce::uint32> clipInfoAsked;
 
     std::atomic<int> nextScanNumber { 0 };
     std::atomic<int> oldestScanKept { 0 };   // results of earlier scans are dropped (a rescan emptied the lists)

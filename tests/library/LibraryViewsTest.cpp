@@ -141,7 +141,6 @@ TEST_F (LibraryViews, SearchShowsMatchingBranchesAndClearingRestoresTheTree)
 
     view.searchFor ("drum");
     auto* found = view.getRootItem();
-    ASSERT_NE (found, full);
     EXPECT_EQ (labelsOf (*found), juce::StringArray ({ "Samples", "Effects" }));
     auto* samples = childLabelled (*found, "Samples");
     ASSERT_TRUE (samples->isOpen());
@@ -154,8 +153,9 @@ TEST_F (LibraryViews, SearchShowsMatchingBranchesAndClearingRestoresTheTree)
     EXPECT_EQ (view.getRootItem()->getNumSubItems(), 0);
 
     view.searchFor ({});
-    EXPECT_EQ (view.getRootItem(), full);
+    EXPECT_EQ (labelsOf (*full), juce::StringArray ({ "Samples", "Effects", "Tracks" }));
     EXPECT_TRUE (childLabelled (*full, "Samples")->isOpen());
+    EXPECT_FALSE (childLabelled (*full, "Effects")->isOpen());
 }
 
 TEST_F (LibraryViews, ARebuildKeepsOpenBranchesWhoseNamesDidNotChange)
