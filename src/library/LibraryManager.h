@@ -70,9 +70,6 @@ public:
     juce::ValueTree getPresets() const          { return presets; }
     juce::ValueTree getPacks() const            { return packs; }
 
-    /** Matches of the local audio search; the search views empty it before a search. */
-    juce::ValueTree getSearchResults() const    { return searchResults; }
-
     /** Guards the lists; re-entrant; held only briefly by anyone. */
     const juce::CriticalSection& getLock() const noexcept   { return lock; }
 
@@ -233,13 +230,9 @@ public:
     //==========================================================================
     // Searches and downloads. Message thread.
 
-    /** Samples and tracks whose title, artist, album or tempo holds the text (case ignored);
-        invalid when the parameters leave the library out. Matches also go to the search
-        results. */
+    /** Copies of the samples and tracks whose title, artist, album or tempo holds the text
+        (case ignored); invalid when the parameters leave the library out. */
     juce::ValueTree searchAudio (const SearchParameters&);
-
-    /** The store's audio search on the library's client, when the parameters ask for it. */
-    void searchOnline (const SearchParameters&);
 
     /** No plug-in search exists: always an empty "results" tree. */
     juce::ValueTree searchForPlugs (const SearchParameters&) const;
@@ -293,7 +286,6 @@ private:
     juce::FileSearchPath scanPaths;
 
     juce::ValueTree root { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" }, packs { "Packs" };
-    juce::ValueTree searchResults { "searchResults" };
 
     API_Adaptor client;
 

@@ -154,17 +154,10 @@ juce::ValueTree LibraryManager::searchAudio (const SearchParameters& parameters)
                 continue;
 
             results.appendChild (entry.createCopy(), nullptr);
-            searchResults.appendChild (entry.createCopy(), nullptr);
         }
     }
 
     return results;
-}
-
-void LibraryManager::searchOnline (const SearchParameters& parameters)
-{
-    if (parameters.searchOnline)
-        client.searchAudio (parameters);
 }
 
 juce::ValueTree LibraryManager::searchForPlugs (const SearchParameters&) const

@@ -60,7 +60,6 @@ namespace
             const juce::ScopedLock sl (library.getLock());
             library.getSamples().removeAllChildren (nullptr);
             library.getTracks().removeAllChildren (nullptr);
-            library.getSearchResults().removeAllChildren (nullptr);
             shared->knownPluginList.clear();
         }
 
