@@ -73,6 +73,20 @@ bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
         for (const auto& pack : tree.getChildWithName (LibraryKeys::packs))
             updatePackMeta (product, pack);
     }
+    else if (isReplyOf (reply, "clip/get_audio_info/"))
+    {
+        // The answer to getAsset: a clip the library did not know becomes its asset. (The reply
+        // stays cached a while and comes again with every message meanwhile.)
+        const int id = tree.getProperty (LibraryKeys::id, -1);
+        bool known = false;
+        {
+            const juce::ScopedLock sl (lock);
+            known = samples.getChildWithProperty (LibraryKeys::id, id).isValid();
+        }
+
+        if (! reply.failed() && ! tree.hasProperty ("error_message") && id > 0 && ! known)
+            addOrUpdateAsset (tree);
+    }
     else if (isReplyOf (reply, "clip/purchase/"))
     {
         if (tree.hasProperty (clipId))
@@ -140,17 +154,10 @@ juce::ValueTree LibraryManager::searchAudio (const SearchParameters& parameters)
                 continue;
 
             results.appendChild (entry.createCopy(), nullptr);
-            searchResults.appendChild (entry.createCopy(), nullptr);
         }
     }
 
     return results;
-}
-
-void LibraryManager::searchOnline (const SearchParameters& parameters)
-{
-    if (parameters.searchOnline)
-        client.searchAudio (parameters);
 }
 
 juce::ValueTree LibraryManager::searchForPlugs (const SearchParameters&) const

@@ -14,10 +14,11 @@ namespace
     const juce::Identifier imageLinkId ("image_link"), artworkLinkId ("artwork_link");
 }
 
-SearchCols::PackColumn::PackItem::PackItem (juce::ValueTree pack)
+SearchCols::PackColumn::PackItem::PackItem (juce::ValueTree pack, API_Adaptor& search)
     : node (std::move (pack)),
       image (juce::Image::RGB, 200, 200, true),
-      client (sharedData->getLibrary().getServiceClient())
+      client (sharedData->getLibrary().getServiceClient()),
+      searchClient (search)
 {
     // The picture stays invalid until one is read from disk.
     image = {};
@@ -100,9 +101,9 @@ void SearchCols::PackColumn::PackItem::refreshUI()
 void SearchCols::PackColumn::PackItem::viewPackItems()
 {
     if (node.hasProperty (LibraryKeys::producer))
-        client.viewPack (node[LibraryKeys::id], 1);
+        searchClient.viewPack (node[LibraryKeys::id], 1);
     else if (node.hasProperty (LibraryKeys::id))
-        client.viewPresetPackItems (node[LibraryKeys::id]);
+        searchClient.viewPresetPackItems (node[LibraryKeys::id]);
 }
 
 void SearchCols::PackColumn::PackItem::downloadClicked()

@@ -103,6 +103,11 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
     }
 }
 
+bool LumenaraSynthUI::stepShownPreset (int delta)
+{
+    return searchLayout->isShowing() && searchLayout->stepPreset (delta);
+}
+
 LumenaraSynthUI::~LumenaraSynthUI()
 {
     delete offerCard.getComponent();
