@@ -247,6 +247,7 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
         keepValuesSetByHost();
     }
 
+    reportValuesToLv2Host();
     requestLoad();
     --parametersArriving;
 }
@@ -385,6 +386,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
         loadPendingSettings();
     }
 
+    reportValuesToLv2Host();
     sendChangeMessage();
     updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true).withLatencyChanged (true)
                                       .withNonParameterStateChanged (false));

@@ -312,6 +312,92 @@ TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
     }
 }
 
+TEST (PluginFormats, AnLv2HostHearsEveryValueOnceInstantiatedAndOnceAStateIsRestored)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // An LV2 host knows of a parameter's value only what the plug-in reports in its runs (its
+    // description gives defaults, which a host need not show): after the first run it has
+    // heard every value, and after a state it hands over, every value of that state.
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int index, float value) override
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            values[index] = value;
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        std::map<int, float> take()
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            return std::exchange (values, {});
+        }
+
+        juce::SpinLock lock;
+        std::map<int, float> values;
+    };
+
+    juce::MemoryBlock session;
+    std::map<juce::String, float> sessionValues;   // plain values, by the names hosts list
+    {
+        auto synth = std::make_unique<LumenaraSynthAP>();
+        for (int i = 0; i < synth->getNumParams(); ++i)
+            synth->getControlParameter (i)->setValueNotifyingHost (spreadValue (i));
+        synth->getStateInformation (session);
+
+        for (auto* p : synth->getParameters())
+            sessionValues[p->getName (100)] = p->getText (p->getValue(), 100).getFloatValue();
+    }
+
+    juce::LV2PluginFormat lv2;
+    lv2.searchPathsForPlugins (juce::FileSearchPath (juce::File (LUMENARA_PLUGIN_ARTEFACTS).getChildFile ("LV2").getFullPathName()), false, true);
+    auto plugin = instantiate (lv2, LUMENARA_LV2_URI);
+    ASSERT_NE (plugin, nullptr);
+
+    Heard heard;
+    const auto params = parametersOf (*plugin);
+    for (auto* p : params)
+        p->addListener (&heard);
+
+    plugin->prepareToPlay (48000.0, 512);
+    runBlock (*plugin);
+
+    auto first = heard.take();
+    for (auto* p : params)
+        EXPECT_EQ (first.count (p->getParameterIndex()), 1u) << "\"" << p->getName (100) << "\" was not reported after instantiation";
+
+    handOver (*plugin, true, session);
+    runBlock (*plugin);
+
+    // Every value is reported again once the whole state is applied (its instrument and
+    // effects load beside the blocks).
+    std::map<int, float> afterState;
+    EXPECT_TRUE (lumenara::test::pumpUntil ([&]
+    {
+        runBlock (*plugin);
+        for (const auto& [index, value] : heard.take())
+            afterState[index] = value;
+        return afterState.size() >= (size_t) params.size();
+    }, 20000)) << afterState.size() << " of " << params.size() << " reported after the state";
+
+    for (auto* p : params)
+    {
+        const auto name = p->getName (100);
+        if (name == "Mod Wheel" || afterState.count (p->getParameterIndex()) == 0)
+            continue;   // (the wheel takes "Filter Freq"'s value once the scene is in)
+
+        const auto expected = sessionValues[name];
+        EXPECT_NEAR (p->getText (afterState[p->getParameterIndex()], 100).getFloatValue(), expected, 1.0e-3f * juce::jmax (1.0f, std::abs (expected)))
+            << "\"" << name << "\"";
+    }
+
+    for (auto* p : params)
+        p->removeListener (&heard);
+    plugin->releaseResources();
+}
+
 TEST (PluginFormats, TwoCopiesOfAnEffectGiveMacrosOfTheirOwnNames)
 {
     // A session with one effect in the first two slots: hosts list the macros of each copy in
