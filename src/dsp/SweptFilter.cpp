@@ -107,12 +107,16 @@ void SweptFilter::rebuildFilter()
         filterBand.filterType = type = FilterBand::lowPass;
 
     const auto stages = FilterBand::validOrder (filterBand.order);
-    const auto highestQ = SweptFilterDetail::resonanceAddsUp (type) ? 12.0f / (float) stages : 12.0f;
+    const auto upper = SweptFilterDetail::resonanceAddsUp (type) ? 12.0f / (float) stages : 12.0f;
+    highestQ = upper;
 
-    resParam->setMaxRange (0.1f, highestQ);
+    // A range a host has fixed stays as it is (setMaxRange does nothing then), and so does a
+    // value within it.
+    resParam->setMaxRange (0.1f, upper);
+    const auto& range = resParam->getMaxRange();
     const auto q = resParam->getParamValue();
-    if (q < 0.1f || q > highestQ)
-        resParam->setParamValue (juce::jlimit (0.1f, highestQ, q));
+    if (q < range.start || q > range.end)
+        resParam->setParamValue (juce::jlimit (range.start, range.end, q));
 
     bandGainParam->setEnabled (SweptFilterDetail::shapeUsesGain (type));
     moveFilter();
@@ -152,7 +156,7 @@ void SweptFilter::updateFilterParams() noexcept
 
     setTargetTolerant (filterBand.freqSmoother, freqParam->getParamValue());
     setTargetTolerant (filterBand.gainSmoother, juce::jlimit (0.001f, 100.0f, gain));
-    setTargetTolerant (filterBand.qSmoother, juce::jlimit (0.01f, 20.0f, resParam->getParamValue()));
+    setTargetTolerant (filterBand.qSmoother, juce::jlimit (0.01f, highestQ.load (std::memory_order_relaxed), resParam->getParamValue()));
 }
 
 void SweptFilter::publishSmoothedValues() noexcept

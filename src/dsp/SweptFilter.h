@@ -42,7 +42,9 @@ public:
 
     /** "Res" spans 0.1 to 12 / order for low- and high-pass and the shelves, else 0.1 to 12 (a
         value outside is pulled in); "Gain" is switched on for the shelves and peaks; then
-        moveFilter(). Nothing happens without a shared working rate. */
+        moveFilter(). Nothing happens without a shared working rate. A "Res" whose range a
+        host has fixed (shared with the synthesizer's "Filter Res") keeps its range and value:
+        the design holds Q within the shape's span instead. */
     void rebuildFilter();
 
     /** Designs the band from its smoothed frequency, Q and gain. */
@@ -124,6 +126,9 @@ private:
     // The smoothers' present values, for designs asked for off the audio thread.
     std::atomic<float> smoothedFreq { 0.0f }, smoothedQ { 0.0f }, smoothedGain { 1.0f };
     std::atomic<bool> designPending { false };
+
+    // The highest Q the shape and order allow (see rebuildFilter); the audio thread reads it.
+    std::atomic<float> highestQ { 12.0f };
 
     AsyncTrigger responseChanged { [this] { filterBand.responsePath.clear(); getChangeBroadcaster().sendChangeMessage(); } };
 
