@@ -128,22 +128,47 @@ void SweptFilter::moveFilter()
     designFromSmoothed();
 }
 
-void SweptFilter::designFromSmoothed()
+bool SweptFilter::designCoefficients (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) const noexcept
 {
     const auto rate = (double) sharedRate();
     const auto frequency = (double) smoothedFreq.load();
     const auto q = (double) smoothedQ.load();
 
     if (! (rate > 0.0) || ! filterBand.enabled || ! filterBand.set || ! (frequency > 0.0) || ! (q > 0.0))
-        return;
+        return false;
 
     const auto type = filterBand.filterType.load();
     const auto stages = FilterBand::validOrder (filterBand.order);
     const auto gainPerStage = std::pow ((double) smoothedGain.load(), 1.0 / (double) stages);
     const auto designFrequency = juce::jlimit (20.0, juce::jmin (20000.0, 0.499 * rate), frequency);
 
-    filterBand.setDesign (FilterBand::designStage<double> (type, rate, designFrequency, q, gainPerStage),
-                          FilterBand::designAllPass<double> (rate, designFrequency, q));
+    filter = FilterBand::designStage<double> (type, rate, designFrequency, q, gainPerStage);
+    allPass = FilterBand::designAllPass<double> (rate, designFrequency, q);
+    return true;
+}
+
+void SweptFilter::designFromSmoothed()
+{
+    FilterBand::Coefficients filter, allPass;
+
+    if (designCoefficients (filter, allPass))
+        filterBand.setDesign (filter, allPass);
+}
+
+void SweptFilter::startAtParameters() noexcept
+{
+    updateFilterParams();
+
+    for (auto* smoother : { &filterBand.freqSmoother, &filterBand.gainSmoother, &filterBand.qSmoother })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+
+    publishSmoothedValues();
+    designPending = false;
+
+    FilterBand::Coefficients filter, allPass;
+
+    if (designCoefficients (filter, allPass))
+        filterBand.jumpToDesign (filter, allPass);
 }
 
 void SweptFilter::updateFilterParams() noexcept

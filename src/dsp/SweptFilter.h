@@ -53,6 +53,11 @@ public:
     /** Retargets the band's three smoothers from the parameters. Audio thread. */
     void updateFilterParams() noexcept;
 
+    /** For a band that holds silence: its smoothers and its design jump to the parameters'
+        present values, so that what it filters next starts as in a filter prepared now,
+        without gliding from the values it last ran with. Audio thread. */
+    void startAtParameters() noexcept;
+
     /** Recomputes the band's response (negated dB, one value per point along the mel range)
         when a design happened since the last one. Message thread. */
     void refreshResponseCurve (int points);
@@ -112,6 +117,7 @@ protected:
 
 private:
     void designFromSmoothed();
+    bool designCoefficients (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) const noexcept;
     void publishSmoothedValues() noexcept;
     float sharedRate() const noexcept;
 
