@@ -134,6 +134,24 @@ void FilterBand::setDesign (const Coefficients& filter, const Coefficients& allP
     publish (filter, allPass);
 }
 
+void FilterBand::jumpToDesign (const Coefficients& filter, const Coefficients& allPass) noexcept
+{
+    if (! allFinite (filter) || ! allFinite (allPass))
+        return;
+
+    {
+        const juce::ScopedTryLock sl (bandLock);
+        if (sl.isLocked())
+            publish (filter, allPass);
+    }
+
+    // Whatever was published before is taken up first, so that it cannot glide the band away
+    // from this design in the next block.
+    adoptPublishedChanges();
+    stageFilters.jumpTo (filter);
+    allPassFilters.jumpTo (allPass);
+}
+
 void FilterBand::publish (const Coefficients& filter, const Coefficients& allPass)
 {
     // A gain of 0 on a peak, for one, divides by zero; such a set would leave the filter

@@ -42,7 +42,9 @@ public:
 
     /** "Res" spans 0.1 to 12 / order for low- and high-pass and the shelves, else 0.1 to 12 (a
         value outside is pulled in); "Gain" is switched on for the shelves and peaks; then
-        moveFilter(). Nothing happens without a shared working rate. */
+        moveFilter(). Nothing happens without a shared working rate. A "Res" whose range a
+        host has fixed (shared with the synthesizer's "Filter Res") keeps its range and value:
+        the design holds Q within the shape's span instead. */
     void rebuildFilter();
 
     /** Designs the band from its smoothed frequency, Q and gain. */
@@ -50,6 +52,11 @@ public:
 
     /** Retargets the band's three smoothers from the parameters. Audio thread. */
     void updateFilterParams() noexcept;
+
+    /** For a band that holds silence: its smoothers and its design jump to the parameters'
+        present values, so that what it filters next starts as in a filter prepared now,
+        without gliding from the values it last ran with. Audio thread. */
+    void startAtParameters() noexcept;
 
     /** Recomputes the band's response (negated dB, one value per point along the mel range)
         when a design happened since the last one. Message thread. */
@@ -110,6 +117,7 @@ protected:
 
 private:
     void designFromSmoothed();
+    bool designCoefficients (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) const noexcept;
     void publishSmoothedValues() noexcept;
     float sharedRate() const noexcept;
 
@@ -124,6 +132,9 @@ private:
     // The smoothers' present values, for designs asked for off the audio thread.
     std::atomic<float> smoothedFreq { 0.0f }, smoothedQ { 0.0f }, smoothedGain { 1.0f };
     std::atomic<bool> designPending { false };
+
+    // The highest Q the shape and order allow (see rebuildFilter); the audio thread reads it.
+    std::atomic<float> highestQ { 12.0f };
 
     AsyncTrigger responseChanged { [this] { filterBand.responsePath.clear(); getChangeBroadcaster().sendChangeMessage(); } };
 

@@ -173,6 +173,21 @@ void InternalPlugin::takeStartValuesAsHostDefaults()
             param->takeValueAsHostDefault();
 }
 
+void InternalPlugin::reportValuesToLv2Host() noexcept
+{
+    if (! isMaster || wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* p : getParameters())
+    {
+        if (auto* param = dynamic_cast<MidiParam*> (p))
+        {
+            param->setReportsFromBlocks (true);
+            param->reportAgain();
+        }
+    }
+}
+
 void InternalPlugin::refreshUserMeta (bool synchronous)
 {
     const auto email = sharedData->getEmail();

@@ -38,6 +38,13 @@ public:
         once it is built. */
     void takeStartValuesAsHostDefaults();
 
+    /** For a host that hears of values only through the plug-in's reports (LV2): every host
+        parameter of the master tells it its value again in the next block, changed or not.
+        The master does so when it is prepared and when a state has been accepted and again
+        once it is applied, so that such a host shows the values that play, not the ones its
+        description lists. Nothing for other hosts, which read the values. Any thread. */
+    void reportValuesToLv2Host() noexcept;
+
     void refreshUserMeta (bool synchronous);
     void setAsMasterProcessor (bool master);
     bool isMasterProcessor() const noexcept { return isMaster; }

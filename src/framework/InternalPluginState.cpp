@@ -274,6 +274,7 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
         keepValuesSetByHost();
     }
 
+    reportValuesToLv2Host();
     requestLoad (tree);
     --parametersArriving;
 }
@@ -423,6 +424,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
         loadPendingSettings();
     }
 
+    reportValuesToLv2Host();
     sendChangeMessage();
     updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true).withLatencyChanged (true)
                                       .withNonParameterStateChanged (false));

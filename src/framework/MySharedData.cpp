@@ -17,9 +17,6 @@
 MySharedData::MySharedData()
     : user (systemSettings, getCurrentProductName(), (double) getCurrentProductVersion())
 {
-    if (auto r = SharedFolders::createAll(); r.failed())
-        juce::Logger::writeToLog (r.getErrorMessage());
-
     systemSettings.loadFrom (SystemSettings::getDefaultFile());
 
     refreshStyleSheet();

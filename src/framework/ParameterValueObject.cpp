@@ -226,6 +226,9 @@ void ParameterValueObject::setMaxRange (float lo, float hi)
     const ChangeAfterward changed;
     auto& p = activeProps();
 
+    if (hostRangeFixed)
+        return;
+
     // Asking again for the range a value has writes nothing: controls re-apply their ranges
     // on every change message, while another thread may be reading them.
     if (p.maxRange.start == lo && p.maxRange.end == hi && p.currentRange.start == lo && p.currentRange.end == hi)
@@ -241,6 +244,14 @@ void ParameterValueObject::setRange (float lo, float hi)
 {
     const ChangeAfterward changed;
     auto& r = getCurrentRange();
+
+    if (hostRangeFixed)
+    {
+        const auto& maxRange = getMaxRange();
+        lo = juce::jlimit (maxRange.start, maxRange.end, lo);
+        hi = juce::jlimit (maxRange.start, maxRange.end, hi);
+    }
+
     r.start = lo;
     r.end = hi;
 }
@@ -264,6 +275,9 @@ void ParameterValueObject::setCurrentRangeOf (QuantizeType t, float lo, float hi
 void ParameterValueObject::resetRanges()
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     noneProps.maxRange = rangeOf (0.0f, 1.0f);
     noneProps.currentRange = rangeOf (0.0f, 1.0f);
     quantType = QuantizeNone;
@@ -272,6 +286,9 @@ void ParameterValueObject::resetRanges()
 void ParameterValueObject::copyRanges (const ParameterValueObject& other)
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     pitchProps = other.pitchProps;
     noneProps = other.noneProps;
     beatProps = other.beatProps;
@@ -280,7 +297,19 @@ void ParameterValueObject::copyRanges (const ParameterValueObject& other)
 void ParameterValueObject::setSkewFactor (double skew)
 {
     const ChangeAfterward changed;
-    getMaxRange().skew = (float) skew;
+    if (! hostRangeFixed)
+        getMaxRange().skew = (float) skew;
+}
+
+void ParameterValueObject::setSkewFactorFromMidPoint (double mid)
+{
+    const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
+    auto& r = getMaxRange();
+    r.symmetricSkew = false;
+    r.skew = std::log (0.5f) / std::log (((float) mid - r.start) / (r.end - r.start));
 }
 
 float ParameterValueObject::getDefaultValue() const noexcept
@@ -291,6 +320,9 @@ float ParameterValueObject::getDefaultValue() const noexcept
 void ParameterValueObject::setDefaultValue (float v, bool isProportion)
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     if (! isProportion)
     {
         const auto& r = getMaxRange();
@@ -303,6 +335,9 @@ void ParameterValueObject::setDefaultValue (float v, bool isProportion)
 void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<float> r, int key, bool keySelectable)
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     switch (t)
     {
         case QuantizeNone:

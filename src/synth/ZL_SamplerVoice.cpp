@@ -221,6 +221,13 @@ void ZL_SamplerVoice::noteStarted()
     previousLeftGain = currentGain * panGain (0);
     previousRightGain = currentGain * panGain (1);
     filter->reset();
+
+    // A voice at rest follows no parameter, so its filter still stands where the voice last
+    // played, however the cut-off has moved since. Holding silence, it starts the note where a
+    // filter prepared now starts (as in an instance that restored these settings), rather
+    // than gliding in from the old ones.
+    if (ringPending == 0 && quietFrames >= settleFrames)
+        filter->startAtParameters();
 }
 
 void ZL_SamplerVoice::noteStopped (bool allowTailOff)
