@@ -130,8 +130,7 @@ void FFTProcessor::buildStorage (int newSize)
 
     for (auto* pipe : { &newMain, &newDifference })
     {
-        pipe->queue = new LockFreeQueue();
-        pipe->queue->setTotalSize (2 * newSize);
+        pipe->queue = new LockFreeQueue (2 * newSize);
         pipe->resetRing (newSize);
     }
 

@@ -52,7 +52,7 @@ namespace LumenaraSynthAPDetail
 LumenaraSynthAP::LumenaraSynthAP()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
-      scopeQueue (new LockFreeQueue())
+      scopeQueue (new LockFreeQueue (512))
 {
     pluginId = pluginIdNumber;
     spectrumAnalyser.loadsDefaultPreset = false;
@@ -72,8 +72,6 @@ LumenaraSynthAP::LumenaraSynthAP()
 
     buildParameters();
     initParams();
-
-    scopeQueue->setTotalSize (512);
 
     // The voices evaluate the MIDI modulators per note, so they exist before the voices do.
     midiMods.clear();
