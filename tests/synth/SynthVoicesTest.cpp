@@ -70,6 +70,26 @@ TEST_F (SynthVoicesTest, FifteenVoicesThatPolyOffAndOnKeep)
         EXPECT_EQ (synthesiser.getSamplerVoice (i), before[i]) << i;
 }
 
+TEST_F (SynthVoicesTest, PoolVoicesShareTheSynthesizersValuesUnderTheirOwnIds)
+{
+    // A scene stores a voice's values under the voice's own IDs, whether the voice plays in a
+    // synthesizer or alone; in a synthesizer all but the detune share the synthesizer's values.
+    const ZL_SamplerVoice alone;
+
+    for (int v : { 0, 14 })
+    {
+        for (int i = 0; i < ZL_SamplerVoice::numVoiceParams; ++i)
+        {
+            auto* p = synth->getPoolVoice (v)->getControlParameter (i);
+            EXPECT_EQ (p->getId(), alone.getControlParameter (i)->getId()) << v << ", " << i;
+
+            const auto* shared = i <= ZL_SamplerVoice::filterReleaseSlopeIndex
+                                   ? synth->getControlParameter (LumenaraSynthAP::voiceGainIndex + i)->getParam() : nullptr;
+            EXPECT_EQ (p->getParam() == shared, shared != nullptr) << v << ", " << i;
+        }
+    }
+}
+
 TEST_F (SynthVoicesTest, TheVoicesShareOneFilterAnalyserThatWaitsForAGraphAndHearsOneVoice)
 {
     ASSERT_TRUE (loadSfz ("<region> sample=a.wav\n"));
