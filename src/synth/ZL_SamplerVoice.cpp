@@ -33,7 +33,7 @@ namespace
 
 ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     : owner (o),
-      filter (std::make_unique<VoiceFilter> (o != nullptr ? &o->getVoiceFilterAnalyser() : nullptr))
+      filter (std::make_unique<VoiceFilter> (o != nullptr ? &o->getVoiceFilterAnalyserFeed() : nullptr))
 {
     buildParameters();
 
