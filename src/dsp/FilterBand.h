@@ -128,9 +128,12 @@ public:
 
 private:
     static constexpr int preparedChannels = 2;
-    static constexpr int preparedSamples = 4096;
 
-    juce::AudioBuffer<double> doubleBuffer;
+    // The cascades run in double precision on a stack area of this many frames a piece: a
+    // band keeps no work buffer of its own (a synthesizer instance has a band in every voice).
+    // A block up to this length runs as one piece, as the glides' runs and tails expect.
+    static constexpr int maxPieceFrames = 2048;
+
     GlidingBiquadCascade stageFilters, allPassFilters;
 
     // Designs reach the audio thread through these: the targets of both cascades, and a

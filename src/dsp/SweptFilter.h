@@ -6,6 +6,7 @@
 #include "framework/AsyncTrigger.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
+#include "framework/ViewFeed.h"
 
 #include <atomic>
 
@@ -79,8 +80,9 @@ public:
     //==========================================================================
     // What the owner gives a graph.
 
-    /** The analyser fed with the filter's output. */
-    virtual FFTProcessor& getSpectrumAnalyser() noexcept = 0;
+    /** The analyser fed with the filter's output while a graph shows it: a graph attaches to
+        the feed, and the analyser exists only while one does. */
+    virtual ViewFeed<FFTProcessor>& getAnalyserFeed() noexcept = 0;
 
     /** Sends a change message after every new shape, slope, scene and response. */
     virtual juce::ChangeBroadcaster& getChangeBroadcaster() noexcept = 0;

@@ -59,10 +59,8 @@ void AudioNode::keepScopes()
     if (leftScope != nullptr)
         return;
 
-    leftScope = new LockFreeQueue();
-    rightScope = new LockFreeQueue();
-    leftScope->setTotalSize (scopeSize);
-    rightScope->setTotalSize (scopeSize);
+    leftScope = new LockFreeQueue (scopeSize);
+    rightScope = new LockFreeQueue (scopeSize);
 }
 
 void AudioNode::setIcons()

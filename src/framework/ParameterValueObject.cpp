@@ -3,6 +3,8 @@
 #include "Tolerance.h"
 
 #include <cstdlib>
+
+#include <sys/mman.h>
 #include <mutex>
 #include <vector>
 
@@ -56,9 +58,13 @@ namespace ParameterValueObjectDetail
 
             if (fresh.empty())
             {
-                // calloc leaves fresh pages unmapped until they are written.
-                auto* block = static_cast<float*> (std::calloc (buffersPerBlock * bufferFloats, sizeof (float)));
-                if (block == nullptr)
+                // Straight from the system: its pages are zeros that cost no memory until they
+                // are written. (calloc gives such pages only while the allocator maps blocks of
+                // this size on its own, which it stops doing once a larger block is freed; it
+                // then clears the block, and every buffer of it takes up memory at once.)
+                auto* block = static_cast<float*> (::mmap (nullptr, blockBytes, PROT_READ | PROT_WRITE,
+                                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+                if (block == MAP_FAILED)
                     throw std::bad_alloc();
 
                 for (size_t i = buffersPerBlock; i-- > 0;)
@@ -84,6 +90,7 @@ namespace ParameterValueObjectDetail
     private:
         static constexpr size_t bufferFloats = (size_t) ParameterValueObject::maxBlockSize;
         static constexpr size_t buffersPerBlock = 32;
+        static constexpr size_t blockBytes = buffersPerBlock * bufferFloats * sizeof (float);
 
         std::mutex mutex;
         std::vector<float*> fresh, returnedClean, returnedWritten;

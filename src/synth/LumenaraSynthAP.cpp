@@ -52,14 +52,9 @@ namespace LumenaraSynthAPDetail
 
 LumenaraSynthAP::LumenaraSynthAP()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
-      scopeQueue (new LockFreeQueue())
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     pluginId = pluginIdNumber;
-    spectrumAnalyser.loadsDefaultPreset = false;
-    spectrumAnalyser.setStorageOnDemand (true);   // built when the editor's spectrum view attaches
-    voiceFilterAnalyser.loadsDefaultPreset = false;
-    voiceFilterAnalyser.setStorageOnDemand (true);   // built when the filter graph attaches
 
     // Master before the parameters: the effect macros copy the chain's controls.
     setAsMasterProcessor (true);
@@ -73,8 +68,6 @@ LumenaraSynthAP::LumenaraSynthAP()
 
     buildParameters();
     initParams();
-
-    scopeQueue->setTotalSize (512);
 
     // The voices evaluate the MIDI modulators per note, so they exist before the voices do.
     midiMods.clear();

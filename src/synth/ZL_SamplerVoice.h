@@ -162,6 +162,8 @@ public:
 
 private:
     void buildParameters();
+    void buildOwnSharedParameters();
+    void addFilterParameter (int index);
     void renderChunk (juce::AudioBuffer<float>& out, int startSample, int numSamples);
     void setBlockLength (int numSamples) noexcept;
     void updateVoice (int numSamples);

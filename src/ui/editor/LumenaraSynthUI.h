@@ -118,6 +118,7 @@ private:
     LumenaraSynthAP* const processor;
     juce::OwnedArray<VQ_Slider> sliders;
     std::unique_ptr<FilterGraph> filterGraph;
+    ViewFeed<FFTProcessor>::Attachment spectrumAnalyser;   // made for the spectrum view, which goes first
     std::unique_ptr<FFTGraphView> spectrumView;
     std::unique_ptr<VQ_MidiKeyboardComponent> keyboard;
     std::unique_ptr<MPE_NoteDisplay> noteDisplay;
