@@ -3,6 +3,7 @@
 #include "library/LibraryKeys.h"
 
 #include "BrowserShared.h"
+#include "PresetItem.h"
 
 #include "framework/InternalPlugin.h"
 #include "framework/globals.h"
