@@ -56,6 +56,15 @@ endif()
 
 file(WRITE "${_manifest}" "${_text}")
 
+# Every parameter's range is atom:Float: its default and bounds are written as decimals, as
+# hosts that read them as floats expect (the wrapper writes 100 for 100.0).
+set(_dsp "${BUNDLE}/dsp.ttl")
+if(EXISTS "${_dsp}")
+    file(READ "${_dsp}" _text)
+    string(REGEX REPLACE "(\tlv2:(default|minimum|maximum) -?[0-9]+)([ \t]+[;.]\n)" "\\1.0\\3" _text "${_text}")
+    file(WRITE "${_dsp}" "${_text}")
+endif()
+
 # ui:noUserResize is a feature, not extension data, and opts:interface is extension data, not
 # a feature: each is left under the heading where it belongs (opts:interface already stands
 # under extension data, and the wrapper names the resize feature it uses).

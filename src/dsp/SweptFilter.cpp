@@ -157,7 +157,15 @@ void SweptFilter::designFromSmoothed()
 
 void SweptFilter::startAtParameters() noexcept
 {
-    updateFilterParams();
+    if (freqParam == nullptr)
+        return;
+
+    // From the base values: the parameters' present values carry the modulation of whichever
+    // voice rendered last (the voices write theirs into the values they share) and a free-
+    // running modulator's phase. This voice's own modulation reaches the band with the first
+    // block it filters, so its note starts the same whoever played before it.
+    const auto base = [] (const MidiParam& p) noexcept { return p.from0to1 (p.getParam()->getNormalisedValue()); };
+    retarget (base (*freqParam), base (*resParam), base (*bandGainParam));
 
     for (auto* smoother : { &filterBand.freqSmoother, &filterBand.gainSmoother, &filterBand.qSmoother })
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
@@ -176,12 +184,16 @@ void SweptFilter::updateFilterParams() noexcept
     if (freqParam == nullptr)
         return;
 
-    const auto gainDb = bandGainParam->getParamValue();
+    retarget (freqParam->getParamValue(), resParam->getParamValue(), bandGainParam->getParamValue());
+}
+
+void SweptFilter::retarget (float frequency, float q, float gainDb) noexcept
+{
     const auto gain = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb * 0.05f);
 
-    setTargetTolerant (filterBand.freqSmoother, freqParam->getParamValue());
+    setTargetTolerant (filterBand.freqSmoother, frequency);
     setTargetTolerant (filterBand.gainSmoother, juce::jlimit (0.001f, 100.0f, gain));
-    setTargetTolerant (filterBand.qSmoother, juce::jlimit (0.01f, highestQ.load (std::memory_order_relaxed), resParam->getParamValue()));
+    setTargetTolerant (filterBand.qSmoother, juce::jlimit (0.01f, highestQ.load (std::memory_order_relaxed), q));
 }
 
 void SweptFilter::publishSmoothedValues() noexcept

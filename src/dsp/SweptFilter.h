@@ -55,8 +55,9 @@ public:
     void updateFilterParams() noexcept;
 
     /** For a band that holds silence: its smoothers and its design jump to the parameters'
-        present values, so that what it filters next starts as in a filter prepared now,
-        without gliding from the values it last ran with. Audio thread. */
+        base values (without the modulation another voice left in them), so that what it
+        filters next starts as in a filter prepared now, without gliding from the values it
+        last ran with. Audio thread. */
     void startAtParameters() noexcept;
 
     /** Recomputes the band's response (negated dB, one value per point along the mel range)
@@ -120,6 +121,7 @@ protected:
 private:
     void designFromSmoothed();
     bool designCoefficients (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) const noexcept;
+    void retarget (float frequency, float q, float gainDb) noexcept;
     void publishSmoothedValues() noexcept;
     float sharedRate() const noexcept;
 

@@ -288,6 +288,7 @@ private:
     juce::ValueTree root { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" }, packs { "Packs" };
 
     API_Adaptor client;
+    int lastRoutedReply = 0;   // the serial of the newest reply of the client merged; message thread
 
     // What the reader and the scanner found, waiting for the message thread.
     juce::CriticalSection inboxLock;

@@ -34,15 +34,24 @@ void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
-    // Replies stay in the client's cache until they age out, so a reply is merged at every
-    // message while it is there; merging one twice changes nothing.
-    const auto replies = client.getResponsesToConsume();
+    // Replies stay in the client's cache until they age out and come again with every message
+    // meanwhile: each is merged once, in the order they came, so that an older reply (a pack
+    // list naming a pack by id and name alone) never undoes what a newer one brought.
+    auto newest = lastRoutedReply;
+    bool changed = false;
 
-    for (int i = replies.size(); --i >= 0;)
-        if (! routeReply (replies.getReference (i)))
-            return;
+    for (const auto& reply : client.getResponsesToConsume())
+    {
+        if (reply.serial <= lastRoutedReply)
+            continue;
 
-    sendChangeMessage();
+        newest = juce::jmax (newest, reply.serial);
+        changed = routeReply (reply) || changed;
+    }
+
+    lastRoutedReply = newest;
+    if (changed)
+        sendChangeMessage();
 }
 
 bool LibraryManager::routeReply (const API_Adaptor::Response& reply)

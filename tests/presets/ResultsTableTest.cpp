@@ -210,7 +210,8 @@ TEST (ResultsTable, ARowWithoutLinksPreviewsItsClipByNumber)
 
     juce::ValueTree results ("results");
     results.appendChild (row ({ { "title", "Loop 03" }, { "id", 1003 } }), nullptr);
-    ValueTreeTable table (results);
+    API_Adaptor client;
+    ValueTreeTable table (results, client);
     table.setSize (400, 100);
     table.setColumnNames ({ "title" });
     table.getTable().updateContent();

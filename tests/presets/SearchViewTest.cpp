@@ -414,7 +414,8 @@ TEST_F (SearchViewTest, AStaffPictureDroppedOnAPackTileBecomesThePacksPicture)
     ASSERT_TRUE (shared->isUserAdmin());
 
     ScaleProcessor p (product);
-    SearchCols cols (&p);
+    API_Adaptor searchClient;
+    SearchCols cols (&p, searchClient);
     cols.setSize (400, 600);
     juce::ValueTree results ("results");
     cols.linkSearchResults (results);
