@@ -307,6 +307,7 @@ void WaveformViewer::setSamplePlayer (SamplePlayer* p)
         old->removeChangeListener (this);
 
     player = p;
+    meters = ViewFeed<AudioNode::Meters>::Attachment (p->outNode.getMeterFeed());
     p->addChangeListener (this);
     loadButton.setToggleState (p->isLoaded(), juce::dontSendNotification);
 

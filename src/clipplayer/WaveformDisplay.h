@@ -175,6 +175,7 @@ protected:
     juce::ColourGradient waveGradient;
     juce::Colour baseColour;
     juce::WeakReference<InternalPlugin> player;
+    ViewFeed<AudioNode::Meters>::Attachment meters;   // the glow follows the player's level
     juce::Path wavePath;
     juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted };
     double scrubTarget = -1.0;

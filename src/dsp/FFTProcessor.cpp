@@ -86,10 +86,7 @@ std::unique_ptr<FFTProcessor> FFTProcessor::createEmbedded (double sampleRate, i
     auto analyser = std::make_unique<FFTProcessor>();
 
     for (auto* node : { &analyser->inNode, &analyser->outNode })
-    {
-        node->setMetered (false);
         node->setFadeSpeed (0.0f);
-    }
 
     if (head != nullptr)
         analyser->setPlayHead (head);

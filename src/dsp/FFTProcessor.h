@@ -75,8 +75,8 @@ public:
     FFTGraphView* createFFTGraph();
 
     /** An analyser that another processor feeds its audio for one of its views only, made when
-        a view asks for it (see ViewFeed): it loads no default preset, its stages keep no meters
-        and pass the audio unchanged from the first block, and it is prepared for the owner's
+        a view asks for it (see ViewFeed): it loads no default preset, its stages pass the
+        audio unchanged from the first block, and it is prepared for the owner's
         rate and block size when the owner has been prepared (rate above 0). Message thread. */
     static std::unique_ptr<FFTProcessor> createEmbedded (double sampleRate, int blockSize, juce::AudioPlayHead*);
 

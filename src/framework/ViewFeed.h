@@ -95,6 +95,10 @@ public:
 
     bool isAttached() const noexcept { return views > 0; }
 
+    /** Whether the audio thread would find the data now: a quick test for a block that only
+        decides something by it. The data itself only through a Use. Any thread. */
+    bool isPublished() const noexcept { return published.load (std::memory_order_acquire) != nullptr; }
+
     /** fn (Data&) under the feed's lock, when the data exists: for an owner preparing it anew
         (no block runs meanwhile). Not on the audio thread. */
     template <typename Fn>

@@ -121,6 +121,10 @@ public:
 
         for (const auto& entry : presetEntries)
         {
+            // An entry without a name (a lookup's leftover) is no preset anyone could load.
+            if (entry[LibraryKeys::name].toString().isEmpty())
+                continue;
+
             if (searchText.isNotEmpty() && ! anyContains (entry, { LibraryKeys::name, LibraryKeys::pack, LibraryKeys::title, LibraryKeys::producer }, searchText))
                 continue;
 
@@ -527,7 +531,7 @@ bool SearchLayout::stepPreset (int delta)
     auto& column = cols->getPresetColumn();
     juce::Array<juce::ValueTree> listed;
     for (int i = 0; i < column.getNumRows(); ++i)
-        if (const auto item = column.getRow (i)->getNode(); item.hasProperty (LibraryKeys::name))
+        if (const auto item = column.getRow (i)->getNode(); item[LibraryKeys::name].toString().isNotEmpty())
             listed.add (item);
 
     if (listed.isEmpty())

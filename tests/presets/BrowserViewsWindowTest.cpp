@@ -234,7 +234,10 @@ TEST_F (BrowserViewsWindow, TheOfflineNoticeTakesAStripOfItsOwnWhileTheServiceIs
     putOnScreen (view, { 20, 20, 400, 300 });
     auto& columns = view.getColumns();
 
-    ASSERT_TRUE (pumpUntil ([&] { return columns.getPackColumn().getNumTiles() > 0; }, 10000));
+    // Everything asked of the stand-in so far has come back: no late answer says "online" again.
+    auto& libraryClient = shared->getLibrary().getServiceClient();
+    ASSERT_TRUE (pumpUntil ([&] { return listsEverything (view) && ! libraryClient.isBusy(); }, 30000));
+    pumpMessages (200);
     EXPECT_TRUE (shared->isOnline());
     EXPECT_FALSE (view.showsOfflineBox());
     EXPECT_EQ (noticePixels (view), 0);

@@ -7,6 +7,7 @@
 #include "presets/PresetSavePanel.h"
 
 #include "framework/globals.h"
+#include "library/LibraryManager.h"
 #include "presets/PresetItem.h"
 #include "presets/SearchLayout.h"
 #include "support/PeerInput.h"
@@ -53,6 +54,17 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
     auto* synth = dynamic_cast<InternalPlugin*> (processor.get());
     ASSERT_NE (synth, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoading(); }, 20000));
+
+    // The library's list holds only what is saved below, and a nameless entry (as a lookup of
+    // no name leaves behind), which no row shows and no arrow steps to.
+    {
+        juce::SharedResourcePointer<MySharedData> shared;
+        auto& library = shared->getLibrary();
+        const juce::ScopedLock sl (library.getLock());
+        auto entries = library.getPresetEntriesFor (synth->getName());
+        entries.removeAllChildren (nullptr);
+        entries.appendChild (juce::ValueTree ("Preset", { { "name", "" } }), nullptr);
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     auto* window = dynamic_cast<AP_Editor*> (editor.get());
@@ -103,6 +115,7 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
         return false;
     };
     ASSERT_TRUE (pumpUntil ([&] { return listed (names[0]) && listed (names[1]); }, 20000));
+    EXPECT_FALSE (listed ({}));
 
     clickThroughPeer (layout.getNextButton());
     EXPECT_TRUE (shows (0));
