@@ -47,6 +47,12 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     looping = sound->getLoopMode() != ZL_SamplerSound::noLoop;
     framesSinceEnd = 0;
 
+    // A region of a sample decoded on demand has its first frames in; the rest is asked for.
+    framesHeld = sound->holdsAllFrames();
+
+    if (! framesHeld)
+        sound->askForFrames();
+
     // The new region starts from silence, not from the tail of the one before.
     reads.silence();
 
@@ -108,6 +114,9 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
     if (framesSinceEnd > evenHistory + 1)
         return numFrames;   // the stretch is over and its last reads have left the filter
 
+    if (! framesHeld && ! holdsFramesFor (steps, numFrames))
+        return numFrames;   // the note waits for its frames (see holdsFramesFor)
+
     reads.begin (numFrames);
     auto* evenLeft = reads.even (0);
     auto* evenRight = reads.even (1);
@@ -162,6 +171,41 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
     }
 
     return numFrames;
+}
+
+bool PlayingSound::holdsFramesFor (const float* steps, int numFrames) noexcept
+{
+    // Until the region's frames are all in, each piece checks the frames it will read: from
+    // here on by the sum of its steps, or, when that reaches the loop's end, the whole loop.
+    framesHeld = sound->holdsAllFrames();
+
+    if (framesHeld)
+        return true;
+
+    const auto ratio = (float) pitchRatio;
+    auto reach = 0.0;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto asked = steps[i] * ratio;
+        reach += asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
+    }
+
+    auto from = position;
+    auto to = position + reach + 1.0;
+
+    if (looping && to >= (double) sound->getLoopEnd())
+    {
+        from = juce::jmin (from, (double) sound->getLoopStart());
+        to = (double) sound->getLoopEnd();
+    }
+
+    if (sound->holdsFramesFor (from, to))
+        return true;
+
+    // Asked again: a sample decoded on demand takes what voices wait for first.
+    sound->askForFrames();
+    return false;
 }
 
 PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame,

@@ -109,6 +109,7 @@ private:
 
     void ensureCapacity (int frames);
     void buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum);
+    bool holdsFramesFor (const float* steps, int numFrames) noexcept;
     int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept;
     Span advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame, double* frames,
                            double* halves, int& framesCovered) noexcept;
@@ -138,6 +139,7 @@ private:
     bool looping = false;
     int note = 0;
     double pitchRatio = 1.0;
+    bool framesHeld = true;   // every frame the region reads is in (see ZL_SamplerSound::holdsAllFrames)
     float crossfadeGain = 1.0f;
     bool antiAlias = true;
 

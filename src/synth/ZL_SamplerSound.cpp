@@ -130,10 +130,44 @@ void ZL_SamplerSound::getEdgeGains (const double* positions, int count, float ga
         gains[j] = gain * getEdgeGain (positions[j]);
 }
 
+bool ZL_SamplerSound::holdsFramesFor (double from, double to) const noexcept
+{
+    if (sample == nullptr)
+        return true;
+
+    const auto scale = sample->getFramesPer96k();
+    return sample->holdsFrames ((int) std::floor ((start + from) * scale) - readMargin, (int) std::ceil ((start + to) * scale) + readMargin);
+}
+
+bool ZL_SamplerSound::holdsAllFrames() const noexcept
+{
+    return sample == nullptr || sample->holdsAllFrames() || holdsFramesFor (0.0, (double) length);
+}
+
+void ZL_SamplerSound::askForFrames() const noexcept
+{
+    if (sample == nullptr)
+        return;
+
+    const auto scale = sample->getFramesPer96k();
+    sample->ask ((int) std::floor (start * scale) - readMargin, (int) std::ceil ((start + length) * scale) + readMargin);
+}
+
+void ZL_SamplerSound::fillFrames() const
+{
+    if (sample == nullptr)
+        return;
+
+    const auto scale = sample->getFramesPer96k();
+    sample->fill ((int) std::floor (start * scale) - readMargin, (int) std::ceil ((start + length) * scale) + readMargin);
+}
+
 juce::AudioBuffer<float> ZL_SamplerSound::renderAtRate (double rate) const
 {
     if (sample == nullptr || length <= 0 || ! (rate > 0.0))
         return juce::AudioBuffer<float> (2, 0);
+
+    fillFrames();
 
     // The copy closest above the rate asked for holds nothing that rate cannot carry.
     int level = 0;

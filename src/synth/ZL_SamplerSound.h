@@ -95,6 +95,26 @@ public:
         reads at once. */
     void getEdgeGains (const double* positions, int count, float gain, float* gains) const noexcept;
 
+    //==========================================================================
+    // A sample decoded on demand (see SampleData) holds only the frames decoded so far.
+
+    /** Frames a voice may read beyond the positions it plays, in the sample's own frames: the
+        interpolation's points, the doubling filter's reach and the frames it doubles ahead. */
+    static constexpr int readMargin = 128;
+
+    /** Whether the frames that positions from to to of the stretch read are in; lock-free. */
+    bool holdsFramesFor (double from, double to) const noexcept;
+
+    /** Whether all the frames the stretch reads are in; lock-free. */
+    bool holdsAllFrames() const noexcept;
+
+    /** Asks for the frames the stretch reads to be decoded first (lock-free, audio thread). */
+    void askForFrames() const noexcept;
+
+    /** Decodes the frames the stretch reads unless they are in (waits; not on the audio
+        thread in real time). */
+    void fillFrames() const;
+
     /** The stretch as it plays at its own pitch, fades included, at the given rate (the bank
         writer's and the drum export's 48 kHz): two channels. */
     juce::AudioBuffer<float> renderAtRate (double rate) const;

@@ -1,5 +1,6 @@
 #include "synth/PlayingSound.h"
 #include "SynthTestFiles.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -507,6 +508,53 @@ TEST (PlayingSound, PreparedSlotPlaysLongBlocksInPiecesThatJoin)
     }
 
     EXPECT_EQ (prepared.getPosition(), unprepared.getPosition());
+}
+
+TEST (PlayingSound, ANoteWaitsInSilenceForFramesNotDecodedYetThenPlaysOnFromThere)
+{
+    const auto flac = synthtest::writeFlac (lumenara::test::makeTempFolder ("playing-on-demand").getChildFile ("bank.flac"), 40000,
+                                            [] (int ch, int i) { return 0.4f * (float) std::sin (0.013 * i * (ch + 1)); });
+    const auto whole = synthtest::decodeOnDemand (flac);
+    whole->fill (0, 40000);
+    const auto partial = synthtest::decodeOnDemand (flac);
+    partial->fill (0, SampleData::framesPerPage);
+
+    // Below the root, where the region needs no band-limited copy (whose making would
+    // decode the frames it is made from).
+    PlayingSound reference, waiting;
+    reference.startSound (synthtest::makeSound ("pitch_keycenter=60 lokey=48 hikey=50", whole), 50);
+    waiting.startSound (synthtest::makeSound ("pitch_keycenter=60 lokey=48 hikey=50", partial), 50);
+    ASSERT_FALSE (partial->holdsAllFrames());
+
+    int waits = 0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        const auto before = waiting.getPosition();
+        const auto out = play (waiting, steady (256));
+
+        if (waiting.getPosition() == before)
+        {
+            // Waiting: nothing read, nothing heard, and only near the end of what is in.
+            ++waits;
+            EXPECT_EQ (out.getMagnitude (0, 256), 0.0f);
+            EXPECT_GT (before, SampleData::framesPerPage - 3 * 512);
+
+            if (waits == 3)
+                partial->fill (0, 40000);
+
+            continue;
+        }
+
+        const auto expected = play (reference, steady (256));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << " frame " << i;
+    }
+
+    EXPECT_EQ (waits, 3);
+    EXPECT_EQ (waiting.getPosition(), reference.getPosition());
 }
 
 } // namespace playingSoundTest
