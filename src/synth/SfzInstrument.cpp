@@ -35,6 +35,8 @@ SfzInstrument::SfzInstrument() = default;
 SfzInstrument::~SfzInstrument()
 {
     // What this instrument read goes with it, unless another instrument plays it too.
+    filler.stop();
+    onDemand.clear();
     filesRead.clear();
     currentSample = nullptr;
     soundList.clear();
@@ -124,8 +126,15 @@ juce::Result SfzInstrument::loadReplacing (const juce::File& file)
         return juce::Result::fail ("no playable region in " + file.getFullPathName() + firstProblem());
 
     publish (building, FileVersion::of (file));
+    fillInBackground();
     sendChangeMessage();
     return juce::Result::ok();
+}
+
+void SfzInstrument::fillInBackground()
+{
+    filler.fill (onDemand);
+    onDemand.clear();
 }
 
 juce::File SfzInstrument::getLoadedFile() const
@@ -153,7 +162,9 @@ bool SfzInstrument::loadBankAudio (const juce::String& sample, const juce::File&
         return false;
     }
 
+    readingBankAudio = true;
     loadAudioToBuffer (file, juce::ValueTree ("limits"));
+    readingBankAudio = false;
 
     // An unreadable file has been reported by the read; it stays where it is.
     return currentSample != nullptr;
@@ -190,6 +201,7 @@ juce::Result SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce
         return walked;
 
     publish (building, FileVersion());
+    fillInBackground();
 
     // A walk that ended for want of the bank's audio tells nobody: the audio is asked for, and
     // its arrival loads the bank again.
@@ -209,6 +221,7 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
     int regionNumber = 0;
 
     filesRead.clear();
+    onDemand.clear();
     walkMemory = 0;
     walkFailure = juce::Result::ok();
     bankAudioMissing = false;
@@ -315,6 +328,14 @@ void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& 
         return;
     }
 
+    // The first frames of a region decoded on demand are decoded now: its notes start from them.
+    if (! currentSample->holdsAllFrames())
+    {
+        const auto first = (int) std::floor (start * currentSample->getFramesPer96k());
+        const auto preload = (int) std::ceil (preloadSeconds * currentSample->getSourceRate());
+        currentSample->fill (first - ZL_SamplerSound::readMargin, first + preload + ZL_SamplerSound::readMargin);
+    }
+
     ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
     sound->buildSound (region, currentSample, start, start + static_cast<int> (length));
     building.add (sound);
@@ -418,6 +439,10 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
     if (! decodedHere)
         walkMemory += bytes;
 
+    // Decoded on demand: what is not in yet is decoded once the sounds play.
+    if (! sample->holdsAllFrames())
+        onDemand.addIfNotAlreadyThere (sample);
+
     read.loopStart = sample->getFileLoopStart();
     read.loopEnd = sample->getFileLoopEnd();
     return sample;
@@ -467,10 +492,27 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
 
     SampleData::Ptr sample;
 
+    if (asIntegers && readingBankAudio)
+    {
+        // A bank's audio is decoded as its regions are played (and in the background), not
+        // now: a bank's instrument plays at once, and a note decodes only what it plays.
+        const auto loopStart = reader->metadataValues["Loop0Start"];
+        const auto loopEnd = reader->metadataValues["Loop0End"];
+        const auto hasLoop = reader->metadataValues.containsKey ("Loop0Start");
+
+        sample = SampleData::decodedOnDemand (std::move (reader), (int) numFrames, channels);
+
+        if (hasLoop)
+            sample->setFileLoop (loopStart, loopEnd);
+
+        walkMemory += bytes;
+        return sample;
+    }
+
     if (asIntegers)
     {
-        // Each channel made in place: a prototype vector to copy from would hold a whole
-        // channel's frames once more while the bank loads.
+        // Each channel made in place (unset: every frame is read into at once): a prototype
+        // vector to copy from would hold a whole channel's frames once more while the bank loads.
         SampleData::IntegerFrames frames ((size_t) channels);
         for (auto& channel : frames)
             channel.resize ((size_t) numFrames);
@@ -483,7 +525,9 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
                 return nullptr;
 
             const auto count = static_cast<int> (juce::jmin (static_cast<juce::int64> (readChunkFrames), numFrames - done));
-            reader->read (chunkChannels, channels, done, count, channels > 1);
+            // What the file does not give (the frames are not cleared first) is silence.
+            if (! reader->read (chunkChannels, channels, done, count, channels > 1))
+                std::fill (chunk.get(), chunk.get() + channels * readChunkFrames, 0);
 
             // Integer readers give the frames left-justified in 32 bits.
             for (int ch = 0; ch < channels; ++ch)

@@ -170,6 +170,8 @@ void ZL_SamplerVoice::prepare (double rate, int maxBlockSize)
     for (auto& slot : slots)
         slot.prepare (chunkFrames);
 
+    slotSum.prepare (chunkFrames);
+
     for (auto* states : { &modStates, &midiModStates })
         states->setFramesPerBlock (chunkFrames);
 

@@ -187,6 +187,7 @@ private:
     LumenaraSynthAP* owner = nullptr;
     std::unique_ptr<VoiceFilter> filter;
     PlayingSound slots[numSlots];
+    OversampledSum slotSum;   // the slots' reads at twice the output rate, brought down once
 
     juce::AudioBuffer<float> blockBuffer { 2, 0 };
     juce::AudioBuffer<float> fadeRing { 2, 0 };
