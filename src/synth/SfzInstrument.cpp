@@ -473,7 +473,7 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
         return nullptr;
     }
 
-    const auto& reader = opened.reader;
+    auto& reader = opened.reader;
     const auto numFrames = opened.frames;
 
     if (numFrames > maxBufferFrames || (double) numFrames * internalSampleRate / reader->sampleRate > (double) maxBufferFrames)
