@@ -18,7 +18,8 @@
     - What the header says must be audio: 1 to maxChannels channels, a sample size, a sample
       rate from lowestSampleRate to highestSampleRate, samples JUCE reads as they are.
     - The frame count is what the file can hold: for an uncompressed file the frames its data
-      really holds, for a compressed one no more than a file of its size can decode to.
+      really holds, for a compressed one no more than a file of its size can decode to, and for
+      a FLAC file that claims far more than music compresses to, the frames it decodes to.
 
     Any thread; nothing is kept between calls. */
 struct AudioFileOpener
@@ -29,6 +30,10 @@ struct AudioFileOpener
     /** The most frames a byte of FLAC or Ogg Vorbis data decodes to (a block of silence
         takes a dozen bytes for up to 65535 frames). */
     static constexpr juce::int64 maxFramesPerCompressedByte = 8192;
+
+    /** A FLAC file that claims more frames per byte than this is decoded once to count them:
+        music takes a byte or more per frame, only near silence comes close. */
+    static constexpr juce::int64 plausibleFramesPerFlacByte = 64;
 
     struct Opened
     {

@@ -51,7 +51,7 @@ TEST (AudioFileOpener, APipeIsRefusedBeforeItIsOpened)
     EXPECT_TRUE (result.failed() && result.getErrorMessage().contains ("not a regular file")) << result.getErrorMessage();
 }
 
-TEST (AudioFileOpener, ACompressedFileCountsNoMoreFramesThanItsBytesCanHold)
+TEST (AudioFileOpener, AFlacFileCountsOnlyTheFramesItsAudioHolds)
 {
     const auto folder = lumenara::test::makeTempFolder ("opener-flac");
     const auto file = folder.getChildFile ("tone.flac");
@@ -81,7 +81,7 @@ TEST (AudioFileOpener, ACompressedFileCountsNoMoreFramesThanItsBytesCanHold)
     const auto claiming = hostile::write (folder.getChildFile ("claiming.flac"), bytes);
     ASSERT_TRUE (AudioFileOpener::open (claiming, opened).wasOk());
     EXPECT_GT (opened.reader->lengthInSamples, (juce::int64) 1 << 31);
-    EXPECT_LE (opened.frames, claiming.getSize() * AudioFileOpener::maxFramesPerCompressedByte);
+    EXPECT_EQ (opened.frames, 4800);
 }
 TEST (AudioFileOpener, DamagedHeadersAreRefusedOrReadWithinWhatTheFileHolds)
 {
