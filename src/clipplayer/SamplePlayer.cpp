@@ -9,7 +9,7 @@
 #include "ScannerPresetUploader.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
-#include "ClipPlayerEditor.h"
+#include "clipplayer/views/ClipPlayerEditor.h"
 #include "ui/style/StyleSheet.h"
 
 namespace SamplePlayerDetail

@@ -1,9 +1,9 @@
 #include "SamplePlayerEffectsHost.h"
 
-#include "CueControl.h"
+#include "clipplayer/views/CueControl.h"
 #include "SamplePlayer.h"
-#include "SamplePlayerUI.h"
-#include "SimpleHolder.h"
+#include "clipplayer/views/SamplePlayerUI.h"
+#include "clipplayer/views/SimpleHolder.h"
 #include "ui/editor/AudioNodeUI.h"
 #include "ui/editor/DynamicControl.h"
 #include "ui/editor/EffectRowUI.h"

@@ -1,7 +1,7 @@
 #include "AutoFilterProcessor.h"
 
-#include "AutoFilterUI.h"
-#include "FilterGraph.h"
+#include "dsp/views/AutoFilterUI.h"
+#include "dsp/views/FilterGraph.h"
 
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"

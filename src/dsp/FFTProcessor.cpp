@@ -1,6 +1,6 @@
 #include "FFTProcessor.h"
 
-#include "FFTGraphView.h"
+#include "dsp/views/FFTGraphView.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"

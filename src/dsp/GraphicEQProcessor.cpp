@@ -1,6 +1,6 @@
 #include "GraphicEQProcessor.h"
 
-#include "GraphicEQUI.h"
+#include "dsp/views/GraphicEQUI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"

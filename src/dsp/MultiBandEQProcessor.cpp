@@ -1,6 +1,6 @@
 #include "MultiBandEQProcessor.h"
 
-#include "MultiBandEQ_UI.h"
+#include "dsp/views/MultiBandEQ_UI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/Tolerance.h"

@@ -1,6 +1,6 @@
 #include "OmbrelEQAP.h"
 
-#include "OmbrelEditor.h"
+#include "dsp/views/OmbrelEditor.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/TreeValues.h"

@@ -1,6 +1,6 @@
 #include "GainProcessor.h"
 
-#include "GainUI.h"
+#include "framework/views/GainUI.h"
 #include "InternalPluginType.h"
 
 GainProcessor::GainProcessor()

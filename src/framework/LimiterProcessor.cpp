@@ -1,7 +1,7 @@
 #include "LimiterProcessor.h"
 
 #include "InternalPluginType.h"
-#include "LimiterUI.h"
+#include "framework/views/LimiterUI.h"
 #include "globals.h"
 
 #include "ui/style/StyleSheet.h"

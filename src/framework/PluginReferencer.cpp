@@ -4,7 +4,7 @@
 #include "InternalPlugin.h"
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
-#include "PluginWindow.h"
+#include "framework/views/PluginWindow.h"
 #include "ui/editor/EffectRowUI.h"
 
 namespace

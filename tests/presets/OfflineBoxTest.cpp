@@ -2,10 +2,10 @@
 // once a request reaches it again; and the user cards of the properties box and save panel.
 
 #include "framework/FrameworkTestProcessors.h"
-#include "presets/PresetSavePanel.h"
-#include "presets/PropertiesBox.h"
+#include "presets/views/PresetSavePanel.h"
+#include "presets/views/PropertiesBox.h"
 #include "library/LibraryManager.h"
-#include "presets/SearchLayout.h"
+#include "presets/views/SearchLayout.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"
 

@@ -1,6 +1,6 @@
 #include "BitCrusherProcessor.h"
 
-#include "BitCrusherUI.h"
+#include "effects/dynamics/views/BitCrusherUI.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 

@@ -1,6 +1,6 @@
 #include "CompressorProcessor.h"
 
-#include "CompressorUI.h"
+#include "effects/dynamics/views/CompressorUI.h"
 
 #include "dsp/BlockRms.h"
 #include "framework/InternalPluginType.h"

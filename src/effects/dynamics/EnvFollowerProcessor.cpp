@@ -1,6 +1,6 @@
 #include "EnvFollowerProcessor.h"
 
-#include "EnvFollowerUI.h"
+#include "effects/dynamics/views/EnvFollowerUI.h"
 #include "framework/InternalPluginType.h"
 
 EnvFollowerProcessor::EnvFollowerProcessor()

@@ -1,5 +1,5 @@
 #include "MBandCompressorProcessor.h"
-#include "MultibandCompressorUI.h"
+#include "effects/dynamics/views/MultibandCompressorUI.h"
 
 #include "framework/InternalPluginType.h"
 

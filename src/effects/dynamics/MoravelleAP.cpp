@@ -1,5 +1,5 @@
 #include "MoravelleAP.h"
-#include "ShaperUI.h"
+#include "effects/dynamics/views/ShaperUI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"

@@ -1,5 +1,5 @@
 #include "OverdriveProcessor.h"
-#include "OverdriveUI.h"
+#include "effects/dynamics/views/OverdriveUI.h"
 
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"

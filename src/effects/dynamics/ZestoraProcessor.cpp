@@ -1,5 +1,5 @@
 #include "ZestoraProcessor.h"
-#include "ZestoraProcessorUI.h"
+#include "effects/dynamics/views/ZestoraProcessorUI.h"
 
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"

@@ -1,5 +1,5 @@
 #include "ChorusProcessor.h"
-#include "ChorusUI.h"
+#include "effects/modulation/views/ChorusUI.h"
 
 #include "BlockView.h"
 

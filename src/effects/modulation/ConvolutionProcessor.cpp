@@ -1,5 +1,5 @@
 #include "ConvolutionProcessor.h"
-#include "FIRImpulseFilterUI.h"
+#include "effects/modulation/views/FIRImpulseFilterUI.h"
 
 #include "framework/AudioSanity.h"
 #include "framework/InternalPluginType.h"

@@ -1,5 +1,5 @@
 #include "DelayProcessor.h"
-#include "DelayUI.h"
+#include "effects/modulation/views/DelayUI.h"
 
 #include "DelayLine.h"
 #include "framework/EmbeddedScene.h"

@@ -1,5 +1,5 @@
 #include "FlangerProcessor.h"
-#include "FlangerUI.h"
+#include "effects/modulation/views/FlangerUI.h"
 
 #include "BlockView.h"
 

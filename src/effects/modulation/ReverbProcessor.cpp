@@ -3,7 +3,7 @@
 #include "BlockView.h"
 #include "framework/EmbeddedScene.h"
 
-#include "Reverb_Editor.h"
+#include "effects/modulation/views/Reverb_Editor.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 

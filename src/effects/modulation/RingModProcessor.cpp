@@ -1,6 +1,6 @@
 #include "RingModProcessor.h"
 
-#include "RingModUI.h"
+#include "effects/modulation/views/RingModUI.h"
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"
 

@@ -1,6 +1,6 @@
 #include "StereoizerProcessor.h"
 
-#include "StereoizerUI.h"
+#include "effects/modulation/views/StereoizerUI.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 

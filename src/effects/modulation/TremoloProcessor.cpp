@@ -1,6 +1,6 @@
 #include "TremoloProcessor.h"
 
-#include "TremoloUI.h"
+#include "effects/modulation/views/TremoloUI.h"
 #include "framework/InternalPluginType.h"
 
 TremoloProcessor::TremoloProcessor()

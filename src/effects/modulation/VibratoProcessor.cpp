@@ -2,7 +2,7 @@
 
 #include "BlockView.h"
 
-#include "VibratoUI.h"
+#include "effects/modulation/views/VibratoUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace

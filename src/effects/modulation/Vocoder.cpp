@@ -1,6 +1,6 @@
 #include "Vocoder.h"
 
-#include "VocoderUI.h"
+#include "effects/modulation/views/VocoderUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include "WispcatchProcessor.h"
-#include "WispcatchUI.h"
+#include "effects/modulation/views/WispcatchUI.h"
 
 #include "BlockView.h"
 #include "framework/EmbeddedScene.h"

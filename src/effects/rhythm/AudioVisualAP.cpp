@@ -1,6 +1,6 @@
 #include "AudioVisualAP.h"
 
-#include "AudioVisualUI.h"
+#include "effects/rhythm/views/AudioVisualUI.h"
 #include "framework/InternalPluginType.h"
 
 AudioVisualAP::AudioVisualAP()

@@ -1,6 +1,6 @@
 #include "GaterProcessor.h"
 
-#include "GaterMachineUI.h"
+#include "effects/rhythm/views/GaterMachineUI.h"
 #include "framework/InternalPluginType.h"
 
 GaterProcessor::GaterProcessor()

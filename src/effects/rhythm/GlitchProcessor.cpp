@@ -1,6 +1,6 @@
 #include "GlitchProcessor.h"
 
-#include "GlitchMachineUI.h"
+#include "effects/rhythm/views/GlitchMachineUI.h"
 #include "dsp/CopyToCircularBuffer.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"

@@ -2,7 +2,7 @@
 
 #include "GrainCut.h"
 #include "GrainParameters.h"
-#include "GrainUI.h"
+#include "effects/rhythm/views/GrainUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace

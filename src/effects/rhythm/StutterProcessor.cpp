@@ -2,7 +2,7 @@
 
 #include "GrainCut.h"
 #include "GrainParameters.h"
-#include "StutterUI.h"
+#include "effects/rhythm/views/StutterUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace

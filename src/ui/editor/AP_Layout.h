@@ -5,7 +5,7 @@
 #include "ui/modulation/ModToolbar.h"
 #include "NotificationScreen.h"
 #include "PresetQuickLaunch.h"
-#include "presets/PresetsComboBox.h"
+#include "presets/views/PresetsComboBox.h"
 
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"

@@ -2,16 +2,16 @@
 
 #include "AP_Layout.h"
 
-#include "online/AboutBox.h"
-#include "online/AccountUI.h"
+#include "online/views/AboutBox.h"
+#include "online/views/AccountUI.h"
 #include "ui/modulation/AutoModLayout.h"
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
 #include "LibraryPanel.h"
-#include "presets/PresetBrowserLayout.h"
-#include "presets/PresetSavePanel.h"
+#include "presets/views/PresetBrowserLayout.h"
+#include "presets/views/PresetSavePanel.h"
 #include "StandaloneAudioSettings.h"
-#include "online/UpdatePanel.h"
+#include "online/views/UpdatePanel.h"
 
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/DisplayAvailability.h"

@@ -2,9 +2,9 @@
 
 #include "LumenaraSynthUI_extras.h"
 
-#include "online/AdBox.h"
-#include "online/UserLayoutStrip.h"
-#include "presets/SearchLayout.h"
+#include "online/views/AdBox.h"
+#include "online/views/UserLayoutStrip.h"
+#include "presets/views/SearchLayout.h"
 #include "synth/LumenaraSynthAP.h"
 #include "ui/modulation/ModRow.h"
 #include "ui/style/StyleSheet.h"

@@ -5,8 +5,8 @@
 #include "ModWheel.h"
 #include "PitchWheel.h"
 
-#include "dsp/FFTGraphView.h"
-#include "dsp/FilterGraph.h"
+#include "dsp/views/FFTGraphView.h"
+#include "dsp/views/FilterGraph.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_MidiKeyboardComponent.h"
