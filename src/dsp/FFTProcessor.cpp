@@ -1,6 +1,5 @@
 #include "FFTProcessor.h"
 
-#include "dsp/views/FFTGraphView.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -80,16 +79,6 @@ FFTProcessor::FFTProcessor()
 }
 
 FFTProcessor::~FFTProcessor() = default;
-
-juce::Component* FFTProcessor::createNativeUI()
-{
-    return createFFTGraph();
-}
-
-FFTGraphView* FFTProcessor::createFFTGraph()
-{
-    return new FFTGraphView (this);
-}
 
 //==============================================================================
 void FFTProcessor::setResolution (int size, bool)

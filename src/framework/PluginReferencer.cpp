@@ -5,7 +5,6 @@
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
 #include "framework/views/PluginWindow.h"
-#include "ui/editor/EffectRowUI.h"
 
 namespace
 {
@@ -263,11 +262,6 @@ void PluginReferencer::showPlugUI()
 {
     if (auto* plugin = hostedEffect->getPlugin())
         PluginWindow::getWindowFor (plugin, false);
-}
-
-EffectRowUI* PluginReferencer::getEffectRowItem()
-{
-    return new EffectRowUI (this);
 }
 
 void PluginReferencer::setSortBy (juce::KnownPluginList::SortMethod method) noexcept

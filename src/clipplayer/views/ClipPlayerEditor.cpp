@@ -31,3 +31,8 @@ void ClipPlayerEditor::resized()
     preview.setBounds (0, 186, 300, 60);
     steps.setBounds (0, 252, getWidth(), juce::jmax (120, getHeight() - 252));
 }
+
+juce::Component* SamplePlayer::createNativeUI()
+{
+    return new ClipPlayerEditor (this);
+}

@@ -87,3 +87,8 @@ void AutoFilterUI::resized()
     modPanel.setBounds (0, graphHeight + 17 + 4, getWidth(), getHeight() - (graphHeight + 17 + 4));
     modPanel.toFront (false);
 }
+
+juce::Component* AutoFilterProcessor::createNativeUI()
+{
+    return new AutoFilterUI (this);
+}

@@ -544,3 +544,13 @@ bool FFTGraphView::fillTrailUnderPath (float opacity)
 
     return true;
 }
+
+FFTGraphView* FFTProcessor::createFFTGraph()
+{
+    return new FFTGraphView (this);
+}
+
+juce::Component* FFTProcessor::createNativeUI()
+{
+    return createFFTGraph();
+}

@@ -251,3 +251,8 @@ void FilterGraph::mouseExit (const juce::MouseEvent& e)
         for (auto* box : std::initializer_list<juce::Component*> { &shapeBox, &orderBox })
             animator.fadeOut (box, 1000);
 }
+
+FilterGraph* AutoFilterProcessor::createFilterGraph()
+{
+    return new FilterGraph (this);
+}

@@ -81,3 +81,8 @@ void GraphicEQUI::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (dark, 0.2f * w, 0.2f * h, light, 0.9f * w, 0.9f * h, true));
     g.drawRoundedRectangle (0.75f, 0.75f, juce::jmax (w - 1.5f, 0.0f), juce::jmax (h - 1.5f, 0.0f), 4.0f, 1.5f);
 }
+
+juce::Component* GraphicEQProcessor::createNativeUI()
+{
+    return new GraphicEQUI (this);
+}

@@ -49,3 +49,8 @@ void MultiBandEQ_UI::paint (juce::Graphics& g)
                        { getWidth(), getHeight() });
     ScreenLight::paintEdges (g, view, view.findColour (StyleSheet::panelColourId));
 }
+
+juce::Component* MultiBandEQProcessor::createNativeUI()
+{
+    return new MultiBandEQ_UI (this);
+}

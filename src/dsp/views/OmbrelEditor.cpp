@@ -105,3 +105,8 @@ void OmbrelEditor::resized()
 
     sidePanelButton.setBounds (x0, graph.getBottom() - 20, 20, 20);
 }
+
+juce::Component* OmbrelEQAP::createNativeUI()
+{
+    return new OmbrelEditor (this);
+}

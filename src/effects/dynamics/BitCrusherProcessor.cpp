@@ -1,6 +1,5 @@
 #include "BitCrusherProcessor.h"
 
-#include "effects/dynamics/views/BitCrusherUI.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
@@ -90,11 +89,6 @@ BitCrusherProcessor::BitCrusherProcessor()
     displayQueueR->setTotalSize (1000);
 
     initParams();
-}
-
-juce::Component* BitCrusherProcessor::createNativeUI()
-{
-    return new BitCrusherUI (this);
 }
 
 AutoMod::Ptr BitCrusherProcessor::getFilterLFO() const

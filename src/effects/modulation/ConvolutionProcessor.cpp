@@ -1,5 +1,4 @@
 #include "ConvolutionProcessor.h"
-#include "effects/modulation/views/FIRImpulseFilterUI.h"
 
 #include "framework/AudioSanity.h"
 #include "framework/InternalPluginType.h"
@@ -65,16 +64,6 @@ ConvolutionProcessor::ConvolutionProcessor()
 ConvolutionProcessor::~ConvolutionProcessor()
 {
     apiAdaptor.removeChangeListener (this);
-}
-
-juce::Component* ConvolutionProcessor::createNativeUI()
-{
-    return new FIRImpulseFilterUI (this);
-}
-
-juce::Component* ConvolutionProcessor::createIRGraph()
-{
-    return new IR_Histogram (this);
 }
 
 juce::File ConvolutionProcessor::getImpulseFolder()

@@ -1,5 +1,4 @@
 #include "FlangerProcessor.h"
-#include "effects/modulation/views/FlangerUI.h"
 
 #include "BlockView.h"
 
@@ -72,11 +71,6 @@ FlangerProcessor::FlangerProcessor()
         getControlParameter (i)->setModulationOn (true);
 
     initParams();
-}
-
-juce::Component* FlangerProcessor::createNativeUI()
-{
-    return new FlangerUI (this);
 }
 
 void FlangerProcessor::setPlayHead (juce::AudioPlayHead* head)

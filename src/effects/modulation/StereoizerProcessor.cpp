@@ -1,6 +1,5 @@
 #include "StereoizerProcessor.h"
 
-#include "effects/modulation/views/StereoizerUI.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -43,11 +42,6 @@ StereoizerProcessor::StereoizerProcessor()
     }
 
     initParams();   // which also listens to every parameter
-}
-
-juce::Component* StereoizerProcessor::createNativeUI()
-{
-    return new StereoizerUI (this);
 }
 
 void StereoizerProcessor::setPhaseSeed (juce::int64 seed)

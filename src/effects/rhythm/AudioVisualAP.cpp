@@ -1,6 +1,5 @@
 #include "AudioVisualAP.h"
 
-#include "effects/rhythm/views/AudioVisualUI.h"
 #include "framework/InternalPluginType.h"
 
 AudioVisualAP::AudioVisualAP()
@@ -20,11 +19,6 @@ AudioVisualAP::AudioVisualAP()
 AudioVisualAP::~AudioVisualAP()
 {
     historyStarter.cancel();
-}
-
-juce::Component* AudioVisualAP::createNativeUI()
-{
-    return new AudioVisualUI (this);
 }
 
 void AudioVisualAP::setPlayHead (juce::AudioPlayHead* head)

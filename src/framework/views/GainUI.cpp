@@ -20,3 +20,8 @@ void GainUI::resized()
         knob->setBounds (getWidth() / 2 - 30, getHeight() / 2 - 30, 60, 60);
     }
 }
+
+juce::Component* GainProcessor::createNativeUI()
+{
+    return new GainUI (this);
+}

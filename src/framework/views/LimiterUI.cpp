@@ -1,6 +1,7 @@
 #include "LimiterUI.h"
 
 #include "framework/InternalPlugin.h"
+#include "framework/LimiterProcessor.h"
 
 namespace
 {
@@ -25,4 +26,9 @@ void LimiterUI::resized()
         knob->setBounds (x, getHeight() / 2 - knobSize / 2, knobSize, knobSize);
         x += knobSize + gap;
     }
+}
+
+juce::Component* LimiterProcessor::createNativeUI()
+{
+    return new LimiterUI (*this);
 }

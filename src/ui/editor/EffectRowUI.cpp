@@ -361,3 +361,8 @@ int EffectRowUI::getNumEmbeddingRows() noexcept
 {
     return embeddingRows().size();
 }
+
+EffectRowUI* PluginReferencer::getEffectRowItem()
+{
+    return new EffectRowUI (this);
+}

@@ -183,3 +183,8 @@ void EnvFollModUI::resized()
 
     knobs[syncKnob]->setBounds (3 * w / 4, 3 * h / 4 - 20, 40, 40);
 }
+
+juce::Component* EnvFollMod::getEditor()
+{
+    return new EnvFollModUI (this);
+}

@@ -169,3 +169,8 @@ void SeqModUI::resized()
     else
         clearButton.setBounds ({});
 }
+
+juce::Component* SeqMod::getEditor()
+{
+    return new SeqModUI (this);
+}

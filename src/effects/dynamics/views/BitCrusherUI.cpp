@@ -221,3 +221,8 @@ void BitCrusherUI::paint (juce::Graphics& g)
     g.setFont (14.0f);
     g.drawText ("Noise Mode", title, juce::Justification::centred, true);
 }
+
+juce::Component* BitCrusherProcessor::createNativeUI()
+{
+    return new BitCrusherUI (this);
+}

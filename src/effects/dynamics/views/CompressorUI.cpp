@@ -530,3 +530,8 @@ void CompressorUI::paint (juce::Graphics& g)
         g.drawText ("S  -> ", sideToMidButton.getBounds().translated (-sideToMidButton.getWidth(), 0), juce::Justification::centred, true);
     }
 }
+
+juce::Component* CompressorProcessor::createNativeUI()
+{
+    return new CompressorUI (this);
+}

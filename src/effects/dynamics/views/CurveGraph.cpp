@@ -659,3 +659,8 @@ void CurveGraph::paintInfo (juce::Graphics& g)
     for (auto level : { -6.0f, -9.0f, -12.0f, -18.0f, -24.0f, -36.0f, -48.0f, -60.0f })
         line (level, (level == -6.0f || level == -12.0f || level == -24.0f || level == -48.0f) ? 0.2f : 0.1f);
 }
+
+CurveGraph* MoravelleAP::createGraph()
+{
+    return new CurveGraph (this);
+}

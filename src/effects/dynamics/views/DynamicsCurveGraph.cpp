@@ -404,3 +404,8 @@ void DynamicsCurveGraph::mouseUp (const juce::MouseEvent&)
     processor->getControlParameter (CompressorProcessor::thresholdIndex)->endGesture();
     processor->getControlParameter (CompressorProcessor::ratioIndex)->endGesture();
 }
+
+DynamicsCurveGraph* CompressorProcessor::createGraph()
+{
+    return new DynamicsCurveGraph (this);
+}

@@ -27,3 +27,8 @@ void EnvFollowerUI::resized()
     for (int i = 0; i < knobs.size(); ++i)
         knobs[i]->setBounds (i * cell, h / 2, cell, h / 2);
 }
+
+juce::Component* EnvFollowerProcessor::createNativeUI()
+{
+    return new EnvFollowerUI (this);
+}

@@ -93,3 +93,8 @@ void EnvGraph::paint (juce::Graphics& g)
     ScreenLight::paintEdges (g, *this, findColour (StyleSheet::panelColourId));
     sheen.paintCached (g, *this, findColour (StyleSheet::raisedPanelColourId).interpolatedWith (juce::Colours::white, 0.33f), { w, h });
 }
+
+EnvGraph* EnvFollowerProcessor::getGraph()
+{
+    return new EnvGraph (this, nullptr);
+}

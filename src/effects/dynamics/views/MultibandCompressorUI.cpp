@@ -115,3 +115,8 @@ void MBandCompressorUI::paint (juce::Graphics& g)
     g.drawText ("slope", w - 100, 10, 70, 17, juce::Justification::centred, false);
     g.drawText ("thres", w - 70, 10, 70, 17, juce::Justification::centred, false);
 }
+
+juce::Component* MBandCompressorProcessor::createNativeUI()
+{
+    return new MBandCompressorUI (this);
+}

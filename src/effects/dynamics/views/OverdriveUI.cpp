@@ -101,3 +101,8 @@ void OverdriveUI::paint (juce::Graphics& g)
             paintHeader (lg, *this, title, area.translated (0.0f, (float) -strip.getY()));
     });
 }
+
+juce::Component* OverdriveProcessor::createNativeUI()
+{
+    return new OverdriveUI (this);
+}

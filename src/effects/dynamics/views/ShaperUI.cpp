@@ -470,3 +470,8 @@ void MoravelleUI::paint (juce::Graphics& g)
     if (curveGraph.isVisible())
         paintHeader2 (g, this, "Response", { (float) curveGraph.getX(), (float) curveGraph.getY() - 12.0f, (float) curveGraph.getWidth(), 12.0f });
 }
+
+juce::Component* MoravelleAP::createNativeUI()
+{
+    return new MoravelleUI (this);
+}

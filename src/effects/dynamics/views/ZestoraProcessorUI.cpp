@@ -45,3 +45,8 @@ void ZestoraProcessorUI::resized()
     qKnob.setBounds ((int) x, (int) top, (int) (w - x - 4.0f), (int) knobH);
     mixKnob.setBounds ((int) x, (int) (top + knobH + 4.0f), (int) (w - x - 4.0f), (int) knobH);
 }
+
+juce::Component* ZestoraProcessor::createNativeUI()
+{
+    return new ZestoraProcessorUI (this);
+}

@@ -52,3 +52,8 @@ void ChorusUI::paintOverChildren (juce::Graphics& g)
     g.setColour (juce::Colour (markerColour));
     g.drawVerticalLine (getDelayMarkerX (w), 0.0f, 40.0f);
 }
+
+juce::Component* ChorusProcessor::createNativeUI()
+{
+    return new ChorusUI (this);
+}

@@ -136,3 +136,8 @@ void DelayUI::resized()
     sliders[D::dryIndex]->setBounds (w - 42, first.getY(), 20, first.getHeight());
     sliders[D::wetIndex]->setBounds (w - 22, first.getY(), 20, first.getHeight());
 }
+
+juce::Component* DelayProcessor::createNativeUI()
+{
+    return new DelayUI (this);
+}

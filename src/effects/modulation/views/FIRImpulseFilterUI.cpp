@@ -60,3 +60,8 @@ void FIRImpulseFilterUI::loadImpulseFile (const juce::File& file)
     impulseView.refreshImpulse();
     impulseView.repaint();
 }
+
+juce::Component* ConvolutionProcessor::createNativeUI()
+{
+    return new FIRImpulseFilterUI (this);
+}

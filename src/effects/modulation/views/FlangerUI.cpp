@@ -45,3 +45,8 @@ void FlangerUI::resized()
     sliders[F::spreadIndex]->setBounds (goniometer.getX() - 15, 0, 15, h - 15);
     sliders[F::feedbackIndex]->setBounds (d, goniometer.getBottom(), goniometer.getWidth(), 15);
 }
+
+juce::Component* FlangerProcessor::createNativeUI()
+{
+    return new FlangerUI (this);
+}

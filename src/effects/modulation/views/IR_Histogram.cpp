@@ -105,3 +105,8 @@ void IR_Histogram::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) h, false));
     g.drawRect (getLocalBounds(), 2);
 }
+
+juce::Component* ConvolutionProcessor::createIRGraph()
+{
+    return new IR_Histogram (this);
+}

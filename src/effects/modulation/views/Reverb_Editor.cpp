@@ -118,3 +118,8 @@ void Reverb_Editor::paint (juce::Graphics& g)
     g.setFont (juce::Font (12.0f, juce::Font::italic));
     g.drawText ("Filter", strip, juce::Justification::centred, true);
 }
+
+juce::Component* ReverbProcessor::createNativeUI()
+{
+    return new Reverb_Editor (this);
+}

@@ -169,3 +169,8 @@ void RingModUI::resized()
     sliders[R::stereoMixIndex]->setBounds (left + 2 * k, r, k, q);
     sliders[R::stereoWidthIndex]->setBounds (left + 2 * k, r + q, k, 2 * q);
 }
+
+juce::Component* RingModProcessor::createNativeUI()
+{
+    return new RingModUI (this);
+}

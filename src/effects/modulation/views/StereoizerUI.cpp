@@ -35,3 +35,8 @@ void StereoizerUI::resized()
     for (auto* slider : sliders)
         slider->setBounds (area.removeFromLeft (width).reduced (4));
 }
+
+juce::Component* StereoizerProcessor::createNativeUI()
+{
+    return new StereoizerUI (this);
+}

@@ -33,3 +33,8 @@ void TremoloUI::resized()
     graph->setBounds (depth->getRight(), 25, w - 20 - 5, h - 45);
     sliders[TremoloProcessor::freqIndex]->setBounds (20, graph->getBottom(), graph->getWidth(), 20);
 }
+
+juce::Component* TremoloProcessor::createNativeUI()
+{
+    return new TremoloUI (this);
+}

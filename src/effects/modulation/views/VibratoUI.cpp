@@ -37,3 +37,8 @@ void VibratoUI::resized()
     for (int i = 0; i < 5; ++i)
         sliders[order[i]]->setBounds (i * column, y, column, rowHeight);
 }
+
+juce::Component* VibratoProcessor::createNativeUI()
+{
+    return new VibratoUI (this);
+}

@@ -17,3 +17,8 @@ void VocoderUI::resized()
     for (int i = 0; i < juce::jmin (3, sliders.size()); ++i)
         sliders[i]->setBounds (x[i], 10, 80, 80);
 }
+
+juce::Component* Vocoder::createNativeUI()
+{
+    return new VocoderUI (this);
+}

@@ -418,3 +418,8 @@ void WispcatchUI::loadImage (const juce::File& file)
     if (const auto assetId = processor->getAssetId(); processor->metaTree.hasProperty ("id") && assetId != -1)
         client.uploadAudioThumb (assetId, file, true);
 }
+
+juce::Component* WispcatchProcessor::createNativeUI()
+{
+    return new WispcatchUI (this);
+}

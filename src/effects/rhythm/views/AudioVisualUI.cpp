@@ -40,3 +40,8 @@ void AudioVisualUI::resized()
     for (auto* view : std::initializer_list<juce::Component*> { &spectrum, &scope, &spectrogram })
         view->setBounds (getLocalBounds());
 }
+
+juce::Component* AudioVisualAP::createNativeUI()
+{
+    return new AudioVisualUI (this);
+}

@@ -28,3 +28,8 @@ void GaterMachineUI::resized()
     for (int i = 0; i < sliders.size(); ++i)
         sliders[i]->setBounds (i * a, bottom + 5, a, a);
 }
+
+juce::Component* GaterProcessor::createNativeUI()
+{
+    return new GaterMachineUI (this);
+}

@@ -157,3 +157,8 @@ void GlitchMachineUI::paint (juce::Graphics& g)
     paintHeader (g, *this, "Grain", over (*sliders[G::lengthIndex], *sliders[G::panIndex]));
     paintHeader (g, *this, "Pitch Shift", over (*sliders[G::pitchChanceIndex], *sliders[G::pitchRampIndex]));
 }
+
+juce::Component* GlitchProcessor::createNativeUI()
+{
+    return new GlitchMachineUI (this);
+}

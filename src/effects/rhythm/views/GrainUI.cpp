@@ -45,3 +45,8 @@ void GrainUI::resized()
     for (int i = GrainProcessor::grainLengthIndex; i < knobs.size(); ++i)
         knobs[i]->setBounds (150 + 80 * (i - GrainProcessor::grainLengthIndex), y, 80, 80);
 }
+
+juce::Component* GrainProcessor::createNativeUI()
+{
+    return new GrainUI (this);
+}

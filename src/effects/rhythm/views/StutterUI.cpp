@@ -58,3 +58,8 @@ void StutterUI::resized()
     for (int i = StutterProcessor::grainLengthIndex; i <= StutterProcessor::fadeLengthIndex; ++i)
         knobs[i]->setBounds (150 + 80 * (i - StutterProcessor::grainLengthIndex), y, 80, 80);
 }
+
+juce::Component* StutterProcessor::createNativeUI()
+{
+    return new StutterUI (this);
+}
