@@ -1,11 +1,12 @@
 // The internal effect factory: builds a processor from its type number, the key under which
-// effect slots, scenes and the known plug-in list name internal effects.
+// effect slots, scenes and the known plug-in list name internal effects. It stands above the
+// effects so that the framework, which declares these functions, never includes an effect.
 
-#include "InternalPlugin.h"
+#include "framework/InternalPlugin.h"
 
-#include "GainProcessor.h"
-#include "InternalPluginType.h"
-#include "LimiterProcessor.h"
+#include "framework/GainProcessor.h"
+#include "framework/InternalPluginType.h"
+#include "framework/LimiterProcessor.h"
 #include "dsp/AutoFilterProcessor.h"
 #include "dsp/FFTProcessor.h"
 #include "dsp/GraphicEQProcessor.h"
