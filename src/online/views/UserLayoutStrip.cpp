@@ -2,7 +2,7 @@
 
 #include "online/ServiceEndpoint.h"
 #include "online/WebBrowser.h"
-#include "ui/editor/AP_Layout.h"
+#include "ui/style/EditorShell.h"
 #include "ui/style/StyleSheet.h"
 
 UserLayoutStrip::UserLayoutStrip()
@@ -122,7 +122,7 @@ void UserLayoutStrip::buttonClicked (juce::Button* b)
             resized();
             repaint();
         }
-        else if (auto* layout = findParentComponentOfClass<AP_Layout>())
+        else if (auto* layout = findParentComponentOfClass<EditorShell>())
         {
             layout->launchAccountUI();
         }
