@@ -5,7 +5,7 @@
 // display (run them under xvfb-run); without one they are skipped.
 
 #include "clipplayer/SamplePlayer.h"
-#include "clipplayer/SamplePlayerUI.h"
+#include "clipplayer/views/SamplePlayerUI.h"
 #include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 

@@ -8,9 +8,9 @@
 // one the benchmarks are skipped.
 
 #include "effects/rhythm/GrainProcessor.h"
-#include "effects/rhythm/GrainUI.h"
+#include "effects/rhythm/views/GrainUI.h"
 #include "effects/rhythm/StutterProcessor.h"
-#include "effects/rhythm/StutterUI.h"
+#include "effects/rhythm/views/StutterUI.h"
 #include "framework/InternalPluginType.h"
 #include "framework/MySharedData.h"
 #include "ui/style/DisplayAvailability.h"

@@ -23,7 +23,7 @@
 #include "effects/modulation/DelayProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/WispcatchProcessor.h"
-#include "effects/modulation/WispcatchUI.h"
+#include "effects/modulation/views/WispcatchUI.h"
 #include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"

@@ -9,7 +9,6 @@
 #include "ScannerPresetUploader.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
-#include "ClipPlayerEditor.h"
 #include "ui/style/StyleSheet.h"
 
 namespace SamplePlayerDetail
@@ -323,11 +322,6 @@ void SamplePlayer::setPlayHead (juce::AudioPlayHead* p)
     InternalPlugin::setPlayHead (p);
     if (effectsHost != nullptr && p != nullptr)
         effectsHost->setPlayHead (p);
-}
-
-juce::Component* SamplePlayer::createNativeUI()
-{
-    return new ClipPlayerEditor (this);
 }
 
 SamplePlayerEffectsHost& SamplePlayer::getPlayerEffectsHost() noexcept

@@ -11,7 +11,7 @@
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "presets/BrowserShared.h"
-#include "presets/PresetBrowserLayout.h"
+#include "presets/views/PresetBrowserLayout.h"
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/Screen.h"
 #include "ui/style/SettingsWindow.h"

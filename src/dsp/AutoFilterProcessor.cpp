@@ -1,7 +1,5 @@
 #include "AutoFilterProcessor.h"
 
-#include "AutoFilterUI.h"
-#include "FilterGraph.h"
 
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
@@ -65,16 +63,6 @@ AutoFilterProcessor::~AutoFilterProcessor()
     for (int i = 0; i < getNumParams(); ++i)
         if (auto* p = getControlParameter (i))
             p->removeChangeListener (this);
-}
-
-juce::Component* AutoFilterProcessor::createNativeUI()
-{
-    return new AutoFilterUI (this);
-}
-
-FilterGraph* AutoFilterProcessor::createFilterGraph()
-{
-    return new FilterGraph (this);
 }
 
 bool AutoFilterProcessor::isSwitchedOn() const noexcept

@@ -1,6 +1,5 @@
 #include "FFTProcessor.h"
 
-#include "FFTGraphView.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -102,16 +101,6 @@ void FFTProcessor::prepareEmbedded (double sampleRate, int blockSize)
 
     prepareToPlay (sampleRate, juce::jmax (1, blockSize));
     startFadedIn();
-}
-
-juce::Component* FFTProcessor::createNativeUI()
-{
-    return createFFTGraph();
-}
-
-FFTGraphView* FFTProcessor::createFFTGraph()
-{
-    return new FFTGraphView (this);
 }
 
 //==============================================================================

@@ -1,6 +1,5 @@
 #include "GraphicEQProcessor.h"
 
-#include "GraphicEQUI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -59,11 +58,6 @@ double GraphicEQProcessor::crossoverQ (float q) noexcept
     // ln(1 / 0.7071) / ln(20 / 0.7071)).
     const auto ratio = (double) GraphicEQProcessorDetail::limitedQ (q) / (double) GraphicEQProcessorDetail::defaultQ;
     return (double) GraphicEQProcessorDetail::defaultQ * std::pow (ratio, ratio < 1.0 ? 0.29127 : 0.10371);
-}
-
-juce::Component* GraphicEQProcessor::createNativeUI()
-{
-    return new GraphicEQUI (this);
 }
 
 void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,5 @@
 #include "MultiBandEQProcessor.h"
 
-#include "MultiBandEQ_UI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/Tolerance.h"
@@ -52,11 +51,6 @@ MultiBandEQProcessor::MultiBandEQProcessor()
     freqHiParam = addFrequency ("Freq Hi", 8000.0f);
 
     initParams();
-}
-
-juce::Component* MultiBandEQProcessor::createNativeUI()
-{
-    return new MultiBandEQ_UI (this);
 }
 
 void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,5 @@
 #include "OmbrelEQAP.h"
 
-#include "OmbrelEditor.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/TreeValues.h"
@@ -89,11 +88,6 @@ OmbrelEQAP::OmbrelEQAP()
     }
 
     initParams();
-}
-
-juce::Component* OmbrelEQAP::createNativeUI()
-{
-    return new OmbrelEditor (this);
 }
 
 void OmbrelEQAP::setPlayHead (juce::AudioPlayHead* head)

@@ -1,7 +1,7 @@
 #include "EffectsHost.h"
 
 #include "InternalPlugin.h"
-#include "PluginWindow.h"
+#include "framework/views/PluginWindow.h"
 #include "Tolerance.h"
 #include "globals.h"
 #include "ui/editor/EffectRowUI.h"

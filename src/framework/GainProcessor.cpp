@@ -1,6 +1,5 @@
 #include "GainProcessor.h"
 
-#include "GainUI.h"
 #include "InternalPluginType.h"
 
 GainProcessor::GainProcessor()
@@ -36,9 +35,4 @@ void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juc
     }
 
     lastGain = g;
-}
-
-juce::Component* GainProcessor::createNativeUI()
-{
-    return new GainUI (this);
 }

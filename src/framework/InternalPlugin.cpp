@@ -3,7 +3,6 @@
 #include "library/LibraryManager.h"
 
 #include "BoundedThreadStop.h"
-#include "ui/editor/AP_Editor.h"
 #include "ui/style/SettingsWindow.h"
 #include "ui/style/StyleSheet.h"
 
@@ -378,11 +377,6 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
     d.numInputChannels = getTotalNumInputChannels();
     d.numOutputChannels = getTotalNumOutputChannels();
     d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
-}
-
-juce::AudioProcessorEditor* InternalPlugin::createEditor()
-{
-    return new AP_Editor (createNativeUI(), this);
 }
 
 juce::Component* InternalPlugin::getDebugView()

@@ -1,7 +1,6 @@
 #include "LimiterProcessor.h"
 
 #include "InternalPluginType.h"
-#include "LimiterUI.h"
 #include "globals.h"
 
 #include "ui/style/StyleSheet.h"
@@ -70,11 +69,6 @@ void LimiterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
 {
     copyParametersToLimiter();
     limiter.process (buffer);
-}
-
-juce::Component* LimiterProcessor::createNativeUI()
-{
-    return new LimiterUI (*this);
 }
 
 void LimiterProcessor::loadScene (juce::ValueTree tree)

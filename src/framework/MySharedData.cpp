@@ -5,7 +5,7 @@
 #include "InstallerArchives.h"
 #include "InternalPlugin.h"
 #include "NativePlugins.h"
-#include "PluginListWindow.h"
+#include "framework/views/PluginListWindow.h"
 #include "SafeFileWriter.h"
 #include "StrictTreeReader.h"
 #include "globals.h"

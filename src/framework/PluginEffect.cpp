@@ -5,7 +5,7 @@
 #include "InternalPlugin.h"
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
-#include "PluginWindow.h"
+#include "framework/views/PluginWindow.h"
 #include "Tolerance.h"
 #include "VQ_PluginFormatManager.h"
 #include "ui/editor/EffectRowUI.h"

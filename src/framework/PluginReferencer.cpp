@@ -4,8 +4,7 @@
 #include "InternalPlugin.h"
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
-#include "PluginWindow.h"
-#include "ui/editor/EffectRowUI.h"
+#include "framework/views/PluginWindow.h"
 
 namespace
 {
@@ -263,11 +262,6 @@ void PluginReferencer::showPlugUI()
 {
     if (auto* plugin = hostedEffect->getPlugin())
         PluginWindow::getWindowFor (plugin, false);
-}
-
-EffectRowUI* PluginReferencer::getEffectRowItem()
-{
-    return new EffectRowUI (this);
 }
 
 void PluginReferencer::setSortBy (juce::KnownPluginList::SortMethod method) noexcept

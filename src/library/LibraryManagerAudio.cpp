@@ -5,7 +5,7 @@
 
 #include "LibraryKeys.h"
 
-#include "ScanForAudioWindow.h"
+#include "library/views/ScanForAudioWindow.h"
 
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"

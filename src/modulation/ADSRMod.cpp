@@ -1,6 +1,5 @@
 #include "ADSRMod.h"
 
-#include "ui/modulation/ADSRModUI.h"
 
 #include "ModulatorSetup.h"
 
@@ -476,9 +475,4 @@ void ADSRMod::loadScene (juce::ValueTree tree)
 
     triggerLevel = (float) tree.getProperty ("triggerLevel", triggerLevel.load());
     refreshAllParams();
-}
-
-juce::Component* ADSRMod::getEditor()
-{
-    return new ADSRModUI (this);
 }

@@ -1,6 +1,5 @@
 #include "AutoMod.h"
 
-#include "ui/modulation/BlankModUI.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -86,11 +85,6 @@ AutoMod::~AutoMod()
 void AutoMod::processAutomation (ModState::Ptr) {}
 void AutoMod::loadScene (juce::ValueTree) {}
 void AutoMod::saveScene (juce::ValueTree) {}
-
-juce::Component* AutoMod::getEditor()
-{
-    return new BlankModUI (this);
-}
 
 //==============================================================================
 void AutoMod::setType (MOD_TYPE type) noexcept

@@ -1,6 +1,5 @@
 #include "CurveMod.h"
 
-#include "ui/modulation/CurveModUI.h"
 
 #include "ModulatorSetup.h"
 
@@ -96,9 +95,4 @@ void CurveMod::loadScene (juce::ValueTree tree)
 
     if (auto curveTree = tree.getChildWithName ("curve"); curveTree.isValid())
         curve.loadScene (curveTree);
-}
-
-juce::Component* CurveMod::getEditor()
-{
-    return new CurveModUI (this);
 }

@@ -1,6 +1,5 @@
 #include "EnvFollMod.h"
 
-#include "ui/modulation/EnvFollModUI.h"
 
 #include "ModulatorSetup.h"
 
@@ -151,9 +150,4 @@ void EnvFollMod::loadScene (juce::ValueTree tree)
     rangeMaxDb = readDb ("envRange_max", 0.0f);
     if (rangeMaxDb < rangeMinDb)
         rangeMinDb = rangeMaxDb.load();
-}
-
-juce::Component* EnvFollMod::getEditor()
-{
-    return new EnvFollModUI (this);
 }

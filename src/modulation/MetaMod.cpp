@@ -1,6 +1,5 @@
 #include "MetaMod.h"
 
-#include "ui/modulation/MetaModUI.h"
 
 #include "ModulatorSetup.h"
 
@@ -37,9 +36,4 @@ void MetaMod::loadScene (juce::ValueTree tree)
 {
     for (auto* p : { &metaParam, &rangeParam, &syncParam })
         p->loadScene (tree);
-}
-
-juce::Component* MetaMod::getEditor()
-{
-    return new MetaModUI (this);
 }

@@ -1,6 +1,5 @@
 #include "MidiMod.h"
 
-#include "ui/modulation/MidiModUI.h"
 
 #include "ModulatorSetup.h"
 
@@ -63,9 +62,4 @@ void MidiMod::loadScene (juce::ValueTree tree)
 
     if (auto curveTree = tree.getChildWithName ("curve"); curveTree.isValid())
         curve.loadScene (curveTree);
-}
-
-juce::Component* MidiMod::getEditor()
-{
-    return new MidiModUI (modList, this);
 }

@@ -1,6 +1,5 @@
 #include "SeqMod.h"
 
-#include "ui/modulation/SeqModUI.h"
 
 #include "ModulatorSetup.h"
 
@@ -420,9 +419,4 @@ void SeqMod::loadScene (juce::ValueTree tree)
     }
 
     rebuildAutomation();
-}
-
-juce::Component* SeqMod::getEditor()
-{
-    return new SeqModUI (this);
 }

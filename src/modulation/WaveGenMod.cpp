@@ -1,6 +1,5 @@
 #include "WaveGenMod.h"
 
-#include "ui/modulation/WaveGenModUI.h"
 
 #include "ModulatorSetup.h"
 #include "framework/Tolerance.h"
@@ -258,9 +257,4 @@ void WaveGenMod::loadScene (juce::ValueTree tree)
     // The generator takes its keys from a "WaveGenProcessor" child when there is one.
     generator->loadScene (tree);
     calculateAngleDelta();
-}
-
-juce::Component* WaveGenMod::getEditor()
-{
-    return new WaveGenModUI (this);
 }

@@ -9,9 +9,6 @@
 #include "modulation/MidiMod.h"
 #include "modulation/WaveGenMod.h"
 #include "online/API_Adaptor_Deleting.h"
-#include "ui/editor/AP_Editor.h"
-#include "ui/editor/LumenaraSynthUI.h"
-#include "ui/style/StyleSheet.h"
 
 #include <cstdlib>
 
@@ -507,42 +504,6 @@ void LumenaraSynthAP::relinkEffectMacros()
     // A host that lists the names again (VST3) shows the new ones.
     if (renamed)
         updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
-}
-
-//==============================================================================
-juce::AudioProcessorEditor* LumenaraSynthAP::createEditor()
-{
-    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-    {
-        style->buildColors (juce::Colour (0xff4682b4).withBrightness (0.2f));
-        style->refreshComponentColors();
-    }
-
-    auto* nativeUI = createNativeUI();
-
-    // Each editor that opens tells the service that the product is in use (once per process).
-    API_Adaptor_Deleting::sendUsagePing();
-
-    auto* editor = new AP_Editor (nativeUI, this);
-    editor->setToolbarVisible (true);
-
-    // The "sfz" button imports an SFZ file as a new preset.
-    sfzButton = std::make_unique<juce::TextButton> ("sfz");
-    sfzButton->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
-    sfzButton->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffa500));
-    sfzButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff8c00));
-    sfzButton->setSize (40, 21);
-    sfzButton->setVisible (true);
-    sfzButton->onClick = [this] { launchSFZChooser(); };
-    editor->addToolbarComponent (sfzButton.get());
-    editor->resized();
-
-    return editor;
-}
-
-juce::Component* LumenaraSynthAP::createNativeUI()
-{
-    return new LumenaraSynthUI (this);
 }
 
 //==============================================================================

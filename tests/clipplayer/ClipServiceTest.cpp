@@ -6,8 +6,8 @@
 
 #include "library/LibraryManager.h"
 #include "presets/BrowserShared.h"
-#include "presets/PresetItem.h"
-#include "presets/SearchCols.h"
+#include "presets/views/PresetItem.h"
+#include "presets/views/SearchCols.h"
 #include "support/StandinServer.h"
 
 namespace clipServiceTest

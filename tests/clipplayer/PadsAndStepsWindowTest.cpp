@@ -2,9 +2,9 @@
 // driven by mouse and key events through the window's peer.
 
 #include "ClipViewTestSupport.h"
-#include "clipplayer/MidiPatternDisplay.h"
-#include "clipplayer/PreviewUI.h"
-#include "clipplayer/SamplerPads.h"
+#include "clipplayer/views/MidiPatternDisplay.h"
+#include "clipplayer/views/PreviewUI.h"
+#include "clipplayer/views/SamplerPads.h"
 
 namespace padsAndStepsWindowTest
 {

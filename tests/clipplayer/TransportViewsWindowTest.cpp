@@ -3,8 +3,8 @@
 // and key events through the window's peer and checked by their pictures and the audio.
 
 #include "ClipViewTestSupport.h"
-#include "clipplayer/CueControl.h"
-#include "clipplayer/SamplePlayerUI.h"
+#include "clipplayer/views/CueControl.h"
+#include "clipplayer/views/SamplePlayerUI.h"
 
 namespace transportViewsWindowTest
 {

@@ -2,10 +2,10 @@
 // the parametric response graph, its editor with the band strip and picker, the limiter
 // panel, the graphic and four-band editors.
 
-#include "dsp/GraphicEQUI.h"
-#include "dsp/LimiterControl.h"
-#include "dsp/MultiBandEQ_UI.h"
-#include "dsp/OmbrelEditor.h"
+#include "dsp/views/GraphicEQUI.h"
+#include "dsp/views/LimiterControl.h"
+#include "dsp/views/MultiBandEQ_UI.h"
+#include "dsp/views/OmbrelEditor.h"
 #include "framework/globals.h"
 
 #include "FFTTestSupport.h"

@@ -2,9 +2,9 @@
 // reaches them through the window's peer, as a user's would, and what they show is read back
 // by pixels. The other way round, a host's or a preset's change shows in them.
 
-#include "dsp/GraphicEQUI.h"
-#include "dsp/MultiBandEQ_UI.h"
-#include "dsp/OmbrelEditor.h"
+#include "dsp/views/GraphicEQUI.h"
+#include "dsp/views/MultiBandEQ_UI.h"
+#include "dsp/views/OmbrelEditor.h"
 #include "ui/editor/AP_Editor.h"
 
 #include "FFTTestSupport.h"

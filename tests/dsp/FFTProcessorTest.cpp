@@ -1,5 +1,5 @@
 #include "dsp/AutoFilterProcessor.h"
-#include "dsp/FFTGraphView.h"
+#include "dsp/views/FFTGraphView.h"
 #include "dsp/FFTProcessor.h"
 #include "framework/globals.h"
 #include "DspTestSignals.h"

@@ -1,9 +1,9 @@
 // The filter's graph and the spectrum view on a real screen (the program runs under Xvfb):
 // both paint only while they are showing. Pictures are read back by pixels.
 
-#include "dsp/AutoFilterUI.h"
-#include "dsp/FFTGraphView.h"
-#include "dsp/FilterGraph.h"
+#include "dsp/views/AutoFilterUI.h"
+#include "dsp/views/FFTGraphView.h"
+#include "dsp/views/FilterGraph.h"
 #include "framework/globals.h"
 
 #include "FFTTestSupport.h"

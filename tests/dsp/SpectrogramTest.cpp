@@ -1,7 +1,7 @@
 // The spectrogram of a measure of frames: a tone draws a bright row at its frequency in the
 // columns of the frames that hold it, and nothing yet where the measure has not been filled.
 
-#include "dsp/Spectrogram.h"
+#include "dsp/views/Spectrogram.h"
 #include "framework/globals.h"
 
 #include "FFTTestSupport.h"

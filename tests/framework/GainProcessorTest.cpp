@@ -1,7 +1,7 @@
 #include "FrameworkTestProcessors.h"
 
 #include "framework/GainProcessor.h"
-#include "framework/GainUI.h"
+#include "framework/views/GainUI.h"
 
 #include <gtest/gtest.h>
 

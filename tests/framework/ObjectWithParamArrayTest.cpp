@@ -1,4 +1,4 @@
-#include "framework/ParamLinkableComponent.h"
+#include "ui/style/ParamLinkableComponent.h"
 
 #include "support/TestProcessor.h"
 

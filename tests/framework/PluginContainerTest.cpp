@@ -1,7 +1,7 @@
 // The framed holder of an editor: its frame around the content, its size limits and its
 // colours.
 
-#include "framework/PluginContainer.h"
+#include "framework/views/PluginContainer.h"
 #include "framework/MySharedData.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/WidgetTestSupport.h"

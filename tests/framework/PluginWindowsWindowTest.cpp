@@ -1,7 +1,7 @@
 #include "ChainTestSupport.h"
 
-#include "framework/PluginListWindow.h"
-#include "framework/PluginWindow.h"
+#include "framework/views/PluginListWindow.h"
+#include "framework/views/PluginWindow.h"
 
 #include <X11/Xlib.h>
 

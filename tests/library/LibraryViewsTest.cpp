@@ -1,11 +1,11 @@
 // The library's views: the tree with its order, search and rows, the audio search panel, the
 // audio info card and the downloads table, driven by mouse and key events.
 
-#include "library/AudioInfoBox.h"
-#include "library/AudioSearchUI.h"
-#include "library/CustomTreeComponent.h"
-#include "library/DownloadedItemsTable.h"
-#include "library/LibraryView.h"
+#include "library/views/AudioInfoBox.h"
+#include "library/views/AudioSearchUI.h"
+#include "library/views/CustomTreeComponent.h"
+#include "library/views/DownloadedItemsTable.h"
+#include "library/views/LibraryView.h"
 #include "library/PreviewPlayer.h"
 #include "support/StandinServer.h"
 

@@ -3,7 +3,7 @@
 
 #include "LibraryTestSupport.h"
 
-#include "library/ScanForAudioUI.h"
+#include "library/views/ScanForAudioUI.h"
 
 namespace scanForAudioViewTest
 {

@@ -3,8 +3,8 @@
 
 #include "LibraryTestSupport.h"
 
-#include "library/ScanForAudioUI.h"
-#include "library/ScanForAudioWindow.h"
+#include "library/views/ScanForAudioUI.h"
+#include "library/views/ScanForAudioWindow.h"
 
 namespace scanForAudioWindowTest
 {

@@ -3,7 +3,7 @@
 // "Close" that deletes it, none of them cut by the box's edges.
 
 #include "framework/MySharedData.h"
-#include "online/AboutBox.h"
+#include "online/views/AboutBox.h"
 #include "online/WebBrowser.h"
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"

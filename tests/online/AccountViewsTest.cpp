@@ -2,13 +2,13 @@
 // service misbehaving), the profile page and picture, the user card and the news list, driven
 // by mouse and key events on the views.
 
-#include "online/AccountUI.h"
-#include "online/LoginLayout.h"
+#include "online/views/AccountUI.h"
+#include "online/views/LoginLayout.h"
 #include "online/ServiceConnection.h"
-#include "online/NewsList.h"
-#include "online/UserImageBox.h"
-#include "online/UserInfoBox.h"
-#include "online/UserProfileLayout.h"
+#include "online/views/NewsList.h"
+#include "online/views/UserImageBox.h"
+#include "online/views/UserInfoBox.h"
+#include "online/views/UserProfileLayout.h"
 #include "online/WebBrowser.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"

@@ -2,12 +2,12 @@
 // and signed in against the service stand-in, no two visible controls of a view overlap and
 // every view is on screen at its size. Pictures of each go to the test folder ("shots").
 
-#include "library/AudioSearchUI.h"
+#include "library/views/AudioSearchUI.h"
 #include "library/LibraryManager.h"
-#include "library/LibraryView.h"
-#include "online/AccountUI.h"
-#include "online/LoginLayout.h"
-#include "online/UpdatePanel.h"
+#include "library/views/LibraryView.h"
+#include "online/views/AccountUI.h"
+#include "online/views/LoginLayout.h"
+#include "online/views/UpdatePanel.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"

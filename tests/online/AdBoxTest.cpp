@@ -2,7 +2,7 @@
 // from the offer (links only for web addresses), shown one time in twenty, laid out and painted
 // as a card over its parent, and gone on "Close".
 
-#include "online/AdBox.h"
+#include "online/views/AdBox.h"
 #include "online/DownloadLocation.h"
 #include "online/WebBrowser.h"
 #include "support/MessagePump.h"

@@ -1,7 +1,7 @@
 // The update panel against the service stand-in: the rows it offers for installed, older and
 // missing products, the installers it clears, and what a click opens.
 
-#include "online/UpdatePanel.h"
+#include "online/views/UpdatePanel.h"
 #include "online/WebBrowser.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"

@@ -3,7 +3,7 @@
 
 #include "framework/FrameworkTestProcessors.h"
 #include "presets/PresetFolders.h"
-#include "presets/PresetsComboBox.h"
+#include "presets/views/PresetsComboBox.h"
 #include "ui/style/StyleSheet.h"
 
 #include <gtest/gtest.h>

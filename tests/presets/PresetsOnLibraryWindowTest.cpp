@@ -6,10 +6,10 @@
 #include "framework/FrameworkTestProcessors.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
-#include "library/LibraryView.h"
+#include "library/views/LibraryView.h"
 #include "presets/PresetFolders.h"
-#include "presets/PresetsComboBox.h"
-#include "presets/SearchLayout.h"
+#include "presets/views/PresetsComboBox.h"
+#include "presets/views/SearchLayout.h"
 #include "support/StandinServer.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // the bottom of the list, the buy button and a row's preview (over real HTTP to the service
 // stand-in).
 
-#include "presets/CellComponent.h"
-#include "presets/ValueTreeTable.h"
+#include "presets/views/CellComponent.h"
+#include "presets/views/ValueTreeTable.h"
 #include "framework/MySharedData.h"
 #include "library/LibraryManager.h"
 #include "library/PreviewPlayer.h"

@@ -2,10 +2,10 @@
 // saved from the panel that the browser then lists and loads.
 
 #include "framework/FrameworkTestProcessors.h"
-#include "presets/PresetBrowserLayout.h"
+#include "presets/views/PresetBrowserLayout.h"
 #include "presets/PresetFolders.h"
-#include "presets/PresetItem.h"
-#include "presets/PresetSavePanel.h"
+#include "presets/views/PresetItem.h"
+#include "presets/views/PresetSavePanel.h"
 #include "support/StandinServer.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // and whatever that search rebuilds, the click still lands safely.
 
 #include "framework/FrameworkTestProcessors.h"
-#include "presets/PackItem.h"
+#include "presets/views/PackItem.h"
 #include "presets/PresetFolders.h"
-#include "presets/PresetItem.h"
-#include "presets/SearchLayout.h"
+#include "presets/views/PresetItem.h"
+#include "presets/views/SearchLayout.h"
 #include "support/PeerInput.h"
 
 #include <gtest/gtest.h>

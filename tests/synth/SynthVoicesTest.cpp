@@ -3,7 +3,7 @@
 
 #include "SynthTestSupport.h"
 
-#include "dsp/FFTGraphView.h"
+#include "dsp/views/FFTGraphView.h"
 
 namespace synthVoicesTest
 {

@@ -1,6 +1,5 @@
 #include "BitCrusherProcessor.h"
 
-#include "BitCrusherUI.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
@@ -87,11 +86,6 @@ BitCrusherProcessor::BitCrusherProcessor()
         getControlParameter (i)->setModulationOn (true);
 
     initParams();
-}
-
-juce::Component* BitCrusherProcessor::createNativeUI()
-{
-    return new BitCrusherUI (this);
 }
 
 AutoMod::Ptr BitCrusherProcessor::getFilterLFO() const

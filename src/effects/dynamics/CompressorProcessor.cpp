@@ -1,6 +1,5 @@
 #include "CompressorProcessor.h"
 
-#include "CompressorUI.h"
 
 #include "dsp/BlockRms.h"
 #include "framework/InternalPluginType.h"
@@ -125,16 +124,6 @@ CompressorProcessor::CompressorProcessor()
     detectorEQ.getLimiter().useLimiter = false;
 
     initParams();
-}
-
-juce::Component* CompressorProcessor::createNativeUI()
-{
-    return new CompressorUI (this);
-}
-
-DynamicsCurveGraph* CompressorProcessor::createGraph()
-{
-    return new DynamicsCurveGraph (this);
 }
 
 void CompressorProcessor::setPlayHead (juce::AudioPlayHead* head)

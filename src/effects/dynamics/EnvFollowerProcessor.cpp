@@ -1,6 +1,5 @@
 #include "EnvFollowerProcessor.h"
 
-#include "EnvFollowerUI.h"
 #include "framework/InternalPluginType.h"
 
 EnvFollowerProcessor::EnvFollowerProcessor()
@@ -44,11 +43,6 @@ EnvFollowerProcessor::EnvFollowerProcessor()
 }
 
 EnvFollowerProcessor::~EnvFollowerProcessor() = default;
-
-juce::Component* EnvFollowerProcessor::createNativeUI()
-{
-    return new EnvFollowerUI (this);
-}
 
 void EnvFollowerProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
@@ -120,9 +114,4 @@ void EnvFollowerProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
     // envelope it drove.
     levelQueue->writeTo (&levelDb, 1);
     envelopeQueue->writeTo (&value, 1);
-}
-
-EnvGraph* EnvFollowerProcessor::getGraph()
-{
-    return new EnvGraph (this, nullptr);
 }

@@ -1,5 +1,4 @@
 #include "MBandCompressorProcessor.h"
-#include "MultibandCompressorUI.h"
 
 #include "framework/InternalPluginType.h"
 
@@ -53,11 +52,6 @@ MBandCompressorProcessor::MBandCompressorProcessor()
             addCopy (juce::String (prefix) + " " + name, compressors[band], index);
 
     initParams();
-}
-
-juce::Component* MBandCompressorProcessor::createNativeUI()
-{
-    return new MBandCompressorUI (this);
 }
 
 void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* head)

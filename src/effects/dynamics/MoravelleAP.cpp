@@ -1,5 +1,4 @@
 #include "MoravelleAP.h"
-#include "ShaperUI.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -179,16 +178,6 @@ MoravelleAP::MoravelleAP()
 }
 
 MoravelleAP::~MoravelleAP() = default;
-
-juce::Component* MoravelleAP::createNativeUI()
-{
-    return new MoravelleUI (this);
-}
-
-CurveGraph* MoravelleAP::createGraph()
-{
-    return new CurveGraph (this);
-}
 
 void MoravelleAP::setPlayHead (juce::AudioPlayHead* head)
 {

@@ -1,5 +1,4 @@
 #include "OverdriveProcessor.h"
-#include "OverdriveUI.h"
 
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"
@@ -94,11 +93,6 @@ void OverdriveProcessor::shapePreGain()
     preGain->setRange (-100.0f, 24.0f);
     preGain->setSkewFactorFromMidPoint (0.0);
     preGain->setDefaultValue (preGainDefaultPosition, true);
-}
-
-juce::Component* OverdriveProcessor::createNativeUI()
-{
-    return new OverdriveUI (this);
 }
 
 void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* head)

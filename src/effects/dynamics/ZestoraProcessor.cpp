@@ -1,5 +1,4 @@
 #include "ZestoraProcessor.h"
-#include "ZestoraProcessorUI.h"
 
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"
@@ -72,11 +71,6 @@ ZestoraProcessor::ZestoraProcessor()
     setIfPresent (compressor, CompressorProcessor::autoMakeupIndex, 1.0f);
 
     initParams();
-}
-
-juce::Component* ZestoraProcessor::createNativeUI()
-{
-    return new ZestoraProcessorUI (this);
 }
 
 void ZestoraProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,5 +1,4 @@
 #include "ChorusProcessor.h"
-#include "ChorusUI.h"
 
 #include "BlockView.h"
 
@@ -49,11 +48,6 @@ ChorusProcessor::ChorusProcessor()
     lfo.getGenerator().stereo = true;
     lfo.refreshUnits();
     initParams();
-}
-
-juce::Component* ChorusProcessor::createNativeUI()
-{
-    return new ChorusUI (this);
 }
 
 void ChorusProcessor::setPlayHead (juce::AudioPlayHead* head)

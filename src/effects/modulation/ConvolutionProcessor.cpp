@@ -1,5 +1,4 @@
 #include "ConvolutionProcessor.h"
-#include "FIRImpulseFilterUI.h"
 
 #include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
@@ -61,16 +60,6 @@ ConvolutionProcessor::ConvolutionProcessor()
 ConvolutionProcessor::~ConvolutionProcessor()
 {
     apiAdaptor.removeChangeListener (this);
-}
-
-juce::Component* ConvolutionProcessor::createNativeUI()
-{
-    return new FIRImpulseFilterUI (this);
-}
-
-juce::Component* ConvolutionProcessor::createIRGraph()
-{
-    return new IR_Histogram (this);
 }
 
 juce::File ConvolutionProcessor::getImpulseFolder()

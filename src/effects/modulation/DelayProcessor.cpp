@@ -1,5 +1,4 @@
 #include "DelayProcessor.h"
-#include "DelayUI.h"
 
 #include "DelayLine.h"
 #include "framework/EmbeddedScene.h"
@@ -193,11 +192,6 @@ void DelayProcessor::attachLineLFOs()
             if (mod == nullptr)
                 mod = createModulator (AutoMod::NONE);
     });
-}
-
-juce::Component* DelayProcessor::createNativeUI()
-{
-    return new DelayUI (this);
 }
 
 void DelayProcessor::setPlayHead (juce::AudioPlayHead* head)

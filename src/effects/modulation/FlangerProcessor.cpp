@@ -1,5 +1,4 @@
 #include "FlangerProcessor.h"
-#include "FlangerUI.h"
 
 #include "BlockView.h"
 
@@ -69,11 +68,6 @@ FlangerProcessor::FlangerProcessor()
         getControlParameter (i)->setModulationOn (true);
 
     initParams();
-}
-
-juce::Component* FlangerProcessor::createNativeUI()
-{
-    return new FlangerUI (this);
 }
 
 void FlangerProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -3,7 +3,6 @@
 #include "BlockView.h"
 #include "framework/EmbeddedScene.h"
 
-#include "Reverb_Editor.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
@@ -85,11 +84,6 @@ ReverbProcessor::ReverbProcessor()
     // The reverb runs fully wet with the settings the parameters show from the start.
     takeSettingsFromParameters();
     initParams();
-}
-
-juce::Component* ReverbProcessor::createNativeUI()
-{
-    return new Reverb_Editor (this);
 }
 
 void ReverbProcessor::addFilterView()

@@ -1,6 +1,5 @@
 #include "RingModProcessor.h"
 
-#include "RingModUI.h"
 #include "framework/EmbeddedScene.h"
 #include "framework/InternalPluginType.h"
 
@@ -92,11 +91,6 @@ RingModProcessor::RingModProcessor()
         getControlParameter (i)->setModulationOn (true);
 
     initParams();   // which also listens to every parameter
-}
-
-juce::Component* RingModProcessor::createNativeUI()
-{
-    return new RingModUI (this);
 }
 
 void RingModProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,5 @@
 #include "StereoizerProcessor.h"
 
-#include "StereoizerUI.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -40,11 +39,6 @@ StereoizerProcessor::StereoizerProcessor()
     }
 
     initParams();   // which also listens to every parameter
-}
-
-juce::Component* StereoizerProcessor::createNativeUI()
-{
-    return new StereoizerUI (this);
 }
 
 void StereoizerProcessor::setPhaseSeed (juce::int64 seed)

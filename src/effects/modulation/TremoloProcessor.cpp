@@ -1,6 +1,5 @@
 #include "TremoloProcessor.h"
 
-#include "TremoloUI.h"
 #include "framework/InternalPluginType.h"
 
 TremoloProcessor::TremoloProcessor()
@@ -44,11 +43,6 @@ TremoloProcessor::TremoloProcessor()
         getControlParameter (i)->setModulationOn (true);
 
     initParams();
-}
-
-juce::Component* TremoloProcessor::createNativeUI()
-{
-    return new TremoloUI (this);
 }
 
 void TremoloProcessor::setPlayHead (juce::AudioPlayHead* head)

@@ -2,7 +2,6 @@
 
 #include "BlockView.h"
 
-#include "VibratoUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -58,11 +57,6 @@ VibratoProcessor::VibratoProcessor()
         getControlParameter (i)->setModulationOn (true);
 
     initParams();
-}
-
-juce::Component* VibratoProcessor::createNativeUI()
-{
-    return new VibratoUI (this);
 }
 
 void VibratoProcessor::holdLfoAtFullScale()

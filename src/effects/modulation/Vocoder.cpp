@@ -1,6 +1,5 @@
 #include "Vocoder.h"
 
-#include "VocoderUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -46,11 +45,6 @@ Vocoder::Vocoder()
     }
 
     initParams();   // which also listens to every parameter
-}
-
-juce::Component* Vocoder::createNativeUI()
-{
-    return new VocoderUI (this);
 }
 
 void Vocoder::parameterValueChanged (int index, float value)

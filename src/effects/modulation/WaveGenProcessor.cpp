@@ -3,7 +3,6 @@
 #include "BlockView.h"
 
 #include "framework/Tolerance.h"
-#include "ui/modulation/WaveGeneratorGraph.h"
 
 #include <cmath>
 
@@ -358,13 +357,6 @@ void WaveGenProcessor::setBWLimited (bool bandLimited)
 {
     generator->bandLimited = bandLimited;
     generator->triggerRefresh();
-}
-
-WaveGeneratorGraph* WaveGenProcessor::getGraph()
-{
-    auto* graph = new WaveGeneratorGraph (generator);
-    graph->linkXY (&freq(), &amp());
-    return graph;
 }
 
 //==============================================================================

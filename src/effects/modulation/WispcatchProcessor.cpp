@@ -1,5 +1,4 @@
 #include "WispcatchProcessor.h"
-#include "WispcatchUI.h"
 
 #include "BlockView.h"
 #include "framework/EmbeddedScene.h"
@@ -90,11 +89,6 @@ WispcatchProcessor::WispcatchProcessor()
 WispcatchProcessor::~WispcatchProcessor()
 {
     apiAdaptor.removeChangeListener (this);
-}
-
-juce::Component* WispcatchProcessor::createNativeUI()
-{
-    return new WispcatchUI (this);
 }
 
 void WispcatchProcessor::setPlayHead (juce::AudioPlayHead* head)

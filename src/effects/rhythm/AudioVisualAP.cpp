@@ -1,6 +1,5 @@
 #include "AudioVisualAP.h"
 
-#include "AudioVisualUI.h"
 #include "framework/InternalPluginType.h"
 
 AudioVisualAP::AudioVisualAP()
@@ -17,11 +16,6 @@ AudioVisualAP::AudioVisualAP()
 AudioVisualAP::~AudioVisualAP()
 {
     historyStarter.cancel();
-}
-
-juce::Component* AudioVisualAP::createNativeUI()
-{
-    return new AudioVisualUI (this);
 }
 
 void AudioVisualAP::setPlayHead (juce::AudioPlayHead* head)

@@ -1,6 +1,5 @@
 #include "GaterProcessor.h"
 
-#include "GaterMachineUI.h"
 #include "framework/InternalPluginType.h"
 
 GaterProcessor::GaterProcessor()
@@ -21,11 +20,6 @@ GaterProcessor::GaterProcessor()
 }
 
 GaterProcessor::~GaterProcessor() = default;
-
-juce::Component* GaterProcessor::createNativeUI()
-{
-    return new GaterMachineUI (this);
-}
 
 void GaterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {

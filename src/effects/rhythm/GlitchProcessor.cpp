@@ -1,6 +1,5 @@
 #include "GlitchProcessor.h"
 
-#include "GlitchMachineUI.h"
 #include "dsp/CopyToCircularBuffer.h"
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
@@ -114,11 +113,6 @@ GlitchProcessor::GlitchProcessor()
 }
 
 GlitchProcessor::~GlitchProcessor() = default;
-
-juce::Component* GlitchProcessor::createNativeUI()
-{
-    return new GlitchMachineUI (this);
-}
 
 AutoMod::Ptr GlitchProcessor::getFilterLFO() const
 {

@@ -2,7 +2,6 @@
 
 #include "GrainCut.h"
 #include "GrainParameters.h"
-#include "GrainUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -39,11 +38,6 @@ GrainProcessor::GrainProcessor()
 }
 
 GrainProcessor::~GrainProcessor() = default;
-
-juce::Component* GrainProcessor::createNativeUI()
-{
-    return new GrainUI (this);
-}
 
 //==============================================================================
 bool GrainProcessor::isTriggered() const noexcept

@@ -2,7 +2,6 @@
 
 #include "GrainCut.h"
 #include "GrainParameters.h"
-#include "StutterUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -61,11 +60,6 @@ StutterProcessor::StutterProcessor()
 }
 
 StutterProcessor::~StutterProcessor() = default;
-
-juce::Component* StutterProcessor::createNativeUI()
-{
-    return new StutterUI (this);
-}
 
 //==============================================================================
 bool StutterProcessor::isTriggered() const noexcept

@@ -268,3 +268,8 @@ void AP_Editor::DitherEffect::applyEffect (juce::Image& image, juce::Graphics& g
     g.setGradientFill (gradient);
     g.fillAll();
 }
+
+juce::AudioProcessorEditor* InternalPlugin::createEditor()
+{
+    return new AP_Editor (createNativeUI(), this);
+}

@@ -6,11 +6,12 @@
 #include "NotificationScreen.h"
 #include "PresetQuickLaunch.h"
 #include "PresetStepping.h"
-#include "presets/PresetsComboBox.h"
+#include "presets/views/PresetsComboBox.h"
 
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/DisplayTimer.h"
+#include "ui/style/EditorShell.h"
 #include "ui/style/VQ_Button.h"
 
 /** The frame around a processor's own view, and the editor window's only child.
@@ -30,6 +31,7 @@
     Owns the native view and every part it creates; extra toolbar components stay their
     owner's. The processor must outlive the layout. Message thread only. */
 class AP_Layout : public ColorShiftingComponent,
+                  public EditorShell,
                   private juce::Button::Listener,
                   private juce::AudioProcessorListener,
                   private DisplayTimer
@@ -63,7 +65,9 @@ public:
     /** Opens the modulation panel on a parameter (the first one when it is not the
         processor's) and, unless modIndex is -1, on that modulator slot. */
     void showAutomation (MidiParam* param, int modIndex);
-    void launchAccountUI();
+    void launchAccountUI() override;
+    /** The mixer works on a parameter of this layout's processor; none opens without one. */
+    juce::Component* openModMixer (MidiParam& param, juce::Component& under) override;
     void launchUpdateUI();
     /** The library tree with the audio search and the effects chain in its lower sidebar. */
     void launchLibrary();

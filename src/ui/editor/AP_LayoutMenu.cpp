@@ -2,16 +2,17 @@
 
 #include "AP_Layout.h"
 
-#include "online/AboutBox.h"
-#include "online/AccountUI.h"
+#include "online/views/AboutBox.h"
+#include "online/views/AccountUI.h"
 #include "ui/modulation/AutoModLayout.h"
+#include "ui/modulation/ModMixer.h"
 #include "ColorShifter.h"
 #include "EditorDialogs.h"
 #include "LibraryPanel.h"
-#include "presets/PresetBrowserLayout.h"
-#include "presets/PresetSavePanel.h"
+#include "presets/views/PresetBrowserLayout.h"
+#include "presets/views/PresetSavePanel.h"
 #include "StandaloneAudioSettings.h"
-#include "online/UpdatePanel.h"
+#include "online/views/UpdatePanel.h"
 
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/DisplayAvailability.h"
@@ -214,6 +215,20 @@ void AP_Layout::showAutomation (MidiParam* param, int modIndex)
         panel->setFocusedMod (modIndex);
 
     showEditorDialog (panel, "Mods");
+}
+
+juce::Component* AP_Layout::openModMixer (MidiParam& p, juce::Component& under)
+{
+    if (processor == nullptr)
+        return nullptr;
+
+    auto* owner = processor;
+    return ModMixer::showUnder (under, &p, *owner,
+                         [safe = juce::Component::SafePointer<AP_Layout> (this), owner] (int paramIndex, int slot)
+                         {
+                             if (safe != nullptr)
+                                 safe->showAutomation (owner->getControlParameter (paramIndex), slot);
+                         });
 }
 
 void AP_Layout::launchAccountUI()

@@ -1,10 +1,10 @@
 #include "EffectRowUI.h"
 
 #include "EffectsPanel.h"
-#include "presets/PresetBrowserLayout.h"
-#include "presets/PresetSavePanel.h"
+#include "presets/views/PresetBrowserLayout.h"
+#include "presets/views/PresetSavePanel.h"
 #include "framework/InternalPlugin.h"
-#include "framework/PluginWindow.h"
+#include "framework/views/PluginWindow.h"
 #include "ui/style/Screen.h"
 #include "ui/style/SettingsWindow.h"
 #include "ui/style/StyleSheet.h"
@@ -360,4 +360,9 @@ void EffectRowUI::clearEffectRowsFor (juce::AudioPluginInstance* plugin)
 int EffectRowUI::getNumEmbeddingRows() noexcept
 {
     return embeddingRows().size();
+}
+
+EffectRowUI* PluginReferencer::getEffectRowItem()
+{
+    return new EffectRowUI (this);
 }

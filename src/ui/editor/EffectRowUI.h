@@ -2,7 +2,7 @@
 
 #include "PluginRow.h"
 #include "framework/MySharedData.h"
-#include "presets/PresetsComboBox.h"
+#include "presets/views/PresetsComboBox.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/VQ_Slider.h"
 

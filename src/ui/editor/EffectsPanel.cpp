@@ -1,6 +1,6 @@
 #include "EffectsPanel.h"
 
-#include "presets/PresetBrowserLayout.h"
+#include "presets/views/PresetBrowserLayout.h"
 #include "framework/InternalPlugin.h"
 #include "ui/style/Screen.h"
 #include "ui/style/SettingsWindow.h"

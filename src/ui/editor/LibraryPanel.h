@@ -3,7 +3,7 @@
 #include "LowerSidebar.h"
 
 #include "framework/EffectsReferencer.h"
-#include "library/LibraryView.h"
+#include "library/views/LibraryView.h"
 #include "ui/style/ColorShiftingComponent.h"
 
 #include <memory>

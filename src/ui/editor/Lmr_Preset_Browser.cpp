@@ -1,9 +1,9 @@
 #include "Lmr_Preset_Browser.h"
 
 #include "EditorDialogs.h"
-#include "presets/PresetSavePanel.h"
+#include "presets/views/PresetSavePanel.h"
 
-#include "presets/SearchLayout.h"
+#include "presets/views/SearchLayout.h"
 #include "synth/LumenaraSynthAP.h"
 #include "ui/style/StyleSheet.h"
 

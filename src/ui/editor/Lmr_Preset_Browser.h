@@ -3,7 +3,7 @@
 #include "FMOscScope.h"
 
 #include "online/API_Adaptor.h"
-#include "presets/PresetsComboBox.h"
+#include "presets/views/PresetsComboBox.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 

@@ -1,6 +1,6 @@
 #include "LowerSidebar.h"
 
-#include "library/AudioSearchUI.h"
+#include "library/views/AudioSearchUI.h"
 
 #include "ui/style/StyleSheet.h"
 

@@ -6,8 +6,8 @@
 #include "PitchWheel.h"
 #include "PresetStepping.h"
 
-#include "dsp/FFTGraphView.h"
-#include "dsp/FilterGraph.h"
+#include "dsp/views/FFTGraphView.h"
+#include "dsp/views/FilterGraph.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_MidiKeyboardComponent.h"

@@ -116,3 +116,8 @@ void ADSRModUI::resized()
     for (size_t i = 4; i < 7; ++i)
         knobs[i]->setBounds ({});
 }
+
+juce::Component* ADSRMod::getEditor()
+{
+    return new ADSRModUI (this);
+}

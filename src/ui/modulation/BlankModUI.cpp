@@ -95,3 +95,8 @@ void BlankModUI::resized()
         buttons[i]->setBounds ((int) ((side + 4.0f) * (float) (i % 3) + left), (int) ((side + 4.0f) * (float) (i / 3) + top),
                                (int) side, (int) side);
 }
+
+juce::Component* AutoMod::getEditor()
+{
+    return new BlankModUI (this);
+}

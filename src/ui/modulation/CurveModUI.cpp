@@ -29,3 +29,8 @@ void CurveModUI::resized()
     knobs[1]->setBounds (x + 5 + first, top, second, height);
     knobs[2]->setBounds (x + 5 + first + second, top, W - first - second, height);
 }
+
+juce::Component* CurveMod::getEditor()
+{
+    return new CurveModUI (this);
+}

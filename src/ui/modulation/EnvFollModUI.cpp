@@ -190,3 +190,8 @@ void EnvFollModUI::resized()
     knobs[syncKnob]->setBounds (juce::jmax (3 * w / 4, knobs[holdKnob]->getRight() + 4), juce::jmin (3 * h / 4 - 20, h - syncSize),
                                 syncSize, syncSize);
 }
+
+juce::Component* EnvFollMod::getEditor()
+{
+    return new EnvFollModUI (this);
+}

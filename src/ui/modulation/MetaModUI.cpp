@@ -11,3 +11,8 @@ void MetaModUI::resized()
 {
     knob.setBounds (getWidth() / 2 - 30, getHeight() / 2 - 30, 60, 60);
 }
+
+juce::Component* MetaMod::getEditor()
+{
+    return new MetaModUI (this);
+}

@@ -85,3 +85,8 @@ void MidiModUI::resized()
 
     editor.setBounds (x + c + 6, y + 6, juce::jmax (W - c - 8, 0), juce::jmax (b.getHeight() - 12, 0));
 }
+
+juce::Component* MidiMod::getEditor()
+{
+    return new MidiModUI (modList, this);
+}

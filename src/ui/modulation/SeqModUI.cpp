@@ -170,3 +170,8 @@ void SeqModUI::resized()
     else
         clearButton.setBounds ({});
 }
+
+juce::Component* SeqMod::getEditor()
+{
+    return new SeqModUI (this);
+}

@@ -46,3 +46,8 @@ void WaveGenModUI::resized()
     knobs[4]->setBounds (sx, ky, small, small);
     knobs[5]->setBounds (sx, (int) ((float) ky + a / 2.0f - 2.0f), small, small);
 }
+
+juce::Component* WaveGenMod::getEditor()
+{
+    return new WaveGenModUI (this);
+}

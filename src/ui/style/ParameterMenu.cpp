@@ -4,8 +4,7 @@
 #include "StyleSheet.h"
 #include "framework/InternalPlugin.h"
 #include "framework/Q_Functions.h"
-#include "ui/editor/AP_Layout.h"
-#include "ui/modulation/ModMixer.h"
+#include "ui/style/EditorShell.h"
 
 std::unique_ptr<juce::Drawable> ParameterMenu::iconCopy (const juce::Component& c, juce::DrawablePath StyleSheet::* icon)
 {
@@ -105,19 +104,13 @@ bool ParameterMenu::handleResult (int result, MidiParam& p, juce::Component& fro
     return true;
 }
 
-ModMixer* ParameterMenu::openModMixer (MidiParam& p, juce::Component& from)
+juce::Component* ParameterMenu::openModMixer (MidiParam& p, juce::Component& from)
 {
     // The mixer works on the parameter of the editor the control sits in; a control outside
-    // an editor, or whose parameter belongs to another processor, has none.
-    auto* layout = from.findParentComponentOfClass<AP_Layout>();
-    if (layout == nullptr || layout->getProcessor() == nullptr || ! isDisplayAvailable())
+    // an editor has none.
+    auto* shell = from.findParentComponentOfClass<EditorShell>();
+    if (shell == nullptr || ! isDisplayAvailable())
         return nullptr;
 
-    auto* processor = layout->getProcessor();
-    return ModMixer::showUnder (from, &p, *processor,
-                         [safe = juce::Component::SafePointer<AP_Layout> (layout), processor] (int paramIndex, int slot)
-                         {
-                             if (safe != nullptr)
-                                 safe->showAutomation (processor->getControlParameter (paramIndex), slot);
-                         });
+    return shell->openModMixer (p, from);
 }

@@ -5,7 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class ModMixer;
 class StyleSheet;
 
 /** The parameter menu a right-click opens on any control of a parameter: "Midi Learn" (add a
@@ -38,7 +37,7 @@ public:
 
     /** Opens the modulator mixer of p under `from` (see handleResult); returns it, or null
         when none opens. */
-    static ModMixer* openModMixer (MidiParam& p, juce::Component& from);
+    static juce::Component* openModMixer (MidiParam& p, juce::Component& from);
 
     /** One of the style's icons, copied for a menu item; null without the system's style. */
     static std::unique_ptr<juce::Drawable> iconCopy (const juce::Component& styleSource,

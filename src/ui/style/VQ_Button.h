@@ -3,7 +3,7 @@
 #include "ColorShiftingComponent.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
-#include "framework/ParamLinkableComponent.h"
+#include "ParamLinkableComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -7,7 +7,7 @@
 #include "StaticLayer.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
-#include "framework/ParamLinkableComponent.h"
+#include "ParamLinkableComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,12 +6,12 @@
 
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/dynamics/MoravelleAP.h"
-#include "effects/dynamics/MultibandCompressorUI.h"
+#include "effects/dynamics/views/MultibandCompressorUI.h"
 #include "effects/dynamics/OverdriveProcessor.h"
-#include "effects/dynamics/OverdriveUI.h"
-#include "effects/dynamics/ShaperUI.h"
+#include "effects/dynamics/views/OverdriveUI.h"
+#include "effects/dynamics/views/ShaperUI.h"
 #include "effects/dynamics/ZestoraProcessor.h"
-#include "effects/dynamics/ZestoraProcessorUI.h"
+#include "effects/dynamics/views/ZestoraProcessorUI.h"
 #include "framework/InternalPluginType.h"
 #include "ui/style/StyleSheet.h"
 

@@ -2,9 +2,9 @@
 // compressor's transfer curve, level history and editor, the envelope follower's and the bit
 // crusher's editors.
 
-#include "effects/dynamics/BitCrusherUI.h"
-#include "effects/dynamics/CompressorUI.h"
-#include "effects/dynamics/EnvFollowerUI.h"
+#include "effects/dynamics/views/BitCrusherUI.h"
+#include "effects/dynamics/views/CompressorUI.h"
+#include "effects/dynamics/views/EnvFollowerUI.h"
 
 #include "dsp/FFTTestSupport.h"
 #include "support/MessagePump.h"

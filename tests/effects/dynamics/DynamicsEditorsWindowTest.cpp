@@ -2,9 +2,9 @@
 // mouse reaches them through the window's peer, as a user's would, and what they show is
 // read back by pixels. The other way round, a host's or a preset's change shows in them.
 
-#include "effects/dynamics/BitCrusherUI.h"
-#include "effects/dynamics/CompressorUI.h"
-#include "effects/dynamics/EnvFollowerUI.h"
+#include "effects/dynamics/views/BitCrusherUI.h"
+#include "effects/dynamics/views/CompressorUI.h"
+#include "effects/dynamics/views/EnvFollowerUI.h"
 #include "ui/editor/AP_Editor.h"
 
 #include "dsp/FFTTestSupport.h"

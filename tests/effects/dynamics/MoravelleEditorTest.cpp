@@ -2,9 +2,9 @@
 // editor laid over the history's picture, and the spectrum strip's kept layer following the
 // crossovers.
 
-#include "effects/dynamics/CurveGraph.h"
+#include "effects/dynamics/views/CurveGraph.h"
 #include "effects/dynamics/MoravelleAP.h"
-#include "effects/dynamics/ShaperUI.h"
+#include "effects/dynamics/views/ShaperUI.h"
 
 #include "dsp/FFTTestSupport.h"
 #include "ui/style/WidgetTestSupport.h"

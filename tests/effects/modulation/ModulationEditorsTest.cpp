@@ -2,18 +2,18 @@
 // their effects open them: where each control lies at the editor's own size, which
 // parameter it drives, and what the editors leave out.
 
-#include "effects/modulation/Reverb_Editor.h"
+#include "effects/modulation/views/Reverb_Editor.h"
 #include "effects/modulation/ReverbProcessor.h"
 #include "effects/modulation/RingModProcessor.h"
-#include "effects/modulation/RingModUI.h"
+#include "effects/modulation/views/RingModUI.h"
 #include "effects/modulation/StereoizerProcessor.h"
-#include "effects/modulation/StereoizerUI.h"
+#include "effects/modulation/views/StereoizerUI.h"
 #include "effects/modulation/TremoloProcessor.h"
-#include "effects/modulation/TremoloUI.h"
+#include "effects/modulation/views/TremoloUI.h"
 #include "effects/modulation/VibratoProcessor.h"
-#include "effects/modulation/VibratoUI.h"
+#include "effects/modulation/views/VibratoUI.h"
 #include "effects/modulation/Vocoder.h"
-#include "effects/modulation/VocoderUI.h"
+#include "effects/modulation/views/VocoderUI.h"
 #include "framework/InternalPluginType.h"
 #include "ui/style/WidgetTestSupport.h"
 

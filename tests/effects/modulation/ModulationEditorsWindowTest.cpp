@@ -4,16 +4,16 @@
 
 #include "effects/EffectEditorTestSupport.h"
 
-#include "effects/modulation/Reverb_Editor.h"
+#include "effects/modulation/views/Reverb_Editor.h"
 #include "effects/modulation/ReverbProcessor.h"
 #include "effects/modulation/RingModProcessor.h"
-#include "effects/modulation/RingModUI.h"
+#include "effects/modulation/views/RingModUI.h"
 #include "effects/modulation/StereoizerProcessor.h"
-#include "effects/modulation/StereoizerUI.h"
+#include "effects/modulation/views/StereoizerUI.h"
 #include "effects/modulation/TremoloProcessor.h"
-#include "effects/modulation/TremoloUI.h"
+#include "effects/modulation/views/TremoloUI.h"
 #include "effects/modulation/VibratoProcessor.h"
-#include "effects/modulation/VibratoUI.h"
+#include "effects/modulation/views/VibratoUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace modulationEditorsWindowTest

@@ -1,7 +1,7 @@
 // The AudioVisual analyser passes its audio unchanged and its oscilloscope draws the output.
 
 #include "effects/rhythm/AudioVisualAP.h"
-#include "effects/rhythm/AudioVisualUI.h"
+#include "effects/rhythm/views/AudioVisualUI.h"
 #include "framework/InternalPluginType.h"
 #include "support/AllocationCount.h"
 #include "support/MessagePump.h"

@@ -1,7 +1,7 @@
 // The chance gate against a moving host transport: which sixteenths open it, how the envelope
 // drives the gate stage, what a pre-roll and a stopped host do, and its scene.
 
-#include "effects/rhythm/GaterMachineUI.h"
+#include "effects/rhythm/views/GaterMachineUI.h"
 #include "effects/rhythm/GaterProcessor.h"
 #include "framework/InternalPluginType.h"
 #include "support/AllocationCount.h"

@@ -2,7 +2,7 @@
 // gain, and the Gate option silences it.
 
 #include "effects/rhythm/GrainProcessor.h"
-#include "effects/rhythm/GrainUI.h"
+#include "effects/rhythm/views/GrainUI.h"
 #include "framework/InternalPluginType.h"
 #include "support/AllocationCount.h"
 #include "support/MessagePump.h"

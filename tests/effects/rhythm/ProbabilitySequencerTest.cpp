@@ -1,6 +1,6 @@
 // The step chances, their test, their scene keys and the editor that draws them.
 
-#include "effects/rhythm/ChanceSequenceUI.h"
+#include "effects/rhythm/views/ChanceSequenceUI.h"
 #include "effects/rhythm/ProbabilitySequencer.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/WidgetTestSupport.h"

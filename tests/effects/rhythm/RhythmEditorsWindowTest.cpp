@@ -4,12 +4,12 @@
 
 #include "effects/EffectEditorTestSupport.h"
 
-#include "effects/rhythm/GlitchMachineUI.h"
+#include "effects/rhythm/views/GlitchMachineUI.h"
 #include "effects/rhythm/GlitchProcessor.h"
 #include "effects/rhythm/GrainProcessor.h"
-#include "effects/rhythm/GrainUI.h"
+#include "effects/rhythm/views/GrainUI.h"
 #include "effects/rhythm/StutterProcessor.h"
-#include "effects/rhythm/StutterUI.h"
+#include "effects/rhythm/views/StutterUI.h"
 #include "framework/InternalPluginType.h"
 
 namespace rhythmEditorsWindowTest

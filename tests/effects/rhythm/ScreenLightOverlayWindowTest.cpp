@@ -1,8 +1,8 @@
 // The rhythm views' screen light kept as a picture, on a real screen (the program runs under
 // Xvfb): it must show what lighting the view directly shows, wherever the view stands.
 
-#include "effects/rhythm/ScreenLight.h"
-#include "effects/rhythm/ScreenLightOverlay.h"
+#include "ui/style/ScreenLight.h"
+#include "ui/style/ScreenLightOverlay.h"
 
 #include "support/MessagePump.h"
 

@@ -8,8 +8,8 @@
 #include "ui/style/SettingsWindow.h"
 
 #include "framework/ChainTestSupport.h"
-#include "framework/GainUI.h"
-#include "framework/LimiterUI.h"
+#include "framework/views/GainUI.h"
+#include "framework/views/LimiterUI.h"
 #include "EditorTestSupport.h"
 
 namespace chainRowViewsTest

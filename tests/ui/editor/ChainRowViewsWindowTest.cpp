@@ -6,7 +6,7 @@
 #include "ui/editor/EffectRowUI.h"
 
 #include "framework/ChainTestSupport.h"
-#include "framework/PluginWindow.h"
+#include "framework/views/PluginWindow.h"
 #include "ui/style/SettingsWindow.h"
 #include "EditorTestSupport.h"
 

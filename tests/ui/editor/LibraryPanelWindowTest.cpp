@@ -2,8 +2,8 @@
 // sidebar with the audio search and the effects chain, the tree giving way to the sidebar while
 // it is locked open, and "About" opening the about box.
 
-#include "library/AudioSearchUI.h"
-#include "online/AboutBox.h"
+#include "library/views/AudioSearchUI.h"
+#include "online/views/AboutBox.h"
 #include "ui/editor/EditorDialogs.h"
 #include "ui/editor/LibraryPanel.h"
 #include "ui/style/CustomMenuItem.h"

@@ -1,7 +1,7 @@
 // The drawer along the bottom of a view: locked open by default, sliding when unlocked, and
 // tabs shaded by their distance from the current one.
 
-#include "library/AudioSearchUI.h"
+#include "library/views/AudioSearchUI.h"
 #include "ui/editor/LowerSidebar.h"
 
 #include "EditorTestSupport.h"

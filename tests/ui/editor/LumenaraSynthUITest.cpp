@@ -4,8 +4,8 @@
 
 #include "SynthEditorTestSupport.h"
 
-#include "online/UserLayoutStrip.h"
-#include "presets/SearchLayout.h"
+#include "online/views/UserLayoutStrip.h"
+#include "presets/views/SearchLayout.h"
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/modulation/ModRow.h"
 

@@ -4,7 +4,7 @@
 
 #include "ui/editor/EditorDialogs.h"
 #include "ui/style/SettingsWindow.h"
-#include "presets/PresetSavePanel.h"
+#include "presets/views/PresetSavePanel.h"
 
 #include "framework/globals.h"
 #include "library/LibraryManager.h"

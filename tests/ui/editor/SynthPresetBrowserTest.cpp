@@ -3,7 +3,7 @@
 
 #include "SynthEditorTestSupport.h"
 
-#include "presets/SearchLayout.h"
+#include "presets/views/SearchLayout.h"
 #include "ui/editor/Lmr_Preset_Browser.h"
 
 namespace synthPresetBrowserTest

@@ -3,7 +3,7 @@
 
 #include "SynthEditorTestSupport.h"
 
-#include "presets/SearchLayout.h"
+#include "presets/views/SearchLayout.h"
 #include "support/PeerInput.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/LumenaraSynthUI.h"

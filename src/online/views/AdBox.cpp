@@ -1,0 +1,133 @@
+#include "AdBox.h"
+
+#include "online/DownloadLocation.h"
+
+#include "BoxBackdrop.h"
+#include "ui/style/StyleSheet.h"
+
+AdBox::AdBox() : AdBox (juce::Random::getSystemRandom().nextFloat())
+{
+}
+
+AdBox::AdBox (float draw)
+{
+    closeButton.addListener (this);
+    closeButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    addAndMakeVisible (closeButton);
+    setVisible (false);
+
+    const auto offer = client.get_PluginAPI_Ad();
+    const juce::URL pictureAddress (offer["image_url"].toString());
+
+    if (! API_Adaptor::check_image_downloaded (pictureAddress))
+        return;
+
+    picture = juce::ImageFileFormat::loadFrom (DownloadLocation::forAddress (pictureAddress));
+    downloadLink = makeLink ("Download", offer["download_link"].toString());
+    readMoreLink = makeLink ("Read More", offer["view_link"].toString());
+
+    if (offer.hasProperty ("headline"))
+        headline = offer["headline"].toString();
+
+    if (draw > 0.95f)
+        setVisible (true);
+
+    setAlwaysOnTop (true);
+    setRepaintsOnMouseActivity (true);
+    toFront (true);
+}
+
+AdBox::~AdBox()
+{
+    animator.cancelAllAnimations (false);
+    closeButton.removeListener (this);
+    for (auto* link : { downloadLink.get(), readMoreLink.get() })
+        if (link != nullptr)
+            link->removeListener (this);
+}
+
+std::unique_ptr<WebLink> AdBox::makeLink (const juce::String& text, const juce::String& address)
+{
+    if (! juce::URL::isProbablyAWebsiteURL (address))
+        return {};
+
+    auto link = std::make_unique<WebLink> (text, juce::URL (address));
+    addAndMakeVisible (*link);
+    link->setFont (juce::Font (15.0f, juce::Font::bold), true, juce::Justification::centred);
+    link->addListener (this);
+    return link;
+}
+
+void AdBox::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+}
+
+void AdBox::resized()
+{
+    closeButton.setBounds (getWidth() - 100, getHeight() - 30, 60, 25);
+
+    auto x = closeButton.getX();
+    if (downloadLink != nullptr)
+    {
+        x -= 100;
+        downloadLink->setBounds (x, getHeight() - 30, 100, 25);
+    }
+
+    if (readMoreLink != nullptr)
+        readMoreLink->setBounds (x - 100, getHeight() - 30, 100, 25);
+
+    repaint();
+}
+
+void AdBox::paint (juce::Graphics& g)
+{
+    refreshColors();
+    BoxBackdrop::paint (g, *this);
+
+    if (! picture.isValid())
+        return;
+
+    g.drawImageWithin (picture, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
+
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRect (2, getHeight() - 32, getWidth() - 4, 30);
+
+    if (headline.isNotEmpty())
+    {
+        g.setColour (findColour (StyleSheet::accentColourId));
+        g.drawFittedText (headline, 8, getHeight() - 29, getWidth() / 2, 25, juce::Justification::centredLeft, 1, 1.0f);
+    }
+
+    if (getWidth() >= 8 && getHeight() >= 8)
+    {
+        auto top = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
+        auto bottom = findColour (StyleSheet::panelColourId).withRotatedHue ((float) getWidth() / 15000.0f);
+        if (isMouseOverOrDragging())
+        {
+            top = top.withMultipliedBrightness (1.2f);
+            bottom = bottom.withMultipliedBrightness (1.25f);
+        }
+        if (hasKeyboardFocus (false))
+        {
+            bottom = bottom.withMultipliedBrightness (1.5f);
+            top = top.withMultipliedBrightness (1.4f);
+        }
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
+        g.drawRect (getLocalBounds().toFloat(), 2.0f);
+    }
+}
+
+void AdBox::buttonClicked (juce::Button* b)
+{
+    if (b != &closeButton)
+        return;
+
+    // The fade runs on a snapshot proxy owned by this card's own animator, which goes with the
+    // card: the card is gone at once. A proxy needs the display the card shows on, so a card
+    // that shows nowhere starts none.
+    if (isShowing())
+        animator.animateComponent (this, getBounds(), 0.0f, fadeMilliseconds, true, 1.0, 1.0);
+    delete this;
+}
