@@ -5,8 +5,8 @@
 #include "LibraryTestSupport.h"
 
 #include "framework/FrameworkTestProcessors.h"
-#include "library/CustomTreeComponent.h"
-#include "library/LibraryView.h"
+#include "library/views/CustomTreeComponent.h"
+#include "library/views/LibraryView.h"
 #include "support/PeerInput.h"
 #include "support/StandinServer.h"
 

@@ -4,13 +4,13 @@
 // whichever results came first.
 
 #include "framework/FrameworkTestProcessors.h"
-#include "library/AudioSearchUI.h"
+#include "library/views/AudioSearchUI.h"
 #include "library/LibraryManager.h"
 #include "online/ServiceConnection.h"
-#include "presets/PackItem.h"
+#include "presets/views/PackItem.h"
 #include "presets/PresetFolders.h"
-#include "presets/PresetItem.h"
-#include "presets/SearchLayout.h"
+#include "presets/views/PresetItem.h"
+#include "presets/views/SearchLayout.h"
 #include "support/PeerInput.h"
 #include "support/StandinServer.h"
 

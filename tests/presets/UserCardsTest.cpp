@@ -1,8 +1,8 @@
 // The user cards of the properties box and the save panel.
 
 #include "framework/FrameworkTestProcessors.h"
-#include "presets/PresetSavePanel.h"
-#include "presets/PropertiesBox.h"
+#include "presets/views/PresetSavePanel.h"
+#include "presets/views/PropertiesBox.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"
 

@@ -3,8 +3,8 @@
 
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/EditorDialogs.h"
-#include "online/AccountUI.h"
-#include "online/UserLayoutStrip.h"
+#include "online/views/AccountUI.h"
+#include "online/views/UserLayoutStrip.h"
 #include "ui/style/SettingsWindow.h"
 #include "presets/views/PresetSavePanel.h"
 #include "presets/views/PresetBrowserLayout.h"

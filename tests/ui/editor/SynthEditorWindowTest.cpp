@@ -8,8 +8,8 @@
 
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
-#include "presets/PresetItem.h"
-#include "presets/SearchLayout.h"
+#include "presets/views/PresetItem.h"
+#include "presets/views/SearchLayout.h"
 #include "support/PeerInput.h"
 #include "support/StandinServer.h"
 #include "ui/editor/LumenaraSynthUI.h"
