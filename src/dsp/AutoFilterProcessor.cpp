@@ -103,7 +103,11 @@ void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSi
 
 void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    processBand (buffer);
+    // The band is steered once per control block, from the values its start left.
+    if (getControlGridOffset() == 0)
+        steerBand (ControlGrid::frames);
+
+    filterBlock (buffer);
 
     if (isMasterProcessor())
         outputLimiter.process (buffer);

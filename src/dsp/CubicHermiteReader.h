@@ -13,7 +13,7 @@
 
 /** Reads a two-channel source by cubicHermite at many fractional positions at once: the read
     at position q is the interpolation between frames floor(x) and floor(x) + 1 of the source,
-    with x = (origin + q) x scale, times gain.
+    with x = (origin + q) x scale - shift, times gain.
 
     Frames are floats or 16-bit integers (converted exactly, so that any scaling of them can be
     folded into the gain). Every frame the reads touch, from floor(x) - 1 to floor(x) + 2, must
@@ -26,7 +26,7 @@
 struct CubicHermiteReader
 {
     template <typename Frame>
-    static void read (const double* at, int count, double origin, double scale, const Frame* l, const Frame* r,
+    static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                       float gain, float* left, float* right) noexcept
     {
         int j = 0;
@@ -34,12 +34,13 @@ struct CubicHermiteReader
        #if LUMENARA_CUBIC_READER_SSE2
         const auto originV = _mm_set1_pd (origin);
         const auto scaleV = _mm_set1_pd (scale);
+        const auto shiftV = _mm_set1_pd (shift);
         const auto gainV = _mm_set1_ps (gain);
 
         for (; j + 4 <= count; j += 4)
         {
-            const auto x01 = _mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j)), scaleV);
-            const auto x23 = _mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j + 2)), scaleV);
+            const auto x01 = _mm_sub_pd (_mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j)), scaleV), shiftV);
+            const auto x23 = _mm_sub_pd (_mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j + 2)), scaleV), shiftV);
             const auto i01 = _mm_cvttpd_epi32 (x01);
             const auto i23 = _mm_cvttpd_epi32 (x23);
             const auto t = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (x01, _mm_cvtepi32_pd (i01))),
@@ -55,7 +56,7 @@ struct CubicHermiteReader
 
         for (; j < count; ++j)
         {
-            const auto x = (origin + at[j]) * scale;
+            const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (int) x;
             const auto t = (float) (x - (double) i1);
             left[j] = gain * cubicHermite ((float) l[i1 - 1], (float) l[i1], (float) l[i1 + 1], (float) l[i1 + 2], t);

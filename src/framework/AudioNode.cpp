@@ -1,6 +1,7 @@
 #include "AudioNode.h"
 
 #include "Tolerance.h"
+#include "dsp/SmoothedRamp.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -193,10 +194,12 @@ void AudioNode::calcCurrentPanAndMuteOnly()
     applyGainTargets (left, right);
 }
 
-void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
+void AudioNode::processAudio (juce::AudioBuffer<float>& buffer, bool takeSettings)
 {
     refreshIfNeeded();
-    calculateCurrentVolume();
+
+    if (takeSettings)
+        calculateCurrentVolume();
 
     if (sharedData->getSampleRate() == 0.0)
         return;
@@ -205,25 +208,42 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
     if (n <= 0)
         return;
 
-    const auto leftStart = leftGain.getCurrentValue();
-    const auto leftEnd = leftGain.skip (n);
-    const auto rightStart = rightGain.getCurrentValue();
-    const auto rightEnd = rightGain.skip (n);
+    // The gains step frame by frame, so a ramp comes out the same however the frames are cut
+    // into calls; a channel the buffer lacks steps its gain all the same.
+    std::array<float, SmoothedRamp::chunkFrames> gains;
+    LevelRing* meters[] = { &leftMeter, &rightMeter };
+    LockFreeQueue* scopes[] = { leftScope.get(), rightScope.get() };
+    juce::SmoothedValue<float>* ramps[] = { &leftGain, &rightGain };
 
-    if (buffer.getNumChannels() >= 1)
+    for (int c = 0; c < 2; ++c)
     {
-        buffer.applyGainRamp (0, 0, n, leftStart, leftEnd);
-        leftMeter.push (buffer.getReadPointer (0), n);
-        if (leftScope != nullptr)
-            leftScope->writeTo (buffer.getReadPointer (0), n);
-    }
+        auto& gain = *ramps[c];
+        const auto present = c < buffer.getNumChannels();
 
-    if (buffer.getNumChannels() >= 2)
-    {
-        buffer.applyGainRamp (1, 0, n, rightStart, rightEnd);
-        rightMeter.push (buffer.getReadPointer (1), n);
-        if (rightScope != nullptr)
-            rightScope->writeTo (buffer.getReadPointer (1), n);
+        for (int done = 0; done < n;)
+        {
+            const auto k = juce::jmin (SmoothedRamp::chunkFrames, n - done);
+            float steady = 1.0f;
+            const auto ramping = SmoothedRamp::nextValues (gain, gains.data(), k, steady);
+
+            if (present)
+            {
+                auto* d = buffer.getWritePointer (c, done);
+                if (ramping)
+                    juce::FloatVectorOperations::multiply (d, gains.data(), k);
+                else if (steady != 1.0f)
+                    juce::FloatVectorOperations::multiply (d, steady, k);
+            }
+
+            done += k;
+        }
+
+        if (present)
+        {
+            meters[c]->push (buffer.getReadPointer (c), n);
+            if (scopes[c] != nullptr)
+                scopes[c]->writeTo (buffer.getReadPointer (c), n);
+        }
     }
 }
 

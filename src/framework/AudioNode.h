@@ -8,14 +8,18 @@
 #include <cstring>
 
 /** The volume, pan, mute and solo stage at every processor's input and output (and the base
-    of every hosted effect). Each block it ramps two gains, one per channel, meters both
-    channels and, when a view draws them, copies the processed samples into two queues. */
+    of every hosted effect). Each block it ramps two gains, one per channel, a step per frame,
+    meters both channels and, when a view draws them, copies the processed samples into two
+    queues. */
 class AudioNode
 {
 public:
     explicit AudioNode (const juce::String& name);
 
-    void processAudio (juce::AudioBuffer<float>&);
+    /** Applies the gains to the block. takeSettings: the gains head for what the settings
+        ask now; otherwise they keep heading where they were (a block within a control block,
+        whose start took the settings). */
+    void processAudio (juce::AudioBuffer<float>&, bool takeSettings = true);
     void processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out);
 
     void calculateCurrentVolume();

@@ -326,7 +326,6 @@ private:
     std::atomic<ZL_SamplerVoice*> currentVoice { nullptr };
     ADSRMod* gainEnvelope = nullptr;
     ADSRMod* filterEnvelope = nullptr;
-    int preparedBlockSize = 512;
 
     SfzInstrument instrument;
     InstrumentLoader loader { instrument };

@@ -370,8 +370,11 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
     source.right = doubled.getReadPointer (1);
     source.leftIntegers = source.rightIntegers = nullptr;
     source.last = 2 * count - 1;
-    source.origin -= (double) first / source.framesPerInternal;
+    // The window's start is taken off the read positions after they are scaled, where it is
+    // a whole number of frames: a read lands on the same point of the copy whichever piece's
+    // window holds it.
     source.framesPerInternal *= 2.0;
+    source.shift = 2.0 * (double) first;
     return true;
 }
 
@@ -405,6 +408,7 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     const auto last = source.last;
     const auto scale = source.framesPerInternal;
     const auto origin = source.origin;
+    const auto shift = source.shift;
     const auto length = (double) s.getLength();
     const auto gain = crossfadeGain * frameScale;
 
@@ -413,11 +417,11 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
     const auto clear = last >= 4
                     && span.lowest >= fade && span.highest < length - fade && span.highest < length
-                    && (origin + span.lowest) * scale >= 1.0 && (origin + span.highest) * scale < (double) (last - 2);
+                    && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
 
     if (clear && cubic)
     {
-        CubicHermiteReader::read (at, count, origin, scale, l, r, gain, left, right);
+        CubicHermiteReader::read (at, count, origin, scale, shift, l, r, gain, left, right);
         return;
     }
 
@@ -425,7 +429,7 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     {
         for (int j = 0; j < count; ++j)
         {
-            const auto x = (origin + at[j]) * scale;
+            const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (int) x;
             const auto t = (float) (x - (double) i1);
             left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
@@ -445,7 +449,7 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
             continue;
         }
 
-        const auto x = (origin + q) * scale;
+        const auto x = (origin + q) * scale - shift;
         const auto i1 = juce::jlimit (0, last, (int) x);
         const auto i2 = juce::jmin (i1 + 1, last);
         const auto t = (float) (x - (double) i1);

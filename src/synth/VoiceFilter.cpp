@@ -54,12 +54,12 @@ void VoiceFilter::prepare (double sampleRate, int blockSize)
     preparedRate = rate;
 }
 
-void VoiceFilter::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void VoiceFilter::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     if (! (preparedRate > 0.0) || buffer.getNumSamples() <= 0)
         return;
 
-    processBand (buffer);
+    filterBlock (buffer);
 
     if (isAnalysing())
         analyser.processBlock (buffer, midi);

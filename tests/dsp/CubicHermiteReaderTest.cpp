@@ -80,7 +80,7 @@ namespace
         std::vector<float> left (at.size() + 1, -7.0f), right (at.size() + 1, -7.0f);
         auto expectedLeft = left, expectedRight = right;
 
-        CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, l.data(), r.data(), gain, left.data(), right.data());
+        CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, 0.0, l.data(), r.data(), gain, left.data(), right.data());
         readOneByOne (at, c.origin, c.scale, l, r, gain, expectedLeft, expectedRight);
 
         // Bit for bit, and nothing written past the reads.
@@ -111,7 +111,7 @@ namespace
         const std::vector<double> at { 1.0, 2.0, 3.0, 4.0, 5.0 };
         std::vector<float> left (at.size()), right (at.size());
 
-        CubicHermiteReader::read (at.data(), (int) at.size(), 0.0, 1.0, l.data(), r.data(), 1.0f, left.data(), right.data());
+        CubicHermiteReader::read (at.data(), (int) at.size(), 0.0, 1.0, 0.0, l.data(), r.data(), 1.0f, left.data(), right.data());
 
         for (size_t j = 0; j < at.size(); ++j)
         {
