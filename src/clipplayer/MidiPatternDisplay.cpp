@@ -561,6 +561,37 @@ void StepSeqViewer::mouseDrag (const juce::MouseEvent& e)
         row->refreshRow();
 }
 
+void StepSeqViewer::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    auto* row = dynamic_cast<StepSeqRow*> (e.originalComponent);
+    const auto index = rows.indexOf (row);
+    if (index < 0 || row->getWidth() <= 0 || std::abs (e.getDistanceFromDragStartX()) > 20)
+        return;
+
+    // On the row, not dragged off it (the row may just have put a box under the pointer).
+    const auto at = e.getEventRelativeTo (row).getPosition();
+    if (! row->getLocalBounds().contains (at))
+        return;
+
+    const auto& s = StepEditorState::get();
+    auto f = (float) at.x / (float) row->getWidth();
+    if (s.quantInterval != 0.0f)
+        f = s.quantInterval * (float) (int) (f / s.quantInterval);
+
+    auto* sequence = clip->getBeatSequence (clip->getLowestNote() + index);
+    if (sequence == nullptr)
+        return;
+
+    // The row has just handled the same double-click on its own grid: where both grids meet,
+    // its note is this one, and a second copy would sound the key twice at once.
+    const auto start = f * 4.0f;
+    for (int i = 0; i < sequence->getNumNotes(); ++i)
+        if (const auto n = sequence->getNote (i); n != nullptr && std::abs (n->start - start) < 1.0e-4f)
+            return;
+
+    sequence->addNoteOn (start, 0.25f, 1.0f);
+}
+
 void StepSeqViewer::mouseUp (const juce::MouseEvent&)
 {
     StepEditorState::get().lastYShift = 0;

@@ -134,6 +134,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** A double-click on a row adds a quarter-note note on the one-bar grid (0.125 of the
+        grid is an eighth note) to that row's sequence; the row adds its own on its grid. */
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;

@@ -109,6 +109,10 @@ void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
 
     filterBlock (buffer);
 
+    // At part "Mix" the framework blends this with its plain dry copy. The dry copy is not sent
+    // through the band's all-pass twin: with a low- or high-pass that changes no level at all,
+    // and with a band-pass, shelf or peak the all-passed copy arrives half a cycle late at the
+    // band's centre and cancels it (a band-pass at half mix would become a notch).
     if (isMasterProcessor())
         outputLimiter.process (buffer);
 

@@ -35,7 +35,12 @@ void FFTProcessor::setCaptureEnabled (bool shouldCapture)
     captureEnabled.store (shouldCapture, std::memory_order_release);
 }
 
-void FFTProcessor::captureBlock (const juce::AudioBuffer<float>& block) noexcept
+void FFTProcessor::writeToSTFTBuffer (const juce::AudioBuffer<float>& block) noexcept
+{
+    captureBlock (block, false);
+}
+
+void FFTProcessor::captureBlock (const juce::AudioBuffer<float>& block, bool followHost) noexcept
 {
     const auto n = block.getNumSamples();
     if (n < 1)
@@ -63,7 +68,7 @@ void FFTProcessor::captureBlock (const juce::AudioBuffer<float>& block) noexcept
     // the previous one, so the capture stays continuous.
     juce::int64 position = captureWritePosition.load (std::memory_order_relaxed);
 
-    if (auto* head = getPlayHead())
+    if (auto* head = followHost ? getPlayHead() : nullptr)
         if (const auto info = head->getPosition())
             if (const auto samples = info->getTimeInSamples())
                 position = *samples;

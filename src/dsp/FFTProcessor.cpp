@@ -96,6 +96,9 @@ void FFTProcessor::setResolution (int size, bool)
 {
     const auto newSize = toPowerOfTwo (size);
 
+    if (frameSpacing.load() == 0.0f)
+        frameSpacing.store ((float) newSize / 2.0f);
+
     if (! hasStorage())
     {
         // Nothing to rebuild yet: the size waits for the storage to be built.
@@ -225,7 +228,7 @@ void FFTProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     feedMonoMix (buffer);
 
     if (captureEnabled.load (std::memory_order_acquire))
-        captureBlock (buffer);
+        captureBlock (buffer, true);
 }
 
 void FFTProcessor::feed (LockFreeQueue* queue, const float* samples, int count) noexcept
@@ -326,6 +329,34 @@ float* FFTProcessor::getMelSpectrum (int numBands, bool logScale)
     }
 
     return bandValues.data();
+}
+
+float* FFTProcessor::getCurrentFFT()
+{
+    prepareStorage();
+    const juce::ScopedLock sl (transformLock);
+
+    auto& set = *transformSet;
+    prepareBandValues (set.size);
+
+    dataPipe.drain (set.drainMain.data(), set.size);
+    transform (set, set.drainMain.data(), true, false);
+
+    const auto* bins = reinterpret_cast<const std::complex<float>*> (set.work.data());
+    for (size_t i = 0; i < bandValues.size(); ++i)
+        bandValues[i] = i < (size_t) set.size ? std::abs (bins[i]) : 0.0f;
+
+    return bandValues.data();
+}
+
+juce::String FFTProcessor::getNoteName (int midiNote)
+{
+    static const char* const names[] = { "C ", "C#", "D ", "D#", "E ", "F ", "F#", "G ", "G#", "A ", "A#", "B " };
+
+    if (midiNote < 1 || midiNote > 119)
+        return {};
+
+    return juce::String (names[midiNote % 12]) + " " + juce::String (midiNote / 12);
 }
 
 float* FFTProcessor::getMelDiffSpec (int numBands)

@@ -100,6 +100,13 @@ public:
 
     int getFFTSize() const noexcept { return fftSize.load (std::memory_order_acquire); }
 
+    /** The spacing of successive frames for an owner that cuts overlapping frames: a fraction
+        of the transform size, or samples. Half the transform size unless set. The engine's own
+        analyses do not use it. */
+    void setOverlap (float fraction) noexcept   { frameSpacing.store ((float) getFFTSize() * fraction); }
+    void setSpacing (float samples) noexcept    { frameSpacing.store (samples); }
+    float getFrameSpacing() const noexcept      { return frameSpacing.load(); }
+
     //==========================================================================
     /** Forward real transform of N samples into output (at least N values; bins 0..N/2 are
         the result, the rest are work). For owners that use the engine only as a transform. */
@@ -121,6 +128,20 @@ public:
     /** The signed, log-compressed change of the second feed's mel spectrum against the main
         feed's (0 for empty bands). Same rules as getMelSpectrum. */
     float* getMelDiffSpec (int numBands);
+
+    /** The magnitude of every bin of the newest N samples of the main feed (windowed), N
+        values; everything waiting in the feed counts as read. The storage stays valid until
+        the next query. Message thread. */
+    float* getCurrentFFT();
+
+    /** The name of the note the engine detected ("C#", a blank, the octave: "C# 5" for 61;
+        the naturals keep a blank of their own, "C  5" for 60); empty while none is. The engine
+        has no pitch tracker of its own, so an owner that wants names tells it the note. */
+    juce::String getNoteName() const                    { return getNoteName (detectedNote.load()); }
+    void setDetectedNote (int midiNote) noexcept        { detectedNote.store (midiNote); }
+
+    /** The name of a MIDI note as above; empty outside 1 to 119. */
+    static juce::String getNoteName (int midiNote);
 
     /** The difference feed: channel 0 of input into the main feed, channel 0 of output into
         the second one. Audio thread. */
@@ -164,6 +185,12 @@ public:
     /** Write position 0 and, unless it already is, the capture cleared. */
     void resetSTFT();
 
+    /** Appends a block to the measure capture right after the last one, whatever the host's
+        position (for audio that comes without a transport). The capture takes the present
+        measure length first when it differs. Any thread; a block is left out while a frame read
+        holds the capture. */
+    void writeToSTFTBuffer (const juce::AudioBuffer<float>& block) noexcept;
+
 private:
     // Everything a transform of size N needs; built whole, then swapped in.
     struct TransformSet
@@ -189,13 +216,17 @@ private:
     void melTransform (TransformSet&, const float* input, float* bands, int numBands, bool logScale);
     void feed (LockFreeQueue* queue, const float* samples, int count) noexcept;
     void feedMonoMix (const juce::AudioBuffer<float>& block) noexcept;
-    void captureBlock (const juce::AudioBuffer<float>& block) noexcept;
+    /** With followHost, the block lands where the host's position puts it in the measure;
+        otherwise right after the previous one. */
+    void captureBlock (const juce::AudioBuffer<float>& block, bool followHost) noexcept;
     void prepareBandValues (int numBands);
     void buildStorage (int size);
     float deviceRate() const noexcept;
 
     std::atomic<bool> captureEnabled { false };
     std::atomic<int> fftSize { 0 };
+    std::atomic<float> frameSpacing { 0.0f };
+    std::atomic<int> detectedNote { -1 };
     std::atomic<bool> storageReady { false };
     bool storageOnDemand = false;
     std::atomic<juce::uint32> lastBlockTime { 0 };

@@ -96,6 +96,9 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
+
+    /** The one program is number 0: a host that looks up the current program's name must
+        find it (program 1 would be past the end of a list of one). */
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     /** The one program is the sound that plays: hosts list it under the current preset's

@@ -30,6 +30,8 @@ namespace
             return;
         }
 
+        // The pitch wheel's whole 14-bit travel spans 0 to 1 (16383 is its top; 127 × 127 would
+        // let the top reach past a full meter).
         float v = 0.0f;
         for (const auto m : midi)
         {

@@ -211,10 +211,21 @@ void InternalPlugin::LoadXml (const juce::XmlElement* xml, bool session)
     if (juce::Thread::getCurrentThread() != loadSaveThread.get())
         BoundedThreadStop::stop (*loadSaveThread, 3000);
 
+    // In this form the root doubles as the preset's metadata: the library's entry of the
+    // preset and its asset learn what the state knew.
+    updateLibraryMeta (tree);
+    if (const auto asset = tree.getChildWithName ("asset"); asset.hasProperty ("id"))
+        addAssetMetaData (asset, false);
+
     if (! session)
         tree.removeChild (tree.getChildWithName (sessionId), nullptr);
 
     stateTree = tree;
+
+    // Saved by another version of the product: what the service knows of the preset may have
+    // changed since.
+    if (isMaster && (float) tree.getProperty ("product_version", 0.0f) != MySharedData::getCurrentProductVersion())
+        refreshPresetMeta (false);
 
     if (juce::Thread::getCurrentThread() != loadSaveThread.get())
         acceptParametersAndLoad (tree);

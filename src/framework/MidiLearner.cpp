@@ -102,6 +102,8 @@ float MidiLearner::getNormalizedValue (const juce::MidiMessage& m) noexcept
     if (m.isController())     return (float) m.getControllerValue() / 127.0f;
     if (m.isNoteOn())         return m.getFloatVelocity();
     if (m.isProgramChange())  return (float) m.getProgramChangeNumber();
+    // The wheel's whole 14-bit travel maps onto 0 to 1 (16383 is its top), so a learnt wheel
+    // reaches its parameter's end and never passes it.
     if (m.isPitchWheel())     return (float) m.getPitchWheelValue() / 16383.0f;
     return 0.0f;
 }

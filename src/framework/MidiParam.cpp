@@ -540,6 +540,10 @@ void MidiParam::timerCallback()
 //==============================================================================
 juce::String MidiParam::getName (int) const
 {
+    // Whole, whatever length is asked for: the knobs, choosers and menus that ask for ten
+    // characters list parameters side by side, and cut to ten "Filter Env Attack" and
+    // "Filter Env Decay" would read alike. Views that must fit a width shorten the text as
+    // they draw it (with an ellipsis).
     return MidiLearner::getName();
 }
 

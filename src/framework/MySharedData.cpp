@@ -39,9 +39,13 @@ MySharedData::MySharedData()
 MySharedData::~MySharedData()
 {
     knownPluginList.removeChangeListener (this);
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener (this);
+
     saveUserData();
 
     library.reset();
+    deviceManager.reset();
     previewPlayer.reset();
 }
 
@@ -203,6 +207,69 @@ void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &knownPluginList)
         writePluginList();
+    else if (deviceManager != nullptr && source == deviceManager.get())
+        audioDeviceChanged();
+}
+
+//==============================================================================
+juce::AudioDeviceManager& MySharedData::getDeviceManager()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (deviceManager == nullptr)
+    {
+        deviceManager = std::make_unique<juce::AudioDeviceManager>();
+        deviceManager->addChangeListener (this);
+    }
+
+    return *deviceManager;
+}
+
+void MySharedData::initAudioDevice (int inputs, int outputs)
+{
+    auto& devices = getDeviceManager();
+    auto* current = devices.getCurrentAudioDevice();
+
+    if (inputs < 0)
+        inputs = current != nullptr ? current->getActiveInputChannels().countNumberOfSetBits() : 1;
+
+    if (outputs < 0)
+        outputs = current != nullptr ? current->getActiveOutputChannels().countNumberOfSetBits() : 2;
+
+    if (inputs > 0 && ! juce::RuntimePermissions::isGranted (juce::RuntimePermissions::recordAudio))
+        juce::RuntimePermissions::request (juce::RuntimePermissions::recordAudio, [] (bool) {});
+
+    // Whatever the counts, the device opens with two of each: the processors are stereo.
+    const auto remembered = getSettingsFor (getCurrentProductName())["audioDevice"].toString();
+    if (remembered.isNotEmpty())
+        if (const auto state = juce::parseXML (remembered))
+            devices.initialise (2, 2, state.get(), true);
+
+    if (devices.getCurrentAudioDevice() == nullptr)
+        devices.initialise (2, 2, nullptr, true);
+
+    // A machine without a device leaves the working rate alone: a rate of 0 would stop every
+    // processor's timing (the change message of a device that did open sets it).
+    if (const auto setup = devices.getAudioDeviceSetup(); setup.sampleRate > 0.0 && setup.bufferSize > 0)
+        setDeviceSetup (setup.sampleRate, setup.bufferSize);
+}
+
+void MySharedData::audioDeviceChanged()
+{
+    // A device that closed, or one that has not started yet, leaves everything as it is.
+    const auto setup = deviceManager->getAudioDeviceSetup();
+    if (setup.sampleRate <= 0.0 || setup.bufferSize <= 0)
+        return;
+
+    setDeviceSetup (setup.sampleRate, setup.bufferSize);
+
+    midiInputs = juce::MidiInput::getAvailableDevices();
+    midiOutputs = juce::MidiOutput::getAvailableDevices();
+
+    if (const auto state = deviceManager->createStateXml())
+        getSettingsFor (getCurrentProductName()).setProperty ("audioDevice", state->toString(), nullptr);
+
+    previewPlayer->prepareToPlay (setup.bufferSize, setup.sampleRate);
 }
 
 //==============================================================================

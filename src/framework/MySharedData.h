@@ -5,6 +5,7 @@
 #include "SystemSettings.h"
 #include "UserData.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,8 +17,9 @@ class AutoMod;
 
 /** The one object of process-wide state behind every processor, effect slot and view: user
     data and the settings cache, the known plug-in list, the shared transport, the working
-    rate and block size, the registry of live processors, the staff switches, the content
-    library and the preview player, and two commands.
+    rate and block size (and a device of its own for a use without a host), the registry of
+    live processors, the staff switches, the content library and the preview player, and two
+    commands.
 
     Never created directly: every holder keeps a juce::SharedResourcePointer<MySharedData>, so
     the first holder creates it and the last one destroys it. */
@@ -70,6 +72,24 @@ public:
     int getMeasureLengthSamples() const;
 
     //==========================================================================
+    // An audio device of the process's own, for a use without a host (in a host, the host's
+    // device plays and none of this is made). Message thread.
+
+    /** The device manager, made (and followed) on first use. */
+    juce::AudioDeviceManager& getDeviceManager();
+
+    /** Opens an audio device of two inputs and two outputs: the one the product's settings
+        remember ("audioDevice"), else the system's default. Negative counts stand for what
+        the open device has; the counts only decide whether microphone access is asked for.
+        Once a device plays, the working rate and block size follow it (see
+        changeListenerCallback); without one they stay as they are. */
+    void initAudioDevice (int inputs, int outputs);
+
+    /** The MIDI devices present when the audio device last changed. */
+    const juce::Array<juce::MidiDeviceInfo>& getMidiInputs() const noexcept    { return midiInputs; }
+    const juce::Array<juce::MidiDeviceInfo>& getMidiOutputs() const noexcept   { return midiOutputs; }
+
+    //==========================================================================
     LibraryManager& getLibrary();
     AudioPlayer& getPreviewPlayer();
     void refreshStyleSheet();
@@ -98,6 +118,10 @@ public:
     const juce::String& getPlaceholderEmail() const noexcept { return systemSettings.placeholderEmail; }
 
     void checkForNewInstallers();
+
+    /** Nothing to do: the signed-in user's data is asked for by the first processor that
+        registers its parameters (InternalPlugin::initParams). */
+    void refreshUserData() {}
 
     /** The online flag: whether the service answered the latest request of any client of the
         process (true until one finds it unreachable). Any thread. */
@@ -144,6 +168,7 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void writePluginList();
+    void audioDeviceChanged();
 
     juce::Array<InternalPlugin*> instances;
     juce::CriticalSection instanceLock;
@@ -156,6 +181,8 @@ private:
     UserData user;
     std::unique_ptr<AudioPlayer> previewPlayer;
     std::unique_ptr<LibraryManager> library;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
 
     JUCE_DECLARE_NON_COPYABLE (MySharedData)
 };

@@ -11,6 +11,10 @@ CurveMod::CurveMod()
     modType = CURVE;
 
     setUpModParam (rateParam, 0.1f, 10000.0f, "ms");
+
+    // A second per pass. (Handed to the normalised setter, as older builds did, 1000 would be
+    // clamped to the top of the range: a ten-second pass, so a freshly drawn curve would seem
+    // not to play at all.)
     rateParam.setParamValue (1000.0f);
 
     depthParam.setParamValue (1.0f);

@@ -178,7 +178,7 @@ bool API_Adaptor::check_image_downloaded (const juce::URL& url)
     if (! juce::URL::isProbablyAWebsiteURL (url.toString (true)))
         return false;
 
-    const auto file = DownloadLocation::forAddress (url);
+    const auto file = DownloadLocation::asAddressed (url);
     return file != juce::File() && file.existsAsFile();
 }
 

@@ -3,6 +3,7 @@
 #include "ServiceEndpoint.h"
 
 #include "framework/globals.h"
+#include "presets/BrowserShared.h"
 #include "presets/PresetAsset.h"
 
 namespace DownloadLocation
@@ -14,7 +15,8 @@ namespace
 
     juce::File previewOrFullClip (const juce::File& preview)
     {
-        if (! preview.getFileName().endsWithIgnoreCase ("_p.mp3"))
+        // The service names previews "…_p.mp3" exactly; "…_P.mp3" is a clip of its own.
+        if (! preview.getFileName().endsWith ("_p.mp3"))
             return preview;
 
         const auto stem = preview.getFileNameWithoutExtension().dropLastCharacters (2);
@@ -24,6 +26,21 @@ namespace
                 return full;
 
         return preview;
+    }
+
+    /** The file when it lies inside Downloads and every folder and name between is usable as
+        it is; else no file. */
+    juce::File safeInDownloads (const juce::File& file)
+    {
+        const auto downloads = SharedFolders::getUserFolder ("Downloads");
+        if (! file.isAChildOf (downloads))
+            return {};
+
+        for (auto f = file; f != downloads && f.isAChildOf (downloads); f = f.getParentDirectory())
+            if (! isFileSafe (f.getFileName()))
+                return {};
+
+        return file;
     }
 
     juce::File presetDownload (const juce::URL& url)
@@ -75,17 +92,20 @@ juce::File forAddress (const juce::URL& url)
     if (base.isNotEmpty() && url.toString (false) == base + "presets/download_preset/")
         return presetDownload (url);
 
-    const auto file = PresetAsset::getLocalFileForDownload (url);
-    if (file == juce::File())
+    const auto file = safeInDownloads (PresetAsset::getLocalFileForDownload (url));
+    return file == juce::File() ? juce::File() : previewOrFullClip (file);
+}
+
+juce::File asAddressed (const juce::URL& url)
+{
+    if (url.isEmpty())
         return {};
 
-    // Every folder and the name between Downloads and the file must be usable as they are.
-    const auto downloads = SharedFolders::getUserFolder ("Downloads");
-    for (auto f = file; f != downloads && f.isAChildOf (downloads); f = f.getParentDirectory())
-        if (! isFileSafe (f.getFileName()))
-            return {};
+    const auto path = juce::URL::removeEscapeChars (BrowserShared::cleanFilePath (url.getSubPath (false))).trimCharactersAtStart ("/");
+    if (path.isEmpty())
+        return {};
 
-    return previewOrFullClip (file);
+    return safeInDownloads (SharedFolders::getUserFolder ("Downloads").getChildFile (path));
 }
 
 }

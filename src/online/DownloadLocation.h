@@ -21,6 +21,10 @@ namespace DownloadLocation
 {
     juce::File forAddress (const juce::URL&);
 
+    /** The address's path in the Downloads folder as it stands: neither the producer-folder
+        rewrite nor the preview rule. Where image views look for a picture already fetched. */
+    juce::File asAddressed (const juce::URL&);
+
     /** The name with the characters that cannot be part of a file name on some system
         removed and blanks trimmed; empty when nothing usable remains ("." and ".." included). */
     juce::String makeFileSafe (const juce::String& name);

@@ -1,5 +1,11 @@
 #include "JsonToJuceReader.h"
 
+#include "DownloadLocation.h"
+
+#include "framework/BoundedThreadStop.h"
+#include "framework/SafeFileWriter.h"
+#include "framework/globals.h"
+
 bool JsonToJuceReader::isNestedTooDeeply (const juce::String& text)
 {
     // Brackets inside strings do not count; JUCE's parser (and the conversion) recurse once per
@@ -33,16 +39,65 @@ bool JsonToJuceReader::isNestedTooDeeply (const juce::String& text)
     return false;
 }
 
-bool JsonToJuceReader::ReadJsonSynchronous (const juce::String& text, juce::ValueTree& tree)
+JsonToJuceReader::JsonToJuceReader() : juce::Thread ("json reader thread")
 {
+}
+
+JsonToJuceReader::~JsonToJuceReader()
+{
+    BoundedThreadStop::stopForDestruction (*this);
+}
+
+bool JsonToJuceReader::ReadJson (const juce::String& text, juce::ValueTree& tree)
+{
+    targetTree = tree;
+    parsedJson = juce::var();
+
     if (isNestedTooDeeply (text))
         return false;
 
-    parsedJson = juce::var();
-    if (juce::JSON::parse (text, parsedJson).failed())
+    return juce::JSON::parse (text, parsedJson).wasOk();
+}
+
+bool JsonToJuceReader::ReadJsonSynchronous (const juce::String& text, juce::ValueTree& tree)
+{
+    if (! ReadJson (text, tree))
         return false;
 
-    ReadObject (parsedJson, tree, 0);
+    ReadObject (parsedJson, targetTree, 0);
+    return true;
+}
+
+void JsonToJuceReader::run()
+{
+    {
+        juce::CriticalSection unshared;
+        const juce::ScopedLock sl (treeLock != nullptr ? *treeLock : unshared);
+        ReadObject (parsedJson, targetTree, 0);
+    }
+
+    sendChangeMessage();
+}
+
+bool JsonToJuceReader::saveToFile()
+{
+    // The names come from the service: they may only name a file in the folder.
+    const auto artist = DownloadLocation::makeFileSafe (targetTree["Artist"].toString());
+    const auto fileName = DownloadLocation::makeFileSafe (targetTree["filename"].toString());
+    if (artist.isEmpty() || fileName.isEmpty())
+        return false;
+
+    const auto folder = SharedFolders::getUserRoot().getChildFile ("TrackData");
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return false;
+
+    juce::MemoryOutputStream data;
+    targetTree.writeToStream (data);
+    if (SafeFileWriter::replaceWithData (folder.getChildFile (artist + "_" + fileName), data.getData(), data.getDataSize()).failed())
+        return false;
+
+    savedPath = targetTree["path"].toString();
+    sendChangeMessage();
     return true;
 }
 

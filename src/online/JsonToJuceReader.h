@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 /** Turns a JSON reply of the service into a value tree, which is what the rest of the system
     reads: an object's members become children named by their key (objects and arrays) or
@@ -13,11 +14,15 @@
     "1" = "5", and a = 1 on the tree itself.
 
     A reader is used by one thread for one conversion: make one on the stack, call
-    ReadJsonSynchronous, let it go. */
-class JsonToJuceReader
+    ReadJsonSynchronous, let it go. A large reply can instead be parsed (ReadJson) and
+    converted on the reader's own thread "json reader thread" (startThread()), which fills the
+    tree under the tree lock, if one is given, and then sends a change message. */
+class JsonToJuceReader : public juce::Thread,
+                         public juce::ChangeBroadcaster
 {
 public:
-    JsonToJuceReader() = default;
+    JsonToJuceReader();
+    ~JsonToJuceReader() override;
 
     /** Parses the text and converts it into tree (which keeps what it held; callers pass an
         empty one). Returns false, leaving the tree alone, for anything that is not a JSON
@@ -25,6 +30,25 @@ public:
         deeper than maxNesting levels, which would exhaust the stack. An empty or blank text is
         valid JSON without content: true, and the tree stays empty. */
     bool ReadJsonSynchronous (const juce::String& text, juce::ValueTree& tree);
+
+    /** Parses the text and makes tree the one the reader's thread fills; the same rules as
+        ReadJsonSynchronous, but nothing is converted until the thread runs. */
+    bool ReadJson (const juce::String& text, juce::ValueTree& tree);
+
+    /** The lock the thread holds while it writes the tree (none unless set; it must outlive
+        the conversion). */
+    void setTreeLock (juce::CriticalSection* lock) noexcept     { treeLock = lock; }
+
+    /** Converts the parsed text into the tree, under the tree lock, then sends a change
+        message. */
+    void run() override;
+
+    /** Keeps the tree of a track in the per-user "TrackData" folder as a binary value tree
+        named after its "Artist" and "filename" (made safe as file names), and sends a change
+        message; the path it then reports (getSavedPath) is the tree's "path". Nothing is
+        written for a tree without both, or when the file cannot be written. */
+    bool saveToFile();
+    juce::String getSavedPath() const                           { return savedPath; }
 
     /** Converts one parsed value into tree: an object's members, or an array's elements
         straight into tree. False (nothing changed) for a void or scalar value. */
@@ -45,6 +69,9 @@ public:
 private:
     static bool isNestedTooDeeply (const juce::String& text);
 
+    juce::CriticalSection* treeLock = nullptr;
+    juce::ValueTree targetTree;
+    juce::String savedPath;
     juce::var parsedJson;
 
     JUCE_DECLARE_NON_COPYABLE (JsonToJuceReader)

@@ -8,6 +8,7 @@
 #include "framework/globals.h"
 #include "modulation/MidiMod.h"
 #include "modulation/WaveGenMod.h"
+#include "online/API_Adaptor_Deleting.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/style/StyleSheet.h"
@@ -513,7 +514,12 @@ juce::AudioProcessorEditor* LumenaraSynthAP::createEditor()
         style->refreshComponentColors();
     }
 
-    auto* editor = new AP_Editor (createNativeUI(), this);
+    auto* nativeUI = createNativeUI();
+
+    // Each editor that opens tells the service that the product is in use (once per process).
+    API_Adaptor_Deleting::sendUsagePing();
+
+    auto* editor = new AP_Editor (nativeUI, this);
     editor->setToolbarVisible (true);
 
     // The "sfz" button imports an SFZ file as a new preset.

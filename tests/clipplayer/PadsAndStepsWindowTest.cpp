@@ -81,23 +81,38 @@ protected:
     StepSeqViewer editor { rig.player.keyboardState, clip };
 };
 
-TEST_F (StepEditorTest, ADoubleClickAddsOneNoteOnTheGridAndDeleteRemovesTheSelection)
+TEST_F (StepEditorTest, ADoubleClickAddsANoteOnEachGridOnceAndDeleteRemovesTheSelection)
 {
     ViewWindow window (editor, { 0, 0, 500, 300 });
     PeerInput mouse (editor);
     ASSERT_EQ (editor.getNumRows(), 12);
 
-    auto* row = editor.getRow (3);
-    auto* seq = row->getSequence();
-    ASSERT_EQ (row->getNoteNumber(), 63);
-    const auto at = editor.getLocalPoint (row, juce::Point<float> (0.3f * (float) row->getWidth(), (float) row->getHeight() / 2.0f));
+    // View 0-4, a grid of 0.125: the row puts a quarter note on its grid of quarter notes
+    // (30 % of the row is 1.2, on the grid 1.125), the editor one on its grid of bar
+    // fractions (0.3 of the bar is 0.25 on the grid: 1.0). At 25 % both grids give 1.0, and
+    // the note is added once.
+    struct Case { int row; float at; std::vector<std::pair<float, float>> notes; };
+    const Case cases[] = { { 3, 0.3f,  { { 1.125f, 1.375f }, { 1.0f, 1.25f } } },
+                           { 5, 0.25f, { { 1.0f, 1.25f } } } };
 
-    // view 0–4 and a grid of 0.125: 30 % of the row is 1.2, on the grid 1.125; a quarter long.
-    mouse.doubleClick (at);
-    ASSERT_EQ (seq->getNumNotes(), 1);
-    EXPECT_FLOAT_EQ (seq->getNote (0)->start, 1.125f);
-    EXPECT_FLOAT_EQ (seq->getNote (0)->end, 1.375f);
-    EXPECT_EQ (seq->getNote (0)->getNoteNumber(), 63);
+    for (const auto& c : cases)
+    {
+        auto* row = editor.getRow (c.row);
+        auto* seq = row->getSequence();
+        ASSERT_EQ (row->getNoteNumber(), 60 + c.row);
+        mouse.doubleClick (editor.getLocalPoint (row, juce::Point<float> (c.at * (float) row->getWidth(), (float) row->getHeight() / 2.0f)));
+
+        ASSERT_EQ (seq->getNumNotes(), (int) c.notes.size()) << c.at;
+        for (int i = 0; i < (int) c.notes.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ (seq->getNote (i)->start, c.notes[(size_t) i].first) << c.at;
+            EXPECT_FLOAT_EQ (seq->getNote (i)->end, c.notes[(size_t) i].second) << c.at;
+            EXPECT_EQ (seq->getNote (i)->getNoteNumber(), 60 + c.row);
+        }
+    }
+
+    auto* row = editor.getRow (5);
+    auto* seq = row->getSequence();
     pumpMessages (80);
     ASSERT_EQ (row->getNumBoxes(), 1);
 

@@ -94,6 +94,32 @@ TEST_F (FFTCapture, EveryHostPositionMapsIntoTheMeasure)
     EXPECT_EQ (frame.timeData[511], 1.0f + 9999.0f + 0.5f);
 }
 
+TEST_F (FFTCapture, AppendedBlocksFollowOneAnotherWhateverTheHostsPosition)
+{
+    captureAt (1000, 512);
+    ASSERT_EQ (engine.getCaptureWritePosition(), 1512);
+
+    transport.head.info.setTimeInSamples (50000);
+    juce::AudioBuffer<float> block (2, 512);
+    for (int i = 0; i < 512; ++i)
+        for (int c = 0; c < 2; ++c)
+            block.setSample (c, i, 7.0f);
+
+    engine.writeToSTFTBuffer (block);
+    EXPECT_EQ (engine.getCaptureWritePosition(), 2024);
+
+    engine.setResolution (512);
+    FFT_Frame frame (512);
+    ASSERT_TRUE (engine.read_STFT (1512, 512, frame));
+    EXPECT_EQ (frame.timeData[0], 7.0f);
+    EXPECT_EQ (frame.timeData[511], 7.0f);
+
+    // Across the end of the measure it goes on at its start.
+    for (int i = 0; i < 172; ++i)
+        engine.writeToSTFTBuffer (block);
+    EXPECT_EQ (engine.getCaptureWritePosition(), (2024 + 172 * 512) % 88200);
+}
+
 TEST_F (FFTCapture, ATempoChangeClearsWhatWasCaptured)
 {
     captureAt (1000, 512, 1.0f);

@@ -244,6 +244,41 @@ TEST (FFTProcessor, BlockLeavesTheAudioAloneAndQueuesTheNewestMonoSamples)
     EXPECT_EQ (engine.getLastBlockTime(), stamp);
 }
 
+TEST (FFTProcessor, TheCurrentTransformIsTheNewestAudiosBinMagnitudes)
+{
+    FFTProcessor engine;
+    engine.prepareToPlay (rate, 512);
+    engine.setResolution (1024);
+
+    // Bin 32 of 1024 at 44.1 kHz.
+    const auto frequency = 32.0 * rate / 1024.0;
+    feedSine (engine, frequency, 8192);
+
+    const auto* bins = engine.getCurrentFFT();
+    EXPECT_EQ ((int) (std::max_element (bins, bins + 512) - bins), 32);
+    EXPECT_GT (bins[32], 100.0f * bins[100]);
+    EXPECT_EQ (engine.getNumReadyInQueue(), 0);
+}
+
+TEST (FFTProcessor, FrameSpacingAndNoteNames)
+{
+    FFTProcessor engine;
+    EXPECT_EQ (engine.getFrameSpacing(), 1024.0f);   // half the first transform size
+    engine.setOverlap (0.25f);
+    EXPECT_EQ (engine.getFrameSpacing(), 512.0f);
+    engine.setSpacing (300.0f);
+    EXPECT_EQ (engine.getFrameSpacing(), 300.0f);
+
+    EXPECT_EQ (engine.getNoteName(), "");
+    const std::pair<int, const char*> names[] = { { 61, "C# 5" }, { 60, "C  5" }, { 1, "C# 0" }, { 119, "B  9" },
+                                                  { 0, "" }, { 120, "" }, { -1, "" } };
+    for (const auto& [note, name] : names)
+        EXPECT_EQ (FFTProcessor::getNoteName (note), name) << note;
+
+    engine.setDetectedNote (69);
+    EXPECT_EQ (engine.getNoteName(), "A  5");
+}
+
 TEST (FFTProcessor, SpectrumShowsTheToneOfTheMonoMix)
 {
     ffttest::SharedTransport transport;

@@ -1,6 +1,7 @@
 #include "FrameworkTestProcessors.h"
 
 #include "framework/globals.h"
+#include "library/LibraryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,48 @@ TEST (HostState, OlderXmlStatesAreStillRead)
     restore (b, block);
     EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 4.0f);
     EXPECT_TRUE (b.stateTree.getChildWithName ("session").isValid());
+}
+
+TEST (HostState, AnOlderXmlStateTellsTheLibraryItsPresetAndAssetAndIsCheckedWhenFromAnotherVersion)
+{
+    // The older form carries the preset's metadata on its root, and its asset as a child.
+    auto xmlState = [] (const juce::var& version)
+    {
+        ScaleProcessor source;
+        auto tree = source.SaveVar (false);
+        tree.setProperty ("name", "Warm Pad", nullptr).setProperty ("product_name", "Scaler", nullptr)
+            .setProperty ("pack", "Night Pack", nullptr);
+        if (! version.isVoid())
+            tree.setProperty ("product_version", version, nullptr);
+        tree.appendChild (juce::ValueTree ("asset").setProperty ("id", 4077, nullptr).setProperty ("title", "Pad Loop", nullptr), nullptr);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
+        return block;
+    };
+
+    struct Case { juce::var version; bool master; bool checked; };
+    const Case cases[] = { { 8.5, true, true }, { juce::var(), true, true }, { "9.09", true, false }, { 8.5, false, false } };
+
+    for (const auto& c : cases)
+    {
+        const auto what = c.version.toString() + (c.master ? " master" : " effect");
+        ScaleProcessor p;
+        if (c.master)
+            p.setAsMasterProcessor (true);
+        ASSERT_TRUE (waitUntilLoaded (p));
+        p.metaTree.setProperty ("name", "Current Preset", nullptr);
+
+        restore (p, xmlState (c.version));
+
+        EXPECT_EQ (p.getMetaForPreset ("Warm Pad")["pack"].toString(), "Night Pack") << what;
+        EXPECT_EQ ((int) p.metaTree.getChildWithName ("asset")["id"], 4077) << what;
+        EXPECT_EQ (p.sharedData->getLibrary().getAsset (4077)["title"].toString(), "Pad Loop") << what;
+
+        // Without a service the check is refused, and so recorded.
+        const auto asked = p.apiAdaptor.getUnsentRequests().joinIntoString ("\n");
+        EXPECT_EQ (asked.contains ("presets/get_preset/: Current Preset of Scaler"), c.checked) << what << ": " << asked;
+    }
 }
 
 TEST (HostState, SavingDuringALoadSavesTheWholeAcceptedState)

@@ -96,6 +96,30 @@ TEST (InternalPlugin, BlocksBeforePreparationPassUntouched)
     EXPECT_EQ (b.getSample (0, 10), 0.3f);
 }
 
+TEST (InternalPlugin, TheMidiMeterReadsFullAtTheTopOfEachControlAndNeverMore)
+{
+    ScaleProcessor p;
+    p.prepareToPlay (44100.0, 64);
+    ASSERT_TRUE (waitUntilLoaded (p));
+
+    const std::pair<juce::MidiMessage, float> cases[] = {
+        { juce::MidiMessage::pitchWheel (1, 16383), 1.0f },
+        { juce::MidiMessage::pitchWheel (1, 8192), 0.5f },
+        { juce::MidiMessage::controllerEvent (1, 7, 127), 1.0f },
+        { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 1.0f },
+    };
+
+    for (const auto& [message, expected] : cases)
+    {
+        p.midiInLevel = 0.0f;
+        auto b = constantBuffer (2, 64, 0.0f);
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        p.processBlock (b, midi);
+        EXPECT_NEAR (p.midiInLevel.load(), expected, 1.0e-3f) << message.getDescription();
+    }
+}
+
 TEST (InternalPlugin, PreparationFadesFromDryToProcessedOverTenMilliseconds)
 {
     ScaleProcessor p;

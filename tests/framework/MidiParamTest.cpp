@@ -92,6 +92,15 @@ TEST (MidiParam, ConversionsInversionIntegersAndModulation)
     EXPECT_FLOAT_EQ (mod.getParamValue(), 10.0f);
 }
 
+TEST (MidiParam, NamesStayWholeWhateverLengthIsAskedFor)
+{
+    // Lists of ten-character names would make neighbours alike.
+    MidiParam attack ("Filter Env Attack", { 0.0f, 1.0f }), decay ("Filter Env Decay", { 0.0f, 1.0f });
+    EXPECT_EQ (attack.getName (10), "Filter Env Attack");
+    EXPECT_NE (attack.getName (10), decay.getName (10));
+    EXPECT_EQ (attack.getName (3), "Filter Env Attack");
+}
+
 TEST (MidiParam, SetRangeWidensTheMaximumAndClampsTheValue)
 {
     MidiParam p ("Depth", { 0.0f, 1.0f });

@@ -9,6 +9,9 @@
 
 namespace mySharedDataTest
 {
+using lumenara::test::pumpMessages;
+using lumenara::test::pumpUntil;
+
 namespace
 {
     struct HostPlayHead : juce::AudioPlayHead
@@ -87,6 +90,42 @@ TEST (MySharedData, MeasureLengthFollowsRateTempoAndNumerator)
 
     shared->setDeviceSetup (0.0, 256);
     EXPECT_EQ (shared->getMeasureLengthSamples(), 44100);
+}
+
+TEST (MySharedData, AnAudioDeviceOfItsOwnSetsTheWorkingRateAndIsRemembered)
+{
+    // A device every Linux machine can open: ALSA's null device as this user's default.
+    juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".asoundrc")
+        .replaceWithText ("pcm.!default {\n    type null\n}\n");
+
+    juce::SharedResourcePointer<MySharedData> shared;
+    auto& devices = shared->getDeviceManager();
+    EXPECT_EQ (&devices, &shared->getDeviceManager());
+
+    shared->initAudioDevice (-1, -1);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
+
+    auto setup = devices.getAudioDeviceSetup();
+    setup.sampleRate = 48000.0;
+    setup.bufferSize = 256;
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
+
+    EXPECT_TRUE (pumpUntil ([&] { return shared->getSampleRate() == 48000.0 && shared->getBlockSize() == 256; }));
+    const auto remembered = shared->getSettingsFor (MySharedData::getCurrentProductName())["audioDevice"].toString();
+    EXPECT_TRUE (remembered.contains ("48000")) << remembered;
+
+    // A device that closes leaves the working rate as it was.
+    devices.closeAudioDevice();
+    pumpMessages (100);
+    EXPECT_EQ (shared->getSampleRate(), 48000.0);
+
+    // Opened again, it is the remembered one, at the remembered rate.
+    shared->initAudioDevice (2, 2);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+
+    devices.closeAudioDevice();
+    shared->setDeviceSetup (44100.0, 512);
 }
 
 TEST (SpectrumRange, MelMappingPutsEightHundredHertzInTheMiddle)

@@ -67,6 +67,33 @@ TEST_F (ImageBoxes, APictureScalesToTheShorterSideAndTiles)
     EXPECT_TRUE (box.getDisplayImage().isValid());
 }
 
+TEST_F (ImageBoxes, WithFadeOnTheOldPictureGrowsAndFadesInFrontWhileTheViewStays)
+{
+    juce::Component parent;
+    parent.setSize (400, 300);
+    parent.addAndMakeVisible (box);
+    box.setBounds (50, 50, 200, 100);
+
+    box.setImageURL (writeGradient ("first.png", 200, 100).getFullPathName());
+    EXPECT_EQ (box.getFadingPicture(), nullptr);   // off at first
+
+    box.setFade (true);
+    box.setImageURL (writeGradient ("second.png", 60, 60).getFullPathName());
+    auto* old = box.getFadingPicture();
+    ASSERT_NE (old, nullptr);
+    EXPECT_EQ (old->getParentComponent(), &parent);
+    EXPECT_GT (parent.getIndexOfChildComponent (old), parent.getIndexOfChildComponent (&box));
+    EXPECT_EQ (box.getAnimator().getComponentDestination (old), juce::Rectangle<int> (30, 40, 240, 120));
+
+    // When it has faded it goes, and the view is where it was, shown, with the new picture.
+    box.getAnimator().cancelAllAnimations (true);
+    EXPECT_TRUE (pumpUntil ([&] { return box.getFadingPicture() == nullptr; }));
+    EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (50, 50, 200, 100));
+    EXPECT_TRUE (box.isVisible());
+    EXPECT_EQ (box.getAlpha(), 1.0f);
+    EXPECT_EQ (box.getSourceImage().getWidth(), 60);
+}
+
 TEST_F (ImageBoxes, AWebPictureIsFetchedOnceAndShownFromDiskLater)
 {
     ASSERT_TRUE (standin.isRunning());

@@ -1,5 +1,8 @@
 #include "online/JsonToJuceReader.h"
 
+#include "framework/globals.h"
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 namespace jsonToJuceReaderTest
@@ -86,6 +89,71 @@ TEST (JsonToJuceReader, AnythingButAnObjectOrArrayIsRefusedAndLeavesTheTreeAlone
     bool ok = false;
     convert (juce::String::repeatedString ("[", JsonToJuceReader::maxNesting) + juce::String::repeatedString ("]", JsonToJuceReader::maxNesting), &ok);
     EXPECT_TRUE (ok);
+}
+
+TEST (JsonToJuceReader, ItsOwnThreadFillsTheTreeUnderTheTreeLockAndTellsWhenDone)
+{
+    const juce::String text (R"({"a": 1, "b": [ {"x": "y"}, 5 ], "c": {"d": true}})");
+    juce::ValueTree tree ("response");
+    juce::CriticalSection lock;
+
+    struct Done : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { done = true; }
+        bool done = false;
+    } listener;
+
+    JsonToJuceReader reader;
+    reader.addChangeListener (&listener);
+    ASSERT_TRUE (reader.ReadJson (text, tree));
+    reader.setTreeLock (&lock);
+    EXPECT_EQ (tree.getNumChildren(), 0);   // parsed, not converted
+
+    {
+        const juce::ScopedLock held (lock);
+        reader.startThread();
+        juce::Thread::sleep (100);
+        EXPECT_EQ (tree.getNumChildren(), 0) << "written without the tree lock";
+    }
+
+    EXPECT_TRUE (lumenara::test::pumpUntil ([&] { return listener.done; }));
+    EXPECT_EQ (describe (tree), describe (convert (text)));
+    reader.removeChangeListener (&listener);
+}
+
+TEST (JsonToJuceReader, ATrackIsKeptUnderItsArtistAndFileNameInTrackData)
+{
+    const auto folder = SharedFolders::getUserRoot().getChildFile ("TrackData");
+    folder.deleteRecursively();
+
+    struct Case { const char* json; const char* file; };
+    const Case cases[] = {
+        { R"({"Artist": "Ann", "filename": "Loop One.wav", "path": "/clips/Loop One.wav"})", "Ann_Loop One.wav" },
+        { R"({"Artist": "Bo", "filename": "../../Settings/user", "path": "p"})",          "Bo_....Settingsuser" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree ("track");
+        JsonToJuceReader reader;
+        ASSERT_TRUE (reader.ReadJsonSynchronous (c.json, tree));
+        ASSERT_TRUE (reader.saveToFile()) << c.json;
+        EXPECT_EQ (reader.getSavedPath(), tree["path"].toString());
+
+        const auto file = folder.getChildFile (c.file);
+        juce::FileInputStream in (file);
+        ASSERT_TRUE (in.openedOk()) << c.file;
+        EXPECT_TRUE (juce::ValueTree::readFromStream (in).isEquivalentTo (tree)) << c.file;
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // Without both names nothing is kept.
+    juce::ValueTree nameless ("track");
+    JsonToJuceReader reader;
+    ASSERT_TRUE (reader.ReadJsonSynchronous (R"({"artist": "Cy", "filename": "x.wav"})", nameless));
+    EXPECT_FALSE (reader.saveToFile());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
 }
 
 } // namespace jsonToJuceReaderTest

@@ -1,3 +1,4 @@
+#include "online/API_Adaptor.h"
 #include "online/DownloadLocation.h"
 #include "online/ServiceEndpoint.h"
 
@@ -100,6 +101,31 @@ TEST_F (ServiceAddress, APreviewIsAnsweredByTheFullClipOnceThatIsHere)
 
     folder.getChildFile ("Loop 01.wav").create();
     EXPECT_EQ (DownloadLocation::forAddress (preview), folder.getChildFile ("Loop 01.wav"));
+
+    // Only "_p.mp3" names a preview: an upper-case P is a clip of its own.
+    EXPECT_EQ (DownloadLocation::forAddress (juce::URL ("https://cdn.example.org/API/Media/1/Clips/Loop%2001_P.mp3")),
+               folder.getChildFile ("Loop 01_P.mp3"));
+}
+
+TEST_F (ServiceAddress, APictureIsLookedForWhereItsAddressPointsWithoutTheDownloadRewrites)
+{
+    use ("https://api.example.org/");
+    const auto media = SharedFolders::getUserFolder ("Downloads").getChildFile ("API/Media");
+    ASSERT_TRUE (media.getChildFile ("5462/Covers/night.png").create().wasOk());
+    ASSERT_TRUE (media.getChildFile ("1/Covers/day.png").create().wasOk());
+    ASSERT_TRUE (media.getChildFile ("1/Clips/Loop 02.wav").create().wasOk());
+
+    const std::pair<const char*, bool> cases[] = {
+        { "https://cdn.example.org/API/Media/5462/Covers/night.png", true },
+        { "https://cdn.example.org/API/Media/5462/Covers/day.png",   false },   // not read as folder 1
+        { "https://cdn.example.org/API/Media/1/Covers/day.png",      true },
+        { "https://cdn.example.org/API/Media/1/Clips/Loop%2002_p.mp3", false }, // the clip does not answer for its preview
+        { "https://cdn.example.org/API/..%2F..%2F..%2Fnight.png",    false },
+        { "API/Media/1/Covers/day.png",                              false },   // not a web address
+    };
+
+    for (const auto& [address, found] : cases)
+        EXPECT_EQ (API_Adaptor::check_image_downloaded (juce::URL (address)), found) << address;
 }
 
 } // namespace serviceEndpointTest

@@ -1,11 +1,15 @@
 // The results table: readable cell texts, columns made from a row's keys, sorting, paging at
-// the bottom of the list and the buy button (over real HTTP to the service stand-in).
+// the bottom of the list, the buy button and a row's preview (over real HTTP to the service
+// stand-in).
 
 #include "presets/CellComponent.h"
 #include "presets/ValueTreeTable.h"
+#include "framework/MySharedData.h"
 #include "library/LibraryManager.h"
+#include "library/PreviewPlayer.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"
+#include "ui/style/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +195,35 @@ TEST (ResultsTable, TheBuyButtonBuysAStorePresetAndMarksItOwned)
     EXPECT_TRUE (pumpUntil ([&] { return (bool) results.getChild (0)["owned"]; }, 10000));
     EXPECT_EQ (standin.requestsTo ("presets/purchase/").size(), 1);
     API_Adaptor::setUserData (juce::ValueTree ("userData"));
+}
+
+TEST (ResultsTable, ARowWithoutLinksPreviewsItsClipByNumber)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+    juce::SharedResourcePointer<MySharedData> shared;
+    auto& player = shared->getPreviewPlayer();
+    player.prepareToPlay (512, 44100.0);
+
+    juce::ValueTree results ("results");
+    results.appendChild (row ({ { "title", "Loop 03" }, { "id", 1003 } }), nullptr);
+    ValueTreeTable table (results);
+    table.setSize (400, 100);
+    table.setColumnNames ({ "title" });
+    table.getTable().updateContent();
+
+    auto* cell = dynamic_cast<CellComponent*> (table.getTable().getCellComponent (1, 0));
+    ASSERT_NE (cell, nullptr);
+    const juce::Point<float> playSquare (2.0f, (float) cell->getHeight() / 2.0f);
+    cell->mouseDown (mouseEvent (*cell, playSquare, playSquare));
+
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_EQ (player.getPlayingItem(), standin.getBase() + "audioclip/download/1003");
+    EXPECT_NEAR (player.getPreviewLength(), 0.5 * 44100, 2);   // the stand-in's clips last 0.5 s
+    EXPECT_EQ (standin.requestsTo ("audioclip/download/1003").size(), 1);
+
+    player.stop();
+    player.unload();
 }
 
 } // namespace resultsTableTest

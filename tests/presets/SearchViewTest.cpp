@@ -12,6 +12,7 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryManager.h"
 #include "support/StandinServer.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -403,6 +404,78 @@ TEST_F (SearchViewTest, TheColumnsShowOneTilePerPackAndOneRowPerNamedItem)
     EXPECT_EQ (tiles.getTile (0)->getHeight(), juce::jmin (200, tiles.getWidth()));
     EXPECT_EQ (tiles.getTile (1)->getHeight(), juce::jmin (200, tiles.getWidth() / 2));
     EXPECT_FALSE (tiles.getTile (0)->getViewButton().isVisible()) << "the collecting pack has no buttons";
+}
+
+TEST_F (SearchViewTest, AStaffPictureDroppedOnAPackTileBecomesThePacksPicture)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->update_VQ_UserData (juce::ValueTree ("user").setProperty ("email", "staff@harrowmint.software", nullptr).setProperty ("id", 7, nullptr));
+    ASSERT_TRUE (shared->isUserAdmin());
+
+    ScaleProcessor p (product);
+    SearchCols cols (&p);
+    cols.setSize (400, 600);
+    juce::ValueTree results ("results");
+    cols.linkSearchResults (results);
+    auto packs = results.getOrCreateChildWithName ("packs", nullptr);
+    packs.appendChild (juce::ValueTree ("pack").setProperty ("name", "Night Pack", nullptr).setProperty ("id", 101, nullptr), nullptr);
+    packs.appendChild (juce::ValueTree ("pack").setProperty ("name", "Drum Pack", nullptr).setProperty ("id", 201, nullptr)
+                                               .setProperty ("producer", "Standin Artist", nullptr), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return cols.getPackColumn().getNumTiles() == 2; }));
+
+    const auto picture = makeTempFolder ("drops").getChildFile ("cover.png");
+    {
+        juce::Image image (juce::Image::RGB, 16, 16, true);
+        image.clear (image.getBounds(), juce::Colours::orange);
+        juce::FileOutputStream out (picture);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (picture.loadFileAsData (bytes));
+
+    // A preset pack's picture and an audio pack's go to their own endpoints, and the pack's
+    // information, asked for again, brings the picture's new address into the library.
+    struct Case { int tile; int id; const char* update; const char* info; const char* product; const char* key; };
+    const Case cases[] = { { 0, 101, "presets/pack/update/", "presets/get_pack/", "Lumenara Synth", "image" },
+                           { 1, 201, "clips/pack/update/", "clip/get_pack_info/", LibraryManager::audioProduct, "artwork_link" } };
+
+    // What the library holds of a pack, read without asking the service.
+    auto pictureOf = [&] (const Case& c)
+    {
+        const juce::ScopedLock sl (shared->getLibrary().getLock());
+        return shared->getLibrary().getPacks().getChildWithName (c.product).getChildWithProperty ("id", c.id)[c.key].toString();
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* tile = cols.getPackColumn().getTile (c.tile);
+        ASSERT_TRUE (tile->isInterestedInFileDrag ({ picture.getFullPathName() }));
+        tile->filesDropped ({ picture.getFullPathName() }, 10, 10);
+
+        ASSERT_TRUE (pumpUntil ([&] { return pictureOf (c).contains ("packs/images/"); }, 60000)) << c.update;
+        const auto uploads = standin.requestsTo (c.update);
+        ASSERT_EQ (uploads.size(), 1) << c.update;
+        EXPECT_EQ (StandinServer::fieldsOf (uploads[0])["id"], juce::String (c.id));
+        EXPECT_EQ (uploads[0]["files"][0]["name"].toString(), "pack_image");
+        EXPECT_EQ (uploads[0]["files"][0]["content_type"].toString(), "image");
+        EXPECT_EQ (standin.requestsTo (c.info).size(), 1) << c.info;
+
+        juce::MemoryBlock served;
+        juce::URL (pictureOf (c)).readEntireBinaryStream (served);
+        EXPECT_EQ (served, bytes) << c.update;
+    }
+
+    // Anything but a picture is not sent.
+    const auto text = makeTempFolder ("drops").getChildFile ("notes.txt");
+    text.replaceWithText ("not a picture");
+    cols.getPackColumn().getTile (0)->filesDropped ({ text.getFullPathName() }, 10, 10);
+    pumpMessages (300);
+    EXPECT_EQ (standin.requestsTo ("presets/pack/update/").size(), 1);
+
+    shared->getUserData().removeAllProperties (nullptr);
 }
 
 TEST_F (SearchViewTest, AShortListOfABiggerPackAsksForItsItemsUnlessItCanScroll)

@@ -6,6 +6,7 @@
 #include "framework/ChainTestSupport.h"
 #include "modulation/MidiMod.h"
 #include "modulation/WaveGenMod.h"
+#include "support/StandinServer.h"
 #include "ui/editor/LumenaraSynthUI.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -280,6 +281,42 @@ TEST_F (SynthTest, NativeViewIsTheSynthEditorWithASliderPerParameter)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getNumSliders(), 49);
     EXPECT_EQ (view->getBounds(), juce::Rectangle<int> (0, 0, 950, 650));
+}
+
+// The usage ping goes at most once per process: each of the two tests below needs a process
+// of its own, as ctest gives every test.
+TEST_F (SynthTest, OpeningTheEditorSendsTheUsagePingOnce)
+{
+    lumenara::test::StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return standin.requestsTo ("usage/start_session/").size() > 0; }, 60000));
+    lumenara::test::pumpMessages (300);
+
+    const auto pings = standin.requestsTo ("usage/start_session/");
+    ASSERT_EQ (pings.size(), 1);
+    EXPECT_EQ (lumenara::test::StandinServer::fieldsOf (pings[0])["product_name"], "Lumenara Synth");
+}
+
+TEST_F (SynthTest, NoUsagePingGoesWhileTheServiceIsSwitchedOff)
+{
+    lumenara::test::StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+    ::setenv ("LUMENARA_SERVICE_URL", "", 1);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    lumenara::test::pumpMessages (500);
+    EXPECT_TRUE (standin.requestsTo ("usage/start_session/").isEmpty());
 }
 
 TEST_F (SynthTest, FilterShapeReachesEveryVoiceAndGatesFilterGain)

@@ -222,6 +222,7 @@ class Catalogue:
             }
             self.uploads = []
             self.profile_images = {}
+            self.pack_images = {}
 
     # -- lookups ------------------------------------------------------------------------------
 
@@ -321,6 +322,29 @@ def upload_profile_image(cat, f, files):
         cat.profile_images[name] = image["data"]
         user["profile_image"] = cat.media(name)
     return {"status": "ok"}
+
+
+def pack_update(catalogue_key, image_key):
+    """A staff upload of a pack's picture: kept under an address of its own (so clients fetch
+    the new one), which the pack's information then gives."""
+    def handler(cat, f, files):
+        try:
+            pack = getattr(cat, catalogue_key).get(int(f.get("id", "")))
+        except ValueError:
+            pack = None
+        if pack is None:
+            return {"error_message": "No such pack"}
+        image = files.get("pack_image")
+        if not image or not image["data"]:
+            return {"error_message": "No picture came with the request"}
+        extension = os.path.splitext(image["filename"])[1].lower()
+        if extension not in (".png", ".jpg", ".jpeg"):
+            return {"error_message": "Not a picture"}
+        name = "packs/images/%d_%d%s" % (pack["id"], len(cat.pack_images) + 1, extension)
+        cat.pack_images[name] = (image["data"], "image/png" if extension == ".png" else "image/jpeg")
+        pack[image_key] = cat.media(name)
+        return {"status": "ok", "id": pack["id"], image_key: pack[image_key]}
+    return handler
 
 
 def purchases(cat, f, files):
@@ -534,6 +558,8 @@ ENDPOINTS = {
     "presets/purchase_pack/": purchase("preset_packs", "preset_packs", "pack_id", "pack_id"),
     "clip/purchase_pack/": purchase("audio_packs", "audio_packs", "pack_id", "pack_id"),
     "clip/purchase/": purchase("clips", "clips", "clip_id", "clip_id"),
+    "presets/pack/update/": pack_update("preset_packs", "image"),
+    "clips/pack/update/": pack_update("audio_packs", "artwork_link"),
 }
 
 COLOURS = {"red": (220, 40, 40), "green": (40, 200, 80), "blue": (40, 80, 220), "white": (245, 245, 245),
@@ -551,12 +577,19 @@ def file_for(cat, path, query):
         return png_bytes(80, 80, COLOURS["green"]), "image/png"
     if path.startswith("downloads/"):
         return b"installer stand-in\n" * 64, "application/octet-stream"
+    clip_download = re.fullmatch(r"audioclip/download/(\d+)", path)
+    if clip_download:
+        # A clip by its number alone (a row that carries no link of its own): the clip's audio.
+        clip = cat.clips.get(int(clip_download.group(1)))
+        return (wav_bytes(200 + 10 * (clip["id"] - 1000)), "audio/wav") if clip else None
     if not path.startswith("API/Media/"):
         return None
 
     media = path[len("API/Media/"):]
     if media in cat.profile_images:
         return cat.profile_images[media], "image/jpeg"
+    if media in cat.pack_images:
+        return cat.pack_images[media]
     image = re.fullmatch(r"images/(\w+)_(\d+)x(\d+)\.png", media)
     if image and image.group(1) in COLOURS:
         w, h = min(int(image.group(2)), 2048), min(int(image.group(3)), 2048)

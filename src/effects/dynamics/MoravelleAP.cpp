@@ -185,6 +185,11 @@ juce::Component* MoravelleAP::createNativeUI()
     return new MoravelleUI (this);
 }
 
+CurveGraph* MoravelleAP::createGraph()
+{
+    return new CurveGraph (this);
+}
+
 void MoravelleAP::setPlayHead (juce::AudioPlayHead* head)
 {
     InternalPlugin::setPlayHead (head);

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <vector>
 
+class CurveGraph;
+
 /** "Moravelle" (internal effect type 19): dynamics whose transfer curve the user draws.
 
     The block is split at "Lo Crossover" and "Hi Crossover" into three bands. The middle band,
@@ -102,6 +104,10 @@ public:
     juce::Component* createNativeUI() override;
     void loadScene (juce::ValueTree) override;
     void saveScene (juce::ValueTree) override;
+
+    /** A new editor of the transfer curve alone, for views that show it without the whole
+        editor; the caller owns it. */
+    CurveGraph* createGraph();
 
     //==========================================================================
     NodeBank& getBank (int bank) noexcept { return bank == bankB ? nodesB : nodesA; }

@@ -47,6 +47,10 @@ public:
         engine holds stays. */
     void reset() override;
 
+    /** Forgets the tail still ringing (the engine's processing state), so the next block
+        starts from silence; response and path stay. Audio thread. */
+    void clearTail() noexcept    { engine.reset(); }
+
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void valueChanged (juce::Value&) override {}

@@ -20,6 +20,9 @@ public:
         them by what the ring holds delaySamples (truncated) behind each sample. */
     void process (juce::AudioBuffer<float>& block, int numSamples, float delaySamples) noexcept;
 
+    /** Forgets what the ring holds. */
+    void clear() noexcept                  { ring.clear(); }
+
     int getLength() const noexcept         { return ring.getNumSamples(); }
     int getWritePosition() const noexcept  { return writePosition; }
 

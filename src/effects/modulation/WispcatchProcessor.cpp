@@ -16,6 +16,19 @@ namespace
         if (p.getParamValue() != plain)
             p.updateValue (p.to0to1 (plain), false, 0.0);
     }
+
+    /** The louder channel's RMS level over the block's first two channels. */
+    float levelOf (const juce::AudioBuffer<float>& buffer, int n) noexcept
+    {
+        if (buffer.hasBeenCleared())
+            return 0.0f;
+
+        float level = 0.0f;
+        for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+            level = juce::jmax (level, buffer.getRMSLevel (c, 0, n));
+
+        return level;
+    }
 }
 
 WispcatchProcessor::WispcatchProcessor()
@@ -112,6 +125,7 @@ void WispcatchProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
     equaliser.prepareToPlay (sampleRate, blockSize);
 
     preDelay.setLength ((int) (sampleRate * preDelayRingSeconds));
+    feedback.prepare (sampleRate);
     setLatencySamples (convolver.getLatencySamples());
 }
 
@@ -122,11 +136,22 @@ void WispcatchProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     if (feedbackDetected.load())
     {
         buffer.clear();
+
+        // Silent a while, so that a loop through the host drains; then it plays again.
+        if (! feedback.holdSilence (n))
+            feedbackDetected = false;
+
         return;
     }
 
+    // The editor's banner was clicked while the silence lasted.
+    if (feedback.isDetected())
+        feedback.reset();
+
     if (n <= 0 || buffer.getNumChannels() == 0)
         return;
+
+    const auto inputLevel = levelOf (buffer, n);
 
     auto wet = blockView (wetBuffer, n);
     for (int c = 0; c < 2; ++c)
@@ -163,8 +188,20 @@ void WispcatchProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
         buffer.addFrom (c, 0, wet, c, 0, n, mix);
     }
 
+    const auto outGain = juce::Decibels::decibelsToGain (getControlParameter (outIndex)->getParamValue());
     if (! buffer.hasBeenCleared())
-        buffer.applyGain (0, n, juce::Decibels::decibelsToGain (getControlParameter (outIndex)->getParamValue()));
+        buffer.applyGain (0, n, outGain);
+
+    // What leaves the effect: its output stage applies "Out" once more.
+    if (feedback.process (inputLevel, levelOf (buffer, n) * outGain, n))
+    {
+        // Silence from this block on, and nothing of the loop left ringing inside to start
+        // it again once the effect plays again.
+        feedbackDetected = true;
+        buffer.clear();
+        convolver.clearTail();
+        preDelay.clear();
+    }
 }
 
 //==============================================================================

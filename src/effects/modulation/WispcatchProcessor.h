@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConvolutionProcessor.h"
+#include "FeedbackDetector.h"
 #include "PreDelayRing.h"
 
 #include "dsp/MultiBandEQProcessor.h"
@@ -71,8 +72,9 @@ public:
     MultiBandEQProcessor& getEqualiser() noexcept     { return equaliser; }
     CompressorProcessor& getCompressor() noexcept     { return compressor; }
 
-    /** While set, every block is silence; the editor shows it and clears it on a click. No
-        measurement sets it yet. */
+    /** Set when the block finds its output feeding back into its input (FeedbackDetector);
+        while set, every block is silence. It clears itself after half a second of silence,
+        and the editor, which shows it, clears it on a click. */
     std::atomic<bool> feedbackDetected { false };
 
 private:
@@ -83,6 +85,7 @@ private:
     ConvolutionProcessor convolver;
     juce::AudioBuffer<float> wetBuffer;
     PreDelayRing preDelay;
+    FeedbackDetector feedback;
     int lastHandledReply = 0;  // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WispcatchProcessor)

@@ -92,10 +92,16 @@ WispcatchUI::FeedbackAlert::FeedbackAlert (WispcatchProcessor* p)
 
 void WispcatchUI::FeedbackAlert::timerCallback()
 {
-    if (! isVisible() && processor->feedbackDetected.load())
+    // Shown while the effect is silent for feedback, gone once it plays again (also when it
+    // let itself go): a banner left up would take the clicks meant for the editor.
+    const auto flagged = processor->feedbackDetected.load();
+    if (flagged != isVisible())
     {
-        setVisible (true);
-        repaint();
+        setVisible (flagged);
+
+        // The meter's "Volume lowered" mark follows.
+        if (auto* editor = getParentComponent())
+            editor->repaint();
     }
 }
 
@@ -159,6 +165,7 @@ WispcatchUI::WispcatchUI (WispcatchProcessor* p)
 
     addAndMakeVisible (scene);
     scene.addAndMakeVisible (imageView);
+    imageView.setSavedir (SharedFolders::getUserFolder ("Downloads"));
     imageView.vignette = true;
     imageView.placement = ImageBox::fillAndCrop;
 

@@ -25,6 +25,12 @@ GrainUI::GrainUI (GrainProcessor* p)
     dynamicsButton.onClick = [this] { processor->setDynamicsOption (dynamicsButton.getToggleState()); };
     addAndMakeVisible (dynamicsButton);
 
+    for (auto* b : { &riaaButton, &aaButton })
+    {
+        b->setClickingTogglesState (true);
+        addAndMakeVisible (b);
+    }
+
     setSize (700, 250);
 }
 

@@ -22,6 +22,8 @@ public:
     VQ_Slider* getKnob (int parameterIndex) const noexcept { return knobs[parameterIndex]; }
     juce::TextButton& getGateButton() noexcept     { return gateButton; }
     juce::TextButton& getDynamicsButton() noexcept { return dynamicsButton; }
+    juce::TextButton& getRiaaButton() noexcept     { return riaaButton; }
+    juce::TextButton& getAaButton() noexcept       { return aaButton; }
     MeasureViewer& getMeasureView() noexcept       { return measureView; }
 
 private:
@@ -29,6 +31,10 @@ private:
     juce::OwnedArray<VQ_Slider> knobs;
     MeasureViewer measureView;
     juce::TextButton gateButton { "Gate" }, dynamicsButton { "Dynamics" };
+
+    // Toggles for two playback filters the effect does not have yet: they keep their state
+    // and change nothing, and the layout leaves them without a place.
+    juce::TextButton riaaButton { "RIAA" }, aaButton { "AA" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainUI)
 };

@@ -23,6 +23,9 @@ void SeqModUI::ModGraph::write (juce::Point<float> position)
 
     seq.setGesturing (true);
     seq.setAutomationData (juce::jlimit (0.0f, 1.0f, position.x / w), valueAt (position.y, (float) getHeight()));
+
+    // The stroke shows under the pointer as it is drawn, not at the next tick.
+    repaint();
 }
 
 void SeqModUI::ModGraph::mouseDown (const juce::MouseEvent& e) { write (e.position); }
@@ -115,10 +118,14 @@ SeqModUI::SeqModUI (SeqMod* sequence)
 
     clearButton.setButtonText ("X");
     clearButton.setTooltip ("Clear Automation: Reset all sequence steps to zero.");
-    clearButton.onClick = [this] { seq->clearAutomation (0.0f); };
+    clearButton.onClick = [this] { seq->clearAutomation (0.0f); graph.repaint(); };
     addAndMakeVisible (clearButton);
 
     addMouseListener (this, true);
+
+    // The playing position, the hover columns and steps recorded from a parameter change
+    // without any event of the graph's own: it looks again every 50 ms.
+    graph.startRepaintTimer();
 }
 
 SeqModUI::~SeqModUI()

@@ -26,6 +26,9 @@ public:
         void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
 
+        /** Repaints the graph every 50 ms from now on (the editor starts it). */
+        void startRepaintTimer() { startTimer (50); }
+
     private:
         void timerCallback() override { repaint(); }
         void write (juce::Point<float> position);

@@ -8,12 +8,40 @@
 ImageBox::ImageBox()
 {
     client.addChangeListener (this);
+    animator.addChangeListener (this);
     setInterceptsMouseClicks (false, false);
 }
 
 ImageBox::~ImageBox()
 {
+    animator.removeChangeListener (this);
+    animator.cancelAllAnimations (false);
     client.removeChangeListener (this);
+}
+
+void ImageBox::startFade()
+{
+    auto* parent = getParentComponent();
+    if (! fade || parent == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // The old picture leaves as a picture of its own, in front of the view, which stays where
+    // it is with the new one. (Animated itself, the view would end grown, see-through and
+    // hidden.)
+    if (fadingOut != nullptr)
+        animator.cancelAnimation (fadingOut.get(), false);
+
+    fadingOut = std::make_unique<juce::ImageComponent>();
+    fadingOut->setImage (createComponentSnapshot (getLocalBounds()));
+    fadingOut->setInterceptsMouseClicks (false, false);
+    fadingOut->setBounds (getBounds());
+    parent->addAndMakeVisible (*fadingOut);
+
+    const auto b = getBounds();
+    const auto dx = b.getWidth() / 10, dy = b.getHeight() / 10;
+    animator.animateComponent (fadingOut.get(),
+                               { b.getX() - dx, b.getY() - dy, juce::jmax (0, b.getWidth() + 2 * dx), juce::jmax (0, b.getHeight() + 2 * dy) },
+                               0.0f, 2000, false, 0.0, 1.0);
 }
 
 void ImageBox::setImageURL (const juce::String& urlText)
@@ -25,10 +53,12 @@ void ImageBox::setImageURL (const juce::String& urlText)
 
     if (urlText.isEmpty())
     {
+        startFade();
         sourceImage = {};
     }
     else if (juce::URL::isProbablyAWebsiteURL (urlText))
     {
+        startFade();
         const juce::URL address (urlText);
         if (const auto local = DownloadLocation::forAddress (address); local.existsAsFile())
         {
@@ -42,6 +72,7 @@ void ImageBox::setImageURL (const juce::String& urlText)
     }
     else if (juce::File::isAbsolutePath (urlText))
     {
+        startFade();
         sourceImage = juce::ImageFileFormat::loadFrom (juce::File (urlText));
     }
 
@@ -58,6 +89,14 @@ void ImageBox::setImageFile (const juce::File& file)
 
 void ImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &animator)
+    {
+        // The old picture has gone.
+        if (fadingOut != nullptr && ! animator.isAnimating (fadingOut.get()))
+            fadingOut.reset();
+        return;
+    }
+
     if (source == &client)
     {
         // Only the picture asked for last: a slower earlier download must not replace it.

@@ -30,6 +30,20 @@ public:
     /** Shows the image in the file (none when it cannot be read); the address is kept. */
     void setImageFile (const juce::File& file);
 
+    /** With fade on, a new address lets the old picture leave: it grows by a tenth on every
+        side and fades out over two seconds in front of the new one. Off at first. Only a view
+        with a parent fades. */
+    void setFade (bool shouldFade) noexcept     { fade = shouldFade; }
+
+    /** The folder the owner keeps downloaded pictures in. Pictures are fetched into the shared
+        Downloads folder whatever it names (DownloadLocation), so it is only kept. */
+    void setSavedir (const juce::File& folder)  { savedir = folder; }
+    const juce::File& getSavedir() const noexcept { return savedir; }
+
+    /** The old picture while it fades out, or null. */
+    juce::Component* getFadingPicture() const noexcept  { return fadingOut.get(); }
+    juce::ComponentAnimator& getAnimator() noexcept     { return animator; }
+
     const juce::Image& getSourceImage() const noexcept     { return sourceImage; }
     const juce::Image& getDisplayImage() const noexcept    { return displayImage; }
 
@@ -52,6 +66,7 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void startFade();
     void paintLoadingDots (juce::Graphics&);
     void paintBorder (juce::Graphics&);
     void paintVignette (juce::Graphics&);
@@ -63,6 +78,10 @@ private:
     juce::Image sourceImage { juce::Image::ARGB, 400, 80, true };
     juce::Image displayImage;
     juce::String url;
+    bool fade = false;
+    juce::File savedir;
+    juce::ComponentAnimator animator;
+    std::unique_ptr<juce::ImageComponent> fadingOut;
 
     JUCE_DECLARE_NON_COPYABLE (ImageBox)
 };

@@ -2,6 +2,7 @@
 // editor laid over the history's picture, and the spectrum strip's kept layer following the
 // crossovers.
 
+#include "effects/dynamics/CurveGraph.h"
 #include "effects/dynamics/MoravelleAP.h"
 #include "effects/dynamics/ShaperUI.h"
 
@@ -31,6 +32,21 @@ namespace
                 n += coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 0 : 1;
         return n;
     }
+}
+
+TEST (MoravelleEditor, AGraphOfItsOwnEditsTheProcessorsCurve)
+{
+    defaultStyle();
+    MoravelleAP moravelle;
+    std::unique_ptr<CurveGraph> graph (moravelle.createGraph());
+    ASSERT_NE (graph, nullptr);
+    graph->setSize (300, 300);
+
+    auto& node = *moravelle.getBank (MoravelleAP::bankA)[0];
+    node.in_dB.setParamValue (-30.0f);
+    node.out_dB.setParamValue (-12.0f);
+    EXPECT_FLOAT_EQ (graph->get_control_x (0), graph->toView (-30.0f, -12.0f).x);
+    EXPECT_FLOAT_EQ (graph->get_control_y (0), graph->toView (-30.0f, -12.0f).y);
 }
 
 TEST (MoravelleEditor, TheHistoryDrawnABatchAtATimeRoundItsRingMatchesItDrawnWhole)

@@ -305,13 +305,19 @@ TEST (SpaceEditorsOnScreen, WispcatchMakesAPresetOfAnImpulseAndWarnsOfAMissingOn
     stairwell.deleteFile();
     EXPECT_GT (pixelsNear (windowPicture (screen), centre, juce::Colour (0xffff8c00)), 50);
 
-    // Feedback: a banner over everything until it is clicked.
+    // Feedback: a banner over everything until it is clicked ...
     wisp.feedbackDetected = true;
     pumpUntil ([&editor] { return editor.getFeedbackBanner().isVisible(); }, 2000);
     ASSERT_TRUE (editor.getFeedbackBanner().isShowing());
     clickThroughPeer (editor.getFeedbackBanner());
     EXPECT_FALSE (wisp.feedbackDetected.load());
     EXPECT_FALSE (editor.getFeedbackBanner().isVisible());
+
+    // ... or until the effect plays again by itself.
+    wisp.feedbackDetected = true;
+    ASSERT_TRUE (pumpUntil ([&editor] { return editor.getFeedbackBanner().isVisible(); }, 2000));
+    wisp.feedbackDetected = false;
+    EXPECT_TRUE (pumpUntil ([&editor] { return ! editor.getFeedbackBanner().isVisible(); }, 2000));
 }
 
 TEST (SpaceEditorsOnScreen, WispcatchsPictureIsFoundByThePresetsName)

@@ -1,9 +1,10 @@
 // Wispcatch, the recorded-space effect: its parameters, the dry/wet and output gains, the
 // pre-delay, the impulse that comes with its preset (also when it arrives later), its scene,
-// and what a non-finite input does.
+// what a non-finite input does, and a feedback loop through a host's send.
 
 #include "SpaceTestSupport.h"
 
+#include "effects/modulation/FeedbackDetector.h"
 #include "effects/modulation/WispcatchProcessor.h"
 #include "framework/InternalPluginType.h"
 #include "online/DownloadLocation.h"
@@ -184,6 +185,118 @@ TEST (Wispcatch, ANonFiniteInputDoesNotSilenceItForGood)
     const auto after = effecttest::render (*w, spacetest::noise (24000, 5), spacetest::blockSize);
     EXPECT_TRUE (effecttest::allFinite (after));
     EXPECT_GT (after.getMagnitude (0, 12000, 12000), 0.01f);
+}
+
+namespace
+{
+    /** Wispcatch in a host whose send brings its output back to its input 50 ms later at a
+        quarter of its level, over a quiet noise source; the loop can be cut. */
+    struct FeedbackRig
+    {
+        FeedbackRig()
+        {
+            // The loudest settings: the effect's own gain, some 20 dB, drives the loop.
+            w->getControlParameter (WispcatchProcessor::pushIndex)->setParamValue (20.0f);
+            w->getControlParameter (WispcatchProcessor::outIndex)->setParamValue (6.0f);
+        }
+
+        /** One host block; returns the effect's output level. */
+        float block (bool loop)
+        {
+            juce::AudioBuffer<float> b (2, spacetest::blockSize);
+            for (int i = 0; i < spacetest::blockSize; ++i)
+            {
+                const auto source = 0.003f * (noise.nextFloat() - 0.5f);
+                const auto back = loop ? 0.25f * ring[(size_t) ((position + i) % delay)] : 0.0f;
+                b.setSample (0, i, source + back);
+                b.setSample (1, i, source + back);
+            }
+
+            juce::MidiBuffer midi;
+            w->processBlock (b, midi);
+
+            for (int i = 0; i < spacetest::blockSize; ++i)
+                ring[(size_t) ((position + i) % delay)] = b.getSample (0, i);
+            position = (position + spacetest::blockSize) % delay;
+            return b.getRMSLevel (0, 0, spacetest::blockSize);
+        }
+
+        /** Blocks until the flag is as wanted (at most the given seconds); the blocks taken. */
+        int until (bool flagged, bool loop, double seconds)
+        {
+            const auto most = (int) (seconds * spacetest::rate / spacetest::blockSize);
+            for (int n = 1; n <= most; ++n)
+            {
+                block (loop);
+                if (w->feedbackDetected.load() == flagged)
+                    return n;
+            }
+            return -1;
+        }
+
+        std::unique_ptr<WispcatchProcessor> w = makeWispcatch();
+        static constexpr int delay = 2400;
+        std::vector<float> ring = std::vector<float> ((size_t) delay, 0.0f);
+        int position = 0;
+        juce::Random noise { 1 };
+    };
+}
+
+TEST (Wispcatch, AFeedbackLoopThroughADelayIsFoundSilencedAndLetGoOnceItStops)
+{
+    // Without the loop the same loud settings hold their level: never taken for feedback.
+    {
+        FeedbackRig rig;
+        ASSERT_TRUE (lumenara::test::waitUntilLoaded (*rig.w));
+        EXPECT_EQ (rig.until (true, false, 3.0), -1);
+    }
+
+    FeedbackRig rig;
+    ASSERT_TRUE (lumenara::test::waitUntilLoaded (*rig.w));
+
+    // The loop builds up and is found within a second and a half; from then on, silence.
+    ASSERT_GT (rig.until (true, true, 1.5), 0);
+    EXPECT_EQ (rig.block (true), 0.0f);
+
+    // The host cuts the loop: after half a second of silence the effect plays again, and
+    // playing the source alone it stays so.
+    const auto silentBlocks = rig.until (false, false, 2.0);
+    EXPECT_NEAR (silentBlocks * spacetest::blockSize / spacetest::rate, 0.5, 0.05);
+    EXPECT_EQ (rig.until (true, false, 2.0), -1);
+    EXPECT_GT (rig.block (false), 0.0f);
+
+    // A click on the editor's banner lets it play again at once.
+    FeedbackRig clicked;
+    ASSERT_TRUE (lumenara::test::waitUntilLoaded (*clicked.w));
+    ASSERT_GT (clicked.until (true, true, 1.5), 0);
+    clicked.w->feedbackDetected = false;
+    EXPECT_GT (clicked.block (false), 0.0f);
+}
+
+TEST (FeedbackDetector, ARiseWellAboveTheInputIsALoopAndAHeldOrQuietOneIsNot)
+{
+    // Half a second of slices of 50 ms at 48 kHz in blocks of 512, the levels in dB.
+    struct Case { const char* what; float inputStart, inputEnd, outputStart, outputEnd; bool loop; };
+    const Case cases[] = {
+        { "rising 20 dB above the input",       -50.0f, -30.0f, -30.0f, -10.0f, true },
+        { "loud but holding its level",         -40.0f, -40.0f, -20.0f, -19.0f, false },
+        { "rising, but near the input",         -50.0f, -20.0f, -45.0f, -15.0f, false },
+        { "rising with hardly any input",       -75.0f, -65.0f, -50.0f, -30.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        FeedbackDetector d;
+        d.prepare (48000.0);
+        const auto blocks = (int) (1.2 * 48000.0 / 512.0);
+        for (int b = 0; b < blocks && ! d.isDetected(); ++b)
+        {
+            const auto t = juce::jmin (1.0f, (float) b / (float) blocks);
+            d.process (juce::Decibels::decibelsToGain (c.inputStart + t * (c.inputEnd - c.inputStart)),
+                       juce::Decibels::decibelsToGain (c.outputStart + t * (c.outputEnd - c.outputStart)), 512);
+        }
+        EXPECT_EQ (d.isDetected(), c.loop) << c.what;
+    }
 }
 
 } // namespace wispcatchTest

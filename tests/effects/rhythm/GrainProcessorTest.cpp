@@ -95,6 +95,21 @@ TEST (GrainEffect, TheEditorSetsTheOptionsAndPlacesTheGrainKnobsInARow)
     lumenara::test::pumpMessages (50);
     EXPECT_TRUE (grain->getGateOption());
     EXPECT_TRUE (grain->getDynamicsOption());
+
+    // "RIAA" and "AA" toggle and change nothing of the effect; they have no place yet.
+    for (auto* b : { &ui.getRiaaButton(), &ui.getAaButton() })
+    {
+        b->triggerClick();
+        lumenara::test::pumpMessages (20);
+        EXPECT_TRUE (b->getToggleState()) << b->getButtonText();
+        EXPECT_TRUE (b->getBounds().isEmpty());
+    }
+    EXPECT_TRUE (grain->getGateOption());
+    EXPECT_TRUE (grain->getDynamicsOption());
+
+    // Another editor on the same processor.
+    std::unique_ptr<GrainUI> second (ui.clone());
+    EXPECT_EQ (second->getKnob (G::grainLengthIndex)->getMidiParam(), ui.getKnob (G::grainLengthIndex)->getMidiParam());
 }
 
 TEST (GrainEffect, BlocksOfSixtyFourNeverAllocate)

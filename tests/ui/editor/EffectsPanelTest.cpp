@@ -1,11 +1,13 @@
 // The view of one effects-chain slot: its selector menu and what a pick does to a real chain,
-// its three layouts, and its painting.
+// its three layouts, and its painting; and the knob column of an internal processor.
 
 #include "ui/editor/EffectsPanel.h"
+#include "ui/editor/InternalPluginPanel.h"
 
 #include "framework/InternalPluginType.h"
 #include "framework/NativePlugins.h"
 #include "framework/ChainTestSupport.h"
+#include "framework/FrameworkTestProcessors.h"
 #include "EditorTestSupport.h"
 
 namespace effectsPanelTest
@@ -288,6 +290,58 @@ TEST (EffectPanel, DropOfAnUnknownIdentifierIsRefused)
     f.panel.itemDropped (gain);
     EXPECT_FALSE ((bool) f.panel.getProperties()["dragActive"]);
     EXPECT_TRUE (pumpUntil ([&] { return f.slot.isLoaded() && f.slot.getEffect()->getName() == "Gain"; }, 60000));
+}
+
+TEST (InternalPluginPanel, KnobsFillTheColumnUnderTheNameAndStayForLaterSizes)
+{
+    defaultStyle();
+    ScaleProcessor processor;   // three parameters
+    InternalPluginPanel panel (processor);
+
+    // Lower than wide: squared; knobs of 40 every 42 pixels from y = 20 leave no room for one.
+    panel.setSize (60, 30);
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 60, 60));
+    EXPECT_EQ (panel.getNumKnobs(), 0);
+
+    // Room for six, but the processor has three.
+    panel.setSize (60, 300);
+    ASSERT_EQ (panel.getNumKnobs(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (panel.getKnob (i)->getBounds(), juce::Rectangle<int> (10, 20 + 42 * i, 40, 40)) << i;
+        EXPECT_TRUE (panel.getKnob (i)->isVisible()) << i;
+        EXPECT_EQ (panel.getKnob (i)->getMidiParam(), processor.getControlParameter (i)) << i;
+    }
+
+    // Room for two: the third knob is kept, hidden.
+    panel.setSize (60, 110);
+    ASSERT_EQ (panel.getNumKnobs(), 3);
+    EXPECT_TRUE (panel.getKnob (1)->isVisible());
+    EXPECT_FALSE (panel.getKnob (2)->isVisible());
+}
+
+TEST (InternalPluginPanel, PaintsASmallContainerWithTheProcessorsNameAtTheTop)
+{
+    defaultStyle();
+    ScaleProcessor processor ("Scaler");
+    InternalPluginPanel panel (processor);
+    panel.setSize (120, 200);
+
+    const auto image = snapshot (panel);
+    EXPECT_TRUE (coloursClose (image.getPixelAt (60, 190), panel.findColour (StyleSheet::panelColourId), 3));
+
+    // The name: pixels of the text colour in the top row only.
+    const auto text = panel.findColour (StyleSheet::textColourId);
+    auto textPixels = [&] (int top, int bottom)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 120; ++x)
+                n += coloursClose (image.getPixelAt (x, y), text, 40) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (textPixels (3, 18), 10);
+    EXPECT_EQ (textPixels (184, 197), 0);   // below the second knob
 }
 
 } // namespace effectsPanelTest
