@@ -7,7 +7,8 @@
 // bank, 10 000 regions on one sample, 1 MB of SFZ text); the start-up of an instance with its
 // default instrument (target under 0.3 s of CPU) and the memory of one and of eight instances
 // in one process (target: eight under twice one); and the real-time factor of a whole
-// lumenara-render of the demo phrase with the default instrument. Targets: 15 voices at 48 kHz
+// lumenara-render of the demo phrase with the default instrument; and full polyphony, many
+// overlapping notes of three regions each. Targets: 15 voices at 48 kHz
 // under 3 % of one core; at 64-sample blocks under 50 ns per voice-sample.
 
 #include "synth/LumenaraSynthAP.h"
@@ -275,6 +276,75 @@ namespace
                                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
+    /** Full polyphony: looped_regions.sfz (three regions a note, one of them a 120-frame loop)
+        playing 60 s of 682 overlapping notes, more at once than the voices, from the seeded
+        generator tools/measure-startup.sh uses for its dense case; CPU per second of audio at
+        48 kHz, per block size. Targets: the voices cost no more at 64-sample blocks than at
+        512, and the whole render of the case no more than a mature SFZ engine's at equal
+        polyphony (measured as whole processes by tools/measure-startup.sh). */
+    void synthDense (benchmark::State& state)
+    {
+        environment();
+        const auto blockSize = (int) state.range (0);
+        constexpr double rate = 48000.0;
+        constexpr int seconds = 60;
+
+        LumenaraSynthAP synth;
+        for (int i = 0; i < 200 && synth.isLoading(); ++i)
+            BenchEnvironment::pump (10);
+
+        synth.loadInstrument (juce::File (LUMENARA_BENCH_THIRD_PARTY_DIR).getChildFile ("sfz/looped_regions.sfz"));
+        while (synth.isLoadingInstrument())
+            juce::Thread::sleep (1);
+
+        synth.setRateAndBufferSizeDetails (rate, blockSize);
+        synth.prepareToPlay (rate, blockSize);
+
+        // Ticks of 1/960 s, as the script's MIDI file at 120 bpm; note-offs before note-ons.
+        juce::MidiMessageSequence notes;
+        std::uint64_t seed = 12345;
+        const auto next = [&seed] (int n) { seed = (seed * 1103515245u + 12345u) & 0x7fffffffu; return (int) (seed % (std::uint64_t) n); };
+
+        for (int i = 0; i < 682; ++i)
+        {
+            const auto start = next (58 * 960), length = 120 + next (3 * 960), key = 36 + next (49), velocity = 40 + next (87);
+            notes.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity), start);
+            notes.addEvent (juce::MidiMessage::noteOff (1, key), juce::jmin (start + length, seconds * 960) - 0.5);
+        }
+
+        notes.sort();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto totalFrames = (int) rate * seconds;
+
+        for (auto _ : state)
+        {
+            int event = 0;
+
+            for (int frame = 0; frame < totalFrames; frame += blockSize)
+            {
+                midi.clear();
+
+                for (; event < notes.getNumEvents(); ++event)
+                {
+                    const auto at = juce::roundToInt (std::ceil (notes.getEventTime (event)) * rate / 960.0) - frame;
+                    if (at >= blockSize)
+                        break;
+
+                    midi.addEvent (notes.getEventPointer (event)->message, juce::jmax (0, at));
+                }
+
+                buffer.clear();
+                synth.processBlock (buffer, midi);
+            }
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.counters["cpu_percent"] = benchmark::Counter ((double) state.iterations() * seconds / 100.0,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     /** Reading an instrument whole, from the file to the sounds that play. */
     void loadInstrument (benchmark::State& state, const juce::File& file)
     {
@@ -341,6 +411,23 @@ namespace
         std::string text ("<region>");
         while (text.size() < 1024 * 1024)
             text += " x=1";
+
+        const juce::String sfz (text);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (SfzTextReader::parse (sfz).getNumChildren());
+
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+    }
+
+    /** One line of 16 MB holding a million opcodes of distinct names (a damaged or hostile
+        file), read into a tree: the names past the bound a text may bring cost a lookup each.
+        Target: under a second. */
+    void parseDistinctNames (benchmark::State& state)
+    {
+        std::string text ("<region>");
+        for (int i = 0; text.size() < 16 * 1024 * 1024; ++i)
+            text += " op" + std::to_string (i) + "=1";
 
         const juce::String sfz (text);
 
@@ -536,11 +623,13 @@ BENCHMARK (synthFarFromRoot)
     ->ArgNames ({ "looped", "file_rate", "block" })
     ->Unit (benchmark::kMillisecond);
 
+BENCHMARK (synthDense)->Arg (64)->Arg (512)->ArgName ("block")->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (loadDefaultBank)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (startUpWithDefaultInstrument)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (instancesOfTheDefaultInstrument)->Arg (1)->Arg (8)->ArgName ("instances")->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
+BENCHMARK (parseDistinctNames)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK (renderDemo)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 

@@ -14,6 +14,8 @@
 # jalv and jackd come from Debian (jalv, jackd2); xvfb-run from xvfb. The JACK server runs in
 # a mount namespace of its own (unshare, as root) with a private /dev/shm, so that no other JACK
 # user of the machine can disturb it, nor it them; without unshare the LV2 cases are skipped.
+# The jalv clients' names carry this run's process id, so that two runs side by side (one
+# build before a change and one after) each measure their own processes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,24 +51,24 @@ jackd --no-realtime -d dummy -r 48000 -p 512 > "${work}/jackd.\$\$.log" 2>&1 &
 jack=\$!
 trap 'kill \$jack 2> /dev/null' EXIT
 trap 'exit 143' TERM INT
-sleep 2
+jack_wait -w -t 30 > /dev/null || exit 1
 tail -f /dev/null | "\$@"
 INNER
 chmod +x "${work}/jalv.sh"
 
 jalvIdle() # NAME URI: one plug-in in jalv without an editor, measured
 {
-    python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n $1" -- \
+    python3 "${measure}" --settle 20 --seconds "${seconds}" --threads --match "jalv -n $1 " -- \
         unshare --mount --propagation private "${work}/jalv.sh" jalv -n "$1" "$2"
 }
 
 if [[ -n "${reference}" ]]; then
-    jalvIdle reference-idle "${reference}" > "${work}/reference.txt" 2>&1 &
+    jalvIdle "reference-idle-$$" "${reference}" > "${work}/reference.txt" 2>&1 &
     referenceRun=$!
 fi
 
 echo "== LV2 in jalv, no editor"
-jalvIdle lumenara-idle "${uri}"
+jalvIdle "lumenara-idle-$$" "${uri}"
 
 if [[ -n "${reference}" ]]; then
     wait "${referenceRun}" || true
@@ -75,5 +77,5 @@ if [[ -n "${reference}" ]]; then
 fi
 
 echo "== LV2 in jalv.gtk3, editor open"
-python3 "${measure}" --settle 25 --seconds "${seconds}" --threads --match "jalv.gtk3 -n lumenara-idle" -- \
-    xvfb-run -a -s "-screen 0 1280x1024x24" unshare --mount --propagation private "${work}/jalv.sh" jalv.gtk3 -n lumenara-idle "${uri}"
+python3 "${measure}" --settle 25 --seconds "${seconds}" --threads --match "jalv.gtk3 -n lumenara-idle-$$ " -- \
+    xvfb-run -a -s "-screen 0 1280x1024x24" unshare --mount --propagation private "${work}/jalv.sh" jalv.gtk3 -n "lumenara-idle-$$" "${uri}"

@@ -2,11 +2,13 @@
 # Builds the library, the renderer and the test programs that drive the sound, the framework,
 # the presets and the library with AddressSanitizer and UndefinedBehaviorSanitizer into
 # ./build-sanitize (a build of its own: its objects differ from the normal build's, and CI never
-# builds it), then runs renders over ordinary and hostile inputs and those test programs under
-# them. The first report of either sanitizer fails the run.
+# builds it), then runs renders over ordinary and hostile inputs, a fuzz pass over every kind of
+# file the renderer reads, and those test programs under them. The first report of either
+# sanitizer fails the run, and so does a render that does not end by itself.
 #
 #   bash tools/run-sanitized.sh            (JOBS=N sets the parallel jobs, 4 by default;
-#                                           SKIP_BUILD=1 reuses the last build)
+#                                           SKIP_BUILD=1 reuses the last build;
+#                                           FUZZ_ROUNDS=N rounds of fuzzed files, 10 by default)
 #
 # The plug-in formats, the editors' window tests and the benchmarks are left out: they add
 # most of the build time and little that the programs below do not already reach.
@@ -36,11 +38,12 @@ export ASAN_OPTIONS="detect_leaks=1:exitcode=86"
 export LSAN_OPTIONS="suppressions=$(realpath tools/sanitize/lsan.supp)"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:suppressions=$(realpath tools/sanitize/ubsan.supp)"
 
-# Runs a command that may refuse its input; fails on a sanitizer report or a crash.
+# Runs a command that may refuse its input; fails on a sanitizer report, a crash or a run that
+# does not end by itself.
 refusable() {
     local rc=0
-    "$@" > /dev/null 2>"${work}/stderr.txt" || rc=$?
-    if (( rc == 86 || rc >= 128 )); then
+    timeout 300 "$@" > /dev/null 2>"${work}/stderr.txt" || rc=$?
+    if (( rc == 86 || rc == 124 || rc >= 128 )); then
         cat "${work}/stderr.txt" >&2
         echo "failed (${rc}): $*" >&2
         exit 1
@@ -74,6 +77,22 @@ for f in "${work}"/in/damaged-*; do
     refusable "${render}" --load-state "${f}" -o "${work}/damaged.wav"
 done
 refusable "${render}" --sfz "${work}/in/broken.sfz" --seconds 2 -o "${work}/sfz.wav"
+
+# Clips and inputs whose headers claim what they do not hold, a pipe, SFZ text that is not
+# UTF-8, and a state and a preset nested without end: each is refused with its reason or plays.
+mkfifo "${work}/in/clip-pipe.wav"
+for f in "${work}"/in/clip-*; do
+    refusable "${render}" --processor "Sample Player" --clip "${f}" --seconds 1 -o "${work}/clip.wav"
+    refusable "${render}" --processor Reverb --no-midi --input "${f}" -o "${work}/damaged.wav"
+done
+refusable "${render}" --sfz "${work}/in/latin1.sfz" --seconds 1 -o "${work}/sfz.wav"
+refusable "${render}" --load-state "${work}/in/deep-xml.state" -o "${work}/damaged.wav"
+mkdir -p "${LUMENARA_USER_ROOT}/Presets/Reverb/User"
+cp "${work}/in/Deep.fx" "${LUMENARA_USER_ROOT}/Presets/Reverb/User/"
+refusable "${render}" --processor Reverb --preset Deep --no-midi --tone 220 --seconds 1 -o "${work}/damaged.wav"
+
+# A fuzz pass over every kind of file the renderer reads (FUZZ_ROUNDS rounds, 10 by default).
+python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FUZZ_ROUNDS:-10}" --jobs "${jobs}"
 
 # Then the test programs built above (the window tests need a display and are not built).
 labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library)$"

@@ -20,6 +20,9 @@ Walks:
            moved, the Standalone quit (state saved) and the saved state rendered with
            lumenara-render --load-state, once before and once after the move
   offline  the browser's search with the stand-in stopped (the offline box) and started again
+  library  a preset loaded from the browser, then the library tree with its presets and a pack
+           open, the pointer wandering over the rows for --minutes; says whether the Standalone
+           is still there and how many requests the stand-in received meanwhile, by endpoint
   sizes    the main window at its opening size, dragged by the editor's corner to its smallest
            and to its largest size (run on a screen of 3840x2400 for the 2.5x size)
 """
@@ -540,12 +543,12 @@ def account_walk(app, standin, picture_file, sample_title, scale=1.25):
         app.open_menu(dict(name="menu"), "Library")
         panel = app.wait_find(cls="LibraryPanel", seconds=10)
         app.shot("40-14-library")
-        # Samples, then the folder it is filed under, each opened by the tree's arrow left of
+        # Samples, then the folder it is filed under, each opened by the mark at the start of
         # its row; then the clip itself: a press on its row previews it.
         for title, opens in [("Samples", "Walk Loops"), ("Walk Loops", sample_title)]:
             def arrow():
                 row = app.wait_find(cls="CustomTreeComponent", title=title)
-                return row.x - 12, row.y + row.h // 2
+                return row.x + 6, row.y + row.h // 2
             app.click_until(arrow, lambda: app.find(cls="CustomTreeComponent", title=opens))
         app.click(app.wait_find(cls="CustomTreeComponent", title=sample_title))
         time.sleep(0.5)
@@ -598,6 +601,56 @@ def offline_walk(app, standin):
     with Step("the stand-in is back: the box goes"):
         standin.start(standin.port)
         app.shot("40-19-online-again", search_presets("standin"))
+
+
+def library_walk(app, standin_base, minutes, pack="Night Pack", preset="Standin Preset 03"):
+    """The library tree left open with a pack expanded, as a user browses it: whatever the tree
+    rebuilds meanwhile, the Standalone stays, and it asks the service nothing over and over."""
+    import json
+    import urllib.request
+
+    def requests():
+        with urllib.request.urlopen(standin_base + "_control/requests") as reply:
+            return json.load(reply)["requests"]
+
+    def mark(title):
+        row = app.wait_find(cls="CustomTreeComponent", title=title)
+        return row.x + 6, row.y + row.h // 2
+
+    with Step("load a preset from the browser"):
+        row = app.wait_find(cls="SearchCols::PresetColumn::PresetItem", title=preset, seconds=30)
+        app.click(row, double=True)
+        app.wait_for(lambda: app.find(cls="PresetsComboBox"), 10, "the preset box")
+        time.sleep(3)
+        app.shot("42-01-preset-loaded")
+
+    with Step("open the library, its presets and " + pack):
+        app.open_menu(dict(name="menu"), "Library")
+        app.wait_find(cls="LibraryPanel", seconds=10)
+        app.click_until(lambda: mark("Presets"), lambda: app.find(cls="CustomTreeComponent", title=pack))
+        app.click_until(lambda: mark(pack), lambda: app.find(cls="CustomTreeComponent", title=preset))
+        app.shot("42-02-library-pack-open", app.find(cls="LibraryPanel"))
+
+    with Step("the library open for %g minute(s)" % minutes):
+        before = len(requests())
+        start, i = time.time(), 0
+        while time.time() < start + 60 * minutes:
+            if app.process.poll() is not None:
+                raise RuntimeError("the Standalone ended (%s) after %.0f s" % (app.process.returncode, time.time() - start))
+            rows = app.find_all(cls="CustomTreeComponent")
+            if rows:
+                r = rows[i % len(rows)]
+                subprocess.run(["xdotool", "mousemove", str(r.x + 2 + (i % 3) * 20), str(r.y + r.h // 2)], check=True)
+            i += 1
+            time.sleep(0.1)
+        elapsed = time.time() - start
+        during = requests()[before:]
+        counts = {}
+        for r in during:
+            counts[r["path"]] = counts.get(r["path"], 0) + 1
+        log("the Standalone is still there after %.0f s; %d request(s) meanwhile (%.2f a second): %s"
+            % (elapsed, len(during), len(during) / elapsed, counts or "none"))
+        app.shot("42-03-library-after", app.find(cls="LibraryPanel"))
 
 
 # Effects that a new instance has switched off: they pass their input until switched on.
@@ -773,7 +826,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
-    parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline"], default="account")
+    parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline", "library"], default="account")
+    parser.add_argument("--minutes", type=float, default=1.0, help="how long the library walk keeps the tree open")
     parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
@@ -807,6 +861,10 @@ def main():
         elif args.walk == "offline":
             app.start()
             offline_walk(app, standin)
+            app.quit()
+        elif args.walk == "library":
+            app.start()
+            library_walk(app, env["LUMENARA_SERVICE_URL"], args.minutes)
             app.quit()
         elif args.walk == "sizes":
             app.start()

@@ -1,6 +1,7 @@
 #include "AudioClip.h"
 
 #include "dsp/LiveResampler.h"
+#include "framework/AudioFileOpener.h"
 #include "framework/BoundedThreadStop.h"
 #include "framework/globals.h"
 
@@ -14,19 +15,6 @@ namespace AudioClipDetail
             if (f.isAChildOf (root))
                 return true;
         return false;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& f)
-    {
-        if (std::unique_ptr<juce::AudioFormatReader> r { formats.createReaderFor (f) })
-            return r;
-
-        // A store preview may carry another format's data than its name says; readers that
-        // look at the content open it all the same.
-        if (auto in = f.createInputStream())
-            return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (in)));
-
-        return {};
     }
 
     /** Passes everything on to a stream it does not own. */
@@ -69,12 +57,24 @@ juce::File AudioClip::getLoadedFile() const
     return f.existsAsFile() ? f : juce::File();
 }
 
-int AudioClip::convertedLength (juce::int64 fileLength, double fileRate, double clipRate) noexcept
+juce::int64 AudioClip::convertedLength (juce::int64 fileLength, double fileRate, double clipRate) noexcept
 {
     if (fileRate <= 0.0 || fileRate == clipRate)
-        return (int) fileLength;
+        return fileLength;
 
-    return (int) std::ceil ((double) fileLength / fileRate * clipRate);
+    return (juce::int64) std::ceil ((double) fileLength / fileRate * clipRate);
+}
+
+juce::String AudioClip::getLoadError() const
+{
+    const juce::ScopedLock sl (fileLock);
+    return loadError;
+}
+
+void AudioClip::setLoadError (const juce::String& message)
+{
+    const juce::ScopedLock sl (fileLock);
+    loadError = message;
 }
 
 //==============================================================================
@@ -94,6 +94,7 @@ bool AudioClip::loadFileToClip (const juce::File& f, bool synchronous)
     {
         loading = false;
         clear();
+        setLoadError (f.getFullPathName() + ": the file does not exist");
         return false;
     }
 
@@ -176,25 +177,40 @@ bool AudioClip::readLocked (const juce::File& source)
 {
     const juce::ScopedLock sl (lock);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto reader = AudioClipDetail::openReader (formats, source);
-
-    if (reader == nullptr)
+    // A file that cannot be played leaves the clip empty and says why: the load ends here,
+    // whatever the file claims.
+    const auto refuse = [this] (const juce::String& why)
     {
         loading = false;
         clear();
+        setLoadError (why);
         return false;
-    }
+    };
 
-    const auto fileLength = (int) juce::jmin (reader->lengthInSamples, (juce::int64) std::numeric_limits<int>::max() / 2);
-    if (fileLength <= 0)
+    AudioFileOpener::Opened opened;
+    if (const auto r = AudioFileOpener::open (source, opened); r.failed())
+        return refuse (r.getErrorMessage());
+
+    auto& reader = *opened.reader;
+    const auto rate = (double) getSampleRate();
+    const auto converted = convertedLength (opened.frames, reader.sampleRate, rate);
+
+    if (opened.frames > maxLength || converted > maxLength)
+        return refuse (source.getFullPathName() + ": " + juce::String ((double) converted / juce::jmax (1.0, rate) / 60.0, 1)
+                       + " minutes long, longer than the " + juce::String ((double) maxLength / juce::jmax (1.0, rate) / 60.0, 1)
+                       + " minutes a clip holds at " + juce::String ((int) rate) + " Hz");
+
+    const auto fileLength = (int) opened.frames;
+    const auto clipLength = (int) converted;
+    try
     {
-        loading = false;
-        return false;
+        buffer.setSize (2, fileLength, false, false, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return refuse (source.getFullPathName() + ": there is not enough memory for its " + juce::String (fileLength) + " frames");
     }
 
-    buffer.setSize (2, fileLength, false, false, true);
     buffer.clear();
     length = 0;
 
@@ -205,25 +221,24 @@ bool AudioClip::readLocked (const juce::File& source)
             return false;
 
         const auto n = juce::jmin (readBlockSize, fileLength - start);
-        reader->read (&buffer, start, n, start, true, true);
+        reader.read (&buffer, start, n, start, true, true);
     }
 
-    auto clipLength = fileLength;
-    const auto rate = (double) getSampleRate();
-
-    if (reader->sampleRate != rate)
+    if (reader.sampleRate != rate)
     {
-        clipLength = convertedLength (fileLength, reader->sampleRate, rate);
-
-        juce::AudioBuffer<float> copy;
-        copy.makeCopyOf (buffer);
-        buffer.setSize (2, clipLength, false, true, false);
-
-        if (clipLength > 0)
+        try
         {
+            juce::AudioBuffer<float> copy;
+            copy.makeCopyOf (buffer);
+            buffer.setSize (2, clipLength, false, true, false);
+
             LiveResampler resampler;
             resampler.prepareToPlay ((int) rate);
             resampler.resampleUsingLagrange (copy, buffer);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return refuse (source.getFullPathName() + ": there is not enough memory to convert its rate to " + juce::String ((int) rate) + " Hz");
         }
 
         if (thread != nullptr && thread->threadShouldExit())
@@ -231,6 +246,7 @@ bool AudioClip::readLocked (const juce::File& source)
     }
 
     length = clipLength;
+    setLoadError ({});
 
     if (clipLength < 60.0 * rate)
         normalise (clipLength);
@@ -319,6 +335,7 @@ void AudioClip::clear()
     {
         const juce::ScopedLock fl (fileLock);
         file = juce::File();
+        loadError.clear();
     }
 
     sendChangeMessage();

@@ -10,9 +10,11 @@
     it came from, a loader thread ("Clip Loader") and a cache of RMS levels per channel from
     which the waveform views draw.
 
-    A load reads any file the basic formats read (WAV, AIFF, FLAC, Ogg Vorbis, MP3), converts
-    its rate to the clip's, normalises clips shorter than a minute, fades edges that do not
-    start or end in silence and sends a change message. The clip writes itself to WAV or FLAC
+    A load reads any file AudioFileOpener opens (WAV, AIFF, FLAC, Ogg Vorbis; not MP3, whose
+    decoder in JUCE is not safe on damaged files), converts its rate to the clip's, normalises
+    clips shorter than a minute, fades edges that do not start or end in silence and sends a
+    change message. A file that cannot be played, or would make a clip longer than maxLength,
+    leaves the clip empty, and getLoadError() says why. The clip writes itself to WAV or FLAC
     and names its file in the player's scene.
 
     The clip's length is logical: the buffer may hold more samples than the clip has (room a
@@ -40,6 +42,10 @@ public:
 
     /** Reads the clip's file into the buffer on the calling thread. */
     void loadToBuffer();
+
+    /** Why the last load left the clip empty (the message names the file), or an empty
+        string after a load that played or a clear(). Any thread. */
+    juce::String getLoadError() const;
 
     /** Empties the clip (stopping a running load first) and sends a change message. */
     void clear();
@@ -130,7 +136,11 @@ public:
     static constexpr int writeBlockSize = 2048;
 
     /** The clip length a file of fileLength samples at fileRate gets at clipRate. */
-    static int convertedLength (juce::int64 fileLength, double fileRate, double clipRate) noexcept;
+    static juce::int64 convertedLength (juce::int64 fileLength, double fileRate, double clipRate) noexcept;
+
+    /** The most samples per channel a clip holds, and a file it is read from (512 MB for the
+        two channels; 23 minutes at 48 kHz): a file's header cannot make a load take more. */
+    static constexpr int maxLength = 1 << 26;
 
     void run() override;
 
@@ -143,6 +153,7 @@ public:
 
 private:
     bool readLocked (const juce::File& source);
+    void setLoadError (const juce::String& message);
     /** Computes the level cells at a resolution under the lock; false when there was
         nothing to compute. */
     bool storeCache (float resolution);
@@ -158,6 +169,7 @@ private:
     mutable juce::CriticalSection lock;
     mutable juce::CriticalSection fileLock;
     juce::File file;
+    juce::String loadError;   // under fileLock
     std::atomic<float> sampleRate { 0.0f };
     std::atomic<float> cacheResolution { 0.0f };
     juce::Array<float> leftLevels, rightLevels;

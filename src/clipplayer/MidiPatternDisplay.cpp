@@ -3,6 +3,7 @@
 #include "AudioClip.h"
 #include "ClipLoadButton.h"
 #include "SamplePlayer.h"
+#include "framework/AudioFileOpener.h"
 #include "ui/style/StyleSheet.h"
 
 namespace MidiPatternDisplayDetail
@@ -661,7 +662,7 @@ bool StepSeqViewer::isInterestedInDragSource (const SourceDetails& details)
 MidiPatternNavigator::MidiPatternNavigator (SamplePlayer* p)
     : player (p), clip (p != nullptr ? &p->getClip() : nullptr), watchesPlayer (p != nullptr)
 {
-    formats.registerBasicFormats();
+    AudioFileOpener::registerFormats (formats);
     if (clip != nullptr)
         clip->addChangeListener (this);
     watch();
@@ -670,7 +671,7 @@ MidiPatternNavigator::MidiPatternNavigator (SamplePlayer* p)
 
 MidiPatternNavigator::MidiPatternNavigator (AudioClip* c) : clip (c)
 {
-    formats.registerBasicFormats();
+    AudioFileOpener::registerFormats (formats);
     if (clip != nullptr)
         clip->addChangeListener (this);
     watch();

@@ -27,6 +27,9 @@ namespace PreviewUIDetail
 //==============================================================================
 PreviewWaveform::PreviewWaveform (SamplePlayer* p) : player (p)
 {
+    if (p != nullptr)
+        meters = ViewFeed<AudioNode::Meters>::Attachment (p->outNode.getMeterFeed());
+
     setSize (120, 100);
     addMouseListener (this, true);
 

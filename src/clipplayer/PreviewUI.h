@@ -46,6 +46,7 @@ private:
     juce::DrawableButton purchaseButton { "unlock", juce::DrawableButton::ImageFitted };
     juce::DrawableButton clearButton { "clear", juce::DrawableButton::ImageFitted };
     SamplePlayer* player;
+    ViewFeed<AudioNode::Meters>::Attachment meters;   // the position line takes the player's level
     bool dragOver = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviewWaveform)

@@ -7,6 +7,7 @@
 #include "LoopRecordHelper.h"
 #include "SamplePlayerEffectsHost.h"
 #include "ScannerPresetUploader.h"
+#include "framework/AudioFileOpener.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "presets/BrowserShared.h"
@@ -123,7 +124,7 @@ void SamplePlayer::loadAudio (const juce::AudioBuffer<float>& audio)
 
 void SamplePlayer::triggerLoadDialog()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Load Audio", juce::File(), "*.wav;*.aif;*.aiff;*.mp3", true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Audio", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg", true);
 
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::canSelectDirectories;
@@ -239,14 +240,11 @@ void SamplePlayer::createBasicMetaData()
     if (file == juce::File())
         return;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        if (auto in = file.createInputStream())
-            reader.reset (formats.createReaderFor (std::move (in)));
-    if (reader == nullptr)
+    AudioFileOpener::Opened opened;
+    if (AudioFileOpener::open (file, opened).failed())
         return;
+
+    const auto& reader = opened.reader;
 
     using namespace SamplePlayerLoadingDetail;
     const auto name = juce::File::createLegalFileName (file.getFileNameWithoutExtension()).retainCharacters (nameCharacters);

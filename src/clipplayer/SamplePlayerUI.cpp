@@ -40,6 +40,9 @@ namespace SamplePlayerUIDetail
 LaunchButton::LaunchButton (SamplePlayer* p)
     : VQ_Button (SamplePlayerUIDetail::paramOf (p, SamplePlayer::launchParam)), player (p)
 {
+    if (p != nullptr)
+        meters = ViewFeed<AudioNode::Meters>::Attachment (p->outNode.getMeterFeed());
+
     setAsButton (true);
 }
 

@@ -18,6 +18,7 @@ public:
 
 private:
     juce::WeakReference<InternalPlugin> player;
+    ViewFeed<AudioNode::Meters>::Attachment meters;   // the player's level brightens the button while it plays
     juce::uint32 blinkStart = 0;
     juce::SharedResourcePointer<MySharedData> shared;
 };

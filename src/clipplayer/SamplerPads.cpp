@@ -21,7 +21,7 @@ namespace SamplerPadsDetail
 }
 
 //==============================================================================
-SamplerPad::SamplerPad (SamplePlayer* p) : player (p)
+SamplerPad::SamplerPad (SamplePlayer* p) : player (p), meters (p->outNode.getMeterFeed())
 {
     launchParam = p->getControlParameter (SamplePlayer::launchParam);
     setWantsKeyboardFocus (true);

@@ -64,6 +64,7 @@ private:
 
     MidiParam* launchParam = nullptr;
     juce::WeakReference<InternalPlugin> player;
+    ViewFeed<AudioNode::Meters>::Attachment meters;   // the pad glows with the player's level
     juce::SharedResourcePointer<MySharedData> shared;
     bool dragOver = false;
     bool gestureOpen = false;

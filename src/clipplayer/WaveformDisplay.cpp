@@ -2,6 +2,7 @@
 
 #include "ClipLoadButton.h"
 #include "SamplePlayer.h"
+#include "framework/AudioFileOpener.h"
 #include "online/DownloadLocation.h"
 #include "ui/style/MonitorArea.h"
 #include "ui/style/ScreenSheen.h"
@@ -43,7 +44,7 @@ juce::String SamplePlayer::getLoadedFilePath() const
 //==============================================================================
 WaveNavigator::WaveNavigator (SamplePlayer* p) : player (p)
 {
-    formats.registerBasicFormats();
+    AudioFileOpener::registerFormats (formats);
     thumbnail.addChangeListener (this);
     if (clipHasAudio())
         setFile (static_cast<SamplePlayer*> (player.get())->getClip().getFile());
@@ -306,6 +307,7 @@ void WaveformViewer::setSamplePlayer (SamplePlayer* p)
         old->removeChangeListener (this);
 
     player = p;
+    meters = ViewFeed<AudioNode::Meters>::Attachment (p->outNode.getMeterFeed());
     p->addChangeListener (this);
     loadButton.setToggleState (p->isLoaded(), juce::dontSendNotification);
 
@@ -457,6 +459,7 @@ bool WaveformViewer::hasNewFrame()
     digest.add (p->isRecording() || p->isStacking());
     digest.add (p->isDownloading() ? (int) (100.0f * p->getDownloadProgress()) : -1);
     digest.add (p->isLoadingOrSaving());
+    digest.add (p->getClip().getLoadError());
     digest.add ((int) (50.0f * p->outNode.getOutputLevel (0)));
     digest.add (wavePath.getBounds().getWidth());
     return digest.changed();
@@ -508,12 +511,27 @@ void WaveformViewer::paint (juce::Graphics& g)
     {
         g.setColour (findColour (StyleSheet::textColourId).withAlpha (0.5f));
         g.setFont (juce::Font (11.0f, juce::Font::italic));
-        g.drawText (p->isLoadingOrSaving() ? "... loading ..." : "drop audio here", 0, H / 2, W, H / 2, juce::Justification::centred, false);
+        g.drawFittedText (getEmptyText(), 5, H / 2, W - 10, H / 2, juce::Justification::centred, 3);
     }
 
     for (auto* m : markers)
         m->setVisible (false);
     paintEdges (g);
+}
+
+juce::String WaveformViewer::getEmptyText() const
+{
+    auto* p = getSamplePlayer();
+    if (p == nullptr)
+        return {};
+
+    if (p->isLoadingOrSaving())
+        return "... loading ...";
+
+    if (const auto refused = p->getClip().getLoadError(); refused.isNotEmpty())
+        return refused;
+
+    return "drop audio here";
 }
 
 void WaveformViewer::paintClip (juce::Graphics& g, SamplePlayer& p)

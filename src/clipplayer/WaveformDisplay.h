@@ -103,7 +103,7 @@ private:
     A press plays the clip from the pointer and dragging scrubs it (the player is steered
     there through "Freq"); dragging far out of the view drags the clip's file out of the
     program (never a store preview). Files, file-tree items, absolute paths and web
-    addresses dropped on it load. The load button opens the player's load menu, or clears
+    addresses dropped on it load; a file the clip refused leaves the view saying why. The load button opens the player's load menu, or clears
     the player when something is loaded.
 
     The outline is kept as a path and rebuilt only when the player or the navigator changes,
@@ -161,6 +161,10 @@ public:
     /** The clip position under a pixel of the view. */
     double positionAt (float x) const;
 
+    /** What the view says while it has no clip to draw: that one is loading, why the last
+        file was refused, or where audio goes. */
+    juce::String getEmptyText() const;
+
 protected:
     bool hasNewFrame() override;
     int clipLength() const;
@@ -171,6 +175,7 @@ protected:
     juce::ColourGradient waveGradient;
     juce::Colour baseColour;
     juce::WeakReference<InternalPlugin> player;
+    ViewFeed<AudioNode::Meters>::Attachment meters;   // the glow follows the player's level
     juce::Path wavePath;
     juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted };
     double scrubTarget = -1.0;

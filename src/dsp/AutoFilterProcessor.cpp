@@ -10,9 +10,6 @@ AutoFilterProcessor::AutoFilterProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
-    // The analyser only feeds the filter's graph: its storage waits for a graph to attach.
-    spectrumAnalyser.setStorageOnDemand (true);
-
     pluginId = AUTO_FILTER_TYPE;
 
     // The LFO sits in slot 0 and cannot be retyped; "Freq" follows it once linked to it.
@@ -88,14 +85,14 @@ bool AutoFilterProcessor::isSwitchedOn() const noexcept
 void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
     InternalPlugin::setPlayHead (head);
-    spectrumAnalyser.setPlayHead (head);
+    analyserFeed.visit ([head] (FFTProcessor& analyser) { analyser.setPlayHead (head); });
 }
 
 //==============================================================================
 void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     prepareBand (sampleRate);
-    spectrumAnalyser.prepareToPlay (sampleRate, blockSize);
+    analyserFeed.visit ([sampleRate, blockSize] (FFTProcessor& analyser) { analyser.prepareEmbedded (sampleRate, blockSize); });
 
     outputLimiter.setAttack ((float) (sampleRate / 1000.0));
     outputLimiter.setRelease ((float) (sampleRate * 100.0 / 1000.0));
@@ -117,7 +114,8 @@ void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
         outputLimiter.process (buffer);
 
     if (isAnalysing())
-        spectrumAnalyser.processBlock (buffer, midi);
+        if (const ViewFeed<FFTProcessor>::Use analyser { analyserFeed })
+            analyser->processBlock (buffer, midi);
 }
 
 AutoMod::Ptr AutoFilterProcessor::getLFOAutomator() const

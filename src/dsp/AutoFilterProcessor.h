@@ -61,14 +61,15 @@ public:
 
     SimpleLimiter& getOutputLimiter() noexcept      { return outputLimiter; }
 
-    FFTProcessor& getSpectrumAnalyser() noexcept override            { return spectrumAnalyser; }
+    ViewFeed<FFTProcessor>& getAnalyserFeed() noexcept override      { return analyserFeed; }
     juce::ChangeBroadcaster& getChangeBroadcaster() noexcept override { return *this; }
     bool isSwitchedOn() const noexcept override;
     InternalPlugin* getSwitchingProcessor() noexcept override         { return this; }
 
 private:
     SimpleLimiter outputLimiter;
-    FFTProcessor spectrumAnalyser;
+    // The analyser exists while the filter's graph shows it.
+    ViewFeed<FFTProcessor> analyserFeed { [this] { return FFTProcessor::createEmbedded (getSampleRate(), getBlockSize(), getPlayHead()); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoFilterProcessor)
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CubicHermite.h"
+#include "VectorUnits.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -11,31 +13,86 @@
  #define LUMENARA_CUBIC_READER_SSE2 0
 #endif
 
-/** Reads a two-channel source by cubicHermite at many fractional positions at once: the read
-    at position q is the interpolation between frames floor(x) and floor(x) + 1 of the source,
-    with x = (origin + q) x scale - shift, times gain.
+#if LUMENARA_HAS_AVX2_FORMS
+ #include <immintrin.h>
+#endif
+
+/** Reads a two-channel source by cubic Hermite interpolation (as CubicHermiteWeights) at many
+    fractional positions at once: the read at position q is the interpolation between frames
+    floor(x) and floor(x) + 1 of the source, with x = (origin + q) x scale - shift, times a gain
+    (the same for every read, or one per read).
 
     Frames are floats or 16-bit integers (converted exactly, so that any scaling of them can be
     folded into the gain). Every frame the reads touch, from floor(x) - 1 to floor(x) + 2, must
     lie inside the source, and every x must be at least 1: the caller checks the bounds once
     for the whole run, and nothing here checks them again.
 
-    With SSE2 four reads go together, each frame quadruple loaded whole and turned on its side,
-    in the same operations in the same order as cubicHermite: the values are the ones the plain
-    loop gives, bit for bit. Stateless and allocation-free; safe on the audio thread. */
+    Reads go eight at a time with AVX2 (see VectorUnits; a last few in one go, their spare lanes
+    unstored), else four at a time with SSE2: their
+    weights are worked out side by side once for both channels, each frame quadruple is loaded
+    whole and turned on its side, in the same operations in the same order as
+    CubicHermiteWeights, so every form gives the values of the plain loop bit for bit.
+    Stateless and allocation-free; safe on the audio thread. */
 struct CubicHermiteReader
 {
+    /** Every read times the same gain. */
     template <typename Frame>
     static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                       float gain, float* left, float* right) noexcept
     {
+        readWith (at, count, origin, scale, shift, l, r, ConstantGain { gain }, left, right);
+    }
+
+    /** Read j times gains[j] (reads near the faded ends of a region). */
+    template <typename Frame>
+    static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
+                      const float* gains, float* left, float* right) noexcept
+    {
+        readWith (at, count, origin, scale, shift, l, r, GainPerRead { gains }, left, right);
+    }
+
+private:
+    struct ConstantGain
+    {
+        float gain;
+        float at (int) const noexcept                    { return gain; }
+       #if LUMENARA_CUBIC_READER_SSE2
+        __m128 four (int) const noexcept                 { return _mm_set1_ps (gain); }
+       #endif
+       #if LUMENARA_HAS_AVX2_FORMS
+        LUMENARA_AVX2_TARGET __m256 eight (int) const noexcept  { return _mm256_set1_ps (gain); }
+        LUMENARA_AVX2_TARGET __m256 eight (int, __m256i) const noexcept  { return _mm256_set1_ps (gain); }
+       #endif
+    };
+
+    struct GainPerRead
+    {
+        const float* gains;
+        float at (int j) const noexcept                  { return gains[j]; }
+       #if LUMENARA_CUBIC_READER_SSE2
+        __m128 four (int j) const noexcept               { return _mm_loadu_ps (gains + j); }
+       #endif
+       #if LUMENARA_HAS_AVX2_FORMS
+        LUMENARA_AVX2_TARGET __m256 eight (int j) const noexcept { return _mm256_loadu_ps (gains + j); }
+        LUMENARA_AVX2_TARGET __m256 eight (int j, __m256i mask) const noexcept { return _mm256_maskload_ps (gains + j, mask); }
+       #endif
+    };
+
+    template <typename Frame, typename Gain>
+    static void readWith (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
+                          Gain gain, float* left, float* right) noexcept
+    {
         int j = 0;
+
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+            j = readEight (at, count, origin, scale, shift, l, r, gain, left, right);
+       #endif
 
        #if LUMENARA_CUBIC_READER_SSE2
         const auto originV = _mm_set1_pd (origin);
         const auto scaleV = _mm_set1_pd (scale);
         const auto shiftV = _mm_set1_pd (shift);
-        const auto gainV = _mm_set1_ps (gain);
 
         for (; j + 4 <= count; j += 4)
         {
@@ -49,8 +106,10 @@ struct CubicHermiteReader
             const int index[4] = { _mm_cvtsi128_si32 (i01), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i01, 1)),
                                    _mm_cvtsi128_si32 (i23), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i23, 1)) };
 
-            _mm_storeu_ps (left + j, _mm_mul_ps (gainV, interpolate4 (l, index, t)));
-            _mm_storeu_ps (right + j, _mm_mul_ps (gainV, interpolate4 (r, index, t)));
+            const Weights4 w (t);
+            const auto g = gain.four (j);
+            _mm_storeu_ps (left + j, _mm_mul_ps (g, w.apply (l, index)));
+            _mm_storeu_ps (right + j, _mm_mul_ps (g, w.apply (r, index)));
         }
        #endif
 
@@ -58,13 +117,13 @@ struct CubicHermiteReader
         {
             const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (int) x;
-            const auto t = (float) (x - (double) i1);
-            left[j] = gain * cubicHermite ((float) l[i1 - 1], (float) l[i1], (float) l[i1 + 1], (float) l[i1 + 2], t);
-            right[j] = gain * cubicHermite ((float) r[i1 - 1], (float) r[i1], (float) r[i1 + 1], (float) r[i1 + 2], t);
+            const CubicHermiteWeights w ((float) (x - (double) i1));
+            const auto g = gain.at (j);
+            left[j] = g * w ((float) l[i1 - 1], (float) l[i1], (float) l[i1 + 1], (float) l[i1 + 2]);
+            right[j] = g * w ((float) r[i1 - 1], (float) r[i1], (float) r[i1 + 1], (float) r[i1 + 2]);
         }
     }
 
-private:
    #if LUMENARA_CUBIC_READER_SSE2
     static __m128 loadFour (const float* p) noexcept           { return _mm_loadu_ps (p); }
 
@@ -74,26 +133,140 @@ private:
         return _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (v, v), 16));
     }
 
-    /** The four reads of one channel: the frames around each index, turned so that each
-        register holds one of the four points of every read. */
-    template <typename Frame>
-    static __m128 interpolate4 (const Frame* frames, const int (&index)[4], __m128 t) noexcept
+    /** CubicHermiteWeights for four reads side by side, operation for operation. */
+    struct Weights4
     {
-        auto y0 = loadFour (frames + index[0] - 1);
-        auto y1 = loadFour (frames + index[1] - 1);
-        auto y2 = loadFour (frames + index[2] - 1);
-        auto y3 = loadFour (frames + index[3] - 1);
-        _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+        explicit Weights4 (__m128 t) noexcept
+        {
+            const auto t2 = _mm_mul_ps (t, t);
+            const auto half = _mm_mul_ps (_mm_set1_ps (0.5f), t);
+            const auto threeHalves = _mm_mul_ps (_mm_set1_ps (1.5f), t);
+            w0 = _mm_mul_ps (t, _mm_sub_ps (_mm_mul_ps (t, _mm_sub_ps (_mm_set1_ps (1.0f), half)), _mm_set1_ps (0.5f)));
+            w1 = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (t2, _mm_sub_ps (threeHalves, _mm_set1_ps (2.5f))));
+            w2 = _mm_mul_ps (t, _mm_add_ps (_mm_set1_ps (0.5f), _mm_mul_ps (t, _mm_sub_ps (_mm_set1_ps (2.0f), threeHalves))));
+            w3 = _mm_mul_ps (t2, _mm_sub_ps (half, _mm_set1_ps (0.5f)));
+        }
 
-        // As cubicHermite, operation for operation.
-        const auto half = _mm_set1_ps (0.5f);
-        const auto c1 = _mm_mul_ps (half, _mm_sub_ps (y2, y0));
-        const auto c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (_mm_set1_ps (2.5f), y1)),
-                                                _mm_mul_ps (_mm_set1_ps (2.0f), y2)),
-                                    _mm_mul_ps (half, y3));
-        const auto c3 = _mm_add_ps (_mm_mul_ps (half, _mm_sub_ps (y3, y0)),
-                                    _mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (y1, y2)));
-        return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y1);
+        /** The four reads of one channel: the frames around each index, turned so that each
+            register holds one of the four points of every read, then weighed. */
+        template <typename Frame>
+        __m128 apply (const Frame* frames, const int (&index)[4]) const noexcept
+        {
+            auto y0 = loadFour (frames + index[0] - 1);
+            auto y1 = loadFour (frames + index[1] - 1);
+            auto y2 = loadFour (frames + index[2] - 1);
+            auto y3 = loadFour (frames + index[3] - 1);
+            _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+
+            return _mm_add_ps (_mm_add_ps (_mm_mul_ps (y0, w0), _mm_mul_ps (y1, w1)),
+                               _mm_add_ps (_mm_mul_ps (y2, w2), _mm_mul_ps (y3, w3)));
+        }
+
+        __m128 w0, w1, w2, w3;
+    };
+   #endif
+
+   #if LUMENARA_HAS_AVX2_FORMS
+    LUMENARA_AVX2_TARGET static __m128 loadFourWide (const float* p) noexcept  { return _mm_loadu_ps (p); }
+
+    LUMENARA_AVX2_TARGET static __m128 loadFourWide (const std::int16_t* p) noexcept
+    {
+        return _mm_cvtepi32_ps (_mm_cvtepi16_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+    }
+
+    /** The points of eight reads of one channel, weighed: lane k of each half holds read k of
+        that half. Lane for lane the operations of Weights4::apply. */
+    template <typename Frame>
+    LUMENARA_AVX2_TARGET static __m256 applyEight (const Frame* frames, const int (&index)[8],
+                                                   __m256 w0, __m256 w1, __m256 w2, __m256 w3) noexcept
+    {
+        const auto r0 = _mm256_set_m128 (loadFourWide (frames + index[4] - 1), loadFourWide (frames + index[0] - 1));
+        const auto r1 = _mm256_set_m128 (loadFourWide (frames + index[5] - 1), loadFourWide (frames + index[1] - 1));
+        const auto r2 = _mm256_set_m128 (loadFourWide (frames + index[6] - 1), loadFourWide (frames + index[2] - 1));
+        const auto r3 = _mm256_set_m128 (loadFourWide (frames + index[7] - 1), loadFourWide (frames + index[3] - 1));
+
+        // _MM_TRANSPOSE4_PS in each half.
+        const auto t0 = _mm256_unpacklo_ps (r0, r1);
+        const auto t1 = _mm256_unpacklo_ps (r2, r3);
+        const auto t2 = _mm256_unpackhi_ps (r0, r1);
+        const auto t3 = _mm256_unpackhi_ps (r2, r3);
+        const auto y0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
+        const auto y1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+        const auto y2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        const auto y3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+
+        return _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y0, w0), _mm256_mul_ps (y1, w1)),
+                              _mm256_add_ps (_mm256_mul_ps (y2, w2), _mm256_mul_ps (y3, w3)));
+    }
+
+    /** Eight reads at positions[0..7], both channels, times g. */
+    template <typename Frame>
+    LUMENARA_AVX2_TARGET static void eightReads (const double* positions, __m256d origin, __m256d scale, __m256d shift,
+                                                 const Frame* l, const Frame* r, __m256 g, __m256& left, __m256& right) noexcept
+    {
+        const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions)), scale), shift);
+        const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions + 4)), scale), shift);
+        const auto i0 = _mm256_cvttpd_epi32 (x0);
+        const auto i1 = _mm256_cvttpd_epi32 (x1);
+        const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_cvtepi32_pd (i1))),
+                                        _mm256_cvtpd_ps (_mm256_sub_pd (x0, _mm256_cvtepi32_pd (i0))));
+
+        alignas (32) int index[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (index), _mm256_set_m128i (i1, i0));
+
+        // As Weights4, lane for lane.
+        const auto t2 = _mm256_mul_ps (t, t);
+        const auto half = _mm256_mul_ps (_mm256_set1_ps (0.5f), t);
+        const auto threeHalves = _mm256_mul_ps (_mm256_set1_ps (1.5f), t);
+        const auto w0 = _mm256_mul_ps (t, _mm256_sub_ps (_mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (1.0f), half)), _mm256_set1_ps (0.5f)));
+        const auto w1 = _mm256_add_ps (_mm256_set1_ps (1.0f), _mm256_mul_ps (t2, _mm256_sub_ps (threeHalves, _mm256_set1_ps (2.5f))));
+        const auto w2 = _mm256_mul_ps (t, _mm256_add_ps (_mm256_set1_ps (0.5f), _mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (2.0f), threeHalves))));
+        const auto w3 = _mm256_mul_ps (t2, _mm256_sub_ps (half, _mm256_set1_ps (0.5f)));
+
+        left = _mm256_mul_ps (g, applyEight (l, index, w0, w1, w2, w3));
+        right = _mm256_mul_ps (g, applyEight (r, index, w0, w1, w2, w3));
+    }
+
+    /** Reads eight at a time, the last few (fewer than eight) too: their spare lanes read at
+        the last position and are not stored. Returns how many were read: all of them. */
+    template <typename Frame, typename Gain>
+    LUMENARA_AVX2_TARGET static int readEight (const double* at, int count, double origin, double scale, double shift,
+                                               const Frame* l, const Frame* r, Gain gain, float* left, float* right) noexcept
+    {
+        const auto originV = _mm256_set1_pd (origin);
+        const auto scaleV = _mm256_set1_pd (scale);
+        const auto shiftV = _mm256_set1_pd (shift);
+        __m256 outLeft, outRight;
+        int j = 0;
+
+        for (; j + 8 <= count; j += 8)
+        {
+            eightReads (at + j, originV, scaleV, shiftV, l, r, gain.eight (j), outLeft, outRight);
+            _mm256_storeu_ps (left + j, outLeft);
+            _mm256_storeu_ps (right + j, outRight);
+        }
+
+        if (const auto remaining = count - j; remaining > 0)
+        {
+            alignas (32) double positions[8];
+
+            for (int k = 0; k < 8; ++k)
+                positions[k] = at[j + std::min (k, remaining - 1)];
+
+            const auto mask = lanesBelow (remaining);
+            eightReads (positions, originV, scaleV, shiftV, l, r, gain.eight (j, mask), outLeft, outRight);
+            _mm256_maskstore_ps (left + j, mask, outLeft);
+            _mm256_maskstore_ps (right + j, mask, outRight);
+            j = count;
+        }
+
+        return j;
+    }
+
+    /** A mask of the first count lanes of eight. */
+    LUMENARA_AVX2_TARGET static __m256i lanesBelow (int count) noexcept
+    {
+        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
     }
    #endif
 };

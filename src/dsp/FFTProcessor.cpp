@@ -81,6 +81,29 @@ FFTProcessor::FFTProcessor()
 
 FFTProcessor::~FFTProcessor() = default;
 
+std::unique_ptr<FFTProcessor> FFTProcessor::createEmbedded (double sampleRate, int blockSize, juce::AudioPlayHead* head)
+{
+    auto analyser = std::make_unique<FFTProcessor>();
+
+    for (auto* node : { &analyser->inNode, &analyser->outNode })
+        node->setFadeSpeed (0.0f);
+
+    if (head != nullptr)
+        analyser->setPlayHead (head);
+
+    analyser->prepareEmbedded (sampleRate, blockSize);
+    return analyser;
+}
+
+void FFTProcessor::prepareEmbedded (double sampleRate, int blockSize)
+{
+    if (! (sampleRate > 0.0))
+        return;
+
+    prepareToPlay (sampleRate, juce::jmax (1, blockSize));
+    startFadedIn();
+}
+
 juce::Component* FFTProcessor::createNativeUI()
 {
     return createFFTGraph();
@@ -133,8 +156,7 @@ void FFTProcessor::buildStorage (int newSize)
 
     for (auto* pipe : { &newMain, &newDifference })
     {
-        pipe->queue = new LockFreeQueue();
-        pipe->queue->setTotalSize (2 * newSize);
+        pipe->queue = new LockFreeQueue (2 * newSize);
         pipe->resetRing (newSize);
     }
 

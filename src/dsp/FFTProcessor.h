@@ -74,6 +74,16 @@ public:
         caller owns it. */
     FFTGraphView* createFFTGraph();
 
+    /** An analyser that another processor feeds its audio for one of its views only, made when
+        a view asks for it (see ViewFeed): it loads no default preset, its stages pass the
+        audio unchanged from the first block, and it is prepared for the owner's
+        rate and block size when the owner has been prepared (rate above 0). Message thread. */
+    static std::unique_ptr<FFTProcessor> createEmbedded (double sampleRate, int blockSize, juce::AudioPlayHead*);
+
+    /** Prepares an embedded analyser anew for its owner's rate and block size; nothing while
+        the rate is 0. Not while a block runs. */
+    void prepareEmbedded (double sampleRate, int blockSize);
+
     //==========================================================================
     /** Sets the transform size to size raised to the next power of two (at least 2). Nothing
         happens when that is the present size; otherwise a change message is sent and, once

@@ -84,7 +84,6 @@ template FilterBand::Coefficients FilterBand::designAllPass<double> (double, dou
 
 //==============================================================================
 FilterBand::FilterBand()
-    : doubleBuffer (preparedChannels, preparedSamples)
 {
     reset (44100.0f);
 }
@@ -93,11 +92,6 @@ void FilterBand::reset (float sampleRate)
 {
     requestedGlideLength.store ((int) (sampleRate / 100.0f), std::memory_order_relaxed);
     glideRetimeRequests.fetch_add (1, std::memory_order_release);
-
-    // Only ever grows (and only before it is first used), so a reset from another thread
-    // never pulls the work buffer from under a running block.
-    if (doubleBuffer.getNumChannels() < preparedChannels || doubleBuffer.getNumSamples() < preparedSamples)
-        doubleBuffer.setSize (preparedChannels, preparedSamples);
 }
 
 void FilterBand::rebuildFilterCascades (float sampleRate, float frequency, float q, float gain)
@@ -132,6 +126,24 @@ void FilterBand::setDesign (const Coefficients& filter, const Coefficients& allP
 {
     const juce::ScopedLock lock (bandLock);
     publish (filter, allPass);
+}
+
+void FilterBand::jumpToDesign (const Coefficients& filter, const Coefficients& allPass) noexcept
+{
+    if (! allFinite (filter) || ! allFinite (allPass))
+        return;
+
+    {
+        const juce::ScopedTryLock sl (bandLock);
+        if (sl.isLocked())
+            publish (filter, allPass);
+    }
+
+    // Whatever was published before is taken up first, so that it cannot glide the band away
+    // from this design in the next block.
+    adoptPublishedChanges();
+    stageFilters.jumpTo (filter);
+    allPassFilters.jumpTo (allPass);
 }
 
 void FilterBand::publish (const Coefficients& filter, const Coefficients& allPass)
@@ -198,30 +210,34 @@ void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<fl
     const auto left = numChannels > 0 && use_L.load();
     const auto right = numChannels > 1 && use_R.load();
 
-    // Blocks longer than prepared for are rare (offline renders); growing here allocates.
-    if (numSamples > doubleBuffer.getNumSamples())
-        doubleBuffer.setSize (preparedChannels, numSamples, false, false, true);
+    double scratch[preparedChannels][maxPieceFrames];
+    double* scratchChannels[preparedChannels] { scratch[0], scratch[1] };
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    for (int start = 0; start < numSamples; start += maxPieceFrames)
     {
-        if (channel == 0 ? left : right)
+        const auto length = juce::jmin (maxPieceFrames, numSamples - start);
+        juce::AudioBuffer<double> piece (scratchChannels, preparedChannels, length);   // refers, allocates nothing
+
+        for (int channel = 0; channel < numChannels; ++channel)
         {
-            const auto* in = buffer.getReadPointer (channel);
-            std::copy (in, in + numSamples, doubleBuffer.getWritePointer (channel));
+            if (channel == 0 ? left : right)
+            {
+                const auto* in = buffer.getReadPointer (channel, start);
+                std::copy (in, in + length, scratch[channel]);
+            }
         }
-    }
 
-    cascade.process (doubleBuffer, numSamples, validOrder (order), left, right);
+        cascade.process (piece, length, validOrder (order), left, right);
 
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        if (channel == 0 ? left : right)
+        for (int channel = 0; channel < numChannels; ++channel)
         {
-            const auto* filtered = doubleBuffer.getReadPointer (channel);
-            auto* out = buffer.getWritePointer (channel);
+            if (channel == 0 ? left : right)
+            {
+                auto* out = buffer.getWritePointer (channel, start);
 
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = (float) filtered[i];
+                for (int i = 0; i < length; ++i)
+                    out[i] = (float) scratch[channel][i];
+            }
         }
     }
 }

@@ -76,6 +76,11 @@ public:
         are refused and the previous design stays. */
     void setDesign (const Coefficients& filter, const Coefficients& allPass);
 
+    /** The audio thread's own design, taken at once rather than glided to: for a band that
+        holds silence and starts anew. Published too when bandLock is free, so that graphs
+        show it. Sets that are not finite are refused. Audio thread. */
+    void jumpToDesign (const Coefficients& filter, const Coefficients& allPass) noexcept;
+
     /** Filters the block in place through the active stages, when enabled and set. Channel 0
         when use_L, channel 1 when use_R; further channels pass unfiltered. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
@@ -123,9 +128,12 @@ public:
 
 private:
     static constexpr int preparedChannels = 2;
-    static constexpr int preparedSamples = 4096;
 
-    juce::AudioBuffer<double> doubleBuffer;
+    // The cascades run in double precision on a stack area of this many frames a piece: a
+    // band keeps no work buffer of its own (a synthesizer instance has a band in every voice).
+    // A block up to this length runs as one piece, as the glides' runs and tails expect.
+    static constexpr int maxPieceFrames = 2048;
+
     GlidingBiquadCascade stageFilters, allPassFilters;
 
     // Designs reach the audio thread through these: the targets of both cascades, and a

@@ -58,7 +58,8 @@ void FilterGraph::attachTo (SweptFilter* f)
 
     linkXY (filter->getFrequencyParam(), filter->getResonanceParam());
 
-    spectrumView = std::make_unique<FFTGraphView> (&filter->getSpectrumAnalyser());
+    analyser = ViewFeed<FFTProcessor>::Attachment (filter->getAnalyserFeed());
+    spectrumView = std::make_unique<FFTGraphView> (analyser.get());
     addAndMakeVisible (*spectrumView, 0);   // under the selectors
     filter->getChangeBroadcaster().addChangeListener (this);
     resized();
@@ -70,6 +71,7 @@ void FilterGraph::detach()
         filter->getChangeBroadcaster().removeChangeListener (this);
 
     spectrumView.reset();
+    analyser.reset();
     filter = nullptr;
 }
 

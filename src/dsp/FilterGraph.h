@@ -59,6 +59,7 @@ private:
     void orderChosen();
 
     SweptFilter* filter = nullptr;
+    ViewFeed<FFTProcessor>::Attachment analyser;   // the filter's analyser exists while a graph shows it
     std::unique_ptr<FFTGraphView> spectrumView;
     VQ_ComboBox orderBox { "order" };
     VQ_IconComboBox shapeBox { "shape" };

@@ -33,6 +33,17 @@ void GlidingBiquadCascade::setTargets (const Coefficients& targets) noexcept
             setTargetTolerant (stage.glides[k], targets[k]);
 }
 
+void GlidingBiquadCascade::jumpTo (const Coefficients& coefficients) noexcept
+{
+    for (auto& stage : stages)
+    {
+        for (size_t k = 0; k < coefficients.size(); ++k)
+            stage.glides[k].setCurrentAndTargetValue (coefficients[k]);
+
+        stage.coefficients = coefficients;
+    }
+}
+
 GlidingBiquadCascade::Coefficients GlidingBiquadCascade::getCurrentCoefficients (int stage) const noexcept
 {
     return stages[(size_t) stage].coefficients;

@@ -39,6 +39,10 @@ public:
         equal within the tolerance rule keeps its glide undisturbed. */
     void setTargets (const Coefficients& targets) noexcept;
 
+    /** Every stage, active or not, filters with these coefficients from now on, without a
+        glide; the states are kept. */
+    void jumpTo (const Coefficients& coefficients) noexcept;
+
     /** Filters channel 0 (when left) and channel 1 (when right) of the first numSamples of
         buffer through the first numStages stages. A stage that was inactive in the previous
         call starts from a cleared state: what it held from long ago is no part of the signal.

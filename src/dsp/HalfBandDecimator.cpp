@@ -1,17 +1,23 @@
 #include "HalfBandDecimator.h"
+#include "VectorUnits.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 
-// With SSE2 four outputs go together, in the same operations in the same order as the scalar
-// filter, so the values are the same bit for bit either way.
+// With SSE2 four outputs go together, with AVX2 (where the processor has it) eight, in the
+// same operations in the same order as the scalar filter, so the values are the same bit for
+// bit every way.
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
  #define LUMENARA_HALFBAND_SSE2 1
 #else
  #define LUMENARA_HALFBAND_SSE2 0
+#endif
+
+#if LUMENARA_HAS_AVX2_FORMS
+ #include <immintrin.h>
 #endif
 
 namespace HalfBandDecimatorDetail
@@ -105,6 +111,75 @@ namespace HalfBandDecimatorDetail
     }
    #endif
 
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** addPairs for eight consecutive outputs at once, in the same operations in the same order. */
+    LUMENARA_AVX2_TARGET inline __m256 addPairs8 (__m256 sum, const float* before, const float* after) noexcept
+    {
+        const auto& d = design();
+
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_set1_ps (d.odd[(size_t) k]),
+                                                     _mm256_add_ps (_mm256_loadu_ps (before - k), _mm256_loadu_ps (after + k))));
+
+        return sum;
+    }
+
+    /** A mask of the first count lanes of eight. */
+    LUMENARA_AVX2_TARGET inline __m256i lanesBelow (int count) noexcept
+    {
+        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+    }
+
+    /** addPairs8 for the lanes of mask alone: the others read nothing and come out zero. */
+    LUMENARA_AVX2_TARGET inline __m256 addPairs8Masked (__m256 sum, const float* before, const float* after, __m256i mask) noexcept
+    {
+        const auto& d = design();
+
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_set1_ps (d.odd[(size_t) k]),
+                                                     _mm256_add_ps (_mm256_maskload_ps (before - k, mask), _mm256_maskload_ps (after + k, mask))));
+
+        return sum;
+    }
+
+    /** decimateAdding's outputs eight at a time, the last few in one go. */
+    LUMENARA_AVX2_TARGET void decimateAddingEight (const float* centres, const float* before, const float* after,
+                                                   float* out, int numOut) noexcept
+    {
+        const auto centre = _mm256_set1_ps (design().centre);
+        int i = 0;
+
+        for (; i + 8 <= numOut; i += 8)
+        {
+            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + i)), before + i, after + i);
+            _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_loadu_ps (out + i), sum));
+        }
+
+        if (i < numOut)
+        {
+            const auto mask = lanesBelow (numOut - i);
+            const auto sum = addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres + i, mask)), before + i, after + i, mask);
+            _mm256_maskstore_ps (out + i, mask, _mm256_add_ps (_mm256_maskload_ps (out + i, mask), sum));
+        }
+    }
+
+    /** interpolateHalfway's values eight at a time, the last few in one go. */
+    LUMENARA_AVX2_TARGET void interpolateHalfwayEight (const float* in, float* out, int count) noexcept
+    {
+        const auto two = _mm256_set1_ps (2.0f);
+        int m = 0;
+
+        for (; m + 8 <= count; m += 8)
+            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1)));
+
+        if (m < count)
+        {
+            const auto mask = lanesBelow (count - m);
+            _mm256_maskstore_ps (out + m, mask, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in + m, in + m + 1, mask)));
+        }
+    }
+   #endif
+
     /** Outputs of decimate() split into phases at once. */
     constexpr int tile = 256;
 }
@@ -179,6 +254,14 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
     const auto* after = odd - evenHistory;
     int i = 0;
 
+   #if LUMENARA_HAS_AVX2_FORMS
+    if (VectorUnits::useAvx2())
+    {
+        decimateAddingEight (centres, before, after, out, numOut);
+        return;
+    }
+   #endif
+
    #if LUMENARA_HALFBAND_SSE2
     const auto centre = _mm_set1_ps (d.centre);
 
@@ -198,6 +281,14 @@ void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int cou
     // The odd taps, doubled, weigh the neighbours at distances 1/2, 3/2 ... on either side.
     using namespace HalfBandDecimatorDetail;
     int m = 0;
+
+   #if LUMENARA_HAS_AVX2_FORMS
+    if (VectorUnits::useAvx2())
+    {
+        interpolateHalfwayEight (in, out, count);
+        return;
+    }
+   #endif
 
    #if LUMENARA_HALFBAND_SSE2
     const auto two = _mm_set1_ps (2.0f);

@@ -1,8 +1,8 @@
 #include "LockFreeQueue.h"
 
-LockFreeQueue::LockFreeQueue()
+LockFreeQueue::LockFreeQueue (int totalSize)
 {
-    setTotalSize (defaultTotalSize);
+    setTotalSize (totalSize);
 }
 
 void LockFreeQueue::setTotalSize (int newTotalSize)
@@ -16,8 +16,8 @@ void LockFreeQueue::setTotalSize (int newTotalSize)
     buffer.clearQuick();
     buffer.insertMultiple (0, 0.0f, newTotalSize);
 
-    recentValues.clearQuick();
-    recentValues.insertMultiple (0, 0.0f, newTotalSize);
+    // The reader's window is made by the first readMostRecent(): most queues are never read so.
+    recentValues.clear();
     recentEnd = 0;
 }
 
@@ -110,11 +110,14 @@ void LockFreeQueue::readMostRecent (float* destination, int n)
     if (n < 1)
         return;
 
-    if (recentValues.size() < n)
+    // The first window holds at least as much as the queue does.
+    const auto wanted = recentValues.isEmpty() ? juce::jmax (n, fifo.getTotalSize()) : n;
+
+    if (recentValues.size() < wanted)
     {
         // Grow the reader's own window, keeping what it holds in order, oldest first.
         juce::Array<float> grown;
-        grown.insertMultiple (0, 0.0f, n - recentValues.size());
+        grown.insertMultiple (0, 0.0f, wanted - recentValues.size());
 
         for (int i = 0; i < recentValues.size(); ++i)
             grown.add (recentValues.getUnchecked ((recentEnd + i) % recentValues.size()));

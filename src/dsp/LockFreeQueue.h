@@ -19,7 +19,8 @@ public:
 
     static constexpr int defaultTotalSize = 1000;
 
-    LockFreeQueue();
+    /** Room for totalSize - 1 values (totalSize > 0). */
+    explicit LockFreeQueue (int totalSize = defaultTotalSize);
     ~LockFreeQueue() override = default;
 
     /** Drops everything unread and makes room for newTotalSize - 1 values (newTotalSize > 0). */

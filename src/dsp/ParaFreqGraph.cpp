@@ -1,5 +1,7 @@
 #include "ParaFreqGraph.h"
 
+#include "ui/style/MonitorArea.h"
+
 #include "framework/globals.h"
 #include "ui/modulation/ModMixer.h"
 #include "ui/style/ImagePixelLoops.h"
@@ -704,7 +706,7 @@ void ParaFreqGraph::handleBandMenuResult (int result)
     {
         // The mixer opens where the menu was, just under the pointer.
         if (auto* mixer = ParameterMenu::openModMixer (*p, *this))
-            mixer->setTopLeftPosition (juce::Desktop::getMousePosition().translated (0, 2));
+            mixer->setBounds (keptOnScreen (mixer->getBounds().withPosition (juce::Desktop::getMousePosition().translated (0, 2))));
         return;
     }
 

@@ -107,12 +107,16 @@ void SweptFilter::rebuildFilter()
         filterBand.filterType = type = FilterBand::lowPass;
 
     const auto stages = FilterBand::validOrder (filterBand.order);
-    const auto highestQ = SweptFilterDetail::resonanceAddsUp (type) ? 12.0f / (float) stages : 12.0f;
+    const auto upper = SweptFilterDetail::resonanceAddsUp (type) ? 12.0f / (float) stages : 12.0f;
+    highestQ = upper;
 
-    resParam->setMaxRange (0.1f, highestQ);
+    // A range a host has fixed stays as it is (setMaxRange does nothing then), and so does a
+    // value within it.
+    resParam->setMaxRange (0.1f, upper);
+    const auto& range = resParam->getMaxRange();
     const auto q = resParam->getParamValue();
-    if (q < 0.1f || q > highestQ)
-        resParam->setParamValue (juce::jlimit (0.1f, highestQ, q));
+    if (q < range.start || q > range.end)
+        resParam->setParamValue (juce::jlimit (range.start, range.end, q));
 
     bandGainParam->setEnabled (SweptFilterDetail::shapeUsesGain (type));
     moveFilter();
@@ -124,22 +128,55 @@ void SweptFilter::moveFilter()
     designFromSmoothed();
 }
 
-void SweptFilter::designFromSmoothed()
+bool SweptFilter::designCoefficients (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) const noexcept
 {
     const auto rate = (double) sharedRate();
     const auto frequency = (double) smoothedFreq.load();
     const auto q = (double) smoothedQ.load();
 
     if (! (rate > 0.0) || ! filterBand.enabled || ! filterBand.set || ! (frequency > 0.0) || ! (q > 0.0))
-        return;
+        return false;
 
     const auto type = filterBand.filterType.load();
     const auto stages = FilterBand::validOrder (filterBand.order);
     const auto gainPerStage = std::pow ((double) smoothedGain.load(), 1.0 / (double) stages);
     const auto designFrequency = juce::jlimit (20.0, juce::jmin (20000.0, 0.499 * rate), frequency);
 
-    filterBand.setDesign (FilterBand::designStage<double> (type, rate, designFrequency, q, gainPerStage),
-                          FilterBand::designAllPass<double> (rate, designFrequency, q));
+    filter = FilterBand::designStage<double> (type, rate, designFrequency, q, gainPerStage);
+    allPass = FilterBand::designAllPass<double> (rate, designFrequency, q);
+    return true;
+}
+
+void SweptFilter::designFromSmoothed()
+{
+    FilterBand::Coefficients filter, allPass;
+
+    if (designCoefficients (filter, allPass))
+        filterBand.setDesign (filter, allPass);
+}
+
+void SweptFilter::startAtParameters() noexcept
+{
+    if (freqParam == nullptr)
+        return;
+
+    // From the base values: the parameters' present values carry the modulation of whichever
+    // voice rendered last (the voices write theirs into the values they share) and a free-
+    // running modulator's phase. This voice's own modulation reaches the band with the first
+    // block it filters, so its note starts the same whoever played before it.
+    const auto base = [] (const MidiParam& p) noexcept { return p.from0to1 (p.getParam()->getNormalisedValue()); };
+    retarget (base (*freqParam), base (*resParam), base (*bandGainParam));
+
+    for (auto* smoother : { &filterBand.freqSmoother, &filterBand.gainSmoother, &filterBand.qSmoother })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+
+    publishSmoothedValues();
+    designPending = false;
+
+    FilterBand::Coefficients filter, allPass;
+
+    if (designCoefficients (filter, allPass))
+        filterBand.jumpToDesign (filter, allPass);
 }
 
 void SweptFilter::updateFilterParams() noexcept
@@ -147,12 +184,16 @@ void SweptFilter::updateFilterParams() noexcept
     if (freqParam == nullptr)
         return;
 
-    const auto gainDb = bandGainParam->getParamValue();
+    retarget (freqParam->getParamValue(), resParam->getParamValue(), bandGainParam->getParamValue());
+}
+
+void SweptFilter::retarget (float frequency, float q, float gainDb) noexcept
+{
     const auto gain = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb * 0.05f);
 
-    setTargetTolerant (filterBand.freqSmoother, freqParam->getParamValue());
+    setTargetTolerant (filterBand.freqSmoother, frequency);
     setTargetTolerant (filterBand.gainSmoother, juce::jlimit (0.001f, 100.0f, gain));
-    setTargetTolerant (filterBand.qSmoother, juce::jlimit (0.01f, 20.0f, resParam->getParamValue()));
+    setTargetTolerant (filterBand.qSmoother, juce::jlimit (0.01f, highestQ.load (std::memory_order_relaxed), q));
 }
 
 void SweptFilter::publishSmoothedValues() noexcept

@@ -6,6 +6,7 @@
 #include "framework/AsyncTrigger.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
+#include "framework/ViewFeed.h"
 
 #include <atomic>
 
@@ -42,7 +43,9 @@ public:
 
     /** "Res" spans 0.1 to 12 / order for low- and high-pass and the shelves, else 0.1 to 12 (a
         value outside is pulled in); "Gain" is switched on for the shelves and peaks; then
-        moveFilter(). Nothing happens without a shared working rate. */
+        moveFilter(). Nothing happens without a shared working rate. A "Res" whose range a
+        host has fixed (shared with the synthesizer's "Filter Res") keeps its range and value:
+        the design holds Q within the shape's span instead. */
     void rebuildFilter();
 
     /** Designs the band from its smoothed frequency, Q and gain. */
@@ -50,6 +53,12 @@ public:
 
     /** Retargets the band's three smoothers from the parameters. Audio thread. */
     void updateFilterParams() noexcept;
+
+    /** For a band that holds silence: its smoothers and its design jump to the parameters'
+        base values (without the modulation another voice left in them), so that what it
+        filters next starts as in a filter prepared now, without gliding from the values it
+        last ran with. Audio thread. */
+    void startAtParameters() noexcept;
 
     /** Recomputes the band's response (negated dB, one value per point along the mel range)
         when a design happened since the last one. Message thread. */
@@ -72,8 +81,9 @@ public:
     //==========================================================================
     // What the owner gives a graph.
 
-    /** The analyser fed with the filter's output. */
-    virtual FFTProcessor& getSpectrumAnalyser() noexcept = 0;
+    /** The analyser fed with the filter's output while a graph shows it: a graph attaches to
+        the feed, and the analyser exists only while one does. */
+    virtual ViewFeed<FFTProcessor>& getAnalyserFeed() noexcept = 0;
 
     /** Sends a change message after every new shape, slope, scene and response. */
     virtual juce::ChangeBroadcaster& getChangeBroadcaster() noexcept = 0;
@@ -115,6 +125,8 @@ protected:
 
 private:
     void designFromSmoothed();
+    bool designCoefficients (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) const noexcept;
+    void retarget (float frequency, float q, float gainDb) noexcept;
     void publishSmoothedValues() noexcept;
     float sharedRate() const noexcept;
 
@@ -129,6 +141,9 @@ private:
     // The smoothers' present values, for designs asked for off the audio thread.
     std::atomic<float> smoothedFreq { 0.0f }, smoothedQ { 0.0f }, smoothedGain { 1.0f };
     std::atomic<bool> designPending { false };
+
+    // The highest Q the shape and order allow (see rebuildFilter); the audio thread reads it.
+    std::atomic<float> highestQ { 12.0f };
 
     AsyncTrigger responseChanged { [this] { filterBand.responsePath.clear(); getChangeBroadcaster().sendChangeMessage(); } };
 

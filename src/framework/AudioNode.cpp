@@ -55,15 +55,15 @@ AudioNode::AudioNode (const juce::String& nodeName)
     setIcons();
 }
 
-void AudioNode::keepScopes()
+std::unique_ptr<AudioNode::Meters> AudioNode::makeMeters() const
 {
-    if (leftScope != nullptr)
-        return;
+    auto made = std::make_unique<Meters> (meterRoom.load (std::memory_order_relaxed));
 
-    leftScope = new LockFreeQueue();
-    rightScope = new LockFreeQueue();
-    leftScope->setTotalSize (scopeSize);
-    rightScope->setTotalSize (scopeSize);
+    if (const auto window = meterWindow.load (std::memory_order_relaxed); window > 0)
+        for (auto* ring : { &made->left, &made->right })
+            ring->setWinSize (window);
+
+    return made;
 }
 
 void AudioNode::setIcons()
@@ -98,35 +98,23 @@ void AudioNode::refreshIfNeeded()
     lastRate = r;
 
     if (r >= 10)
-    {
-        leftMeter.setWinSize (w);
-        rightMeter.setWinSize (w);
-    }
+        meterWindow.store (w, std::memory_order_relaxed);
 
     const auto steps = (int) std::floor ((double) r * fadeSpeed / 1000.0);
     setRampLength (leftGain, steps);
     setRampLength (rightGain, steps);
 }
 
-void AudioNode::setMetered (bool shouldMeter)
-{
-    metered = shouldMeter;
-
-    if (! metered)
-    {
-        leftMeter.release();
-        rightMeter.release();
-    }
-}
-
 void AudioNode::prepare (double sampleRate)
 {
-    if (! metered)
-        return;
+    const auto room = juce::jmax (1, (int) sampleRate / 10);
+    meterRoom.store (room, std::memory_order_relaxed);
 
-    const auto window = juce::jmax (1, (int) sampleRate / 10);
-    leftMeter.reserve (window);
-    rightMeter.reserve (window);
+    meters.visit ([room] (Meters& m)
+    {
+        m.left.reserve (room);
+        m.right.reserve (room);
+    });
 }
 
 void AudioNode::setFadeSpeed (float milliseconds)
@@ -211,8 +199,6 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer, bool takeSetting
     // The gains step frame by frame, so a ramp comes out the same however the frames are cut
     // into calls; a channel the buffer lacks steps its gain all the same.
     std::array<float, SmoothedRamp::chunkFrames> gains;
-    LevelRing* meters[] = { &leftMeter, &rightMeter };
-    LockFreeQueue* scopes[] = { leftScope.get(), rightScope.get() };
     juce::SmoothedValue<float>* ramps[] = { &leftGain, &rightGain };
 
     for (int c = 0; c < 2; ++c)
@@ -237,20 +223,38 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer, bool takeSetting
 
             done += k;
         }
+    }
 
-        if (present)
+    if (const ViewFeed<Meters>::Use shown { meters })
+    {
+        const auto window = meterWindow.load (std::memory_order_relaxed);
+        int channel = 0;
+
+        for (auto* ring : { &shown->left, &shown->right })
         {
-            meters[c]->push (buffer.getReadPointer (c), n);
-            if (scopes[c] != nullptr)
-                scopes[c]->writeTo (buffer.getReadPointer (c), n);
+            if (window > 0)
+                ring->setWinSize (window);
+
+            if (channel < buffer.getNumChannels())
+                ring->push (buffer.getReadPointer (channel), n);
+
+            ++channel;
         }
+    }
+
+    if (const ViewFeed<Scopes>::Use drawn { scopes })
+    {
+        if (buffer.getNumChannels() >= 1)
+            drawn->left.writeTo (buffer.getReadPointer (0), n);
+        if (buffer.getNumChannels() >= 2)
+            drawn->right.writeTo (buffer.getReadPointer (1), n);
     }
 }
 
 bool AudioNode::passesUnchanged() const noexcept
 {
     // These settings give gains of exactly one (see calculateCurrentVolume).
-    return leftScope == nullptr && volumeScale == 1.0f
+    return ! scopes.isPublished() && volumeScale == 1.0f
         && mute.getParamValue() == 0.0f && volume.getParamValue() == 0.0f && pan.getParamValueProp() == 0.5f
         && ! leftGain.isSmoothing() && ! rightGain.isSmoothing()
         && leftGain.getCurrentValue() == 1.0f && rightGain.getCurrentValue() == 1.0f;
@@ -264,17 +268,21 @@ void AudioNode::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out)
 
 float AudioNode::getOutputLevel (int channel) const noexcept
 {
-    if (channel == 0) return leftMeter.getRMS();
-    if (channel == 1) return rightMeter.getRMS();
-    if (channel == -1) return 0.5f * (leftMeter.getRMS() + rightMeter.getRMS());
+    const auto* m = meters.get();
+    if (m == nullptr) return 0.0f;
+    if (channel == 0) return m->left.getRMS();
+    if (channel == 1) return m->right.getRMS();
+    if (channel == -1) return 0.5f * (m->left.getRMS() + m->right.getRMS());
     return 0.0f;
 }
 
 float AudioNode::getPeakLevel (int channel) const noexcept
 {
-    if (channel == 0) return leftMeter.getPeak();
-    if (channel == 1) return rightMeter.getPeak();
-    if (channel == -1) return 0.5f * (leftMeter.getPeak() + rightMeter.getPeak());
+    const auto* m = meters.get();
+    if (m == nullptr) return 0.0f;
+    if (channel == 0) return m->left.getPeak();
+    if (channel == 1) return m->right.getPeak();
+    if (channel == -1) return 0.5f * (m->left.getPeak() + m->right.getPeak());
     return 0.0f;
 }
 

@@ -3,14 +3,16 @@
 #include "MidiParam.h"
 #include "MySharedData.h"
 #include "LevelRing.h"
+#include "ViewFeed.h"
 #include "dsp/LockFreeQueue.h"
 
 #include <cstring>
 
 /** The volume, pan, mute and solo stage at every processor's input and output (and the base
     of every hosted effect). Each block it ramps two gains, one per channel, a step per frame,
-    meters both channels and, when a view draws them, copies the processed samples into two
-    queues. */
+    and while views are attached meters both channels and copies the processed samples into
+    two queues: the meters and the queues exist only while a view reads them (see ViewFeed), so
+    the many nodes nobody shows cost neither memory nor time. */
 class AudioNode
 {
 public:
@@ -26,14 +28,11 @@ public:
     void calcCurrentPanAndMuteOnly();
     void refreshIfNeeded();
 
-    /** Makes room in the meters for the rate's window; called when the owner prepares, so that
-        the audio thread never allocates. */
+    /** Makes room in the meters (those that exist and those a view makes later) for the
+        rate's window; called when the owner prepares, so that the audio thread never
+        allocates. */
     void prepare (double sampleRate);
 
-    /** Whether the node meters what passes: on unless its owner switches it off. A node nobody
-        shows (one inside each synthesizer voice) holds no meter memory and reads silence.
-        Not on the audio thread. */
-    void setMetered (bool shouldMeter);
     void setFadeSpeed (float milliseconds);
     void scaleVolumeTarget (float scale) noexcept { volumeScale = scale; }
 
@@ -41,8 +40,31 @@ public:
         muted, at 0 dB and centred, and both gains settled at one. Audio thread. */
     bool passesUnchanged() const noexcept;
 
+    /** The RMS and the peak of the last 100 ms of channel 0, 1 or both (-1), while a view is
+        attached to the meters; 0 otherwise. Not on the audio thread. */
     float getOutputLevel (int channel) const noexcept;
     float getPeakLevel (int channel) const noexcept;
+
+    /** Both channels' meter rings. */
+    struct Meters
+    {
+        explicit Meters (int room) : left (room), right (room) {}
+        LevelRing left, right;
+    };
+
+    /** The processed samples of each channel, for a view that draws them (an oscilloscope). */
+    struct Scopes
+    {
+        LockFreeQueue left { scopeSize }, right { scopeSize };
+    };
+
+    static constexpr int scopeSize = 10000;
+
+    /** Views that show the levels attach here (an AudioLevelIndicator does). */
+    ViewFeed<Meters>& getMeterFeed() noexcept   { return meters; }
+
+    /** Views that draw the samples attach here. */
+    ViewFeed<Scopes>& getScopeFeed() noexcept   { return scopes; }
 
     void loadScene (juce::ValueTree);
     void saveScene (juce::ValueTree);
@@ -56,17 +78,6 @@ public:
     int getNodeNumber() const noexcept { return nodeNumber; }
 
     juce::SharedResourcePointer<MySharedData> sharedData;
-    LevelRing leftMeter { 1024 }, rightMeter { 1024 };
-    bool metered = true;
-
-    /** The processed samples of each channel for a view that draws them (an oscilloscope);
-        null until keepScopes(). */
-    LockFreeQueue::Ptr leftScope, rightScope;
-    static constexpr int scopeSize = 10000;
-
-    /** Makes the two scope queues: the owner of a view that reads them calls it when it is
-        made, before any block runs. Nodes nobody draws keep none. */
-    void keepScopes();
 
     MidiParam volume { "Volume", { -80.0f, 6.0f } };
     MidiParam pan { "Pan", { -100.0f, 100.0f } };
@@ -94,6 +105,13 @@ private:
     float fadeSpeed = 100.0f;
     int lastBlockSize = 0;
     int lastRate = 0;
+
+    // The meters' room (from prepare) and window (the device's rate, from the audio thread),
+    // for meters a view makes later.
+    std::atomic<int> meterRoom { 4410 }, meterWindow { 0 };
+    ViewFeed<Meters> meters { [this] { return makeMeters(); } };
+    ViewFeed<Scopes> scopes { [] { return std::make_unique<Scopes>(); } };
+    std::unique_ptr<Meters> makeMeters() const;
     juce::String name;
     int nodeNumber;
 

@@ -55,7 +55,9 @@ int AudioSanity::silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamp
 
 juce::String AudioSanity::describeUnreadableFormat (const juce::AudioFormatReader& reader)
 {
-    if (reader.usesFloatingPointData && reader.bitsPerSample != 32)
+    // Only JUCE's WAV reader takes the size from the header; the decoders of compressed
+    // formats give floats of their own whatever bit depth they report.
+    if (reader.getFormatName().startsWith ("WAV") && reader.usesFloatingPointData && reader.bitsPerSample != 32)
         return "declares " + juce::String (reader.bitsPerSample) + "-bit floating-point samples, a format that cannot be read";
 
     return {};

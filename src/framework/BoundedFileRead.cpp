@@ -1,5 +1,7 @@
 #include "BoundedFileRead.h"
 
+#include "TextDecoding.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -43,7 +45,7 @@ juce::Result BoundedFileRead::readText (const juce::File& file, juce::int64 maxB
     if (auto r = readWhole (file, maxBytes, data); r.failed())
         return r;
 
-    text = data.toString();
+    text = TextDecoding::decode (data.getData(), data.getSize());
     return juce::Result::ok();
 }
 

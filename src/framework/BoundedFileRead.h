@@ -15,7 +15,8 @@ struct BoundedFileRead
     /** Reads the whole file after check(). */
     static juce::Result readWhole (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
 
-    /** Reads the whole file as text after check(). */
+    /** Reads the whole file as text after check(), decoded as TextDecoding does (valid text
+        whatever the bytes). */
     static juce::Result readText (const juce::File& file, juce::int64 maxBytes, juce::String& text);
 
     static juce::String describeSize (juce::int64 bytes);

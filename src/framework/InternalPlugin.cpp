@@ -173,6 +173,21 @@ void InternalPlugin::takeStartValuesAsHostDefaults()
             param->takeValueAsHostDefault();
 }
 
+void InternalPlugin::reportValuesToLv2Host() noexcept
+{
+    if (! isMaster || wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* p : getParameters())
+    {
+        if (auto* param = dynamic_cast<MidiParam*> (p))
+        {
+            param->setReportsFromBlocks (true);
+            param->reportAgain();
+        }
+    }
+}
+
 void InternalPlugin::refreshUserMeta (bool synchronous)
 {
     const auto email = sharedData->getEmail();
@@ -421,7 +436,7 @@ bool InternalPlugin::waitForLoadToFinish (int timeoutMs)
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &loadRequest)
-        loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree, 3000);
+        loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree.createCopy(), 3000);
     else if (source == &saveRequest)
         loadSaveThread->startJob (PlugLoadSave::savePresetMode, stateTree, 3000);
     else if (source == &liveParam)

@@ -39,6 +39,13 @@ public:
         once it is built. */
     void takeStartValuesAsHostDefaults();
 
+    /** For a host that hears of values only through the plug-in's reports (LV2): every host
+        parameter of the master tells it its value again in the next block, changed or not.
+        The master does so when it is prepared and when a state has been accepted and again
+        once it is applied, so that such a host shows the values that play, not the ones its
+        description lists. Nothing for other hosts, which read the values. Any thread. */
+    void reportValuesToLv2Host() noexcept;
+
     void refreshUserMeta (bool synchronous);
     void setAsMasterProcessor (bool master);
     bool isMasterProcessor() const noexcept { return isMaster; }
@@ -125,6 +132,12 @@ public:
         the effects chain, the tables its wave generators are drawing; a processor adds its own (the synthesizer its instrument). A block
         rendered offline waits for these (see setOfflineLoadWait). Any thread. */
     virtual bool hasPendingLoads() const;
+
+    /** Asks for the default preset, as every block of the master does, while nothing has named
+        the sound yet (no preset, no host state, no load asked for); the load runs on the message
+        thread. A host that plays no blocks asks itself: the Standalone without an audio device.
+        Any thread. */
+    void postDefaultPresetLoad();
 
     /** How long a block rendered offline (isNonRealtime()) waits for pending loads before it
         plays what is loaded, with a line in the log; 30 s unless set. In real time a block
@@ -410,12 +423,11 @@ protected:
 private:
     void applyLiveMode();
     void startPendingSettingsLoad();
-    void postDefaultPresetLoad();
     void softClip (juce::AudioBuffer<float>&) noexcept;
     bool waitForLoadToFinish (int timeoutMs);
 
     void startRecordingGesture (MidiParam&);
-    void requestLoad();
+    void requestLoad (juce::ValueTree tree);
     void acceptParametersAndLoad (juce::ValueTree tree);
     void applyParameters (juce::ValueTree tree);
     void saveParameters (juce::ValueTree& root, bool session);
@@ -452,6 +464,12 @@ private:
     juce::CriticalSection stateAcceptLock;
     std::atomic<int> hostStatesReceived { 0 };
     std::atomic<bool> hostStateAccepted { false };
+
+    // While a preset is accepted (under stateAcceptLock), the load of its state waits until
+    // the preset's metadata is written (see loadPreset and requestLoad); loadWaiting holds the
+    // state that arrived meanwhile.
+    bool loadStartHeld = false;
+    juce::ValueTree loadWaiting;
 
     // The host-move clock's reading when the state being applied was accepted: values a host
     // sets after it stand over what the rest of the load brings (see keepValuesSetByHost).

@@ -101,6 +101,9 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
             if (auto* p = getControlParameter (i))
                 p->setReportsFromBlocks (wrapperType == wrapperType_LV2);
 
+        // Such a host knows no value it was not told: its first block tells it every one.
+        reportValuesToLv2Host();
+
         // Room for every parameter being live, so that a block gathers them without allocating.
         liveParams.known = false;
         liveParams.params.clear();

@@ -4,6 +4,7 @@
 
 #include "InternalPlugin.h"
 
+#include "BoundedXmlRead.h"
 #include "HostParameterMoves.h"
 #include "MidiLearner.h"
 #include "StrictTreeReader.h"
@@ -411,8 +412,12 @@ bool InternalPlugin::acceptPresetState (const juce::ValueTree& preset, const juc
     if (! PresetFile::decodeState (preset, state))
         return refuse ("holds no state");
 
-    if (getXmlFromBinary (state.getData(), (int) state.getSize()) != nullptr)
-        return true;
+    if (BoundedXmlRead::isXmlState (state.getData(), state.getSize()))
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        const auto r = BoundedXmlRead::parseState (state.getData(), state.getSize(), xml);
+        return r.wasOk() || refuse ("holds a state in XML form that " + r.getErrorMessage());
+    }
 
     const auto tree = readWholeValueTree (state.getData(), state.getSize());
     if (! tree.isValid())
@@ -490,8 +495,11 @@ void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
         if (isDefaultStep && (hostStateAccepted.load() || hostStatesReceived.load() != hostStatesBefore))
             return;
 
-        if (isLoading())
-            stopLoadThreads();
+        // The load/save thread reads the metadata while it applies a state: nothing of it is
+        // touched here while a job runs, and the state's own job starts only once the
+        // metadata is whole.
+        stopLoadThreads();
+        loadStartHeld = true;
 
         metaTree = entry;
         stateTree = juce::ValueTree ("state");
@@ -507,6 +515,10 @@ void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
         metaTree.setProperty ("file", file.isAChildOf (plugin) ? file.getRelativePathFrom (plugin) : file.getFileName(), nullptr);
         if (wasOwned)
             metaTree.setProperty ("owned", true, nullptr);
+
+        loadStartHeld = false;
+        if (auto waiting = std::exchange (loadWaiting, {}); waiting.isValid())
+            requestLoad (waiting);
     }
 
     if (version < 0.0 || version < MySharedData::getCurrentProductVersion() - 0.001)

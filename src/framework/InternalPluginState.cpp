@@ -4,6 +4,7 @@
 #include "InternalPlugin.h"
 
 #include "BoundedThreadStop.h"
+#include "BoundedXmlRead.h"
 #include "HostParameterMoves.h"
 #include "StrictTreeReader.h"
 
@@ -54,8 +55,17 @@ bool InternalPlugin::setStateFromData (const void* data, int size, bool session)
         return false;
     }
 
-    if (auto xml = getXmlFromBinary (data, size))
+    // The older XML form: read here, not by getXmlFromBinary, whose parser would take any
+    // bytes and any nesting.
+    if (BoundedXmlRead::isXmlState (data, (size_t) size))
     {
+        std::unique_ptr<juce::XmlElement> xml;
+        if (const auto r = BoundedXmlRead::parseState (data, (size_t) size, xml); r.failed())
+        {
+            juce::Logger::writeToLog (getName() + ": the state in XML form " + r.getErrorMessage() + "; the current state is kept");
+            return false;
+        }
+
         loadRequested = true;
         LoadXml (xml.get(), session);
         return true;
@@ -170,7 +180,13 @@ void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
     if (! tree.isValid())
         return;
 
-    stateTree = tree;
+    // A job still applying the previous state reads the trees changed below.
+    if (juce::Thread::getCurrentThread() != loadSaveThread.get())
+        BoundedThreadStop::stop (*loadSaveThread, 3000);
+
+    // Kept as accepted: what loading fills in goes to the tree the load reads (see
+    // requestLoad), and the preset counts as changed only when the sound is.
+    stateTree = tree.createCopy();
 
     if (tree.hasProperty (loadedPresetId))
     {
@@ -220,7 +236,7 @@ void InternalPlugin::LoadXml (const juce::XmlElement* xml, bool session)
     if (! session)
         tree.removeChild (tree.getChildWithName (sessionId), nullptr);
 
-    stateTree = tree;
+    stateTree = tree.createCopy();
 
     // Saved by another version of the product: what the service knows of the preset may have
     // changed since.
@@ -258,7 +274,8 @@ void InternalPlugin::acceptParametersAndLoad (juce::ValueTree tree)
         keepValuesSetByHost();
     }
 
-    requestLoad();
+    reportValuesToLv2Host();
+    requestLoad (tree);
     --parametersArriving;
 }
 
@@ -275,11 +292,25 @@ void InternalPlugin::applyParameters (juce::ValueTree tree)
                 p->loadScene (tree);
 }
 
-void InternalPlugin::requestLoad()
+void InternalPlugin::requestLoad (juce::ValueTree tree)
 {
+    if (loadStartHeld)
+    {
+        loadWaiting = tree;
+        return;
+    }
+
+    // The default preset is always the user's own. Marked here, on the thread that accepted
+    // the state, so that the load/save thread never writes the metadata.
+    if (getCurrentPresetName() == defaultPresetName)
+        setPresetOwned (true);
+
     // Started here rather than through a change message, so a host that restores a state from
-    // another thread than the message thread gets the same behaviour.
-    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, stateTree, 3000);
+    // another thread than the message thread gets the same behaviour. The load reads the tree
+    // the parameters were read from, as a copy of its own: what it fills in while it reads (a
+    // modulator's scene, a node's) never meets another thread, and the state as accepted stays
+    // as it came, to tell a preset changed since.
+    loadSaveThread->startJob (PlugLoadSave::loadSceneMode, tree.createCopy(), 3000);
     sendChangeMessage();
 }
 
@@ -387,15 +418,13 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
     // the filter LFO's rate): what a host set meanwhile is put back.
     keepValuesSetByHost();
 
-    if (getCurrentPresetName() == defaultPresetName)
-        setPresetOwned (true);
-
     if (isMaster)
     {
         loadSettingsIfNeeded();
         loadPendingSettings();
     }
 
+    reportValuesToLv2Host();
     sendChangeMessage();
     updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true).withLatencyChanged (true)
                                       .withNonParameterStateChanged (false));

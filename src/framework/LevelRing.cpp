@@ -11,17 +11,6 @@ void LevelRing::reserve (int maxWindow)
     writePos = 0;
 }
 
-void LevelRing::release()
-{
-    std::vector<float> none;
-    {
-        const juce::SpinLock::ScopedLockType sl (storageLock);
-        ring.swap (none);
-        winSize = 0;
-        writePos = 0;
-    }
-}
-
 void LevelRing::setWinSize (int window) noexcept
 {
     window = juce::jmin (window, (int) ring.size());

@@ -20,10 +20,6 @@ public:
         audio thread. Readers are kept off the ring while it moves. */
     void reserve (int maxWindow);
 
-    /** Gives the room back: the meter reads silence until reserve() is called again. The
-        preparing thread calls it, never the audio thread. */
-    void release();
-
     /** Sets the window, within the room reserved (a longer one is cut to it); clears the ring.
         Never allocates, so the audio thread may call it. */
     void setWinSize (int window) noexcept;

@@ -337,8 +337,11 @@ void MidiParam::setSkewFactor (double skew)
     if (valueObject == nullptr)
         return;
 
+    const auto before = valueObject->getMaxRange().skew;
     valueObject->setSkewFactor (skew);
-    keepPlainValueAfterSkewChange();
+
+    if (valueObject->getMaxRange().skew != before)
+        keepPlainValueAfterSkewChange();
 }
 
 void MidiParam::keepPlainValueAfterSkewChange()
@@ -353,10 +356,12 @@ void MidiParam::setSkewFactorFromMidPoint (double mid)
     if (valueObject == nullptr)
         return;
 
-    auto& r = valueObject->getMaxRange();
-    r.symmetricSkew = false;
-    r.skew = std::log (0.5f) / std::log (((float) mid - r.start) / (r.end - r.start));
-    keepPlainValueAfterSkewChange();
+    const auto before = valueObject->getMaxRange();
+    valueObject->setSkewFactorFromMidPoint (mid);
+
+    const auto& after = valueObject->getMaxRange();
+    if (after.skew != before.skew || after.symmetricSkew != before.symmetricSkew)
+        keepPlainValueAfterSkewChange();
 }
 
 float MidiParam::getSkewedValue (float x) const

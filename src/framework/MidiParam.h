@@ -156,6 +156,11 @@ public:
         ScopedImmediateHostReports on this thread, otherwise through a message. */
     void notifyHost();
 
+    /** Tells the host the base value again, changed or not, the way a change is reported
+        from this thread (see setReportsFromBlocks): for a host that hears of values only
+        through reports and knows none it was not told. Any thread. */
+    void reportAgain() noexcept                        { requestHostReport(); }
+
     /** Reports wait for the start of the processor's next block, where sendPendingHostReport()
         makes them, instead of going through messages. For a host that hears of values only
         through the plug-in's run (LV2): JUCE's LV2 wrapper drops every report that arrives,

@@ -1,5 +1,6 @@
 #include "MySharedData.h"
 
+#include "BoundedXmlRead.h"
 #include "CrashLog.h"
 #include "InstallerArchives.h"
 #include "InternalPlugin.h"
@@ -16,9 +17,6 @@
 MySharedData::MySharedData()
     : user (systemSettings, getCurrentProductName(), (double) getCurrentProductVersion())
 {
-    if (auto r = SharedFolders::createAll(); r.failed())
-        juce::Logger::writeToLog (r.getErrorMessage());
-
     systemSettings.loadFrom (SystemSettings::getDefaultFile());
 
     refreshStyleSheet();
@@ -141,14 +139,17 @@ void MySharedData::loadPluginList()
 
     if (file.existsAsFile())
     {
-        if (auto xml = juce::parseXML (file))
+        std::unique_ptr<juce::XmlElement> xml;
+        const auto read = BoundedXmlRead::parseFile (file, maxPluginListBytes, xml);
+
+        if (read.wasOk())
             knownPluginList.recreateFromXml (*xml);
         else if (file.getSize() > 0)
         {
             // The list is rewritten on its next change; keep the damaged file for the user.
             const auto kept = file.getSiblingFile ("plugins.xml.unreadable");
             file.copyFileTo (kept);
-            juce::Logger::writeToLog ("The plug-in list " + file.getFullPathName() + " cannot be read; it is kept as "
+            juce::Logger::writeToLog ("The plug-in list cannot be read (" + read.getErrorMessage() + "); it is kept as "
                                       + kept.getFullPathName() + " and only the internal effects are listed");
         }
     }

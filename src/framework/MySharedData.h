@@ -61,6 +61,9 @@ public:
     void loadPluginList();
     static juce::File getPluginListFile();
 
+    /** The largest plug-in list read: thousands of plug-ins' descriptions. */
+    static constexpr juce::int64 maxPluginListBytes = juce::int64 (64) * 1024 * 1024;
+
     //==========================================================================
     /** The working rate and block size of the process: 44100 Hz and 512 until the master
         prepares. Written by the master's preparation, read from any thread. */
@@ -104,6 +107,9 @@ public:
     int getUserId() const               { return user.getUserId(); }
     bool is_Logged_In() const           { return user.is_Logged_In(); }
     juce::String getEmail() const       { return user.getEmail(); }
+    /** The address of an account used here before; empty when there is none (the placeholder
+        address that getEmail gives then is no account's). */
+    juce::String getAccountEmail() const { const auto e = getEmail(); return e == getPlaceholderEmail() ? juce::String() : e; }
     juce::String getUserName() const    { return user.getUserName(); }
     float getUserBalance() const        { return user.getUserBalance(); }
     void setUserBalance (int b)         { user.setUserBalance (b); }

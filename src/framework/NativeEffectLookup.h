@@ -6,9 +6,9 @@
     scene says of itself.
 
     Slots and scenes name a plug-in by its description's identifier string, built from its
-    name and unique id. A few processors report a name or id other than their list entry's
-    ("MultiBand EQ" for the entry "Multi Band EQ", id 36 for "Wispcatch" 39), and older scenes
-    carry those identifiers. Names are therefore compared with case, blanks and punctuation
+    name and unique id. A processor may report an id other than its list entry's (36 for
+    "Wispcatch" 39), and older scenes carry identifiers of names since changed ("Multi Band EQ"
+    for "MultiBand EQ"). Names are therefore compared with case, blanks and punctuation
     ignored, and the type number only decides between entries of the same name. */
 namespace NativeEffectLookup
 {

@@ -2,13 +2,15 @@
 
 #include "InternalPluginType.h"
 
+#include <algorithm>
+
 namespace NativePlugins
 {
 
 const std::vector<std::pair<juce::String, int>>& getEntries()
 {
     static const std::vector<std::pair<juce::String, int>> entries {
-        { "AutoFilter", AUTO_FILTER_TYPE },     { "Multi Band EQ", MULTIBAND_EQ_TYPE }, { "Compressor", COMPRESSOR_TYPE },
+        { "AutoFilter", AUTO_FILTER_TYPE },     { "MultiBand EQ", MULTIBAND_EQ_TYPE }, { "Compressor", COMPRESSOR_TYPE },
         { "Reverb", REVERB_TYPE },              { "Flanger", FLANGER_TYPE },            { "Tremolo", TREMOLO_TYPE },
         { "Vibrato", VIBRATO_TYPE },            { "Wispcatch", WISPCATCH_TYPE },        { "BitCrusher", BITCRUSHER_TYPE },
         { "Chorus", CHORUS_TYPE },              { "Limiter", LIMITER_TYPE },            { "Delay", DELAY_TYPE },
@@ -51,6 +53,14 @@ void AddNativePlugs (juce::KnownPluginList* list)
     if (list == nullptr)
         return;
 
-    for (auto& [name, type] : NativePlugins::getEntries())
+    // A list stored by an older version may hold native entries under names since changed:
+    // the internal effects are listed from here only.
+    const auto& entries = NativePlugins::getEntries();
+    for (const auto& d : list->getTypes())
+        if (NativePlugins::isNative (d)
+            && std::none_of (entries.begin(), entries.end(), [&d] (const auto& e) { return e.first == d.name && e.second == d.uniqueId; }))
+            list->removeType (d);
+
+    for (auto& [name, type] : entries)
         list->addType (NativePlugins::describe (name, type));
 }

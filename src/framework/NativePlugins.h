@@ -17,5 +17,6 @@ namespace NativePlugins
     bool isNative (const juce::PluginDescription&);
 }
 
-/** Adds every native entry to the list; a second call finds them there and adds nothing. */
+/** Adds every native entry to the list, and drops native entries it holds that are not among
+    them (an older version's names); a second call finds them there and changes nothing. */
 void AddNativePlugs (juce::KnownPluginList* list);

@@ -3,6 +3,8 @@
 #include "Tolerance.h"
 
 #include <cstdlib>
+
+#include <sys/mman.h>
 #include <mutex>
 #include <vector>
 
@@ -56,9 +58,13 @@ namespace ParameterValueObjectDetail
 
             if (fresh.empty())
             {
-                // calloc leaves fresh pages unmapped until they are written.
-                auto* block = static_cast<float*> (std::calloc (buffersPerBlock * bufferFloats, sizeof (float)));
-                if (block == nullptr)
+                // Straight from the system: its pages are zeros that cost no memory until they
+                // are written. (calloc gives such pages only while the allocator maps blocks of
+                // this size on its own, which it stops doing once a larger block is freed; it
+                // then clears the block, and every buffer of it takes up memory at once.)
+                auto* block = static_cast<float*> (::mmap (nullptr, blockBytes, PROT_READ | PROT_WRITE,
+                                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+                if (block == MAP_FAILED)
                     throw std::bad_alloc();
 
                 for (size_t i = buffersPerBlock; i-- > 0;)
@@ -84,6 +90,7 @@ namespace ParameterValueObjectDetail
     private:
         static constexpr size_t bufferFloats = (size_t) ParameterValueObject::maxBlockSize;
         static constexpr size_t buffersPerBlock = 32;
+        static constexpr size_t blockBytes = buffersPerBlock * bufferFloats * sizeof (float);
 
         std::mutex mutex;
         std::vector<float*> fresh, returnedClean, returnedWritten;
@@ -226,6 +233,9 @@ void ParameterValueObject::setMaxRange (float lo, float hi)
     const ChangeAfterward changed;
     auto& p = activeProps();
 
+    if (hostRangeFixed)
+        return;
+
     // Asking again for the range a value has writes nothing: controls re-apply their ranges
     // on every change message, while another thread may be reading them.
     if (p.maxRange.start == lo && p.maxRange.end == hi && p.currentRange.start == lo && p.currentRange.end == hi)
@@ -241,6 +251,14 @@ void ParameterValueObject::setRange (float lo, float hi)
 {
     const ChangeAfterward changed;
     auto& r = getCurrentRange();
+
+    if (hostRangeFixed)
+    {
+        const auto& maxRange = getMaxRange();
+        lo = juce::jlimit (maxRange.start, maxRange.end, lo);
+        hi = juce::jlimit (maxRange.start, maxRange.end, hi);
+    }
+
     r.start = lo;
     r.end = hi;
 }
@@ -264,6 +282,9 @@ void ParameterValueObject::setCurrentRangeOf (QuantizeType t, float lo, float hi
 void ParameterValueObject::resetRanges()
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     noneProps.maxRange = rangeOf (0.0f, 1.0f);
     noneProps.currentRange = rangeOf (0.0f, 1.0f);
     quantType = QuantizeNone;
@@ -272,6 +293,9 @@ void ParameterValueObject::resetRanges()
 void ParameterValueObject::copyRanges (const ParameterValueObject& other)
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     pitchProps = other.pitchProps;
     noneProps = other.noneProps;
     beatProps = other.beatProps;
@@ -280,7 +304,19 @@ void ParameterValueObject::copyRanges (const ParameterValueObject& other)
 void ParameterValueObject::setSkewFactor (double skew)
 {
     const ChangeAfterward changed;
-    getMaxRange().skew = (float) skew;
+    if (! hostRangeFixed)
+        getMaxRange().skew = (float) skew;
+}
+
+void ParameterValueObject::setSkewFactorFromMidPoint (double mid)
+{
+    const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
+    auto& r = getMaxRange();
+    r.symmetricSkew = false;
+    r.skew = std::log (0.5f) / std::log (((float) mid - r.start) / (r.end - r.start));
 }
 
 float ParameterValueObject::getDefaultValue() const noexcept
@@ -291,6 +327,9 @@ float ParameterValueObject::getDefaultValue() const noexcept
 void ParameterValueObject::setDefaultValue (float v, bool isProportion)
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     if (! isProportion)
     {
         const auto& r = getMaxRange();
@@ -303,6 +342,9 @@ void ParameterValueObject::setDefaultValue (float v, bool isProportion)
 void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<float> r, int key, bool keySelectable)
 {
     const ChangeAfterward changed;
+    if (hostRangeFixed)
+        return;
+
     switch (t)
     {
         case QuantizeNone:

@@ -99,11 +99,22 @@ public:
     void setMaxRange (float lo, float hi);
     void setRange (float lo, float hi);
     void resetToMaxRange();
+
+    /** Fixes the maximum ranges (bounds, skew and steps, of every quantise mode) and the
+        default as they are now: from then on asking to change them does nothing, while the
+        current range still narrows within them. A host reads a parameter's range, skew and
+        default once and keeps setting normalised values by them, so the values a processor
+        shows to a host fix theirs once it is built; a processor that shares such a value
+        (a voice's filter) keeps its own limits in its processing. Message thread, while the
+        processor that shows it to hosts is being built. */
+    void fixHostRange() noexcept                    { hostRangeFixed = true; }
+    bool isHostRangeFixed() const noexcept          { return hostRangeFixed; }
     /** The current range of one mode := its maximum range, narrowed to lo..hi. */
     void setCurrentRangeOf (QuantizeType, float lo, float hi);
     void resetRanges();
     void copyRanges (const ParameterValueObject& other);
     void setSkewFactor (double skew);
+    void setSkewFactorFromMidPoint (double mid);
 
     float getDefaultValue() const noexcept;
     void setDefaultValue (float v, bool isProportion);
@@ -278,6 +289,7 @@ private:
 
     QuantProperties pitchProps, noneProps, beatProps;
     QuantizeType quantType = QuantizeNone;
+    bool hostRangeFixed = false;
 
     juce::Array<Listener*> listeners;
     std::atomic<juce::uint32> lastChangeMs { 0 };

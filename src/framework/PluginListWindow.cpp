@@ -11,7 +11,9 @@ PluginListWindow::PluginListWindow()
     // No properties file: the list itself is the saved state ("plugins.xml" follows every
     // change of it), and scan folders are asked for on each scan. Scanning stays on the message
     // thread (with a progress window that keeps it responsive): VST3 and LV2 plug-ins expect
-    // to be created there.
+    // to be created there. A scan writes the plug-in it is trying into the crashed-plug-ins
+    // file before it loads it, so that file's folder must be there.
+    getCrashedPluginsFile().getParentDirectory().createDirectory();
     setContentOwned (new juce::PluginListComponent (sharedData->getFormatManager(), sharedData->knownPluginList,
                                                     getCrashedPluginsFile(), nullptr, false),
                      true);

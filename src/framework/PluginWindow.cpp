@@ -1,5 +1,7 @@
 #include "PluginWindow.h"
 
+#include "ui/style/MonitorArea.h"
+
 #include <map>
 
 namespace PluginWindowDetail
@@ -24,21 +26,6 @@ namespace PluginWindowDetail
         auto& places = lastPlaces();
         for (auto it = places.begin(); it != places.end();)
             it = it->first.first == instance ? places.erase (it) : std::next (it);
-    }
-
-    /** A top-left corner that keeps a window of this size on the display nearest to it. */
-    juce::Point<int> onScreen (juce::Point<int> topLeft, juce::Rectangle<int> size)
-    {
-        const auto& displays = juce::Desktop::getInstance().getDisplays();
-        const auto* display = displays.getDisplayForPoint (topLeft);
-        if (display == nullptr)
-            display = displays.getPrimaryDisplay();
-        if (display == nullptr)
-            return topLeft;
-
-        const auto area = display->userArea;
-        return { juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - size.getWidth()), topLeft.x),
-                 juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - size.getHeight()), topLeft.y) };
     }
 
     void closeWindowsOf (juce::AudioPluginInstance* instance)
@@ -70,7 +57,7 @@ PluginWindow::PluginWindow (juce::Component* editor, juce::AudioPluginInstance* 
     // where it was last closed, or else in the middle of the screen.
     const auto& places = PluginWindowDetail::lastPlaces();
     if (const auto place = places.find ({ owner, generic }); place != places.end())
-        setTopLeftPosition (PluginWindowDetail::onScreen (place->second, getLocalBounds()));
+        setTopLeftPosition (keptOnScreen (getLocalBounds() + place->second).getPosition());
     else
         centreWithSize (getWidth(), getHeight());
 

@@ -1,5 +1,6 @@
 #include "SystemSettings.h"
 
+#include "BoundedXmlRead.h"
 #include "globals.h"
 
 SystemSettings::SystemSettings()
@@ -20,10 +21,10 @@ void SystemSettings::loadFrom (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr)
+    std::unique_ptr<juce::XmlElement> xml;
+    if (const auto r = BoundedXmlRead::parseFile (file, maxFileBytes, xml); r.failed())
     {
-        juce::Logger::writeToLog ("Ignoring unreadable settings file " + file.getFullPathName());
+        juce::Logger::writeToLog ("Ignoring unreadable settings file: " + r.getErrorMessage());
         return;
     }
 

@@ -36,4 +36,7 @@ public:
     juce::int64 getSampleMemoryBudget() const noexcept { return juce::int64 (sampleMemoryBudgetMB) * 1024 * 1024; }
 
     static juce::File getDefaultFile();
+
+    /** The largest settings file read: a handful of lines are all it holds. */
+    static constexpr juce::int64 maxFileBytes = 1024 * 1024;
 };

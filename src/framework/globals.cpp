@@ -71,38 +71,6 @@ juce::File getDesktop()
 juce::File getUserFolder (const juce::String& relativePath)    { return getUserRoot().getChildFile (relativePath); }
 juce::File getMachineFolder (const juce::String& relativePath) { return getMachineRoot().getChildFile (relativePath); }
 
-const juce::StringArray& getUserSubfolders()
-{
-    static const juce::StringArray names { "Downloads", "Downloads/API/Media", "Settings", "Layouts", "Midi Maps",
-                                           "Tests", "Updates", "Library", "Presets", "SampleBanks" };
-    return names;
-}
-
-const juce::StringArray& getMachineSubfolders()
-{
-    static const juce::StringArray names { "Presets", "Downloads", "SampleBanks" };
-    return names;
-}
-
-juce::Result createAll()
-{
-    auto make = [] (const juce::File& root, const juce::StringArray& subs) -> juce::Result
-    {
-        for (auto& s : subs)
-        {
-            auto folder = root.getChildFile (s);
-            if (auto r = folder.createDirectory(); r.failed())
-                return juce::Result::fail ("cannot create folder " + folder.getFullPathName() + ": " + r.getErrorMessage());
-        }
-        return juce::Result::ok();
-    };
-
-    if (auto r = make (getUserRoot(), getUserSubfolders()); r.failed())
-        return r;
-
-    return make (getMachineRoot(), getMachineSubfolders());
-}
-
 } // namespace SharedFolders
 
 namespace SpectrumRange

@@ -4,9 +4,10 @@
 
 /** The folders, file kinds and mappings every part of the system shares.
 
-    Two roots named "Harrowmint Software": a per-user one (downloads, settings, layouts,
-    MIDI maps, tests, updates, the library, presets, sample banks) and a machine-wide one
-    (presets, downloads, sample banks). On Linux the per-user root sits in the user's data
+    Two roots named "Harrowmint Software": a per-user one (downloads, settings, updates, the
+    library, presets, sample banks) and a machine-wide one (presets, downloads, sample banks).
+    A folder is made when something is first written into it, never ahead: a user who never
+    downloads anything has no "Downloads". On Linux the per-user root sits in the user's data
     folder ($XDG_DATA_HOME, else ~/.local/share) and the machine-wide one under /opt when
     that is writable, otherwise it falls back to the per-user root.
 
@@ -25,14 +26,6 @@ namespace SharedFolders
     /** A subfolder of the per-user root ("Settings", "Presets", "Downloads/API/Media", ...). */
     juce::File getUserFolder (const juce::String& relativePath);
     juce::File getMachineFolder (const juce::String& relativePath);
-
-    /** The per-user subfolders, in the order they are created at first start. */
-    const juce::StringArray& getUserSubfolders();
-    const juce::StringArray& getMachineSubfolders();
-
-    /** Creates every subfolder of both roots that is missing. Returns false and names the
-        folder in the error when one cannot be created. */
-    juce::Result createAll();
 }
 
 /** The mel-scale frequency range (20 Hz to 20 kHz, 800 Hz in the middle) shared by every

@@ -1,6 +1,9 @@
 #include "AudioSearchUI.h"
 
+#include "LibraryKeys.h"
 #include "LibraryManager.h"
+#include "online/ServiceConnection.h"
+#include "online/ServiceEndpoint.h"
 #include "ui/style/StyleSheet.h"
 
 AudioSearchUI::AudioSearchUI() : DynamicControl ("Library"), library (&sharedData->getLibrary())
@@ -17,9 +20,7 @@ AudioSearchUI::AudioSearchUI() : DynamicControl ("Library"), library (&sharedDat
         button->setConnectedEdges (edges);
     }
 
-    results = library->getSearchResults();
-
-    table = std::make_unique<ValueTreeTable> (results);
+    table = std::make_unique<ValueTreeTable> (results, searchClient);
     addAndMakeVisible (*table);
     for (auto* key : { "id", "download_link", "preview_link" })
         table->makeColumnInvisible (key);
@@ -32,7 +33,7 @@ AudioSearchUI::AudioSearchUI() : DynamicControl ("Library"), library (&sharedDat
     getConstrainer().setSizeLimits (400, 120, 2000, 1000);
     expandedWidth = 500;
 
-    library->addChangeListener (this);
+    searchClient.addChangeListener (this);
     table->addChangeListener (this);
     results.addListener (this);
     addMouseListener (this, true);
@@ -43,7 +44,7 @@ AudioSearchUI::~AudioSearchUI()
     removeMouseListener (this);
     results.removeListener (this);
     table->removeChangeListener (this);
-    library->removeChangeListener (this);
+    searchClient.removeChangeListener (this);
     table.reset();
 }
 
@@ -56,13 +57,14 @@ void AudioSearchUI::setAudioMarketOnly (bool m)
 
 bool AudioSearchUI::isSearching() const
 {
-    return library->getServiceClient().isBusy();
+    return searchClient.isBusy();
 }
 
 void AudioSearchUI::clearResults()
 {
     results.removeAllChildren (nullptr);
     results.removeAllProperties (nullptr);
+    notice = {};
 }
 
 void AudioSearchUI::labelTextChanged (juce::Label*)
@@ -89,14 +91,38 @@ void AudioSearchUI::searchFor (const juce::String& text)
 
     SearchParameters parameters;
     parameters.searchText = text.trim();
+    parameters.kind = SearchParameters::audioClipSearch;
 
-    library->searchOnline (parameters);
-    library->searchAudio (parameters);
+    // A new search forgets the last one's replies and requests still waiting.
+    searchClient.refreshSearch (parameters, true);
+
+    for (const auto& found : library->searchAudio (parameters))
+        results.appendChild (found.createCopy(), nullptr);
+
     resized();
 }
 
 void AudioSearchUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &searchClient)
+    {
+        const auto searchPath = ServiceEndpoint::forPath ("audioclip/search_audio/").toString (false);
+        int newest = lastHandledReply;
+
+        for (const auto& reply : searchClient.getResponsesToConsume())
+        {
+            if (reply.serial <= lastHandledReply || reply.url.toString (false) != searchPath)
+                continue;
+
+            newest = juce::jmax (newest, reply.serial);
+            addStoreClips (reply);
+        }
+
+        lastHandledReply = newest;
+        resized();
+        return;
+    }
+
     if (source != table.get())
         return;
 
@@ -107,6 +133,42 @@ void AudioSearchUI::changeListenerCallback (juce::ChangeBroadcaster* source)
     const auto path = item["path"].toString();
     if (! juce::File::isAbsolutePath (path) && juce::URL::isProbablyAWebsiteURL (path))
         library->downloadFile (juce::URL (path));
+}
+
+void AudioSearchUI::addStoreClips (const API_Adaptor::Response& reply)
+{
+    if (reply.failed())
+    {
+        notice = reply.code == 0 ? juce::String (ServiceConnection::unreachableText) : "The store search failed";
+        return;
+    }
+
+    if (reply.tree.hasProperty ("error_message"))
+    {
+        notice = reply.tree["error_message"].toString();
+        return;
+    }
+
+    notice = {};
+
+    for (const auto& clip : reply.tree.getChildWithName ("clips"))
+    {
+        const auto id = clip[LibraryKeys::id];
+        if (! id.isVoid() && results.getChildWithProperty (LibraryKeys::id, id).isValid())
+            continue;
+
+        auto entry = clip.createCopy();
+        const auto owned = (bool) clip.getProperty (LibraryKeys::owned, false);
+        entry.setProperty (LibraryKeys::path, clip[owned ? LibraryKeys::downloadLink : LibraryKeys::previewLink], nullptr);
+        results.appendChild (entry, nullptr);
+    }
+
+    // The table pages on through the client's search.
+    if (const auto pagination = reply.tree.getChildWithName ("pagination"); pagination.isValid())
+    {
+        searchClient.searchParameters.page = pagination.getProperty ("page", 1);
+        searchClient.searchParameters.pageCount = pagination.getProperty ("pages", 1);
+    }
 }
 
 void AudioSearchUI::buttonClicked (juce::Button* b)
@@ -177,9 +239,24 @@ void AudioSearchUI::resized_AudioMarket()
     table->setVisible (true);
 }
 
+juce::Rectangle<int> AudioSearchUI::noticeBounds() const
+{
+    const auto box = searchBox.getBounds();
+    if (table->isVisible())
+        return { box.getX(), scanButton.getBottom() + 6, box.getWidth(), 48 };
+    return { box.getX() - 40, box.getBottom() + 8, box.getWidth() + 80, 20 };
+}
+
 void AudioSearchUI::paint (juce::Graphics& g)
 {
     DynamicControl::paint (g);
+
+    if (notice.isNotEmpty())
+    {
+        g.setColour (findColour (StyleSheet::textColourId));
+        g.setFont (13.0f);
+        g.drawFittedText (notice, noticeBounds(), juce::Justification::centredTop, 3);
+    }
 
     if (marketOnly || table->getNumRows() == 0)
         return;

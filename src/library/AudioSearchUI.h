@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/MySharedData.h"
+#include "online/API_Adaptor.h"
 #include "presets/SearchBox.h"
 #include "presets/ValueTreeTable.h"
 #include "ui/editor/DynamicControl.h"
@@ -13,11 +14,15 @@ class LibraryManager;
     the library's scan-folder window, two paging buttons and the results table.
 
     Typing searches the user's local samples and tracks at once and sends the marketplace audio
-    search to the service; the table lists the library's "searchResults" tree (the panel holds
-    that very tree). A double click on a result whose "path" is a web address downloads it
-    into the library. With no results the table hides and the search box sits in the middle.
+    search to the service on the panel's own client; the table lists the panel's own results:
+    the local matches, then the store's clips as their pages come (a store clip's "path" is
+    its download link when owned, else its preview link). A double click on a result whose
+    "path" is a web address downloads it into the library. With no results the table hides
+    and the search box sits in the middle. When the store search fails the panel says so
+    (that the service cannot be reached, when nothing answered) until the next search.
 
-    Message thread only. The tab owns the panel; the panel owns its widgets and table. */
+    Message thread only. The tab owns the panel; the panel owns its widgets, table, results and
+    search client. */
 class AudioSearchUI : private juce::Label::Listener,
                       private juce::Button::Listener,
                       private juce::ChangeListener,
@@ -34,8 +39,11 @@ public:
         begins with "Search" does nothing. */
     void searchFor (const juce::String& text);
 
-    /** Whether the library's service client has a request in flight. */
+    /** Whether the panel's search client has a request in flight. */
     bool isSearching() const;
+
+    /** What the panel says about the store search: empty, or why it brought nothing. */
+    const juce::String& getNotice() const noexcept   { return notice; }
 
     SearchBox& getSearchBox() noexcept            { return searchBox; }
     juce::TextButton& getScanButton() noexcept    { return scanButton; }
@@ -55,15 +63,19 @@ private:
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
 
     void clearResults();
+    void addStoreClips (const API_Adaptor::Response& reply);
+    juce::Rectangle<int> noticeBounds() const;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     LibraryManager* library;
-    juce::ValueTree results;
+    API_Adaptor searchClient;
+    juce::ValueTree results { "searchResults" };
     SearchBox searchBox { "Search", "Search" };
     juce::TextButton scanButton { "scan" }, nextButton { "next >" }, prevButton { "< prev" };
     std::unique_ptr<ValueTreeTable> table;
     bool marketOnly = false;
-    juce::String lastSearch;
+    juce::String lastSearch, notice;
+    int lastHandledReply = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSearchUI)
 };

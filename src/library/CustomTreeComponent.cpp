@@ -32,7 +32,8 @@ namespace CustomTreeComponentDetail
     }
 }
 
-CustomTreeComponent::CustomTreeComponent (juce::ValueTree n) : node (std::move (n))
+CustomTreeComponent::CustomTreeComponent (juce::ValueTree n, juce::TreeViewItem* item)
+    : treeItem (item), node (std::move (n))
 {
     node.addListener (this);
     setWantsKeyboardFocus (true);
@@ -59,6 +60,17 @@ CustomTreeComponent::CustomTreeComponent (juce::ValueTree n) : node (std::move (
 CustomTreeComponent::~CustomTreeComponent()
 {
     node.removeListener (this);
+}
+
+void CustomTreeComponent::setNode (juce::ValueTree newNode)
+{
+    if (newNode == node)
+        return;
+
+    node.removeListener (this);
+    node = std::move (newNode);
+    node.addListener (this);
+    refreshUI();
 }
 
 InternalPlugin* CustomTreeComponent::getProcessor() const
@@ -121,6 +133,20 @@ void CustomTreeComponent::resized()
     buyButton.setBounds (getWidth() - 2 * size, 2, size, size);
 }
 
+bool CustomTreeComponent::isOverDisclosure (juce::Point<int> position) const
+{
+    return treeItem != nullptr && position.x < getDisclosureWidth() && treeItem->mightContainSubItems();
+}
+
+void CustomTreeComponent::mouseMove (const juce::MouseEvent& e)
+{
+    if (const auto over = isOverDisclosure (e.getPosition()); over != hoverOnDisclosure)
+    {
+        hoverOnDisclosure = over;
+        repaint (0, 0, getDisclosureWidth(), getHeight());
+    }
+}
+
 void CustomTreeComponent::mouseEnter (const juce::MouseEvent&)
 {
     if (isMouseOver (true))
@@ -132,8 +158,10 @@ void CustomTreeComponent::mouseEnter (const juce::MouseEvent&)
 
 void CustomTreeComponent::mouseExit (const juce::MouseEvent&)
 {
-    if (! isMouseOver (true))
-        hover = false;
+    // Repainted, so that the row does not stay lit (with its buttons) once the mouse has left.
+    if (! isMouseOver (true) && std::exchange (hover, false))
+        repaint();
+    hoverOnDisclosure = false;
 }
 
 juce::File CustomTreeComponent::getLocalPreviewFile() const
@@ -145,6 +173,15 @@ juce::File CustomTreeComponent::getLocalPreviewFile() const
     if (node["preview_link"].toString().isNotEmpty())
         return localFileOf (node["preview_link"].toString());
     return {};
+}
+
+bool CustomTreeComponent::namesStoreClip() const
+{
+    // A pack's or a preset's "id" is the service's number of the pack or preset, not a clip's.
+    const auto type = node.getType().toString();
+    return (int) node.getProperty ("id", -1) != -1 && ! node.hasProperty ("path")
+        && ! node.hasProperty ("preset_name")
+        && ! type.equalsIgnoreCase ("pack") && ! type.equalsIgnoreCase ("PresetPack") && ! type.equalsIgnoreCase ("preset");
 }
 
 juce::Colour CustomTreeComponent::getTextColour()
@@ -159,7 +196,7 @@ juce::Colour CustomTreeComponent::getTextColour()
     auto local = getLocalPreviewFile();
     const auto id = (int) node.getProperty ("id", -1);
 
-    if (local == juce::File() && id != -1 && ! node.hasProperty ("path"))
+    if (local == juce::File() && namesStoreClip())
     {
         const auto asset = sharedData->getLibrary().getAsset (id);
         if (asset.isValid())
@@ -203,20 +240,28 @@ juce::Colour CustomTreeComponent::getTextColour()
 
 void CustomTreeComponent::paint (juce::Graphics& g)
 {
+    const auto start = getDisclosureWidth();
+
+    if (treeItem != nullptr && treeItem->mightContainSubItems())
+        getLookAndFeel().drawTreeviewPlusMinusBox (g, juce::Rectangle<int> (start, getHeight()).toFloat(),
+                                                   findColour (juce::TreeView::backgroundColourId),
+                                                   treeItem->isOpen(), hoverOnDisclosure);
+
     auto background = findColour (StyleSheet::panelColourId);
     if (hover || isMouseOver (true))
         background = background.withMultipliedBrightness (1.5f);
-    g.fillAll (background);
+    g.setColour (background);
+    g.fillRect (getLocalBounds().withTrimmedLeft (start));
 
     const auto text = getTextColour();
     icon.setStrokeFill (text);
 
     const auto iconSize = (float) juce::jmax (0, getHeight() - 8);
-    icon.drawWithin (g, { 4.0f, 4.0f, iconSize, iconSize }, juce::RectanglePlacement::stretchToFit, 0.7f);
+    icon.drawWithin (g, { (float) start + 4.0f, 4.0f, iconSize, iconSize }, juce::RectanglePlacement::stretchToFit, 0.7f);
 
     g.setColour (text);
     g.setFont ((float) juce::jmin (15, getHeight() - 4));
-    const auto x = (int) (iconSize + 8);
+    const auto x = start + (int) (iconSize + 8);
     g.drawText (label, x, 0, getWidth() - x, getHeight(), juce::Justification::centredLeft, true);
 }
 
@@ -224,6 +269,13 @@ void CustomTreeComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (! node.isValid())
         return;
+
+    if (treeItem != nullptr && e.x < getDisclosureWidth())
+    {
+        if (treeItem->mightContainSubItems())
+            treeItem->setOpen (! treeItem->isOpen());
+        return;
+    }
 
     dragStarted = false;
 

@@ -16,14 +16,30 @@ class InternalPlugin;
     the item's file path or plug-in identifier to a drop target. For staff, a pop-up-menu click
     shows the item's data and can delete a preset from the service.
 
-    Message thread only. The tree owns the row; the row works on a node of its view's tree. */
+    A row of a tree item starts with the item's open/close mark (for a branch; the space stays
+    empty for a leaf), which a press opens and closes.
+
+    Only a store clip's row (a node with an "id" that is no pack, preset or category) asks the
+    library about the clip its id names; the library asks the service about an id at most once
+    a minute, so painting asks nothing more.
+
+    Message thread only. The tree owns the row; the row works on a node of its view's tree and
+    never outlives its tree item. */
 class CustomTreeComponent : public juce::Component,
                             private juce::Button::Listener,
                             private juce::ValueTree::Listener
 {
 public:
-    explicit CustomTreeComponent (juce::ValueTree node);
+    /** A row for a node, of a tree item when one is given (null for a row on its own). */
+    explicit CustomTreeComponent (juce::ValueTree node, juce::TreeViewItem* item = nullptr);
     ~CustomTreeComponent() override;
+
+    /** Shows another node (its item's node after a rebuild). */
+    void setNode (juce::ValueTree newNode);
+
+    /** The width of the open/close mark at the start of a tree item's row. */
+    static constexpr int disclosureWidth = 12;
+    int getDisclosureWidth() const noexcept            { return treeItem != nullptr ? disclosureWidth : 0; }
 
     /** Chooses the label and icon for the node. */
     void refreshUI();
@@ -58,6 +74,7 @@ public:
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -68,7 +85,12 @@ private:
 
     InternalPlugin* getProcessor() const;
     void showStaffMenu();
+    bool isOverDisclosure (juce::Point<int> position) const;
 
+    /** Whether the node is a store clip known by its "id" alone. */
+    bool namesStoreClip() const;
+
+    juce::TreeViewItem* const treeItem;
     juce::ValueTree node;
     juce::DrawablePath icon;
     juce::String label;
@@ -76,7 +98,7 @@ private:
     juce::DrawableButton deleteButton { "Delete", juce::DrawableButton::ImageFitted },
                          downloadButton { "Download", juce::DrawableButton::ImageFitted },
                          buyButton { "Buy", juce::DrawableButton::ImageFitted };
-    bool hover = false;
+    bool hover = false, hoverOnDisclosure = false;
     bool dragStarted = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CustomTreeComponent)

@@ -118,8 +118,6 @@ namespace
 LibraryManager::LibraryManager()
 {
     const auto samplesFolder = SharedFolders::getUserFolder ("Samples");
-    samplesFolder.getChildFile ("Downloads").createDirectory();
-    LibraryFiles::getFolder().createDirectory();
 
     root.addChild (tracks, 0, nullptr);
     root.addChild (samples, 0, nullptr);

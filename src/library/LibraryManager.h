@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,9 +69,6 @@ public:
     juce::ValueTree getTracks() const           { return tracks; }
     juce::ValueTree getPresets() const          { return presets; }
     juce::ValueTree getPacks() const            { return packs; }
-
-    /** Matches of the local audio search; the search views empty it before a search. */
-    juce::ValueTree getSearchResults() const    { return searchResults; }
 
     /** Guards the lists; re-entrant; held only briefly by anyone. */
     const juce::CriticalSection& getLock() const noexcept   { return lock; }
@@ -197,8 +195,13 @@ public:
     /** Merges a pack reply (with "id" and "name", and "presets" names) into the product's packs. */
     void updatePackMeta (const juce::String& product, const juce::ValueTree& reply);
 
-    /** The store clip of that id, or invalid after asking the service for it. */
+    /** The store clip of that id, or invalid after asking the service for it. An id is asked
+        about at most once a minute: views ask at every paint, and the answer (merged into the
+        samples when the service knows the clip) or its failure must not ask again. */
     juce::ValueTree getAsset (int id);
+
+    /** How long an id the service was asked about waits before it is asked about again. */
+    static constexpr juce::uint32 clipInfoRetryMs = 60000;
 
     /** The samples list's entry of a local file, created as a "clip" when missing. */
     juce::ValueTree getAssetFor (const juce::File& file);
@@ -227,13 +230,9 @@ public:
     //==========================================================================
     // Searches and downloads. Message thread.
 
-    /** Samples and tracks whose title, artist, album or tempo holds the text (case ignored);
-        invalid when the parameters leave the library out. Matches also go to the search
-        results. */
+    /** Copies of the samples and tracks whose title, artist, album or tempo holds the text
+        (case ignored); invalid when the parameters leave the library out. */
     juce::ValueTree searchAudio (const SearchParameters&);
-
-    /** The store's audio search on the library's client, when the parameters ask for it. */
-    void searchOnline (const SearchParameters&);
 
     /** No plug-in search exists: always an empty "results" tree. */
     juce::ValueTree searchForPlugs (const SearchParameters&) const;
@@ -287,9 +286,9 @@ private:
     juce::FileSearchPath scanPaths;
 
     juce::ValueTree root { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" }, packs { "Packs" };
-    juce::ValueTree searchResults { "searchResults" };
 
     API_Adaptor client;
+    int lastRoutedReply = 0;   // the serial of the newest reply of the client merged; message thread
 
     // What the reader and the scanner found, waiting for the message thread.
     juce::CriticalSection inboxLock;
@@ -301,6 +300,9 @@ private:
     std::atomic<bool> catalogueMerged { false };
     std::array<bool, 4> listWritable {};     // per list: its file may be replaced
     bool settingsWritable = false;
+
+    // Store clip ids asked about (getAsset), with the millisecond counter when. Message thread.
+    std::map<int, juce::uint32> clipInfoAsked;
 
     std::atomic<int> nextScanNumber { 0 };
     std::atomic<int> oldestScanKept { 0 };   // results of earlier scans are dropped (a rescan emptied the lists)

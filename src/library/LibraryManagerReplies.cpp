@@ -34,15 +34,24 @@ void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
-    // Replies stay in the client's cache until they age out, so a reply is merged at every
-    // message while it is there; merging one twice changes nothing.
-    const auto replies = client.getResponsesToConsume();
+    // Replies stay in the client's cache until they age out and come again with every message
+    // meanwhile: each is merged once, in the order they came, so that an older reply (a pack
+    // list naming a pack by id and name alone) never undoes what a newer one brought.
+    auto newest = lastRoutedReply;
+    bool changed = false;
 
-    for (int i = replies.size(); --i >= 0;)
-        if (! routeReply (replies.getReference (i)))
-            return;
+    for (const auto& reply : client.getResponsesToConsume())
+    {
+        if (reply.serial <= lastRoutedReply)
+            continue;
 
-    sendChangeMessage();
+        newest = juce::jmax (newest, reply.serial);
+        changed = routeReply (reply) || changed;
+    }
+
+    lastRoutedReply = newest;
+    if (changed)
+        sendChangeMessage();
 }
 
 bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
@@ -72,6 +81,20 @@ bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
 
         for (const auto& pack : tree.getChildWithName (LibraryKeys::packs))
             updatePackMeta (product, pack);
+    }
+    else if (isReplyOf (reply, "clip/get_audio_info/"))
+    {
+        // The answer to getAsset: a clip the library did not know becomes its asset. (The reply
+        // stays cached a while and comes again with every message meanwhile.)
+        const int id = tree.getProperty (LibraryKeys::id, -1);
+        bool known = false;
+        {
+            const juce::ScopedLock sl (lock);
+            known = samples.getChildWithProperty (LibraryKeys::id, id).isValid();
+        }
+
+        if (! reply.failed() && ! tree.hasProperty ("error_message") && id > 0 && ! known)
+            addOrUpdateAsset (tree);
     }
     else if (isReplyOf (reply, "clip/purchase/"))
     {
@@ -140,17 +163,10 @@ juce::ValueTree LibraryManager::searchAudio (const SearchParameters& parameters)
                 continue;
 
             results.appendChild (entry.createCopy(), nullptr);
-            searchResults.appendChild (entry.createCopy(), nullptr);
         }
     }
 
     return results;
-}
-
-void LibraryManager::searchOnline (const SearchParameters& parameters)
-{
-    if (parameters.searchOnline)
-        client.searchAudio (parameters);
 }
 
 juce::ValueTree LibraryManager::searchForPlugs (const SearchParameters&) const

@@ -191,7 +191,15 @@ juce::ValueTree LibraryManager::getAsset (int id)
     }
 
     if (! entry.isValid())
-        client.getClipInfo (id, false, false);
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto asked = clipInfoAsked.find (id);
+        if (asked == clipInfoAsked.end() || now - asked->second > clipInfoRetryMs)
+        {
+            clipInfoAsked[id] = now;
+            client.getClipInfo (id, false, false);
+        }
+    }
 
     return entry;
 }

@@ -5,6 +5,9 @@
 #include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
 
+#include <deque>
+#include <map>
+
 namespace LibraryViewDetail
 {
     const LibraryView::TreeViewSorter& sorter()
@@ -94,6 +97,16 @@ LibraryView::LibraryTreeItem::LibraryTreeItem (juce::ValueTree n) : node (std::m
 {
 }
 
+void LibraryView::LibraryTreeItem::setNode (juce::ValueTree newNode)
+{
+    if (newNode == node)
+        return;
+
+    node = std::move (newNode);
+    if (auto* shown = row.getComponent())
+        shown->setNode (node);
+}
+
 bool LibraryView::LibraryTreeItem::mightContainSubItems()
 {
     if (node.getType().toString().equalsIgnoreCase ("preset"))
@@ -101,7 +114,7 @@ bool LibraryView::LibraryTreeItem::mightContainSubItems()
     return node.getNumChildren() > 0;
 }
 
-juce::String LibraryView::LibraryTreeItem::getUniqueName() const
+juce::String LibraryView::LibraryTreeItem::uniqueNameOf (const juce::ValueTree& node)
 {
     auto name = node.getType().toString();
     for (int i = 0; i < node.getNumProperties(); ++i)
@@ -113,9 +126,20 @@ juce::String LibraryView::LibraryTreeItem::getUniqueName() const
     return name;
 }
 
+juce::String LibraryView::LibraryTreeItem::getUniqueName() const
+{
+    return uniqueNameOf (node);
+}
+
 void LibraryView::LibraryTreeItem::itemOpennessChanged (bool isNowOpen)
 {
-    if (! isNowOpen || getNumSubItems() > 0 || node.getType().toString().equalsIgnoreCase ("preset"))
+    if (isNowOpen && getNumSubItems() == 0)
+        addSubItemsForChildren();
+}
+
+void LibraryView::LibraryTreeItem::addSubItemsForChildren()
+{
+    if (node.getType().toString().equalsIgnoreCase ("preset"))
         return;
 
     for (auto child : node)
@@ -124,7 +148,9 @@ void LibraryView::LibraryTreeItem::itemOpennessChanged (bool isNowOpen)
 
 std::unique_ptr<juce::Component> LibraryView::LibraryTreeItem::createItemComponent()
 {
-    return std::make_unique<CustomTreeComponent> (node);
+    auto shown = std::make_unique<CustomTreeComponent> (node, this);
+    row = shown.get();
+    return shown;
 }
 
 juce::var LibraryView::LibraryTreeItem::getDragSourceDescription()
@@ -141,7 +167,14 @@ LibraryView::LibraryView (InternalPlugin* p)
     : library (&sharedData->getLibrary()), processor (p)
 {
     addAndMakeVisible (tree);
-    tree.setIndentSize (12);
+    tree.setIndentSize (CustomTreeComponent::disclosureWidth);
+    tree.setOpenCloseButtonsVisible (false);
+
+    root = std::make_unique<LibraryTreeItem> (juce::ValueTree ("library"));
+    tree.setRootItem (root.get());
+    tree.setRootItemVisible (false);
+    tree.setMultiSelectEnabled (false);
+
     setOpaque (true);
     setName ("Lib Tree View");
     library->addChangeListener (this);
@@ -151,10 +184,11 @@ LibraryView::LibraryView (InternalPlugin* p)
 LibraryView::~LibraryView()
 {
     library->removeChangeListener (this);
-    savedOpenness.reset();
+
+    // Deleted while still in the tree, so that the tree lets go of their rows first.
+    root->clearSubItems();
     tree.setRootItem (nullptr);
-    searchRoot.reset();
-    libraryRoot.reset();
+    root.reset();
 }
 
 InternalPlugin* LibraryView::getProcessor() const
@@ -162,17 +196,9 @@ InternalPlugin* LibraryView::getProcessor() const
     return processor.get();
 }
 
-void LibraryView::buildTreeView()
+juce::ValueTree LibraryView::buildLibraryTree()
 {
-    if (building)
-        return;
-    const juce::ScopedValueSetter<bool> busy (building, true);
-
-    tree.setRootItem (nullptr);
-    libraryRoot = std::make_unique<LibraryTreeItem> (juce::ValueTree ("library"));
-    tree.setRootItem (libraryRoot.get());
-    tree.setRootItemVisible (false);
-    tree.setMultiSelectEnabled (false);
+    juce::ValueTree built ("library");
 
     if (auto* p = processor.get())
     {
@@ -195,7 +221,7 @@ void LibraryView::buildTreeView()
             pack.appendChild (entry.createCopy(), nullptr);
         }
 
-        addSorted (*libraryRoot, new LibraryTreeItem (presets));
+        built.appendChild (presets, nullptr);
     }
 
     {
@@ -206,8 +232,8 @@ void LibraryView::buildTreeView()
         for (auto entry : library->getTracks())
             LibraryViewDetail::fileByArtist (tracks, entry);
 
-        addSorted (*libraryRoot, new LibraryTreeItem (samples));
-        addSorted (*libraryRoot, new LibraryTreeItem (tracks));
+        built.appendChild (samples, nullptr);
+        built.appendChild (tracks, nullptr);
     }
 
     juce::ValueTree instruments ("Instruments"), effects ("Effects");
@@ -221,21 +247,82 @@ void LibraryView::buildTreeView()
         effects.addChild (effect, 0, nullptr);
     }
     if (instruments.getNumChildren() > 0)
-        addSorted (*libraryRoot, new LibraryTreeItem (instruments));
+        built.appendChild (instruments, nullptr);
     if (effects.getNumChildren() > 0)
-        addSorted (*libraryRoot, new LibraryTreeItem (effects));
+        built.appendChild (effects, nullptr);
 
-    if (savedOpenness != nullptr)
-        tree.restoreOpennessState (*savedOpenness, true);
+    return built;
+}
+
+void LibraryView::buildTreeView()
+{
+    if (building)
+        return;
+    const juce::ScopedValueSetter<bool> busy (building, true);
+
+    libraryTree = buildLibraryTree();
+    show (libraryTree);
+
+    categoriesShown.clear();
+    for (int i = 0; i < root->getNumSubItems(); ++i)
+        if (auto* category = dynamic_cast<LibraryTreeItem*> (root->getSubItem (i)))
+            categoriesShown.add (category->getNode());
+
+    if (std::exchange (searching, false) && opennessBeforeSearch != nullptr)
+        tree.restoreOpennessState (*opennessBeforeSearch, true);
 
     resized();
 }
 
 void LibraryView::refreshView()
 {
-    if (tree.getRootItem() != nullptr)
-        savedOpenness = tree.getOpennessState (true);
     buildTreeView();
+}
+
+void LibraryView::show (const juce::ValueTree& shown)
+{
+    syncItem (*root, shown);
+}
+
+void LibraryView::syncItem (LibraryTreeItem& item, const juce::ValueTree& fresh)
+{
+    item.setNode (fresh);
+
+    if (item.getNumSubItems() == 0)
+    {
+        // A branch that was open while it had nothing to show shows what it has now.
+        if (item.isOpen())
+            item.addSubItemsForChildren();
+        return;
+    }
+
+    std::map<juce::String, std::deque<int>> freshByName;
+    for (int i = 0; i < fresh.getNumChildren(); ++i)
+        freshByName[LibraryTreeItem::uniqueNameOf (fresh.getChild (i))].push_back (i);
+
+    std::vector<bool> kept ((size_t) fresh.getNumChildren(), false);
+
+    for (int i = 0; i < item.getNumSubItems();)
+    {
+        auto* sub = static_cast<LibraryTreeItem*> (item.getSubItem (i));
+        auto match = freshByName.find (sub->getUniqueName());
+
+        if (match == freshByName.end() || match->second.empty())
+        {
+            item.removeSubItem (i, true);
+            continue;
+        }
+
+        const auto index = match->second.front();
+        match->second.pop_front();
+        kept[(size_t) index] = true;
+        syncItem (*sub, fresh.getChild (index));
+        ++i;
+    }
+
+    for (int i = 0; i < fresh.getNumChildren(); ++i)
+        if (! kept[(size_t) i])
+            addSorted (item, new LibraryTreeItem (fresh.getChild (i)));
 }
 
 void LibraryView::recursiveSearch (const juce::ValueTree& node, const juce::String& text, juce::ValueTree& out)
@@ -265,33 +352,34 @@ void LibraryView::searchFor (const juce::String& text)
 {
     if (text.isEmpty())
     {
-        tree.setRootItem (libraryRoot.get());
-        tree.setRootItemVisible (false);
-        tree.setMultiSelectEnabled (false);
-        tree.setDefaultOpenness (false);
+        if (! std::exchange (searching, false))
+            return;
+
+        show (libraryTree);
+        if (opennessBeforeSearch != nullptr)
+            tree.restoreOpennessState (*opennessBeforeSearch, true);
         return;
     }
 
-    tree.setRootItem (nullptr);
-    searchRoot = std::make_unique<LibraryTreeItem> (juce::ValueTree ("search"));
+    if (! std::exchange (searching, true))
+        opennessBeforeSearch = tree.getOpennessState (true);
 
-    for (int i = 0; i < libraryRoot->getNumSubItems(); ++i)
+    juce::ValueTree found ("search");
+    for (const auto& category : categoriesShown)
     {
-        if (auto* category = dynamic_cast<LibraryTreeItem*> (libraryRoot->getSubItem (i)))
+        juce::ValueTree result (category.getType());
+        recursiveSearch (category, text, result);
+
+        if (auto match = result.getChild (0); match.isValid())
         {
-            juce::ValueTree result (category->getNode().getType());
-            recursiveSearch (category->getNode(), text, result);
-            if (result.getNumChildren() > 0)
-                addSorted (*searchRoot, new LibraryTreeItem (result.getChild (0)));
+            result.removeChild (match, nullptr);
+            found.appendChild (match, nullptr);
         }
     }
 
-    tree.setRootItem (searchRoot.get());
-    tree.setRootItemVisible (false);
-    tree.setMultiSelectEnabled (false);
-    tree.setDefaultOpenness (false);
-    for (int i = 0; i < searchRoot->getNumSubItems(); ++i)
-        searchRoot->getSubItem (i)->setOpen (true);
+    show (found);
+    for (int i = 0; i < root->getNumSubItems(); ++i)
+        root->getSubItem (i)->setOpen (true);
 }
 
 void LibraryView::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CustomTreeComponent;
 class InternalPlugin;
 class LibraryManager;
 
@@ -18,8 +19,16 @@ class LibraryManager;
     items are made when a branch is first opened. A search shows the matching branches only.
     A change broadcast of the library rebuilds a showing view, keeping what was open.
 
-    Message thread only; the library's lists are read under its lock. The view owns its tree,
-    items and rows; the processor is held weakly (a view outliving it lists no presets). */
+    A rebuild or a search brings the items in line with the new tree instead of replacing
+    them: an item whose node has the same unique name stays, with its row, its openness and
+    its place, and only items that are gone are deleted, while they are still in the tree. The
+    view has one root item for its whole life. The rows draw their own open/close marks: the
+    tree's own marks make it remember the row under the mouse and touch that row on the next
+    mouse move, even after a rebuild or a scroll has deleted it.
+
+    Message thread only; the library's lists are read under its lock. The view owns its tree
+    and items, the tree the rows; the processor is held weakly (a view outliving it lists no
+    presets). */
 class LibraryView : public ColorShiftingComponent,
                     public juce::DragAndDropContainer,
                     private juce::ChangeListener,
@@ -37,6 +46,17 @@ public:
 
         juce::ValueTree getNode() const noexcept    { return node; }
 
+        /** Shows another node (of the same unique name, after a rebuild); the item's row, when
+            one is shown, follows it. */
+        void setNode (juce::ValueTree newNode);
+
+        /** Makes an item for each child of the node, in sorted place. */
+        void addSubItemsForChildren();
+
+        /** The node's type followed by its property values except "owned" and "download_link":
+            what an item is known by across rebuilds and in a saved openness state. */
+        static juce::String uniqueNameOf (const juce::ValueTree& node);
+
         bool mightContainSubItems() override;
         juce::String getUniqueName() const override;
         void itemOpennessChanged (bool isNowOpen) override;
@@ -50,6 +70,7 @@ public:
 
     private:
         juce::ValueTree node;
+        juce::Component::SafePointer<CustomTreeComponent> row;
     };
 
     /** Natural, case-insensitive order of one attribute. */
@@ -63,8 +84,12 @@ public:
     /** Inserts an item among its parent's sub items in sorted place. */
     static void addSorted (juce::TreeViewItem& parent, LibraryTreeItem* item);
 
+    /** Builds the full tree afresh and shows it (also in place of a search result). */
     void buildTreeView();
     void refreshView();
+
+    /** Shows the branches that match the text, every top-level one open; an empty text shows
+        the full tree again, opened as it was before the search. */
     void searchFor (const juce::String& text);
 
     juce::TreeView& getTree() noexcept                       { return tree; }
@@ -82,13 +107,25 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    juce::ValueTree buildLibraryTree();
+
+    /** Shows a tree: brings the root's items in line with its children. */
+    void show (const juce::ValueTree& shown);
+
+    /** Brings an item's node and sub items in line with a fresh node: sub items whose unique
+        name the fresh node still has a child of stay (and follow that child), the others are
+        deleted, new children get new items. Sub items not made yet are left to the opening. */
+    static void syncItem (LibraryTreeItem& item, const juce::ValueTree& fresh);
+
     juce::SharedResourcePointer<MySharedData> sharedData;
-    std::unique_ptr<LibraryTreeItem> libraryRoot, searchRoot;
     juce::TreeView tree;
-    std::unique_ptr<juce::XmlElement> savedOpenness;
+    std::unique_ptr<LibraryTreeItem> root;
+    juce::ValueTree libraryTree;                    // the full tree of the last build
+    juce::Array<juce::ValueTree> categoriesShown;   // its categories in the order shown
+    std::unique_ptr<juce::XmlElement> opennessBeforeSearch;
     LibraryManager* library;
     juce::WeakReference<InternalPlugin> processor;
-    bool building = false;
+    bool building = false, searching = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryView)
 };

@@ -52,9 +52,8 @@ void AutoMod::ModState::setNumOutputs (int n)
 
 //==============================================================================
 AutoMod::AutoMod()
-    : displayQueue (new LockFreeQueue())
+    : displayQueue (new LockFreeQueue (100))
 {
-    displayQueue->setTotalSize (100);
     history.insertMultiple (0, 0.0f, 70);
 
     const auto turn = (float) ++modulatorCounter * 0.1f;

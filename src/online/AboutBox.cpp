@@ -38,8 +38,10 @@ juce::String AboutBox::copyrightFor (int year)
 
 void AboutBox::resized()
 {
-    // The link runs past the right edge on purpose: its text sits centred a little right.
-    link->setBounds (getWidth() - 122, 110, 145, 20);
+    // The link as wide as its text, which ends where the lines painted below it end.
+    link->setBounds (0, 110, 0, 20);
+    link->changeWidthToFitText();
+    link->setTopRightPosition (getWidth() - textInset + linkPadding, 110);
     closeButton.setBounds (getWidth() - 70, getHeight() - 30, 60, 25);
     repaint();
 }
@@ -51,20 +53,23 @@ void AboutBox::paint (juce::Graphics& g)
     const auto t = 2 * getHeight() / 3;
     BoxBackdrop::paint (g, *this);
 
+    // The mark whole in a square at the left, so the product's name at its foot shows in full,
+    // below the credits and clear of the edges.
     if (logo != nullptr)
-        logo->drawWithin (g, { -h / 5.0f, -h / 10.0f, 1.2f * h, 1.2f * h }, juce::RectanglePlacement::stretchToFit, 0.3f);
+        logo->drawWithin (g, { 6.0f, 4.0f, h - 16.0f, h - 16.0f }, juce::RectanglePlacement::stretchToFit, 0.3f);
 
     const auto text = findColour (StyleSheet::textColourId);
     const auto right = juce::Justification::centredRight;
     g.setColour (text);
     g.setFont (juce::Font (11.0f));
-    g.drawText (juce::String ("v") + versionText, 20, 40, getWidth() - 40, 12, right, true);
+    const auto textWidth = getWidth() - 2 * textInset;
+    g.drawText (juce::String ("v") + versionText, textInset, 40, textWidth, 12, right, true);
 
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText (copyrightFor (juce::Time::getCurrentTime().getYear()), 20, t - 35, getWidth() - 40, 15, right, false);
+    g.drawText (copyrightFor (juce::Time::getCurrentTime().getYear()), textInset, t - 35, textWidth, 15, right, false);
 
     g.setColour (juce::Colours::goldenrod);
-    g.drawFittedText (creditsText, 20, t + 5, getWidth() - 40, 15, right, 3);
+    g.drawFittedText (creditsText, textInset, t + 5, textWidth, 15, right, 3);
 }
 
 void AboutBox::buttonClicked (juce::Button* b)

@@ -1,6 +1,7 @@
 #include "LoginLayout.h"
 
 #include "API_Adaptor.h"
+#include "ServiceConnection.h"
 #include "framework/MidiLearner.h"
 #include "ui/style/DisplayWindow.h"
 #include "ui/style/StyleSheet.h"
@@ -79,7 +80,7 @@ LoginLayout::LoginLayout()
         field->addListener (this);
     }
 
-    const auto email = storedEmail();
+    const auto email = sharedData->getAccountEmail();
     if (email.isEmpty())
         emailField.showPlaceholder (emailHint);
     else
@@ -105,17 +106,17 @@ LoginLayout::LoginLayout()
         signUpTab.setToggleState (false, juce::dontSendNotification);
     }
 
+    status.setJustificationType (juce::Justification::centredTop);
+    status.setColour (juce::Label::textColourId, text);
+    status.setFont (13.0f);
+    status.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (status);
+
     checkLayout();
     refreshUI();
 }
 
 LoginLayout::~LoginLayout() = default;
-
-juce::String LoginLayout::storedEmail() const
-{
-    const auto email = sharedData->getEmail();
-    return email == sharedData->getPlaceholderEmail() ? juce::String() : email;
-}
 
 void LoginLayout::checkLayout()
 {
@@ -126,7 +127,7 @@ void LoginLayout::checkLayout()
         confirmationField.setVisible (false);
         emailField.setVisible (false);
 
-        if (const auto email = storedEmail(); email.isNotEmpty())
+        if (const auto email = sharedData->getAccountEmail(); email.isNotEmpty())
             userField.setValue (email);
         else
             userField.showPlaceholder (userHint);
@@ -196,6 +197,7 @@ void LoginLayout::resized()
 
     submitButton.setVisible (true);
     submitButton.setBounds (0, 150, w, 20);
+    status.setBounds (0, 174, w, 36);
 }
 
 void LoginLayout::buttonClicked (juce::Button* b)
@@ -253,6 +255,7 @@ void LoginLayout::submitSignUp()
         return;
     }
 
+    showStatusNow ("Signing up...");
     API_Adaptor client;
     if (accept (client.customerRegistration (email, userName, passwordField.getValue())))
         fetchProfile();
@@ -262,27 +265,46 @@ void LoginLayout::submitSignIn()
 {
     sharedData->logout();
 
+    showStatusNow ("Signing in...");
     API_Adaptor client;
     if (accept (client.customer_Login (userField.getValue(), passwordField.getValue())))
         fetchProfile();
+}
+
+void LoginLayout::showStatusNow (const juce::String& text)
+{
+    status.setText (text, juce::dontSendNotification);
+
+    // The request that follows holds the message thread: the words go on screen first.
+    if (auto* peer = getPeer(); peer != nullptr && isShowing())
+        peer->performAnyPendingRepaintsNow();
+}
+
+void LoginLayout::fail (const juce::String& why)
+{
+    status.setText (why, juce::dontSendNotification);
+    displayMessageWindow (why);
 }
 
 bool LoginLayout::accept (const juce::ValueTree& reply)
 {
     if (reply.hasProperty ("error_message"))
     {
-        displayMessageWindow (reply["error_message"].toString());
+        fail (reply["error_message"].toString());
         return false;
     }
 
     // An invalid tree is no reply, an empty reply or one that is not JSON; a reply without the
-    // account's id names no account.
+    // account's id names no account. Nothing at all answering is told apart: the service is
+    // away, and trying again now will not help.
     if (! reply.isValid() || (int) reply.getProperty ("id", -1) < 1)
     {
-        displayMessageWindow ("Network Error");
+        fail (reply.isValid() || ServiceConnection::isServiceReachable() ? juce::String ("Network Error")
+                                                                        : juce::String (ServiceConnection::unreachableText));
         return false;
     }
 
+    status.setText ({}, juce::dontSendNotification);
     displayMessageWindow ("Success!!");
     sharedData->update_VQ_UserData (reply);
     sharedData->saveUserData();
@@ -314,7 +336,7 @@ void LoginLayout::fetchProfile()
         return;
     }
 
-    displayMessageWindow ("Network Error");
+    fail (ServiceConnection::isServiceReachable() ? juce::String ("Network Error") : juce::String (ServiceConnection::unreachableText));
 }
 
 void LoginLayout::displayMessageBox (juce::Component*, const juce::String& text)

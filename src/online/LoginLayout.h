@@ -9,11 +9,13 @@
     Two tabs choose the mode: sign-up (e-mail, user name, password twice, "Register") and
     sign-in (user name or e-mail, password, "Login"). Sign-up input is checked here first
     ("Invalid Email", "User Name Invalid", "Passwords Don't Match"); then the service is asked
-    synchronously. Only a reply that names the account counts as success: a refusal shows the
-    service's message, and no reply, an empty one or one that is not JSON shows "Network
-    Error" and leaves the user signed out. On success the reply is merged into the user data,
-    the user's profile is fetched, and the form sends its change message (the account window
-    then shows the account's pages).
+    synchronously, the form saying "Signing in..." (or "Signing up...") under its button before
+    it waits. Only a reply that names the account counts as success: a refusal shows the
+    service's message; no answer at all shows that the service cannot be reached; an empty
+    reply or one that is not JSON shows "Network Error"; each leaves the user signed out and
+    stays written under the button until the next attempt. On success the reply is merged into
+    the user data, the user's profile is fetched, and the form sends its change message (the
+    account window then shows the account's pages).
 
     The password fields always draw their text masked and edit it with a password character;
     the password is handed to the one request that needs it and kept nowhere else.
@@ -73,6 +75,9 @@ public:
     juce::TextButton& getSignInTab() noexcept       { return signInTab; }
     juce::TextButton& getSubmitButton() noexcept    { return submitButton; }
 
+    /** What the form says under its button: the attempt under way or why the last one failed. */
+    juce::String getStatusText() const              { return status.getText(); }
+
     /** The text with everything but a-z, A-Z, 0-9 and "_" removed. */
     static juce::String asIdentifier (const juce::String&);
 
@@ -95,12 +100,18 @@ private:
     bool accept (const juce::ValueTree& reply);
     void fetchProfile();
 
+    /** Shows why an attempt failed, under the button and as a passing message. */
+    void fail (const juce::String& why);
+
+    /** Writes the status under the button and paints it before the caller blocks. */
+    void showStatusNow (const juce::String& text);
+
     static void displayMessageBox (juce::Component* parent, const juce::String& text);
-    juce::String storedEmail() const;
 
     Field emailField { {}, false }, userField { {}, false }, passwordField { "password", true },
           confirmationField { "password2", true };
     juce::TextButton signUpTab { "Sign Up" }, signInTab { "Login" }, submitButton { "Login" };
+    juce::Label status;
     juce::SharedResourcePointer<MySharedData> sharedData;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginLayout)

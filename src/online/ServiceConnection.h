@@ -44,6 +44,9 @@ public:
         Any thread. */
     static bool isServiceReachable() noexcept    { return reachable.load (std::memory_order_relaxed); }
 
+    /** What a view tells the user when nothing answered. */
+    static constexpr const char* unreachableText = "The service cannot be reached";
+
     /** The service's JSON replies are small; anything past this is not one of them. */
     static constexpr size_t defaultMaxReplyBytes = 16 * 1024 * 1024;
 

@@ -62,7 +62,9 @@ void UserLayoutStrip::resized()
     }
     else
     {
-        accountButton.setButtonText (sharedData->getEmail().isNotEmpty() ? "Login" : "Sign Up");
+        // Named after the tab the account window opens on, which is "Login" only for an
+        // address of an account used here before.
+        accountButton.setButtonText (sharedData->getAccountEmail().isNotEmpty() ? "Login" : "Sign Up");
         accountButton.setBounds (juce::Rectangle<int> (100, 20).withCentre (getLocalBounds().getCentre()));
         picture.setVisible (false);
         creditButton.setVisible (false);

@@ -7,8 +7,9 @@
 
 /** A compact account bar for an editor's toolbar. Signed in: the user's picture, name and
     credit balance, a sign-out button ("X") and an add-credit button. Signed out: one button
-    ("Login", or "Sign Up" when no address is stored) that opens the account window of the
-    editor the strip sits in. It follows the shared user data through its listener.
+    ("Login" when the address of an account used here is stored, else "Sign Up") that opens the
+    account window of the editor the strip sits in, on the tab of that name. It follows the
+    shared user data through its listener.
 
     Message thread only. Its owner places it; it owns its children. */
 class UserLayoutStrip : public ColorShiftingComponent,

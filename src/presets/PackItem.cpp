@@ -14,10 +14,11 @@ namespace
     const juce::Identifier imageLinkId ("image_link"), artworkLinkId ("artwork_link");
 }
 
-SearchCols::PackColumn::PackItem::PackItem (juce::ValueTree pack)
+SearchCols::PackColumn::PackItem::PackItem (juce::ValueTree pack, API_Adaptor& search)
     : node (std::move (pack)),
       image (juce::Image::RGB, 200, 200, true),
-      client (sharedData->getLibrary().getServiceClient())
+      client (sharedData->getLibrary().getServiceClient()),
+      searchClient (search)
 {
     // The picture stays invalid until one is read from disk.
     image = {};
@@ -46,6 +47,11 @@ SearchCols::PackColumn::PackItem::PackItem (juce::ValueTree pack)
 SearchCols::PackColumn::PackItem::~PackItem()
 {
     stopTimer();
+}
+
+juce::String SearchCols::PackColumn::PackItem::countText (int presets)
+{
+    return juce::String (presets) + (presets == 1 ? " preset" : " presets");
 }
 
 bool SearchCols::PackColumn::PackItem::isCollectingPack() const
@@ -95,9 +101,9 @@ void SearchCols::PackColumn::PackItem::refreshUI()
 void SearchCols::PackColumn::PackItem::viewPackItems()
 {
     if (node.hasProperty (LibraryKeys::producer))
-        client.viewPack (node[LibraryKeys::id], 1);
+        searchClient.viewPack (node[LibraryKeys::id], 1);
     else if (node.hasProperty (LibraryKeys::id))
-        client.viewPresetPackItems (node[LibraryKeys::id]);
+        searchClient.viewPresetPackItems (node[LibraryKeys::id]);
 }
 
 void SearchCols::PackColumn::PackItem::downloadClicked()
@@ -192,9 +198,10 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
         if (count == 0)
             count = node.getChildWithName (LibraryKeys::presets).getNumChildren();
 
-        g.setFont (14.0f);
-        g.drawText (juce::String (count) + " presets", 4, getHeight() / 2 - getWidth() / 2 + 4, getWidth() / 2, 10,
-                    juce::Justification::centredLeft, false);
+        // Inside the focus frame that a chosen tile gets, and as high as its letters.
+        g.setFont (12.0f);
+        g.drawText (countText (count), 6, getHeight() / 2 - getWidth() / 2 + 5, getWidth() - 12, 14,
+                    juce::Justification::centredLeft, true);
     }
 
     if (isDownloading())

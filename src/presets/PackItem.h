@@ -6,14 +6,15 @@
     name and preset count, and buttons to explore the pack and to download it whole (the
     collecting packs "All" and "User" have neither). Staff can drop a new picture on it.
 
-    Message thread only. The node is a pack node of the results tree; the client is the content
-    library's. */
+    Message thread only. The node is a pack node of the results tree; the pack's items are asked
+    for on the search client of the view the tile sits in, pictures and pack information on the
+    content library's client (one download of a picture for the whole process). */
 class SearchCols::PackColumn::PackItem : public ColorShiftingComponent,
                                          public juce::FileDragAndDropTarget,
                                          private juce::Timer
 {
 public:
-    explicit PackItem (juce::ValueTree pack);
+    PackItem (juce::ValueTree pack, API_Adaptor& searchClient);
     ~PackItem() override;
 
     juce::ValueTree getNode() const noexcept    { return node; }
@@ -26,6 +27,9 @@ public:
 
     /** Asks the store for the pack's items: an audio pack's first page, else a preset pack's. */
     void viewPackItems();
+
+    /** The count line a chosen tile shows: "1 preset", "12 presets". */
+    static juce::String countText (int presets);
 
     bool hasImage() const noexcept              { return image.isValid(); }
     bool isCollectingPack() const;
@@ -51,6 +55,7 @@ private:
     juce::DrawableButton viewButton { "view", juce::DrawableButton::ImageFitted };
     juce::DrawableButton downloadButton { "download", juce::DrawableButton::ImageFitted };
     API_Adaptor& client;
+    API_Adaptor& searchClient;
     bool focused = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackItem)

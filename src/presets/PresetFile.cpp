@@ -1,6 +1,6 @@
 #include "PresetFile.h"
 
-#include "framework/BoundedFileRead.h"
+#include "framework/BoundedXmlRead.h"
 #include "framework/SafeFileWriter.h"
 
 namespace PresetFile
@@ -50,13 +50,9 @@ juce::Result read (const juce::File& file, juce::ValueTree& preset)
 {
     preset = {};
 
-    juce::String text;
-    if (const auto r = BoundedFileRead::readText (file, maxFileBytes, text); r.failed())
+    std::unique_ptr<juce::XmlElement> xml;
+    if (const auto r = BoundedXmlRead::parseFile (file, maxFileBytes, xml); r.failed())
         return r;
-
-    const auto xml = juce::parseXML (text);
-    if (xml == nullptr)
-        return juce::Result::fail (file.getFullPathName() + " is not XML");
 
     if (! xml->hasTagName ("Preset") || xml->getNumAttributes() == 0)
         return juce::Result::fail (file.getFullPathName() + " is not a preset (its root is <" + xml->getTagName() + ">"

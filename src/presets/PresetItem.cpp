@@ -16,6 +16,8 @@ namespace
 
 SearchCols::PresetColumn::PresetItem::PresetItem (juce::ValueTree item) : node (std::move (item))
 {
+    // The row's words are painted; its title carries them to accessibility clients.
+    setTitle (getLabel());
 }
 
 SearchCols::PresetColumn::PresetItem::~PresetItem()
@@ -26,6 +28,7 @@ SearchCols::PresetColumn::PresetItem::~PresetItem()
 void SearchCols::PresetColumn::PresetItem::setNode (const juce::ValueTree& item)
 {
     node = item;
+    setTitle (getLabel());
 }
 
 juce::String SearchCols::PresetColumn::PresetItem::getLabel() const

@@ -250,8 +250,10 @@ void PresetsComboBox::paint (juce::Graphics& g)
             g.setFont (juce::Font (12.0f, juce::Font::italic));
         }
 
+        // A preset's whole name fits the toolbar's narrow box: squeezed a little, or set
+        // smaller, before it is cut short.
         g.setColour (shownName.startsWith ("*") ? text.withRotatedHue (0.1f) : text);
-        g.drawText (shownName, area, juce::Justification::centred, true);
+        g.drawFittedText (shownName, area, juce::Justification::centred, 1, 0.75f);
     }
 
     const auto s = juce::jmin (w, h);

@@ -23,11 +23,12 @@ namespace
 }
 
 //==============================================================================
-SearchCols::SearchCols (InternalPlugin* p)
+SearchCols::SearchCols (InternalPlugin* p, API_Adaptor& search)
     : processor (p),
-      client (sharedData->getLibrary().getServiceClient())
+      searchClient (search),
+      libraryClient (sharedData->getLibrary().getServiceClient())
 {
-    packColumn = std::make_unique<PackColumn>();
+    packColumn = std::make_unique<PackColumn> (searchClient);
     presetColumn = std::make_unique<PresetColumn>();
 
     addAndMakeVisible (packViewport);
@@ -113,10 +114,10 @@ void SearchCols::checkForMorePresets()
         return;
 
     const int id = pack.getProperty (LibraryKeys::id, -1);
-    const auto& params = client.searchParameters;
+    const auto& params = searchClient.searchParameters;
 
     if ((id == -1 && params.searchText.isNotEmpty()) || (id == params.packId && params.searchText.isEmpty()))
-        client.nextPageOfSearchResults();
+        searchClient.nextPageOfSearchResults();
     else if (auto* tile = packColumn->getFocusedTile())
         tile->viewPackItems();
 }
@@ -126,7 +127,7 @@ void SearchCols::downloadAsset (const juce::ValueTree& item)
     const auto url = getAssetURL (item);
     const auto file = BrowserShared::getLocalFileForDownload (url);
     if (file != juce::File() && ! file.exists())
-        client.download (url);
+        libraryClient.download (url);
 }
 
 juce::URL SearchCols::getAssetURL (const juce::ValueTree& item)
@@ -191,9 +192,9 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
             if (file != juce::File() && file.exists())
             {
                 if (item.hasProperty (LibraryKeys::title))
-                    client.purchaseAudioClip (item.getProperty (LibraryKeys::id, -1));
+                    libraryClient.purchaseAudioClip (item.getProperty (LibraryKeys::id, -1));
                 else
-                    client.purchase_preset (item.getProperty (LibraryKeys::id, -1));
+                    libraryClient.purchase_preset (item.getProperty (LibraryKeys::id, -1));
             }
             else
             {
@@ -211,7 +212,7 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
         else
             presetColumn->clear();
 
-        auto params = client.searchParameters;
+        auto params = searchClient.searchParameters;
         if (pack.hasProperty (LibraryKeys::id))
         {
             params.packId = pack[LibraryKeys::id];
@@ -223,10 +224,10 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
             params.packName = pack[LibraryKeys::name].toString();
         }
 
-        client.reset();
+        searchClient.reset();
         params.page = 0;
         params.pageCount = 0;
-        client.refreshSearch (params, true);
+        searchClient.refreshSearch (params, true);
         itemViewport.getVerticalScrollBar().setCurrentRangeStart (0.0, juce::sendNotificationAsync);
 
         if (staffMenu)
@@ -238,14 +239,17 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
 
 void SearchCols::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    auto* row = presetColumn->getRowFor (e.eventComponent);
+    if (auto* row = presetColumn->getRowFor (e.eventComponent))
+        loadItem (row->getNode());
+}
+
+void SearchCols::loadItem (const juce::ValueTree& item)
+{
     auto* p = processor.get();
-    if (row == nullptr || p == nullptr)
+    if (p == nullptr)
         return;
 
-    const auto item = row->getNode();
-
-    if (client.searchParameters.kind == SearchParameters::presetSearch)
+    if (searchClient.searchParameters.kind == SearchParameters::presetSearch)
     {
         if (item.hasProperty (LibraryKeys::name))
         {
@@ -276,13 +280,13 @@ void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
         return;
 
     const auto total = bar->getMaximumRangeLimit();
-    if (total <= 30.0 || bar->getCurrentRange().getEnd() + 15.0 < total || client.isBusy())
+    if (total <= 30.0 || bar->getCurrentRange().getEnd() + 15.0 < total || searchClient.isBusy())
         return;
 
     if (const auto pack = packColumn->getFocusedPack(); pack.isValid())
-        client.searchParameters.packId = pack.getProperty (LibraryKeys::id, -1);
+        searchClient.searchParameters.packId = pack.getProperty (LibraryKeys::id, -1);
 
-    client.nextPageOfSearchResults();
+    searchClient.nextPageOfSearchResults();
 }
 
 void SearchCols::resized()
@@ -301,7 +305,9 @@ void SearchCols::resized()
 }
 
 //==============================================================================
-SearchCols::PackColumn::PackColumn() = default;
+SearchCols::PackColumn::PackColumn (API_Adaptor& search) : searchClient (search)
+{
+}
 
 SearchCols::PackColumn::~PackColumn() = default;
 
@@ -317,8 +323,18 @@ void SearchCols::PackColumn::addPacks (const juce::ValueTree& packs)
         const auto name = pack[LibraryKeys::name].toString();
         const auto shown = std::any_of (tiles.begin(), tiles.end(), [&name] (PackItem* t) { return t->getNode()[LibraryKeys::name].toString() == name; });
         if (! shown)
-            addAndMakeVisible (tiles.add (new PackItem (pack)));
+            addAndMakeVisible (tiles.add (new PackItem (pack, searchClient)));
     }
+
+    // The tiles in the packs' order, whichever pack's results came first.
+    int place = 0;
+    for (const auto& pack : packs)
+        for (int i = place; i < tiles.size(); ++i)
+            if (tiles[i]->getNode() == pack)
+            {
+                tiles.move (i, place++);
+                break;
+            }
 
     if (! focusedPack.isValid() && ! tiles.isEmpty())
     {

@@ -26,8 +26,9 @@ class InternalPlugin;
     search is often committed by the press that takes the focus from the search field, and
     that press is still on its way to a tile or a row.
 
-    Message thread only. The processor is held weakly; the search client is the content
-    library's. */
+    Message thread only. The processor is held weakly; the search client is the search view's
+    own (its searches and pages), purchases and item downloads go through the content
+    library's client. */
 class SearchCols : public ColorShiftingComponent,
                    private juce::ScrollBar::Listener,
                    private juce::ValueTree::Listener,
@@ -37,7 +38,7 @@ public:
     class PackColumn;
     class PresetColumn;
 
-    explicit SearchCols (InternalPlugin* processor);
+    SearchCols (InternalPlugin* processor, API_Adaptor& searchClient);
     ~SearchCols() override;
 
     /** Shows this results tree from now on (the columns start empty when it is another tree). */
@@ -52,6 +53,10 @@ public:
 
     /** Downloads the item's asset link unless its file is already there. */
     void downloadAsset (const juce::ValueTree& item);
+
+    /** Loads a row's item into the processor, as a double click on its row does: a preset by
+        name, a clip from its file (downloaded first when missing). */
+    void loadItem (const juce::ValueTree& item);
 
     PackColumn& getPackColumn() noexcept        { return *packColumn; }
     PresetColumn& getPresetColumn() noexcept    { return *presetColumn; }
@@ -79,7 +84,8 @@ private:
 
     juce::WeakReference<InternalPlugin> processor;
     juce::SharedResourcePointer<MySharedData> sharedData;
-    API_Adaptor& client;
+    API_Adaptor& searchClient;
+    API_Adaptor& libraryClient;
     juce::ValueTree results;
     std::unique_ptr<PackColumn> packColumn;
     std::unique_ptr<PresetColumn> presetColumn;
@@ -97,11 +103,12 @@ class SearchCols::PackColumn : public ColorShiftingComponent
 public:
     class PackItem;
 
-    PackColumn();
+    explicit PackColumn (API_Adaptor& searchClient);
     ~PackColumn() override;
 
-    /** A tile for each named pack not shown yet; when no tile is focused, focuses the one of
-        the pack focused before the last clear, else the first. */
+    /** A tile for each named pack not shown yet, the tiles in the packs' order; when no tile
+        is focused, focuses the one of the pack focused before the last clear, else the
+        first. */
     void addPacks (const juce::ValueTree& packs);
     void setFocusedPack (const juce::ValueTree& pack);
     juce::ValueTree getFocusedPack() const noexcept { return focusedPack; }
@@ -116,6 +123,7 @@ public:
     void resized() override;
 
 private:
+    API_Adaptor& searchClient;
     juce::ValueTree focusedPack;
     juce::String focusedBeforeClear;
     juce::OwnedArray<PackItem> tiles;

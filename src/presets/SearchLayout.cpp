@@ -3,6 +3,7 @@
 #include "library/LibraryKeys.h"
 
 #include "BrowserShared.h"
+#include "PresetItem.h"
 
 #include "framework/InternalPlugin.h"
 #include "framework/globals.h"
@@ -30,7 +31,49 @@ namespace
         return false;
     }
 
-    juce::ValueTree findOrAppendPack (juce::ValueTree packs, const juce::String& name, bool& created)
+    /** Where a node goes in a list kept in order: after every node that does not come after it. */
+    template <typename ComesBefore>
+    void insertInOrder (juce::ValueTree list, const juce::ValueTree& node, ComesBefore comesBefore)
+    {
+        int lower = 0, upper = list.getNumChildren();
+        while (lower < upper)
+        {
+            const auto middle = (lower + upper) / 2;
+            if (comesBefore (node, list.getChild (middle)))
+                upper = middle;
+            else
+                lower = middle + 1;
+        }
+        list.addChild (node, lower, nullptr);
+    }
+
+    juce::String nameOf (const juce::ValueTree& item)
+    {
+        return item.hasProperty (LibraryKeys::name) ? item[LibraryKeys::name].toString() : item[LibraryKeys::title].toString();
+    }
+
+    /** A pack's items by name (a clip's by title), natural order, case ignored. */
+    void insertItem (juce::ValueTree list, const juce::ValueTree& item)
+    {
+        insertInOrder (list, item, [] (const juce::ValueTree& a, const juce::ValueTree& b)
+        {
+            return nameOf (a).compareNatural (nameOf (b), false) < 0;
+        });
+    }
+
+    /** "All" first, then the packs by name. */
+    void insertPack (juce::ValueTree packs, const juce::ValueTree& pack)
+    {
+        insertInOrder (packs, pack, [] (const juce::ValueTree& a, const juce::ValueTree& b)
+        {
+            const auto first = nameOf (a), second = nameOf (b);
+            if (first == allPack || second == allPack)
+                return first == allPack && second != allPack;
+            return first.compareNatural (second, false) < 0;
+        });
+    }
+
+    juce::ValueTree findOrAddPack (juce::ValueTree packs, const juce::String& name, bool& created)
     {
         created = false;
         auto node = packs.getChildWithProperty (LibraryKeys::name, name);
@@ -38,7 +81,7 @@ namespace
         {
             node = juce::ValueTree (LibraryKeys::pack);
             node.setProperty (LibraryKeys::name, name, nullptr);
-            packs.appendChild (node, nullptr);
+            insertPack (packs, node);
             created = true;
         }
         return node;
@@ -78,6 +121,10 @@ public:
 
         for (const auto& entry : presetEntries)
         {
+            // An entry without a name (a lookup's leftover) is no preset anyone could load.
+            if (entry[LibraryKeys::name].toString().isEmpty())
+                continue;
+
             if (searchText.isNotEmpty() && ! anyContains (entry, { LibraryKeys::name, LibraryKeys::pack, LibraryKeys::title, LibraryKeys::producer }, searchText))
                 continue;
 
@@ -131,10 +178,10 @@ private:
 //==============================================================================
 SearchLayout::SearchLayout (InternalPlugin* p)
     : DisplayTimer (static_cast<juce::Component&> (*this)),
-      client (sharedData->getLibrary().getServiceClient()),
+      libraryClient (sharedData->getLibrary().getServiceClient()),
       processor (p)
 {
-    cols = std::make_unique<SearchCols> (p);
+    cols = std::make_unique<SearchCols> (p, searchClient);
     searchThread = std::make_unique<SearchThread> (*this);
 
     setName ("search layout");
@@ -143,7 +190,7 @@ SearchLayout::SearchLayout (InternalPlugin* p)
     addAndMakeVisible (*cols);
     cols->linkSearchResults (results);
 
-    client.searchParameters.productName = p != nullptr ? p->getName() : juce::String();
+    searchClient.searchParameters.productName = p != nullptr ? p->getName() : juce::String();
 
     addAndMakeVisible (searchBox);
     searchBox.addListener (this);
@@ -172,31 +219,36 @@ SearchLayout::SearchLayout (InternalPlugin* p)
     libraryToggle.setColour (StyleSheet::raisedPanelColourId, juce::Colours::transparentBlack);
     libraryToggle.addListener (this);
 
-    client.addChangeListener (this);
+    searchClient.addChangeListener (this);
+    libraryClient.addChangeListener (this);
     sharedData->getLibrary().addChangeListener (this);
     focused.addListener (this);
 
     showsKindButton = false;
     refreshUI();
 
-    client.searchParameters.kind = SearchParameters::presetSearch;
+    searchClient.searchParameters.kind = SearchParameters::presetSearch;
 
     if (p != nullptr && p->getName() == LibraryManager::audioProduct)
     {
         showsKindButton = true;
         refreshUI();
-        client.searchParameters.kind = SearchParameters::audioClipSearch;
+        searchClient.searchParameters.kind = SearchParameters::audioClipSearch;
         kindButton.setButtonText ("Audio");
     }
 
     refreshSearch (true);
     refreshUI();
+
+    if (! sharedData->isOnline())
+        startTimer (100);
 }
 
 SearchLayout::~SearchLayout()
 {
     stopTimer();
-    client.removeChangeListener (this);
+    searchClient.removeChangeListener (this);
+    libraryClient.removeChangeListener (this);
     sharedData->getLibrary().removeChangeListener (this);
     focused.removeListener (this);
     searchThread.reset();
@@ -208,18 +260,18 @@ void SearchLayout::refreshSearch (bool restart)
     if (restart)
     {
         // A new search lists from its first page, whatever page the last one reached.
-        client.searchParameters.page = 1;
-        adoptSharedSearch();
+        searchClient.searchParameters.page = 1;
+        clearSearch();
     }
 
     searchLocal();
-    client.refreshSearch (client.searchParameters, restart);
+    searchClient.refreshSearch (searchClient.searchParameters, restart);
     refreshUI();
 }
 
 void SearchLayout::refreshUI()
 {
-    const auto presets = client.searchParameters.kind >= SearchParameters::presetSearch;
+    const auto presets = searchClient.searchParameters.kind >= SearchParameters::presetSearch;
     kindButton.setButtonText (presets ? "Presets" : "Audio");
     kindButton.setColour (juce::TextButton::buttonOnColourId, presets ? juce::Colours::orangered : juce::Colours::teal);
     kindButton.setVisible (! libraryToggle.getToggleState() && showsKindButton);
@@ -228,7 +280,7 @@ void SearchLayout::refreshUI()
 
 void SearchLayout::setSearchMode (SearchParameters::SearchType kind)
 {
-    client.searchParameters.kind = kind;
+    searchClient.searchParameters.kind = kind;
     refreshSearch (true);
 }
 
@@ -240,30 +292,19 @@ void SearchLayout::showLocalLibrary (bool on)
 
 bool SearchLayout::isPackMode() const
 {
-    const auto kind = client.searchParameters.kind;
+    const auto kind = searchClient.searchParameters.kind;
     return kind == SearchParameters::audioPackSearch || kind == SearchParameters::presetPackSearch;
 }
 
 SearchParameters& SearchLayout::getSearchParams()
 {
-    return client.searchParameters;
+    return searchClient.searchParameters;
 }
 
 void SearchLayout::clearSearch()
 {
     results = juce::ValueTree ("Results");
     cols->linkSearchResults (results);
-}
-
-void SearchLayout::adoptSharedSearch()
-{
-    // Every browser of the process searches through the one service client: what this one
-    // lists and its field follow the search the client holds, whichever browser started it.
-    listedSearchText = client.searchParameters.searchText;
-    if (! searchBox.isBeingEdited())
-        searchBox.setText (listedSearchText.isNotEmpty() ? listedSearchText : searchBox.getHintText(), juce::dontSendNotification);
-
-    clearSearch();
 }
 
 bool SearchLayout::isSearchingLocally() const
@@ -291,7 +332,7 @@ void SearchLayout::searchLocal()
         copy = entries.createCopy();
     }
 
-    searchThread->start (client.searchParameters.searchText, copy,
+    searchThread->start (searchClient.searchParameters.searchText, copy,
                          packs.isValid() ? packs.createCopy() : juce::ValueTree(), ++searchGeneration);
 }
 
@@ -318,11 +359,11 @@ void SearchLayout::addPresetResultToPack (const juce::String& packName, const ju
         all = juce::ValueTree (LibraryKeys::pack);
         all.setProperty (LibraryKeys::name, allPack, nullptr);
         all.setProperty (LibraryKeys::id, -1, nullptr);
-        packs.appendChild (all, nullptr);
+        insertPack (packs, all);
     }
 
     bool created = false;
-    auto pack = findOrAppendPack (packs, packName, created);
+    auto pack = findOrAddPack (packs, packName, created);
     if (created)
         refreshPack (pack);
 
@@ -343,7 +384,7 @@ void SearchLayout::addPresetResultToPack (const juce::String& packName, const ju
         }
 
         if (! existing.isValid())
-            list.appendChild (item.createCopy(), nullptr);
+            insertItem (list, item.createCopy());
         else if (overwrite)
             existing.copyPropertiesAndChildrenFrom (item, nullptr);
         else if ((bool) item[LibraryKeys::owned] && ! (bool) existing[LibraryKeys::owned])
@@ -365,7 +406,7 @@ void SearchLayout::parseAudioClipsTree (const juce::ValueTree& clips)
     {
         all = juce::ValueTree (LibraryKeys::pack);
         all.setProperty (LibraryKeys::name, allPack, nullptr);
-        packs.appendChild (all, nullptr);
+        insertPack (packs, all);
     }
 
     for (const auto& clip : clips)
@@ -375,7 +416,7 @@ void SearchLayout::parseAudioClipsTree (const juce::ValueTree& clips)
             packName = userPack;
 
         bool created = false;
-        auto pack = findOrAppendPack (packs, packName, created);
+        auto pack = findOrAddPack (packs, packName, created);
         if (created)
             refreshPack (pack);
 
@@ -383,7 +424,7 @@ void SearchLayout::parseAudioClipsTree (const juce::ValueTree& clips)
         {
             auto list = node.getOrCreateChildWithName (LibraryKeys::presets, nullptr);
             if (! list.getChildWithProperty (LibraryKeys::id, clip[LibraryKeys::id]).isValid())
-                list.appendChild (clip.createCopy(), nullptr);
+                insertItem (list, clip.createCopy());
 
             if (node == pack)
                 break;
@@ -397,13 +438,13 @@ void SearchLayout::addPackResult (const juce::ValueTree& pack)
 
     auto packs = results.getOrCreateChildWithName (LibraryKeys::packs, nullptr);
     bool created = false;
-    auto node = findOrAppendPack (packs, pack[LibraryKeys::name].toString(), created);
+    auto node = findOrAddPack (packs, pack[LibraryKeys::name].toString(), created);
     node.copyPropertiesFrom (pack, nullptr);
 }
 
 juce::String SearchLayout::productForPacks() const
 {
-    if (client.searchParameters.kind >= SearchParameters::presetSearch)
+    if (searchClient.searchParameters.kind >= SearchParameters::presetSearch)
         if (auto* p = processor.get())
             return p->getName();
 
@@ -456,11 +497,11 @@ void SearchLayout::addOnlineResults (juce::ValueTree reply)
     {
         const int page = pagination.getProperty (pageId, 0);
         const int pages = pagination.getProperty (pagesId, 0);
-        client.searchParameters.page = page;
-        client.searchParameters.pageCount = pages;
+        searchClient.searchParameters.page = page;
+        searchClient.searchParameters.pageCount = pages;
 
         if (page < pages && page < maxAutoPages)
-            client.nextPageOfSearchResults();
+            searchClient.nextPageOfSearchResults();
     }
 }
 
@@ -473,13 +514,40 @@ void SearchLayout::setOwned (juce::ValueTree tree, int id)
             child.setProperty (LibraryKeys::owned, 1, nullptr);
 
             if (child.hasProperty (LibraryKeys::title))
-                client.getClipInfo (id, false, false);
+                searchClient.getClipInfo (id, false, false);
             else
-                client.getPreset (id, false);
+                searchClient.getPreset (id, false);
         }
 
         setOwned (child, id);
     }
+}
+
+bool SearchLayout::stepPreset (int delta)
+{
+    if (processor.get() == nullptr || searchClient.searchParameters.kind != SearchParameters::presetSearch)
+        return false;
+
+    auto& column = cols->getPresetColumn();
+    juce::Array<juce::ValueTree> listed;
+    for (int i = 0; i < column.getNumRows(); ++i)
+        if (const auto item = column.getRow (i)->getNode(); item[LibraryKeys::name].toString().isNotEmpty())
+            listed.add (item);
+
+    if (listed.isEmpty())
+        return false;
+
+    const auto current = processor->getCurrentPresetName();
+    int index = -1;
+    for (int i = 0; i < listed.size() && index < 0; ++i)
+        if (listed.getReference (i)[LibraryKeys::name].toString().equalsIgnoreCase (current))
+            index = i;
+
+    const auto n = listed.size();
+    const auto next = index < 0 ? (delta > 0 ? 0 : n - 1) : ((index + delta) % n + n) % n;
+    column.setFocusedItem (listed[next]);
+    cols->loadItem (listed[next]);
+    return true;
 }
 
 //==============================================================================
@@ -493,35 +561,13 @@ void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
-    if (source != &client)
-    {
-        if (client.searchParameters.searchText.isEmpty())
-            refreshUI();
+    if (source == &searchClient)
+        handleReplies (searchClient, lastSearchReply);
+    else if (source == &libraryClient)
+        handleReplies (libraryClient, lastLibraryReply);
+    else
         return;
-    }
 
-    // Another browser started a search: its replies are what this one lists from now on.
-    if (client.searchParameters.searchText != listedSearchText)
-    {
-        adoptSharedSearch();
-        searchLocal();
-    }
-
-    // Change messages coalesce and replies stay cached for a while: each reply is acted on
-    // once, oldest first, so neither a burst nor a repeated message loses or repeats a page.
-    const auto replies = client.getResponsesToConsume();
-    int newest = lastHandledSerial;
-
-    for (const auto& reply : replies)
-    {
-        if (reply.serial <= lastHandledSerial)
-            continue;
-
-        newest = juce::jmax (newest, reply.serial);
-        handleReply (reply);
-    }
-
-    lastHandledSerial = newest;
     refreshUI();
     cols->refreshUI();
 
@@ -532,7 +578,25 @@ void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
         startTimer (100);
 }
 
-bool SearchLayout::handleReply (const API_Adaptor::Response& reply)
+void SearchLayout::handleReplies (API_Adaptor& from, int& lastHandled)
+{
+    // Change messages coalesce and replies stay cached for a while: each reply is acted on
+    // once, oldest first, so neither a burst nor a repeated message loses or repeats a page.
+    int newest = lastHandled;
+
+    for (const auto& reply : from.getResponsesToConsume())
+    {
+        if (reply.serial <= lastHandled)
+            continue;
+
+        newest = juce::jmax (newest, reply.serial);
+        handleReply (reply, &from == &searchClient);
+    }
+
+    lastHandled = newest;
+}
+
+bool SearchLayout::handleReply (const API_Adaptor::Response& reply, bool fromSearchClient)
 {
     const auto& tree = reply.tree;
 
@@ -542,7 +606,9 @@ bool SearchLayout::handleReply (const API_Adaptor::Response& reply)
     for (auto path : { "audioclip/search_audio/", "pack/search/", "presets/get_presets/", "presets/search_packs/" })
         if (isSearchReplyOf (reply, path))
         {
-            addOnlineResults (tree.createCopy());
+            // Another view's search (or one of the library's) is none of this view's business.
+            if (fromSearchClient)
+                addOnlineResults (tree.createCopy());
             return true;
         }
 
@@ -589,7 +655,7 @@ void SearchLayout::labelTextChanged (juce::Label* label)
     if (label != &searchBox)
         return;
 
-    auto& params = client.searchParameters;
+    auto& params = searchClient.searchParameters;
     const auto text = searchBox.getText();
 
     if (text.equalsIgnoreCase (searchBox.getHintText()))
@@ -652,12 +718,16 @@ void SearchLayout::paint (juce::Graphics& g)
 
 bool SearchLayout::showsOfflineBox() const
 {
-    return ! sharedData->isOnline() && ! client.isBusy();
+    return ! sharedData->isOnline() && ! searchClient.isBusy();
 }
 
 void SearchLayout::paintOverChildren (juce::Graphics& g)
 {
-    if (! showsOfflineBox())
+    // Whatever went offline or online since the timer last looked starts it again.
+    if (showsOfflineBox() != offlineBoxShown && ! isTimerRunning())
+        startTimer (100);
+
+    if (! offlineBoxShown)
         return;
 
     const auto dots = juce::String::repeatedString (".", offlineDots());
@@ -668,10 +738,6 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
     g.setColour (findColour (StyleSheet::textColourId));
     g.setFont (14.0f);
     g.drawText (dots + " Offline " + dots, box, juce::Justification::centred, false);
-    offlineBoxShown = true;
-
-    if (! isTimerRunning())
-        startTimer (100);
 }
 
 int SearchLayout::offlineDots()
@@ -681,18 +747,27 @@ int SearchLayout::offlineDots()
 
 juce::Rectangle<int> SearchLayout::offlineBoxBounds() const
 {
-    return juce::Rectangle<int> (120, 40).withCentre (getLocalBounds().getCentre());
+    // In a strip of its own under the search field: the tiles and rows move down for it.
+    return juce::Rectangle<int> (120, offlineStripHeight - 2).withCentre ({ getWidth() / 2, fieldRowHeight + offlineStripHeight / 2 });
 }
 
 void SearchLayout::timerCallback()
 {
     // Runs while the service is unreachable: it brings the notice up once the last request has
-    // ended, repaints the notice alone when its dots move, and takes it away once any client of
-    // the process has reached the service again.
+    // ended (making room for it), repaints the notice alone when its dots move, and takes it
+    // away once any client of the process has reached the service again.
     const auto shown = showsOfflineBox();
-    if (const auto dots = offlineDots(); shown != offlineBoxShown || (shown && dots != shownOfflineDots))
+    const auto dots = offlineDots();
+
+    if (shown != offlineBoxShown)
     {
         offlineBoxShown = shown;
+        shownOfflineDots = dots;
+        resized();
+        repaint();
+    }
+    else if (shown && dots != shownOfflineDots)
+    {
         shownOfflineDots = dots;
         repaint (offlineBoxBounds());
     }
@@ -709,7 +784,9 @@ void SearchLayout::resized()
     const auto boxWidth = juce::jmin (getWidth() - 4, 140);
     searchBox.setBounds (getWidth() / 2 - boxWidth / 2, 0, boxWidth, 24);
     kindButton.setBounds (searchBox.getRight() + 4, 0, 40, 20);
-    cols->setBounds (0, 28, getWidth(), juce::jmax (0, getHeight() - 28));
+
+    const auto top = fieldRowHeight + (offlineBoxShown ? offlineStripHeight : 0);
+    cols->setBounds (0, top, getWidth(), juce::jmax (0, getHeight() - top));
 }
 
 void SearchLayout::resized_sidebar()

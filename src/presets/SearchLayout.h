@@ -17,12 +17,15 @@ class InternalPlugin;
     hidden library toggle and the result columns below them.
 
     One search does two things at once: the processor's own presets and packs are searched
-    locally, and the store is searched through the content library's service client, which
-    every search view of the process shares (the last view built sets its kind and product).
-    Both land in one results tree, grouped by pack ("All" collects every result, "User" those
-    without a pack), which the result columns show; a store item replaces a local one of the
-    same id or name, whichever came first. Store pages follow one another automatically, at
-    most maxAutoPages of one search.
+    locally, and the store is searched through the view's own service client, so each view
+    shows its own search (its text, kind, pack and pages) and nothing of another view's. Both
+    land in one results tree, grouped by pack ("All" first, then the packs by name; "All"
+    collects every result, "User" those without a pack), which the result columns show; a store
+    item replaces a local one of the same id or name, whichever came first. Each pack lists its
+    items by name (natural order, case ignored), so a list reads the same whichever results
+    came first. Store pages follow one another automatically, at most maxAutoPages of one
+    search. Pack information, purchases and downloads go through the content library's client,
+    whose replies every view hears.
 
     Threads: everything runs on the message thread except the local search's filtering, which
     looks at files on the thread "Preset Search". That thread works on copies taken on the
@@ -31,8 +34,8 @@ class InternalPlugin;
     changes on the message thread. A restart asks a running local search to stop and waits
     for it without ever killing it; matches of a search that was replaced are dropped.
 
-    Owns its field, buttons, columns and thread; the processor (weakly held) and the search
-    client (the library's) belong to others. Openers only construct it with the processor,
+    Owns its field, buttons, columns, search client and thread; the processor (weakly held)
+    and the library's client belong to others. Openers only construct it with the processor,
     add it and position it. */
 class SearchLayout : public ColorShiftingComponent,
                      private juce::ChangeListener,
@@ -84,6 +87,11 @@ public:
     /** Marks every node of that id below the tree as owned and asks the service for it again. */
     void setOwned (juce::ValueTree tree, int id);
 
+    /** Loads the preset `delta` places from the loaded one in the list the item column shows,
+        wrapping around (the first or the last when the loaded one is not listed); false when
+        it lists no presets. */
+    bool stepPreset (int delta);
+
     /** The compact layout of embedding views: toggle, kind button and field in one row. */
     void resized_sidebar();
 
@@ -98,9 +106,13 @@ public:
 
     static constexpr int maxAutoPages = 20;
 
-    /** Whether the offline notice shows: the service did not answer the latest request of the
-        process, and the search client has nothing in flight. */
+    /** Whether the offline notice is due: the service did not answer the latest request of the
+        process, and the search client has nothing in flight. The notice shows in a strip of
+        its own under the search field, the columns below it (within 100 ms of being due). */
     bool showsOfflineBox() const;
+    bool isOfflineBoxShown() const noexcept           { return offlineBoxShown; }
+
+    static constexpr int fieldRowHeight = 28, offlineStripHeight = 24;
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -126,20 +138,22 @@ private:
 
     void mergeLocalMatches (const LocalMatches&);
     juce::String productForPacks() const;
-    /** Empties the results and shows the client's search text in the field (unless it is
-        being typed in): the columns list that search from now on. */
-    void adoptSharedSearch();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void labelTextChanged (juce::Label*) override;
     void buttonClicked (juce::Button*) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
-    /** Acts on one reply of the search client; false when its endpoint is not one of ours. */
-    bool handleReply (const API_Adaptor::Response&);
+    /** Acts on the replies of one client that came since the last call (each reply once);
+        search replies are taken only from the view's own client. */
+    void handleReplies (API_Adaptor& from, int& lastHandled);
+
+    /** Acts on one reply; false when its endpoint is not one of ours. */
+    bool handleReply (const API_Adaptor::Response&, bool fromSearchClient);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
-    API_Adaptor& client;
+    API_Adaptor searchClient;
+    API_Adaptor& libraryClient;
     juce::WeakReference<InternalPlugin> processor;
     juce::ValueTree focused { "focused" };
     juce::ValueTree results { "results" };
@@ -150,9 +164,7 @@ private:
     std::unique_ptr<SearchThread> searchThread;
     bool showsKindButton = false;
     int searchGeneration = 0;
-    int lastHandledSerial = 0;
-    /** The search text the columns hold the results of. */
-    juce::String listedSearchText;
+    int lastSearchReply = 0, lastLibraryReply = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SearchLayout)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchLayout)

@@ -27,7 +27,7 @@ namespace
     }
 }
 
-ValueTreeTable::ValueTreeTable (juce::ValueTree tree) : results (std::move (tree))
+ValueTreeTable::ValueTreeTable (juce::ValueTree tree, API_Adaptor& search) : results (std::move (tree)), searchClient (search)
 {
     setRepaintsOnMouseActivity (true);
     table.setRowSelectedOnMouseDown (true);
@@ -144,7 +144,6 @@ bool ValueTreeTable::getMoreResults()
 {
     auto* bar = table.getVerticalScrollBar().isVisible() ? &table.getVerticalScrollBar() : nullptr;
     const auto position = bar != nullptr ? table.getVerticalPosition() : 0.0;
-    auto& searchClient = sharedData->getLibrary().getServiceClient();
 
     if (position < 1.0 || searchClient.isBusy())
         return false;

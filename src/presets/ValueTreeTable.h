@@ -7,8 +7,8 @@
 #include "ui/style/ColorShiftingComponent.h"
 
 /** A table over a results tree: one row per child node, one column per property key, sortable
-    by any column. Each cell is a CellComponent. Scrolling past the last row asks the content
-    library's service client for the next page of its current search. The row the user chose
+    by any column. Each cell is a CellComponent. Scrolling past the last row asks the owner's
+    search client for the next page of its current search. The row the user chose
     last is kept as a deep copy in a small tree of its own (getFocusedItem), and a double click
     announces it with a change message.
 
@@ -16,7 +16,7 @@
     callbacks may come from any thread: the table updates only under the message manager's
     lock and gives up when the calling thread is asked to stop meanwhile. Everything else runs
     on the message thread. The table owns its list, its own service client (for purchases)
-    and the focused item tree. */
+    and the focused item tree; the search client is the owner's and outlives the table. */
 class ValueTreeTable : public ColorShiftingComponent,
                        public juce::TableListBoxModel,
                        public juce::DragAndDropTarget,
@@ -26,7 +26,7 @@ class ValueTreeTable : public ColorShiftingComponent,
                        public juce::ChangeBroadcaster
 {
 public:
-    explicit ValueTreeTable (juce::ValueTree results);
+    ValueTreeTable (juce::ValueTree results, API_Adaptor& searchClient);
     ~ValueTreeTable() override;
 
     void makeColumnInvisible (const juce::String& key);
@@ -96,6 +96,7 @@ private:
     ValueTreeSorter sorter;
     juce::TableListBox table;
     juce::StringArray hiddenColumns;
+    API_Adaptor& searchClient;
     API_Adaptor client;
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::ValueTree focusedItem { "focusedItem" };

@@ -126,6 +126,14 @@ void FM_Synthesiser::startMono (juce::MPENote note)
     owner.setLastVoiceTriggered (0);
 }
 
+void FM_Synthesiser::startSound (ZL_SamplerVoice& voice, ZL_SamplerSound* sound, int note)
+{
+    if (owner.isNonRealtime())
+        sound->fillFrames();
+
+    voice.startSound (sound, true, note);
+}
+
 bool FM_Synthesiser::startRegions (ZL_SamplerVoice& voice, int key, float velocity, bool skipUnbuilt)
 {
     auto& instrument = owner.getSfzInstrument();
@@ -152,7 +160,7 @@ bool FM_Synthesiser::startRegions (ZL_SamplerVoice& voice, int key, float veloci
 
         if (sound->appliesToNote (key))
         {
-            voice.startSound (sound, true, key);
+            startSound (voice, sound, key);
             started = true;
         }
         else if (const auto d = std::abs (sound->getDistanceFromViableNote (key)); d < bestDistance)
@@ -164,7 +172,7 @@ bool FM_Synthesiser::startRegions (ZL_SamplerVoice& voice, int key, float veloci
 
     if (! started && best != nullptr)
     {
-        voice.startSound (best, true, key);
+        startSound (voice, best, key);
         started = true;
     }
 

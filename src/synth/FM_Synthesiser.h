@@ -6,6 +6,7 @@
 
 class LumenaraSynthAP;
 class Sampler_MPEInstrument;
+class ZL_SamplerSound;
 class ZL_SamplerVoice;
 
 /** The synthesizer's note allocator over JUCE's MPE synthesiser. It does no synthesis of its
@@ -75,6 +76,10 @@ private:
     /** Starts on the voice every eligible region that applies to the note, else the nearest
         eligible one. Returns whether any region started. */
     bool startRegions (ZL_SamplerVoice& voice, int note, float velocity, bool skipUnbuilt);
+
+    /** Starts one region on the voice. Rendered offline, a region whose frames are still being
+        decoded is decoded first, so that a render never depends on how fast that went. */
+    void startSound (ZL_SamplerVoice& voice, ZL_SamplerSound* sound, int note);
     void spread (ZL_SamplerVoice& voice);
 
     LumenaraSynthAP& owner;

@@ -52,14 +52,9 @@ namespace LumenaraSynthAPDetail
 
 LumenaraSynthAP::LumenaraSynthAP()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
-      scopeQueue (new LockFreeQueue())
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     pluginId = pluginIdNumber;
-    spectrumAnalyser.loadsDefaultPreset = false;
-    spectrumAnalyser.setStorageOnDemand (true);   // built when the editor's spectrum view attaches
-    voiceFilterAnalyser.loadsDefaultPreset = false;
-    voiceFilterAnalyser.setStorageOnDemand (true);   // built when the filter graph attaches
 
     // Master before the parameters: the effect macros copy the chain's controls.
     setAsMasterProcessor (true);
@@ -73,8 +68,6 @@ LumenaraSynthAP::LumenaraSynthAP()
 
     buildParameters();
     initParams();
-
-    scopeQueue->setTotalSize (512);
 
     // The voices evaluate the MIDI modulators per note, so they exist before the voices do.
     midiMods.clear();
@@ -113,6 +106,15 @@ LumenaraSynthAP::LumenaraSynthAP()
 
     // The sound a new instance makes is its factory preset's; a host resets to it.
     takeStartValuesAsHostDefaults();
+
+    // A host reads each parameter's range, skew and default once and sets normalised values by
+    // them from then on, before or after a session's state: they stay as they are now, whatever
+    // a scene, a correction or a voice's filter asks later (a correction moves a stored value
+    // onto today's range instead). The effect macros take the ranges of the effects' controls.
+    for (int i = 0; i < getNumParams(); ++i)
+        if (i < firstMacroIndex || i >= firstMacroIndex + numMacroSlots * macrosPerSlot)
+            param (i)->getParam()->fixHostRange();
+
     constructed = true;
 }
 
@@ -168,7 +170,7 @@ void LumenaraSynthAP::buildParameters()
 
     auto* filterFreq = addParam ("Filter Freq", SpectrumRange::frequencyRange());
     filterFreq->setRange (20.0f, 20000.0f);
-    filterFreq->setSkewFactorFromMidPoint (600.0);
+    filterFreq->setSkewFactor (0.2);
     filterFreq->setUnits ("Hz");
     filterFreq->setDefaultValue (0.5f, true);
     filterFreq->setParamValue (8000.1f);
@@ -320,6 +322,8 @@ void LumenaraSynthAP::setUpModulators()
     for (int slope : { (int) attackSlopeIndex, (int) decaySlopeIndex, (int) releaseSlopeIndex,
                        (int) filterAttackSlopeIndex, (int) filterDecaySlopeIndex, (int) filterReleaseSlopeIndex })
         param (slope)->setParamValue (0.0f);
+
+    param (sustainIndex)->setDefaultValue (0.5f, true);
 
     // The LFO and the two envelopes keep their slots whatever a scene or an editor asks for.
     for (int slot : { filterLfoSlot, gainEnvelopeSlot, filterEnvelopeSlot })

@@ -11,6 +11,7 @@
 #include "dsp/FFTProcessor.h"
 #include "dsp/LockFreeQueue.h"
 #include "framework/InternalPlugin.h"
+#include "framework/ViewFeed.h"
 #include "modulation/ADSRMod.h"
 
 #include <atomic>
@@ -21,7 +22,7 @@
 
     It owns the note machinery (Sampler_MPEInstrument, FM_Synthesiser), the voice pool, the
     loaded instrument (SfzInstrument), a spectrum analyser and an oscilloscope feed for its
-    editor, forty-nine host parameters and its locked modulators: the filter LFO in slot 0,
+    editor (made only while a view shows them, see ViewFeed), forty-nine host parameters and its locked modulators: the filter LFO in slot 0,
     the gain envelope in slot 1 and the filter envelope in slot 2, plus six MIDI modulators
     that the voices evaluate per note.
 
@@ -276,12 +277,16 @@ public:
     void API_DownloadFinished (const API_Adaptor::Response& reply) override;
 
     //==========================================================================
-    LockFreeQueue::Ptr getScopeQueue() const noexcept          { return scopeQueue; }
-    FFTProcessor& getSpectrumAnalyser() noexcept               { return spectrumAnalyser; }
+    /** Every tenth sample of the left output, for the editor's oscilloscope: a queue of 512
+        values while a scope is attached. */
+    ViewFeed<LockFreeQueue>& getScopeFeed() noexcept           { return scopeFeed; }
 
-    /** The analyser every voice's filter feeds while its voice is the one shown: one for the
-        whole pool rather than one per voice. The voices prepare it with their filters. */
-    FFTProcessor& getVoiceFilterAnalyser() noexcept            { return voiceFilterAnalyser; }
+    /** The output's spectrum analyser, while the editor's spectrum view is attached. */
+    ViewFeed<FFTProcessor>& getSpectrumFeed() noexcept         { return spectrumFeed; }
+
+    /** The analyser every voice's filter feeds while its voice is the one shown and a filter
+        graph is attached: one for the whole pool rather than one per voice. */
+    ViewFeed<FFTProcessor>& getVoiceFilterAnalyserFeed() noexcept { return voiceFilterAnalyser; }
 
 private:
     void buildParameters();
@@ -291,6 +296,8 @@ private:
     void relinkEffectMacros();
     void restoreGlobalModulation (int numSamples) noexcept;
     void feedScope (const juce::AudioBuffer<float>& buffer) noexcept;
+    std::unique_ptr<FFTProcessor> makeAnalyser (bool forVoiceFilters);
+    void prepareAnalyser (FFTProcessor&, bool forVoiceFilters);
     bool readsModulationFrames (const MidiParam&) const noexcept override;
     void timerCallback() override;
     void askForDefaultInstrument() noexcept;
@@ -311,21 +318,23 @@ private:
     MidiParam* param (int index) const noexcept               { return getControlParameter (index); }
 
     std::atomic<int> lastVoiceTriggered { 0 };
-    FFTProcessor voiceFilterAnalyser;   // before the voices, which refer to it
+    // The views' feeds (the voice filters' analyser before the voices, which refer to it).
+    ViewFeed<FFTProcessor> voiceFilterAnalyser { [this] { return makeAnalyser (true); } };
+    ViewFeed<FFTProcessor> spectrumFeed { [this] { return makeAnalyser (false); } };
+    ViewFeed<LockFreeQueue> scopeFeed { [] { return std::make_unique<LockFreeQueue> (512); } };
     std::unique_ptr<Sampler_MPEInstrument> mpeInstrument;
     std::unique_ptr<FM_Synthesiser> synthesiser;
-    FFTProcessor spectrumAnalyser;
     juce::ReferenceCountedArray<ZL_SamplerVoice> voicePool;
     juce::ValueTree voiceTree;
     bool mpeEnabled = false;
     std::atomic<bool> macrosNeedRelink { false };
     int filterType = 0;
     bool poly = true;
-    LockFreeQueue::Ptr scopeQueue;
     int scopePhase = 0;
     std::atomic<ZL_SamplerVoice*> currentVoice { nullptr };
     ADSRMod* gainEnvelope = nullptr;
     ADSRMod* filterEnvelope = nullptr;
+    int preparedBlockSize = 512;
 
     SfzInstrument instrument;
     InstrumentLoader loader { instrument };

@@ -18,20 +18,36 @@ namespace
         InternalPlugin* previous;
     };
 
-    /** A processor embedded for analysis must pass the audio unchanged from its first block:
-        its stages take their (unity) gain at once rather than fading in. */
-    void makeStagesInstant (InternalPlugin& p)
+}
+
+std::unique_ptr<FFTProcessor> LumenaraSynthAP::makeAnalyser (bool forVoiceFilters)
+{
+    auto analyser = FFTProcessor::createEmbedded (0.0, 0, forVoiceFilters ? &sharedData->playHead : getPlayHead());
+    prepareAnalyser (*analyser, forVoiceFilters);
+    return analyser;
+}
+
+void LumenaraSynthAP::prepareAnalyser (FFTProcessor& analyser, bool forVoiceFilters)
+{
+    // The voices' filters run on the voices' pieces, at 44.1 kHz at least, as the voices do.
+    if (forVoiceFilters)
     {
-        p.inNode.setFadeSpeed (0.0f);
-        p.outNode.setFadeSpeed (0.0f);
+        analyser.prepareEmbedded (juce::jmax (44100.0, getSampleRate()), ZL_SamplerVoice::maxSpanFrames);
+        return;
     }
+
+    analyser.prepareEmbedded (getSampleRate(), preparedBlockSize);
+    analyser.setResMs (100.0f, true);
 }
 
 void LumenaraSynthAP::prepareToPlay_internal (double sampleRate, int blockSize)
 {
-    spectrumAnalyser.prepareToPlay (sampleRate, blockSize);
-    spectrumAnalyser.setResMs (100.0f, true);
-    makeStagesInstant (spectrumAnalyser);
+    preparedBlockSize = blockSize;
+
+    // The rate is already the processor's own (see InternalPlugin::prepareToPlay).
+    jassert (juce::approximatelyEqual (getSampleRate(), sampleRate));
+    spectrumFeed.visit ([this] (FFTProcessor& analyser) { prepareAnalyser (analyser, false); });
+    voiceFilterAnalyser.visit ([this] (FFTProcessor& analyser) { prepareAnalyser (analyser, true); });
     analyserMidi.ensureSize (256);
 
     {
@@ -62,7 +78,7 @@ void LumenaraSynthAP::setPlayHead (juce::AudioPlayHead* playHead)
     if (effectsHost != nullptr)
         effectsHost->setPlayHead (playHead);
 
-    spectrumAnalyser.setPlayHead (playHead);
+    spectrumFeed.visit ([playHead] (FFTProcessor& analyser) { analyser.setPlayHead (playHead); });
 
     if (synthesiser->getNumVoices() == 0)
         buildVoices();
@@ -109,8 +125,11 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     if (synthesiser->takeVoicesRendered())
         restoreGlobalModulation (n);
 
-    analyserMidi.clear();
-    spectrumAnalyser.processBlock (buffer, analyserMidi);
+    if (const ViewFeed<FFTProcessor>::Use analyser { spectrumFeed })
+    {
+        analyserMidi.clear();
+        analyser->processBlock (buffer, analyserMidi);
+    }
 
     // The output stage runs once, after the effects chain (the framework's): running it here
     // as well would apply "Volume" and "Pan" twice.
@@ -162,8 +181,9 @@ void LumenaraSynthAP::feedScope (const juce::AudioBuffer<float>& buffer) noexcep
 {
     const auto n = buffer.getNumSamples();
     auto i = scopePhase;
+    const ViewFeed<LockFreeQueue>::Use scopeQueue { scopeFeed };
 
-    if (i < n && buffer.getNumChannels() > 0)
+    if (scopeQueue && i < n && buffer.getNumChannels() > 0)
     {
         // Every tenth sample of the stream, however it is cut into blocks, handed over a few
         // dozen at a time rather than one by one.

@@ -150,8 +150,10 @@ void LumenaraSynthAP::applyUnsavedSceneDefaults()
 
 void LumenaraSynthAP::applySceneCorrections()
 {
-    // Ranges, units and built-in routing that older scenes stored differently. The values a
-    // scene holds are kept: a preset's pan, sustain and cut-off stay as it was saved.
+    // Current ranges, units and built-in routing that older scenes stored differently. The
+    // values a scene holds are kept (a preset's pan, sustain and cut-off stay as it was saved),
+    // or moved onto today's range where they were stored on another. The parameters' full
+    // ranges, skews and defaults are the host's, fixed once the processor is built.
     param (panIndex)->setRange (-100.0f, 100.0f);
     param (volumeIndex)->getParam()->resetToMaxRange();
 
@@ -160,7 +162,6 @@ void LumenaraSynthAP::applySceneCorrections()
     filterSustain->setUnits ("%");
 
     auto* filterFreq = param (filterFreqIndex);
-    filterFreq->setSkewFactor (0.2);
 
     // "Filter Res" once ran to 2: such a value is moved onto today's range.
     auto* res = param (filterResIndex);
@@ -174,12 +175,9 @@ void LumenaraSynthAP::applySceneCorrections()
     auto* bendRange = param (pitchBendAmountIndex);
     bendRange->setRange (0.0f, 24.0f);
     param (volumeIndex)->setRange (-80.0f, 6.0f);
-    bendRange->setSkewFactorFromMidPoint (3.0);
     bendRange->getParam()->setIntegerOnly (true);
 
-    auto* sustain = param (sustainIndex);
-    sustain->setUnits ("%");
-    sustain->setDefaultValue (0.5f, true);
+    param (sustainIndex)->setUnits ("%");
 
     param (voiceGainIndex)->getParam()->setModScalar (gainEnvelopeSlot, 1.0f);
     param (voiceGainIndex)->getParam()->setModScalar (10, 1.0f);

@@ -2,24 +2,9 @@
 
 #include "dsp/CubicHermiteReader.h"
 
+#include <algorithm>
 #include <cmath>
-
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-#endif
-
-namespace PlayingSoundDetail
-{
-    /** Silences what the half-band filter remembers of one phase; the reads behind it are
-        always written before they are read. */
-    void silenceHistory (juce::AudioBuffer<float>& reads, int history) noexcept
-    {
-        const auto frames = juce::jmin (history, reads.getNumSamples());
-
-        for (int ch = 0; ch < reads.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::clear (reads.getWritePointer (ch), frames);
-    }
-}
+#include <cstring>
 
 void PlayingSound::prepare (int maxBlockFrames)
 {
@@ -31,34 +16,13 @@ void PlayingSound::ensureCapacity (int frames)
     if (frames <= capacity)
         return;
 
-    // Each phase keeps the filter's history in front of the piece's reads; the history
-    // survives the growth. The reads behind it are always written before they are read, so
-    // they are left as they come: a slot that never plays never touches their memory.
-    const auto grow = [frames] (juce::AudioBuffer<float>& reads, int history)
-    {
-        juce::AudioBuffer<float> grown (2, history + frames);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            if (reads.getNumSamples() >= history)
-                grown.copyFrom (ch, 0, reads, ch, 0, history);
-        }
-
-        if (reads.getNumSamples() < history)
-            PlayingSoundDetail::silenceHistory (grown, history);
-
-        reads = std::move (grown);
-    };
-
-    grow (evenReads, evenHistory);
-    grow (oddReads, oddHistory);
+    reads.prepare (frames);
 
     // A doubled piece reads at most doubleBelowFramesPerRead frames per read, two reads a frame.
-    const auto windowFrames = (int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8;
-    window.setSize (2, windowFrames + 2 * HalfBandDecimator::halfwayReach + 1);
-    doubled.setSize (2, 2 * windowFrames);
+    doubled.prepare ((int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8);
     framePositions.realloc ((size_t) frames);
     halfStepPositions.realloc ((size_t) frames);
+    gains.realloc ((size_t) frames);
     capacity = frames;
 }
 
@@ -67,7 +31,13 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     if (newSound == nullptr || ! newSound->isBuilt() || newSound->getSample() == nullptr)
         return;
 
+    // Frames doubled for the region before are still good for another region of its sample.
+    if (sound == nullptr || sound->getSample() != newSound->getSample())
+        doubled.forget();
+
     sound = std::move (newSound);
+    knownSources = 0;
+    levelChosenFor = -1.0;
     position = 0.0;
     note = newNote;
 
@@ -77,9 +47,14 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     looping = sound->getLoopMode() != ZL_SamplerSound::noLoop;
     framesSinceEnd = 0;
 
+    // A region of a sample decoded on demand has its first frames in; the rest is asked for.
+    framesHeld = sound->holdsAllFrames();
+
+    if (! framesHeld)
+        sound->askForFrames();
+
     // The new region starts from silence, not from the tail of the one before.
-    PlayingSoundDetail::silenceHistory (evenReads, evenHistory);
-    PlayingSoundDetail::silenceHistory (oddReads, oddHistory);
+    reads.silence();
 
     active = true;
 }
@@ -88,6 +63,9 @@ void PlayingSound::resetSound (int) noexcept
 {
     active = false;
     looping = false;
+    doubled.forget();
+    knownSources = 0;
+    levelChosenFor = -1.0;
     sound = nullptr;
     position = 0.0;
 }
@@ -95,16 +73,23 @@ void PlayingSound::resetSound (int) noexcept
 void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
 {
     if (antiAlias != shouldFilter)
-    {
-        PlayingSoundDetail::silenceHistory (evenReads, evenHistory);
-        PlayingSoundDetail::silenceHistory (oddReads, oddHistory);
-    }
+        reads.silence();
 
     antiAlias = shouldFilter;
 }
 
 //==============================================================================
 void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out)
+{
+    buildInto (steps, out, nullptr);
+}
+
+void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum& sum)
+{
+    buildInto (steps, out, &sum);
+}
+
+void PlayingSound::buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum)
 {
     if (sound == nullptr || ! sound->isBuilt() || ! active || out.getNumChannels() < 2)
         return;
@@ -120,64 +105,116 @@ void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioB
     for (int done = 0; done < numFrames;)
     {
         const auto count = juce::jmin (capacity, numFrames - done);
-        done += playPiece (steps.begin() + done, count, out, done);
+        done += playPiece (steps.begin() + done, count, out, done, sum);
     }
 }
 
-int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept
+int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept
 {
     if (framesSinceEnd > evenHistory + 1)
         return numFrames;   // the stretch is over and its last reads have left the filter
 
-    int played = 0;
-    const auto span = advancePositions (steps, numFrames, antiAlias, played);
-    const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
-    auto source = levelSource (level);
+    if (! framesHeld && ! holdsFramesFor (steps, numFrames))
+        return numFrames;   // the note waits for its frames (see holdsFramesFor)
 
-    auto* evenLeft = evenReads.getWritePointer (0) + evenHistory;
-    auto* evenRight = evenReads.getWritePointer (1) + evenHistory;
+    reads.begin (numFrames);
+    auto* evenLeft = reads.even (0);
+    auto* evenRight = reads.even (1);
+    auto* oddLeft = reads.odd (0);
+    auto* oddRight = reads.odd (1);
+
+    // Every step the same as the next, bit for bit (a quick look at the whole block).
+    const auto stepsAreEven = std::memcmp (steps, steps + 1, (size_t) (numFrames - 1) * sizeof (float)) == 0;
+
+    // The piece is read stretch by stretch (each one climbing, or the one frame in which the
+    // loop turns back), each from the copy that suits it, into one run of reads per phase
+    // that the half-band filter then brings down whole.
+    for (int done = 0; done < numFrames;)
+    {
+        int played = 0;
+        const auto span = advancePositions (steps + done, numFrames - done, stepsAreEven, antiAlias, framePositions + done,
+                                            halfStepPositions + done, played);
+        const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
+        auto source = levelSource (level);
+
+        if (! antiAlias)
+        {
+            readValues<false> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
+            done += played;
+            continue;
+        }
+
+        // Read slowly, the finest copy is read at twice its rate.
+        if (level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
+            doubleSource (span, source);
+
+        readValues<true> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
+        readValues<true> (halfStepPositions + done, played, source, span, oddLeft + done, oddRight + done);
+        done += played;
+    }
 
     if (! antiAlias)
     {
-        readValues<false> (framePositions, played, source, span, evenLeft, evenRight);
-        out.addFrom (0, outStart, evenLeft, played);
-        out.addFrom (1, outStart, evenRight, played);
-        return played;
+        out.addFrom (0, outStart, evenLeft, numFrames);
+        out.addFrom (1, outStart, evenRight, numFrames);
+        return numFrames;
     }
 
-    // Read slowly, the finest copy is read at twice its rate.
-    if (level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
-        doubleSource (span, source);
-
-    auto* oddLeft = oddReads.getWritePointer (0) + oddHistory;
-    auto* oddRight = oddReads.getWritePointer (1) + oddHistory;
-
-    readValues<true> (framePositions, played, source, span, evenLeft, evenRight);
-    readValues<true> (halfStepPositions, played, source, span, oddLeft, oddRight);
-
-    HalfBandDecimator::decimateAdding (evenLeft, oddLeft, out.getWritePointer (0, outStart), played);
-    HalfBandDecimator::decimateAdding (evenRight, oddRight, out.getWritePointer (1, outStart), played);
-
-    // The newest reads become the next piece's history.
-    for (auto* reads : { &evenReads, &oddReads })
+    if (sum != nullptr)
     {
-        const auto history = reads == &evenReads ? evenHistory : oddHistory;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* data = reads->getWritePointer (ch);
-            std::memmove (data, data + played, (size_t) history * sizeof (float));
-        }
+        sum->add ({ evenLeft, evenRight }, { oddLeft, oddRight }, outStart, numFrames);
+    }
+    else
+    {
+        HalfBandDecimator::decimateAdding (evenLeft, oddLeft, out.getWritePointer (0, outStart), numFrames);
+        HalfBandDecimator::decimateAdding (evenRight, oddRight, out.getWritePointer (1, outStart), numFrames);
     }
 
-    return played;
+    return numFrames;
 }
 
-PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame, int& framesCovered) noexcept
+bool PlayingSound::holdsFramesFor (const float* steps, int numFrames) noexcept
 {
-    // Every read position of the piece, in internal frames from the start of the stretch,
-    // with the loop applied; the position moves on to where the next piece starts. A piece
-    // stops before the frame in which the loop turns back, and that frame makes a piece of
-    // its own, so that every other piece reads one climbing stretch of the sample.
+    // Until the region's frames are all in, each piece checks the frames it will read: from
+    // here on by the sum of its steps, or, when that reaches the loop's end, the whole loop.
+    framesHeld = sound->holdsAllFrames();
+
+    if (framesHeld)
+        return true;
+
+    const auto ratio = (float) pitchRatio;
+    auto reach = 0.0;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto asked = steps[i] * ratio;
+        reach += asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
+    }
+
+    auto from = position;
+    auto to = position + reach + 1.0;
+
+    if (looping && to >= (double) sound->getLoopEnd())
+    {
+        from = juce::jmin (from, (double) sound->getLoopStart());
+        to = (double) sound->getLoopEnd();
+    }
+
+    if (sound->holdsFramesFor (from, to))
+        return true;
+
+    // Asked again: a sample decoded on demand takes what voices wait for first.
+    sound->askForFrames();
+    return false;
+}
+
+PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame,
+                                                   double* frames, double* halves, int& framesCovered) noexcept
+{
+    // The read positions of one stretch, in internal frames from the start of the region,
+    // with the loop applied; the position moves on to where the next stretch starts. A
+    // stretch stops before the frame in which the loop turns back, and that frame makes a
+    // stretch of its own, so that every other stretch reads one climbing run of the sample.
     const auto ratio = (float) pitchRatio;
     const auto loopStart = (double) sound->getLoopStart();
     const auto loopEnd = (double) sound->getLoopEnd();
@@ -186,7 +223,7 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     auto p = position;
 
     // Held to what a block can read; a step that is no number at all stands still.
-    auto stepAt = [steps, ratio] (int k) noexcept
+    const auto stepAt = [steps, ratio] (int k) noexcept
     {
         const auto asked = steps[k] * ratio;
         return asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
@@ -196,81 +233,76 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     float largest = 0.0f;
     int i = 0;
 
-    // Most pieces cannot reach the loop's end, by a frame to spare for rounding: their
-    // positions are a plain running sum, laid out together with the largest step that tells
-    // whether they could. The others are laid out again, stopping where the loop turns back,
-    // and only the frames they cover count.
+    // A held pitch steps evenly: its frames up to a frame short of the loop's end (with one
+    // to spare for rounding) are a plain running sum, with nothing to check on the way.
+    if (stepsAreEven)
+    {
+        const auto even = stepAt (0);
+        auto safe = numFrames;
+
+        if (wraps)
+            safe = even > 0.0f ? (int) juce::jlimit (0.0, (double) numFrames, std::floor ((loopEnd - 1.0 - p) / even) - 1.0) : 0;
+
+        const auto halfStep = 0.5 * even;
+        largest = safe > 0 ? even : 0.0f;
+
+        for (; i < safe; ++i)
+        {
+            frames[i] = p;
+            halves[i] = p + halfStep;
+            p += even;
+        }
+    }
+
     for (; i < numFrames; ++i)
     {
         const auto step = stepAt (i);
-        largest = juce::jmax (largest, step);
-        framePositions[i] = p;
+        auto half = p + 0.5 * step;
+        auto next = p + step;
 
-        if (twoReadsPerFrame)
-            halfStepPositions[i] = p + 0.5 * step;
-
-        p += step;
-    }
-
-    const auto reachesLoopEnd = wraps && position + (double) largest * numFrames + 1.0 >= loopEnd;
-
-    if (reachesLoopEnd)
-    {
-        p = position;
-        i = 0;
-        largest = 0.0f;
-
-        for (; i < numFrames; ++i)
+        if (wraps && (next >= loopEnd || (twoReadsPerFrame && half >= loopEnd)))
         {
-            const auto step = stepAt (i);
-            auto half = p + 0.5 * step;
-            auto next = p + step;
-
-            const auto turns = next >= loopEnd || (twoReadsPerFrame && half >= loopEnd);
-
-            if (turns && i > 0)
+            if (i > 0)
                 break;
 
-            if (turns)
-            {
-                if (half >= loopEnd)
-                    half = loopStart + std::fmod (half - loopStart, loopLength);
-                if (next >= loopEnd)
-                    next = loopStart + std::fmod (next - loopStart, loopLength);
+            if (half >= loopEnd)
+                half = loopStart + std::fmod (half - loopStart, loopLength);
+            if (next >= loopEnd)
+                next = loopStart + std::fmod (next - loopStart, loopLength);
 
-                span.climbing = false;
-            }
-
-            largest = juce::jmax (largest, step);
-            framePositions[i] = p;
+            span.climbing = false;
+            largest = step;
+            frames[0] = p;
 
             if (twoReadsPerFrame)
-                halfStepPositions[i] = half;
+                halves[0] = half;
 
             p = next;
-
-            if (turns)
-            {
-                ++i;
-                break;
-            }
+            i = 1;
+            break;
         }
+
+        largest = juce::jmax (largest, step);
+        frames[i] = p;
+
+        if (twoReadsPerFrame)
+            halves[i] = half;
+
+        p = next;
     }
 
     framesCovered = i;
     span.largestStep = largest;
 
     // Climbing, the first and the last half step bound the reads; otherwise every read does.
-    span.lowest = framePositions[0];
-    span.highest = twoReadsPerFrame ? juce::jmax (framePositions[i - 1], halfStepPositions[i - 1]) : framePositions[i - 1];
+    span.lowest = frames[0];
+    span.highest = twoReadsPerFrame ? juce::jmax (frames[i - 1], halves[i - 1]) : frames[i - 1];
 
     if (! span.climbing)
-        for (int j = 0; j < i; ++j)
-            for (const auto q : { framePositions[j], twoReadsPerFrame ? halfStepPositions[j] : framePositions[j] })
-            {
-                span.lowest = juce::jmin (span.lowest, q);
-                span.highest = juce::jmax (span.highest, q);
-            }
+    {
+        span.lowest = juce::jmin (span.lowest, twoReadsPerFrame ? halves[0] : frames[0]);
+        span.highest = juce::jmax (span.highest, twoReadsPerFrame ? halves[0] : frames[0]);
+    }
 
     position = p;
 
@@ -278,7 +310,7 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     const auto length = (double) sound->getLength();
     int pastTheEnd = 0;
 
-    while (! looping && pastTheEnd < i && framePositions[i - 1 - pastTheEnd] >= length)
+    while (! looping && pastTheEnd < i && frames[i - 1 - pastTheEnd] >= length)
         ++pastTheEnd;
 
     framesSinceEnd = pastTheEnd == i ? framesSinceEnd + i : pastTheEnd;
@@ -286,8 +318,12 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     return span;
 }
 
-PlayingSound::Source PlayingSound::levelSource (int level) const noexcept
+PlayingSound::Source PlayingSound::levelSource (int level) noexcept
 {
+    // Worked out once per level for the region that plays.
+    if ((knownSources & (1u << level)) != 0)
+        return sources[(size_t) level];
+
     const auto& sample = *sound->getSample();
     const auto* copies = sound->getCopies();
     const auto frames = level == 0 || copies == nullptr ? sample.getFrames() : copies->getLevel (level);
@@ -303,71 +339,33 @@ PlayingSound::Source PlayingSound::levelSource (int level) const noexcept
 
     // The copy starts firstFrame frames into its level: positions move back by as much.
     source.origin = (double) sound->getStart() - (double) firstFrame / source.framesPerInternal;
+    sources[(size_t) level] = source;
+    knownSources |= 1u << level;
     return source;
 }
 
 bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
 {
     // The stretch the piece reads, with room for the interpolation on either side.
-    constexpr auto reach = HalfBandDecimator::halfwayReach;
     const auto first = (int) std::floor ((source.origin + span.lowest) * source.framesPerInternal) - 2;
     const auto lastNeeded = (int) std::floor ((source.origin + span.highest) * source.framesPerInternal) + 3;
     const auto count = lastNeeded - first + 1;
 
-    if (count <= 0 || count + 2 * reach + 1 > window.getNumSamples() || 2 * count > doubled.getNumSamples())
+    SampleData::View frames;
+    frames.floats[0] = source.left;
+    frames.floats[1] = source.right;
+    frames.integers[0] = source.leftIntegers;
+    frames.integers[1] = source.rightIntegers;
+    frames.numFrames = source.last + 1;
+
+    const float* left = nullptr;
+    const float* right = nullptr;
+
+    if (! doubled.cover (frames, first, count, left, right))
         return false;
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto* in = ch == 0 ? source.left : source.right;
-        const auto* integers = ch == 0 ? source.leftIntegers : source.rightIntegers;
-        auto* w = window.getWritePointer (ch);
-
-        // Frames outside the sample read as silence.
-        const auto total = count + 2 * reach + 1;
-        const auto from = first - reach;
-        const auto inside = juce::jlimit (0, total, -from);
-        const auto end = juce::jlimit (inside, total, source.last + 1 - from);
-
-        std::fill (w, w + inside, 0.0f);
-        std::fill (w + end, w + total, 0.0f);
-
-        if (integers != nullptr)
-            for (int j = inside; j < end; ++j)
-                w[j] = (float) integers[from + j] * SampleData::integerScale;
-        else
-            std::copy (in + from + inside, in + from + end, w + inside);
-
-        // Even frames are the sample's own; odd ones lie halfway, from the half-band filter.
-        auto* d = doubled.getWritePointer (ch);
-        auto* halfway = d + count;   // written here first, then interleaved
-        HalfBandDecimator::interpolateHalfway (w + reach, halfway, count);
-
-        // Forwards: what is written in place of a halfway value has always been read (four
-        // at a time too: frames 2j to 2j + 7 cover halfway values up to 2j + 7 - count, which
-        // lie at or before j + 3 while j + 4 <= count).
-        int j = 0;
-
-       #if defined (__SSE2__) || defined (_M_X64)
-        for (; j + 4 <= count; j += 4)
-        {
-            const auto own = _mm_loadu_ps (w + reach + j);
-            const auto mid = _mm_loadu_ps (halfway + j);
-            _mm_storeu_ps (d + 2 * j, _mm_unpacklo_ps (own, mid));
-            _mm_storeu_ps (d + 2 * j + 4, _mm_unpackhi_ps (own, mid));
-        }
-       #endif
-
-        for (; j < count; ++j)
-        {
-            const auto mid = halfway[j];
-            d[2 * j] = w[reach + j];
-            d[2 * j + 1] = mid;
-        }
-    }
-
-    source.left = doubled.getReadPointer (0);
-    source.right = doubled.getReadPointer (1);
+    source.left = left;
+    source.right = right;
     source.leftIntegers = source.rightIntegers = nullptr;
     source.last = 2 * count - 1;
     // The window's start is taken off the read positions after they are scaled, where it is
@@ -378,19 +376,26 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
     return true;
 }
 
-int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) const noexcept
+int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) noexcept
 {
     // The finest copy that is read at no more than one of its frames per read: below that,
     // nothing in it lies above half the read rate. A note bent beyond what the region's
-    // copies were made for reads the deepest one there is.
+    // copies were made for reads the deepest one there is. A held pitch asks the same again
+    // and again.
     if (readsPerFrame == 1)
         return 0;
 
-    return juce::jmin (sound->getSample()->levelForReadRate (largestStep / readsPerFrame), sound->getDeepestLevel());
+    if (largestStep != levelChosenFor)
+    {
+        levelChosenFor = largestStep;
+        chosenLevel = juce::jmin (sound->getSample()->levelForReadRate (largestStep / readsPerFrame), sound->getDeepestLevel());
+    }
+
+    return chosenLevel;
 }
 
 template <bool cubic>
-void PlayingSound::readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) const noexcept
+void PlayingSound::readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) noexcept
 {
     if (source.leftIntegers != nullptr)
         readFrames<cubic> (at, count, source.leftIntegers, source.rightIntegers, SampleData::integerScale, source, span, left, right);
@@ -400,7 +405,7 @@ void PlayingSound::readValues (const double* at, int count, const Source& source
 
 template <bool cubic, typename Frame>
 void PlayingSound::readFrames (const double* at, int count, const Frame* l, const Frame* r, float frameScale, const Source& source,
-                               const Span& span, float* left, float* right) const noexcept
+                               const Span& span, float* left, float* right) noexcept
 {
     // 16-bit frames are scaled by a power of two, folded into the gain: the values come out
     // as they would from floats.
@@ -412,11 +417,11 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     const auto length = (double) s.getLength();
     const auto gain = crossfadeGain * frameScale;
 
-    // Most pieces lie well inside the stretch, away from its fades, with every point the
+    // Most stretches lie well inside the region, away from its fades, with every point the
     // interpolation needs inside the source: they are read without a check per read.
     const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
-    const auto clear = last >= 4
-                    && span.lowest >= fade && span.highest < length - fade && span.highest < length
+    const auto unfaded = span.lowest >= fade && span.highest < length - fade && span.highest < length;
+    const auto clear = last >= 4 && unfaded
                     && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
 
     if (clear && cubic)
@@ -439,33 +444,76 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
         return;
     }
 
-    for (int j = 0; j < count; ++j)
+    // Each read on its own: silent outside the region, its points held inside the source.
+    const auto readChecked = [&] (int from, int to) noexcept
     {
-        const auto q = at[j];
-
-        if (! (q >= 0.0 && q < length) || last < 0)
+        for (int j = from; j < to; ++j)
         {
-            left[j] = right[j] = 0.0f;
-            continue;
-        }
+            const auto q = at[j];
 
-        const auto x = (origin + q) * scale - shift;
-        const auto i1 = juce::jlimit (0, last, (int) x);
-        const auto i2 = juce::jmin (i1 + 1, last);
-        const auto t = (float) (x - (double) i1);
-        const auto g = gain * s.getEdgeGain (q);
+            if (! (q >= 0.0 && q < length) || last < 0)
+            {
+                left[j] = right[j] = 0.0f;
+                continue;
+            }
 
-        if (cubic)
-        {
-            const auto i0 = juce::jmax (0, i1 - 1);
-            const auto i3 = juce::jmin (i1 + 2, last);
-            left[j] = g * cubicHermite (l[i0], l[i1], l[i2], l[i3], t);
-            right[j] = g * cubicHermite (r[i0], r[i1], r[i2], r[i3], t);
+            const auto x = (origin + q) * scale - shift;
+            const auto i1 = juce::jlimit (0, last, (int) x);
+            const auto i2 = juce::jmin (i1 + 1, last);
+            const auto t = (float) (x - (double) i1);
+            const auto g = gain * s.getEdgeGain (q);
+
+            if (cubic)
+            {
+                const auto i0 = juce::jmax (0, i1 - 1);
+                const auto i3 = juce::jmin (i1 + 2, last);
+                const CubicHermiteWeights w (t);
+                left[j] = g * w (l[i0], l[i1], l[i2], l[i3]);
+                right[j] = g * w (r[i0], r[i1], r[i2], r[i3]);
+            }
+            else
+            {
+                left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
+                right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
+            }
         }
-        else
-        {
-            left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
-            right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
-        }
+    };
+
+    if (! cubic || ! span.climbing || last < 4)
+    {
+        readChecked (0, count);
+        return;
     }
+
+    // Climbing, the reads that need no check (inside the region, every point inside the
+    // source) make one run: only the reads before and after it are checked. Inside the run
+    // each read carries its fade gain, worked out as a checked read works it out, so the
+    // values are the same bit for bit.
+    const auto inside = [&] (double q) noexcept
+    {
+        const auto x = (origin + q) * scale - shift;
+        return q >= 0.0 && q < length && x >= 1.0 && x < (double) (last - 2);
+    };
+
+    int first = 0, end = count;
+
+    while (first < count && ! inside (at[first]))
+        ++first;
+
+    while (end > first && ! inside (at[end - 1]))
+        --end;
+
+    readChecked (0, first);
+
+    if (unfaded)
+    {
+        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, gain, left + first, right + first);
+    }
+    else
+    {
+        s.getEdgeGains (at + first, end - first, gain, gains.get() + first);
+        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, gains.get() + first, left + first, right + first);
+    }
+
+    readChecked (end, count);
 }

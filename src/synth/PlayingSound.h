@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DoubledFrames.h"
+#include "OversampledReads.h"
+#include "OversampledSum.h"
 #include "ZL_SamplerSound.h"
 #include "dsp/HalfBandDecimator.h"
 
@@ -46,6 +49,11 @@ public:
         out.getNumSamples() frames are played. */
     void buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out);
 
+    /** The same, but the anti-aliased reads go into sum, which the caller brings down to the
+        output rate once for all its slots (begin() it first, for up to out's frames); reads
+        without the anti-alias filtering are added into out as before. */
+    void buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum& sum);
+
     /** Frees the slot. */
     void resetSound (int = 0) noexcept;
 
@@ -72,7 +80,6 @@ public:
 
 private:
     static constexpr int evenHistory = HalfBandDecimator::evenHistory;
-    static constexpr int oddHistory = HalfBandDecimator::oddHistory;
 
     /** Where a piece reads: the lowest and highest position of its reads, and whether its
         positions climb without a loop turning them back. */
@@ -103,27 +110,38 @@ private:
     static constexpr double doubleBelowFramesPerRead = 0.7;
 
     void ensureCapacity (int frames);
-    int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart) noexcept;
-    Span advancePositions (const float* steps, int numFrames, bool twoReadsPerFrame, int& framesCovered) noexcept;
-    int chooseLevel (double largestStep, int readsPerFrame) const noexcept;
-    Source levelSource (int level) const noexcept;
+    void buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum);
+    bool holdsFramesFor (const float* steps, int numFrames) noexcept;
+    int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept;
+    Span advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame, double* frames,
+                           double* halves, int& framesCovered) noexcept;
+    int chooseLevel (double largestStep, int readsPerFrame) noexcept;
+    Source levelSource (int level) noexcept;
     bool doubleSource (const Span& span, Source& source) noexcept;
 
     /** Reads the source at the positions of one phase (the frames' own positions, or the
         ones half a step on). */
     template <bool cubic>
-    void readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) const noexcept;
+    void readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) noexcept;
 
     template <bool cubic, typename Frame>
     void readFrames (const double* at, int count, const Frame* l, const Frame* r, float scale, const Source& source,
-                     const Span& span, float* left, float* right) const noexcept;
+                     const Span& span, float* left, float* right) noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;
+
+    // What the region's copies look like to a read, worked out as each level is first read;
+    // and the level last chosen, with the step it was chosen for.
+    std::array<Source, SampleData::maxLevels> sources;
+    std::uint32_t knownSources = 0;
+    double levelChosenFor = -1.0;
+    int chosenLevel = 0;
     double position = 0.0;
     bool looping = false;
     int note = 0;
     double pitchRatio = 1.0;
+    bool framesHeld = true;   // every frame the region reads is in (see ZL_SamplerSound::holdsAllFrames)
     float crossfadeGain = 1.0f;
     bool antiAlias = true;
 
@@ -135,11 +153,11 @@ private:
     // channel the reads of each phase, behind the filter's history of that phase.
     int capacity = 0;
     juce::HeapBlock<double> framePositions, halfStepPositions;
-    juce::AudioBuffer<float> evenReads { 2, 0 }, oddReads { 2, 0 };
+    juce::HeapBlock<float> gains;   // the gain of each read of a run near the region's ends
+    OversampledReads reads;
 
-    // The stretch of the sample a doubled piece reads, with the filter's reach on either side,
-    // and the same at twice its rate.
-    juce::AudioBuffer<float> window { 2, 0 }, doubled { 2, 0 };
+    // The sample's own frames at twice their rate, for slow reads.
+    DoubledFrames doubled;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };

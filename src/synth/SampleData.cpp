@@ -47,6 +47,149 @@ SampleData::SampleData (IntegerFrames&& frames, double rate)
     lengthAt96k = (int) std::ceil ((double) numFrames * internalRate / sourceRate - 1.0e-9);
 }
 
+SampleData::Ptr SampleData::decodedOnDemand (std::unique_ptr<juce::AudioFormatReader> reader, int numFrames, int channels)
+{
+    IntegerFrames frames ((size_t) juce::jlimit (1, 2, channels));
+
+    for (auto& channel : frames)
+        channel.resize ((size_t) juce::jmax (0, numFrames));
+
+    const auto rate = reader->sampleRate;
+    Ptr sample (new SampleData (std::move (frames), rate));
+
+    auto& p = *(sample->pending = std::make_unique<Pending>());
+    p.reader = std::move (reader);
+    p.numPages = (numFrames + framesPerPage - 1) / framesPerPage;
+    p.pages = std::make_unique<std::atomic<std::uint8_t>[]> ((size_t) p.numPages);
+
+    for (int i = 0; i < p.numPages; ++i)
+        p.pages[(size_t) i].store (Pending::empty, std::memory_order_relaxed);
+
+    p.remaining.store (p.numPages, std::memory_order_release);
+    return sample;
+}
+
+SampleData::~SampleData() = default;
+
+bool SampleData::holdsFrames (int first, int end) const noexcept
+{
+    if (pending == nullptr)
+        return true;
+
+    const auto& p = *pending;
+
+    if (p.remaining.load (std::memory_order_acquire) == 0)
+        return true;
+
+    const auto firstPage = juce::jmax (0, first) / framesPerPage;
+    const auto endPage = juce::jmin (p.numPages, (juce::jmin (end, numFrames) + framesPerPage - 1) / framesPerPage);
+
+    for (int page = firstPage; page < endPage; ++page)
+        if (p.pages[(size_t) page].load (std::memory_order_acquire) != Pending::held)
+            return false;
+
+    return true;
+}
+
+void SampleData::ask (int first, int end) const noexcept
+{
+    if (pending == nullptr)
+        return;
+
+    auto& p = *pending;
+    const auto firstPage = juce::jmax (0, first) / framesPerPage;
+    const auto endPage = juce::jmin (p.numPages, (juce::jmin (end, numFrames) + framesPerPage - 1) / framesPerPage);
+
+    for (int page = firstPage; page < endPage; ++page)
+    {
+        auto expected = (std::uint8_t) Pending::empty;
+        p.pages[(size_t) page].compare_exchange_strong (expected, Pending::asked, std::memory_order_relaxed);
+    }
+}
+
+void SampleData::fill (int first, int end) const
+{
+    if (holdsFrames (first, end))
+        return;
+
+    auto& p = *pending;
+    const std::lock_guard<std::mutex> sl (p.lock);
+    const auto firstPage = juce::jmax (0, first) / framesPerPage;
+    const auto endPage = juce::jmin (p.numPages, (juce::jmin (end, numFrames) + framesPerPage - 1) / framesPerPage);
+
+    for (int page = firstPage; page < endPage; ++page)
+        decodePage (page);
+}
+
+void SampleData::fillRemaining (const std::function<bool()>& shouldStop) const
+{
+    if (pending == nullptr)
+        return;
+
+    auto& p = *pending;
+
+    while (p.remaining.load (std::memory_order_acquire) > 0 && ! shouldStop())
+    {
+        const std::lock_guard<std::mutex> sl (p.lock);
+
+        // A page a voice waits for goes first; then the file in order, as it decodes fastest.
+        auto page = -1;
+
+        for (int i = 0; i < p.numPages && page < 0; ++i)
+            if (p.pages[(size_t) i].load (std::memory_order_relaxed) == Pending::asked)
+                page = i;
+
+        while (page < 0 && p.nextInOrder < p.numPages)
+        {
+            if (p.pages[(size_t) p.nextInOrder].load (std::memory_order_relaxed) != Pending::held)
+                page = p.nextInOrder;
+
+            ++p.nextInOrder;
+        }
+
+        if (page < 0)
+            break;
+
+        decodePage (page);
+    }
+}
+
+void SampleData::decodePage (int page) const
+{
+    // Called with the pending lock held.
+    auto& p = *pending;
+
+    if (p.pages[(size_t) page].load (std::memory_order_relaxed) == Pending::held)
+        return;
+
+    const auto first = page * framesPerPage;
+    const auto count = juce::jmin (framesPerPage, numFrames - first);
+    const auto channels = (int) integerFrames.size();
+
+    // Integer readers give the frames left-justified in 32 bits; what the file does not give
+    // (it changed or broke since it was opened) is silence.
+    int chunk[2][framesPerPage];
+    int* chunkChannels[2] { chunk[0], chunk[1] };
+
+    if (p.reader == nullptr || ! p.reader->read (chunkChannels, channels, first, count, channels > 1))
+        for (auto& c : chunk)
+            std::fill (c, c + count, 0);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* out = integerFrames[(size_t) ch].data() + first;
+
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<std::int16_t> (chunk[ch][i] >> 16);
+    }
+
+    p.pages[(size_t) page].store (Pending::held, std::memory_order_release);
+
+    // Everything in: the file is let go.
+    if (p.remaining.fetch_sub (1, std::memory_order_acq_rel) == 1)
+        p.reader.reset();
+}
+
 SampleData::View SampleData::getFrames() const noexcept
 {
     View view;
@@ -65,10 +208,12 @@ SampleData::View SampleData::getFrames() const noexcept
     return view;
 }
 
-float SampleData::getFrame (int channel, int index) const noexcept
+float SampleData::getFrame (int channel, int index) const
 {
     if (index < 0 || index >= numFrames)
         return 0.0f;
+
+    fill (index, index + 1);
 
     const auto view = getFrames();
     const auto ch = juce::jlimit (0, 1, channel);
@@ -155,6 +300,9 @@ SampleData::Copies::Ptr SampleData::copiesFor (int startAt96k, int length96k, in
 
         ranges[(size_t) k] = range.getIntersectionWith ({ 0, length });
     }
+
+    // The first level is made from these of the file's own frames.
+    fill (2 * ranges[1].getStart() - HalfBandDecimator::delay, 2 * (ranges[1].getEnd() - 1) + HalfBandDecimator::delay + 1);
 
     Copies::Ptr made (new Copies());
     made->deepest = deepest;

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,12 +21,18 @@
     region far above its pitch reads the copy that holds no more than it can play, so nothing
     folds back, while a region played near its root costs no copy at all.
 
+    A sample bank's audio (one long file that every region of the bank is cut from) may be
+    decoded on demand instead (decodedOnDemand): its frames are decoded page by page as they
+    are asked for, the rest later or never, and memory that is about to be decoded into is
+    never cleared first. Whatever reads such frames asks whether they are in (holdsFrames) or
+    fills them (fill) first.
+
     Positions outside count in frames of the internal 96 kHz, as everywhere in the sampler;
     getFramesPer96k() converts them. The frames are made on the thread that reads the
-    instrument and only read afterwards, from any thread. Copies are made on worker threads
-    and never change once made; the list of them has a lock of its own that the audio thread
-    never takes (a sound keeps the copies it plays). Lives while a sound or the store refers
-    to it. */
+    instrument (or, on demand, by fill() on worker threads, once, before anything reads them)
+    and only read afterwards, from any thread. Copies are made on worker threads and never
+    change once made; the list of them has a lock of its own that the audio thread never
+    takes (a sound keeps the copies it plays). Lives while a sound or the store refers to it. */
 class SampleData : public juce::ReferenceCountedObject
 {
 public:
@@ -37,12 +47,39 @@ public:
     /** 16-bit frames are read as their value / 32768, as floats read from the file would be. */
     static constexpr float integerScale = 1.0f / 32768.0f;
 
+    /** Makes a vector's new elements without setting them: frames that are decoded into at
+        once are not cleared first (which touched every page of a bank's memory once more). */
+    template <typename T>
+    struct UnsetAllocator : std::allocator<T>
+    {
+        template <typename U> struct rebind { using other = UnsetAllocator<U>; };
+
+        UnsetAllocator() = default;
+        template <typename U> UnsetAllocator (const UnsetAllocator<U>&) noexcept {}
+
+        template <typename U> void construct (U* p) noexcept        { ::new (static_cast<void*> (p)) U; }
+        template <typename U, typename... Args> void construct (U* p, Args&&... args)
+        {
+            ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...);
+        }
+    };
+
+    /** One channel of 16-bit frames; resizing it leaves the new frames unset. */
+    using IntegerChannel = std::vector<std::int16_t, UnsetAllocator<std::int16_t>>;
+
     /** One or two channels of 16-bit frames, all of one length. */
-    using IntegerFrames = std::vector<std::vector<std::int16_t>>;
+    using IntegerFrames = std::vector<IntegerChannel>;
 
     /** Takes the file's frames (one or two channels), as floats or as 16-bit integers. */
     SampleData (juce::AudioBuffer<float>&& frames, double sourceRate);
     SampleData (IntegerFrames&& frames, double sourceRate);
+
+    /** A sample of numFrames 16-bit frames in one or two channels, decoded from reader on
+        demand: nothing is decoded yet. The reader (which must give at least numFrames frames)
+        is kept until every frame is in. */
+    static Ptr decodedOnDemand (std::unique_ptr<juce::AudioFormatReader> reader, int numFrames, int channels);
+
+    ~SampleData() override;
 
     double getSourceRate() const noexcept             { return sourceRate; }
 
@@ -72,8 +109,32 @@ public:
     /** The file's own frames. */
     View getFrames() const noexcept;
 
-    /** One of the file's frames as a float. */
-    float getFrame (int channel, int index) const noexcept;
+    /** One of the file's frames as a float (decoded first if need be; not on the audio thread). */
+    float getFrame (int channel, int index) const;
+
+    //==========================================================================
+    /** Frames are decoded on demand in pages of this many. */
+    static constexpr int framesPerPage = 4096;
+
+    /** Whether frames first to end - 1 (those inside the sample) are in, so that they may be
+        read: always for a sample read whole. Cheap and lock-free: the audio thread asks. */
+    bool holdsFrames (int first, int end) const noexcept;
+
+    /** Whether every frame is in. */
+    bool holdsAllFrames() const noexcept              { return pending == nullptr || pending->remaining.load (std::memory_order_acquire) == 0; }
+
+    /** Decodes frames first to end - 1 (those inside the sample) unless they are in already,
+        waiting while another thread decodes. Worker threads, or the audio thread when it
+        renders offline. Frames the file no longer gives are silence. */
+    void fill (int first, int end) const;
+
+    /** Asks for frames first to end - 1 to be decoded before any other (see fillRemaining);
+        lock-free, for the audio thread. */
+    void ask (int first, int end) const noexcept;
+
+    /** Decodes what is not in yet, the pages asked for first, until everything is in or
+        shouldStop() says so. Worker threads. */
+    void fillRemaining (const std::function<bool()>& shouldStop) const;
 
     //==========================================================================
     /** Band-limited copies of one stretch of the frames: level k (1 to getDeepestLevel())
@@ -135,8 +196,24 @@ public:
 private:
     void computeLevel (Copies& copies, int level, int firstOut, int endOut) const;
 
+    /** What a sample decoded on demand still needs: its reader and the state of each page. */
+    struct Pending
+    {
+        enum : std::uint8_t { empty = 0, asked = 1, held = 2 };
+
+        std::mutex lock;                                   // held while a page is decoded
+        std::unique_ptr<juce::AudioFormatReader> reader;   // until every page is in
+        std::unique_ptr<std::atomic<std::uint8_t>[]> pages;
+        int numPages = 0;
+        std::atomic<int> remaining { 0 };                  // pages not in yet
+        int nextInOrder = 0;                               // where fillRemaining() goes on
+    };
+
+    void decodePage (int page) const;
+    std::unique_ptr<Pending> pending;
+
     juce::AudioBuffer<float> floatFrames;
-    IntegerFrames integerFrames;
+    mutable IntegerFrames integerFrames;   // mutable: frames decoded on demand are written by fill()
     int numChannels = 1, numFrames = 0;
     double sourceRate;
     int lengthAt96k = 0;

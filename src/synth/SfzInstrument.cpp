@@ -3,6 +3,7 @@
 #include "SampleStore.h"
 #include "SfzSamplePath.h"
 #include "SfzTextReader.h"
+#include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
 #include "framework/StrictTreeReader.h"
@@ -15,20 +16,6 @@ namespace
     const juce::Identifier bankTreeType ("SFZPreset");
 
     constexpr auto maxBufferFrames = static_cast<juce::int64> (std::numeric_limits<int>::max());
-
-    /** A header can promise more frames than the file holds; for the uncompressed formats
-        the file's size tells how many can really be there, so a damaged or hostile header
-        cannot make the reader allocate for audio that does not exist. */
-    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        const auto format = reader.getFormatName();
-        const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
-
-        if ((format.startsWith ("WAV") || format.startsWith ("AIFF")) && bytesPerFrame > 0)
-            return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
-
-        return reader.lengthInSamples;
-    }
 
     /** A position in the source file's frames on the 96 kHz sample buffer, truncated and
         kept inside 0..limit. */
@@ -43,14 +30,13 @@ namespace
     }
 }
 
-SfzInstrument::SfzInstrument()
-{
-    formats.registerBasicFormats();
-}
+SfzInstrument::SfzInstrument() = default;
 
 SfzInstrument::~SfzInstrument()
 {
     // What this instrument read goes with it, unless another instrument plays it too.
+    filler.stop();
+    onDemand.clear();
     filesRead.clear();
     currentSample = nullptr;
     soundList.clear();
@@ -140,8 +126,15 @@ juce::Result SfzInstrument::loadReplacing (const juce::File& file)
         return juce::Result::fail ("no playable region in " + file.getFullPathName() + firstProblem());
 
     publish (building, FileVersion::of (file));
+    fillInBackground();
     sendChangeMessage();
     return juce::Result::ok();
+}
+
+void SfzInstrument::fillInBackground()
+{
+    filler.fill (onDemand);
+    onDemand.clear();
 }
 
 juce::File SfzInstrument::getLoadedFile() const
@@ -169,7 +162,9 @@ bool SfzInstrument::loadBankAudio (const juce::String& sample, const juce::File&
         return false;
     }
 
+    readingBankAudio = true;
     loadAudioToBuffer (file, juce::ValueTree ("limits"));
+    readingBankAudio = false;
 
     // An unreadable file has been reported by the read; it stays where it is.
     return currentSample != nullptr;
@@ -206,6 +201,7 @@ juce::Result SfzInstrument::parseSFZValueTree (juce::ValueTree& tree, const juce
         return walked;
 
     publish (building, FileVersion());
+    fillInBackground();
 
     // A walk that ended for want of the bank's audio tells nobody: the audio is asked for, and
     // its arrival loads the bank again.
@@ -225,6 +221,7 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
     int regionNumber = 0;
 
     filesRead.clear();
+    onDemand.clear();
     walkMemory = 0;
     walkFailure = juce::Result::ok();
     bankAudioMissing = false;
@@ -331,6 +328,14 @@ void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& 
         return;
     }
 
+    // The first frames of a region decoded on demand are decoded now: its notes start from them.
+    if (! currentSample->holdsAllFrames())
+    {
+        const auto first = (int) std::floor (start * currentSample->getFramesPer96k());
+        const auto preload = (int) std::ceil (preloadSeconds * currentSample->getSourceRate());
+        currentSample->fill (first - ZL_SamplerSound::readMargin, first + preload + ZL_SamplerSound::readMargin);
+    }
+
     ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
     sound->buildSound (region, currentSample, start, start + static_cast<int> (length));
     building.add (sound);
@@ -434,6 +439,10 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
     if (! decodedHere)
         walkMemory += bytes;
 
+    // Decoded on demand: what is not in yet is decoded once the sounds play.
+    if (! sample->holdsAllFrames())
+        onDemand.addIfNotAlreadyThere (sample);
+
     read.loopStart = sample->getFileLoopStart();
     read.loopEnd = sample->getFileLoopEnd();
     return sample;
@@ -453,44 +462,19 @@ bool SfzInstrument::withinBudget (const juce::File& audioFile, juce::int64 bytes
 SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
 {
     const auto path = audioFile.getFullPathName();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audioFile));
-
-    if (reader == nullptr)
-    {
-        addMessage (path + ": not an audio file that can be read; skipped");
-        return nullptr;
-    }
-
-    if (const auto unreadable = AudioSanity::describeUnreadableFormat (*reader); unreadable.isNotEmpty())
-    {
-        addMessage (path + ": " + unreadable + "; skipped");
-        return nullptr;
-    }
 
     // What the header claims is checked before any audio is read: a reader asked for
-    // thousands of channels, or for a rate no audio has, never returns or fills memory.
-    if (reader->numChannels < 1 || (int) reader->numChannels > maxChannels)
+    // thousands of channels, or for a rate no audio has, never returns or fills memory, and
+    // the frames counted are those the file can hold.
+    AudioFileOpener::Opened opened;
+    if (const auto r = AudioFileOpener::open (audioFile, opened); r.failed())
     {
-        addMessage (path + ": has " + juce::String (reader->numChannels) + " channels, and at most "
-                    + juce::String (maxChannels) + " are read; skipped");
+        addMessage (r.getErrorMessage() + "; skipped");
         return nullptr;
     }
 
-    if (! (reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-    {
-        addMessage (path + ": its sample rate of " + juce::String ((juce::int64) std::round (reader->sampleRate)) + " Hz lies outside "
-                    + juce::String ((int) lowestSampleRate) + " to " + juce::String ((int) highestSampleRate) + " Hz; skipped");
-        return nullptr;
-    }
-
-    const auto numFrames = framesTheFileCanHold (*reader, audioFile);
-
-    if (numFrames <= 0)
-    {
-        // Reported and left in place: the file belongs to the user, whatever it holds.
-        addMessage (path + ": holds no audio frames; skipped");
-        return nullptr;
-    }
+    auto& reader = opened.reader;
+    const auto numFrames = opened.frames;
 
     if (numFrames > maxBufferFrames || (double) numFrames * internalSampleRate / reader->sampleRate > (double) maxBufferFrames)
     {
@@ -508,10 +492,27 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
 
     SampleData::Ptr sample;
 
+    if (asIntegers && readingBankAudio)
+    {
+        // A bank's audio is decoded as its regions are played (and in the background), not
+        // now: a bank's instrument plays at once, and a note decodes only what it plays.
+        const auto loopStart = reader->metadataValues["Loop0Start"];
+        const auto loopEnd = reader->metadataValues["Loop0End"];
+        const auto hasLoop = reader->metadataValues.containsKey ("Loop0Start");
+
+        sample = SampleData::decodedOnDemand (std::move (reader), (int) numFrames, channels);
+
+        if (hasLoop)
+            sample->setFileLoop (loopStart, loopEnd);
+
+        walkMemory += bytes;
+        return sample;
+    }
+
     if (asIntegers)
     {
-        // Each channel made in place: a prototype vector to copy from would hold a whole
-        // channel's frames once more while the bank loads.
+        // Each channel made in place (unset: every frame is read into at once): a prototype
+        // vector to copy from would hold a whole channel's frames once more while the bank loads.
         SampleData::IntegerFrames frames ((size_t) channels);
         for (auto& channel : frames)
             channel.resize ((size_t) numFrames);
@@ -524,7 +525,9 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
                 return nullptr;
 
             const auto count = static_cast<int> (juce::jmin (static_cast<juce::int64> (readChunkFrames), numFrames - done));
-            reader->read (chunkChannels, channels, done, count, channels > 1);
+            // What the file does not give (the frames are not cleared first) is silence.
+            if (! reader->read (chunkChannels, channels, done, count, channels > 1))
+                std::fill (chunk.get(), chunk.get() + channels * readChunkFrames, 0);
 
             // Integer readers give the frames left-justified in 32 bits.
             for (int ch = 0; ch < channels; ++ch)

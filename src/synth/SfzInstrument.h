@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SampleFiller.h"
 #include "ZL_SamplerSound.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -33,11 +34,10 @@ public:
     static constexpr double internalSampleRate = 96000.0;
     static constexpr int readChunkFrames = 32768;
 
-    /** Sample files with more channels, or rates outside these, are refused before their
-        audio is read: no instrument plays more than a few channels, and a rate far outside
-        what audio uses only describes a damaged file. */
-    static constexpr int maxChannels = 64;
-    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
+    /** A stored bank's audio (one file for all its regions) is decoded on demand: only these
+        first seconds of each region while the instrument loads, so that its notes start at
+        once; the rest in the background, what notes play first. */
+    static constexpr double preloadSeconds = 0.25;
 
     /** The most an SFZ text or a stored bank's tree can take; larger files are refused unread. */
     static constexpr juce::int64 maxSfzTextBytes = 64 * 1024 * 1024;
@@ -147,6 +147,7 @@ private:
                            const SfzSampleLocator& locator, const juce::File& source);
     SampleData::Ptr readSample (const juce::File& file, ReadFile& loop);
     SampleData::Ptr decodeSample (const juce::File& file);
+    void fillInBackground();
     bool withinBudget (const juce::File& file, juce::int64 bytes);
     bool loadBankAudio (const juce::String& sample, const juce::File& source);
     juce::File findBankAudio (const juce::String& sample, const juce::File& source) const;
@@ -184,7 +185,11 @@ private:
     bool bankAudioMissing = false;
     juce::int64 memoryBudget = defaultMemoryBudget;
 
-    juce::AudioFormatManager formats;
+    // The bank's audio is being read (decoded on demand), and the samples decoded on demand
+    // that this walk read, which the filler completes once the sounds are published.
+    bool readingBankAudio = false;
+    juce::ReferenceCountedArray<SampleData> onDemand;
+    SampleFiller filler;
 
     juce::StringArray messages;
     juce::CriticalSection messageLock;

@@ -86,22 +86,92 @@ juce::Result SfzSampleLocator::locate (const juce::String& cleanedSamplePath, ju
     if (cleanedSamplePath.trim().isEmpty())
         return juce::Result::fail ("empty sample path");
 
+    const auto written = searchFolder.getChildFile (cleanedSamplePath);
+
     if (scope == Scope::anywhere)
-    {
-        result = searchFolder.getChildFile (cleanedSamplePath);
-        return juce::Result::ok();
-    }
+        return matchIgnoringCase (written, cleanedSamplePath, result);
 
     if (juce::File::isAbsolutePath (cleanedSamplePath))
         return juce::Result::fail ("sample \"" + cleanedSamplePath + "\" is an absolute path; only files inside the instrument's folder are read");
 
-    const auto candidate = searchFolder.getChildFile (cleanedSamplePath);
-    const auto inside = checkInside (candidate, "sample \"" + cleanedSamplePath + "\"");
+    const auto what = "sample \"" + cleanedSamplePath + "\"";
+
+    if (auto inside = checkInside (written, what); inside.failed())
+        return inside;
+
+    // A name matched ignoring case may be a link that leads out: the match is checked too.
+    juce::File matched;
+    if (auto match = matchIgnoringCase (written, cleanedSamplePath, matched); match.failed())
+        return match;
+
+    const auto inside = checkInside (matched, what);
 
     if (inside.wasOk())
-        result = candidate;
+        result = matched;
 
     return inside;
+}
+
+juce::Result SfzSampleLocator::matchIgnoringCase (const juce::File& written, const juce::String& samplePath, juce::File& result) const
+{
+    result = written;
+
+    if (written.exists())
+        return juce::Result::ok();
+
+    // The deepest folder of the path that exists as written, and the names below it.
+    auto folder = written;
+    juce::StringArray below;
+
+    while (! folder.exists())
+    {
+        const auto parent = folder.getParentDirectory();
+        if (parent == folder)
+            return juce::Result::ok();
+
+        below.insert (0, folder.getFileName());
+        folder = parent;
+    }
+
+    for (const auto& name : below)
+    {
+        if (! folder.isDirectory())
+            return juce::Result::ok();
+
+        if (const auto exact = folder.getChildFile (name); exact.exists())
+        {
+            folder = exact;
+            continue;
+        }
+
+        juce::StringArray matches;
+        for (const auto& candidate : namesIn (folder))
+            if (candidate.equalsIgnoreCase (name))
+                matches.add (candidate);
+
+        if (matches.isEmpty())
+            return juce::Result::ok();
+
+        if (matches.size() > 1)
+            return juce::Result::fail ("sample \"" + samplePath + "\" matches more than one name when letter case is ignored ("
+                                       + matches.joinIntoString (", ") + " in " + folder.getFullPathName() + "); rename all but one");
+
+        folder = folder.getChildFile (matches[0]);
+    }
+
+    result = folder;
+    return juce::Result::ok();
+}
+
+const juce::StringArray& SfzSampleLocator::namesIn (const juce::File& folder) const
+{
+    auto [entry, isNew] = folderNames.try_emplace (folder.getFullPathName());
+
+    if (isNew)
+        for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            entry->second.add (item.getFile().getFileName());
+
+    return entry->second;
 }
 
 juce::Result SfzSampleLocator::checkInside (const juce::File& candidate, const juce::String& written) const

@@ -1,141 +1,195 @@
 #include "SfzTextReader.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
-    bool isBlank (juce::juce_wchar c) noexcept
+    bool isBlank (char c) noexcept
     {
         return c == ' ' || c == '\t';
     }
 
-    /** The text's lines, ended by LF, CR LF or a lone CR, in one pass (JUCE's replace copies
-        the whole text for every line end it changes). */
-    juce::StringArray splitLines (const juce::String& text)
+    /** Spaces, tabs and the other ASCII blanks (a byte of a longer UTF-8 character never
+        counts, so trimming never cuts one). */
+    bool isSpace (char c) noexcept
     {
-        juce::StringArray lines;
-        auto p = text.getCharPointer();
-        auto lineStart = p;
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
 
-        while (! p.isEmpty())
+    std::string_view trimmed (std::string_view text) noexcept
+    {
+        while (! text.empty() && isSpace (text.front()))
+            text.remove_prefix (1);
+
+        while (! text.empty() && isSpace (text.back()))
+            text.remove_suffix (1);
+
+        return text;
+    }
+
+    /** One reading of a text. Names become identifiers through a table of their own, so that
+        JUCE's process-wide pool of names (which inserts each new name into a sorted array)
+        sees each distinct name once, and never more of them than the text may bring. */
+    class Reader
+    {
+    public:
+        juce::ValueTree read (const juce::String& text)
         {
-            const auto c = *p;
+            juce::ValueTree root ("SFZ");
+            current = root;
 
-            if (c == '\n' || c == '\r')
+            // The UTF-8 bytes are walked as they are: every character the syntax knows is ASCII,
+            // and the text is valid UTF-8, so the pieces cut at them are too.
+            const std::string_view all (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            size_t lineStart = 0;
+
+            while (lineStart < all.size())
             {
-                lines.add (juce::String (lineStart, p));
-                ++p;
+                auto lineEnd = all.find_first_of ("\r\n", lineStart);
+                if (lineEnd == std::string_view::npos)
+                    lineEnd = all.size();
 
-                if (c == '\r' && *p == '\n')
-                    ++p;
+                readLine (all.substr (lineStart, lineEnd - lineStart), root);
 
-                lineStart = p;
+                lineStart = lineEnd + 1;
+                if (lineEnd + 1 < all.size() && all[lineEnd] == '\r' && all[lineEnd + 1] == '\n')
+                    ++lineStart;
             }
-            else
+
+            return root;
+        }
+
+    private:
+        void readLine (std::string_view line, juce::ValueTree& root)
+        {
+            if (const auto comment = line.find ("//"); comment != std::string_view::npos)
+                line = line.substr (0, comment);
+
+            if (! line.empty() && line.front() == '<')
             {
-                ++p;
+                const auto close = line.find ('>');
+
+                // An unclosed or empty header names nothing a tree could be typed with, and
+                // guessing where it ends would file the line's pairs under the wrong header.
+                if (close == std::string_view::npos || close <= 1)
+                    return;
+
+                namesOfCurrent.clear();
+
+                if (const auto* type = identifierFor (line.substr (1, close - 1)))
+                {
+                    current = juce::ValueTree (*type);
+                    root.appendChild (current, nullptr);
+                }
+                else
+                {
+                    current = {};   // a header past the text's names: its pairs go with it
+                }
+
+                line = line.substr (close + 1);
+            }
+
+            readPairs (line);
+        }
+
+        void readPairs (std::string_view text)
+        {
+            // One pass over the line by position: each pair costs the text it covers, however
+            // many pairs the line holds.
+            const auto size = text.size();
+            size_t pos = 0;
+
+            while (pos < size)
+            {
+                const auto equals = text.find ('=', pos);
+                if (equals == std::string_view::npos)
+                    return;
+
+                const auto name = trimmed (text.substr (pos, equals - pos));
+                const auto valueStart = equals + 1;
+                const auto nextEquals = text.find ('=', valueStart);
+
+                std::string_view value;
+
+                if (nextEquals == std::string_view::npos)
+                {
+                    value = trimmed (text.substr (valueStart));
+                    pos = size;
+                }
+                else
+                {
+                    // The next name starts after the last blank before the next "=". With no
+                    // blank there, the value runs into that name and the pair is unusable; the
+                    // text after this "=" is read again as the next pair so nothing else on the
+                    // line is lost.
+                    auto blank = nextEquals;
+                    while (blank > valueStart && ! isBlank (text[blank - 1]))
+                        --blank;
+
+                    if (blank > valueStart)
+                    {
+                        value = trimmed (text.substr (valueStart, blank - 1 - valueStart));
+                        pos = blank - 1;
+                    }
+                    else
+                    {
+                        pos = valueStart;
+                    }
+                }
+
+                if (! name.empty() && ! value.empty())
+                    set (name, value);
             }
         }
 
-        if (! lineStart.isEmpty())
-            lines.add (juce::String (lineStart, p));
+        void set (std::string_view name, std::string_view value)
+        {
+            if (! current.isValid())
+                return;
 
-        return lines;
-    }
+            // Opcodes nobody reads are kept with the region, but not without end: a header
+            // that names thousands of them is cut short rather than grown pair by pair.
+            key.assign (name);
+
+            if (namesOfCurrent.count (key) == 0)
+            {
+                if (namesOfCurrent.size() >= (size_t) SfzTextReader::maxOpcodesPerHeader)
+                    return;
+
+                namesOfCurrent.insert (key);
+            }
+
+            if (const auto* id = identifierFor (name))
+                current.setProperty (*id, juce::String::fromUTF8 (value.data(), (int) value.size()), nullptr);
+        }
+
+        /** The identifier of a name, or null for a new name once the text has brought as many
+            as it may. */
+        const juce::Identifier* identifierFor (std::string_view name)
+        {
+            key.assign (name);
+
+            if (const auto found = identifiers.find (key); found != identifiers.end())
+                return &found->second;
+
+            if (identifiers.size() >= (size_t) SfzTextReader::maxDistinctNames)
+                return nullptr;
+
+            const auto inserted = identifiers.emplace (key, juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())));
+            return &inserted.first->second;
+        }
+
+        std::unordered_map<std::string, juce::Identifier> identifiers;
+        std::unordered_set<std::string> namesOfCurrent;
+        std::string key;   // the name looked up, in a buffer that is reused
+        juce::ValueTree current;
+    };
 }
 
 juce::ValueTree SfzTextReader::parse (const juce::String& text)
 {
-    juce::ValueTree root ("SFZ");
-    auto current = root;
-
-    for (auto line : splitLines (text))
-    {
-        if (line.startsWith ("//"))
-            continue;
-
-        const auto comment = line.indexOf ("//");
-
-        if (comment >= 0)
-            line = line.substring (0, comment);
-
-        if (line.startsWithChar ('<'))
-        {
-            const auto close = line.indexOfChar ('>');
-
-            // An unclosed or empty header names nothing a tree could be typed with, and
-            // guessing where it ends would file the line's pairs under the wrong header.
-            if (close <= 1)
-                continue;
-
-            current = juce::ValueTree (juce::Identifier (line.substring (1, close)));
-            root.appendChild (current, nullptr);
-            line = line.substring (close + 1);
-        }
-
-        readPairs (line, current);
-    }
-
-    return root;
-}
-
-void SfzTextReader::readPairs (const juce::String& line, juce::ValueTree& target)
-{
-    // One pass over the line by position: each pair costs the text it covers, however many
-    // pairs the line holds. The characters that matter ("=", blanks) are single bytes in UTF-8.
-    const auto text = line.toStdString();
-    const auto size = text.size();
-    std::string::size_type pos = 0;
-
-    auto pieceOf = [&text] (std::string::size_type from, std::string::size_type to)
-    {
-        return juce::String::fromUTF8 (text.data() + from, (int) (to - from)).trim();
-    };
-
-    while (pos < size)
-    {
-        const auto equals = text.find ('=', pos);
-        if (equals == std::string::npos)
-            return;
-
-        const auto name = pieceOf (pos, equals);
-        const auto valueStart = equals + 1;
-        const auto nextEquals = text.find ('=', valueStart);
-
-        juce::String value;
-
-        if (nextEquals == std::string::npos)
-        {
-            value = pieceOf (valueStart, size);
-            pos = size;
-        }
-        else
-        {
-            // The next name starts after the last blank before the next "=". With no blank
-            // there, the value runs into that name and the pair is unusable; the text after
-            // this "=" is read again as the next pair so nothing else on the line is lost.
-            auto blank = nextEquals;
-            while (blank > valueStart && ! isBlank ((juce::juce_wchar) text[blank - 1]))
-                --blank;
-
-            if (blank > valueStart)
-            {
-                value = pieceOf (valueStart, blank - 1);
-                pos = blank - 1;
-            }
-            else
-            {
-                pos = valueStart;
-            }
-        }
-
-        if (name.isEmpty() || value.isEmpty())
-            continue;
-
-        // Opcodes nobody reads are kept with the region, but not without end: a header that
-        // names thousands of them is cut short rather than grown pair by pair.
-        const juce::Identifier id (name);
-        if (target.hasProperty (id) || target.getNumProperties() < maxOpcodesPerHeader)
-            target.setProperty (id, value, nullptr);
-    }
+    return Reader().read (text);
 }

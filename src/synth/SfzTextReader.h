@@ -27,6 +27,7 @@ public:
         SFZ number in the hundreds). */
     static constexpr int maxOpcodesPerHeader = 1024;
 
-private:
-    static void readPairs (const juce::String& line, juce::ValueTree& target);
+    /** The most distinct names (of headers and opcodes) one text brings; later new ones are
+        dropped, a header with its pairs. */
+    static constexpr int maxDistinctNames = 8192;
 };

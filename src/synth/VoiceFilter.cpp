@@ -1,21 +1,12 @@
 #include "VoiceFilter.h"
 
-namespace VoiceFilterDetail
-{
-    FFTProcessor& analyserFor (FFTProcessor* shared, std::unique_ptr<FFTProcessor>& own)
-    {
-        if (shared != nullptr)
-            return *shared;
-
-        own = std::make_unique<FFTProcessor>();
-        own->loadsDefaultPreset = false;
-        own->setStorageOnDemand (true);
-        return *own;
-    }
-}
-
-VoiceFilter::VoiceFilter (FFTProcessor* sharedAnalyser)
-    : analyser (VoiceFilterDetail::analyserFor (sharedAnalyser, ownAnalyser)),
+VoiceFilter::VoiceFilter (ViewFeed<FFTProcessor>* sharedAnalyser)
+    : analyserFeed (sharedAnalyser != nullptr
+                      ? *sharedAnalyser
+                      : *(ownAnalyser = std::make_unique<ViewFeed<FFTProcessor>> ([this]
+                        {
+                            return FFTProcessor::createEmbedded (preparedRate, preparedBlockSize, playHead);
+                        }))),
       frequency (createParameter (Control::frequency)),
       resonance (createParameter (Control::resonance)),
       gain (createParameter (Control::gain))
@@ -25,10 +16,7 @@ VoiceFilter::VoiceFilter (FFTProcessor* sharedAnalyser)
     enabledParam.setDefaultValue (1.0f, true);
     enabledParam.setParamValue (1.0f);
 
-    // No view shows the levels of the analyser's stages: fifteen voices' meters would be
-    // memory nobody reads. Only the voice shown feeds it (see setAnalysing).
-    analyser.inNode.setMetered (false);
-    analyser.outNode.setMetered (false);
+    // Only the voice shown feeds the analyser (see setAnalysing).
     setAnalysing (false);
 
     attachParameters (*frequency, *resonance, *gain);
@@ -43,15 +31,11 @@ void VoiceFilter::prepare (double sampleRate, int blockSize)
     const auto rate = juce::jmax (44100.0, sampleRate);
 
     prepareBand (rate);
-    analyser.prepareToPlay (rate, blockSize);
-
-    // The analyser after the band passes the sound on as it is from the start, whichever voice
-    // prepared it last: its stages take their gain at once, and it does not fade in.
-    analyser.inNode.setFadeSpeed (0.0f);
-    analyser.outNode.setFadeSpeed (0.0f);
-    analyser.startFadedIn();
-
     preparedRate = rate;
+    preparedBlockSize = blockSize;
+
+    if (ownAnalyser != nullptr)
+        ownAnalyser->visit ([rate, blockSize] (FFTProcessor& analyser) { analyser.prepareEmbedded (rate, blockSize); });
 }
 
 void VoiceFilter::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
@@ -62,12 +46,16 @@ void VoiceFilter::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     filterBlock (buffer);
 
     if (isAnalysing())
-        analyser.processBlock (buffer, midi);
+        if (const ViewFeed<FFTProcessor>::Use analyser { analyserFeed })
+            analyser->processBlock (buffer, midi);
 }
 
 void VoiceFilter::setPlayHead (juce::AudioPlayHead* head)
 {
-    analyser.setPlayHead (head);
+    playHead = head;
+
+    if (ownAnalyser != nullptr)
+        ownAnalyser->visit ([head] (FFTProcessor& analyser) { analyser.setPlayHead (head); });
 }
 
 void VoiceFilter::loadScene (const juce::ValueTree& tree)

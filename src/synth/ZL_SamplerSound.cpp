@@ -5,8 +5,13 @@
 
 #include "dsp/CubicHermite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -90,21 +95,79 @@ void ZL_SamplerSound::setStretch (SampleData::Ptr source, int first, int end)
     cutLength = length;
 }
 
-float ZL_SamplerSound::getEdgeGain (double position) const noexcept
+void ZL_SamplerSound::getEdgeGains (const double* positions, int count, float gain, float* gains) const noexcept
 {
-    // Region cuts rarely fall on zero crossings; without these the first and last frame click.
     if (! hasEdgeFades())
-        return 1.0f;
+    {
+        std::fill (gains, gains + count, gain);
+        return;
+    }
 
-    const auto fromStart = position / edgeFadeFrames;
-    const auto toEnd = (cutLength - position) / edgeFadeFrames;
-    return (float) juce::jlimit (0.0, 1.0, juce::jmin (fromStart, toEnd));
+    int j = 0;
+
+   #if defined (__SSE2__) || defined (_M_X64)
+    // As getEdgeGain: dividing by the fade's length, a power of two, is multiplying by its
+    // inverse exactly, and the minimum and the limits are those of jmin and jlimit.
+    static_assert ((edgeFadeFrames & (edgeFadeFrames - 1)) == 0);
+    const auto inverse = _mm_set1_pd (1.0 / edgeFadeFrames);
+    const auto cut = _mm_set1_pd ((double) cutLength);
+    const auto zero = _mm_setzero_pd();
+    const auto one = _mm_set1_pd (1.0);
+    const auto gainV = _mm_set1_ps (gain);
+
+    const auto gainsOf = [&] (const double* q) noexcept
+    {
+        const auto at = _mm_loadu_pd (q);
+        const auto nearer = _mm_min_pd (_mm_mul_pd (at, inverse), _mm_mul_pd (_mm_sub_pd (cut, at), inverse));
+        return _mm_cvtpd_ps (_mm_max_pd (_mm_min_pd (nearer, one), zero));
+    };
+
+    for (; j + 4 <= count; j += 4)
+        _mm_storeu_ps (gains + j, _mm_mul_ps (gainV, _mm_movelh_ps (gainsOf (positions + j), gainsOf (positions + j + 2))));
+   #endif
+
+    for (; j < count; ++j)
+        gains[j] = gain * getEdgeGain (positions[j]);
+}
+
+bool ZL_SamplerSound::holdsFramesFor (double from, double to) const noexcept
+{
+    if (sample == nullptr)
+        return true;
+
+    const auto scale = sample->getFramesPer96k();
+    return sample->holdsFrames ((int) std::floor ((start + from) * scale) - readMargin, (int) std::ceil ((start + to) * scale) + readMargin);
+}
+
+bool ZL_SamplerSound::holdsAllFrames() const noexcept
+{
+    return sample == nullptr || sample->holdsAllFrames() || holdsFramesFor (0.0, (double) length);
+}
+
+void ZL_SamplerSound::askForFrames() const noexcept
+{
+    if (sample == nullptr)
+        return;
+
+    const auto scale = sample->getFramesPer96k();
+    sample->ask ((int) std::floor (start * scale) - readMargin, (int) std::ceil ((start + length) * scale) + readMargin);
+}
+
+void ZL_SamplerSound::fillFrames() const
+{
+    if (sample == nullptr)
+        return;
+
+    const auto scale = sample->getFramesPer96k();
+    sample->fill ((int) std::floor (start * scale) - readMargin, (int) std::ceil ((start + length) * scale) + readMargin);
 }
 
 juce::AudioBuffer<float> ZL_SamplerSound::renderAtRate (double rate) const
 {
     if (sample == nullptr || length <= 0 || ! (rate > 0.0))
         return juce::AudioBuffer<float> (2, 0);
+
+    fillFrames();
 
     // The copy closest above the rate asked for holds nothing that rate cannot carry.
     int level = 0;

@@ -78,8 +78,42 @@ public:
         earlier never dips into it. */
     bool hasEdgeFades() const noexcept                   { return cutLength > edgeFadeFrames; }
 
-    /** The fade gain at a position of the stretch, in internal frames from its start. */
-    float getEdgeGain (double position) const noexcept;
+    /** The fade gain at a position of the stretch, in internal frames from its start. Inline:
+        a voice asks it for every read near the ends of a stretch. */
+    float getEdgeGain (double position) const noexcept
+    {
+        // Region cuts rarely fall on zero crossings; without these the first and last frame click.
+        if (! hasEdgeFades())
+            return 1.0f;
+
+        const auto fromStart = position / edgeFadeFrames;
+        const auto toEnd = (cutLength - position) / edgeFadeFrames;
+        return (float) juce::jlimit (0.0, 1.0, juce::jmin (fromStart, toEnd));
+    }
+
+    /** gains[j] = gain x getEdgeGain (positions[j]), the same values bit for bit, for a run of
+        reads at once. */
+    void getEdgeGains (const double* positions, int count, float gain, float* gains) const noexcept;
+
+    //==========================================================================
+    // A sample decoded on demand (see SampleData) holds only the frames decoded so far.
+
+    /** Frames a voice may read beyond the positions it plays, in the sample's own frames: the
+        interpolation's points, the doubling filter's reach and the frames it doubles ahead. */
+    static constexpr int readMargin = 128;
+
+    /** Whether the frames that positions from to to of the stretch read are in; lock-free. */
+    bool holdsFramesFor (double from, double to) const noexcept;
+
+    /** Whether all the frames the stretch reads are in; lock-free. */
+    bool holdsAllFrames() const noexcept;
+
+    /** Asks for the frames the stretch reads to be decoded first (lock-free, audio thread). */
+    void askForFrames() const noexcept;
+
+    /** Decodes the frames the stretch reads unless they are in (waits; not on the audio
+        thread in real time). */
+    void fillFrames() const;
 
     /** The stretch as it plays at its own pitch, fades included, at the given rate (the bank
         writer's and the drum export's 48 kHz): two channels. */

@@ -8,6 +8,7 @@
 #include "modulation/MidiMod.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -32,7 +33,7 @@ namespace
 
 ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     : owner (o),
-      filter (std::make_unique<VoiceFilter> (o != nullptr ? &o->getVoiceFilterAnalyser() : nullptr))
+      filter (std::make_unique<VoiceFilter> (o != nullptr ? &o->getVoiceFilterAnalyserFeed() : nullptr))
 {
     buildParameters();
 
@@ -48,6 +49,65 @@ ZL_SamplerVoice::~ZL_SamplerVoice()
 }
 
 void ZL_SamplerVoice::buildParameters()
+{
+    // Inside a synthesizer, parameters 0 to 22 share the synthesizer's values (see
+    // LumenaraSynthAP::linkVoice) from the start: values of their own would be dropped as soon
+    // as the pool links the voice, and fifteen voices would make and drop hundreds of them.
+    if (owner != nullptr)
+    {
+        static const char* const ids[] = { "Volume", "Attack", "Decay", "Sustain", "Release",
+                                           "Attack Slope", "Decay Slope", "Release Slope",
+                                           nullptr, nullptr, nullptr,   // the filter's own
+                                           "Filter LFO Freq", "Filter LFO Amp", "Filter LFO Warp", "Filter LFO Phase",
+                                           "Filter Env Attack", "Filter Env Decay", "Filter Env Sustain",
+                                           "Filter Env Release", "Filter Env Str",
+                                           "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope" };
+        static_assert (std::size (ids) == filterReleaseSlopeIndex + 1);
+
+        for (int i = 0; i <= filterReleaseSlopeIndex; ++i)
+        {
+            if (ids[i] == nullptr)
+            {
+                addFilterParameter (i);
+                continue;
+            }
+
+            auto* source = owner->getControlParameter (LumenaraSynthAP::voiceGainIndex + i);
+            jassert (source != nullptr);
+            addParam (std::make_unique<MidiParam> (ids[i], source->getParam()))->linkToParam (source, true, true);
+        }
+    }
+    else
+    {
+        buildOwnSharedParameters();
+    }
+
+    auto range = [] { return juce::NormalisableRange<float> (0.0f, 1.0f); };
+
+    auto* semis = setUp (addParam ("Detune Semis", range()), -12.0f, 12.0f, "semis", -1.0f);
+    semis->setDefaultValue (0.0f, false);
+    semis->setParamValue (0.0f);
+
+    auto* cents = setUp (addParam ("Detune Env", range()), -100.0f, 100.0f, "cents", -1.0f);
+    cents->setName ("Detune Cents");
+    cents->setParamValue (0.0f);
+
+    auto* decay = setUp (addParam ("Detune Decay", range()), 5.0f, 500.0f, "ms", -1.0f);
+    decay->setParamValue (5.0f);
+
+    jassert (getNumParams() == numVoiceParams);
+}
+
+void ZL_SamplerVoice::addFilterParameter (int index)
+{
+    // The filter's frequency, resonance and gain, shared under their own names.
+    auto* source = index == filterFreqIndex ? filter->getFrequencyParam()
+                 : index == filterResIndex  ? filter->getResonanceParam()
+                                            : filter->getGainParam();
+    addParam (std::make_unique<MidiParam> (source->getName(), *source));
+}
+
+void ZL_SamplerVoice::buildOwnSharedParameters()
 {
     auto range = [] { return juce::NormalisableRange<float> (0.0f, 1.0f); };
 
@@ -66,12 +126,10 @@ void ZL_SamplerVoice::buildParameters()
     for (auto* name : { "Attack Slope", "Decay Slope", "Release Slope" })
         setUp (addParam (name, range()), -100.0f, 100.0f, "%", -1.0f);
 
-    // The filter's frequency, resonance and gain, shared under their own names.
-    for (auto* source : { filter->getFrequencyParam(), filter->getResonanceParam(), filter->getGainParam() })
-        addParam (std::make_unique<MidiParam> (source->getName(), *source));
+    for (int i = filterFreqIndex; i <= filterGainIndex; ++i)
+        addFilterParameter (i);
 
-    // The filter LFO's rate, amount, warp and phase: the voice runs no LFO of its own, and the
-    // voice pool links these to the synthesizer's copies of its filter LFO's parameters.
+    // The filter LFO's rate, amount, warp and phase: the voice runs no LFO of its own.
     for (auto* name : { "Filter LFO Freq", "Filter LFO Amp", "Filter LFO Warp", "Filter LFO Phase" })
         addParam (name, range());
 
@@ -86,19 +144,6 @@ void ZL_SamplerVoice::buildParameters()
 
     for (auto* name : { "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope" })
         setUp (addParam (name, range()), -100.0f, 100.0f, "%", -1.0f);
-
-    auto* semis = setUp (addParam ("Detune Semis", range()), -12.0f, 12.0f, "semis", -1.0f);
-    semis->setDefaultValue (0.0f, false);
-    semis->setParamValue (0.0f);
-
-    auto* cents = setUp (addParam ("Detune Env", range()), -100.0f, 100.0f, "cents", -1.0f);
-    cents->setName ("Detune Cents");
-    cents->setParamValue (0.0f);
-
-    auto* decay = setUp (addParam ("Detune Decay", range()), 5.0f, 500.0f, "ms", -1.0f);
-    decay->setParamValue (5.0f);
-
-    jassert (getNumParams() == numVoiceParams);
 }
 
 float ZL_SamplerVoice::parameterValue (int index) const noexcept
@@ -123,6 +168,8 @@ void ZL_SamplerVoice::prepare (double rate)
     for (auto& slot : slots)
         slot.prepare (maxSpanFrames);
 
+    slotSum.prepare (maxSpanFrames);
+
     for (auto* states : { &modStates, &midiModStates })
         states->setFramesPerBlock (maxSpanFrames);
 
@@ -142,12 +189,17 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
 
     // A filter's first blocks glide its coefficients in from its initial design: it runs
     // that glide on silence now, so that no note depends on whether the voice played before.
-    for (int done = 0; done < (int) (rate * 0.02) && filter->enabledParam.getParamValue() != 0.0f; done += maxSpanFrames)
+    // 20 ms (the glide takes 10), and no more: past the glide silence leaves the filter as it is.
+    const auto settleLength = (int) (rate * 0.02);
+
+    for (int done = 0; done < settleLength && filter->enabledParam.getParamValue() != 0.0f;)
     {
-        setBlockLength (maxSpanFrames);
+        const auto n = juce::jmin (maxSpanFrames, settleLength - done);
+        setBlockLength (n);
         blockBuffer.clear();
-        filter->steer (maxSpanFrames);
+        filter->steer (n);
         runFilter();
+        done += n;
     }
 
     blockBuffer.clear();
@@ -224,6 +276,13 @@ void ZL_SamplerVoice::noteStarted()
     previousLeftGain = currentGain * panGain (0);
     previousRightGain = currentGain * panGain (1);
     filter->reset();
+
+    // A voice at rest follows no parameter, so its filter still stands where the voice last
+    // played, however the cut-off has moved since. Holding silence, it starts the note where a
+    // filter prepared now starts (as in an instance that restored these settings), rather
+    // than gliding in from the old ones.
+    if (ringPending == 0 && quietFrames >= settleFrames)
+        filter->startAtParameters();
 }
 
 void ZL_SamplerVoice::noteStopped (bool allowTailOff)

@@ -177,6 +177,8 @@ public:
 
 private:
     void buildParameters();
+    void buildOwnSharedParameters();
+    void addFilterParameter (int index);
 
     /** The control work of a span of numFrames frames; renderPiece() then plays its frames,
         endSpan() closes it (and may free the voice), cutSpan() ends it early at a note event. */
@@ -208,6 +210,7 @@ private:
     LumenaraSynthAP* owner = nullptr;
     std::unique_ptr<VoiceFilter> filter;
     PlayingSound slots[numSlots];
+    OversampledSum slotSum;   // the slots' reads at twice the output rate, brought down once
 
     juce::AudioBuffer<float> blockBuffer { 2, 0 };
     juce::AudioBuffer<float> fadeRing { 2, 0 };

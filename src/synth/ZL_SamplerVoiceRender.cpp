@@ -229,16 +229,19 @@ void ZL_SamplerVoice::renderSounds (int n)
     }
 
     const auto releasing = gainEnvelopeReleasing();
+    slotSum.begin (n);
 
     for (auto& slot : slots)
     {
-        slot.buildNextBlock (steps, blockBuffer);
+        slot.buildNextBlock (steps, blockBuffer, slotSum);
 
         // A sustain loop ends once this voice's own envelope is in its release.
         if (releasing && slot.isActive() && slot.isLooping()
              && slot.getSound()->getLoopMode() == ZL_SamplerSound::loopSustain)
             slot.stopLooping();
     }
+
+    slotSum.decimateAdding (blockBuffer);
 }
 
 void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept

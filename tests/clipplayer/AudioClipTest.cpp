@@ -4,10 +4,12 @@
 #include "ClipTestSupport.h"
 
 #include "framework/globals.h"
+#include "support/HostileAudioFiles.h"
 
 namespace audioClipTest
 {
 using namespace lumenara::test;
+namespace hostile = lumenara::test::hostile;
 
 namespace
 {
@@ -91,7 +93,7 @@ TEST (AudioClip, NormalisesByTheLoudestSampleOfEitherSign)
         { "a minute and more keeps its level", 0.35f, -0.35f, 61, 0.35f },
     };
 
-    const auto rate = 2000.0;
+    const auto rate = 8000.0;   // the lowest rate a file is read at
     for (const auto& c : cases)
     {
         const auto n = (int) rate * c.seconds;
@@ -213,6 +215,42 @@ TEST (AudioClip, LoadingKeepsOneFileAndClearsOnAMissingOne)
     EXPECT_FALSE (clip.loadFileToClip (folder.getChildFile ("gone.wav"), false));
     EXPECT_EQ (clip.getLength(), 0);
     EXPECT_EQ (clip.getFile(), juce::File());
+}
+
+TEST (AudioClip, AFileThatCannotBePlayedLeavesTheClipEmptyAndSaysWhy)
+{
+    // Every load ends, whatever the header claims: empty with the reason, or with the frames
+    // the file holds.
+    const auto folder = makeTempFolder ("damaged-clips");
+
+    for (const auto& c : hostile::damagedAudioFiles())
+    {
+        LoadedClip loaded (hostile::write (folder.getChildFile (c.fileName), c.bytes), 48000.0f);
+        const auto& clip = loaded.clip;
+        ASSERT_FALSE (clip.isLoading() || clip.isThreadRunning()) << c.fileName;
+
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (clip.getLength(), 0) << c.fileName;
+            EXPECT_EQ (clip.getFile(), juce::File()) << c.fileName;
+            EXPECT_TRUE (clip.getLoadError().contains (c.fileName) && clip.getLoadError().contains (c.refusal))
+                << c.fileName << ": " << clip.getLoadError();
+        }
+        else
+        {
+            EXPECT_EQ (clip.getLength(), c.frames) << c.fileName;
+            EXPECT_TRUE (clip.getLoadError().isEmpty()) << c.fileName;
+        }
+    }
+
+    // 100 s at 8 kHz would take more than a clip holds at 768 kHz: refused before the buffer
+    // is made.
+    hostile::Wav slow;
+    slow.rate = 8000;
+    slow.frames = 800000;
+    LoadedClip tooLong (hostile::write (folder.getChildFile ("slow.wav"), hostile::wav (slow)), 768000.0f);
+    EXPECT_EQ (tooLong.clip.getLength(), 0);
+    EXPECT_TRUE (tooLong.clip.getLoadError().contains ("minutes")) << tooLong.clip.getLoadError();
 }
 
 TEST (AudioClip, TheFullClipRemovesItsDownloadedPreviewOnly)

@@ -55,9 +55,10 @@ TEST (ClipService, AClipFromTheBrowsersAudioResultsLoadsAndPlays)
     ASSERT_TRUE (standin.isRunning());
     PlayerRig rig;
 
-    SearchCols cols (&rig.player);
+    API_Adaptor searchClient;
+    searchClient.searchParameters.kind = SearchParameters::audioClipSearch;
+    SearchCols cols (&rig.player, searchClient);
     cols.setSize (400, 600);
-    rig.player.sharedData->getLibrary().getServiceClient().searchParameters.kind = SearchParameters::audioClipSearch;
 
     juce::ValueTree results ("results");
     cols.linkSearchResults (results);

@@ -147,6 +147,29 @@ TEST (WaveformViewer, MapsLevelsFromMinus48To3DecibelsAndDrawsNothingTooSmall)
     }
 }
 
+TEST (WaveformViewer, AnEmptyViewSaysWhyTheLastFileWasRefused)
+{
+    PlayerRig rig;
+    WaveformViewer viewer (&rig.player);
+    ViewWindow window (viewer, { 0, 0, 400, 100 });
+    EXPECT_EQ (viewer.getEmptyText(), "drop audio here");
+
+    const auto file = makeTempFolder ("refused-view").getChildFile ("noise.wav");
+    juce::MemoryBlock noise (4096);
+    juce::Random random (5);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+    file.replaceWithData (noise.getData(), noise.getSize());
+
+    EXPECT_FALSE (rig.loadFile (file));
+    EXPECT_TRUE (viewer.getEmptyText().contains ("noise.wav") && viewer.getEmptyText().contains ("not an audio file")) << viewer.getEmptyText();
+    EXPECT_GT (paintedPixels (paintAlone (viewer)), 0);
+
+    rig.player.clear();
+    pumpMessages (20);
+    EXPECT_EQ (viewer.getEmptyText(), "drop audio here");
+}
+
 TEST (WaveformViewer, APressPlaysFromThePointerAndMarkersFollowTheCues)
 {
     PlayerRig rig;

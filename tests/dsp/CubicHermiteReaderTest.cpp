@@ -1,4 +1,5 @@
 #include "dsp/CubicHermiteReader.h"
+#include "support/VectorWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,18 @@ namespace cubicHermiteReaderTest
 {
 namespace
 {
-    /** The reads one at a time, as the voices made them before they were read four at once. */
+    /** The reads one at a time. */
     template <typename Frame>
-    void readOneByOne (const std::vector<double>& at, double origin, double scale, const std::vector<Frame>& l,
+    void readOneByOne (const std::vector<double>& at, double origin, double scale, double shift, const std::vector<Frame>& l,
                        const std::vector<Frame>& r, float gain, std::vector<float>& left, std::vector<float>& right)
     {
         for (size_t j = 0; j < at.size(); ++j)
         {
-            const auto x = (origin + at[j]) * scale;
+            const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (size_t) (int) x;
-            const auto t = (float) (x - (double) i1);
-            left[j] = gain * cubicHermite ((float) l[i1 - 1], (float) l[i1], (float) l[i1 + 1], (float) l[i1 + 2], t);
-            right[j] = gain * cubicHermite ((float) r[i1 - 1], (float) r[i1], (float) r[i1 + 1], (float) r[i1 + 2], t);
+            const CubicHermiteWeights w ((float) (x - (double) i1));
+            left[j] = gain * w ((float) l[i1 - 1], (float) l[i1], (float) l[i1 + 1], (float) l[i1 + 2]);
+            right[j] = gain * w ((float) r[i1 - 1], (float) r[i1], (float) r[i1 + 1], (float) r[i1 + 2]);
         }
     }
 
@@ -41,17 +42,18 @@ namespace
     {
         const char* what;
         int count;          // reads: none, fewer than four, a multiple of four, and a remainder
-        double origin, scale;
+        double origin, scale, shift;
         bool climbing;      // positions in order, or scattered as after a loop turns back
     };
 
     const Case cases[] = {
-        { "no reads",                     0,  0.0,   1.0,     true },
-        { "fewer than four",              3,  5.0,   1.0,     true },
-        { "four at the root",             4,  2.0,   1.0,     true },
-        { "a block and a remainder",     67,  1.5,   0.4594,  true },
-        { "a doubled copy read slowly", 130, 12.25,  2.0,     true },
-        { "scattered positions",         61,  3.0,   0.73,    false },
+        { "no reads",                     0,  0.0,   1.0,     0.0,   true },
+        { "fewer than four",              3,  5.0,   1.0,     0.0,   true },
+        { "four at the root",             4,  2.0,   1.0,     0.0,   true },
+        { "a block and a remainder",     67,  1.5,   0.4594,  0.0,   true },
+        { "eight and a few, shifted",    13,  1.5,   0.4594,  3.375, true },
+        { "a doubled copy read slowly", 130, 12.25,  2.0,     0.0,   true },
+        { "scattered positions, shifted", 61, 3.0,   0.73,   40.25,  false },
     };
 
     template <typename Frame>
@@ -65,7 +67,7 @@ namespace
         // Positions whose reads stay inside the frames, x from 1 up to 500.
         std::vector<double> at ((size_t) c.count);
         std::uniform_real_distribution<double> jump (0.0, 3.0 / c.scale);   // up to three frames a read
-        auto q = 1.0 / c.scale - c.origin + 0.001;
+        auto q = (1.0 + c.shift) / c.scale - c.origin + 0.001;
 
         for (auto& p : at)
         {
@@ -75,29 +77,56 @@ namespace
 
         if (! c.climbing)
             for (auto& p : at)
-                p = (1.0 + std::uniform_real_distribution<double> (0.0, 498.0) (random)) / c.scale - c.origin;
+                p = (1.0 + c.shift + std::uniform_real_distribution<double> (0.0, 498.0) (random)) / c.scale - c.origin;
 
         std::vector<float> left (at.size() + 1, -7.0f), right (at.size() + 1, -7.0f);
         auto expectedLeft = left, expectedRight = right;
 
-        CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, 0.0, l.data(), r.data(), gain, left.data(), right.data());
-        readOneByOne (at, c.origin, c.scale, l, r, gain, expectedLeft, expectedRight);
+        readOneByOne (at, c.origin, c.scale, c.shift, l, r, gain, expectedLeft, expectedRight);
 
-        // Bit for bit, and nothing written past the reads.
-        for (size_t j = 0; j < left.size(); ++j)
+        // A gain of its own for each read, as near a region's ends.
+        std::vector<float> gains (at.size() + 8);
+        for (size_t j = 0; j < gains.size(); ++j)
+            gains[j] = gain * (float) (j % 5) * 0.25f;
+
+        std::vector<float> expectedLeftOwn (left.size(), -7.0f), expectedRightOwn (left.size(), -7.0f);
+        for (size_t j = 0; j < at.size(); ++j)
         {
-            ASSERT_EQ (left[j], expectedLeft[j]) << "left read " << j;
-            ASSERT_EQ (right[j], expectedRight[j]) << "right read " << j;
+            std::vector<float> l1 (1), r1 (1);
+            readOneByOne (std::vector<double> { at[j] }, c.origin, c.scale, c.shift, l, r, gains[j], l1, r1);
+            expectedLeftOwn[j] = l1[0];
+            expectedRightOwn[j] = r1[0];
         }
+
+        testsupport::withEachVectorWidth ([&]
+        {
+            // Bit for bit, and nothing written past the reads.
+            for (const auto own : { false, true })
+            {
+                std::fill (left.begin(), left.end(), -7.0f);
+                std::fill (right.begin(), right.end(), -7.0f);
+
+                if (own)
+                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gains.data(), left.data(), right.data());
+                else
+                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gain, left.data(), right.data());
+
+                for (size_t j = 0; j < left.size(); ++j)
+                {
+                    ASSERT_EQ (left[j], own ? expectedLeftOwn[j] : expectedLeft[j]) << "left read " << j;
+                    ASSERT_EQ (right[j], own ? expectedRightOwn[j] : expectedRight[j]) << "right read " << j;
+                }
+            }
+        });
     }
 
-    TEST (CubicHermiteReader, FourAtOnceGivesTheValuesOfOneByOneForFloatFrames)
+    TEST (CubicHermiteReader, ManyAtOnceGiveTheValuesOfOneByOneForFloatFrames)
     {
         for (const auto& c : cases)
             expectSameAsOneByOne<float> (c, 0.8f);
     }
 
-    TEST (CubicHermiteReader, FourAtOnceGivesTheValuesOfOneByOneForIntegerFrames)
+    TEST (CubicHermiteReader, ManyAtOnceGiveTheValuesOfOneByOneForIntegerFrames)
     {
         // 16-bit frames come in as whole numbers; their scale rides on the gain.
         for (const auto& c : cases)

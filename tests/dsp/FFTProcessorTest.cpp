@@ -376,10 +376,10 @@ TEST (FFTProcessor, OnDemandStorageWaitsForAViewAndTheFeedStartsWithIt)
 {
     ffttest::SharedTransport transport;
 
-    // A filter's analyser only serves its graph: preparing the filter builds nothing.
+    // A filter's analyser only serves its graph: preparing the filter makes none.
     AutoFilterProcessor filter;
     filter.prepareToPlay (rate, 512);
-    EXPECT_FALSE (filter.getSpectrumAnalyser().hasStorage());
+    EXPECT_EQ (filter.getAnalyserFeed().get(), nullptr);
 
     FFTProcessor engine;
     engine.setStorageOnDemand (true);

@@ -1,4 +1,5 @@
 #include "dsp/HalfBandDecimator.h"
+#include "support/VectorWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,8 @@ TEST (HalfBandDecimator, DecimatingGivesTheFilterOfEachOutputBitForBit)
 
 TEST (HalfBandDecimator, TheEvenAndOddFormAddsTheSameFilterIntoItsOutput)
 {
+    testsupport::withEachVectorWidth ([]
+    {
     for (const auto count : counts)
     {
         SCOPED_TRACE (count);
@@ -87,10 +90,13 @@ TEST (HalfBandDecimator, TheEvenAndOddFormAddsTheSameFilterIntoItsOutput)
         for (int i = 0; i < count; ++i)
             ASSERT_EQ (out[(size_t) i], 0.5f + filterAt (centres + 2 * i)) << "output " << i;
     }
+    });
 }
 
 TEST (HalfBandDecimator, HalfwayValuesAreTheDoubledOddTapsBitForBitAndLieOnASlowWave)
 {
+    testsupport::withEachVectorWidth ([]
+    {
     for (const auto count : counts)
     {
         SCOPED_TRACE (count);
@@ -112,6 +118,7 @@ TEST (HalfBandDecimator, HalfwayValuesAreTheDoubledOddTapsBitForBitAndLieOnASlow
             ASSERT_EQ (out[(size_t) m], 2.0f * sum) << "output " << m;
         }
     }
+    });
 
     // Far below the band edge the halfway values are those of the wave itself.
     constexpr int count = 200;

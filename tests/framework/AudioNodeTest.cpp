@@ -49,6 +49,7 @@ TEST (AudioNode, VolumeRampsOverOneHundredMilliseconds)
 TEST (AudioNode, PanLawMuteAndTheQuietestVolume)
 {
     AudioNode node ("in");
+    const ViewFeed<AudioNode::Meters>::Attachment meters (node.getMeterFeed());
     node.pan.setParamValue (100.0f);               // hard right: p = 0.99
     auto b = settle (node, 12);
     EXPECT_NEAR (b.getSample (0, 440), std::pow (10.0f, (6.0f - 3.0f / 0.01f) * 0.05f), 1e-6);
@@ -97,11 +98,11 @@ TEST (AudioNode, ASettingChangedAfterBlocksThatKeptTheirSettingsMovesTheGains)
 TEST (AudioNode, MonoBuffersAndAnUnpreparedDeviceAreHandled)
 {
     AudioNode node ("in");
-    node.keepScopes();
+    const ViewFeed<AudioNode::Scopes>::Attachment scopes (node.getScopeFeed());
     auto mono = settle (node, 12, 1);
     EXPECT_FLOAT_EQ (mono.getSample (0, 100), 1.0f);
-    EXPECT_EQ (node.rightScope->getNumReady(), 0);
-    EXPECT_GT (node.leftScope->getNumReady(), 0);
+    EXPECT_EQ (scopes->right.getNumReady(), 0);
+    EXPECT_GT (scopes->left.getNumReady(), 0);
 
     node.sharedData->setDeviceSetup (0.0, 512);
     node.volume.setParamValue (-20.0f);
@@ -111,9 +112,15 @@ TEST (AudioNode, MonoBuffersAndAnUnpreparedDeviceAreHandled)
     node.sharedData->setDeviceSetup (44100.0, 512);
 }
 
-TEST (AudioNode, MetersReadTheLastHundredMilliseconds)
+TEST (AudioNode, MetersReadTheLastHundredMillisecondsWhileAViewShowsThem)
 {
     AudioNode node ("out");
+    node.prepare (44100.0);
+    settle (node, 12);                             // nobody looks: nothing is metered
+    EXPECT_EQ (node.getMeterFeed().get(), nullptr);
+    EXPECT_EQ (node.getPeakLevel (0), 0.0f);
+
+    auto meters = std::make_unique<ViewFeed<AudioNode::Meters>::Attachment> (node.getMeterFeed());
     settle (node, 12);                             // past the first ramp
     auto b = settle (node, 10);                    // 4410 samples of 1.0
     EXPECT_NEAR (node.getOutputLevel (0), 1.0f, 1e-5);
@@ -127,6 +134,12 @@ TEST (AudioNode, MetersReadTheLastHundredMilliseconds)
     settle (node, 10);
     EXPECT_NEAR (node.getPeakLevel (1), 1.0f, 1e-5);
     EXPECT_EQ (node.getOutputLevel (5), 0.0f);
+
+    // The meters go with the last view.
+    meters.reset();
+    EXPECT_EQ (node.getMeterFeed().get(), nullptr);
+    EXPECT_EQ (node.getOutputLevel (0), 0.0f);
+    settle (node, 1);
 }
 
 } // namespace audioNodeTest

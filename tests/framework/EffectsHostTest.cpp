@@ -302,13 +302,13 @@ TEST (EffectsHost, PluginsAreBuiltOnTheMessageThreadAfterASceneLoad)
 TEST (EffectsHost, InternalEffectsNamedOutsideTheMenuComeBackFromAScene)
 {
     // Presets and the offline renderer may put internal effects in a slot that the effects
-    // menu does not offer, or name one by its own report rather than its menu entry
-    // ("MultiBand EQ" for "Multi Band EQ"); a session with one must keep it and its settings.
+    // menu does not offer, and older sessions name one as an older version listed it
+    // ("Multi Band EQ" for "MultiBand EQ"); a session with one must keep it and its settings.
     ChainMaster first;
     const auto vocoder = NativePlugins::describe ("Vocoder", VOCODER_TYPE);
     ASSERT_EQ (juce::SharedResourcePointer<MySharedData>()->knownPluginList.getTypeForIdentifierString (vocoder.createIdentifierString()), nullptr);
     ASSERT_TRUE (loadInto (first.slot (0), vocoder));
-    ASSERT_TRUE (loadInto (first.slot (1), NativePlugins::describe ("MultiBand EQ", MULTIBAND_EQ_TYPE)));
+    ASSERT_TRUE (loadInto (first.slot (1), NativePlugins::describe ("Multi Band EQ", MULTIBAND_EQ_TYPE)));
     auto* eq = first.chain().getEffect (1)->getInternalPlugin();
     const auto last = eq->getNumParams() - 1;
     eq->getControlParameter (last)->setValueNotifyingHost (0.8f);

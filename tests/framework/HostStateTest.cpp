@@ -121,6 +121,14 @@ TEST (HostState, DamagedStatesKeepTheCurrentState)
     b.setStateInformation (garbage, (int) sizeof (garbage));
     b.setStateInformation (nullptr, 0);
 
+    // The older XML form, nested deeper than any state is: JUCE's parser would run out of stack.
+    const auto text = "<Scaler>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</Scaler>";
+    juce::MemoryOutputStream deep;
+    deep.writeInt (0x21324356);   // as copyXmlToBinary writes it
+    deep.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    deep.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    b.setStateInformation (deep.getData(), (int) deep.getDataSize());
+
     ASSERT_TRUE (waitUntilLoaded (b));
     EXPECT_FALSE (b.loadRequested);
     EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 2.0f);

@@ -51,6 +51,9 @@ TEST (InternalPluginFactory, EveryBuiltNativeEffectIsFoundAgainByWhatItReports)
         ASSERT_NE (entry, nullptr) << name;
         EXPECT_EQ (entry->uniqueId, type) << name;
         EXPECT_EQ (entry->name, name);
+
+        // The slot menu's entry and the effect's window carry one name.
+        EXPECT_EQ (reported.name, name);
     }
     EXPECT_GE (built, 2);
 }
@@ -63,7 +66,7 @@ TEST (InternalPluginFactory, OlderIdentifiersOfRenamedNativesStillResolve)
 
     const struct { juce::String identifier; int expectedType; } cases[] = {
         { identifierOf ("Gain", GAIN_TYPE), GAIN_TYPE },
-        { identifierOf ("MultiBand EQ", MULTIBAND_EQ_TYPE), MULTIBAND_EQ_TYPE },   // the processor's own name
+        { identifierOf ("Multi Band EQ", MULTIBAND_EQ_TYPE), MULTIBAND_EQ_TYPE },  // an older name
         { identifierOf ("Wispcatch", CONVOLUTION_TYPE), WISPCATCH_TYPE },          // the processor's own id
         { identifierOf ("Ruveziriz 5", OVERDRIVE_TYPE), OVERDRIVE_TYPE },
         { identifierOf ("Not An Effect", 77), 0 },
@@ -81,7 +84,9 @@ TEST (InternalPluginFactory, OlderIdentifiersOfRenamedNativesStillResolve)
 
 TEST (InternalPluginFactory, NativeListHasOneEntryPerEffectInOrder)
 {
+    // A list stored by an older version holds a native entry under a name since changed.
     juce::KnownPluginList list;
+    list.addType (NativePlugins::describe ("Multi Band EQ", MULTIBAND_EQ_TYPE));
     AddNativePlugs (&list);
     AddNativePlugs (&list);
 

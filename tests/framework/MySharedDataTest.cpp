@@ -29,12 +29,10 @@ namespace
     }
 }
 
-TEST (MySharedData, FirstStartCreatesTheFoldersTheUserFileAndTheNativeList)
+TEST (MySharedData, FirstStartWritesTheUserFileAndTheNativeListAndNoEmptyFolder)
 {
     juce::SharedResourcePointer<MySharedData> shared;
 
-    for (auto sub : SharedFolders::getUserSubfolders())
-        EXPECT_TRUE (SharedFolders::getUserFolder (sub).isDirectory()) << sub;
     EXPECT_TRUE (MySharedData::getUserDataFile().existsAsFile());
 
     EXPECT_EQ (shared->knownPluginList.getNumTypes(), NativePlugins::getEntries().size());
@@ -51,6 +49,11 @@ TEST (MySharedData, FirstStartCreatesTheFoldersTheUserFileAndTheNativeList)
     // The list is written when it changes.
     ASSERT_TRUE (lumenara::test::pumpUntil ([] { return MySharedData::getPluginListFile().existsAsFile(); }));
     EXPECT_TRUE (MySharedData::getPluginListFile().loadFileAsString().contains ("Ruveziriz 5"));
+
+    // A folder is made by the first file written into it: a first start leaves none empty.
+    for (const auto& root : { SharedFolders::getUserRoot(), SharedFolders::getMachineRoot() })
+        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories))
+            EXPECT_FALSE (entry.getFile().findChildFiles (juce::File::findFiles, true).isEmpty()) << entry.getFile().getFullPathName();
 
     EXPECT_EQ (shared->getEffectsList().size() + shared->getInstrumentsList().size(), shared->knownPluginList.getNumTypes());
     EXPECT_EQ (shared->getEffectsList().getFirst().name, shared->knownPluginList.getTypes().getFirst().name);

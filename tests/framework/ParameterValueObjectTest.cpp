@@ -135,6 +135,43 @@ TEST (ParameterValueObject, QuantisationModesSwitchUnitsRangesAndDefaults)
     EXPECT_EQ (v->getUnits(), "Hz");
 }
 
+TEST (ParameterValueObject, AFixedHostRangeRefusesEveryChangeButNarrowing)
+{
+    ParameterValueObject::Ptr v (new ParameterValueObject());
+    v->setQProps (QuantizeNone, { 0.001f, 24.0f }, 0, true);
+    v->setSkewFactorFromMidPoint (2.0);
+    v->setDefaultValue (0.25f, true);
+    const auto built = v->getMaxRange();
+    v->fixHostRange();
+
+    ParameterValueObject::Ptr other (new ParameterValueObject());
+    other->setQProps (QuantizeNone, { 0.01f, 10.0f }, 0, true);
+
+    const std::pair<const char*, std::function<void()>> asks[] = {
+        { "setMaxRange",               [&] { v->setMaxRange (0.1f, 12.0f); } },
+        { "setSkewFactor",             [&] { v->setSkewFactor (1.0); } },
+        { "setSkewFactorFromMidPoint", [&] { v->setSkewFactorFromMidPoint (6.0); } },
+        { "setDefaultValue",           [&] { v->setDefaultValue (0.75f, true); } },
+        { "setQProps",                 [&] { v->setQProps (QuantizeNone, { 0.0f, 1.0f }, 0, true); } },
+        { "copyRanges",                [&] { v->copyRanges (*other); } },
+        { "resetRanges",               [&] { v->resetRanges(); } },
+    };
+
+    for (const auto& [what, ask] : asks)
+    {
+        ask();
+        EXPECT_EQ (v->getMaxRange().start, built.start) << what;
+        EXPECT_EQ (v->getMaxRange().end, built.end) << what;
+        EXPECT_EQ (v->getMaxRange().skew, built.skew) << what;
+        EXPECT_EQ (v->getDefaultValue(), 0.25f) << what;
+    }
+
+    // The current range narrows, within the fixed one.
+    v->setRange (0.1f, 30.0f);
+    EXPECT_EQ (v->getCurrentRange().start, 0.1f);
+    EXPECT_EQ (v->getCurrentRange().end, 24.0f);
+}
+
 TEST (ParameterValueObject, SetValueStampsAndNotifiesOnlyOnChange)
 {
     ParameterValueObject::Ptr v (new ParameterValueObject());

@@ -12,29 +12,6 @@ TEST (SharedFolders, RootsFollowTheEnvironmentAndStayOutOfHome)
     EXPECT_TRUE (SharedFolders::getUserRoot().isAChildOf (testRoot));
     EXPECT_TRUE (SharedFolders::getMachineRoot().isAChildOf (testRoot));
     EXPECT_TRUE (SharedFolders::getDesktop().isAChildOf (testRoot));
-
-    ASSERT_TRUE (SharedFolders::createAll().wasOk());
-    for (auto sub : { "Downloads", "Downloads/API/Media", "Settings", "Layouts", "Midi Maps", "Tests",
-                      "Updates", "Library", "Presets", "SampleBanks" })
-        EXPECT_TRUE (SharedFolders::getUserFolder (sub).isDirectory()) << sub;
-
-    for (auto sub : { "Presets", "Downloads", "SampleBanks" })
-        EXPECT_TRUE (SharedFolders::getMachineFolder (sub).isDirectory()) << sub;
-}
-
-TEST (SharedFolders, CreateAllReportsAFolderItCannotMake)
-{
-    // A file standing where the root should be makes every subfolder impossible.
-    auto blocker = lumenara::test::makeTempFolder ("blocked").getChildFile ("root");
-    ASSERT_TRUE (blocker.replaceWithText ("in the way"));
-
-    const auto previous = juce::SystemStats::getEnvironmentVariable ("LUMENARA_USER_ROOT", {});
-    ::setenv ("LUMENARA_USER_ROOT", blocker.getFullPathName().toRawUTF8(), 1);
-    auto r = SharedFolders::createAll();
-    ::setenv ("LUMENARA_USER_ROOT", previous.toRawUTF8(), 1);
-
-    EXPECT_TRUE (r.failed());
-    EXPECT_TRUE (r.getErrorMessage().contains (blocker.getFullPathName()));
 }
 
 TEST (SharedFolders, ARelativeRootIsTakenFromTheWorkingDirectory)

@@ -36,14 +36,15 @@ namespace
     };
 }
 
-TEST_F (LibraryFiles_, FirstStartMakesTheFoldersAnnouncesOnceAndWritesEmptyListsAtTheEnd)
+TEST_F (LibraryFiles_, FirstStartMakesNoEmptyFolderAnnouncesOnceAndWritesEmptyListsAtTheEnd)
 {
     {
         juce::SharedResourcePointer<MySharedData> shared;
         auto& library = shared->getLibrary();
         ChangeCounter changes (library);
 
-        EXPECT_TRUE (SharedFolders::getUserFolder ("Samples/Downloads").isDirectory());
+        // The scanned downloads folder is made by whatever first writes into it, not ahead.
+        EXPECT_FALSE (SharedFolders::getUserFolder ("Samples/Downloads").exists());
         EXPECT_TRUE (LibraryFiles::getFile ("Settings").existsAsFile());
         EXPECT_EQ (LibraryFiles::getFile ("Settings").getSize(), 0);
 

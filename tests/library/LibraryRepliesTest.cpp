@@ -125,7 +125,6 @@ TEST_F (LibraryReplies, TheLocalSearchLooksAtTitleArtistAlbumAndTempo)
     EXPECT_EQ (titlesFor ("drums"), "Kick,Song");
     EXPECT_EQ (titlesFor ("128"), "Loop 1");
     EXPECT_EQ (titlesFor (""), "Kick,Loop 1,Song");
-    EXPECT_EQ (library.getSearchResults().getNumChildren(), 6);
 
     search.searchLibrary = false;
     EXPECT_FALSE (library.searchAudio (search).isValid());

@@ -60,7 +60,6 @@ namespace
             const juce::ScopedLock sl (library.getLock());
             library.getSamples().removeAllChildren (nullptr);
             library.getTracks().removeAllChildren (nullptr);
-            library.getSearchResults().removeAllChildren (nullptr);
             shared->knownPluginList.clear();
         }
 
@@ -141,7 +140,6 @@ TEST_F (LibraryViews, SearchShowsMatchingBranchesAndClearingRestoresTheTree)
 
     view.searchFor ("drum");
     auto* found = view.getRootItem();
-    ASSERT_NE (found, full);
     EXPECT_EQ (labelsOf (*found), juce::StringArray ({ "Samples", "Effects" }));
     auto* samples = childLabelled (*found, "Samples");
     ASSERT_TRUE (samples->isOpen());
@@ -154,8 +152,9 @@ TEST_F (LibraryViews, SearchShowsMatchingBranchesAndClearingRestoresTheTree)
     EXPECT_EQ (view.getRootItem()->getNumSubItems(), 0);
 
     view.searchFor ({});
-    EXPECT_EQ (view.getRootItem(), full);
+    EXPECT_EQ (labelsOf (*full), juce::StringArray ({ "Samples", "Effects", "Tracks" }));
     EXPECT_TRUE (childLabelled (*full, "Samples")->isOpen());
+    EXPECT_FALSE (childLabelled (*full, "Effects")->isOpen());
 }
 
 TEST_F (LibraryViews, ARebuildKeepsOpenBranchesWhoseNamesDidNotChange)

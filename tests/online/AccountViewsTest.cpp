@@ -4,6 +4,7 @@
 
 #include "online/AccountUI.h"
 #include "online/LoginLayout.h"
+#include "online/ServiceConnection.h"
 #include "online/NewsList.h"
 #include "online/UserImageBox.h"
 #include "online/UserInfoBox.h"
@@ -204,23 +205,36 @@ TEST_F (AccountViews, AnyReplyThatIsNotAnAccountLeavesTheUserSignedOut)
     const Case cases[] = { { "html", {} }, { "empty", {} }, { "truncated", {} }, { "status", status }, { "drop", {} },
                            { "reply", notAccount } };
 
+    // A connection dropped before any answer is a service that cannot be reached.
     for (const auto& c : cases)
     {
         log.clear();
         standin.misbehave ("customer/login/", c.mode, 1, c.extra);
         signIn (form, "ann", "correct horse");
+        const juce::String said (juce::String (c.mode) == "drop" ? ServiceConnection::unreachableText : "Network Error");
         EXPECT_FALSE (signedIn()) << c.mode;
-        EXPECT_TRUE (log.getLines().contains ("Network Error")) << c.mode;
+        EXPECT_TRUE (log.getLines().contains (said)) << c.mode;
+        EXPECT_EQ (form.getStatusText(), said) << c.mode;
         EXPECT_FALSE (log.getLines().contains ("Success!!")) << c.mode;
     }
 
-    // With nobody listening at all.
+    // With nobody listening at all, the form says so at once and keeps saying it.
     const auto port = StandinServer::closedPort();
     ::setenv ("LUMENARA_SERVICE_URL", ("http://127.0.0.1:" + juce::String (port) + "/").toRawUTF8(), 1);
+    const auto started = juce::Time::getMillisecondCounter();
     signIn (form, "ann", "correct horse");
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
     EXPECT_FALSE (signedIn());
     EXPECT_FALSE (shared->isOnline());
+    EXPECT_EQ (form.getStatusText(), ServiceConnection::unreachableText);
+    EXPECT_TRUE (log.getLines().contains (ServiceConnection::unreachableText));
     ::setenv ("LUMENARA_SERVICE_URL", standin.getBase().toRawUTF8(), 1);
+
+    // The next attempt that succeeds clears it.
+    signIn (form, "ann", "correct horse");
+    EXPECT_TRUE (signedIn());
+    EXPECT_EQ (form.getStatusText(), "");
+    shared->logout();
 }
 
 TEST_F (AccountViews, SignUpRegistersTheTypedAccount)

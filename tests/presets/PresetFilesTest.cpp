@@ -142,6 +142,8 @@ TEST_F (PresetFilesTest, DamagedOrForeignFilesAreReportedKeptAndNeverApplied)
         { "Foreign", otherProduct.loadFileAsString().replace ("product_name=\"Elsewhere\"", "product_name=\"Scaler\"") },
         { "Product", goodText.replace ("product_name=\"Scaler\"", "product_name=\"Elsewhere\"") },
         { "Root", "<NotAPreset name=\"Root\"/>" },
+        // Nested deeper than JUCE's parser has stack for.
+        { "Deep", goodText.replace ("</Preset>", juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</Preset>") },
     };
 
     ScaleProcessor p;
@@ -161,6 +163,44 @@ TEST_F (PresetFilesTest, DamagedOrForeignFilesAreReportedKeptAndNeverApplied)
         EXPECT_EQ (p.getCurrentPresetName(), "Current") << c.name;
         EXPECT_FLOAT_EQ (p.getControlParameter (0)->getParamValue(), 5.0f) << c.name;
     }
+}
+
+TEST_F (PresetFilesTest, ALoadingPresetsMetadataIsWholeBeforeItsStateLoadsAndOnlyTheLoadingThreadWritesIt)
+{
+    // The load/save thread applies the state while the message thread goes on: the two must
+    // never change one tree at once.
+    struct Watched : ScaleProcessor
+    {
+        void loadScene (juce::ValueTree t) override
+        {
+            sceneGotOwnTree = ! (t == stateTree);
+            pathWhileLoading = getCurrentMetadata()["path"].toString();
+            ScaleProcessor::loadScene (t);
+        }
+
+        void setPresetOwned (bool owned) override
+        {
+            if (juce::Thread::getCurrentThread() == loadSaveThread.get())
+                ++ownedByLoadThread;
+            ScaleProcessor::setPresetOwned (owned);
+        }
+
+        std::atomic<bool> sceneGotOwnTree { false };
+        juce::String pathWhileLoading;
+        std::atomic<int> ownedByLoadThread { 0 };
+    };
+
+    const auto file = savedPreset ("Default", 4.0f);
+
+    Watched p;
+    p.loadPreset ("Default", true);
+    ASSERT_TRUE (waitUntilLoaded (p));
+
+    EXPECT_FLOAT_EQ (p.getControlParameter (0)->getParamValue(), 4.0f);
+    EXPECT_TRUE (p.sceneGotOwnTree);
+    EXPECT_EQ (p.pathWhileLoading, file.getFullPathName());
+    EXPECT_TRUE ((bool) p.getCurrentMetadata()["owned"]);
+    EXPECT_EQ (p.ownedByLoadThread, 0);
 }
 
 TEST_F (PresetFilesTest, OfCopiesOfOneNameTheNewestIsUsedAndNoneIsTouched)

@@ -30,12 +30,13 @@ namespace
         int getNumPrograms() override { return 3; }
         int getCurrentProgram() override { return current; }
         void setCurrentProgram (int p) override { current = p; }
-        const juce::String getProgramName (int i) override { return i == 1 ? "Lead" : ""; }
+        const juce::String getProgramName (int i) override { return i == 1 ? lead : ""; }
         void changeProgramName (int, const juce::String&) override {}
         void getStateInformation (juce::MemoryBlock&) override {}
         void setStateInformation (const void*, int) override {}
 
         int current = 0;
+        juce::String lead { "Lead" };
     };
 
     struct Item { juce::String text; int id; bool ticked; };
@@ -156,6 +157,61 @@ TEST_F (PresetsComboBoxTest, AnotherPluginsProgramsAndTheBoxesShape)
     const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
     EXPECT_NE (image.getPixelAt (150, 50), image.getPixelAt (150, 20));
     box.setLookAndFeel (nullptr);
+}
+
+TEST_F (PresetsComboBoxTest, APresetThatHoldsLessThanTheProcessorSavesShowsUnchangedOnceLoaded)
+{
+    // As the service hands some presets out: a state that names its modulators' number and
+    // nothing of them, which loading fills in.
+    ScaleProcessor p;
+    juce::ValueTree state (p.getPlugID());
+    state.setProperty ("numOfMods", 3, nullptr);
+    state.setProperty ("loaded_preset", "Sparse", nullptr);
+    juce::MemoryOutputStream bytes;
+    state.writeToStream (bytes);
+
+    const auto file = PresetFolders::getUserPresets().getChildFile ("Scaler/Warm/Sparse.fx");
+    file.replaceWithText ("<Preset name=\"Sparse\" preset_name=\"Sparse\" product_name=\"Scaler\" state=\""
+                          + juce::String::toHexString (bytes.getData(), (int) bytes.getDataSize(), 1) + "\"/>");
+    p.refreshPresetsNow();
+
+    PresetsComboBox box (&p);
+    p.loadPreset ("Sparse", false);
+    ASSERT_TRUE (waitUntilLoaded (p));
+    EXPECT_EQ (p.getNumMods(), 3);
+    box.refreshUI();
+    EXPECT_EQ (box.getShownName(), "Sparse");
+}
+
+TEST_F (PresetsComboBoxTest, ANameAsLongAsTheServicesShowsWholeInTheToolbarsBox)
+{
+    // In the toolbar's box (100 by 21): two names that differ only in their last characters
+    // paint differently only when those characters show.
+    StyleSheet style;
+    const auto painted = [&style] (const juce::String& name)
+    {
+        ProgramsPlugin programs;
+        programs.lead = name;
+        programs.current = 1;
+        PresetsComboBox box (&programs);
+        box.setLookAndFeel (&style);
+        box.setSize (100, 21);
+        const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
+        box.setLookAndFeel (nullptr);
+        return image;
+    };
+
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    EXPECT_TRUE (differ (painted ("*Standin Preset 03*"), painted ("*Standin Preset 04*")));
+    EXPECT_TRUE (differ (painted ("Standin Preset 03"), painted ("Standin Preset 04")));
 }
 
 } // namespace presetsComboBoxTest

@@ -70,7 +70,8 @@ TEST (ResultsTable, CellsShowPricesLengthsTemposAndNamesReadably)
 TEST (ResultsTable, TheFirstRowMakesTheColumnsAndNamedColumnsAreShownEvenIfHidden)
 {
     juce::ValueTree results ("results");
-    ValueTreeTable table (results);
+    API_Adaptor client;
+    ValueTreeTable table (results, client);
     table.setSize (600, 300);
     table.makeColumnInvisible ("id");
     EXPECT_TRUE (columnNames (table.getTable()).isEmpty());
@@ -90,7 +91,8 @@ TEST (ResultsTable, SortingIsNaturalAscendingAndPutsEmptyRowsLast)
     for (auto* title : { "item 10", "", "Item 2", "item 1" })
         results.appendChild (juce::String (title).isEmpty() ? juce::ValueTree ("object") : row ({ { "title", title } }), nullptr);
 
-    ValueTreeTable table (results);
+    API_Adaptor client;
+    ValueTreeTable table (results, client);
     table.setColumnNames ({ "title" });
 
     for (bool forwards : { true, false })
@@ -106,14 +108,13 @@ TEST (ResultsTable, SortingIsNaturalAscendingAndPutsEmptyRowsLast)
 TEST (ResultsTable, TheWheelAtTheBottomAsksForOneMorePageAndMovesTheListBack)
 {
     StandinServer standin;
-    juce::SharedResourcePointer<MySharedData> shared;
-    auto& client = shared->getLibrary().getServiceClient();
+    API_Adaptor client;
 
     juce::ValueTree results ("results");
     for (int i = 0; i < 40; ++i)
         results.appendChild (row ({ { "title", "Loop " + juce::String (i) } }), nullptr);
 
-    ValueTreeTable table (results);
+    ValueTreeTable table (results, client);
     table.setSize (300, 120);
     table.setColumnNames ({ "title" });
 
@@ -150,7 +151,8 @@ TEST (ResultsTable, TheWheelAtTheBottomAsksForOneMorePageAndMovesTheListBack)
 TEST (ResultsTable, OnlyWhatHasAPriceAndIsNotOwnedCanBeBought)
 {
     juce::ValueTree results ("results");
-    ValueTreeTable table (results);
+    API_Adaptor client;
+    ValueTreeTable table (results, client);
 
     struct Case { juce::ValueTree node; bool buyable; };
     const Case cases[] = {
@@ -182,7 +184,8 @@ TEST (ResultsTable, TheBuyButtonBuysAStorePresetAndMarksItOwned)
     results.setProperty ("searchtype", "presets", nullptr);
     results.appendChild (row ({ { "title", "Standin Preset 03" }, { "id", 3 }, { "price", 1.5 }, { "owned", false } }), nullptr);
 
-    ValueTreeTable table (results);
+    API_Adaptor client;
+    ValueTreeTable table (results, client);
     table.setSize (400, 100);
     table.setColumnNames ({ "title", "price" });
     table.getTable().updateContent();
@@ -207,7 +210,8 @@ TEST (ResultsTable, ARowWithoutLinksPreviewsItsClipByNumber)
 
     juce::ValueTree results ("results");
     results.appendChild (row ({ { "title", "Loop 03" }, { "id", 1003 } }), nullptr);
-    ValueTreeTable table (results);
+    API_Adaptor client;
+    ValueTreeTable table (results, client);
     table.setSize (400, 100);
     table.setColumnNames ({ "title" });
     table.getTable().updateContent();

@@ -227,7 +227,7 @@ TEST_F (SearchViewTest, ALocalPresetAndTheStoreItemOfTheSameIdOrNameBecomeOneRow
     EXPECT_EQ (tiles.getNumTiles(), layout.getResults().getChildWithName ("packs").getNumChildren());
 }
 
-TEST_F (SearchViewTest, EveryBrowserListsWhatTheSharedSearchHoldsFromItsFirstPage)
+TEST_F (SearchViewTest, EachBrowserListsItsOwnSearchFromItsFirstPage)
 {
     StandinServer standin;
     ScaleProcessor p (product);
@@ -247,29 +247,25 @@ TEST_F (SearchViewTest, EveryBrowserListsWhatTheSharedSearchHoldsFromItsFirstPag
     ASSERT_TRUE (pumpUntil ([&] { return listed (first).size() == 28; }, 20000)) << listed (first).joinIntoString (", ");
     first.getSearchBox().setText ("Preset 2", juce::sendNotificationSync);
     ASSERT_TRUE (pumpUntil ([&] { return lists (first, "Standin Preset 25") && ! lists (first, "Standin Preset 01"); }, 20000));
-    first.getSearchBox().setText ({}, juce::sendNotificationSync);
-    ASSERT_TRUE (pumpUntil ([&] { return listed (first).size() == 28; }, 20000)) << listed (first).joinIntoString (", ");
 
     {
-        // A second browser opened meanwhile lists the whole store too, not the last page.
+        // A second browser opened meanwhile lists the whole store, and its own search changes
+        // nothing in the first one's field or list.
         SearchLayout second (&p);
         ASSERT_TRUE (pumpUntil ([&] { return listed (second).size() == 28; }, 20000)) << listed (second).joinIntoString (", ");
-        EXPECT_TRUE (lists (second, "Standin Preset 01"));
+        EXPECT_TRUE (second.getSearchBox().getText().equalsIgnoreCase (second.getSearchBox().getHintText()));
 
-        // Its search is the first one's too: both fields and both lists follow it.
-        second.getSearchBox().setText ("Preset 2", juce::sendNotificationSync);
-        ASSERT_TRUE (pumpUntil ([&] { return lists (second, "Standin Preset 25") && lists (first, "Standin Preset 25")
-                                             && ! lists (first, "Standin Preset 01"); }, 20000)) << listed (first).joinIntoString (", ");
+        second.getSearchBox().setText ("Preset 1", juce::sendNotificationSync);
+        ASSERT_TRUE (pumpUntil ([&] { return lists (second, "Standin Preset 10") && ! lists (second, "Standin Preset 25"); }, 20000));
+        pumpMessages (300);
+        EXPECT_TRUE (lists (first, "Standin Preset 25"));
+        EXPECT_FALSE (lists (first, "Standin Preset 10"));
         EXPECT_EQ (first.getSearchBox().getText(), "Preset 2");
+        EXPECT_EQ (first.getSearchParams().searchText, "Preset 2");
     }
 
-    // Reopened, a browser shows the search its list holds.
-    SearchLayout reopened (&p);
-    EXPECT_EQ (reopened.getSearchBox().getText(), "Preset 2");
-    ASSERT_TRUE (pumpUntil ([&] { return lists (reopened, "Standin Preset 21"); }, 20000));
-    EXPECT_FALSE (lists (reopened, "Standin Preset 01"));
-
-    reopened.getSearchBox().setText ({}, juce::sendNotificationSync);
+    first.getSearchBox().setText ({}, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return listed (first).size() == 28; }, 20000)) << listed (first).joinIntoString (", ");
 }
 
 TEST_F (SearchViewTest, AStorePageAsksForTheNextUpToTheLimit)
@@ -328,7 +324,8 @@ TEST_F (SearchViewTest, APressAtARowsEndDownloadsItsFileAndOnceItIsThereBuysIt)
 {
     StandinServer standin;
     ScaleProcessor p (product);
-    SearchCols cols (&p);
+    API_Adaptor searchClient;
+    SearchCols cols (&p, searchClient);
     cols.setSize (400, 600);
 
     juce::ValueTree results ("results");
@@ -359,7 +356,8 @@ TEST_F (SearchViewTest, APressAtARowsEndDownloadsItsFileAndOnceItIsThereBuysIt)
 TEST_F (SearchViewTest, TheColumnsShowOneTilePerPackAndOneRowPerNamedItem)
 {
     ScaleProcessor p (product);
-    SearchCols cols (&p);
+    API_Adaptor searchClient;
+    SearchCols cols (&p, searchClient);
     cols.setSize (400, 600);
 
     juce::ValueTree results ("results");
@@ -416,7 +414,8 @@ TEST_F (SearchViewTest, AStaffPictureDroppedOnAPackTileBecomesThePacksPicture)
     ASSERT_TRUE (shared->isUserAdmin());
 
     ScaleProcessor p (product);
-    SearchCols cols (&p);
+    API_Adaptor searchClient;
+    SearchCols cols (&p, searchClient);
     cols.setSize (400, 600);
     juce::ValueTree results ("results");
     cols.linkSearchResults (results);
@@ -493,7 +492,8 @@ TEST_F (SearchViewTest, AShortListOfABiggerPackAsksForItsItemsUnlessItCanScroll)
 
     for (const auto height : { 600, 100 })
     {
-        SearchCols cols (&p);
+        API_Adaptor searchClient;
+        SearchCols cols (&p, searchClient);
         cols.setSize (400, height);
 
         juce::ValueTree results ("results");
@@ -557,7 +557,8 @@ TEST_F (SearchViewTest, TheListsShowOnlyWholeTilesAndRowsAtAnySizeAndScroll)
 
     for (const auto size : { juce::Point<int> (400, 457), { 400, 503 }, { 520, 611 }, { 310, 389 } })
     {
-        SearchCols cols (&p);
+        API_Adaptor searchClient;
+        SearchCols cols (&p, searchClient);
         cols.setSize (size.x, size.y);
         cols.linkSearchResults (results);
         ASSERT_TRUE (pumpUntil ([&] { return cols.getPresetColumn().getNumRows() == 40 && cols.getPackColumn().getNumTiles() == 5; }));

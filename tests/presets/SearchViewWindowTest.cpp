@@ -92,6 +92,33 @@ TEST_F (SearchViewWindow, AClickOnATileAfterTypingCommitsTheSearchAndLandsOnTheN
     }
 }
 
+TEST_F (SearchViewWindow, AChosenTilesCountShowsInsideItsFrameInTheRightNumber)
+{
+    EXPECT_EQ (SearchCols::PackColumn::PackItem::countText (1), "1 preset");
+    EXPECT_EQ (SearchCols::PackColumn::PackItem::countText (0), "0 presets");
+    EXPECT_EQ (SearchCols::PackColumn::PackItem::countText (12), "12 presets");
+
+    auto* tile = tileNamed ("Night Pack");
+    ASSERT_NE (tile, nullptr);
+    PeerInput (*tile).click ({ 10.0f, 10.0f });
+    tile = tileNamed ("Night Pack");
+    ASSERT_TRUE (pumpUntil ([&] { return tile->isFocused() && tile->getHeight() == tile->getWidth(); }));
+    pumpMessages (50);
+
+    // The count's letters, light on the dark tile, begin below the focus frame's two rows.
+    const auto picture = tile->createComponentSnapshot (tile->getLocalBounds(), true, 1.0f);
+    const auto lightIn = [&picture] (int fromRow, int toRow)
+    {
+        int n = 0;
+        for (int y = fromRow; y < toRow; ++y)
+            for (int x = 4; x < picture.getWidth() / 2; ++x)
+                n += picture.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ (lightIn (0, 5), 0);
+    EXPECT_GT (lightIn (5, 20), 20);
+}
+
 TEST_F (SearchViewWindow, TheWheelScrollsBothColumnsAndAClearedSearchListsEverythingAgain)
 {
     for (int i = 0; i < 40; ++i)

@@ -1,32 +1,39 @@
-// Linked into the test programs that open windows. A bare Xvfb has no window manager, so
-// the atoms a window manager would have created (WM_PROTOCOLS and friends) do not exist and
-// JUCE's window setup fails with BadAtom. Interning them once, before any test, creates them
-// for the server's lifetime.
+// Linked into the test programs that open windows (and only there: it speaks Xlib, whose names
+// clash with the product's own in a unity batch). A bare Xvfb has no window manager, so the
+// names a window manager would have created (WM_PROTOCOLS and friends) do not exist and JUCE's
+// window setup fails with BadAtom: they are made once, before any test.
+
+#include "BareXServer.h"
+
+#include "ui/style/WindowManagerAtoms.h"
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
-#include <initializer_list>
-
 namespace
 {
-    struct InternWindowManagerAtoms
+    const bool windowManagerNames = WindowManagerAtoms::ensure();
+}
+
+namespace lumenara::test
+{
+    void sendUncoveredNotice (juce::ComponentPeer& window, juce::Rectangle<int> area)
     {
-        InternWindowManagerAtoms()
-        {
-            if (std::getenv ("DISPLAY") == nullptr)
-                return;
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
 
-            if (auto* display = XOpenDisplay (nullptr); display != nullptr)
-            {
-                for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                    "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-                    XInternAtom (display, name, False);
+        XEvent event {};
+        event.xexpose.type = Expose;
+        event.xexpose.display = display;
+        event.xexpose.window = (Window) (juce::pointer_sized_uint) window.getNativeHandle();
+        event.xexpose.x = area.getX();
+        event.xexpose.y = area.getY();
+        event.xexpose.width = area.getWidth();
+        event.xexpose.height = area.getHeight();
+        XSendEvent (display, event.xexpose.window, False, ExposureMask, &event);
 
-                // Kept open: when its last client leaves, Xvfb resets and forgets the atoms.
-            }
-        }
-    };
-
-    const InternWindowManagerAtoms internAtoms;
+        // Once the server has answered, it has passed the notice on.
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
 }

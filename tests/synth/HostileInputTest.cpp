@@ -180,6 +180,35 @@ TEST_F (HostileInputTest, WavsDeclaringFloatingPointSamplesOfAnotherSizeThan32Bi
     }
 }
 
+TEST_F (HostileInputTest, TextThatIsNotUtf8IsReadAsLatin1AndAByteOrderMarkIsSkipped)
+{
+    writeWav (folder.getChildFile ("kick.wav"), 48000.0, 4800, 1, tone);
+    writeWav (folder.getChildFile (juce::CharPointer_UTF8 ("caf\xc3\xa9.wav")), 48000.0, 4800, 1, tone);
+
+    const struct { const char* what; std::string bytes; const char* sample; } cases[] = {
+        { "a byte-order mark before the first header", "\xef\xbb\xbf<region> sample=kick.wav", "kick.wav" },
+        { "a file written in Latin-1", "<region> sample=caf\xe9.wav", "caf\xc3\xa9.wav" },
+        { "a lead byte without its continuation", "<region>\xf0\nsample=kick.wav", "kick.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sfz = folder.getChildFile ("text.sfz");
+        ASSERT_TRUE (sfz.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        const auto result = instrument.loadReplacing (sfz);
+        ASSERT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
+        EXPECT_EQ (goodSoundName(), juce::String (juce::CharPointer_UTF8 (c.sample))) << c.what;
+    }
+
+    // The byte stands for a character of the name before the "=": no sample, said so.
+    const std::string stray ("<region>\xf0 sample=kick.wav");
+    const auto sfz = folder.getChildFile ("stray.sfz");
+    ASSERT_TRUE (sfz.replaceWithData (stray.data(), stray.size()));
+    const auto result = instrument.loadReplacing (sfz);
+    EXPECT_TRUE (result.failed() && result.getErrorMessage().contains ("has no sample")) << result.getErrorMessage();
+}
+
 TEST_F (HostileInputTest, RegionsOnOneFileShareItsAudio)
 {
     juce::String text;

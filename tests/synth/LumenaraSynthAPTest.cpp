@@ -338,4 +338,47 @@ TEST_F (SynthTest, FilterShapeReachesEveryVoiceAndGatesFilterGain)
     }
 }
 
+TEST_F (SynthTest, HostRangesStayAsBuiltWhateverTheVoiceFiltersAsk)
+{
+    // A host keeps the range, skew and default it read first. The voices' filters share
+    // "Filter Res" and limit their resonance by shape and slope: in their design, not by
+    // narrowing the host's range or moving its value.
+    struct Seen
+    {
+        float start, end, skew, defaultValue;
+    };
+
+    std::vector<Seen> before;
+    for (auto* p : synth->getParameters())
+    {
+        const auto& r = dynamic_cast<juce::RangedAudioParameter&> (*p).getNormalisableRange();
+        before.push_back ({ r.start, r.end, r.skew, p->getDefaultValue() });
+    }
+
+    auto* res = synth->getControlParameter (LumenaraSynthAP::filterResIndex);
+    res->setParamValue (18.0f);
+    const auto hostValue = res->getValue();
+
+    for (const auto [type, order] : { std::pair (1, 1), std::pair (1, 8), std::pair (7, 4), std::pair (2, 2) })
+    {
+        synth->rebuildFilter (type, order);
+
+        for (int i = 0; i < synth->getParameters().size(); ++i)
+        {
+            auto& p = dynamic_cast<juce::RangedAudioParameter&> (*synth->getParameters()[i]);
+            if (i >= LumenaraSynthAP::firstMacroIndex && i < LumenaraSynthAP::detuneSemisIndex)
+                continue;   // the macros take the ranges of the effects' controls
+
+            const auto& r = p.getNormalisableRange();
+            EXPECT_EQ (r.start, before[(size_t) i].start) << p.getName (100);
+            EXPECT_EQ (r.end, before[(size_t) i].end) << p.getName (100);
+            EXPECT_EQ (r.skew, before[(size_t) i].skew) << p.getName (100);
+            EXPECT_EQ (p.getDefaultValue(), before[(size_t) i].defaultValue) << p.getName (100);
+        }
+
+        EXPECT_EQ (res->getValue(), hostValue) << type << ", " << order;
+        EXPECT_FLOAT_EQ (res->getParamValue(), 18.0f) << type << ", " << order;
+    }
+}
+
 } // namespace lumenaraSynthAPTest

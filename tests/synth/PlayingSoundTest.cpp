@@ -1,5 +1,6 @@
 #include "synth/PlayingSound.h"
 #include "SynthTestFiles.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -162,11 +163,15 @@ TEST (PlayingSound, SlowPlaybackFollowsThePositionAcrossBlocks)
 
 TEST (PlayingSound, BlocksJoinAsOneLongBlock)
 {
-    const auto sound = makeSound ("pitch_keycenter=60", 20000, [] (int ch, int i)
-                                  { return static_cast<float> (std::sin (0.01 * i * (ch + 1)) + 0.3 * std::sin (1.3 * i)); });
+    const auto wave = [] (int ch, int i) { return static_cast<float> (std::sin (0.01 * i * (ch + 1)) + 0.3 * std::sin (1.3 * i)); };
 
+    // A whole region, and a short loop that lies inside the region's fade in, turning back
+    // many times in a block.
+    for (const auto* pairs : { "pitch_keycenter=60", "pitch_keycenter=60 loop_start=20 loop_end=260" })
     for (const auto note : { 60, 67, 72, 53, 96 })
     {
+        const auto sound = makeSound (pairs, 20000, wave);
+
         for (const auto filtered : { true, false })
         {
             PlayingSound whole, split;
@@ -184,8 +189,70 @@ TEST (PlayingSound, BlocksJoinAsOneLongBlock)
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 500; ++i)
                         ASSERT_NEAR (out.getSample (ch, i), reference.getSample (ch, block * 500 + i), 1.0e-5f)
-                            << "note " << note << (filtered ? " filtered" : " plain") << " frame " << block * 500 + i;
+                            << pairs << ", note " << note << (filtered ? " filtered" : " plain") << " frame " << block * 500 + i;
             }
+        }
+    }
+}
+
+TEST (PlayingSound, SlotsSummedForOneRunOfTheFilterSoundAsEachFilteredAlone)
+{
+    // A voice's slots hand their reads to one sum that the half-band filter brings down once:
+    // the same sound as a run of the filter per slot, to the last bit with one slot. Blocks of
+    // many lengths, longer than the slots' room too, a bent pitch, a region that ends and
+    // one restarted on the way.
+    const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.02 * i * (ch + 1)) + 0.2 * std::sin (2.1 * i)); };
+    const ZL_SamplerSound::Ptr sounds[] { makeSound ("pitch_keycenter=60", 30000, wave),
+                                          makeSound ("pitch_keycenter=55 loop_start=20 loop_end=260", 30000, wave),
+                                          makeSound ("pitch_keycenter=48", 3000, wave) };
+    const int notes[] { 64, 60, 84 };
+
+    for (const int used : { 1, 3 })
+    {
+        PlayingSound alone[3], summed[3];
+        OversampledSum sum;
+        sum.prepare (64);
+
+        for (int s = 0; s < used; ++s)
+        {
+            alone[s].prepare (64);
+            summed[s].prepare (64);
+            alone[s].startSound (sounds[s], notes[s]);
+            summed[s].startSound (sounds[s], notes[s]);
+        }
+
+        int block = 0;
+        for (const auto frames : { 32, 64, 17, 512, 1, 100, 32, 32, 300, 64 })
+        {
+            juce::Array<float> steps;
+            for (int i = 0; i < frames; ++i)
+                steps.add (2.0f + 0.1f * (float) std::sin (0.01 * (block * 97 + i)));
+
+            if (block++ == 5)
+                for (auto* slots : { alone, summed })
+                    slots[0].startSound (sounds[0], 66);
+
+            juce::AudioBuffer<float> each (2, frames), once (2, frames);
+            each.clear();
+            once.clear();
+            sum.begin (frames);
+
+            for (int s = 0; s < used; ++s)
+            {
+                alone[s].buildNextBlock (steps, each);
+                summed[s].buildNextBlock (steps, once, sum);
+            }
+
+            sum.decimateAdding (once);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < frames; ++i)
+                {
+                    if (used == 1)
+                        ASSERT_EQ (once.getSample (ch, i), each.getSample (ch, i)) << "block " << block << " frame " << i;
+                    else
+                        ASSERT_NEAR (once.getSample (ch, i), each.getSample (ch, i), 2.0e-6f) << "block " << block << " frame " << i;
+                }
         }
     }
 }
@@ -441,6 +508,53 @@ TEST (PlayingSound, PreparedSlotPlaysLongBlocksInPiecesThatJoin)
     }
 
     EXPECT_EQ (prepared.getPosition(), unprepared.getPosition());
+}
+
+TEST (PlayingSound, ANoteWaitsInSilenceForFramesNotDecodedYetThenPlaysOnFromThere)
+{
+    const auto flac = synthtest::writeFlac (lumenara::test::makeTempFolder ("playing-on-demand").getChildFile ("bank.flac"), 40000,
+                                            [] (int ch, int i) { return 0.4f * (float) std::sin (0.013 * i * (ch + 1)); });
+    const auto whole = synthtest::decodeOnDemand (flac);
+    whole->fill (0, 40000);
+    const auto partial = synthtest::decodeOnDemand (flac);
+    partial->fill (0, SampleData::framesPerPage);
+
+    // Below the root, where the region needs no band-limited copy (whose making would
+    // decode the frames it is made from).
+    PlayingSound reference, waiting;
+    reference.startSound (synthtest::makeSound ("pitch_keycenter=60 lokey=48 hikey=50", whole), 50);
+    waiting.startSound (synthtest::makeSound ("pitch_keycenter=60 lokey=48 hikey=50", partial), 50);
+    ASSERT_FALSE (partial->holdsAllFrames());
+
+    int waits = 0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        const auto before = waiting.getPosition();
+        const auto out = play (waiting, steady (256));
+
+        if (waiting.getPosition() == before)
+        {
+            // Waiting: nothing read, nothing heard, and only near the end of what is in.
+            ++waits;
+            EXPECT_EQ (out.getMagnitude (0, 256), 0.0f);
+            EXPECT_GT (before, SampleData::framesPerPage - 3 * 512);
+
+            if (waits == 3)
+                partial->fill (0, 40000);
+
+            continue;
+        }
+
+        const auto expected = play (reference, steady (256));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << " frame " << i;
+    }
+
+    EXPECT_EQ (waits, 3);
+    EXPECT_EQ (waiting.getPosition(), reference.getPosition());
 }
 
 } // namespace playingSoundTest

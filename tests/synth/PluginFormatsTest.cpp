@@ -177,6 +177,51 @@ namespace
         return audio.getMagnitude (0, 512);
     }
 
+    /** Runs blocks with the message loop turning for about blocks × 10 ms, as a host plays on
+        while an instance loads. */
+    void playOn (juce::AudioPluginInstance& p, int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            runBlock (p);
+            lumenara::test::pumpMessages (10);
+        }
+    }
+
+    /** Five notes on five voices, each held for 20 blocks and released for 20, rendered whole. */
+    juce::AudioBuffer<float> playPhrase (juce::AudioPluginInstance& p)
+    {
+        constexpr int blockSize = 512, numBlocks = 200;
+        const int notes[] = { 60, 64, 67, 72, 55 };
+        juce::AudioBuffer<float> phrase (2, blockSize * numBlocks), audio (2, blockSize);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b % 40 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, notes[b / 40], (juce::uint8) 100), 17);
+            if (b % 40 == 20)
+                midi.addEvent (juce::MidiMessage::noteOff (1, notes[b / 40]), 100);
+
+            audio.clear();
+            p.processBlock (audio, midi);
+            for (int c = 0; c < 2; ++c)
+                phrase.copyFrom (c, b * blockSize, audio, c, 0, blockSize);
+        }
+
+        return phrase;
+    }
+
+    /** The largest difference between two renders of the same length. */
+    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        return largest;
+    }
+
     /** The plug-in's own state inside an LV2 state document (base64 of a value tree). */
     juce::ValueTree innerStateOf (const juce::MemoryBlock& lv2State)
     {
@@ -310,6 +355,163 @@ TEST (PluginFormats, ParametersHoldARestoredStateAsSoonAsItIsSet)
 
         EXPECT_GE (changed, 40) << format->getName();
     }
+}
+
+TEST (PluginFormats, AnLv2HostHearsEveryValueOnceInstantiatedAndOnceAStateIsRestored)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // An LV2 host knows of a parameter's value only what the plug-in reports in its runs (its
+    // description gives defaults, which a host need not show): after the first run it has
+    // heard every value, and after a state it hands over, every value of that state.
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int index, float value) override
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            values[index] = value;
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        std::map<int, float> take()
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            return std::exchange (values, {});
+        }
+
+        juce::SpinLock lock;
+        std::map<int, float> values;
+    };
+
+    juce::MemoryBlock session;
+    std::map<juce::String, float> sessionValues;   // plain values, by the names hosts list
+    {
+        auto synth = std::make_unique<LumenaraSynthAP>();
+        for (int i = 0; i < synth->getNumParams(); ++i)
+            synth->getControlParameter (i)->setValueNotifyingHost (spreadValue (i));
+        synth->getStateInformation (session);
+
+        for (auto* p : synth->getParameters())
+            sessionValues[p->getName (100)] = p->getText (p->getValue(), 100).getFloatValue();
+    }
+
+    juce::LV2PluginFormat lv2;
+    lv2.searchPathsForPlugins (juce::FileSearchPath (juce::File (LUMENARA_PLUGIN_ARTEFACTS).getChildFile ("LV2").getFullPathName()), false, true);
+    auto plugin = instantiate (lv2, LUMENARA_LV2_URI);
+    ASSERT_NE (plugin, nullptr);
+
+    Heard heard;
+    const auto params = parametersOf (*plugin);
+    for (auto* p : params)
+        p->addListener (&heard);
+
+    plugin->prepareToPlay (48000.0, 512);
+    runBlock (*plugin);
+
+    auto first = heard.take();
+    for (auto* p : params)
+        EXPECT_EQ (first.count (p->getParameterIndex()), 1u) << "\"" << p->getName (100) << "\" was not reported after instantiation";
+
+    handOver (*plugin, true, session);
+    runBlock (*plugin);
+
+    // Every value is reported again once the whole state is applied (its instrument and
+    // effects load beside the blocks).
+    std::map<int, float> afterState;
+    EXPECT_TRUE (lumenara::test::pumpUntil ([&]
+    {
+        runBlock (*plugin);
+        for (const auto& [index, value] : heard.take())
+            afterState[index] = value;
+        return afterState.size() >= (size_t) params.size();
+    }, 20000)) << afterState.size() << " of " << params.size() << " reported after the state";
+
+    for (auto* p : params)
+    {
+        const auto name = p->getName (100);
+        if (name == "Mod Wheel" || afterState.count (p->getParameterIndex()) == 0)
+            continue;   // (the wheel takes "Filter Freq"'s value once the scene is in)
+
+        const auto expected = sessionValues[name];
+        EXPECT_NEAR (p->getText (afterState[p->getParameterIndex()], 100).getFloatValue(), expected, 1.0e-3f * juce::jmax (1.0f, std::abs (expected)))
+            << "\"" << name << "\"";
+    }
+
+    for (auto* p : params)
+        p->removeListener (&heard);
+    plugin->releaseResources();
+}
+
+TEST (PluginFormats, AReopenedSessionHoldsItsValuesAndSoundsTheSameWhicheverComesFirst)
+{
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+
+    // A session as a user makes one: a new instance has loaded its default preset and
+    // instrument, then "Volume", "Pan", "Filter Freq" and "Release" are changed, a phrase is
+    // exported and the session saved, with the host's own record of every normalised value.
+    // Reopened, the host hands the state over and sets its values, in either order (a host
+    // may set them while the state is still being applied): every value is the one saved,
+    // and the phrase plays as before, note attacks and all.
+    forEachFormat ([&] (juce::AudioPluginFormat& format, const juce::String& id)
+    {
+        juce::MemoryBlock session;
+        juce::Array<float> hostValues;
+        juce::StringArray names;
+        juce::AudioBuffer<float> exported;
+        {
+            auto plugin = instantiate (format, id);
+            ASSERT_NE (plugin, nullptr) << format.getName();
+            plugin->prepareToPlay (48000.0, 512);
+            ASSERT_GT (playNote (*plugin), 0.01f) << format.getName();
+            playOn (*plugin, 100);
+
+            // (The filter LFO runs free while notes play, so its phase is no part of a
+            // session: its amount is taken away, or the note played above would be heard.)
+            const std::pair<const char*, const char*> changes[] = { { "Volume", "-6" }, { "Pan", "30" }, { "Filter Freq", "2000" },
+                                                                    { "Release", "200" }, { "LFO %", "0" } };
+            for (const auto& [name, text] : changes)
+                parameterNamed (*plugin, name)->setValueNotifyingHost (parameterNamed (*plugin, name)->getValueForText (text));
+
+            playOn (*plugin, 100);
+            exported = playPhrase (*plugin);
+            playOn (*plugin, 20);
+
+            plugin->getStateInformation (session);
+            for (auto* p : parametersOf (*plugin))
+            {
+                hostValues.add (p->getValue());
+                names.add (p->getName (100));
+            }
+            plugin->releaseResources();
+        }
+
+        for (const auto valuesFirst : { true, false })
+        {
+            const auto order = format.getName() + (valuesFirst ? ", values before the state" : ", values after the state");
+            auto plugin = instantiate (format, id);
+            ASSERT_NE (plugin, nullptr) << order;
+            plugin->prepareToPlay (48000.0, 512);
+
+            const auto params = parametersOf (*plugin);
+            ASSERT_EQ (params.size(), hostValues.size()) << order;
+            const auto setValues = [&] { for (int i = 0; i < params.size(); ++i) params[i]->setValueNotifyingHost (hostValues[i]); };
+
+            if (valuesFirst)
+                setValues();
+            plugin->setStateInformation (session.getData(), (int) session.getSize());
+            if (! valuesFirst)
+                setValues();
+
+            playOn (*plugin, 200);
+
+            for (int i = 0; i < params.size(); ++i)
+                EXPECT_NEAR (params[i]->getValue(), hostValues[i], 1.0e-6f) << order << ": \"" << names[i] << "\"";
+
+            EXPECT_LT (largestDifference (playPhrase (*plugin), exported), 1.0e-6f) << order;
+            plugin->releaseResources();
+        }
+    });
 }
 
 TEST (PluginFormats, TwoCopiesOfAnEffectGiveMacrosOfTheirOwnNames)

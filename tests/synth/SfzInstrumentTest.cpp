@@ -43,6 +43,35 @@ namespace
         int numSounds() const                    { return instrument.getSoundList().size(); }
         const ZL_SamplerSound& sound (int i) const { return *instrument.getSoundList().getObjectPointerUnchecked (i); }
         juce::String messages() const            { return instrument.getMessages().joinIntoString ("\n"); }
+
+        /** Reads an instrument of one region from instFolder: with problem null it plays one
+            sound (of length frames, unless 0) and says nothing, else it plays none and its
+            messages name the problem. */
+        static void expectOneRegion (const juce::File& instFolder, const juce::String& defaultPath, const juce::String& sample,
+                                     const char* problem, int length = 0)
+        {
+            SfzInstrument fresh;
+            const auto file = writeText (instFolder.getChildFile ("i.sfz"), "<control> default_path=" + defaultPath
+                                                                              + "\n<region> sample=" + sample);
+            fresh.readSFZFile (file);
+            fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+
+            const auto said = fresh.getMessages().joinIntoString ("\n");
+            const auto what = defaultPath + " + " + sample + ": " + said;
+
+            if (problem == nullptr)
+            {
+                ASSERT_EQ (fresh.getSoundList().size(), 1) << what;
+                if (length > 0)
+                    EXPECT_EQ (fresh.getSoundList().getFirst()->getLength(), length) << what;
+                EXPECT_EQ (said, "") << what;
+            }
+            else
+            {
+                EXPECT_EQ (fresh.getSoundList().size(), 0) << what;
+                EXPECT_TRUE (said.contains (problem)) << what;
+            }
+        }
     };
 
     struct ChangeCounter : juce::ChangeListener
@@ -159,27 +188,32 @@ TEST_F (SfzInstrumentTest, SamplePathsOfAnSfzFileAreReadWhereTheyPoint)
     };
 
     for (const auto& c : cases)
-    {
-        SfzInstrument fresh;
-        const auto file = writeText (inst.getChildFile ("i.sfz"), juce::String ("<control> default_path=") + c.defaultPath
-                                                                    + "\n<region> sample=" + c.sample);
-        fresh.readSFZFile (file);
-        fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+        expectOneRegion (inst, c.defaultPath, c.sample, c.problem);
+}
 
-        const auto said = fresh.getMessages().joinIntoString ("\n");
-        const auto what = juce::String (c.defaultPath) + " + " + c.sample + ": " + said;
+TEST_F (SfzInstrumentTest, SampleNamesThatDifferInLetterCaseFindTheOneFileTheyMean)
+{
+    // Libraries written where letter case does not count: each folder and the file are
+    // matched ignoring case when the path as written does not exist; an exact name wins, and
+    // a name that two files match alike is refused.
+    const auto inst = folder.getChildFile ("inst");
+    writeWav (inst.getChildFile ("Samples/Piano/C4.wav"), 96000.0, 300, 1, silence);
+    writeWav (inst.getChildFile ("Samples/Piano/d4.wav"), 96000.0, 400, 1, silence);
+    writeWav (inst.getChildFile ("Twins/kick.wav"), 96000.0, 500, 1, silence);
+    writeWav (inst.getChildFile ("Twins/KICK.wav"), 96000.0, 700, 1, silence);
 
-        if (c.problem == nullptr)
-        {
-            EXPECT_EQ (fresh.getSoundList().size(), 1) << what;
-            EXPECT_EQ (said, "") << what;
-        }
-        else
-        {
-            EXPECT_EQ (fresh.getSoundList().size(), 0) << what;
-            EXPECT_TRUE (said.contains (c.problem)) << what;
-        }
-    }
+    const struct { const char* defaultPath; const char* sample; int length; const char* problem; } cases[] = {
+        { "",                "samples/piano/c4.wav",   300, nullptr },
+        { "SAMPLES\\PIANO\\", "D4.WAV",                 400, nullptr },
+        { "samples/",        "Piano/../PIANO/C4.wav",  300, nullptr },
+        { "",                "Twins/KICK.wav",         700, nullptr },
+        { "",                "twins/kick.wav",         500, nullptr },
+        { "",                "Twins/Kick.wav",         0,   "more than one name" },
+        { "",                "samples/piano/e4.wav",   0,   "not found" },
+    };
+
+    for (const auto& c : cases)
+        expectOneRegion (inst, c.defaultPath, c.sample, c.problem, c.length);
 }
 
 TEST_F (SfzInstrumentTest, SamplePathsOfAStoredBankStayInsideItsFolder)
@@ -199,6 +233,8 @@ TEST_F (SfzInstrumentTest, SamplePathsOfAStoredBankStayInsideItsFolder)
         { "",            "C:\\outside\\o.wav",              "absolute" },
         { "../outside/", "o.wav",                          "default path" },
         { "",            "link/o.wav",                     "through a link" },
+        { "",            "IN.WAV",                         nullptr },
+        { "",            "LINK/o.wav",                     "through a link" },
     };
 
     for (const auto& c : cases)

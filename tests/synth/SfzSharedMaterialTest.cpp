@@ -33,7 +33,7 @@ TEST (SfzSharedMaterial, EveryFileLoadsAndNamesWhatIsMissing)
     const struct { const char* file; int sounds, messages; } expected[] = {
         { "basic_hierarchy.sfz",            8, 0 },
         { "basic_hierarchy_antislash.sfz",  8, 0 },
-        { "case_insensitive.sfz",           0, 4 },   // the names' case differs from the files'
+        { "case_insensitive.sfz",           4, 0 },   // the names' case differs from the files'
         { "default_path.sfz",               3, 1 },   // a default path is a folder, not a name prefix
         { "default_path_generator.sfz",     0, 1 },
         { "default_path_reset.sfz",         1, 0 },

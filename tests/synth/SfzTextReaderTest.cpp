@@ -1,6 +1,9 @@
+#include "framework/TextDecoding.h"
 #include "synth/SfzTextReader.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace sfzTextReaderTest
 {
@@ -114,6 +117,66 @@ TEST (SfzTextReader, LongLinesAndManyOpcodes)
     const auto region = SfzTextReader::parse (distinct).getChild (0);
     EXPECT_EQ (region.getNumProperties(), SfzTextReader::maxOpcodesPerHeader);
     EXPECT_EQ (region["lokey"].toString(), "2");
+}
+
+TEST (SfzTextReader, ATextBringsABoundedNumberOfDistinctNames)
+{
+    // Each new name would join JUCE's process-wide pool of names, which grows by inserting
+    // into a sorted array: a text of a million distinct names would take minutes. Names past
+    // the bound are dropped, a header with its pairs; those known still take new values.
+    std::string text;
+    for (int header = 0; header < 20; ++header)
+    {
+        text += "<region> lokey=" + std::to_string (header);
+        for (int i = 0; i < 1000; ++i)
+            text += " op" + std::to_string (header * 1000 + i) + "=1";
+        text += "\n";
+    }
+    text += "<never_seen> lokey=1\n<region> lokey=99 op0=2";
+
+    const auto tree = SfzTextReader::parse (text);
+    std::set<juce::String> names;
+    for (const auto& region : tree)
+    {
+        names.insert (region.getType().toString());
+        for (int i = 0; i < region.getNumProperties(); ++i)
+            names.insert (region.getPropertyName (i).toString());
+    }
+
+    EXPECT_EQ ((int) names.size(), SfzTextReader::maxDistinctNames);
+    EXPECT_EQ (tree.getNumChildren(), 21) << "the header with a new name goes with its pairs";
+    EXPECT_EQ (tree.getChild (20)["lokey"].toString(), "99");
+    EXPECT_EQ (tree.getChild (20)["op0"].toString(), "2");
+}
+
+TEST (SfzTextReader, AnyBytesReadIntoATreeOfValidText)
+{
+    // An SFZ file with random damage, decoded as a file is: every name and value read is text.
+    const std::string sfz ("<control> default_path=Samples/\r\n<group> lokey=60 // comment\n<region> sample=My Piano C4.wav key=61 \xc3\xa9=1\n");
+
+    juce::Random random (52);
+    for (int round = 0; round < 1000; ++round)
+    {
+        auto bytes = sfz;
+        for (int damage = 1 + random.nextInt (6); --damage >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) bytes.size() + 1);
+            const char inserted[] { "<>=/ \r\n\xf0\xc3\xff\x80"[random.nextInt (11)], 0 };
+            if (random.nextBool())
+                bytes.insert (at, inserted, 1);
+            else
+                bytes.erase (at, (size_t) random.nextInt (4));
+        }
+
+        const auto tree = SfzTextReader::parse (TextDecoding::decode (bytes.data(), bytes.size()));
+        ASSERT_TRUE (tree.hasType ("SFZ"));
+        for (const auto& header : tree)
+            for (int i = 0; i < header.getNumProperties(); ++i)
+            {
+                const auto value = header[header.getPropertyName (i)].toString();
+                ASSERT_TRUE (juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), (int) value.getNumBytesAsUTF8())) << round;
+            }
+    }
 }
 
 } // namespace sfzTextReaderTest

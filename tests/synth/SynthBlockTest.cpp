@@ -115,9 +115,10 @@ TEST_F (SynthBlockTest, FreeRunningModulatorsAdvanceOncePerBlock)
     EXPECT_NEAR (std::fmod (after - before + juce::MathConstants<double>::twoPi, juce::MathConstants<double>::twoPi), expected, 1e-3);
 }
 
-TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannel)
+TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannelWhileAScopeIsAttached)
 {
-    auto scope = synth->getScopeQueue();
+    ViewFeed<LockFreeQueue>::Attachment attachment (synth->getScopeFeed());
+    auto* scope = attachment.get();
     juce::Array<float> values;
     values.resize (1000);
 
@@ -138,6 +139,11 @@ TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannel)
 
     for (int i = 0; i < 52; ++i)
         EXPECT_FLOAT_EQ (values[i], block.getSample (0, 10 * i)) << i;
+
+    // Without a scope the queue is gone and the blocks feed nothing.
+    attachment.reset();
+    EXPECT_EQ (synth->getScopeFeed().get(), nullptr);
+    play (512);
 }
 
 TEST_F (SynthBlockTest, SilentWithoutAnInstrument)

@@ -24,6 +24,26 @@ juce::File writeWav (const juce::File& file, double sampleRate, int numFrames, i
     return file;
 }
 
+juce::File writeFlac (const juce::File& file, int numFrames, const FrameValue& value)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    const auto buffer = makeBuffer (numFrames, value);
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), 96000.0, 2, 16, {}, 0));
+    jassert (writer != nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+    return file;
+}
+
+SampleData::Ptr decodeOnDemand (const juce::File& flac)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::FlacAudioFormat().createReaderFor (flac.createInputStream().release(), true));
+    const auto numFrames = (int) reader->lengthInSamples;
+    return SampleData::decodedOnDemand (std::move (reader), numFrames, 2);
+}
+
 juce::File writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();

@@ -27,6 +27,11 @@ namespace synthtest
     /** A sample of n frames at rate holding value(channel, frame). */
     SampleData::Ptr makeSample (int numFrames, const FrameValue& value, double rate = 96000.0);
 
+    /** A 96 kHz, two-channel 16-bit FLAC of n frames holding value(channel, frame), and its
+        frames decoded on demand (nothing decoded yet). */
+    juce::File writeFlac (const juce::File& file, int numFrames, const FrameValue& value);
+    SampleData::Ptr decodeOnDemand (const juce::File& flac);
+
     /** A sound built from the region's pairs over the whole of a sample. */
     ZL_SamplerSound::Ptr makeSound (const juce::String& pairs, SampleData::Ptr sample);
 }

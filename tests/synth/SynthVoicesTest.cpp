@@ -70,26 +70,53 @@ TEST_F (SynthVoicesTest, FifteenVoicesThatPolyOffAndOnKeep)
         EXPECT_EQ (synthesiser.getSamplerVoice (i), before[i]) << i;
 }
 
-TEST_F (SynthVoicesTest, TheVoicesShareOneFilterAnalyserThatWaitsForAGraphAndHearsOneVoice)
+TEST_F (SynthVoicesTest, PoolVoicesShareTheSynthesizersValuesUnderTheirOwnIds)
+{
+    // A scene stores a voice's values under the voice's own IDs, whether the voice plays in a
+    // synthesizer or alone; in a synthesizer all but the detune share the synthesizer's values.
+    const ZL_SamplerVoice alone;
+
+    for (int v : { 0, 14 })
+    {
+        for (int i = 0; i < ZL_SamplerVoice::numVoiceParams; ++i)
+        {
+            auto* p = synth->getPoolVoice (v)->getControlParameter (i);
+            EXPECT_EQ (p->getId(), alone.getControlParameter (i)->getId()) << v << ", " << i;
+
+            const auto* shared = i <= ZL_SamplerVoice::filterReleaseSlopeIndex
+                                   ? synth->getControlParameter (LumenaraSynthAP::voiceGainIndex + i)->getParam() : nullptr;
+            EXPECT_EQ (p->getParam() == shared, shared != nullptr) << v << ", " << i;
+        }
+    }
+}
+
+TEST_F (SynthVoicesTest, TheVoicesShareOneFilterAnalyserMadeForAGraphThatHearsOneVoice)
 {
     ASSERT_TRUE (loadSfz ("<region> sample=a.wav\n"));
 
-    auto& analyser = synth->getVoiceFilterAnalyser();
+    auto& feed = synth->getVoiceFilterAnalyserFeed();
     for (int i = 0; i < synth->getNumPoolVoices(); ++i)
-        EXPECT_EQ (&synth->getPoolVoice (i)->getFilter().getSpectrumAnalyser(), &analyser) << i;
+        EXPECT_EQ (&synth->getPoolVoice (i)->getFilter().getAnalyserFeed(), &feed) << i;
 
-    // Nobody looks: the notes play and the analyser keeps nothing.
+    // Nobody looks: the notes play and there is no analyser.
     play (2048, { { 0, on (60) }, { 0, on (64) } });
-    EXPECT_FALSE (analyser.hasStorage());
-    EXPECT_EQ (analyser.getNumReadyInQueue(), 0);
+    EXPECT_EQ (feed.get(), nullptr);
 
-    const FFTGraphView graph (&voice (0).getFilter().getSpectrumAnalyser());
-    ASSERT_TRUE (analyser.hasStorage());
+    {
+        const ViewFeed<FFTProcessor>::Attachment shown (feed);
+        const FFTGraphView graph (shown.get());
+        auto* analyser = feed.get();
+        ASSERT_NE (analyser, nullptr);
+        EXPECT_TRUE (analyser->hasStorage());
 
-    play (1024);
-    EXPECT_EQ (activeVoices(), 2);
-    EXPECT_GT (analyser.getNumReadyInQueue(), 0);
-    EXPECT_LE (analyser.getNumReadyInQueue(), 1024) << "the shown voice's output, not both voices'";
+        play (1024);
+        EXPECT_EQ (activeVoices(), 2);
+        EXPECT_GT (analyser->getNumReadyInQueue(), 0);
+        EXPECT_LE (analyser->getNumReadyInQueue(), 1024) << "the shown voice's output, not both voices'";
+    }
+
+    EXPECT_EQ (feed.get(), nullptr) << "the analyser goes with the last graph";
+    play (512);
 }
 
 TEST_F (SynthVoicesTest, LayeredRegionsStartTogether)

@@ -56,7 +56,7 @@ TEST_F (VoiceFilterTest, FiltersAsTheAutoFilterEffectDoesAtTheSameSettings)
 
     for (const auto& s : settings)
     {
-        VoiceFilter voiceFilter (&synth->getVoiceFilterAnalyser());
+        VoiceFilter voiceFilter (&synth->getVoiceFilterAnalyserFeed());
         AutoFilterProcessor effect;
         effect.setAnalysing (false);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace zL_SamplerSoundTest
 {
 using synthtest::makeRegion;
@@ -135,6 +137,21 @@ TEST (ZL_SamplerSound, CutsItsStretchWithShortEdgeFades)
     shortSound.buildSound (region, source, 0, 128);
     EXPECT_EQ (shortSound.getEdgeGain (0), 1.0f);
     EXPECT_EQ (shortSound.getEdgeGain (127), 1.0f);
+
+    // A run of gains at once: the gain times each fade gain, bit for bit, in both fades, the
+    // middle, at and past the ends, for an odd count that leaves a remainder.
+    const std::vector<double> positions { 0.0, 0.37, 1.0, 63.9, 64.0, 127.99, 128.0, 250.5, 371.0, 372.0,
+                                          372.01, 450.3, 499.0, 499.999, 500.0, 512.0, -3.0 };
+    for (const auto* s : { &sound, &shortSound })
+    {
+        std::vector<float> gains (positions.size() + 1, -1.0f);
+        s->getEdgeGains (positions.data(), (int) positions.size(), 0.7f, gains.data());
+
+        for (size_t j = 0; j < positions.size(); ++j)
+            ASSERT_EQ (gains[j], 0.7f * s->getEdgeGain (positions[j])) << positions[j];
+
+        EXPECT_EQ (gains.back(), -1.0f) << "nothing written past the run";
+    }
 
     // Positions beyond the sample are held inside it.
     ZL_SamplerSound clipped;

@@ -6,16 +6,20 @@
 #include "RenderOptions.h"
 
 #include "framework/ControlGrid.h"
+#include "support/HostileAudioFiles.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace clipPlayerRenderTest
 {
 using rendercli::readWav;
 using rendercli::render;
+namespace hostile = lumenara::test::hostile;
 
 namespace
 {
@@ -193,6 +197,44 @@ TEST (ClipPlayerRender, ALoopRecordedFromTheInputPlaysAfterItsMeasurePoint)
     const auto audio = readWav (out);
     EXPECT_LT (rms (audio, 1.0, 5.0), 0.001f);
     EXPECT_GT (rms (audio, 7.0, 8.0), 0.1f);
+}
+
+TEST (ClipPlayerRender, AClipThatCannotBePlayedEndsTheRenderAtOnceWithItsReason)
+{
+    const auto folder = lumenara::test::makeTempFolder ("clip-render-damaged");
+    const auto out = folder.getChildFile ("out.wav");
+
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case { juce::File clip; const char* says; };
+    std::vector<Case> cases { { pipe, "not a regular file" } };
+    for (const auto& c : hostile::damagedAudioFiles())
+        if (juce::StringArray { "rf64-huge.wav", "flac-header-only.flac", "one-hertz.wav", "fmt-of-size-zero.wav", "noise.mp3", "claims-more.wav" }
+                .contains (c.fileName))
+            cases.push_back ({ hostile::write (folder.getChildFile (c.fileName), c.bytes), c.refusal });
+
+    for (const auto& c : cases)
+    {
+        // Bounded in time, as every load must be: a pipe or a claimed length once held the
+        // loader for good.
+        juce::StringArray command { "timeout", "60", LUMENARA_RENDER_BINARY };
+        command.addArray (clipArgs (c.clip, out));
+        command.addArray ({ "--seconds", "0.5" });
+        const auto run = rendercli::runCommand (command, true);
+
+        if (c.says == nullptr)
+        {
+            // What the header claims beyond the file is not there: the 64 frames play.
+            EXPECT_EQ (run.exitCode, 0) << c.clip.getFileName() << ": " << run.output;
+            EXPECT_TRUE (out.deleteFile());
+            continue;
+        }
+
+        EXPECT_EQ (run.exitCode, 1) << c.clip.getFileName() << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (c.clip.getFullPathName()) && run.output.contains (c.says)) << run.output;
+        EXPECT_FALSE (out.exists()) << c.clip.getFileName();
+    }
 }
 
 TEST (ClipPlayerRender, TheClipPlayersOptionsAreCheckedBeforeRendering)

@@ -5,6 +5,7 @@
 #include "RenderCli.h"
 
 #include "framework/InternalPlugin.h"
+#include "support/HostileAudioFiles.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace renderScriptCliTest
 using rendercli::openWav;
 using rendercli::readWav;
 using rendercli::render;
+namespace hostile = lumenara::test::hostile;
 
 namespace RenderScriptCliTestDetail
 {
@@ -120,6 +122,21 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         RenderScriptCliTestDetail::writeState (folder.getChildFile ("stutter.state"), *effect, 1 << 30);
     }
 
+    // The older XML form of a state, nested deeper than JUCE's parser has stack for.
+    {
+        const auto text = "<LumenaraSynth>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</LumenaraSynth>";
+        juce::FileOutputStream deep (folder.getChildFile ("deep.state"));
+        deep.writeInt (0x21324356);
+        deep.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        deep.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+
+    hostile::Wav noData;
+    noData.withData = false;
+    const auto inputs = folder.getChildFile ("inputs");   // beside the output, no WAV may be left
+    inputs.createDirectory();
+    hostile::write (inputs.getChildFile ("no-data.wav"), hostile::wav (noData));
+
     // A header giving 0 ticks per quarter note, then a track with one note.
     const unsigned char zeroTicks[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0,
                                         'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xff, 0x2f, 0 };
@@ -130,6 +147,8 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
     const struct { juce::StringArray args; const char* says; } cases[] = {
         { { "--load-state", path ("cut.state") }, "is damaged or is not a saved state" },
         { { "--load-state", path ("stutter.state") }, "holds a state of Stutter, not of LumenaraSynth" },
+        { { "--load-state", path ("deep.state") }, "nests its elements more than 256 levels deep" },
+        { { "--processor", "Reverb", "--no-midi", "--input", path ("inputs/no-data.wav") }, "no-data.wav: holds no audio frames" },
         { { "--midi", midi.getFullPathName() }, "gives 0 ticks per quarter note" },
         { { "--save-preset", "a/b", "--no-midi" }, "\"a/b\" cannot name a preset" },
         { { "--processor", "Compressor", "--tone", "440", "--param", "Threshold=1e39" }, "\"Threshold\" takes values from -60 to 0 dB, not 1e39" },
@@ -149,6 +168,21 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         EXPECT_FALSE (out.exists()) << args.joinIntoString (" ");
         EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 0) << args.joinIntoString (" ");
     }
+}
+
+TEST (RenderScriptCli, ARenderEndedBySignalLeavesNoFileBehind)
+{
+    // The WAV is written into a hidden file beside the output and moved into place at the end;
+    // a render ended while it writes takes that file with it.
+    const auto folder = lumenara::test::makeTempFolder ("interrupted");
+    const auto out = folder.getChildFile ("out.wav");
+    const juce::String script = "\"$0\" --processor Gain --no-midi --tone 440 --seconds 3600 -o \"$1\" & pid=$!; "
+                                "for i in $(seq 600); do ls -A \"$2\" | grep -q '^[.]out_temp' && { echo writing; break; }; sleep 0.05; done; "
+                                "kill -TERM $pid; wait $pid; echo \"status $?\"";
+
+    const auto run = rendercli::runCommand ({ "sh", "-c", script, LUMENARA_RENDER_BINARY, out.getFullPathName(), folder.getFullPathName() }, true);
+    EXPECT_TRUE (run.output.contains ("writing") && run.output.contains ("status 143")) << run.output;
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 0);
 }
 
 TEST (RenderScriptCli, LengthsComeFromTheAudioPresent)

@@ -58,6 +58,9 @@ namespace
         }
 
         ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+
+        // A build contacts no service: the synthesizer's client would post its requests.
+        ::setenv ("LUMENARA_SERVICE_URL", "", 1);
     }
 }
 

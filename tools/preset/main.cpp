@@ -78,6 +78,9 @@ namespace
         }
 
         ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", bank.getFullPathName().toRawUTF8(), 1);
+
+        // A build contacts no service: the synthesizer's client would post its requests.
+        ::setenv ("LUMENARA_SERVICE_URL", "", 1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ClipPlayerHosting.h"
 
 #include "clipplayer/SamplePlayer.h"
+#include "framework/BoundedFileRead.h"
 
 #include <set>
 
@@ -48,6 +49,10 @@ juce::Result ClipPlayerSession::prepare (const juce::MidiMessageSequence& midi)
 
     if (options.clipFile != juce::File())
     {
+        // A pipe would hold the clip's loader in open() for good.
+        if (const auto usable = BoundedFileRead::check (options.clipFile); usable.failed())
+            return usable;
+
         // Prepared at the render's rate first, as the render will prepare it, so the clip is
         // read once at that rate: a clip read again after preparing would be taken in (its
         // measures counted) while the render may already run at another tempo.
@@ -65,7 +70,11 @@ juce::Result ClipPlayerSession::prepare (const juce::MidiMessageSequence& midi)
         LoadWaiter::runOnMessageThread ([this] { player->loadClipFinished(); });
 
         if (! player->getClip().hasAudio())
-            return juce::Result::fail ("not a readable audio file: " + options.clipFile.getFullPathName());
+        {
+            const auto why = player->getClip().getLoadError();
+            return juce::Result::fail (why.isNotEmpty() ? "the clip cannot be played: " + why
+                                                        : "not a readable audio file: " + options.clipFile.getFullPathName());
+        }
     }
 
     // Every note of the MIDI plays the clip ("Play", which keeps the note's velocity); its end

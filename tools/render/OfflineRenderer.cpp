@@ -3,11 +3,13 @@
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
 #include "ParameterSetting.h"
+#include "PendingOutputs.h"
 #include "PresetHosting.h"
 #include "RenderPlayHead.h"
 
-#include "framework/AudioSanity.h"
+#include "framework/AudioFileOpener.h"
 #include "framework/BoundedFileRead.h"
+#include "framework/BoundedXmlRead.h"
 #include "framework/InternalPlugin.h"
 #include "framework/StrictTreeReader.h"
 #include "synth/LumenaraSynthAP.h"
@@ -56,17 +58,6 @@ juce::Result OfflineRenderer::readMidiFile (const juce::File& file, juce::MidiMe
     return juce::Result::ok();
 }
 
-juce::int64 OfflineRenderer::countFramesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader)
-{
-    // The memory-mapped reader of an uncompressed format knows where its data starts; mapping
-    // the claimed length stops at the end of the file. (A compressed format's length is only
-    // known by decoding it; a false one is cut like any derived length.)
-    if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file)); mapped != nullptr)
-        return mapped->mapEntireFile() ? juce::jmin (reader.lengthInSamples, mapped->getMappedSection().getEnd()) : 0;
-
-    return reader.lengthInSamples;
-}
-
 juce::Result OfflineRenderer::openInput()
 {
     input.reset();
@@ -75,26 +66,18 @@ juce::Result OfflineRenderer::openInput()
     if (options.inputWav == juce::File())
         return juce::Result::ok();
 
-    if (auto r = BoundedFileRead::check (options.inputWav); r.failed())
-        return r;
+    // The opener refuses what is not a regular file (a pipe would be read for ever), damaged
+    // headers and rates no audio has, and counts the frames the file really holds.
+    AudioFileOpener::Opened opened;
+    if (const auto r = AudioFileOpener::open (options.inputWav, opened); r.failed())
+        return juce::Result::fail ("the input cannot be read: " + r.getErrorMessage());
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    input.reset (formats.createReaderFor (options.inputWav));
-
-    if (input == nullptr)
-        return juce::Result::fail ("not a readable audio file: " + options.inputWav.getFullPathName());
-
-    if (const auto unreadable = AudioSanity::describeUnreadableFormat (*input); unreadable.isNotEmpty())
-        return juce::Result::fail (options.inputWav.getFullPathName() + " " + unreadable);
+    input = std::move (opened.reader);
 
     if (std::abs (input->sampleRate - options.sampleRate) > 0.5)
         return juce::Result::fail ("input file runs at " + juce::String (input->sampleRate) + " Hz; render at that rate with --sample-rate");
 
-    inputFrames = input->lengthInSamples;
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-        if (auto* format = formats.getKnownFormat (i); format->getFormatName() == input->getFormatName())
-            inputFrames = countFramesPresent (*format, options.inputWav, *input);
+    inputFrames = opened.frames;
 
     if (inputFrames < input->lengthInSamples)
         std::cerr << "note: " << options.inputWav.getFileName() << " claims " << input->lengthInSamples << " frames but holds "
@@ -134,7 +117,13 @@ juce::Result OfflineRenderer::restoreState()
     // The processor keeps its current state when it is handed a damaged one (a host must go
     // on); a render of that would not be what was asked for. The older XML form is taken as
     // the processor takes it.
-    if (juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()) == nullptr)
+    if (BoundedXmlRead::isXmlState (data.getData(), data.getSize()))
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        if (const auto parsed = BoundedXmlRead::parseState (data.getData(), data.getSize(), xml); parsed.failed())
+            return juce::Result::fail ("the state file " + path + " holds a state in XML form that " + parsed.getErrorMessage());
+    }
+    else
     {
         const auto tree = readWholeValueTree (data.getData(), data.getSize());
         if (! tree.isValid())
@@ -403,6 +392,7 @@ juce::Result OfflineRenderer::render()
                               && ! std::filesystem::is_regular_file (options.output.getFullPathName().toStdString(), error);
     juce::TemporaryFile temp (options.output, juce::TemporaryFile::useHiddenFile);
     const auto target = writesDevice ? options.output : temp.getFile();
+    const PendingOutputs::Registration pending (writesDevice ? juce::File() : temp.getFile());
 
     auto result = juce::Result::ok();
     {
@@ -462,6 +452,7 @@ juce::Result OfflineRenderer::saveState()
     processor.getStateInformation (data);
 
     juce::TemporaryFile temp (options.saveState);
+    const PendingOutputs::Registration pending (temp.getFile());
     if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot write state file " + options.saveState.getFullPathName());
 

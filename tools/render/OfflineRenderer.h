@@ -54,10 +54,6 @@ public:
     /** Reads a MIDI file into one sequence with timestamps in seconds. */
     static juce::Result readMidiFile (const juce::File& file, juce::MidiMessageSequence& out);
 
-    /** The frames of audio an input file holds: what its header claims, but no more than the
-        file's bytes carry (a header may claim gigabytes in a file of a few kilobytes). */
-    static juce::int64 countFramesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader);
-
 private:
     /** With the editor shown, a block is not handed over before its time has come. */
     void waitForRealTime (juce::int64 samplesDone, double startMs) const;

@@ -74,7 +74,7 @@ juce::String renderUsage()
            "  --bits N                16, 24 or 32 (default 24)\n"
            "  --processor NAME        host the internal effect NAME instead of the synthesizer, or\n"
            "                          \"Sample Player\", the clip player\n"
-           "  --clip FILE             the clip player's clip (WAV, AIFF, FLAC, Ogg, MP3); without --midi\n"
+           "  --clip FILE             the clip player's clip (WAV, AIFF, FLAC, Ogg Vorbis); without --midi\n"
            "                          it is launched at the start, with --midi every note plays it\n"
            "  --play-mode MODE        the clip player's mode: loop (in time with --bpm), drum, sample, track\n"
            "  --record S              the clip player records --input (or --tone) from the start for S seconds;\n"

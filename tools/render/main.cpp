@@ -9,7 +9,10 @@
 #include "EffectHosting.h"
 #include "OfflineRenderer.h"
 #include "ParameterSetting.h"
+#include "PendingOutputs.h"
 #include "PresetHosting.h"
+
+#include "ui/style/WindowManagerAtoms.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -116,6 +119,15 @@ int main (int argc, char* argv[])
     // LUMENARA_SERVICE_URL names one.
     ::setenv ("LUMENARA_SERVICE_URL", "", 0);
 
+    // The editor's window sets properties under names that only a window manager creates: on a
+    // display without one (Xvfb on a build machine) they are made here, before JUCE connects.
+    const auto& asked = parsed.options;
+    if (asked.showEditor && ! (asked.listParameters || asked.listPresets || asked.listEffects) && ! WindowManagerAtoms::ensure())
+    {
+        std::cerr << "lumenara-render: --show-editor needs an X display, and DISPLAY names none that opens" << std::endl;
+        return 2;
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto options = parsed.options;
 
@@ -179,6 +191,9 @@ int main (int argc, char* argv[])
             if (auto r = lumenara::render::checkPresetNameToSave (*plugin, options.savePresetName); r.failed())
                 return refuse (r);
     }
+
+    // From here on files are written; whatever ends the process removes those not yet in place.
+    lumenara::render::PendingOutputs::install();
 
     lumenara::render::OfflineRenderer renderer (*processor, options);
     RenderMain::RenderThread thread (renderer, *processor, options.listParameters);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the hostile inputs the sanitized renders read into the folder given: audio holding
-NaN, infinities, huge and denormal samples, damaged WAV files and states, and an SFZ file with
-broken and out-of-range opcodes."""
+NaN, infinities, huge and denormal samples, damaged WAV files and states, an SFZ file with
+broken and out-of-range opcodes, SFZ texts that are not UTF-8, clips whose headers claim what
+they do not hold ("clip-*"), states and presets nested without end."""
 import math
 import os
 import random
@@ -17,6 +18,89 @@ def wav(path, samples, channels=2, rate=48000, fmt=3, bits=32, data_size=None):
     header += b"data" + struct.pack("<I", size)
     with open(path, "wb") as f:
         f.write(header + frames)
+
+
+def riff_wav(channels=1, rate=48000, bits=16, fmt=1, frames=64, data_size=None, fmt_size=16, with_fmt=True, with_data=True):
+    body = b"WAVE"
+    if with_fmt:
+        block = channels * bits // 8
+        fields = struct.pack("<HHIIHH", fmt, channels & 0xffff, rate & 0xffffffff, (rate * block) & 0xffffffff, block & 0xffff, bits & 0xffff)
+        body += b"fmt " + struct.pack("<I", fmt_size) + fields[:fmt_size]
+    if with_data:
+        data = b"".join(struct.pack("<h", int(8000 * math.sin(0.1 * i))) for i in range(max(0, frames * channels * bits // 16)))
+        body += b"data" + struct.pack("<I", len(data) if data_size is None else data_size) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def rf64(riff_size, data_size):
+    ds64 = struct.pack("<QQQI", riff_size, data_size, 0, 0)
+    body = b"WAVE" + b"ds64" + struct.pack("<I", len(ds64)) + ds64
+    body += b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, 48000, 96000, 2, 16)
+    body += b"data" + struct.pack("<I", 0xffffffff) + bytes(128)
+    return b"RF64" + struct.pack("<I", 0xffffffff) + body
+
+
+def aiff(rate, channels):
+    if rate != rate:
+        ext = b"\x7f\xff\xc0" + bytes(7)
+    elif rate == float("inf"):
+        ext = b"\x7f\xff\x80" + bytes(7)
+    elif rate == 0:
+        ext = bytes(10)
+    else:
+        mantissa, exponent = math.frexp(rate)
+        ext = struct.pack(">HQ", 16382 + exponent, int(mantissa * 2 ** 64))
+    comm = struct.pack(">hIh", channels, 64, 16) + ext
+    ssnd = struct.pack(">II", 0, 0) + bytes(128 * max(1, channels))
+    body = b"AIFF" + b"COMM" + struct.pack(">I", len(comm)) + comm + b"SSND" + struct.pack(">I", len(ssnd)) + ssnd
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
+def flac_header_only(frames):
+    info = struct.pack(">HH", 4096, 4096) + bytes(6)
+    info += ((48000 << 44) | (0 << 41) | (15 << 36) | (frames & 0xfffffffff)).to_bytes(8, "big") + bytes(16)
+    return b"fLaC" + bytes([0x80]) + len(info).to_bytes(3, "big") + info
+
+
+def write_clips(folder, rng):
+    """Files a clip player, an input or an SFZ region may be handed: each is refused with the
+    reason, or plays the frames it really holds."""
+    clips = {
+        "clip-claims-more.wav": riff_wav(data_size=0x7ffffff0),
+        "clip-one-hertz.wav": riff_wav(rate=1, frames=4800),
+        "clip-no-channels.wav": riff_wav(channels=0),
+        "clip-no-bits.wav": riff_wav(bits=0),
+        "clip-fmt-of-size-zero.wav": riff_wav(fmt_size=0),
+        "clip-no-fmt.wav": riff_wav(with_fmt=False),
+        "clip-no-data.wav": riff_wav(with_data=False),
+        "clip-rf64-huge.wav": rf64(0x7fffffffffffffff, 0x7fffffffffffff00),
+        "clip-flac-header-only.flac": flac_header_only((1 << 36) - 1),
+        "clip-nan-rate.aiff": aiff(float("nan"), 1),
+        "clip-infinite-rate.aiff": aiff(float("inf"), 1),
+        "clip-zero-rate.aiff": aiff(0.0, 1),
+        "clip-no-channels.aiff": aiff(48000.0, 0),
+        "clip-noise.wav": bytes(rng.getrandbits(8) for _ in range(8192)),
+        "clip-noise.mp3": bytes(rng.getrandbits(8) for _ in range(8192)),
+    }
+    for name, data in clips.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def write_texts(folder):
+    """SFZ texts that are not UTF-8 or start with a byte-order mark, and XML nested far deeper
+    than any state: a state in the older XML form and a preset."""
+    with open(os.path.join(folder, "latin1.sfz"), "wb") as f:
+        f.write(b"\xef\xbb\xbf<region> sample=hostile.wav\n<region>\xf0 sample=hostile.wav\n<region> sample=caf\xe9.wav\n"
+                b"<region>\xf0\nsample=hostile.wav\n" + bytes(range(256)))
+
+    deep = "<a>" * 100000 + "</a>" * 100000
+    text = ("<LumenaraSynth>" + deep + "</LumenaraSynth>").encode() + b"\0"
+    with open(os.path.join(folder, "deep-xml.state"), "wb") as f:
+        f.write(struct.pack("<II", 0x21324356, len(text)) + text)
+
+    with open(os.path.join(folder, "Deep.fx"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<Preset name="Deep" product_name="Reverb" state="00">' + deep + "</Preset>\n")
 
 
 def main(folder):
@@ -39,6 +123,9 @@ def main(folder):
     wav(os.path.join(folder, "damaged-zero-channels.wav"), tone[:64], channels=0)
     with open(os.path.join(folder, "damaged-noise.bin"), "wb") as f:
         f.write(bytes(rng.getrandbits(8) for _ in range(8192)))
+
+    write_clips(folder, rng)
+    write_texts(folder)
 
     with open(os.path.join(folder, "broken.sfz"), "w") as f:
         f.write("<control> default_path=../../../../nowhere/\n"

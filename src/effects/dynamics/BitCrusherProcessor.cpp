@@ -88,9 +88,6 @@ BitCrusherProcessor::BitCrusherProcessor()
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->setModulationOn (true);
 
-    displayQueueL->setTotalSize (1000);
-    displayQueueR->setTotalSize (1000);
-
     initParams();
 }
 

@@ -539,12 +539,13 @@ void CompHistGraph::paintInfo (juce::Graphics& g)
         g.drawHorizontalLine ((int) get_Y_for_dB (dB), 4.0f, w - 4.0f);
     }
 
-    // Labels one under another, none closer than 10 px to the last one drawn.
+    // Labels one under another, none closer than 10 px to the last one drawn; the lowest, on
+    // the graph's bottom line, sits just above it rather than half below the edge.
     auto lastTop = -1.0e9f;
     g.setColour (text);
     for (auto v : levelLabels)
     {
-        const auto top = get_Y_for_dB (-v) - 10.0f;
+        const auto top = juce::jmin (get_Y_for_dB (-v) - 10.0f, (float) getHeight() - 18.0f);
         if (lastTop > -1.0e8f && top <= lastTop + 10.0f)
             continue;
         g.drawText (juce::String (v), 0, (int) top, 20, 20, juce::Justification::centred, false);

@@ -495,11 +495,15 @@ void CompressorUI::paint (juce::Graphics& g)
     const auto r = responseButton.getToggleState(), i = inputButton.getToggleState();
     const auto text = findColour (StyleSheet::textColourId);
 
+    // The views' panel reaches under the history graph where the graph runs down beside it: its
+    // title is centred in the part that shows.
+    const auto viewsTop = responseButton.getY() - 24;
+    const auto viewsRight = historyGraph.getBottom() > viewsTop ? juce::jmin (d + 20, historyGraph.getX()) : d + 20;
     g.setColour (findColour (StyleSheet::panelColourId));
-    g.fillRoundedRectangle ((float) (d / 3), (float) (responseButton.getY() - 24), (float) (2 * d / 3 + 20), 68.0f, 4.0f);
+    g.fillRoundedRectangle ((float) (d / 3), (float) viewsTop, (float) (2 * d / 3 + 20), 68.0f, 4.0f);
     g.fillRect (d, 0, w - 2 * d, h);
 
-    paintHeader2 (g, this, "Views", { (float) (d / 3), (float) (responseButton.getY() - 20), (float) (2 * d / 3 + 20), 15.0f });
+    paintHeader2 (g, this, "Views", { (float) (d / 3), (float) (viewsTop + 4), (float) (viewsRight - d / 3), 15.0f });
 
     if (i || r)
     {

@@ -7,6 +7,7 @@
 
 HistoryGraph::HistoryGraph (MoravelleAP* p)
     : processor (p),
+      outputMeters (p->outNode.getMeterFeed()),
       zoomButton (p->historyRate, 50.0f)
 {
     setOpaque (true);

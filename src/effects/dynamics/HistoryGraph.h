@@ -112,6 +112,7 @@ private:
                  juce::uint32 base, const juce::uint32* const* above, int numAbove) const noexcept;
 
     MoravelleAP* processor;
+    ViewFeed<AudioNode::Meters>::Attachment outputMeters;   // the level the graph's tint follows
     juce::Image historyImage { juce::Image::ARGB, 400, 400, true };   // a ring of columns
     int ringStart = 0;                                               // its oldest column
     juce::Array<float> input, output, gain;

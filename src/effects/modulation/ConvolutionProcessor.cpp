@@ -1,6 +1,7 @@
 #include "ConvolutionProcessor.h"
 #include "FIRImpulseFilterUI.h"
 
+#include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
@@ -20,21 +21,16 @@ namespace
         turn into silence and a NaN into noise); nothing when it cannot be read as audio. */
     Impulse readImpulse (const juce::File& file)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
-            return {};
-
-        if (const auto unreadable = AudioSanity::describeUnreadableFormat (*reader); unreadable.isNotEmpty())
+        AudioFileOpener::Opened opened;
+        if (const auto r = AudioFileOpener::open (file, opened); r.failed())
         {
-            juce::Logger::writeToLog ("Impulse " + file.getFullPathName() + " " + unreadable + "; not loaded");
+            juce::Logger::writeToLog ("Impulse " + r.getErrorMessage() + "; not loaded");
             return {};
         }
 
+        const auto& reader = opened.reader;
         const auto longest = (juce::int64) (ConvolutionProcessor::longestImpulseSeconds * reader->sampleRate);
-        const auto length = (int) juce::jmin (reader->lengthInSamples, longest);
+        const auto length = (int) juce::jmin (opened.frames, longest);
 
         Impulse impulse { juce::AudioBuffer<float> (juce::jlimit (1, 2, (int) reader->numChannels), length), reader->sampleRate };
         impulse.audio.clear();

@@ -356,7 +356,4 @@ void DelayProcessor::loadScene (juce::ValueTree tree)
     attachLineLFOs();
     setLfoAmounts();
     mixParam.updateValue (1.0f, true, 0.0);
-
-    for (auto* line : delayLines)
-        line->filter.getSpectrumAnalyser().enabledParam.setParamValue (1.0f);
 }

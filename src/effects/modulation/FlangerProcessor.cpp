@@ -65,9 +65,6 @@ FlangerProcessor::FlangerProcessor()
     lfo.setBWLimited (false);
     fixLfoAmplitude();
 
-    leftQueue->setTotalSize (1000);
-    rightQueue->setTotalSize (1000);
-
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->setModulationOn (true);
 

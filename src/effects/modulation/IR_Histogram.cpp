@@ -1,6 +1,7 @@
 #include "IR_Histogram.h"
 
 #include "ConvolutionProcessor.h"
+#include "framework/AudioFileOpener.h"
 #include "ui/style/StyleSheet.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,14 +31,13 @@ bool IR_Histogram::refreshImpulse()
     shownFileTime = time;
     peaks.clearQuick();
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
+    AudioFileOpener::Opened opened;
+    if (file == juce::File() || AudioFileOpener::open (file, opened).failed())
         return true;
 
     // What the processor plays: at most its longest impulse, first channel.
-    const auto length = (int) juce::jmin (reader->lengthInSamples, (juce::int64) (reader->sampleRate * ConvolutionProcessor::longestImpulseSeconds));
+    const auto& reader = opened.reader;
+    const auto length = (int) juce::jmin (opened.frames, (juce::int64) (reader->sampleRate * ConvolutionProcessor::longestImpulseSeconds));
     juce::AudioBuffer<float> audio (1, length);
     if (! reader->read (&audio, 0, length, 0, true, false))
         return true;

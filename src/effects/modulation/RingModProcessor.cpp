@@ -88,8 +88,6 @@ RingModProcessor::RingModProcessor()
         stage->enabledParam.setParamValue (0.0f);
     }
 
-    displayQueue->setTotalSize (512);
-
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->setModulationOn (true);
 

@@ -79,7 +79,7 @@ public:
     const juce::AudioBuffer<float>& getCarrierBuffer() const noexcept { return carrierBuffer; }
 
     /** Carrier plus output, left channel, every sixteenth sample. */
-    LockFreeQueue::Ptr displayQueue { new LockFreeQueue() };
+    LockFreeQueue::Ptr displayQueue { new LockFreeQueue (512) };
 
 private:
     bool isOn (int index) const noexcept { return getControlParameter (index)->getParamValue() != 0.0f; }

@@ -22,9 +22,6 @@ StereoizerProcessor::StereoizerProcessor()
     randomPhases.resize ((size_t) randomTableSize);
     setPhaseSeed (juce::Random().nextInt64());
 
-    leftQueue->setTotalSize (1000);
-    rightQueue->setTotalSize (1000);
-
     addParam (std::make_unique<MidiParam> ("Mix", mixParam))->setDefaultValue (1.0f, true);
 
     auto* width = addParam ("Width", juce::NormalisableRange<float> (0.0f, 1.0f));

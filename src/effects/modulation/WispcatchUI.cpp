@@ -168,6 +168,8 @@ WispcatchUI::WispcatchUI (WispcatchProcessor* p)
     imageView.setSavedir (SharedFolders::getUserFolder ("Downloads"));
     imageView.vignette = true;
     imageView.placement = ImageBox::fillAndCrop;
+    impulsePicture.reset (processor->getConvolver().createIRGraph());
+    scene.addChildComponent (*impulsePicture);
 
     panel.setAlpha (0.85f);
     scene.addChildComponent (panel);
@@ -192,6 +194,9 @@ WispcatchUI::WispcatchUI (WispcatchProcessor* p)
 
     setUpToggle (controlsButton, icon (&StyleSheet::slidersIcon), "Show Controls");
     setUpToggle (browserButton, icon (&StyleSheet::zoomIcon), "Show Browser");
+
+    // The editor opens on its controls: a toggle alone over an empty picture looks broken.
+    controlsButton.setToggleState (true, juce::dontSendNotification);
 
     for (auto* b : { &loadButton, &imageButton, &controlsButton, &browserButton })
     {
@@ -228,6 +233,8 @@ void WispcatchUI::resized()
     scene.setBounds (0, 0, w, h);
     scene.toBack();
     imageView.setBounds (scene.getLocalBounds());
+    const auto margin = w / 8 + 40;
+    impulsePicture->setBounds (margin, h / 5, juce::jmax (0, w - 2 * margin), 3 * h / 5);
 
     controlsButton.setBounds (4, 4, 25, 25);
     const auto controls = controlsButton.getToggleState();
@@ -275,7 +282,7 @@ void WispcatchUI::paintOverChildren (juce::Graphics& g)
     const auto impulse = processor->getConvolver().getImpulseFile();
     if (impulse != juce::File() && ! impulse.existsAsFile())
     {
-        imageView.setImageURL ({});
+        showPicture (juce::String());
         const juce::Rectangle<int> box (w / 2 - 200, h / 2 - 20, 400, 40);
         g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.7f));
         g.fillRect (box);
@@ -346,12 +353,24 @@ juce::File WispcatchUI::findLocalPicture (const juce::String& presetName)
     return {};
 }
 
+void WispcatchUI::showPicture (const juce::String& urlOrPath)
+{
+    imageView.setImageURL (urlOrPath);
+    impulsePicture->setVisible (urlOrPath.isEmpty());
+}
+
+void WispcatchUI::showPicture (const juce::File& file)
+{
+    imageView.setImageFile (file);
+    impulsePicture->setVisible (false);
+}
+
 void WispcatchUI::refreshUI()
 {
     const auto assetId = processor->getAssetId();
     if (assetId == -1)
     {
-        imageView.setImageURL ({});
+        showPicture (juce::String());
         return;
     }
 
@@ -364,20 +383,20 @@ void WispcatchUI::refreshUI()
         const auto local = PresetAsset::getLocalFileForDownload (juce::URL (link));
         if (local.existsAsFile())
         {
-            imageView.setImageFile (local);
+            showPicture (local);
             processor->metaTree.setProperty ("thumb_fileName", local.getFileName(), nullptr);
         }
         else
         {
-            imageView.setImageURL (link);
+            showPicture (link);
         }
         return;
     }
 
     if (const auto picture = findLocalPicture (processor->metaTree["preset_name"].toString()); picture.existsAsFile())
-        imageView.setImageFile (picture);
+        showPicture (picture);
     else
-        imageView.setImageURL ({});
+        showPicture (juce::String());
 }
 
 void WispcatchUI::loadImpulseFile (const juce::File& file)
@@ -386,7 +405,7 @@ void WispcatchUI::loadImpulseFile (const juce::File& file)
         return;
 
     processor->loadImpulseFromFile (file);
-    imageView.setImageURL ({});
+    showPicture (juce::String());
     processor->newProgram();
 
     auto& meta = processor->metaTree;
@@ -413,7 +432,7 @@ void WispcatchUI::loadImage (const juce::File& file)
     if (file == juce::File() || ! WispcatchUIDetail::hasExtensionAmong (file, { "png", "jpg", "jpeg" }))
         return;
 
-    imageView.setImageURL (file.getFullPathName());
+    showPicture (file.getFullPathName());
 
     if (const auto assetId = processor->getAssetId(); processor->metaTree.hasProperty ("id") && assetId != -1)
         client.uploadAudioThumb (assetId, file, true);

@@ -9,9 +9,11 @@
 class SearchLayout;
 class WispcatchProcessor;
 
-/** The editor of the space effect Wispcatch: a picture of the recorded space fills it, and
-    over it two toggles show the knob panel with the output meter ("Show Controls", top left)
-    and the preset browser with the impulse load button ("Show Browser", top right). An impulse
+/** The editor of the space effect Wispcatch: a picture of the recorded space fills it (where
+    there is none, the picture of its impulse response stands in the middle), and over it two
+    toggles show the knob panel with the output meter ("Show Controls", top left, on when the
+    editor opens) and the preset browser with the impulse load button ("Show Browser", top
+    right). An impulse
     file loaded here starts a new preset named after the file (staff users also save and upload
     it); a picture added here becomes the space's picture (and, for a preset of the store, its
     thumbnail there). Staff users in the debug view also see the embedded compressor's curve,
@@ -119,9 +121,17 @@ public:
     juce::Component* getCompressorGraph() noexcept    { return compressorGraph.get(); }
     juce::Component* getEqualiserView() noexcept      { return equaliserView.get(); }
 
+    /** The impulse's picture, shown while there is no picture of the space. */
+    juce::Component& getImpulsePicture() noexcept     { return *impulsePicture; }
+
 private:
     void buttonClicked (juce::Button*) override;
     bool showsStaffViews() const;
+
+    /** Shows a picture of the space (a web address or a path; empty for none, when the
+        impulse's picture takes its place). */
+    void showPicture (const juce::String& urlOrPath);
+    void showPicture (const juce::File&);
 
     WispcatchProcessor* processor;
     juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted },
@@ -131,6 +141,7 @@ private:
                          browserButton { "controls", juce::DrawableButton::ImageFitted };
     Scene scene;
     ImageBox imageView;
+    std::unique_ptr<juce::Component> impulsePicture;
     API_Adaptor client;
     std::unique_ptr<SearchLayout> browser;
     std::unique_ptr<juce::Component> compressorGraph, equaliserView;

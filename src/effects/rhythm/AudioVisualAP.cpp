@@ -11,9 +11,6 @@ AudioVisualAP::AudioVisualAP()
     analyser.setResolution (4000, true);
     analyser.setCaptureEnabled (true);
     pluginId = AUDIO_VISUAL_TYPE;
-
-    // Its oscilloscope draws what leaves the output stage.
-    outNode.keepScopes();
     initParams();
 }
 

@@ -7,6 +7,9 @@
 OscScope::OscScope (InternalPlugin* p)
     : processor (p)
 {
+    if (p != nullptr)
+        scopes = ViewFeed<AudioNode::Scopes>::Attachment (p->outNode.getScopeFeed());
+
     display.insertMultiple (0, 0.0f, displayLength);
     setOpaque (true);
     settleFrames = 40;
@@ -25,18 +28,18 @@ void OscScope::resized()
 
 bool OscScope::hasNewFrame()
 {
-    auto* p = processor.get();
-    return p != nullptr && p->outNode.leftScope != nullptr && p->outNode.leftScope->getNumReady() > 0;
+    auto* queues = processor != nullptr ? scopes.get() : nullptr;
+    return queues != nullptr && queues->left.getNumReady() > 0;
 }
 
 void OscScope::drainQueue()
 {
-    auto* p = processor.get();
-    if (p == nullptr || p->outNode.leftScope == nullptr || p->outNode.leftScope->getNumReady() <= 0)
+    auto* queues = processor != nullptr ? scopes.get() : nullptr;
+    if (queues == nullptr || queues->left.getNumReady() <= 0)
         return;
 
     // The newest 1000 samples are kept when more are waiting.
-    const auto read = p->outNode.leftScope->readToArray (&display, writeIndex);
+    const auto read = queues->left.readToArray (&display, writeIndex);
     writeIndex = (writeIndex + juce::jmax (0, read)) % displayLength;
 }
 

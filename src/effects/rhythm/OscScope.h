@@ -37,6 +37,7 @@ private:
     juce::Image trails[2] { { juce::Image::ARGB, 500, 100, true }, { juce::Image::ARGB, 500, 100, true } };
     juce::uint8 current = 0;
     juce::WeakReference<InternalPlugin> processor;
+    ViewFeed<AudioNode::Scopes>::Attachment scopes;   // the output's samples, queued while the scope is shown
     float glow = 0.8f;
     juce::Random random { juce::Time::currentTimeMillis() };
     float driftRate = random.nextFloat() * 10.0f;

@@ -1,5 +1,6 @@
 #include "WaveTableProcessor.h"
 
+#include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
 
 WaveTableProcessor::WaveTableProcessor()
@@ -9,14 +10,14 @@ WaveTableProcessor::WaveTableProcessor()
 }
 
 //==============================================================================
-bool WaveTableProcessor::readFirstChannel (juce::AudioFormatManager& formats, const juce::File& file, int maxSamples,
-                                           juce::AudioBuffer<float>& destination, double& sampleRate)
+bool WaveTableProcessor::readFirstChannel (const juce::File& file, int maxSamples, juce::AudioBuffer<float>& destination, double& sampleRate)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || AudioSanity::describeUnreadableFormat (*reader).isNotEmpty())
+    AudioFileOpener::Opened opened;
+    if (AudioFileOpener::open (file, opened).failed())
         return false;
 
-    const auto n = (int) juce::jmin ((juce::int64) maxSamples, reader->lengthInSamples);
+    const auto& reader = opened.reader;
+    const auto n = (int) juce::jmin ((juce::int64) maxSamples, opened.frames);
     destination.setSize (1, n);
     destination.clear();
     sampleRate = reader->sampleRate;
@@ -30,13 +31,10 @@ bool WaveTableProcessor::readFirstChannel (juce::AudioFormatManager& formats, co
 
 bool WaveTableProcessor::loadFromFile (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     // Only whole frames are used, so no more than 256 of them are read.
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
-    if (! readFirstChannel (formats, file, maxFrames * frameLength, audio, rate))
+    if (! readFirstChannel (file, maxFrames * frameLength, audio, rate))
         return false;
 
     const auto whole = audio.getNumSamples() / frameLength;
@@ -54,7 +52,7 @@ bool WaveTableProcessor::loadFromFile (const juce::File& file)
             break;
 
         juce::AudioBuffer<float> transient;
-        if (! readFirstChannel (formats, candidate, std::numeric_limits<int>::max(), transient, transientSampleRate))
+        if (! readFirstChannel (candidate, std::numeric_limits<int>::max(), transient, transientSampleRate))
             continue;
 
         auto& target = transients[(size_t) loaded++];
@@ -67,14 +65,11 @@ bool WaveTableProcessor::loadFromFile (const juce::File& file)
 
 void WaveTableProcessor::loadTransient (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     for (int i = 0; i < maxTransients; ++i)
     {
         const auto candidate = file.getSiblingFile ("Transient_" + juce::String (i) + ".wav");
         juce::AudioBuffer<float> transient;
-        if (! candidate.existsAsFile() || ! readFirstChannel (formats, candidate, std::numeric_limits<int>::max(), transient, transientSampleRate))
+        if (! candidate.existsAsFile() || ! readFirstChannel (candidate, std::numeric_limits<int>::max(), transient, transientSampleRate))
             continue;
 
         transients[(size_t) i].clearQuick();

@@ -72,8 +72,7 @@ public:
 
 private:
     float readTable (double phaseInSamples, float position) const noexcept;
-    static bool readFirstChannel (juce::AudioFormatManager&, const juce::File&, int maxSamples,
-                                  juce::AudioBuffer<float>& destination, double& sampleRate);
+    static bool readFirstChannel (const juce::File&, int maxSamples, juce::AudioBuffer<float>& destination, double& sampleRate);
 
     int numFrames = maxFrames;
     std::array<juce::Array<float>, maxFrames> frames;

@@ -4,6 +4,7 @@
 
 #include "ui/style/DisplayRefreshCap.h"
 #include "ui/style/MonitorArea.h"
+#include "ui/style/StrandedWindowEvents.h"
 #include "ui/style/StyleSheet.h"
 
 AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
@@ -216,6 +217,10 @@ void AP_Editor::paintOverChildren (juce::Graphics& g)
 
 void AP_Editor::timerCallback()
 {
+    // A menu or window that closed over this one leaves a notice to repaint, which a request
+    // for the pointer may have put aside (see StrandedWindowEvents).
+    StrandedWindowEvents::dispatch();
+
     auto* top = getTopLevelComponent();
     const auto x = top->getScreenX(), y = top->getScreenY();
 

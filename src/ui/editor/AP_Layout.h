@@ -5,6 +5,7 @@
 #include "ui/modulation/ModToolbar.h"
 #include "NotificationScreen.h"
 #include "PresetQuickLaunch.h"
+#include "PresetStepping.h"
 #include "presets/PresetsComboBox.h"
 
 #include "ui/style/AudioLevelIndicator.h"
@@ -17,8 +18,9 @@
     Along the top runs a 21-pixel toolbar: the processor's "Enabled" and "Live" switches, the
     "Automation & Mods" toggle, any extra components the processor adds, the preset selector
     with its previous and next buttons, browse, save and refresh, the favourites star, a CPU
-    meter and the main menu. Under it two strips can open: the favourite-preset slots and the
-    modulator toolbar. A glow under the switches shows an off or a live processor, and an
+    meter and the main menu. The arrows step through the list of presets the processor's view
+    shows (PresetStepping), else through the processor's own list. Under it two strips can
+    open: the favourite-preset slots and the modulator toolbar. A glow under the switches shows an off or a live processor, and an
     overlay tells of uploads, saves and the processor's notices.
 
     The layout sizes itself around the view at the view's natural size (at least 300 x 200);
@@ -108,6 +110,8 @@ private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void showMainMenu();
+    /** The arrows: the list the processor's view shows, else the processor's own list. */
+    void stepPreset (int delta);
     /** The preset selector at x and width, its buttons around and after it. */
     void placePresetControls (int selectorX, int selectorWidth);
     /** Moves and narrows the preset controls into the space between the items on the left

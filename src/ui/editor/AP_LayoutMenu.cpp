@@ -173,12 +173,21 @@ void AP_Layout::buttonClicked (juce::Button* b)
         launchSavePanel();
     else if (b == &browseButton)
         launchPresetBrowser();
-    else if (b == &nextButton)
-        processor->nextPreset();
-    else if (b == &previousButton)
-        processor->prevPreset();
+    else if (b == &nextButton || b == &previousButton)
+        stepPreset (b == &nextButton ? 1 : -1);
 
     repaint();
+}
+
+void AP_Layout::stepPreset (int delta)
+{
+    if (auto* shown = dynamic_cast<PresetStepping*> (nativeView.get()); shown != nullptr && shown->stepShownPreset (delta))
+        return;
+
+    if (delta > 0)
+        processor->nextPreset();
+    else
+        processor->prevPreset();
 }
 
 void AP_Layout::launchSavePanel()

@@ -8,6 +8,9 @@
 FMOscScope::FMOscScope (LumenaraSynthAP* p)
     : processor (p)
 {
+    if (processor != nullptr)
+        scopeQueue = ViewFeed<LockFreeQueue>::Attachment (processor->getScopeFeed());
+
     ring.insertMultiple (0, 0.0f, 100);
     fade = 0.7f + 0.3f * random.nextFloat();
     settleFrames = fadeOutFrames;
@@ -91,7 +94,7 @@ void FMOscScope::fadeAndDrift (juce::Image& previous, juce::Image& current)
 
 bool FMOscScope::readNewSamples()
 {
-    auto queue = processor != nullptr ? processor->getScopeQueue() : nullptr;
+    auto* queue = scopeQueue.get();
     if (queue == nullptr || queue->getNumReady() < 11 || ring.isEmpty())
     {
         peak = level = 0.0f;

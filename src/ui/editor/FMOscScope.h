@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/LockFreeQueue.h"
+#include "framework/ViewFeed.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 class LumenaraSynthAP;
@@ -11,7 +13,8 @@ class LumenaraSynthAP;
     Two images take turns: each frame fades the previous one, draws it zoomed into the
     current one with the sparkles and the new trace (none while all is silent), shows the current one and washes it for
     the next frame. The trace is a ring of the newest samples of the processor's oscilloscope
-    queue (every tenth sample of the left output channel), half as many as the view is wide.
+    queue (every tenth sample of the left output channel), half as many as the view is wide;
+    the queue exists while the view does.
 
     Message thread only, repainting on the display's refresh while the output sounds and for
     two seconds after it fell silent, until the last trace has faded; then the picture rests
@@ -61,6 +64,7 @@ private:
     juce::Image imageB { juce::Image::ARGB, 300, 600, true };
     bool drawIntoA = false, anyFrameShown = false, samplesTaken = false, sounding = false;
     LumenaraSynthAP* processor;
+    ViewFeed<LockFreeQueue>::Attachment scopeQueue;   // the processor feeds the queue while the view is attached
     juce::Array<float> ring;
     int writePos = 0;
     float fade;

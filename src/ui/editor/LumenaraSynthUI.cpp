@@ -31,7 +31,8 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
     // until then the graph waits without one (attachFilterGraph).
     auto* voice = processor->getLastVoiceTriggered();
     filterGraph = std::make_unique<FilterGraph> (voice != nullptr ? &voice->getFilter() : nullptr);
-    spectrumView = std::make_unique<FFTGraphView> (&processor->getSpectrumAnalyser());
+    spectrumAnalyser = ViewFeed<FFTProcessor>::Attachment (processor->getSpectrumFeed());
+    spectrumView = std::make_unique<FFTGraphView> (spectrumAnalyser.get());
     searchLayout = std::make_unique<SearchLayout> (processor);
     modRow = std::make_unique<ModRow> (processor);
     processor->addChangeListener (this);
@@ -101,6 +102,11 @@ LumenaraSynthUI::LumenaraSynthUI (LumenaraSynthAP* p)
         addChildComponent (card);
         card->setBounds (getLocalBounds());
     }
+}
+
+bool LumenaraSynthUI::stepShownPreset (int delta)
+{
+    return searchLayout->isShowing() && searchLayout->stepPreset (delta);
 }
 
 LumenaraSynthUI::~LumenaraSynthUI()

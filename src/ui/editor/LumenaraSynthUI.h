@@ -4,6 +4,7 @@
 #include "MPE_NoteDisplay.h"
 #include "ModWheel.h"
 #include "PitchWheel.h"
+#include "PresetStepping.h"
 
 #include "dsp/FFTGraphView.h"
 #include "dsp/FilterGraph.h"
@@ -29,7 +30,8 @@ class UserLayoutStrip;
     - the effects strip at the top right: the rack of the synthesizer's effect slots;
     - the filter strip in the top centre: the voices' filter response over the output
       spectrum, the frequency and resonance sliders and an output meter;
-    - the preset search in the top centre, which takes the filter strip's place while shown.
+    - the preset search in the top centre, which takes the filter strip's place while shown;
+      the editor's preset arrows step through the list it shows while it is shown.
 
     At the top left, above the sections, the account strip (UserLayoutStrip): the signed-in
     user's picture, name and balance, or the button that opens the account window.
@@ -44,7 +46,8 @@ class UserLayoutStrip;
 class LumenaraSynthUI : public ColorShiftingComponent,
                         public juce::Button::Listener,
                         public juce::TooltipClient,
-                        public juce::ChangeListener
+                        public juce::ChangeListener,
+                        public PresetStepping
 {
 public:
     /** The index of a view button. */
@@ -69,6 +72,7 @@ public:
     void buttonClicked (juce::Button*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     juce::String getTooltip() override;
+    bool stepShownPreset (int delta) override;
 
     //==========================================================================
     /** The sections: plain containers that take no clicks themselves. */
@@ -114,6 +118,7 @@ private:
     LumenaraSynthAP* const processor;
     juce::OwnedArray<VQ_Slider> sliders;
     std::unique_ptr<FilterGraph> filterGraph;
+    ViewFeed<FFTProcessor>::Attachment spectrumAnalyser;   // made for the spectrum view, which goes first
     std::unique_ptr<FFTGraphView> spectrumView;
     std::unique_ptr<VQ_MidiKeyboardComponent> keyboard;
     std::unique_ptr<MPE_NoteDisplay> noteDisplay;

@@ -173,13 +173,20 @@ void EnvFollModUI::resized()
     const auto x = range.getRight() + 10;
     graph.setBounds (x + 10, 0, w - x - 10, h / 2);
 
+    // Knobs of 50 with their slopes of 24 below them, smaller where the editor is too low or
+    // narrow for them (a modulator row's): the four knobs of the row and the slopes stay inside.
     const auto ky = h / 2 + 4;
-    knobs[attackKnob]->setBounds (x, ky, 50, 50);
-    knobs[releaseKnob]->setBounds (knobs[attackKnob]->getRight() + 4, ky, 50, 50);
-    knobs[holdKnob]->setBounds (knobs[releaseKnob]->getRight() + 4, ky, 50, 50);
+    const auto k = juce::jmax (0, juce::jmin (50, (h - ky - 4) * 2 / 3, (w - x - 12) / 4));
+    const auto s = juce::jmax (0, juce::jmin (24, h - ky - k - 4));
+    knobs[attackKnob]->setBounds (x, ky, k, k);
+    knobs[releaseKnob]->setBounds (knobs[attackKnob]->getRight() + 4, ky, k, k);
+    knobs[holdKnob]->setBounds (knobs[releaseKnob]->getRight() + 4, ky, k, k);
 
-    knobs[attackSlopeKnob]->setBounds (knobs[attackKnob]->getX() + 13, knobs[attackKnob]->getBottom() + 4, 24, 24);
-    knobs[releaseSlopeKnob]->setBounds (knobs[releaseKnob]->getX() + 13, knobs[releaseKnob]->getBottom() + 4, 24, 24);
+    knobs[attackSlopeKnob]->setBounds (knobs[attackKnob]->getX() + (k - s) / 2, knobs[attackKnob]->getBottom() + 4, s, s);
+    knobs[releaseSlopeKnob]->setBounds (knobs[releaseKnob]->getX() + (k - s) / 2, knobs[releaseKnob]->getBottom() + 4, s, s);
 
-    knobs[syncKnob]->setBounds (3 * w / 4, 3 * h / 4 - 20, 40, 40);
+    // Right of the hold knob, never over it.
+    const auto syncSize = juce::jmin (40, k);
+    knobs[syncKnob]->setBounds (juce::jmax (3 * w / 4, knobs[holdKnob]->getRight() + 4), juce::jmin (3 * h / 4 - 20, h - syncSize),
+                                syncSize, syncSize);
 }

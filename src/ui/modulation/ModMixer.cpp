@@ -1,5 +1,7 @@
 #include "ModMixer.h"
 
+#include "ui/style/MonitorArea.h"
+
 #include "ui/style/StyleSheet.h"
 
 #include "framework/InternalPlugin.h"
@@ -38,7 +40,8 @@ ModMixer* ModMixer::showUnder (juce::Component& knob, MidiParam* param, Internal
     mixer->onShowPanel = std::move (showPanel);
 
     const auto screen = knob.getScreenBounds();
-    mixer->setTopLeftPosition (screen.getX() + knob.getWidth() / 2 - mixer->getWidth() / 2, screen.getBottom() + 2);
+    mixer->setBounds (keptOnScreen (mixer->getBounds().withPosition (screen.getX() + knob.getWidth() / 2 - mixer->getWidth() / 2,
+                                                                     screen.getBottom() + 2)));
     mixer->setVisible (true);
     mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     mixer->grabKeyboardFocus();

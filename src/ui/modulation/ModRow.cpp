@@ -6,6 +6,9 @@
 #include "ModPainting.h"
 #include "framework/InternalPlugin.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
     constexpr int resizeMs = 333;
@@ -134,6 +137,15 @@ bool ModRow::ModContainer::isFocused() const
     return row != nullptr && row->getFocusedMod() == mod.get();
 }
 
+void ModRow::ModContainer::setSqueezed (bool shownNarrow)
+{
+    if (std::exchange (squeezed, shownNarrow) != shownNarrow)
+    {
+        resized();
+        repaint();
+    }
+}
+
 void ModRow::ModContainer::load()
 {
     auto* row = getRow();
@@ -214,7 +226,7 @@ void ModRow::ModContainer::resized()
 
     if (editor != nullptr)
     {
-        editor->setVisible (isFocused() || isPinned());
+        editor->setVisible (showsEditor());
         editor->setBounds (4, 22, w - 8, h - 24);
     }
 }
@@ -222,8 +234,8 @@ void ModRow::ModContainer::resized()
 bool ModRow::ModContainer::hasNewFrame()
 {
     const auto focused = isFocused();
-    const auto traced = ! focused && ModPainting::isActive (*mod) && ! isPinned();
-    digest.add (focused).add (isPinned());
+    const auto traced = ModPainting::isActive (*mod) && ! showsEditor();
+    digest.add (focused).add (isPinned()).add (squeezed);
     ModPainting::addToDigest (digest, *mod, traced);
     return digest.changed();
 }
@@ -250,7 +262,7 @@ void ModRow::ModContainer::paint (juce::Graphics& g)
     g.setFont (14.0f);
     g.drawText (ModPainting::kindLabel (mod->getType(), true), 0, 4, w, 12, juce::Justification::centred, true);
 
-    if (! focused && active && ! isPinned())
+    if (active && ! showsEditor())
         ModPainting::paintOutputTrace (g, mod->getLatestData(),
                                        { 4.0f, (float) (h / 2 - 6), (float) (w - 8), (float) (h / 2 - 8) }, mod->colour);
 }
@@ -390,22 +402,85 @@ void ModRow::mouseDown (const juce::MouseEvent& e)
     resized();
 }
 
+ModRow::Layout ModRow::layOut (const std::vector<bool>& pinned, int focused, int rowWidth)
+{
+    const auto n = (int) pinned.size();
+    Layout layout { std::vector<int> ((size_t) n, narrowWidth), std::vector<bool> ((size_t) n, false) };
+
+    std::vector<bool> wide (pinned);
+    if (focused >= 0 && focused < n)
+        wide[(size_t) focused] = true;
+
+    // What the containers may take: the row less "+" and a gap after each container.
+    const auto room = rowWidth - addButtonWidth - n * gap;
+
+    for (;;)
+    {
+        const auto wideCount = (int) std::count (wide.begin(), wide.end(), true);
+        const auto narrowCount = n - wideCount;
+        const auto forWide = room - narrowCount * narrowWidth;
+
+        auto wideShown = wideWidth;
+        if (wideCount > 0)
+            wideShown = juce::jmin (wideWidth, forWide / wideCount);
+
+        if (wideCount == 0 ? forWide >= 0 : wideShown >= narrowestWide)
+        {
+            for (int i = 0; i < n; ++i)
+                layout.widths[(size_t) i] = wide[(size_t) i] ? wideShown : narrowWidth;
+            return layout;
+        }
+
+        // Too little room: the last pinned container that is not focused shows narrow.
+        auto last = n;
+        while (--last >= 0 && (! wide[(size_t) last] || last == focused)) {}
+
+        if (last < 0)
+            break;
+
+        wide[(size_t) last] = false;
+        layout.squeezed[(size_t) last] = true;
+    }
+
+    // More containers than even their narrow widths allow: the narrow ones share what the
+    // focused one leaves, however little that is.
+    const auto wideCount = (int) std::count (wide.begin(), wide.end(), true);
+    const auto wideShown = juce::jmin (wideWidth, juce::jmax (narrowestWide, room / juce::jmax (1, n)));
+    const auto narrowCount = n - wideCount;
+    const auto narrowShown = narrowCount > 0 ? juce::jmax (1, (room - wideCount * wideShown) / narrowCount) : narrowWidth;
+
+    for (int i = 0; i < n; ++i)
+        layout.widths[(size_t) i] = wide[(size_t) i] ? wideShown : juce::jmin (narrowWidth, narrowShown);
+    return layout;
+}
+
 void ModRow::resized()
 {
-    const auto isWide = [this] (const ModContainer& c) { return c.isPinned() || c.mod.get() == focusedMod.get(); };
-
-    auto total = 20;
+    std::vector<bool> pinned;
+    auto focused = -1;
     for (auto* c : containers)
-        total += isWide (*c) ? wideWidth + 2 : narrowWidth + 2;
+    {
+        if (c->mod.get() == focusedMod.get())
+            focused = (int) pinned.size();
+        pinned.push_back (c->isPinned());
+    }
 
-    const auto half = containers.isEmpty() ? 10 : total / 2;
+    const auto layout = layOut (pinned, focused, getWidth());
+
+    auto total = addButtonWidth;
+    for (auto width : layout.widths)
+        total += width + gap;
+
+    const auto half = containers.isEmpty() ? addButtonWidth / 2 : total / 2;
     auto x = getWidth() / 2 - half;
     const auto h = getHeight();
     auto& animator = juce::Desktop::getInstance().getAnimator();
 
-    for (auto* c : containers)
+    for (int i = 0; i < containers.size(); ++i)
     {
-        const juce::Rectangle<int> target (x, 0, isWide (*c) ? wideWidth : narrowWidth, h);
+        auto* c = containers[i];
+        c->setSqueezed (layout.squeezed[(size_t) i]);
+        const juce::Rectangle<int> target (x, 0, layout.widths[(size_t) i], h);
 
         if (c->getBounds() == target)
         {
@@ -418,10 +493,10 @@ void ModRow::resized()
             animator.animateComponent (c, target, 1.0f, resizeMs, false, 1.0, 0.5);
         }
 
-        x += target.getWidth() + 2;
+        x += target.getWidth() + gap;
     }
 
-    addButton.setBounds (x, 0, 20, h);
+    addButton.setBounds (x, 0, addButtonWidth, h);
 }
 
 void ModRow::paint (juce::Graphics& g)

@@ -6,6 +6,8 @@
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
 
+#include <vector>
+
 class InternalPlugin;
 
 /** The synthesizer editor's row of modulators: one rounded container per slot, in the
@@ -13,6 +15,10 @@ class InternalPlugin;
     pixels) while pinned or focused, else narrow (100) with the modulator's recent output in
     place of its editor; width changes are animated. Hover buttons enable the modulator, empty
     or remove the slot and arm linking; "+" adds an empty slot.
+
+    Every container stays whole inside the row (see layOut): when the wide ones do not fit at
+    250 pixels they narrow together, and when they would have to go below 200 the pinned ones
+    show narrow, from the last slot on, the focused one last of all.
 
     Message thread only. The containers follow the processor's slot list through its
     broadcasts, a 100 ms timer and a call posted at construction; the processor outlives the
@@ -35,6 +41,14 @@ public:
         void linkFocusedModTo (MidiParam* param, bool toggle);
         bool isPinned() const noexcept { return lockButton.getToggleState(); }
         bool isFocused() const;
+
+        /** Whether the row shows this pinned container narrow, for want of room. */
+        bool isSqueezed() const noexcept { return squeezed; }
+        void setSqueezed (bool shownNarrow);
+
+        /** Whether it shows its editor (else, when active, its output trace): focused, or
+            pinned with room to show it. */
+        bool showsEditor() const { return isFocused() || (isPinned() && ! squeezed); }
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -60,6 +74,8 @@ public:
     private:
         ModRow* getRow() const;
         void load();
+
+        bool squeezed = false;
     };
 
     explicit ModRow (InternalPlugin* processor);
@@ -81,7 +97,17 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    static constexpr int wideWidth = 250, narrowWidth = 100;
+    static constexpr int wideWidth = 250, narrowWidth = 100, narrowestWide = 200, addButtonWidth = 20, gap = 2;
+
+    /** The containers' widths in a row rowWidth wide, in slot order, given which are pinned
+        and which one is focused (-1 for none); squeezed tells the pinned ones shown narrow.
+        Whatever the count, the containers, their gaps and "+" fit the row. */
+    struct Layout
+    {
+        std::vector<int> widths;
+        std::vector<bool> squeezed;
+    };
+    static Layout layOut (const std::vector<bool>& pinned, int focused, int rowWidth);
 
 private:
     void timerCallback() override;

@@ -159,9 +159,10 @@ void SeqModUI::resized()
     place (*controls[destStrip], a, ky, a, 15.0f);
     place (*controls[skewKnob], 2.0f * a, ky + 15.0f, a, knobH);
 
-    const auto small = a / 2.0f - 2.0f;
+    // Two small knobs one above the other, as high as the row under the graph allows.
+    const auto small = juce::jmin (a / 2.0f - 2.0f, (h - ky) / 2.0f - 2.0f);
     place (*controls[syncKnob], 3.0f * a + 2.0f, ky, small, small);
-    place (*controls[rangeKnob], 3.0f * a + 2.0f, ky + a / 2.0f - 2.0f, small, small);
+    place (*controls[rangeKnob], 3.0f * a + 2.0f, ky + small, small, small);
 
     // The knob row fills the width, so the clear button sits in the graph's top-right corner.
     if (graph.getHeight() > 23 && graph.getWidth() > 23)

@@ -19,7 +19,10 @@ AudioLevelIndicator::AudioLevelIndicator (AudioNode* n, const juce::String& name
     setName (name);
 
     if (n != nullptr)
+    {
+        meters = ViewFeed<AudioNode::Meters>::Attachment (n->getMeterFeed());
         addSliderParam (&n->volume, true);
+    }
 
     setWantsKeyboardFocus (false);
 }
@@ -27,6 +30,8 @@ AudioLevelIndicator::AudioLevelIndicator (AudioNode* n, const juce::String& name
 void AudioLevelIndicator::setAudioNode (AudioNode* n)
 {
     node = n;
+    meters = n != nullptr ? ViewFeed<AudioNode::Meters>::Attachment (n->getMeterFeed())
+                          : ViewFeed<AudioNode::Meters>::Attachment();
 
     if (n != nullptr)
         addSliderParam (&n->volume, true);

@@ -10,8 +10,9 @@
     repaint, tinted red as the peak nears the top, under a gain fader on a parameter (by
     default the node's own "Volume", whose range sets the scale, -80 to +6 dB).
 
-    The node's levels are written on the audio thread and read here without a lock; the node
-    must outlive the meter. Repainted on the display's refresh, message thread only. */
+    The meter attaches to the node's meters, which exist while a meter shows them; the node's
+    levels are written on the audio thread and read here without a lock. The node must
+    outlive the meter. Repainted on the display's refresh, message thread only. */
 class AudioLevelIndicator : public SyncRepaintComponent
 {
 public:
@@ -49,6 +50,7 @@ private:
 
     float minDb = -80.0f, maxDb = 0.0f;
     AudioNode* node = nullptr;
+    ViewFeed<AudioNode::Meters>::Attachment meters;
     juce::ColourGradient gradient;
     StaticLayer bars;
     std::unique_ptr<VQ_Slider> gainSlider;

@@ -33,3 +33,21 @@ inline void centreWithSizeSafely (juce::Component& c, int width, int height)
     else
         c.setSize (width, height);
 }
+
+/** Where a window with these screen bounds lies wholly on the display nearest to its top-left
+    corner, moved in from the edges it passes. One wider than the display keeps its right edge
+    (where its close button is) on it, one taller its top (its title). Without a display the
+    bounds stay as they are. */
+inline juce::Rectangle<int> keptOnScreen (juce::Rectangle<int> bounds)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForPoint (bounds.getTopLeft());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return bounds;
+
+    const auto area = display->userArea;
+    return bounds.withPosition (juce::jmin (juce::jmax (bounds.getX(), area.getX()), area.getRight() - bounds.getWidth()),
+                                juce::jmax (juce::jmin (bounds.getY(), area.getBottom() - bounds.getHeight()), area.getY()));
+}

@@ -89,6 +89,7 @@ void SettingsWindow::placeOnDesktop()
         setTopLeftPosition (screenPosition);
     }
 
+    setBounds (keptOnScreen (getBounds()));
     addToDesktop (juce::ComponentPeer::windowIsTemporary);
     desktopWindows().add (this);
     stopTimer();
@@ -142,6 +143,9 @@ void SettingsWindow::childBoundsChanged (juce::Component* child)
     // keeping the top-left corner.
     centreWithSizeSafely (*this, wantedWidth(), wantedContentHeight() + titleHeight + margin);
     resized();
+
+    if (onDesktop)
+        setBounds (keptOnScreen (getBounds()));
 }
 
 void SettingsWindow::componentVisibilityChanged (juce::Component& c)

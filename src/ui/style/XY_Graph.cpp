@@ -8,13 +8,20 @@
 namespace
 {
 
-    void drawMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour c)
+    constexpr float markerSize = 10.0f, markerLine = 1.3f;
+
+    /** Draws a marker whole inside the graph: one for a value at an edge keeps to the edge. */
+    void drawMarker (juce::Graphics& g, juce::Point<float> centre, juce::Colour c, juce::Rectangle<float> graph)
     {
-        const auto area = juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre);
+        const auto inset = (markerSize + markerLine) / 2.0f;
+        const auto inside = graph.reduced (inset);
+        const auto area = juce::Rectangle<float> (markerSize, markerSize)
+                              .withCentre ({ juce::jlimit (inside.getX(), juce::jmax (inside.getX(), inside.getRight()), centre.x),
+                                             juce::jlimit (inside.getY(), juce::jmax (inside.getY(), inside.getBottom()), centre.y) });
         g.setColour (c.withAlpha (0.6f));
         g.fillEllipse (area);
         g.setColour (c);
-        g.drawEllipse (area, 1.3f);
+        g.drawEllipse (area, markerLine);
     }
 }
 
@@ -281,18 +288,20 @@ void XY_Graph::paint_XY_Indicators (juce::Graphics& g)
     const auto vx = x->getValue(), vy = y->getValue();
     const juce::Point<float> set (vx * w, (1.0f - vy) * h);
 
+    const auto graph = getLocalBounds().toFloat();
+
     if (! x->isAutomating() && ! y->isAutomating())
     {
-        drawMarker (g, set, accent);
+        drawMarker (g, set, accent, graph);
         return;
     }
 
-    drawMarker (g, set, accent.withSaturation (0.0f));
+    drawMarker (g, set, accent.withSaturation (0.0f), graph);
 
     const auto mod = x->modColour.interpolatedWith (y->modColour, 0.5f).withMultipliedAlpha (0.33f);
     const juce::Point<float> modulated (juce::jlimit (0.0f, 1.0f, vx + x->getVisualModValue()) * w,
                                         (1.0f - juce::jlimit (0.0f, 1.0f, vy + y->getVisualModValue())) * h);
-    drawMarker (g, modulated, mod);
+    drawMarker (g, modulated, mod, graph);
 
     if (set.getDistanceFrom (modulated) > 14.0f)
     {

@@ -130,6 +130,41 @@ TEST_F (CompressorEditorOnScreen, TheMouseSetsThresholdRatioAndModeAndTheHostMov
     EXPECT_NEAR (brightestRow (image, 300, line - 8, line + 8), line, 1);
 }
 
+TEST_F (CompressorEditorOnScreen, TheViewsTitleAndTheLowestScaleLabelShowWhole)
+{
+    auto& editor = window.view();
+    auto& history = editor.getHistoryGraph();
+    const auto picture = shown (*window.editor);
+    const auto origin = window.editor->getLocalPoint (&editor, juce::Point<int>());
+
+    // The columns and rows of an area that hold light text on the dark panels.
+    const auto inkIn = [&picture] (juce::Rectangle<int> area)
+    {
+        juce::Rectangle<int> found;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (picture.getPixelAt (x, y).getBrightness() > 0.5f)
+                    found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+        return found;
+    };
+
+    // "VIEWS", over the view buttons: all of it left of the history graph, which covers
+    // whatever of the panel lies under it.
+    const auto buttons = editor.getResponseButton().getBounds() + origin;
+    const auto graphLeft = history.getX() + origin.x;
+    const auto title = inkIn ({ origin.x, buttons.getY() - 20, graphLeft - origin.x, 12 });
+    ASSERT_FALSE (title.isEmpty());
+    EXPECT_LE (title.getRight(), graphLeft - 2) << title.toString();
+    EXPECT_GT (title.getWidth(), 20);
+
+    // "60", the lowest level's label at the graph's bottom left: whole above the graph's edge.
+    const auto graph = history.getBounds() + origin;
+    const auto sixty = inkIn ({ graph.getX(), graph.getBottom() - 22, 20, 22 });
+    ASSERT_FALSE (sixty.isEmpty());
+    EXPECT_LE (sixty.getBottom(), graph.getBottom() - 2) << sixty.toString();
+    EXPECT_GE (sixty.getHeight(), 4) << sixty.toString();
+}
+
 TEST_F (EnvelopeFollowerEditorOnScreen, ItsKnobsTakeTheMouseAndFollowTheHost)
 {
     auto& editor = window.view();

@@ -10,6 +10,7 @@
 #include "support/TestFolders.h"
 
 #include <limits>
+#include <sys/stat.h>
 
 namespace convolutionTest
 {
@@ -98,6 +99,26 @@ TEST_F (ConvolutionTest, ImpulseSamplesThatAreNotAudioAreSilence)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < heard.getNumSamples(); ++i)
             ASSERT_EQ (heard.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
+}
+
+TEST_F (ConvolutionTest, AnImpulseThatIsNoAudioLeavesTheOneThatPlays)
+{
+    convolver.loadImpulseFromFile (impulse);
+    spacetest::prepare (convolver);
+    ASSERT_EQ (convolver.getImpulseLength(), 251);
+
+    // Three samples at 1 Hz would become three seconds; a pipe would hold the reader in open().
+    const auto oneHertz = folder.getChildFile ("one-hertz.wav");
+    spacetest::writeWav (oneHertz, sparseImpulse(), 1.0);
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& file : { oneHertz, pipe })
+    {
+        convolver.loadImpulseFromFile (file);
+        settle (convolver);
+        EXPECT_EQ (convolver.getImpulseLength(), 251) << file.getFileName();
+    }
 }
 
 TEST_F (ConvolutionTest, ImpulsesLongerThanThreeSecondsAreCut)

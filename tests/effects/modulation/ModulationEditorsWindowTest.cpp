@@ -172,6 +172,34 @@ TEST (ModulationEditorsOnScreen, TheCircleScopeWindsTheRingModulatorsSignalRound
     EXPECT_GT (ring (screen.pictureOf (scope)), quietReach + 200);
 }
 
+TEST (ModulationEditorsOnScreen, TheRingModulatorsPadShowsItsHandleWholeWhenPulledToItsEdge)
+{
+    EditorOnScreen screen (RING_MOD_TYPE);
+    auto& pad = screen.view<RingModUI>().getScope();
+
+    // The handle's pixels: the pad's picture with its markers against the same without.
+    const auto handlePixels = [&]
+    {
+        const auto with = screen.pictureOf (pad);
+        pad.showIndicators = false;
+        pad.repaint();
+        const auto without = screen.pictureOf (pad);
+        pad.showIndicators = true;
+        pad.repaint();
+        return differingPixels (with, without);
+    };
+
+    dragThroughPeer (pad, at (pad, 0.3f, 0.5f), at (pad, 0.3f, 0.5f));
+    const auto inTheMiddle = handlePixels();
+    ASSERT_GT (inTheMiddle, 40);
+
+    // Pulled past the top edge: "Mix" at its full, the handle whole at the edge.
+    passDoubleClickTime();
+    dragThroughPeer (pad, at (pad, 0.3f, 0.5f), at (pad, 0.3f, -0.3f));
+    EXPECT_FLOAT_EQ (screen.param (RingModProcessor::mixIndex).getValue(), 1.0f);
+    EXPECT_GE (handlePixels(), inTheMiddle * 9 / 10);
+}
+
 TEST (ModulationEditorsOnScreen, SwitchingTheReverbsFilterOffDisablesBothGraphs)
 {
     EditorOnScreen screen (REVERB_TYPE);

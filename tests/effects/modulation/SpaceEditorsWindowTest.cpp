@@ -212,17 +212,21 @@ TEST (SpaceEditorsOnScreen, WispcatchsTogglesShowItsControlsAndBrowser)
     EditorOnScreen screen (WISPCATCH_TYPE);
     auto& editor = screen.view<WispcatchUI>();
 
-    // At first only the picture and the two toggles.
-    EXPECT_FALSE (editor.getPanel().isShowing());
-    EXPECT_FALSE (editor.getMeter().isShowing());
+    // It opens on its controls and, with no picture of the space, its impulse's picture.
+    EXPECT_TRUE (editor.getPanel().isShowing());
+    EXPECT_TRUE (editor.getMeter().isShowing());
+    EXPECT_TRUE (editor.getImpulsePicture().isShowing());
+    {
+        // The shipped impulse's response is drawn in it: much of it unlike its ground.
+        auto& impulse = editor.getImpulsePicture();
+        const auto picture = windowPicture (screen).getClippedImage (screen.window.getLocalArea (&impulse, impulse.getLocalBounds()));
+        EXPECT_GT (pixelsUnlike (picture, picture.getBounds().reduced (4), impulse.findColour (StyleSheet::deepBackgroundColourId)),
+                   picture.getWidth() * picture.getHeight() / 10);
+    }
     EXPECT_FALSE (editor.getBrowser().isShowing());
     EXPECT_FALSE (editor.getLoadButton().isShowing());
     EXPECT_FALSE (editor.getImageButton().isShowing());
     EXPECT_EQ (editor.getCompressorGraph(), nullptr);
-    EXPECT_EQ (visibleSliders (editor).size(), 0);
-
-    clickThroughPeer (editor.getControlsButton());
-    EXPECT_TRUE (editor.getPanel().isShowing());
     EXPECT_EQ (editor.getPanel().getBounds(), juce::Rectangle<int> (4, 33, 115, 423));
     EXPECT_EQ (editor.getMeter().getBounds(), juce::Rectangle<int> (123, 306, 25, 149));
     EXPECT_EQ (editor.getMeter().getGainSlider()->getName(), "V");
@@ -237,6 +241,8 @@ TEST (SpaceEditorsOnScreen, WispcatchsTogglesShowItsControlsAndBrowser)
 
     clickThroughPeer (editor.getControlsButton());
     EXPECT_FALSE (editor.getPanel().isShowing());
+    EXPECT_FALSE (editor.getMeter().isShowing());
+    EXPECT_EQ (visibleSliders (editor).size(), 0);
 }
 
 TEST (SpaceEditorsOnScreen, WispcatchsKeptSceneShowsWhatChangesInIt)
@@ -251,15 +257,16 @@ TEST (SpaceEditorsOnScreen, WispcatchsKeptSceneShowsWhatChangesInIt)
         return windowPicture (screen).getClippedImage (screen.window.getLocalArea (&editor, area)).createCopy();
     };
 
-    const auto barePanel = areaOf (panelArea), bareBrowser = areaOf (browserArea);
+    // The panel shows from the start, the browser not.
+    const auto shownPanel = areaOf (panelArea), bareBrowser = areaOf (browserArea);
     clickThroughPeer (editor.getControlsButton());
     clickThroughPeer (editor.getBrowserButton());
-    EXPECT_GT (differingPixels (barePanel, areaOf (panelArea)), 1000);
+    EXPECT_GT (differingPixels (shownPanel, areaOf (panelArea)), 1000);
     EXPECT_GT (differingPixels (bareBrowser, areaOf (browserArea)), 1000);
 
     clickThroughPeer (editor.getControlsButton());
     clickThroughPeer (editor.getBrowserButton());
-    EXPECT_LT (differingPixels (barePanel, areaOf (panelArea)), 10);
+    EXPECT_LT (differingPixels (shownPanel, areaOf (panelArea)), 10);
     EXPECT_LT (differingPixels (bareBrowser, areaOf (browserArea)), 10);
 
     // A new picture of the space replaces the old one under everything.
@@ -275,6 +282,7 @@ TEST (SpaceEditorsOnScreen, WispcatchsKeptSceneShowsWhatChangesInIt)
     EXPECT_FALSE (redAt());
     editor.loadImage (file);
     EXPECT_TRUE (redAt());
+    EXPECT_FALSE (editor.getImpulsePicture().isVisible());
 }
 
 TEST (SpaceEditorsOnScreen, WispcatchMakesAPresetOfAnImpulseAndWarnsOfAMissingOne)

@@ -3,6 +3,8 @@
 
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/EditorDialogs.h"
+#include "online/AccountUI.h"
+#include "online/UserLayoutStrip.h"
 #include "ui/style/SettingsWindow.h"
 #include "presets/PresetSavePanel.h"
 #include "presets/PresetBrowserLayout.h"
@@ -11,6 +13,7 @@
 #include "ui/style/VQ_Slider.h"
 
 #include "framework/globals.h"
+#include "support/BareXServer.h"
 #include "EditorTestSupport.h"
 
 namespace editorWindowTest
@@ -318,6 +321,73 @@ TEST_F (EditorWindow, LiveHoldsTheProcessorOnWhileAChildIsPressed)
     p.liveParam.setParamValue (0.0f);
     clickThroughPeer (view);
     EXPECT_EQ (p.enabledParam.getParamValue(), 0.0f);
+}
+
+namespace
+{
+    /** Counts the paints that reach it. */
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::black);
+        }
+
+        int paints = 0;
+    };
+}
+
+TEST_F (EditorWindow, APartThatAClosedMenuUncoveredRepaintsThoughAPointerRequestReadTheNotice)
+{
+    ViewProcessor p ("Windowed", 400, 300);
+    OpenEditor open (p);
+    PaintCounter probe;
+    open.editor->getNativeUI()->addAndMakeVisible (probe);
+    probe.setBounds (100, 100, 120, 80);
+    pumpMessages (100);
+    ASSERT_GT (probe.paints, 0);
+
+    probe.paints = 0;
+    auto& window = *open.editor->getPeer();
+    sendUncoveredNotice (window, window.getComponent().getLocalArea (&probe, probe.getLocalBounds()).reduced (10));
+
+    // Asking for the pointer (a menu does, all the time it is open) reads the notice into
+    // Xlib's queue on the way, and the connection is quiet from then on.
+    juce::Desktop::getMousePosition();
+    pumpMessages (300);
+    EXPECT_GT (probe.paints, 0);
+}
+
+TEST_F (EditorWindow, TheAccountButtonOpensTheAccountWindowOnTheTabItNames)
+{
+    // Nothing stored (the placeholder address), then the address of an account used here.
+    for (const auto* stored : { "", "ada@example.org" })
+    {
+        auto user = shared->getUserData();
+        if (juce::String (stored).isEmpty())
+            user.removeProperty ("email", nullptr);
+        else
+            user.setProperty ("email", stored, nullptr);
+
+        ViewProcessor p ("Windowed", 400, 300);
+        OpenEditor open (p);
+        UserLayoutStrip strip;
+        open.editor->getNativeUI()->addAndMakeVisible (strip);
+        strip.setBounds (10, 10, 200, 30);
+        const auto named = strip.getAccountButton().getButtonText();
+        EXPECT_EQ (named, juce::String (stored).isEmpty() ? "Sign Up" : "Login");
+
+        clickThroughPeer (strip.getAccountButton());
+        ASSERT_TRUE (pumpUntil ([] { return findEditorDialog ("My Account") != nullptr; })) << stored;
+        auto* account = findInside<AccountUI> (findEditorDialog ("My Account"));
+        ASSERT_NE (account, nullptr);
+        auto& form = account->getLoginForm();
+        EXPECT_EQ (form.isSignUpMode(), named == "Sign Up") << stored;
+        EXPECT_EQ ((form.isSignUpMode() ? form.getSignUpTab() : form.getSignInTab()).getButtonText(), named);
+    }
+
+    shared->getUserData().removeProperty ("email", nullptr);
 }
 
 } // namespace editorWindowTest

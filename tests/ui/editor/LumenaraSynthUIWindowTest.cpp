@@ -1,11 +1,18 @@
 // The synthesizer's editor on a real screen (the program runs under Xvfb): a click on a key of
-// its keyboard plays the note in the processor and shows the key pressed until let go. With
+// its keyboard plays the note in the processor and shows the key pressed until let go, and a
+// modulator chosen in an empty slot leaves every modulator of the row whole on the screen. With
 // LUMENARA_SYNTH_EDITOR_PNG set, the window's picture while the note sounds is written there.
 
 #include "SynthEditorTestSupport.h"
 
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/LumenaraSynthUI.h"
+#include "ui/modulation/BlankModUI.h"
+#include "ui/modulation/ModRow.h"
+#include "ui/modulation/SeqModUI.h"
+#include "ui/modulation/WaveGenModUI.h"
+
+#include "support/PeerInput.h"
 
 namespace lumenaraSynthUIWindowTest
 {
@@ -84,6 +91,67 @@ TEST_F (SynthKeyboardWindow, ClickingAKeyPlaysItAndShowsItPressed)
     renderPeak (200);
     EXPECT_EQ (synth->getMPEInstrument().getNumPlayingNotes(), 0);
 
+    window->removeFromDesktop();
+}
+
+using SynthModRowWindow = SynthEditorTest;
+
+TEST_F (SynthModRowWindow, AFourthModulatorChosenInTheEmptySlotLeavesEveryModulatorWholeAtEverySize)
+{
+    prepare();
+    synth->addMod (AutoMod::NONE);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+    auto* window = dynamic_cast<AP_Editor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    auto& row = dynamic_cast<LumenaraSynthUI*> (window->getNativeUI())->getModRow();
+
+    window->setTopLeftPosition (20, 20);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing() && row.getNumContainers() == synth->getNumMods(); }));
+    ASSERT_EQ (row.getNumContainers(), 4);
+    const auto settled = [] { return pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000); };
+    ASSERT_TRUE (settled());   // the containers grow into place
+
+    // SEQ, clicked in the empty slot's chooser.
+    auto* chooser = dynamic_cast<BlankModUI*> (row.getContainer (3)->editor.get());
+    ASSERT_NE (chooser, nullptr);
+    PeerInput (*chooser->getButton (4)).clickCentre();
+    ASSERT_TRUE (pumpUntil ([&] { return dynamic_cast<SeqModUI*> (row.getContainer (3)->editor.get()) != nullptr; }, 5000));
+
+    const auto inWindow = [window] (juce::Component& c) { return window->getLocalArea (&c, c.getLocalBounds()); };
+
+    for (const auto width : { window->getWidth(), 2 * window->getWidth() })
+    {
+        window->setSize (width, window->getHeight());
+        ASSERT_TRUE (settled());
+        pumpMessages (100);
+        const auto picture = snapshot (*window);
+
+        for (int i = 0; i < row.getNumContainers(); ++i)
+        {
+            auto& container = *row.getContainer (i);
+            EXPECT_TRUE (row.getLocalBounds().contains (container.getBounds())) << "container " << i << " at width " << width;
+            EXPECT_TRUE (container.showsEditor()) << "container " << i << " at width " << width;
+
+            // Its panel is painted across its whole width: the columns just inside both edges
+            // show the panel's colour rather than the row behind it.
+            const auto area = inWindow (container);
+            const auto y = area.getY() + 10;
+            EXPECT_TRUE (coloursClose (picture.getPixelAt (area.getX() + 3, y), picture.getPixelAt (area.getRight() - 4, y), 24))
+                << "container " << i << " at width " << width;
+        }
+
+        // The LFO's first knob and its lock, the parts that were cut on the left.
+        auto* lfo = dynamic_cast<WaveGenModUI*> (row.getContainer (0)->editor.get());
+        ASSERT_NE (lfo, nullptr);
+        EXPECT_TRUE (window->getLocalBounds().contains (inWindow (lfo->getKnob (0)))) << width;
+        EXPECT_TRUE (window->getLocalBounds().contains (inWindow (row.getContainer (0)->lockButton))) << width;
+        EXPECT_TRUE (window->getLocalBounds().contains (inWindow (row.getContainer (3)->lockButton))) << width;
+    }
+
+    PeerInput (*window).leave();
     window->removeFromDesktop();
 }
 

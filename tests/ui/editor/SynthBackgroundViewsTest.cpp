@@ -33,9 +33,6 @@ namespace
 
 TEST_F (SynthBackgroundViews, TheScopeDrawsTheOutputWhereItsValuesLie)
 {
-    auto queue = synth->getScopeQueue();
-    ASSERT_NE (queue, nullptr);
-
     // Constant signals: -1 a quarter down, +1 three quarters, 0 across the middle. Silence
     // draws no trace at all, so no line crosses the browser and the effects over the scope:
     // only the frame's sparkles are painted there.
@@ -44,6 +41,9 @@ TEST_F (SynthBackgroundViews, TheScopeDrawsTheOutputWhereItsValuesLie)
         FMOscScope scope (synth.get());
         scope.setSize (400, 200);
         EXPECT_EQ (scope.getRingSize(), 200);
+
+        auto* queue = synth->getScopeFeed().get();
+        ASSERT_NE (queue, nullptr);
 
         std::vector<float> samples (300, value);
         queue->writeTo (samples.data(), (int) samples.size());
@@ -66,8 +66,8 @@ TEST_F (SynthBackgroundViews, TheScopeDrawsTheOutputWhereItsValuesLie)
 
 TEST_F (SynthBackgroundViews, TheScopeRingFollowsTheWidthAndStaysInsideIt)
 {
-    auto queue = synth->getScopeQueue();
     FMOscScope scope (synth.get());
+    auto* queue = synth->getScopeFeed().get();
     scope.setSize (950, 650);
     EXPECT_EQ (scope.getRingSize(), 475);
 
@@ -121,7 +121,7 @@ TEST_F (SynthBackgroundViews, TheScopeMovesOnlyOnNewFramesAndRestsOnSilence)
     EXPECT_TRUE (differ (first, snapshot (scope))) << "a new frame sparkles anew";
 
     // The display's refresh asks for frames while sound comes, not for silence or nothing.
-    auto queue = synth->getScopeQueue();
+    auto* queue = synth->getScopeFeed().get();
     // The ring holds half the width (150 values): silence rests once it has filled the ring.
     struct Case { float value; int count; bool wantsFrame; };
     for (const auto& c : { Case { 0.0f, 50, false }, Case { 0.5f, 50, true }, Case { 0.0f, 50, true },

@@ -54,7 +54,7 @@ TEST_F (SynthEditorIdle, AnUntouchedEditorPaintsNothingUntilSoundComes)
     EXPECT_EQ (paintsDuring (counter, 1000), 0);
 
     // A sounding output wakes the background.
-    auto queue = synth->getScopeQueue();
+    auto* queue = synth->getScopeFeed().get();
     ASSERT_NE (queue, nullptr);
     int painted = 0;
     for (int i = 0; i < 10; ++i)

@@ -7,6 +7,12 @@
 #include "presets/PresetSavePanel.h"
 
 #include "framework/globals.h"
+#include "library/LibraryManager.h"
+#include "presets/PresetItem.h"
+#include "presets/SearchLayout.h"
+#include "support/PeerInput.h"
+#include "support/StandinServer.h"
+#include "ui/editor/LumenaraSynthUI.h"
 #include "EditorTestSupport.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -49,6 +55,17 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
     ASSERT_NE (synth, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoading(); }, 20000));
 
+    // The library's list holds only what is saved below, and a nameless entry (as a lookup of
+    // no name leaves behind), which no row shows and no arrow steps to.
+    {
+        juce::SharedResourcePointer<MySharedData> shared;
+        auto& library = shared->getLibrary();
+        const juce::ScopedLock sl (library.getLock());
+        auto entries = library.getPresetEntriesFor (synth->getName());
+        entries.removeAllChildren (nullptr);
+        entries.appendChild (juce::ValueTree ("Preset", { { "name", "" } }), nullptr);
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     auto* window = dynamic_cast<AP_Editor*> (editor.get());
     ASSERT_NE (window, nullptr);
@@ -87,6 +104,19 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
                                        && layout.getPresetSelector().getShownName() == names[i]; }, 20000);
     };
 
+    // The arrows step through the list the browser shows: once it lists both.
+    auto* ui = dynamic_cast<LumenaraSynthUI*> (layout.getNativeView());
+    ASSERT_NE (ui, nullptr);
+    const auto listed = [&rows = ui->getPresetSearch().getColumns().getPresetColumn()] (const juce::String& name)
+    {
+        for (int i = 0; i < rows.getNumRows(); ++i)
+            if (rows.getRow (i)->getNode()["name"].toString() == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return listed (names[0]) && listed (names[1]); }, 20000));
+    EXPECT_FALSE (listed ({}));
+
     clickThroughPeer (layout.getNextButton());
     EXPECT_TRUE (shows (0));
     clickThroughPeer (layout.getPreviousButton());
@@ -106,6 +136,62 @@ TEST (SynthEditorWindow, TheToolbarSavesStepsAndLoadsPresets)
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (window->createComponentSnapshot (window->getLocalBounds()), out);
     }
+
+    window->removeFromDesktop();
+    editor.reset();
+    processor.reset();
+}
+
+TEST (SynthEditorWindow, TheArrowsStepThroughTheListTheBrowserShows)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto* synth = dynamic_cast<InternalPlugin*> (processor.get());
+    ASSERT_NE (synth, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return ! synth->isLoading(); }, 20000));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto* window = dynamic_cast<AP_Editor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (20, 20);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }));
+    auto& layout = window->getLayout();
+    auto* ui = dynamic_cast<LumenaraSynthUI*> (layout.getNativeView());
+    ASSERT_NE (ui, nullptr);
+    auto& rows = ui->getPresetSearch().getColumns().getPresetColumn();
+
+    const auto rowOf = [&rows] (const juce::String& name) -> juce::Component*
+    {
+        for (int i = 0; i < rows.getNumRows(); ++i)
+            if (rows.getRow (i)->getNode()["name"].toString() == name)
+                return rows.getRow (i);
+        return nullptr;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return rowOf ("Standin Preset 25") != nullptr; }, 30000));
+
+    const auto loaded = [&] (const juce::String& name)
+    {
+        return pumpUntil ([&] { return ! synth->isLoading() && synth->getCurrentPresetName() == name; }, 20000);
+    };
+
+    // A double click on a row loads it (downloading it first); the arrows go on from there
+    // through the list shown, fetching what is not on disk yet.
+    auto* third = rowOf ("Standin Preset 03");
+    ASSERT_NE (third, nullptr);
+    ui->getPresetSearch().getColumns().getItemViewport().setViewPosition (0, 0);
+    PeerInput (*third).doubleClick ({ 30.0f, 10.0f });
+    ASSERT_TRUE (loaded ("Standin Preset 03")) << synth->getCurrentPresetName();
+
+    PeerInput (layout.getNextButton()).clickCentre();
+    EXPECT_TRUE (loaded ("Standin Preset 04")) << synth->getCurrentPresetName();
+    PeerInput (layout.getPreviousButton()).clickCentre();
+    EXPECT_TRUE (loaded ("Standin Preset 03")) << synth->getCurrentPresetName();
+    PeerInput (layout.getPreviousButton()).clickCentre();
+    EXPECT_TRUE (loaded ("Standin Preset 02")) << synth->getCurrentPresetName();
 
     window->removeFromDesktop();
     editor.reset();

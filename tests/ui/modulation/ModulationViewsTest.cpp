@@ -270,6 +270,50 @@ TEST_F (Row, PinnedContainersAreCentredAtFullWidth)
     EXPECT_EQ (row.getAddButton().getBounds(), juce::Rectangle<int> (843, 0, 20, 200));
 }
 
+TEST (RowLayout, EveryContainerFitsTheRowWideOnesNarrowingFirstThenTheLastPinnedShowingNarrow)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<bool> pinned;
+        int focused, rowWidth;
+        std::vector<int> widths;
+        std::vector<bool> squeezed;
+    };
+
+    const std::vector<bool> no3 (3, false), no5 (5, false);
+    const Case cases[] = {
+        { "three pinned fit at full width", { true, true, true }, -1, 950, { 250, 250, 250 }, no3 },
+        { "four pinned narrow together", { true, true, true, true }, -1, 950, { 230, 230, 230, 230 }, std::vector<bool> (4, false) },
+        { "five pinned: the last shows narrow", std::vector<bool> (5, true), -1, 950, { 205, 205, 205, 205, 100 },
+          { false, false, false, false, true } },
+        { "five pinned, the last focused: the one before it shows narrow", std::vector<bool> (5, true), 4, 950,
+          { 205, 205, 205, 100, 205 }, { false, false, false, true, false } },
+        { "unpinned ones stay narrow and leave room", { true, false, true, false, false }, -1, 950, { 250, 100, 250, 100, 100 }, no5 },
+        { "a wider row keeps the full width", { true, true, true, true }, -1, 1100, { 250, 250, 250, 250 }, std::vector<bool> (4, false) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = ModRow::layOut (c.pinned, c.focused, c.rowWidth);
+        EXPECT_EQ (layout.widths, c.widths) << c.what;
+        EXPECT_EQ (layout.squeezed, c.squeezed) << c.what;
+    }
+
+    // However many slots, the containers, their gaps and "+" fit; the focused one stays widest.
+    for (const auto n : { 8, 12, 64 })
+    {
+        const auto layout = ModRow::layOut (std::vector<bool> ((size_t) n, true), 0, 950);
+        auto total = ModRow::addButtonWidth;
+        for (const auto w : layout.widths)
+            total += w + ModRow::gap;
+        EXPECT_LE (total, 950) << n;
+        EXPECT_GE (layout.widths[0], ModRow::narrowestWide) << n;
+        EXPECT_GT (layout.widths.back(), 0) << n;
+        EXPECT_LE (layout.widths.back(), ModRow::narrowWidth) << n;
+    }
+}
+
 TEST_F (Row, AnUnpinnedContainerShrinksOnceAnotherIsFocused)
 {
     setSlots ({ AutoMod::LFO, AutoMod::ADSR });

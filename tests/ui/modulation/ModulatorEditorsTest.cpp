@@ -17,6 +17,7 @@
 #include "ui/modulation/EnvFollModUI.h"
 #include "ui/modulation/MetaModUI.h"
 #include "ui/modulation/MidiModUI.h"
+#include "ui/modulation/ModRow.h"
 #include "ui/modulation/SeqModUI.h"
 #include "ui/modulation/WaveGenModUI.h"
 
@@ -64,6 +65,42 @@ TEST_F (Editors, EveryKindBuildsItsOwnEditor)
         mod = nullptr;
         if (auto* base = dynamic_cast<AutoModUI*> (editor.get()))
             EXPECT_EQ (base->getMod(), raw) << kind;
+    }
+}
+
+TEST_F (Editors, EveryKindKeepsItsControlsWholeAndApartAtTheSizesTheModulatorRowGives)
+{
+    // The synthesizer's row gives an editor 8 pixels less than its container's width (250 down
+    // to 200) and 24 less than its height (146 at the editor's natural size).
+    for (const auto kind : { AutoMod::NONE, AutoMod::LFO, AutoMod::ENV_FOLLOWER, AutoMod::ADSR, AutoMod::STEP_SEQUENCE,
+                             AutoMod::META, AutoMod::CURVE, AutoMod::MIDI })
+    {
+        for (const auto width : { ModRow::wideWidth - 8, ModRow::narrowestWide - 8 })
+        {
+            auto mod = InternalPlugin::createModulator (kind);
+            std::unique_ptr<juce::Component> editor (mod->getEditor());
+            ASSERT_NE (editor, nullptr) << kind;
+            editor->setSize (width, 122);
+
+            const auto& children = editor->getChildren();
+            for (auto* child : children)
+            {
+                if (! child->isVisible() || child->getBounds().isEmpty())
+                    continue;
+
+                EXPECT_TRUE (editor->getLocalBounds().contains (child->getBounds()))
+                    << "kind " << kind << " at " << width << ": " << child->getName() << " " << child->getBounds().toString();
+
+                // No two controls overlap, but for one laid on another (a button in its graph's corner).
+                for (auto* other : children)
+                {
+                    const auto a = child->getBounds(), b = other->getBounds();
+                    if (children.indexOf (other) > children.indexOf (child) && other->isVisible() && ! b.isEmpty())
+                        EXPECT_TRUE (! a.intersects (b) || a.contains (b) || b.contains (a))
+                            << "kind " << kind << " at " << width << ": " << a.toString() << " / " << b.toString();
+                }
+            }
+        }
     }
 }
 

@@ -151,6 +151,25 @@ TEST (SettingsWindow, WithTheHostInTheBackgroundItMovesToTheDesktopAndStopsCheck
     EXPECT_EQ (checks, checksWhenMoved);
 }
 
+TEST (SettingsWindow, ADialogGoesOntoTheDesktopInsideTheScreenWithItsCloseButtonOnIt)
+{
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    // Where the overlay left it, partly past the screen's right edge.
+    Dialog dialog;
+    dialog.window->setTopLeftPosition (area.getRight() - 100, 40);
+    dialog.window->placeOnDesktop();
+    ASSERT_TRUE (dialog.window->isOnDesktop());
+    EXPECT_TRUE (area.contains (dialog.window->getScreenBounds())) << dialog.window->getScreenBounds().toString();
+
+    // Its content grows past the screen's size: the title bar and the close button stay on it.
+    dialog.content->setSize (area.getWidth(), area.getHeight());
+    const auto bounds = dialog.window->getScreenBounds();
+    EXPECT_GT (bounds.getWidth(), area.getWidth());
+    EXPECT_EQ (bounds.getY(), area.getY());
+    EXPECT_TRUE (area.contains (dialog.window->getCloseButton().getScreenBounds())) << bounds.toString();
+}
+
 TEST (SettingsWindow, ClosingAllDeletesEveryWindowOnTheDesktop)
 {
     Dialog a, b, inOverlay;

@@ -81,7 +81,11 @@ TEST_F (GraphOnScreen, DrawsThePictureAndAMarkerAtTheParameters)
 
     EXPECT_GT (graph.renders, 0);
     EXPECT_TRUE (isRed ({ 100, 100 }));
-    EXPECT_FALSE (isRed ({ 1, 198 }));  // the marker, centred on the bottom-left corner
+    // The marker of a value at the bottom-left corner sits whole in the corner.
+    EXPECT_FALSE (isRed ({ 5, 194 }));
+    EXPECT_TRUE (isRed ({ 0, 199 }));
+    EXPECT_TRUE (isRed ({ 12, 194 }));
+    EXPECT_TRUE (isRed ({ 5, 187 }));
     EXPECT_TRUE (isRed ({ 1, 150 }));
 
     // A graph of 30 × 30 keeps its pictures at their size.

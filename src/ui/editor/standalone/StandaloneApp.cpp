@@ -4,6 +4,7 @@
 #include "ScreenMap.h"
 #include "StandaloneWindow.h"
 
+#include "framework/InternalPlugin.h"
 #include "ui/style/DisplayRefreshCap.h"
 
 
@@ -32,6 +33,8 @@ namespace StandaloneAppDetail
             DisplayRefreshCap::apply();
             window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
             window->setVisible (true);
+
+            askForDefaultPreset();
             screenMap = ScreenMap::fromEnvironment();
         }
 
@@ -62,6 +65,20 @@ namespace StandaloneAppDetail
         }
 
     private:
+        /** A restored session names its sound; otherwise every audio block asks for the default
+            preset until it loads, and without an audio device no block comes: the application
+            asks in their place. */
+        void askForDefaultPreset()
+        {
+            auto* plugin = window != nullptr ? dynamic_cast<InternalPlugin*> (window->getAudioProcessor()) : nullptr;
+            if (plugin == nullptr || ! plugin->loadsDefaultPreset || plugin->loadRequested.load())
+                return;
+
+            // Asked again while the processor is busy (with its settings, at start).
+            plugin->postDefaultPresetLoad();
+            juce::Timer::callAfterDelay (250, [this] { askForDefaultPreset(); });
+        }
+
         juce::ApplicationProperties properties;
         std::unique_ptr<StandaloneWindow> window;
         std::unique_ptr<ScreenMap> screenMap;

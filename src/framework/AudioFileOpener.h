@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** Opens audio files that come from outside (a clip, an SFZ sample, an impulse, a render's
+    input) so that what follows always ends and never believes a header over the file.
+
+    - Only regular files are opened (a pipe would hold open() for good, a device is read for
+      ever), and the sizes a WAV, RF64 or AIFF header gives for its chunks are checked against
+      the file before JUCE's readers see them (they would allocate what the header claims, or
+      overflow adding an RF64 size).
+    - The reader is the one of the format the file's name gives. Only when that reader refuses
+      the file, and the content begins with the signature of another format (a download named
+      ".mp3" that carries WAV data), is the content's format tried: a damaged file is never
+      taken by a reader that guesses. A name no format claims is read by its signature alone.
+    - WAV, AIFF, FLAC and Ogg Vorbis are read. MP3 is not: JUCE's MP3 decoder writes past its
+      buffers on damaged frames, and an MP3 file has no signature to check it by first.
+    - What the header says must be audio: 1 to maxChannels channels, a sample size, a sample
+      rate from lowestSampleRate to highestSampleRate, samples JUCE reads as they are.
+    - The frame count is what the file can hold: for an uncompressed file the frames its data
+      really holds, for a compressed one no more than a file of its size can decode to, and for
+      a FLAC file that claims far more than music compresses to, the frames it decodes to.
+
+    Any thread; nothing is kept between calls. */
+struct AudioFileOpener
+{
+    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
+    static constexpr int maxChannels = 64;
+
+    /** The most frames a byte of FLAC or Ogg Vorbis data decodes to (a block of silence
+        takes a dozen bytes for up to 65535 frames). */
+    static constexpr juce::int64 maxFramesPerCompressedByte = 8192;
+
+    /** A FLAC file that claims more frames per byte than this is decoded once to count them:
+        music takes a byte or more per frame, only near silence comes close. */
+    static constexpr juce::int64 plausibleFramesPerFlacByte = 64;
+
+    struct Opened
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+
+        /** The frames that can be read: the header's count cut to what the file can hold. */
+        juce::int64 frames = 0;
+    };
+
+    /** Opens the file, or fails with a message that starts with the file's full path and says
+        why ("…: not an audio file that can be read …", "…: its sample rate of 1 Hz lies
+        outside …", "…: holds no audio frames"). */
+    static juce::Result open (const juce::File& file, Opened& opened);
+
+    /** The formats open() reads, for a format manager that lists or chooses them. */
+    static void registerFormats (juce::AudioFormatManager& formats);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Bytes from a file or a state turned into text without trusting them to be valid UTF-8.
+
+    JUCE's own conversions assume valid UTF-8: a lead byte without its continuation bytes
+    makes them step past the end of the buffer. Here every byte is looked at once: valid
+    UTF-8 sequences stay as they are, and any byte that does not start one (a file written in
+    Latin-1 or Windows-1252, or plain damage) is taken as the Latin-1 character of that value,
+    so that nothing is lost and the result is always a valid string. A UTF-8 byte-order mark
+    at the start is dropped, and NUL bytes, which no text holds, become blanks so that the
+    text does not end early. Any thread. */
+struct TextDecoding
+{
+    static juce::String decode (const void* data, size_t numBytes);
+};

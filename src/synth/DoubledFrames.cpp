@@ -1,0 +1,135 @@
+#include "DoubledFrames.h"
+
+#include "dsp/HalfBandDecimator.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
+void DoubledFrames::prepare (int frames)
+{
+    // Room for a short loop whole, with its reach, however short the pieces that read it.
+    constexpr int shortLoop = 256;
+    maxFrames = juce::jmax (1, frames);
+    capacity = juce::jmax (2 * (maxFrames + readAhead), shortLoop);
+    kept.setSize (2, 2 * capacity);
+    window.setSize (2, maxFrames + readAhead + 2 * HalfBandDecimator::halfwayReach + 1);
+    halfway.realloc ((size_t) (maxFrames + readAhead));
+    forget();
+}
+
+bool DoubledFrames::cover (const SampleData::View& frames, int first, int count, const float*& left, const float*& right) noexcept
+{
+    if (count < 1 || count > maxFrames)
+        return false;
+
+    const auto end = first + count;
+    const auto* of = frames.integers[0] != nullptr ? static_cast<const void*> (frames.integers[0]) : static_cast<const void*> (frames.floats[0]);
+
+    // Kept frames that neither overlap nor touch the stretch are of no use.
+    if (of != keptOf || end < keptFirst || first > keptEnd)
+    {
+        keptOf = of;
+        keptFirst = keptEnd = first;
+    }
+
+    // Grown at the front (a loop turning back): what is kept moves up, losing its end where
+    // it would overflow.
+    if (first < keptFirst)
+    {
+        const auto oldFirst = keptFirst;
+        const auto newEnd = juce::jmin (keptEnd, first + capacity);
+        moveKept (first, oldFirst, newEnd);
+        keptEnd = newEnd;
+        doubleInto (frames, first, oldFirst);
+    }
+
+    // Grown at the end, and ahead; once full, whatever lies before the stretch goes.
+    if (end > keptEnd)
+    {
+        const auto ahead = juce::jmin (end + readAhead, keptEnd + maxFrames + readAhead);
+
+        if (ahead - keptFirst > capacity)
+            moveKept (first, first, keptEnd);
+
+        const auto from = keptEnd;
+        keptEnd = ahead;
+        doubleInto (frames, from, ahead);
+    }
+
+    left = kept.getReadPointer (0) + 2 * (first - keptFirst);
+    right = kept.getReadPointer (1) + 2 * (first - keptFirst);
+    return true;
+}
+
+void DoubledFrames::moveKept (int newFirst, int from, int to) noexcept
+{
+    // Frames from to to - 1, kept now from keptFirst, are moved to where a stretch starting at
+    // newFirst keeps them.
+    if (to > from && newFirst != keptFirst)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* data = kept.getWritePointer (ch);
+            std::memmove (data + 2 * (from - newFirst), data + 2 * (from - keptFirst), (size_t) (2 * (to - from)) * sizeof (float));
+        }
+
+    keptFirst = newFirst;
+}
+
+void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int end) noexcept
+{
+    // Frames first to end - 1, at their place from keptFirst.
+    constexpr auto reach = HalfBandDecimator::halfwayReach;
+    const auto count = end - first;
+
+    if (count <= 0)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* in = frames.floats[ch];
+        const auto* integers = frames.integers[ch];
+        auto* w = window.getWritePointer (ch);
+
+        // Frames outside the sample read as silence.
+        const auto total = count + 2 * reach + 1;
+        const auto from = first - reach;
+        const auto inside = juce::jlimit (0, total, -from);
+        const auto stop = juce::jlimit (inside, total, frames.numFrames - from);
+
+        std::fill (w, w + inside, 0.0f);
+        std::fill (w + stop, w + total, 0.0f);
+
+        if (integers != nullptr)
+            for (int j = inside; j < stop; ++j)
+                w[j] = (float) integers[from + j] * SampleData::integerScale;
+        else
+            std::copy (in + from + inside, in + from + stop, w + inside);
+
+        // Even values are the sample's own frames; odd ones lie halfway, from the half-band filter.
+        HalfBandDecimator::interpolateHalfway (w + reach, halfway, count);
+
+        auto* d = kept.getWritePointer (ch) + 2 * (first - keptFirst);
+        const auto* own = w + reach;
+        int j = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        for (; j + 4 <= count; j += 4)
+        {
+            const auto o = _mm_loadu_ps (own + j);
+            const auto h = _mm_loadu_ps (halfway + j);
+            _mm_storeu_ps (d + 2 * j, _mm_unpacklo_ps (o, h));
+            _mm_storeu_ps (d + 2 * j + 4, _mm_unpackhi_ps (o, h));
+        }
+       #endif
+
+        for (; j < count; ++j)
+        {
+            d[2 * j] = own[j];
+            d[2 * j + 1] = halfway[j];
+        }
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/HalfBandDecimator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <tuple>
+
+/** The anti-aliased reads of a voice's slots at twice the output rate, summed, brought down
+    to the output rate by one half-band filter for all of them: the filter is linear, so one
+    run over the sum gives what a run per slot would (to the last bit with one slot, within
+    float rounding with more), at the cost of one.
+
+    Each slot keeps its own reads with its own filter history before them (a region that
+    starts afresh starts from silence, whatever its neighbours play); the sum takes both.
+    Owned by a voice: prepare() off the audio thread, the rest on it, without allocating once
+    prepared. */
+class OversampledSum
+{
+public:
+    static constexpr int evenHistory = HalfBandDecimator::evenHistory;
+    static constexpr int oddHistory = HalfBandDecimator::oddHistory;
+
+    /** Makes room for blocks of up to maxFrames output frames. */
+    void prepare (int maxFrames);
+
+    /** Starts a block of numFrames output frames with nothing in it. A block longer than the
+        prepared size makes room first (allocating, as an unprepared slot does). */
+    void begin (int numFrames);
+
+    /** Adds a slot's reads of frames from to from + count - 1 of the block: per channel, even
+        and odd point at the reads of frame from, with the slot's filter history (evenHistory
+        and oddHistory values) before them. The history counts only when from is 0: later,
+        it is the slot's own reads, already added. The first slot's reads of a whole block are
+        used where they lie, without a copy, so they must stay there until decimateAdding(). */
+    void add (const float* const (&even)[2], const float* const (&odd)[2], int from, int count) noexcept;
+
+    /** Whether any slot added reads since begin(). */
+    bool holdsReads() const noexcept                  { return holds; }
+
+    /** Adds the sum, at the output rate, into the first frames of both channels of out; adds
+        nothing when no slot added reads. */
+    void decimateAdding (juce::AudioBuffer<float>& out) noexcept;
+
+private:
+    juce::AudioBuffer<float> even { 2, 0 }, odd { 2, 0 };
+    int frames = 0;
+    bool holds = false;
+
+    // While only the first slot's reads are held: where they lie, in place of the sum.
+    bool aliased = false;
+    const float* firstEven[2] {};
+    const float* firstOdd[2] {};
+};

@@ -1,0 +1,123 @@
+// XML from outside (presets, states in their older XML form, settings): what JUCE's parser
+// could not read safely (nested without end, declaring entities, cut short) is refused before
+// it parses, with the reason.
+
+#include "framework/BoundedXmlRead.h"
+
+#include <gtest/gtest.h>
+
+namespace boundedXmlReadTest
+{
+namespace
+{
+    juce::String nested (int depth)
+    {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    }
+
+    /** The form AudioProcessor::copyXmlToBinary writes. */
+    juce::MemoryBlock xmlState (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        return out.getMemoryBlock();
+    }
+}
+
+TEST (BoundedXmlRead, ReadsWellFormedXmlAndRefusesWhatItCannotReadSafely)
+{
+    const auto preset = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->\n"
+                                      "<Preset name=\"A &amp; B &#233; &#x20AC;\" note='say \"hi\"'><asset id=\"3\"/>"
+                                      "<text><![CDATA[<not> an element]]> and words</text></Preset>\n");
+
+    std::unique_ptr<juce::XmlElement> xml;
+    ASSERT_TRUE (BoundedXmlRead::parse (preset, xml).wasOk());
+    EXPECT_EQ (xml->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("A & B \xc3\xa9 \xe2\x82\xac")));
+    EXPECT_EQ (xml->getStringAttribute ("note"), "say \"hi\"");
+    EXPECT_EQ (xml->getNumChildElements(), 2);
+
+    ASSERT_TRUE (BoundedXmlRead::parse ("<r>" + nested (BoundedXmlRead::maxDepth - 1) + "</r>", xml).wasOk());
+
+    const struct { const char* what; juce::String text; const char* says; } refused[] = {
+        { "nested past the limit", nested (BoundedXmlRead::maxDepth + 1), "more than 256 levels deep" },
+        { "nested a hundred thousand deep", nested (100000), "more than 256 levels deep" },
+        { "a document type", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>", "document type" },
+        { "an entity of its own", "<r>&e;</r>", "character reference" },
+        { "a character reference cut short", "<r a=\"&#x", "character reference" },
+        { "a character past Unicode", "<r>&#x110000;</r>", "character reference" },
+        // A quote the parser does not take for a value's leaves it reading on as content.
+        { "a stray quote in a tag", "<r><a \"><b></b></r></r>\"" + nested (300), "start tag" },
+        { "a start tag inside a value", "<r a=\"<b>\"/>", "attribute value" },
+        { "an end tag that does not match", "<r><a></b></r>", "does not match" },
+        { "a comment that does not end", "<r><!-- </r>", "comment" },
+        { "text cut short", "<r><a>", "ends inside an element" },
+        { "no element", "just words", "no root element" },
+    };
+
+    for (const auto& c : refused)
+    {
+        const auto result = BoundedXmlRead::parse (c.text, xml);
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().contains (c.says)) << c.what << ": " << result.getErrorMessage();
+        EXPECT_EQ (xml, nullptr) << c.what;
+    }
+}
+
+TEST (BoundedXmlRead, StatesInXmlFormAreDecodedAndBounded)
+{
+    std::unique_ptr<juce::XmlElement> xml;
+
+    const auto plain = xmlState ("<State gain=\"0.5\"/>");
+    ASSERT_TRUE (BoundedXmlRead::isXmlState (plain.getData(), plain.getSize()));
+    ASSERT_TRUE (BoundedXmlRead::parseState (plain.getData(), plain.getSize(), xml).wasOk());
+    EXPECT_EQ (xml->getDoubleAttribute ("gain"), 0.5);
+
+    // Bytes that are not UTF-8 inside a value: the value is their Latin-1 text.
+    auto latin = xmlState ("<State name=\"caf_\"/>");
+    static_cast<char*> (latin.getData())[8 + 16] = (char) 0xe9;
+    ASSERT_TRUE (BoundedXmlRead::parseState (latin.getData(), latin.getSize(), xml).wasOk());
+    EXPECT_EQ (xml->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")));
+
+    const auto deep = xmlState (nested (100000));
+    const auto result = BoundedXmlRead::parseState (deep.getData(), deep.getSize(), xml);
+    EXPECT_TRUE (result.failed() && result.getErrorMessage().contains ("256 levels")) << result.getErrorMessage();
+
+    // A length that claims more than the data holds reads what is there.
+    auto claimsMore = xmlState ("<State/>");
+    static_cast<char*> (claimsMore.getData())[4] = (char) 0x7f;
+    EXPECT_TRUE (BoundedXmlRead::parseState (claimsMore.getData(), claimsMore.getSize(), xml).wasOk());
+
+    const char binaryTree[] = "Scaler\0\0\0";
+    EXPECT_FALSE (BoundedXmlRead::isXmlState (binaryTree, sizeof (binaryTree)));
+}
+TEST (BoundedXmlRead, DamagedTextsAreReadWholeOrRefused)
+{
+    // A preset as the program writes it, with random damage: what is taken parses, and the
+    // parser never meets what it could not read safely.
+    const juce::String preset ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Preset name=\"Warm &amp; Wide\" product_name=\"Reverb\"\n"
+                               "        state=\"45 6e 76 00 01\" note='a &#233; b'>\n  <asset id=\"3\" pack=\"Core\"/>\n"
+                               "  <!-- kept --><state><![CDATA[x]]></state>\n</Preset>\n");
+    const char* pieces[] { "<", ">", "/>", "</", "\"", "'", "&", "&#x", "&#", ";", "<!--", "-->", "<?", "?>", "<![CDATA[", "]]>",
+                           "<!DOCTYPE a>", "\xc3", "=", " ", "<a>" };
+
+    juce::Random random (52);
+    for (int round = 0; round < 2000; ++round)
+    {
+        auto text = preset;
+        for (int damage = 1 + random.nextInt (4); --damage >= 0;)
+        {
+            const auto at = random.nextInt (text.length() + 1);
+            if (random.nextBool())
+                text = text.substring (0, at) + juce::String (juce::CharPointer_UTF8 (pieces[random.nextInt ((int) std::size (pieces))])) + text.substring (at);
+            else
+                text = text.substring (0, at) + text.substring (at + 1 + random.nextInt (8));
+        }
+
+        std::unique_ptr<juce::XmlElement> xml;
+        if (BoundedXmlRead::parse (text, xml).wasOk())
+            ASSERT_NE (xml, nullptr) << text;
+    }
+}
+} // namespace boundedXmlReadTest

@@ -1,0 +1,226 @@
+#pragma once
+
+// Audio files as damaged or hostile downloads are: headers that claim what the file does not
+// hold, rates and channel counts no audio has, junk under an audio file's name. Each is built
+// byte by byte, small, and named by what is wrong with it.
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <vector>
+
+namespace lumenara::test::hostile
+{
+    /** The fields of a RIFF WAVE file; data holds frames of 16-bit samples (or zeros). */
+    struct Wav
+    {
+        int channels = 1, rate = 48000, bits = 16, format = 1;
+        int frames = 64;
+        juce::int64 claimedDataBytes = -1;   // the data chunk's size field; -1 for the true size
+        int fmtBytes = 16;                   // the fmt chunk's size, its fields cut to it
+        bool withFmt = true, withData = true;
+    };
+
+    inline juce::MemoryBlock wav (const Wav& w)
+    {
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+
+        if (w.withFmt)
+        {
+            juce::MemoryOutputStream fmt;
+            const auto blockAlign = w.channels * w.bits / 8;
+            fmt.writeShort ((short) w.format);
+            fmt.writeShort ((short) w.channels);
+            fmt.writeInt (w.rate);
+            fmt.writeInt (w.rate * blockAlign);
+            fmt.writeShort ((short) blockAlign);
+            fmt.writeShort ((short) w.bits);
+
+            body.write ("fmt ", 4);
+            body.writeInt (w.fmtBytes);
+            body.write (fmt.getData(), (size_t) juce::jmin (w.fmtBytes, (int) fmt.getDataSize()));
+        }
+
+        if (w.withData)
+        {
+            const auto bytes = juce::jmax (0, w.frames * w.channels * juce::jmax (w.bits, 0) / 8);
+            body.write ("data", 4);
+            body.writeInt ((int) (w.claimedDataBytes >= 0 ? w.claimedDataBytes : bytes));
+            for (int i = 0; i < bytes / 2; ++i)
+                body.writeShort ((short) (8000.0 * std::sin (0.1 * i)));
+        }
+
+        juce::MemoryOutputStream file;
+        file.write ("RIFF", 4);
+        file.writeInt ((int) body.getDataSize());
+        file.write (body.getData(), body.getDataSize());
+        return file.getMemoryBlock();
+    }
+
+    /** A WAV file whose first chunk (a "LIST") claims more bytes than the file holds. */
+    inline juce::MemoryBlock wavWithOversizedChunk()
+    {
+        auto data = wav ({});
+        juce::MemoryOutputStream file;
+        file.write (data.getData(), 12);
+        file.write ("LIST", 4);
+        file.writeInt ((int) 0xfffffff0u);
+        file.write (static_cast<const char*> (data.getData()) + 12, data.getSize() - 12);
+        return file.getMemoryBlock();
+    }
+
+    /** An RF64 file whose ds64 chunk gives the RIFF and data sizes, with 64 frames of data. */
+    inline juce::MemoryBlock rf64 (juce::uint64 riffSize, juce::uint64 dataSize)
+    {
+        juce::MemoryOutputStream file;
+        file.write ("RF64", 4);
+        file.writeInt (-1);
+        file.write ("WAVE", 4);
+        file.write ("ds64", 4);
+        file.writeInt (28);
+        file.writeInt64 ((juce::int64) riffSize);
+        file.writeInt64 ((juce::int64) dataSize);
+        file.writeInt64 (0);
+        file.writeInt (0);
+        file.write ("fmt ", 4);
+        file.writeInt (16);
+        file.writeShort (1);
+        file.writeShort (1);
+        file.writeInt (48000);
+        file.writeInt (96000);
+        file.writeShort (2);
+        file.writeShort (16);
+        file.write ("data", 4);
+        file.writeInt (-1);
+        for (int i = 0; i < 64; ++i)
+            file.writeShort ((short) (i * 300));
+        return file.getMemoryBlock();
+    }
+
+    /** An AIFF file at a rate given as the 80-bit float the format stores (NaN and infinity
+        included), with 64 frames of 16-bit data. */
+    inline juce::MemoryBlock aiff (double rate, int channels)
+    {
+        juce::uint16 exponent = 0;
+        juce::uint64 mantissa = 0;
+
+        if (std::isnan (rate))      { exponent = 0x7fff; mantissa = 0xc000000000000000ull; }
+        else if (std::isinf (rate)) { exponent = 0x7fff; mantissa = 0x8000000000000000ull; }
+        else if (rate > 0.0)
+        {
+            int e = 0;
+            const auto fraction = std::frexp (rate, &e);   // rate = fraction * 2^e, fraction in [0.5, 1)
+            exponent = (juce::uint16) (16383 + e - 1);
+            mantissa = (juce::uint64) std::ldexp (fraction, 64);
+        }
+
+        juce::MemoryOutputStream comm;
+        comm.writeShortBigEndian ((short) channels);
+        comm.writeIntBigEndian (64);
+        comm.writeShortBigEndian (16);
+        comm.writeShortBigEndian ((short) exponent);
+        comm.writeInt64BigEndian ((juce::int64) mantissa);
+
+        juce::MemoryOutputStream body;
+        body.write ("AIFF", 4);
+        body.write ("COMM", 4);
+        body.writeIntBigEndian ((int) comm.getDataSize());
+        body.write (comm.getData(), comm.getDataSize());
+        body.write ("SSND", 4);
+        body.writeIntBigEndian (8 + 64 * 2 * juce::jmax (1, channels));
+        body.writeIntBigEndian (0);
+        body.writeIntBigEndian (0);
+        for (int i = 0; i < 64 * juce::jmax (1, channels); ++i)
+            body.writeShortBigEndian ((short) (i * 300));
+
+        juce::MemoryOutputStream file;
+        file.write ("FORM", 4);
+        file.writeIntBigEndian ((int) body.getDataSize());
+        file.write (body.getData(), body.getDataSize());
+        return file.getMemoryBlock();
+    }
+
+    /** A FLAC file of its STREAMINFO alone, claiming that many frames at 48 kHz, mono, 16 bits. */
+    inline juce::MemoryBlock flacClaiming (juce::uint64 frames)
+    {
+        juce::MemoryOutputStream file;
+        file.write ("fLaC", 4);
+        file.writeByte ((char) 0x80);   // the last metadata block, STREAMINFO
+        file.writeByte (0);
+        file.writeByte (0);
+        file.writeByte (34);
+        file.writeShortBigEndian (4096);
+        file.writeShortBigEndian (4096);
+        for (int i = 0; i < 6; ++i)
+            file.writeByte (0);
+        const auto packed = ((juce::uint64) 48000 << 44) | ((juce::uint64) 0 << 41) | ((juce::uint64) 15 << 36) | (frames & 0xfffffffffull);
+        file.writeInt64BigEndian ((juce::int64) packed);
+        for (int i = 0; i < 16; ++i)
+            file.writeByte (0);
+        return file.getMemoryBlock();
+    }
+
+    inline juce::MemoryBlock noise (int bytes, int seed)
+    {
+        juce::Random random (seed);
+        juce::MemoryBlock block ((size_t) bytes);
+        for (size_t i = 0; i < block.getSize(); ++i)
+            block[i] = (char) random.nextInt (256);
+        return block;
+    }
+
+    inline juce::File write (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    /** A file an audio reader is handed, and what must come of it: refused with a reason the
+        message holds, or read with as many frames as the file really holds. */
+    struct Case
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        const char* refusal;   // nullptr: read
+        juce::int64 frames = 0;
+    };
+
+    inline std::vector<Case> damagedAudioFiles()
+    {
+        Wav oneHertz, fast, noChannels, noBits, fmtOfSizeZero, noFmt, noData, claimsMore;
+        oneHertz.rate = 1;
+        oneHertz.frames = 4800;
+        fast.rate = 2000000;
+        noChannels.channels = 0;
+        noBits.bits = 0;
+        fmtOfSizeZero.fmtBytes = 0;
+        noFmt.withFmt = false;
+        noData.withData = false;
+        claimsMore.claimedDataBytes = 0x7ffffff0;
+
+        return {
+            { "claims-more.wav", wav (claimsMore), nullptr, 64 },
+            { "one-hertz.wav", wav (oneHertz), "sample rate of 1 Hz" },
+            { "two-megahertz.wav", wav (fast), "sample rate of 2000000 Hz" },
+            { "no-channels.wav", wav (noChannels), "not an audio file that can be read" },
+            { "no-bits.wav", wav (noBits), "not an audio file that can be read" },
+            { "fmt-of-size-zero.wav", wav (fmtOfSizeZero), "not an audio file that can be read" },
+            { "no-fmt.wav", wav (noFmt), "not an audio file that can be read" },
+            { "no-data.wav", wav (noData), "holds no audio frames" },
+            { "oversized-chunk.wav", wavWithOversizedChunk(), "more than the file holds" },
+            { "rf64-huge.wav", rf64 (0x7fffffffffffffffull, 0x7fffffffffffff00ull), "RF64" },
+            { "rf64-claims-more.wav", rf64 (200, 1 << 20), nullptr, 64 },
+            { "flac-header-only.flac", flacClaiming (((juce::uint64) 1 << 36) - 1), "holds no audio frames" },
+            { "nan-rate.aiff", aiff (std::nan (""), 1), "not an audio file that can be read" },
+            { "infinite-rate.aiff", aiff (HUGE_VAL, 1), "not an audio file that can be read" },
+            { "zero-rate.aiff", aiff (0.0, 1), "not an audio file that can be read" },
+            { "no-channels.aiff", aiff (48000.0, 0), "not an audio file that can be read" },
+            { "good.aiff", aiff (48000.0, 2), nullptr, 64 },
+            { "noise.wav", noise (8192, 1), "not an audio file that can be read" },
+            { "noise.flac", noise (8192, 2), "not an audio file that can be read" },
+            { "noise.mp3", noise (8192, 3), "MP3" },
+            { "wav-data.mp3", wav ({}), nullptr, 64 },
+        };
+    }
+}
