@@ -1,5 +1,5 @@
-// The cost of the MIDI and modulation pass for one 512-sample block, with 1, 8 and 32 LFOs each
-// driving the processor's parameter.
+// The cost of the MIDI and modulation passes of one 512-sample block (its sixteen control
+// blocks), with 1, 8 and 32 LFOs each driving the processor's parameter.
 
 #include "framework/GainProcessor.h"
 
@@ -25,13 +25,13 @@ namespace
             master.getControlParameter (0)->getParam()->setModScalar (i, 0.5f / (float) numMods);
         }
 
-        juce::AudioBuffer<float> audio (2, 512);
-        audio.clear();
         juce::MidiBuffer midi;
 
         for (auto _ : state)
         {
-            master.processMods (audio, midi, true);
+            for (int start = 0; start < 512; start += ControlGrid::frames)
+                master.processMods (ControlGrid::frames, midi, 0.0f, true);
+
             benchmark::ClobberMemory();
         }
 

@@ -88,7 +88,11 @@ void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSi
 
 void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    processBand (buffer);
+    // The band is steered once per control block, from the values its start left.
+    if (getControlGridOffset() == 0)
+        steerBand (ControlGrid::frames);
+
+    filterBlock (buffer);
 
     // At part "Mix" the framework blends this with its plain dry copy. The dry copy is not sent
     // through the band's all-pass twin: with a low- or high-pass that changes no level at all,

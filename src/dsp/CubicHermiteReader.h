@@ -19,8 +19,8 @@
 
 /** Reads a two-channel source by cubic Hermite interpolation (as CubicHermiteWeights) at many
     fractional positions at once: the read at position q is the interpolation between frames
-    floor(x) and floor(x) + 1 of the source, with x = (origin + q) x scale, times a gain (the
-    same for every read, or one per read).
+    floor(x) and floor(x) + 1 of the source, with x = (origin + q) x scale - shift, times a gain
+    (the same for every read, or one per read).
 
     Frames are floats or 16-bit integers (converted exactly, so that any scaling of them can be
     folded into the gain). Every frame the reads touch, from floor(x) - 1 to floor(x) + 2, must
@@ -37,18 +37,18 @@ struct CubicHermiteReader
 {
     /** Every read times the same gain. */
     template <typename Frame>
-    static void read (const double* at, int count, double origin, double scale, const Frame* l, const Frame* r,
+    static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                       float gain, float* left, float* right) noexcept
     {
-        readWith (at, count, origin, scale, l, r, ConstantGain { gain }, left, right);
+        readWith (at, count, origin, scale, shift, l, r, ConstantGain { gain }, left, right);
     }
 
     /** Read j times gains[j] (reads near the faded ends of a region). */
     template <typename Frame>
-    static void read (const double* at, int count, double origin, double scale, const Frame* l, const Frame* r,
+    static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                       const float* gains, float* left, float* right) noexcept
     {
-        readWith (at, count, origin, scale, l, r, GainPerRead { gains }, left, right);
+        readWith (at, count, origin, scale, shift, l, r, GainPerRead { gains }, left, right);
     }
 
 private:
@@ -79,24 +79,25 @@ private:
     };
 
     template <typename Frame, typename Gain>
-    static void readWith (const double* at, int count, double origin, double scale, const Frame* l, const Frame* r,
+    static void readWith (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                           Gain gain, float* left, float* right) noexcept
     {
         int j = 0;
 
        #if LUMENARA_HAS_AVX2_FORMS
         if (VectorUnits::useAvx2())
-            j = readEight (at, count, origin, scale, l, r, gain, left, right);
+            j = readEight (at, count, origin, scale, shift, l, r, gain, left, right);
        #endif
 
        #if LUMENARA_CUBIC_READER_SSE2
         const auto originV = _mm_set1_pd (origin);
         const auto scaleV = _mm_set1_pd (scale);
+        const auto shiftV = _mm_set1_pd (shift);
 
         for (; j + 4 <= count; j += 4)
         {
-            const auto x01 = _mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j)), scaleV);
-            const auto x23 = _mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j + 2)), scaleV);
+            const auto x01 = _mm_sub_pd (_mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j)), scaleV), shiftV);
+            const auto x23 = _mm_sub_pd (_mm_mul_pd (_mm_add_pd (originV, _mm_loadu_pd (at + j + 2)), scaleV), shiftV);
             const auto i01 = _mm_cvttpd_epi32 (x01);
             const auto i23 = _mm_cvttpd_epi32 (x23);
             const auto t = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (x01, _mm_cvtepi32_pd (i01))),
@@ -114,7 +115,7 @@ private:
 
         for (; j < count; ++j)
         {
-            const auto x = (origin + at[j]) * scale;
+            const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (int) x;
             const CubicHermiteWeights w ((float) (x - (double) i1));
             const auto g = gain.at (j);
@@ -200,11 +201,11 @@ private:
 
     /** Eight reads at positions[0..7], both channels, times g. */
     template <typename Frame>
-    LUMENARA_AVX2_TARGET static void eightReads (const double* positions, __m256d origin, __m256d scale, const Frame* l, const Frame* r,
-                                                 __m256 g, __m256& left, __m256& right) noexcept
+    LUMENARA_AVX2_TARGET static void eightReads (const double* positions, __m256d origin, __m256d scale, __m256d shift,
+                                                 const Frame* l, const Frame* r, __m256 g, __m256& left, __m256& right) noexcept
     {
-        const auto x0 = _mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions)), scale);
-        const auto x1 = _mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions + 4)), scale);
+        const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions)), scale), shift);
+        const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions + 4)), scale), shift);
         const auto i0 = _mm256_cvttpd_epi32 (x0);
         const auto i1 = _mm256_cvttpd_epi32 (x1);
         const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_cvtepi32_pd (i1))),
@@ -229,17 +230,18 @@ private:
     /** Reads eight at a time, the last few (fewer than eight) too: their spare lanes read at
         the last position and are not stored. Returns how many were read: all of them. */
     template <typename Frame, typename Gain>
-    LUMENARA_AVX2_TARGET static int readEight (const double* at, int count, double origin, double scale,
+    LUMENARA_AVX2_TARGET static int readEight (const double* at, int count, double origin, double scale, double shift,
                                                const Frame* l, const Frame* r, Gain gain, float* left, float* right) noexcept
     {
         const auto originV = _mm256_set1_pd (origin);
         const auto scaleV = _mm256_set1_pd (scale);
+        const auto shiftV = _mm256_set1_pd (shift);
         __m256 outLeft, outRight;
         int j = 0;
 
         for (; j + 8 <= count; j += 8)
         {
-            eightReads (at + j, originV, scaleV, l, r, gain.eight (j), outLeft, outRight);
+            eightReads (at + j, originV, scaleV, shiftV, l, r, gain.eight (j), outLeft, outRight);
             _mm256_storeu_ps (left + j, outLeft);
             _mm256_storeu_ps (right + j, outRight);
         }
@@ -252,7 +254,7 @@ private:
                 positions[k] = at[j + std::min (k, remaining - 1)];
 
             const auto mask = lanesBelow (remaining);
-            eightReads (positions, originV, scaleV, l, r, gain.eight (j, mask), outLeft, outRight);
+            eightReads (positions, originV, scaleV, shiftV, l, r, gain.eight (j, mask), outLeft, outRight);
             _mm256_maskstore_ps (left + j, mask, outLeft);
             _mm256_maskstore_ps (right + j, mask, outRight);
             j = count;

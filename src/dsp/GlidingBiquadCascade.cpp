@@ -65,6 +65,9 @@ void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSa
         processStage (stages[(size_t) s], buffer, numSamples, left, right);
         restartIfRunAway (stages[(size_t) s], buffer, numSamples, left, right);
     }
+
+    if (numSamples > 0)
+        framePhase = (int) ((framePhase + (juce::int64) numSamples) % restPeriod);
 }
 
 void GlidingBiquadCascade::restartIfRunAway (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples,
@@ -94,45 +97,48 @@ void GlidingBiquadCascade::processStage (Stage& stage, juce::AudioBuffer<double>
                                          bool left, bool right) noexcept
 {
     auto& coefficients = stage.coefficients;
-    int runStart = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs and rests fall on frames counted across calls, so a glide filters the same however
+    // the stream is cut into calls.
+    for (int i = 0; i < numSamples;)
     {
-        bool changed = false, moving = false;
+        const auto counted = (framePhase + i) % restPeriod;
+        const auto intoRun = counted % runLength;
 
+        // A run filters with the values its glides reach at its end: they step over the whole
+        // run where it starts.
+        if (intoRun == 0)
+        {
+            for (size_t k = 0; k < stage.glides.size(); ++k)
+            {
+                auto& glide = stage.glides[k];
+                for (int step = 0; step < runLength && glide.isSmoothing(); ++step)
+                    glide.getNextValue();
+
+                coefficients[k] = glide.getCurrentValue();
+            }
+        }
+
+        bool settled = true;
         for (size_t k = 0; k < stage.glides.size(); ++k)
-        {
-            auto& glide = stage.glides[k];
+            settled = settled && ! stage.glides[k].isSmoothing() && coefficients[k] == stage.glides[k].getTargetValue();
 
-            if (glide.isSmoothing())
-            {
-                coefficients[k] = glide.getNextValue();
-                changed = true;
-                moving = moving || glide.isSmoothing();
-            }
-            else if (coefficients[k] != glide.getTargetValue())
-            {
-                coefficients[k] = glide.getTargetValue();
-                changed = true;
-            }
-        }
+        // Settled: nothing changes up to the next rest.
+        const auto length = juce::jmin (numSamples - i, settled ? restPeriod - counted : runLength - intoRun);
+        filterRun (stage, buffer, i, length, left, right);
+        i += length;
 
-        if (! moving)
+        // At each rest a memory that has sunk below 1e-8 is set to 0, so quiet tails never turn
+        // into denormals. (One that is not a number stays, for the call's end to find.)
+        if (counted + length == restPeriod)
         {
-            // Settled: nothing changes for the rest of the block.
-            filterRun (stage, buffer, runStart, numSamples - runStart, left, right);
-            return;
-        }
-
-        if (changed && i + 1 - runStart >= runLength)
-        {
-            filterRun (stage, buffer, runStart, i + 1 - runStart, left, right);
-            runStart = i + 1;
+            for (int channel = 0; channel < 2; ++channel)
+                if (channel == 0 ? left : right)
+                    for (auto& m : stage.memories[channel])
+                        if (m > -1.0e-8 && m < 1.0e-8)
+                            m = 0.0;
         }
     }
-
-    if (runStart < numSamples)
-        filterRun (stage, buffer, runStart, numSamples - runStart, left, right);
 }
 
 void GlidingBiquadCascade::filterRun (Stage& stage, juce::AudioBuffer<double>& buffer, int start, int length,
@@ -179,18 +185,6 @@ void GlidingBiquadCascade::filterRun (Stage& stage, juce::AudioBuffer<double>& b
         if (right)
             filterChannel (c, r, buffer.getWritePointer (1, start), length);
     }
-
-    auto snapToZero = [] (Memory& memory) noexcept
-    {
-        for (auto& m : memory)
-            if (! (m < -1.0e-8f || m > 1.0e-8f))
-                m = 0.0;
-    };
-
-    if (left)
-        snapToZero (l);
-    if (right)
-        snapToZero (r);
 }
 
 void GlidingBiquadCascade::filterChannel (const Coefficients& c, Memory& memory, double* samples, int length) noexcept

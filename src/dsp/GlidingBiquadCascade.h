@@ -9,13 +9,15 @@
 
     Each stage's left and right filter share one coefficient set. While a glide moves, the
     coefficients are stepped every sample and the signal is filtered in runs of 10 samples
-    with the values reached at the end of each run; once settled, the rest of the block is
-    one run. Glides advance only while their stage is active.
+    with the values reached at the end of each run; once settled, it is filtered on in one
+    run up to the next rest, every 480 samples, where a memory that has sunk below 1e-8 is set
+    to 0, so quiet tails never turn into denormals. Runs and rests fall on samples counted
+    across calls, so the output does not depend on how the stream is cut into calls. Glides
+    advance only while their stage is active.
 
     A stage is a transposed direct form II biquad. With SSE2 the left and right channels run
     side by side in one register, in the same operations in the same order as one at a time,
-    so both ways give the same values bit for bit; at the end of each run a memory that has
-    sunk below 1e-8 is set to 0, so quiet tails never turn into denormals.
+    so both ways give the same values bit for bit.
 
     Everything here belongs to the audio thread. */
 class GlidingBiquadCascade
@@ -54,6 +56,7 @@ public:
 
 private:
     static constexpr int runLength = 10;
+    static constexpr int restPeriod = 48 * runLength;
 
     /** The two memories of one channel's biquad. */
     using Memory = std::array<double, 2>;
@@ -67,6 +70,7 @@ private:
 
     std::array<Stage, maxStages> stages;
     int activeStages = 0;
+    int framePhase = 0;   // samples filtered, modulo restPeriod
 
     void processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
     static void filterRun (Stage& stage, juce::AudioBuffer<double>& buffer, int start, int length, bool left, bool right) noexcept;

@@ -99,7 +99,7 @@ void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     for (int k = 0; k < numBands; ++k)
         split.setTargetDecibels (k, getControlParameter (firstBandIndex + k)->getParamValue());
 
-    split.process (buffer, channels, n);
+    split.process (buffer, channels, n, getControlGridOffset());
 
     // Fed directly: the analyser only records, and its framework stages would fade the audio
     // in when new.

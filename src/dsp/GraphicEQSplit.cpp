@@ -75,19 +75,25 @@ void GraphicEQSplit::setTargetDecibels (int band, float dB) noexcept
 }
 
 //==============================================================================
-void GraphicEQSplit::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+void GraphicEQSplit::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int controlOffset) noexcept
 {
     numChannels = juce::jmin (numChannels, 2, buffer.getNumChannels());
     if (numSamples <= 0 || numChannels <= 0)
         return;
 
-    for (size_t k = 0; k < gains.size(); ++k)
+    // The gains move once per control block, along a line across it.
+    if (controlOffset == 0)
     {
-        const auto g0 = gains[k].getCurrentValue();
-        const auto g1 = gains[k].skip (numSamples);
-        blockStartGain[k] = g0;
-        gainStep[k] = (g1 - g0) / (float) numSamples;
+        for (size_t k = 0; k < gains.size(); ++k)
+        {
+            const auto g0 = gains[k].getCurrentValue();
+            const auto g1 = gains[k].skip (ControlGrid::frames);
+            blockStartGain[k] = g0;
+            gainStep[k] = (g1 - g0) / (float) ControlGrid::frames;
+        }
     }
+
+    segmentOffset = controlOffset;
 
     // A mono block runs as two equal channels, of which one is written.
     const float* input[2] { buffer.getReadPointer (0), buffer.getReadPointer (numChannels - 1) };
@@ -124,7 +130,7 @@ void GraphicEQSplit::processChunk (const float* const* input, float* const* outp
 
         for (int i = 0; i < length; ++i)
         {
-            const auto g = g0 + step * (double) (start + i);
+            const auto g = g0 + step * (double) juce::jmin (segmentOffset + start + i, ControlGrid::frames);
             auto& r = rest[(size_t) i];
             auto& s = sum[(size_t) i];
 
@@ -149,7 +155,7 @@ void GraphicEQSplit::processChunk (const float* const* input, float* const* outp
 
     for (int i = 0; i < length; ++i)
     {
-        const auto g = g0 + step * (double) (start + i);
+        const auto g = g0 + step * (double) juce::jmin (segmentOffset + start + i, ControlGrid::frames);
         const auto below = hasCrossovers ? sum[(size_t) i] : Pair();
         output[0][start + i] = (float) (below.left + g * rest[(size_t) i].left);
         if (numChannels > 1)

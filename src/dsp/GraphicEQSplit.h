@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ControlGrid.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -49,10 +51,12 @@ public:
     float getCurrentGain (int band) const noexcept { return gains[(size_t) band].getCurrentValue(); }
 
     /** Equalises channels 0 and 1 (when numChannels is 2) of the first numSamples of buffer in
-        place; each gain moves along a straight line across the block. Should a state ever hold
-        a value that is not finite, the block comes out silent and the bands start again from
-        rest: one bad sample never turns into a lasting one. */
-    void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+        place, a segment that starts controlOffset frames into its control block (see
+        ControlGrid); each gain moves along a straight line across the control block, which
+        its start works out. Should a state ever hold a value that is not finite, the block
+        comes out silent and the bands start again from rest: one bad sample never turns into a
+        lasting one. */
+    void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int controlOffset) noexcept;
 
 private:
     /** Normalised transposed direct form II coefficients; the default passes the signal. */
@@ -88,6 +92,7 @@ private:
 
     std::vector<Crossover> crossovers;
     std::vector<juce::SmoothedValue<float>> gains;
-    std::vector<float> blockStartGain, gainStep;   // per band, for the block being processed
+    std::vector<float> blockStartGain, gainStep;   // per band, for the control block being processed
+    int segmentOffset = 0;                         // where the segment being processed starts in it
     std::array<Pair, chunkLength> rest {}, sum {};
 };

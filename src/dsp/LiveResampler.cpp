@@ -223,8 +223,9 @@ void LiveResampler::resampleUsingWindowedSinc (juce::AudioBuffer<float>& source,
 }
 
 //==============================================================================
+template <typename Speed>
 double LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circularBuffer, juce::AudioBuffer<float>& output,
-                                                  const float* speeds, float readPosition, int numSamples)
+                                                  const Speed* speeds, double readPosition, int numSamples)
 {
     const auto length = circularBuffer.getNumSamples();
     numSamples = juce::jmin (numSamples, output.getNumSamples());
@@ -239,7 +240,7 @@ double LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circ
 
     playSpeed = (float) (speedSum / output.getNumSamples());
 
-    interpolationWeight = readPosition - std::trunc (readPosition);
+    interpolationWeight = (float) (readPosition - std::trunc (readPosition));
     jumpPositions.clearQuick();
 
     const auto numChannels = juce::jmin (maxChannels, output.getNumChannels());
@@ -247,16 +248,16 @@ double LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circ
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto speed = speeds[i];
+        const auto speed = (double) speeds[i];
 
-        if (std::abs (speed) > 64.0f)
+        if (std::abs (speed) > 64.0)
         {
             jumpFadeGain = 0.0f;
             jumpPositions.add ((float) i);
         }
         else if (jumpFadeGain < 1.0f)
         {
-            jumpFadeGain += 0.001f;
+            jumpFadeGain = juce::jmin (1.0f, jumpFadeGain + 0.001f);
         }
 
         if (position >= 0.0 && position < length)
@@ -290,6 +291,9 @@ double LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circ
 
     return position;
 }
+
+template double LiveResampler::resampleFromCircularBuffer<float> (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, const float*, double, int);
+template double LiveResampler::resampleFromCircularBuffer<double> (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&, const double*, double, int);
 
 //==============================================================================
 void LiveResampler::pushSourceSample (const juce::AudioBuffer<float>& source, int numChannels, int index) noexcept

@@ -46,9 +46,11 @@ public:
         output. A speed above 64 marks a jump: the output is silenced there, the index is listed
         in jumpPositions, and the level fades back in over about 1000 samples. A read position
         outside the buffer leaves the output sample untouched. Returns the position after the
-        last sample. */
+        last sample. Positions move on in double precision; speeds given in double precision
+        land exactly where their sum says. */
+    template <typename Speed>
     double resampleFromCircularBuffer (juce::AudioBuffer<float>& circularBuffer, juce::AudioBuffer<float>& output,
-                                       const float* speeds, float readPosition, int numSamples);
+                                       const Speed* speeds, double readPosition, int numSamples);
 
     /** Adds one output sample per speed into output (which the caller clears first if it wants
         only the new samples), reading source from startPosition. Returns the read position

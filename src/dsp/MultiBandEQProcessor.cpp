@@ -94,28 +94,30 @@ void MultiBandEQProcessor::designCrossovers() noexcept
     crossovers.setCrossover (2, rate, hi);
 }
 
-void MultiBandEQProcessor::followCrossovers (int numSamples) noexcept
+void MultiBandEQProcessor::followCrossovers() noexcept
 {
     setTargetTolerant (freqLo, freqLoParam->getParamValue());
     setTargetTolerant (freqHi, freqHiParam->getParamValue());
 
-    // One design per block while either glides; the filters' own glides smooth in between.
+    // One design per control block while either glides; the filters' own glides smooth in
+    // between.
     if (freqLo.isSmoothing() || freqHi.isSmoothing())
     {
-        freqLo.skip (numSamples);
-        freqHi.skip (numSamples);
+        freqLo.skip (ControlGrid::frames);
+        freqHi.skip (ControlGrid::frames);
         designCrossovers();
     }
 }
 
-void MultiBandEQProcessor::splitIntoBands (const juce::AudioBuffer<float>& input, BandBuffers& bands) noexcept
+void MultiBandEQProcessor::splitIntoBands (const juce::AudioBuffer<float>& input, BandBuffers& bands, int controlOffset) noexcept
 {
     const auto n = input.getNumSamples();
 
     for (auto& band : bands)
         fitToBlock (band, n);
 
-    followCrossovers (n);
+    if (controlOffset == 0)
+        followCrossovers();
 
     juce::AudioBuffer<float>* outputs[numBands] { &bands[0], &bands[1], &bands[2], &bands[3] };
     crossovers.split (input, outputs);
@@ -136,7 +138,7 @@ void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
         return;
 
     setGainTargets();
-    splitIntoBands (buffer, bandBuffers);
+    splitIntoBands (buffer, bandBuffers, getControlGridOffset());
 
     float* out[2] { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
 

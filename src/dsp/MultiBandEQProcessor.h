@@ -49,14 +49,16 @@ public:
 
     /** The four bands of input, without their gains, lowest first: each buffer of bands gets
         two channels and the input's length (within its allocation once it has held a block
-        that long). Their sum is the input through all-passes only. Moves the crossovers one
-        block along their glides towards "Freq Lo" and "Freq Hi". Audio thread. */
-    void splitIntoBands (const juce::AudioBuffer<float>& input, BandBuffers& bands) noexcept;
+        that long). Their sum is the input through all-passes only. The input is a segment that
+        starts controlOffset frames into its control block (see ControlGrid): at the start of
+        one the crossovers move a control block along their glides towards "Freq Lo" and
+        "Freq Hi". Audio thread. */
+    void splitIntoBands (const juce::AudioBuffer<float>& input, BandBuffers& bands, int controlOffset) noexcept;
 
     FFTProcessor& getSpectrumAnalyser() noexcept { return fftProcessor; }
 
 private:
-    void followCrossovers (int numSamples) noexcept;
+    void followCrossovers() noexcept;
     void designCrossovers() noexcept;
     void setGainTargets() noexcept;
 

@@ -254,11 +254,12 @@ void OmbrelEQAP::processBand (int k, juce::AudioBuffer<float>& buffer) noexcept
         publishSmoothedValues (k);
         pending = true;
     }
-    else if (band.paramHasChanged())
+    else if (band.paramHasChanged() && getControlGridOffset() == 0)
     {
-        // One design per block while the parameters glide; the coefficients glide in between.
+        // One design per control block while the parameters glide; the coefficients glide in
+        // between.
         for (auto* smoother : smoothers)
-            smoother->skip (buffer.getNumSamples());
+            smoother->skip (ControlGrid::frames);
 
         publishSmoothedValues (k);
         pending = true;
@@ -332,16 +333,9 @@ void OmbrelEQAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::
 
 void OmbrelEQAP::applyPostGain (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto gain = juce::Decibels::decibelsToGain (param (postGainIndex).getParamValue());
-    const auto n = buffer.getNumSamples();
-
-    // From the factor at the end of the last block to the new one across this block; a clear
-    // block stays untouched but the next one starts from the new factor.
-    if (buffer.getNumChannels() > 0 && n > 0 && ! buffer.hasBeenCleared())
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, 0, n, lastPostGain, gain);
-
-    lastPostGain = gain;
+    // From the factor at the end of the last control block to the new one across this one; a
+    // clear block stays untouched but the ramp moves on.
+    postGainRamp.apply (buffer, getControlGridOffset(), juce::Decibels::decibelsToGain (param (postGainIndex).getParamValue()));
 }
 
 //==============================================================================

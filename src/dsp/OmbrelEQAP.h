@@ -6,6 +6,7 @@
 #include "TransparentBandTracker.h"
 
 #include "framework/AsyncTrigger.h"
+#include "framework/ControlBlockRamp.h"
 
 #include <array>
 #include <atomic>
@@ -136,7 +137,7 @@ private:
 
     // Audio thread.
     juce::AudioBuffer<float> inputCopy, bandCheck;
-    float lastPostGain = 0.0f;
+    ControlBlockRamp postGainRamp;
     std::array<bool, numBands> running {};
     std::array<bool, numBands> designPending {};
     std::array<int, numBands> runningShape {};   // shape and slope the band last ran with

@@ -28,7 +28,8 @@ void SkipFader::setFadeLength (int length)
     ringPosition = 0;
 }
 
-void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source, float gain, float speed, int offset)
+void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source, float gain, float speed, int offset,
+                         double readableEnd)
 {
     rampDb = fadeInStartDb;
 
@@ -62,6 +63,9 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
     {
         // The old material goes on from one step past the position it is leaving.
         readPosition += speed;
+
+        if ((double) readPosition + 1.0 >= readableEnd)
+            break;
 
         if (readPosition < 0.0f || readPosition + 1.0f > (float) (sourceLength - 1))
             continue;

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
+
 /** Makes a jump of a playback position inaudible.
 
     When a player jumps (a delay line's read position leaps, a grain restarts, a clip stops or
@@ -29,10 +31,13 @@ public:
 
     /** Restarts the fade-in and renders a fade-out of source from position on, read at speed
         source samples per output sample and starting at gain, into the ring; offset is the
-        index within the next block given to processFades() at which the jump happens.
-        Nothing is rendered (the fade-in still restarts) for a position outside the source, a
-        gain below 0.0001, a speed below 0.001 in size, or fewer than 50 samples to render. */
-    void addFade (double position, const juce::AudioBuffer<float>& source, float gain, float speed, int offset);
+        index within the next block given to processFades() at which the jump happens. The
+        fade-out ends before it would read at or past readableEnd (material the source does not
+        hold yet). Nothing is rendered (the fade-in still restarts) for a position outside the
+        source, a gain below 0.0001, a speed below 0.001 in size, or fewer than 50 samples to
+        render. */
+    void addFade (double position, const juce::AudioBuffer<float>& source, float gain, float speed, int offset,
+                  double readableEnd = std::numeric_limits<double>::max());
 
     /** Fades the block in place and adds the ring's pending material into it. */
     void processFades (juce::dsp::AudioBlock<float> block) noexcept;

@@ -221,17 +221,15 @@ void SweptFilter::prepareBand (double sampleRate)
     moveFilter();
 }
 
-void SweptFilter::processBand (juce::AudioBuffer<float>& buffer) noexcept
+void SweptFilter::steerBand (int numFrames) noexcept
 {
-    const auto n = buffer.getNumSamples();
-
     updateFilterParams();
 
-    // One design per block at most; the band's coefficient glides smooth between designs.
+    // One design per control block at most; the band's coefficients glide smooth between designs.
     if (filterBand.paramHasChanged())
     {
         for (auto* smoother : { &filterBand.freqSmoother, &filterBand.gainSmoother, &filterBand.qSmoother })
-            smoother->skip (n);
+            smoother->skip (numFrames);
 
         publishSmoothedValues();
         designPending = true;
@@ -239,7 +237,7 @@ void SweptFilter::processBand (juce::AudioBuffer<float>& buffer) noexcept
 
     if (designPending.exchange (false))
     {
-        // A response read or a design elsewhere holds the band: design again next block.
+        // A response read or a design elsewhere holds the band: design again next time.
         const juce::ScopedTryLock sl (filterBand.bandLock);
 
         if (sl.isLocked())
@@ -247,7 +245,10 @@ void SweptFilter::processBand (juce::AudioBuffer<float>& buffer) noexcept
         else
             designPending = true;
     }
+}
 
+void SweptFilter::filterBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
     filterBand.process (buffer);
 }
 

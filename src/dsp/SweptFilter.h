@@ -109,9 +109,14 @@ protected:
         at once. */
     void prepareBand (double sampleRate);
 
-    /** Filters the block in place: the smoothers follow the parameters and the band is
-        designed again (at most once per block) while they move. Audio thread. */
-    void processBand (juce::AudioBuffer<float>&) noexcept;
+    /** The control work for the next numFrames frames: the smoothers head for the parameters
+        and step over those frames, and the band is designed again while they move. Run once
+        per control block (see ControlGrid), so that the designs do not depend on how the
+        stream is cut into calls. Audio thread. */
+    void steerBand (int numFrames) noexcept;
+
+    /** Filters the block in place with the band as the last steering left it. Audio thread. */
+    void filterBlock (juce::AudioBuffer<float>&) noexcept;
 
     /** Shape ("filterType") and slope ("order") from a scene; values out of range fall back to
         a low-pass of one stage, "Res" gets its widest range back and the band is designed. */

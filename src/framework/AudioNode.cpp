@@ -1,6 +1,7 @@
 #include "AudioNode.h"
 
 #include "Tolerance.h"
+#include "dsp/SmoothedRamp.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -181,10 +182,12 @@ void AudioNode::calcCurrentPanAndMuteOnly()
     applyGainTargets (left, right);
 }
 
-void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
+void AudioNode::processAudio (juce::AudioBuffer<float>& buffer, bool takeSettings)
 {
     refreshIfNeeded();
-    calculateCurrentVolume();
+
+    if (takeSettings)
+        calculateCurrentVolume();
 
     if (sharedData->getSampleRate() == 0.0)
         return;
@@ -193,16 +196,34 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer)
     if (n <= 0)
         return;
 
-    const auto leftStart = leftGain.getCurrentValue();
-    const auto leftEnd = leftGain.skip (n);
-    const auto rightStart = rightGain.getCurrentValue();
-    const auto rightEnd = rightGain.skip (n);
+    // The gains step frame by frame, so a ramp comes out the same however the frames are cut
+    // into calls; a channel the buffer lacks steps its gain all the same.
+    std::array<float, SmoothedRamp::chunkFrames> gains;
+    juce::SmoothedValue<float>* ramps[] = { &leftGain, &rightGain };
 
-    if (buffer.getNumChannels() >= 1)
-        buffer.applyGainRamp (0, 0, n, leftStart, leftEnd);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& gain = *ramps[c];
+        const auto present = c < buffer.getNumChannels();
 
-    if (buffer.getNumChannels() >= 2)
-        buffer.applyGainRamp (1, 0, n, rightStart, rightEnd);
+        for (int done = 0; done < n;)
+        {
+            const auto k = juce::jmin (SmoothedRamp::chunkFrames, n - done);
+            float steady = 1.0f;
+            const auto ramping = SmoothedRamp::nextValues (gain, gains.data(), k, steady);
+
+            if (present)
+            {
+                auto* d = buffer.getWritePointer (c, done);
+                if (ramping)
+                    juce::FloatVectorOperations::multiply (d, gains.data(), k);
+                else if (steady != 1.0f)
+                    juce::FloatVectorOperations::multiply (d, steady, k);
+            }
+
+            done += k;
+        }
+    }
 
     if (const ViewFeed<Meters>::Use shown { meters })
     {

@@ -9,16 +9,19 @@
 #include <cstring>
 
 /** The volume, pan, mute and solo stage at every processor's input and output (and the base
-    of every hosted effect). Each block it ramps two gains, one per channel, and while views
-    are attached meters both channels and copies the processed samples into two queues: the
-    meters and the queues exist only while a view reads them (see ViewFeed), so the many nodes
-    nobody shows cost neither memory nor time. */
+    of every hosted effect). Each block it ramps two gains, one per channel, a step per frame,
+    and while views are attached meters both channels and copies the processed samples into
+    two queues: the meters and the queues exist only while a view reads them (see ViewFeed), so
+    the many nodes nobody shows cost neither memory nor time. */
 class AudioNode
 {
 public:
     explicit AudioNode (const juce::String& name);
 
-    void processAudio (juce::AudioBuffer<float>&);
+    /** Applies the gains to the block. takeSettings: the gains head for what the settings
+        ask now; otherwise they keep heading where they were (a block within a control block,
+        whose start took the settings). */
+    void processAudio (juce::AudioBuffer<float>&, bool takeSettings = true);
     void processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out);
 
     void calculateCurrentVolume();

@@ -10,6 +10,7 @@ CustomPlayHead::CustomPlayHead()
     position.setTimeInSamples (0);
     position.setTimeInSeconds (0.0);
     position.setIsPlaying (true);
+    anchor = position;
 }
 
 juce::Optional<CustomPlayHead::PositionInfo> CustomPlayHead::getPosition() const
@@ -23,15 +24,117 @@ CustomPlayHead::PositionInfo CustomPlayHead::read() const noexcept
     return position;
 }
 
-void CustomPlayHead::publish (const PositionInfo& next) noexcept
-{
-    const juce::SpinLock::ScopedLockType sl (positionLock);
-    position = next;
-}
-
 double CustomPlayHead::ppq() const noexcept
 {
     return read().getPpqPosition().orFallback (0.0);
+}
+
+namespace
+{
+    /** The host's position over the last one: what the host leaves out keeps its last value,
+        so readers always find a time. */
+    juce::AudioPlayHead::PositionInfo mergeHostPosition (juce::AudioPlayHead::PositionInfo next,
+                                                         const juce::AudioPlayHead::PositionInfo& host, double previousPpq)
+    {
+        if (auto sig = host.getTimeSignature())
+            next.setTimeSignature (*sig);
+
+        next.setBpm (host.getBpm().orFallback (next.getBpm().orFallback (120.0)));
+        next.setPpqPosition (host.getPpqPosition().orFallback (previousPpq));
+        next.setPpqPositionOfLastBarStart (host.getPpqPositionOfLastBarStart().orFallback (0.0));
+        next.setBarCount (host.getBarCount());
+
+        if (auto rate = host.getFrameRate())
+            next.setFrameRate (*rate);
+        if (auto seconds = host.getTimeInSeconds())
+            next.setTimeInSeconds (*seconds);
+        if (auto samples = host.getTimeInSamples())
+            next.setTimeInSamples (*samples);
+
+        next.setIsPlaying (host.getIsPlaying());
+        next.setIsRecording (host.getIsRecording());
+        next.setIsLooping (host.getIsLooping());
+        next.setLoopPoints (host.getLoopPoints());
+        return next;
+    }
+
+    /** Whether the host's position is the one counted (the host plays on, or stands where it
+        stood): the same play state, tempo and metre, the same frame, and the same musical
+        position within a tenth of a frame. */
+    bool hostContinues (const juce::AudioPlayHead::PositionInfo& host, const juce::AudioPlayHead::PositionInfo& counted,
+                        double beatsPerFrame) noexcept
+    {
+        if (host.getIsPlaying() != counted.getIsPlaying())
+            return false;
+
+        if (auto bpm = host.getBpm(); bpm.hasValue() && *bpm != counted.getBpm().orFallback (0.0))
+            return false;
+
+        if (auto sig = host.getTimeSignature(); sig.hasValue() && ! (counted.getTimeSignature().hasValue() && *sig == *counted.getTimeSignature()))
+            return false;
+
+        if (auto samples = host.getTimeInSamples(); samples.hasValue() && *samples != counted.getTimeInSamples().orFallback (-1))
+            return false;
+
+        if (auto ppq = host.getPpqPosition())
+        {
+            const auto countedPpq = counted.getPpqPosition();
+            if (! countedPpq.hasValue() || std::abs (*ppq - *countedPpq) > 0.1 * beatsPerFrame + 1.0e-12 * std::abs (*ppq))
+                return false;
+        }
+
+        return true;
+    }
+}
+
+CustomPlayHead::PositionInfo CustomPlayHead::positionAfterAnchor() const noexcept
+{
+    auto p = anchor;
+
+    if (framesFromAnchor == 0 || ! (anchorRate > 0.0) || ! anchor.getIsPlaying())
+        return p;
+
+    const auto frames = framesFromAnchor;
+
+    if (auto samples = anchor.getTimeInSamples())
+        p.setTimeInSamples (*samples + frames);
+
+    if (auto seconds = anchor.getTimeInSeconds())
+        p.setTimeInSeconds (*seconds + (double) frames / anchorRate);
+
+    if (auto quarters = anchor.getPpqPosition())
+    {
+        // One product per frame count, whatever blocks led there.
+        const auto ppqNow = *quarters + (double) frames * beatsPerFrame;
+        p.setPpqPosition (ppqNow);
+
+        const auto sig = anchor.getTimeSignature().orFallback (TimeSignature { 4, 4 });
+        const auto barLength = sig.denominator > 0 ? 4.0 * sig.numerator / sig.denominator : 0.0;
+
+        if (auto barStart = anchor.getPpqPositionOfLastBarStart(); barStart.hasValue() && barLength > 0.0 && ppqNow >= *barStart + barLength)
+        {
+            const auto bars = std::floor ((ppqNow - *barStart) / barLength);
+            p.setPpqPositionOfLastBarStart (*barStart + bars * barLength);
+
+            if (auto count = anchor.getBarCount())
+                p.setBarCount (*count + (juce::int64) bars);
+        }
+    }
+
+    return p;
+}
+
+void CustomPlayHead::anchorAt (const PositionInfo& where, double sampleRate) noexcept
+{
+    anchor = where;
+    framesFromAnchor = 0;
+    anchorRate = sampleRate;
+    beatsPerFrame = sampleRate > 0.0 ? where.getBpm().orFallback (120.0) / 60.0 / sampleRate : 0.0;
+}
+
+void CustomPlayHead::publishCounted() noexcept
+{
+    position = positionAfterAnchor();
 }
 
 void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
@@ -43,59 +146,85 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
     if (! hostPos.hasValue())
         return;
 
-    auto next = read();
+    const juce::SpinLock::ScopedLockType sl (positionLock);
+    const auto next = mergeHostPosition (position, *hostPos, previousPpq.load());
+    previousPpq = next.getPpqPosition().orFallback (0.0);
+    anchorAt (next, anchorRate);
+    freeRunning = false;
+    position = next;
+}
 
-    if (auto sig = hostPos->getTimeSignature())
-        next.setTimeSignature (*sig);
+void CustomPlayHead::followHost (juce::AudioPlayHead* host, double sampleRate)
+{
+    if (host == nullptr)
+        return;
 
-    next.setBpm (hostPos->getBpm().orFallback (next.getBpm().orFallback (120.0)));
+    const auto hostPos = host->getPosition();
+    const juce::SpinLock::ScopedLockType sl (positionLock);
 
-    const auto p = hostPos->getPpqPosition().orFallback (previousPpq.load());
-    next.setPpqPosition (p);
-    previousPpq = p;
+    // A host that says nothing this block: the count goes on.
+    if (! hostPos.hasValue())
+        return;
 
-    next.setPpqPositionOfLastBarStart (hostPos->getPpqPositionOfLastBarStart().orFallback (0.0));
+    if (! freeRunning && anchorRate == sampleRate && hostContinues (*hostPos, position, beatsPerFrame))
+    {
+        anchor.setIsRecording (hostPos->getIsRecording());
+        anchor.setIsLooping (hostPos->getIsLooping());
+        position.setIsRecording (hostPos->getIsRecording());
+        position.setIsLooping (hostPos->getIsLooping());
+        return;
+    }
 
-    // What the host leaves out keeps its last value, so readers always find a time.
-    if (auto rate = hostPos->getFrameRate())
-        next.setFrameRate (*rate);
-    if (auto seconds = hostPos->getTimeInSeconds())
-        next.setTimeInSeconds (*seconds);
-    if (auto samples = hostPos->getTimeInSamples())
-        next.setTimeInSamples (*samples);
+    const auto next = mergeHostPosition (position, *hostPos, previousPpq.load());
+    previousPpq = next.getPpqPosition().orFallback (0.0);
+    anchorAt (next, sampleRate);
+    freeRunning = false;
+    position = next;
+}
 
-    next.setIsPlaying (hostPos->getIsPlaying());
-    next.setIsRecording (hostPos->getIsRecording());
-    next.setIsLooping (hostPos->getIsLooping());
-    publish (next);
+void CustomPlayHead::runFree (double sampleRate)
+{
+    const juce::SpinLock::ScopedLockType sl (positionLock);
+
+    if (freeRunning && anchorRate == sampleRate && anchor.getIsPlaying())
+        return;
+
+    auto here = positionAfterAnchor();
+    here.setIsPlaying (true);
+    here.setTimeInSamples (here.getTimeInSamples().orFallback (0));
+    here.setPpqPosition (here.getPpqPosition().orFallback (0.0));
+    anchorAt (here, sampleRate);
+    freeRunning = true;
+    position = here;
+}
+
+void CustomPlayHead::advance (int numFrames)
+{
+    const juce::SpinLock::ScopedLockType sl (positionLock);
+
+    previousPpq = position.getPpqPosition().orFallback (0.0);
+    framesFromAnchor += numFrames;
+
+    if (freeRunning)
+        elapsedSamples = elapsedSamples.load() + numFrames;
+
+    publishCounted();
 }
 
 void CustomPlayHead::moveMarkers (int numSamples, float sampleRate)
 {
-    auto next = read();
-    const auto samples = next.getTimeInSamples().orFallback (0) + (juce::int64) numSamples;
-    next.setTimeInSamples (samples);
-
-    previousPpq = next.getPpqPosition().orFallback (0.0);
-    elapsedSamples = elapsedSamples.load() + numSamples;
-
-    const auto beatsPerSecond = next.getBpm().hasValue() ? *next.getBpm() / 60.0 : 2.0;
-
-    if (sampleRate > 0.0f)
-    {
-        next.setPpqPosition (previousPpq + beatsPerSecond * (double) numSamples / (double) sampleRate);
-        next.setTimeInSeconds ((double) samples / (double) sampleRate);
-    }
-
-    next.setIsPlaying (true);
-    publish (next);
+    runFree ((double) sampleRate);
+    advance (numSamples);
 }
 
 void CustomPlayHead::setBpm (float bpm)
 {
-    auto next = read();
-    next.setBpm ((double) bpm);
-    publish (next);
+    const juce::SpinLock::ScopedLockType sl (positionLock);
+
+    auto here = positionAfterAnchor();
+    here.setBpm ((double) bpm);
+    anchorAt (here, anchorRate);
+    position = here;
 }
 
 int CustomPlayHead::getBeatsPerMeasure() const noexcept

@@ -3,6 +3,7 @@
 #include "InternalPlugin.h"
 #include "framework/views/PluginWindow.h"
 #include "Tolerance.h"
+#include "dsp/SmoothedRamp.h"
 #include "globals.h"
 #include "ui/editor/EffectRowUI.h"
 
@@ -45,7 +46,6 @@ EffectsHost::EffectsHost (InternalPlugin* ownerToUse)
     fxEnable.setParamValue (1.0f);
 
     wetGain.setCurrentAndTargetValue (1.0f);
-    learnScratch.ensureSize (midiRoomBytes);
     effectMidi.ensureSize (midiRoomBytes);
 
     addEffect();
@@ -290,7 +290,6 @@ void EffectsHost::prepareToPlay (double sampleRate, int blockSize)
             effect->prepareToPlay (sampleRate, blockSize);
 
     dryBuffer.setSize (2, juce::jmax (1, blockSize), false, false, true);
-    learnScratch.ensureSize (midiRoomBytes);
     effectMidi.ensureSize (midiRoomBytes);
 
     wetGain.reset ((int) std::floor (0.05 * sampleRate));
@@ -315,16 +314,19 @@ void EffectsHost::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& midiOut
             continue;
 
         // The slot's parameters are re-linked under the effect's lock; skip them meanwhile.
-        const juce::ScopedTryLock sl (slot->getEffect()->getLock());
+        auto* effect = slot->getEffect();
+        const juce::ScopedTryLock sl (effect->getLock());
         if (! sl.isLocked())
             continue;
 
         for (int k = 0; k < slot->getNumParams(); ++k)
             slot->getControlParameter (k)->processMidi (midi, midiOut, {}, -1.0f);
+
+        effect->processLearntControls (midi, midiOut);
     }
 }
 
-void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlGrid& ownerGrid)
 {
     if (fxEnable.getParamValue() == 0.0f && wetGain.getCurrentValue() == 0.0f)
         return;
@@ -338,41 +340,19 @@ void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         if (slot == nullptr)
             continue;
 
-        auto* effect = slot->getEffect();
-
-        // The slot's learnt controls only have something to do when MIDI came.
-        if (! midi.isEmpty())
-        {
-            const juce::ScopedTryLock sl (effect->getLock());
-            if (sl.isLocked())
-            {
-                learnScratch.clear();
-                for (int k = 0; k < slot->getNumParams(); ++k)
-                    slot->getControlParameter (k)->processMidi (midi, learnScratch, {}, -1.0f);
-            }
-        }
-
         // Each effect gets the chain's incoming MIDI; what it sends out goes nowhere.
         if (slot->isLoaded())
         {
             effectMidi.clear();
             effectMidi.addEvents (midi, 0, -1, 0);
-            effect->processBlock (buffer, effectMidi);
+            slot->getEffect()->processBlock (buffer, effectMidi, ownerGrid);
         }
     }
 
     setTargetTolerant (wetGain, fxEnable.getParamValue() != 0.0f ? fxMix.getValue() : 0.0f);
-    const auto g0 = wetGain.getCurrentValue();
-    const auto g1 = wetGain.skip (n);
 
-    if (n < 1)
-        return;
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        buffer.applyGainRamp (c, 0, n, g0, g1);
-        buffer.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
-    }
+    if (n > 0)
+        SmoothedRamp::crossfade (wetGain, buffer, dryBuffer, n);
 }
 
 //==============================================================================

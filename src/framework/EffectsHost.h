@@ -1,15 +1,17 @@
 #pragma once
 
+#include "ControlGrid.h"
 #include "PluginReferencer.h"
 #include "ui/style/ColorShiftingComponent.h"
 
 class InternalPlugin;
 
-/** The master's chain of effect slots. Once per block the owner hands it the block's MIDI
-    (processMidi) and then its audio (applyEffects): the slots run in series on the same
-    buffer, each hosted effect receiving the chain's incoming MIDI, and the result is blended
-    with the unprocessed block by "FX Mix" while "FX Enable" switches the chain, both ramped
-    over 50 ms. The chain saves itself in the owner's scene ("effectsChain") and the slots'
+/** The master's chain of effect slots. At the start of each control block the owner hands it
+    the MIDI that came since the last one, for the learnt controls (processMidi); each segment
+    it hands it the audio (applyEffects): the slots run in series on the same buffer, each
+    hosted effect receiving the segment's MIDI and starting its control blocks where the
+    owner's start, and the result is blended with the unprocessed audio by "FX Mix" while
+    "FX Enable" switches the chain, both ramped over 50 ms a step per frame. The chain saves itself in the owner's scene ("effectsChain") and the slots'
     MIDI maps in its settings ("plugRef" + slot), exposes the hosted effects' parameters
     under control ids (2000 + 50 × slot + parameter) and supplies its views.
 
@@ -77,7 +79,7 @@ public:
     void prepareToPlay (double sampleRate, int blockSize);
     void setPlayHead (juce::AudioPlayHead*);
     void processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& midiOut);
-    void applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlGrid& ownerGrid);
 
     //==========================================================================
     void saveEffectsChain (juce::ValueTree ownerScene);
@@ -121,7 +123,7 @@ private:
     juce::ValueTree uiState { "UIState" };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };
     juce::AudioBuffer<float> dryBuffer;
-    juce::MidiBuffer learnScratch, effectMidi;
+    juce::MidiBuffer effectMidi;
     InternalPlugin* owner;
     juce::ReferenceCountedArray<PluginReferencer, juce::CriticalSection> slots;
 

@@ -18,21 +18,5 @@ GainProcessor::GainProcessor()
 void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto gainDb = (double) getControlParameter (0)->getParamValue();
-    const auto g = gainDb > -100.0 ? std::pow (10.0, gainDb * 0.05) : 0.0;
-
-    const auto n = buffer.getNumSamples();
-    if (buffer.getNumChannels() >= 1 && n >= 1 && ! buffer.hasBeenCleared())
-    {
-        const auto start = (float) lastGain;
-        const auto step = ((float) g - start) / (float) n;
-
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            auto* d = buffer.getWritePointer (c);
-            for (int k = 0; k < n; ++k)
-                d[k] *= start + (float) k * step;
-        }
-    }
-
-    lastGain = g;
+    ramp.apply (buffer, getControlGridOffset(), gainDb > -100.0 ? (float) std::pow (10.0, gainDb * 0.05) : 0.0f);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ControlBlockRamp.h"
 #include "InternalPlugin.h"
 
-/** The "Gain" effect: one gain in decibels, applied with a ramp across each block. */
+/** The "Gain" effect: one gain in decibels, taken at the start of each control block and
+    ramped to across it. */
 class GainProcessor : public InternalPlugin
 {
 public:
@@ -15,8 +17,9 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;
 
-    double getLastGain() const noexcept { return lastGain; }
+    /** The gain the running control block ramps to. */
+    double getLastGain() const noexcept { return ramp.getTarget(); }
 
 private:
-    double lastGain = 0.0;
+    ControlBlockRamp ramp;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioNode.h"
+#include "ControlGrid.h"
 #include "EffectsHost.h"
 #include "ModSlotList.h"
 #include "ObjectWithParamArray.h"
@@ -84,6 +85,16 @@ public:
         already counts (a voice's filter). Not while a block runs. */
     void startFadedIn() noexcept;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+    /** Where the running segment of the block starts within its control block: a processor
+        that keeps per-frame control values for a control block (the voices) reads them from
+        there. Audio thread, within processBlock_internal. */
+    int getControlGridOffset() const noexcept                { return controlGrid.offset(); }
+
+    /** Makes this processor's control blocks start where a caller's do, for a processor run
+        inside another's block (an effect in a slot, one loaded after the chain's owner was
+        prepared). Audio thread, before processBlock. */
+    void alignControlGrid (const ControlGrid& caller) noexcept { controlGrid.alignWith (caller); }
     using juce::AudioPluginInstance::processBlock;
     using juce::AudioPluginInstance::processBlockBypassed;
     double getTailLengthSeconds() const override { return 1.0; }
@@ -139,6 +150,13 @@ public:
     juce::CriticalSection& getBlockLock() noexcept        { return blockLock; }
 
     virtual void prepareToPlay_internal (double sampleRate, int blockSize) = 0;
+
+    /** The processor's own sound for one segment of a host block: at most ControlGrid::frames
+        frames, never across the start of a control block, with the segment's MIDI at its
+        offsets. The modulators and the learnt controls have run at the start of the control
+        block, so a parameter's value holds for the whole of it (save for a host moving it);
+        what is smoothed should step frame by frame (see SmoothedRamp), so that the sound does
+        not depend on how the host cut the stream. Audio thread. */
     virtual void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
 
     /** Whether this processor's sound reads a parameter's modulation frame by frame (its
@@ -190,9 +208,18 @@ public:
     void valueTreeRedirected (juce::ValueTree&) override { sendChangeMessage(); }
 
     //==========================================================================
+    /** The dry/wet mix of the block's frames (the wet in the buffer, the dry its copy from
+        before processBlock_internal), stepping frame by frame toward "Mix" (0 while "Enabled"
+        is off). */
     void mixToBuffer (juce::AudioBuffer<float>&);
-    void processMidiOut (juce::MidiBuffer& out, juce::MidiBuffer& in, int numSamples);
-    void processMods (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool applyToParameters);
+
+    /** The MIDI and modulation pass of one control block of numFrames frames: the learnt
+        controls take midi (what came since the last control block), every modulator but the
+        MIDI ones is evaluated for the block, fed inputLevel (an effect: the RMS of the last
+        complete control block of its input) or whether a note is held (an instrument), and,
+        when applyToParameters, adds amount × output into each parameter whose modulation is
+        on. Audio thread, at the start of a control block. */
+    void processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters);
 
     //==========================================================================
     juce::ValueTree SaveVar (bool session);
@@ -414,6 +441,18 @@ private:
 
     // The block's MIDI as the processor sees it; preallocated so copying it does not allocate.
     juce::MidiBuffer processorMidi, midiScratch, emptyMidi;
+
+    // The control grid the block runs on, the segment's MIDI, the MIDI that came since the
+    // control block started (for the learnt controls at the next start), the master's MIDI
+    // out gathered over the segments, and the input's level over the running control block.
+    // Audio thread only.
+    ControlGrid controlGrid;
+    juce::MidiBuffer segmentMidi, controlMidi, midiOut;
+    double inputSquares = 0.0;
+    bool measuresInput = false;
+    void processSegment (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    void startControlBlock();
+    void watchHostMidi (const juce::MidiBuffer&);
 
     // Work the audio thread hands to the message thread, with messages allocated once.
     std::atomic<int> pendingPresetSteps { 0 };

@@ -7,6 +7,7 @@
 #include "ParameterBlockPass.h"
 #include "SoftClipper.h"
 #include "Tolerance.h"
+#include "dsp/SmoothedRamp.h"
 #include "library/PreviewPlayer.h"
 #include "modulation/WaveRenderQueue.h"
 
@@ -15,22 +16,6 @@ namespace
     float fadeGain (float levelDb) noexcept
     {
         return levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb / 20.0f);
-    }
-
-    /** Multiplies every channel by a ramp from g0 to g1 and adds the dry signal by the
-        complementary ramp. */
-    void crossfadeWithDry (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry, float g0, float g1)
-    {
-        const auto n = buffer.getNumSamples();
-
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            if (n > 0 && ! buffer.hasBeenCleared())
-                buffer.applyGainRamp (c, 0, n, g0, g1);
-
-            if (c < dry.getNumChannels() && n <= dry.getNumSamples())
-                buffer.addFromWithRamp (c, 0, dry.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
-        }
     }
 
     /** MIDI activity from a block: v of the last note-on, controller, wheel or aftertouch. */
@@ -71,8 +56,11 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto rate = juce::jmax (44100.0, sampleRate);
     currentRate = (float) rate;
 
-    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != 4 * samplesPerBlock)
-        workBuffer.setSize (2, 4 * samplesPerBlock);
+    // The block plays in segments of at most one control block, but subclasses use the work
+    // buffer for whole host blocks of their own.
+    const auto frames = juce::jmax (samplesPerBlock, ControlGrid::frames);
+    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != 4 * frames)
+        workBuffer.setSize (2, 4 * frames);
 
     setRateAndBufferSizeDetails (rate, samplesPerBlock);
     inNode.prepare (juce::jmax (rate, sharedData->getSampleRate()));
@@ -82,15 +70,20 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     fadeLevel.setCurrentAndTargetValue (-100.0f);
     fadedOut = true;
 
-    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != 2 * samplesPerBlock)
-        dryBuffer.setSize (2, 2 * samplesPerBlock);
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != 2 * frames)
+        dryBuffer.setSize (2, 2 * frames);
 
     mixSmoother.reset ((int) std::floor (rate * 0.005));
     mixSmoother.setCurrentAndTargetValue (mixSmoother.getTargetValue());
 
     // Room for the block's MIDI, so that copying it on the audio thread does not allocate.
-    processorMidi.ensureSize (8192);
-    midiScratch.ensureSize (8192);
+    for (auto* m : { &processorMidi, &midiScratch, &segmentMidi, &controlMidi, &midiOut })
+        m->ensureSize (8192);
+
+    // The control grid counts from here.
+    controlGrid.reset();
+    controlMidi.clear();
+    inputSquares = 0.0;
 
     if (isMaster)
     {
@@ -159,36 +152,96 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const juce::ScopedLock blockInProgress (blockLock);
     lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
-    keyboardState.processNextMidiBuffer (midi, 0, n, true);
-    inNode.processAudio (buffer);
-    workBuffer.makeCopyOf (buffer, true);
+    if (n <= 0)
+        return;
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    if (workBuffer.getNumSamples() == 0)
-        return;
+    auto* host = isMaster ? getPlayHead() : nullptr;
 
     if (isMaster)
     {
         postDefaultPresetLoad();
 
-        if (auto* host = getPlayHead())
+        if (host != nullptr)
         {
             if (syncToHost && wrapperType != wrapperType_Standalone)
-                sharedData->playHead.updateFromDAW (host);
+                sharedData->playHead.followHost (host, getSampleRate());
             else
-                sharedData->playHead.moveMarkers (n, (float) getSampleRate());
+                sharedData->playHead.runFree (getSampleRate());
         }
+
+        midiOut.clear();
     }
 
-    processorMidi.clear();
-    processorMidi.addEvents (midi, 0, -1, 0);
+    // The on-screen keyboard's notes join the host's before anything reads them.
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    watchHostMidi (midi);
 
-    // While a state is being applied the loader owns the parameters: modulation leaves them be.
-    const auto loading = isLoading();
-    processMods (workBuffer, midi, ! loading);
+    // The host's block plays in segments that never cross the start of a control block, each
+    // with its own MIDI; the master's transport moves on after each.
+    measuresInput = (isMaster || runsModulators.load (std::memory_order_relaxed))
+                    && ! (getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone);
+
+    for (int start = 0; start < n;)
+    {
+        const auto length = controlGrid.nextSegment (n - start);
+        juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        segmentMidi.clear();
+        segmentMidi.addEvents (midi, start, length, -start);
+        processSegment (segment, segmentMidi);
+
+        if (isMaster)
+        {
+            midiOut.addEvents (processorMidi, 0, length, start);
+            if (host != nullptr)
+                sharedData->playHead.advance (length);
+        }
+
+        controlGrid.advance (length);
+        start += length;
+    }
+
+    if (isMaster)
+    {
+        midi.clear();
+        midi.addEvents (midiOut, 0, n, 0);
+        followMidiLevel (midiOutLevel, midi);
+    }
+
+    const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    if (n > 64 && getSampleRate() > 0.0)
+        cpuLoad.store ((float) (elapsed / ((double) n / getSampleRate())), std::memory_order_release);
+}
+
+void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::MidiBuffer& segMidi)
+{
+    const auto n = segment.getNumSamples();
+
+    // The control block's work comes first, knowing only what came before its first frame.
+    if (controlGrid.atStart())
+        startControlBlock();
+
+    controlMidi.addEvents (segMidi, 0, n, controlGrid.offset());
+
+    inNode.processAudio (segment, controlGrid.atStart());
+    workBuffer.makeCopyOf (segment, true);
+
+    if (measuresInput && workBuffer.getNumChannels() > 0 && ! workBuffer.hasBeenCleared())
+    {
+        const auto* d = workBuffer.getReadPointer (0);
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += (double) d[i] * (double) d[i];
+        inputSquares += sum;
+    }
+
     dryBuffer.makeCopyOf (workBuffer, true);
+    processorMidi.clear();
+    processorMidi.addEvents (segMidi, 0, -1, 0);
 
-    if (loading)
+    // While a state is being applied the loader owns the parameters, and the processor rests.
+    if (isLoading())
     {
         setTargetTolerant (fadeLevel, -100.0f);
         if (! workBuffer.hasBeenCleared())
@@ -197,9 +250,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     else
     {
         setTargetTolerant (fadeLevel, 0.0f);
-
-        processorMidi.clear();
-        processorMidi.addEvents (midi, 0, -1, 0);
         processBlock_internal (workBuffer, processorMidi);
 
         // Nor does a value that is not finite leave a processor: should its own arithmetic have
@@ -213,36 +263,69 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             sharedData->getPreviewPlayer().getNextAudioBlock (juce::AudioSourceChannelInfo (workBuffer));
     }
 
-    const auto g0 = fadeGain (fadeLevel.getCurrentValue());
-    const auto g1 = fadeGain (fadeLevel.skip (n));
+    SmoothedRamp::crossfade (fadeLevel, workBuffer, dryBuffer, n, [] (float db) noexcept { return fadeGain (db); });
     fadedOut.store (fadeLevel.getCurrentValue() <= -100.0f, std::memory_order_release);
-    if (! (g0 == 1.0f && g1 == 1.0f))
-        crossfadeWithDry (workBuffer, dryBuffer, g0, g1);
 
     if (effectsHost != nullptr)
-    {
-        // The chain's learnt controls only have something to do when MIDI came.
-        emptyMidi.clear();
-        if (! midi.isEmpty())
-            effectsHost->processMidi (midi, emptyMidi);
+        effectsHost->applyEffects (workBuffer, segMidi, controlGrid);
 
-        effectsHost->applyEffects (workBuffer, midi);
-    }
-
-    outNode.processAudio (workBuffer);
+    outNode.processAudio (workBuffer, controlGrid.atStart());
 
     if (isMaster)
-    {
         softClip (workBuffer);
-        processMidiOut (midi, processorMidi, n);
+
+    for (int c = 0; c < segment.getNumChannels(); ++c)
+        segment.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
+}
+
+void InternalPlugin::startControlBlock()
+{
+    // An effect's modulators hear the level of the last whole control block of its input.
+    const auto level = (float) std::sqrt (inputSquares / ControlGrid::frames);
+    inputSquares = 0.0;
+
+    // While a state is being applied the loader owns the parameters: modulation leaves them be.
+    processMods (ControlGrid::frames, controlMidi, level, ! isLoading());
+
+    // The chain's learnt controls only have something to do when MIDI came.
+    if (effectsHost != nullptr && ! controlMidi.isEmpty())
+    {
+        emptyMidi.clear();
+        effectsHost->processMidi (controlMidi, emptyMidi);
     }
 
-    const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
-    if (n > 64 && getSampleRate() > 0.0)
-        cpuLoad.store ((float) (elapsed / ((double) n / getSampleRate())), std::memory_order_release);
+    controlMidi.clear();
+}
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        buffer.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
+void InternalPlugin::watchHostMidi (const juce::MidiBuffer& midi)
+{
+    followMidiLevel (midiInLevel, midi);
+
+    if (! isMaster)
+        return;
+
+    for (const auto m : midi)
+    {
+        const auto msg = m.getMessage();
+
+        if (msg.isProgramChange())
+        {
+            const auto number = msg.getProgramChangeNumber();
+            if (lastProgramNumber != -1)
+            {
+                if (number > lastProgramNumber && number <= lastProgramNumber + 10)
+                    ++pendingPresetSteps;
+                else if (number < lastProgramNumber && number >= lastProgramNumber - 10)
+                    --pendingPresetSteps;
+
+                if (pendingPresetSteps != 0)
+                    presetStepper.trigger();
+            }
+            lastProgramNumber = number;
+        }
+
+        sharedData->midiMonitor.add (msg);
+    }
 }
 
 void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -261,7 +344,16 @@ void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
-    processBlock_internal (buffer, midi);
+
+    // In the segments the whole way plays (see processBlock_internal).
+    for (int start = 0, n = buffer.getNumSamples(); start < n;)
+    {
+        const auto length = controlGrid.nextSegment (n - start);
+        juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        processBlock_internal (segment, midi);
+        controlGrid.advance (length);
+        start += length;
+    }
 }
 
 void InternalPlugin::startFadedIn() noexcept
@@ -358,59 +450,21 @@ void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer)
 
     const auto target = enabledParam.getParamValue() == 0.0f ? 0.0f : mixParam.getParamValue() / 100.0f;
     setTargetTolerant (mixSmoother, target);
-
-    const auto w0 = mixSmoother.getCurrentValue();
-    const auto w1 = mixSmoother.skip (buffer.getNumSamples());
-    crossfadeWithDry (buffer, dryBuffer, w0, w1);
-}
-
-void InternalPlugin::processMidiOut (juce::MidiBuffer& out, juce::MidiBuffer& in, int numSamples)
-{
-    out.clear();
-    out.addEvents (in, 0, numSamples, 0);
-    followMidiLevel (midiOutLevel, out);
+    SmoothedRamp::crossfade (mixSmoother, buffer, dryBuffer, buffer.getNumSamples());
 }
 
 //==============================================================================
-void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool applyToParameters)
+void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters)
 {
     midiScratch.clear();
     midiScratch.addEvents (midi, 0, -1, 0);
     emptyMidi.clear();
     outNode.processMidi (midiScratch, emptyMidi);
 
-    followMidiLevel (midiInLevel, midi);
-
-    if (isMaster)
-    {
-        for (const auto m : midi)
-        {
-            const auto msg = m.getMessage();
-
-            if (msg.isProgramChange())
-            {
-                const auto number = msg.getProgramChangeNumber();
-                if (lastProgramNumber != -1)
-                {
-                    if (number > lastProgramNumber && number <= lastProgramNumber + 10)
-                        ++pendingPresetSteps;
-                    else if (number < lastProgramNumber && number >= lastProgramNumber - 10)
-                        --pendingPresetSteps;
-
-                    if (pendingPresetSteps != 0)
-                        presetStepper.trigger();
-                }
-                lastProgramNumber = number;
-            }
-
-            sharedData->midiMonitor.add (msg);
-        }
-    }
-
     // The master's values start their block (ParameterBlockPass) in the first pass over the
     // parameters: the MIDI pass when there is MIDI, since a learnt control moves its value by
     // the block's modulation total, else the modulation pass.
-    const auto n = buffer.getNumSamples();
+    const auto n = numFrames;
     const auto parameter = [this] (int i) { return getControlParameter (i); };
     const auto midiPass = ! midi.isEmpty();
 
@@ -425,24 +479,6 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     const auto slots = mods.acquire();
     const auto isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
-
-    float blockLevel = -1.0f;
-    auto levelOf = [&]
-    {
-        if (blockLevel < 0.0f)
-        {
-            double sum = 0.0;
-            if (n > 0 && buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared())
-            {
-                const auto* d = buffer.getReadPointer (0);
-                for (int i = 0; i < n; ++i)
-                    sum += (double) d[i] * (double) d[i];
-                sum /= n;
-            }
-            blockLevel = (float) std::sqrt (sum);
-        }
-        return blockLevel;
-    };
 
     float noteFlag = -1.0f;
     auto noteHeld = [&]
@@ -477,7 +513,7 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         // that plays instead.
         slot.state->isPrimary = ! isMaster;
         slot.state->numSamples = n;
-        slot.state->inputValue = isInstrument ? noteHeld() : levelOf();
+        slot.state->inputValue = isInstrument ? noteHeld() : inputLevel;
         slot.state->lastOutputOnly = k < 64 && (framewise & (juce::uint64 (1) << k)) == 0;
         slot.mod->processAutomation (slot.state);
     }

@@ -8,6 +8,7 @@
 #include "framework/views/PluginWindow.h"
 #include "Tolerance.h"
 #include "VQ_PluginFormatManager.h"
+#include "dsp/SmoothedRamp.h"
 #include "ui/editor/EffectRowUI.h"
 #include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
@@ -388,7 +389,7 @@ void PluginEffect::setPlayHead (juce::AudioPlayHead* playHead) noexcept
     hostPlayHead.store (playHead, std::memory_order_release);
 }
 
-void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlGrid& ownerGrid)
 {
     if (! isLoaded())
         return;
@@ -406,11 +407,6 @@ void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     localMidi.clear();
     localMidi.addEvents (midi, 0, -1, 0);
 
-    mixParam.processMidi (localMidi, midi, {}, -1.0f);
-    enabledParam.processMidi (localMidi, midi, {}, -1.0f);
-    for (int i = 0; i < getNumParams(); ++i)
-        params[i]->processMidi (localMidi, midi, {}, -1.0f);
-
     if (auto* playHead = hostPlayHead.load (std::memory_order_acquire); playHead != nullptr && instance->getPlayHead() != playHead)
         instance->setPlayHead (playHead);
 
@@ -426,6 +422,10 @@ void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     }
 
     calculateCurrentVolume();
+
+    if (hostedInternal != nullptr)
+        hostedInternal->alignControlGrid (ownerGrid);
+
     instance->processBlock (workBuffer, localMidi);
     midi.addEvents (localMidi, 0, n, 0);
 
@@ -442,20 +442,42 @@ void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         wetGain.setCurrentAndTargetValue (0.0f);
 
     setTargetTolerant (wetGain, wet);
-    const auto g0 = wetGain.getCurrentValue();
-    const auto g1 = wetGain.skip (n);
 
-    // Channels 0 and 1 take the mix; a plug-in with fewer channels feeds its last one to both.
-    if (pluginChannels > 0 && n > 0)
+    // Channels 0 and 1 take the mix, its share stepping frame by frame; a plug-in with fewer
+    // channels feeds its last one to both.
+    const auto mixed = pluginChannels > 0 ? juce::jmin (numChannels, 2) : 0;
+    std::array<float, SmoothedRamp::chunkFrames> shares;
+
+    for (int done = 0; done < n;)
     {
-        for (int c = 0; c < juce::jmin (numChannels, 2); ++c)
+        const auto k = juce::jmin (SmoothedRamp::chunkFrames, n - done);
+        float steady = 0.0f;
+        const auto ramping = SmoothedRamp::nextValues (wetGain, shares.data(), k, steady);
+
+        for (int c = 0; c < mixed; ++c)
         {
-            buffer.applyGainRamp (c, 0, n, 1.0f - g0, 1.0f - g1);
-            buffer.addFromWithRamp (c, 0, workBuffer.getReadPointer (juce::jmin (c, pluginChannels - 1)), n, g0, g1);
+            auto* out = buffer.getWritePointer (c, done);
+            const auto* wetIn = workBuffer.getReadPointer (juce::jmin (c, pluginChannels - 1), done);
+
+            for (int i = 0; i < k; ++i)
+            {
+                const auto g = ramping ? shares[(size_t) i] : steady;
+                out[i] = out[i] * (1.0f - g) + wetIn[i] * g;
+            }
         }
+
+        done += k;
     }
 
     processAudio (workBuffer);
+}
+
+void PluginEffect::processLearntControls (juce::MidiBuffer& midi, juce::MidiBuffer& out)
+{
+    mixParam.processMidi (midi, out, {}, -1.0f);
+    enabledParam.processMidi (midi, out, {}, -1.0f);
+    for (int i = 0; i < getNumParams(); ++i)
+        params[i]->processMidi (midi, out, {}, -1.0f);
 }
 
 void PluginEffect::setFadeSpeed (int numSamples)

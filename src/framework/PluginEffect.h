@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioNode.h"
+#include "ControlGrid.h"
 #include "ObjectWithParamArray.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -77,8 +78,13 @@ public:
     void setPlayHead (juce::AudioPlayHead*) noexcept;
 
     /** Runs the plug-in on a copy of the block and mixes it in on channels 0 and 1 by the wet
-        share; the plug-in's MIDI output is appended to midi. */
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+        share; the plug-in's MIDI output is appended to midi. An internal effect starts its
+        control blocks where the chain's owner starts its own (ownerGrid). */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlGrid& ownerGrid);
+
+    /** The MIDI-learnt "Mix", "enabled" and mirrored parameters take the MIDI; the chain runs
+        this at the start of each control block (see ControlGrid), under the effect's lock. */
+    void processLearntControls (juce::MidiBuffer& midi, juce::MidiBuffer& out);
 
     /** The wet share's ramp length; a ramp in progress continues over the new length. */
     void setFadeSpeed (int numSamples);

@@ -9,7 +9,9 @@
 FM_Synthesiser::FM_Synthesiser (LumenaraSynthAP& o, Sampler_MPEInstrument& i)
     : juce::MPESynthesiser (i), owner (o), mpeInstrument (i)
 {
-    setMinimumRenderingSubdivisionSize (32, false);
+    // Every event at its own frame: a block cut into sub-blocks by the host would otherwise
+    // move events to other frames than a whole one.
+    setMinimumRenderingSubdivisionSize (1, true);
 }
 
 FM_Synthesiser::~FM_Synthesiser()
@@ -33,6 +35,40 @@ void FM_Synthesiser::addPoolVoice (ZL_SamplerVoice* voice)
 ZL_SamplerVoice* FM_Synthesiser::getSamplerVoice (int index) const
 {
     return static_cast<ZL_SamplerVoice*> (getVoice (index));
+}
+
+void FM_Synthesiser::renderNextSubBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
+{
+    const juce::ScopedLock sl (voicesLock);
+    const auto offset = (gridOffset + startSample) % ControlGrid::frames;
+
+    // Which voices play is settled where spans start (a control block, a MIDI event), never
+    // where a host's block happens to end: a voice plays its span to the end, even one whose
+    // note ended at its start, and the voice triggered last plays out its tail (its fade
+    // ring, its filter ringing out) from such a point while no voice is active.
+    const auto choosing = offset == 0 || eventSinceTailChoice;
+
+    if (choosing)
+    {
+        tailPlays = ! isAnyVoiceActive();
+        eventSinceTailChoice = false;
+    }
+
+    auto* last = owner.getLastVoiceTriggered();
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<ZL_SamplerVoice*> (v);
+        const auto plays = voice->isActive() || voice->isMidSpan()
+                        || (choosing && tailPlays && voice == last && voice->hasSoundToRender());
+
+        if (! plays)
+            continue;
+
+        voice->setControlGridOffset (offset);
+        voice->renderNextBlock (out, startSample, numSamples);
+        voicesRendered = true;
+    }
 }
 
 bool FM_Synthesiser::isAnyVoiceActive() const noexcept
@@ -163,6 +199,7 @@ void FM_Synthesiser::noteReleased (juce::MPENote n)         { juce::MPESynthesis
 void FM_Synthesiser::handleMidiEvent (const juce::MidiMessage& m)
 {
     juce::MPESynthesiser::handleMidiEvent (m);
+    eventSinceTailChoice = true;
 
     if (! m.isPitchWheel())
         return;

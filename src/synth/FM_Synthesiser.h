@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <utility>
+
 class LumenaraSynthAP;
 class Sampler_MPEInstrument;
 class ZL_SamplerSound;
@@ -12,6 +14,9 @@ class ZL_SamplerVoice;
     of the loaded instrument that answers to the note and its velocity (layering), or else the
     nearest region; successive notes alternate in the stereo spread; in mono playing every
     note goes to the first voice, gliding from the note before.
+
+    MIDI events take effect at their own frames, whatever the block's length: a block is cut
+    at every event.
 
     Runs on the audio thread inside the synthesizer's block. Choosing and stealing voices
     allocates nothing: the steal candidates live in storage reserved when voices are added.
@@ -42,7 +47,20 @@ public:
     /** Which side the next note of a spread goes to: true gives the left. */
     bool spreadToggle = true;
 
+    /** Where the next block rendered starts within its control block (the synthesizer's
+        grid, see ControlGrid): the voices do their control work on that grid. */
+    void setControlGridOffset (int offset) noexcept    { gridOffset = offset; }
+
+    /** Whether a voice rendered since the last call (and so wrote its values into the
+        parameters it shares); the answer starts over. */
+    bool takeVoicesRendered() noexcept                 { return std::exchange (voicesRendered, false); }
+
 protected:
+    /** Renders the active voices, each on the control grid; while none is active, the voice
+        triggered last plays out its tail (its fade ring, its filter ringing out). */
+    void renderNextSubBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples) override;
+    using juce::MPESynthesiser::renderNextSubBlock;
+
     void noteAdded (juce::MPENote newNote) override;
     void notePressureChanged (juce::MPENote changedNote) override;
     void notePitchbendChanged (juce::MPENote changedNote) override;
@@ -69,6 +87,10 @@ private:
 
     // Steal candidates, oldest first; reserved for every voice so stealing never allocates.
     mutable juce::Array<juce::MPESynthesiserVoice*> stealCandidates;
+
+    int gridOffset = 0;
+    bool voicesRendered = false;
+    bool tailPlays = false, eventSinceTailChoice = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FM_Synthesiser)
 };

@@ -32,8 +32,7 @@ void LumenaraSynthAP::prepareAnalyser (FFTProcessor& analyser, bool forVoiceFilt
     // The voices' filters run on the voices' pieces, at 44.1 kHz at least, as the voices do.
     if (forVoiceFilters)
     {
-        analyser.prepareEmbedded (juce::jmax (44100.0, getSampleRate()),
-                                  juce::jlimit (1, ZL_SamplerVoice::maxChunkFrames, preparedBlockSize));
+        analyser.prepareEmbedded (juce::jmax (44100.0, getSampleRate()), ZL_SamplerVoice::maxSpanFrames);
         return;
     }
 
@@ -59,7 +58,7 @@ void LumenaraSynthAP::prepareToPlay_internal (double sampleRate, int blockSize)
         synthesiser->setCurrentPlaybackSampleRate (sampleRate);
 
         for (auto* voice : voicePool)
-            voice->prepare (sampleRate, blockSize);
+            voice->prepare (sampleRate);
     }
 
     // Both envelopes keep their times at this processor's rate, whatever other instances in
@@ -113,24 +112,18 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     // host left set.
     const juce::ScopedNoDenormals noDenormals;
 
-    // Without a note playing and without MIDI to start one no voice renders, and none leaves
-    // its values in the parameters: the block has nothing of theirs to give back.
-    if (! midi.isEmpty() || synthesiser->isAnyVoiceActive())
-    {
-        synthesiser->renderNextBlock (buffer, midi, 0, n);
+    // The voices render on this processor's control grid, each MIDI event at its frame; while
+    // none is active the voice triggered last plays out its tail, and once that is silence no
+    // voice renders at all.
+    synthesiser->setControlGridOffset (getControlGridOffset());
+    synthesiser->renderNextBlock (buffer, midi, 0, n);
 
-        // The voices left their own modulated values in the parameters they share with this
-        // processor; those go back to the processor's. The framework evaluated the modulators
-        // for this block already, so they are not run again: a free-running LFO keeps its rate.
+    // The voices left their own modulated values in the parameters they share with this
+    // processor; those go back to the processor's. The framework evaluated the modulators
+    // for this control block already, so they are not run again: a free-running LFO keeps its
+    // rate.
+    if (synthesiser->takeVoicesRendered())
         restoreGlobalModulation (n);
-    }
-
-    // The voice triggered last plays out its tail: what its fade ring still holds, and its
-    // filter ringing out. Once that is silence an idle instance renders no voice at all.
-    if (! synthesiser->isAnyVoiceActive())
-        if (auto* last = synthesiser->getSamplerVoice (lastVoiceTriggered))
-            if (last->hasSoundToRender())
-                last->renderNextBlock (buffer, 0, n);
 
     if (const ViewFeed<FFTProcessor>::Use analyser { spectrumFeed })
     {
@@ -187,25 +180,29 @@ bool LumenaraSynthAP::readsModulationFrames (const MidiParam& p) const noexcept
 void LumenaraSynthAP::feedScope (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto n = buffer.getNumSamples();
-    const auto d = n - scopePhase;
+    auto i = scopePhase;
     const ViewFeed<LockFreeQueue>::Use scopeQueue { scopeFeed };
 
-    if (scopeQueue && d >= 10 && buffer.getNumChannels() > 0)
+    if (scopeQueue && i < n && buffer.getNumChannels() > 0)
     {
-        // Every tenth sample, handed over a few dozen at a time rather than one by one.
-        const auto* left = buffer.getReadPointer (0) + scopePhase;
+        // Every tenth sample of the stream, however it is cut into blocks, handed over a few
+        // dozen at a time rather than one by one.
+        const auto* left = buffer.getReadPointer (0);
         std::array<float, 64> picked;
-        const auto total = d / 10;
 
-        for (int start = 0; start < total; start += (int) picked.size())
+        while (i < n)
         {
-            const auto count = juce::jmin ((int) picked.size(), total - start);
-            for (int i = 0; i < count; ++i)
-                picked[(size_t) i] = left[10 * (start + i)];
+            int count = 0;
+            for (; count < (int) picked.size() && i < n; ++count, i += 10)
+                picked[(size_t) count] = left[i];
 
             scopeQueue->writeTo (picked.data(), count);
         }
     }
+    else
+    {
+        for (; i < n; i += 10) {}
+    }
 
-    scopePhase = (scopePhase + n) % 10;
+    scopePhase = i - n;
 }

@@ -42,7 +42,7 @@ void LumenaraSynthAP::buildVoices()
         voice.setOwner (this);
         voice.resetVoice();
         voice.setEnvelopes (gainEnvelope, filterEnvelope);
-        voice.prepare (getSampleRate() > 0.0 ? getSampleRate() : rate, preparedBlockSize);
+        voice.prepare (getSampleRate() > 0.0 ? getSampleRate() : rate);
 
         if (voiceTree.isValid())
             voice.loadScene (voiceTree.createCopy());

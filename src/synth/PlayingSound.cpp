@@ -368,8 +368,11 @@ bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
     source.right = right;
     source.leftIntegers = source.rightIntegers = nullptr;
     source.last = 2 * count - 1;
-    source.origin -= (double) first / source.framesPerInternal;
+    // The window's start is taken off the read positions after they are scaled, where it is
+    // a whole number of frames: a read lands on the same point of the copy whichever piece's
+    // window holds it.
     source.framesPerInternal *= 2.0;
+    source.shift = 2.0 * (double) first;
     return true;
 }
 
@@ -410,6 +413,7 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     const auto last = source.last;
     const auto scale = source.framesPerInternal;
     const auto origin = source.origin;
+    const auto shift = source.shift;
     const auto length = (double) s.getLength();
     const auto gain = crossfadeGain * frameScale;
 
@@ -418,11 +422,11 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
     const auto unfaded = span.lowest >= fade && span.highest < length - fade && span.highest < length;
     const auto clear = last >= 4 && unfaded
-                    && (origin + span.lowest) * scale >= 1.0 && (origin + span.highest) * scale < (double) (last - 2);
+                    && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
 
     if (clear && cubic)
     {
-        CubicHermiteReader::read (at, count, origin, scale, l, r, gain, left, right);
+        CubicHermiteReader::read (at, count, origin, scale, shift, l, r, gain, left, right);
         return;
     }
 
@@ -430,7 +434,7 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     {
         for (int j = 0; j < count; ++j)
         {
-            const auto x = (origin + at[j]) * scale;
+            const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (int) x;
             const auto t = (float) (x - (double) i1);
             left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
@@ -453,7 +457,7 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
                 continue;
             }
 
-            const auto x = (origin + q) * scale;
+            const auto x = (origin + q) * scale - shift;
             const auto i1 = juce::jlimit (0, last, (int) x);
             const auto i2 = juce::jmin (i1 + 1, last);
             const auto t = (float) (x - (double) i1);
@@ -487,7 +491,7 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     // values are the same bit for bit.
     const auto inside = [&] (double q) noexcept
     {
-        const auto x = (origin + q) * scale;
+        const auto x = (origin + q) * scale - shift;
         return q >= 0.0 && q < length && x >= 1.0 && x < (double) (last - 2);
     };
 
@@ -503,12 +507,12 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
 
     if (unfaded)
     {
-        CubicHermiteReader::read (at + first, end - first, origin, scale, l, r, gain, left + first, right + first);
+        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, gain, left + first, right + first);
     }
     else
     {
         s.getEdgeGains (at + first, end - first, gain, gains.get() + first);
-        CubicHermiteReader::read (at + first, end - first, origin, scale, l, r, gains.get() + first, left + first, right + first);
+        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, gains.get() + first, left + first, right + first);
     }
 
     readChecked (end, count);

@@ -100,6 +100,8 @@ private:
         int last = -1;               // the last frame
         double framesPerInternal = 1.0;
         double origin = 0.0;         // the stretch's start, in internal frames
+        double shift = 0.0;          // frames of the copy before the first one held: a read at
+                                     // q is at (origin + q) x framesPerInternal - shift
     };
 
     /** A copy read at no more than this many of its frames per read is read at twice its own

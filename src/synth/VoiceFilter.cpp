@@ -38,12 +38,12 @@ void VoiceFilter::prepare (double sampleRate, int blockSize)
         ownAnalyser->visit ([rate, blockSize] (FFTProcessor& analyser) { analyser.prepareEmbedded (rate, blockSize); });
 }
 
-void VoiceFilter::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void VoiceFilter::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     if (! (preparedRate > 0.0) || buffer.getNumSamples() <= 0)
         return;
 
-    processBand (buffer);
+    filterBlock (buffer);
 
     if (isAnalysing())
         if (const ViewFeed<FFTProcessor>::Use analyser { analyserFeed })

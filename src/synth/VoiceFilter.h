@@ -13,8 +13,8 @@
     (setAnalysing).
 
     Threads: prepare(), the shape, the slope and the scene off the audio thread (a design
-    takes effect from any thread, see SweptFilter); processEmbeddedBlock() on the audio
-    thread, where it neither allocates nor waits. */
+    takes effect from any thread, see SweptFilter); steer() and processPiece() on the audio
+    thread, where they neither allocate nor wait. */
 class VoiceFilter final : public juce::ChangeBroadcaster,
                           public SweptFilter
 {
@@ -29,10 +29,14 @@ public:
         thread. */
     void prepare (double sampleRate, int blockSize);
 
-    /** Filters a piece of the voice in place and, while analysing and a graph shows the
-        analyser, feeds it to the analyser with midi. Nothing happens before prepare(). Audio
-        thread. */
-    void processEmbeddedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) noexcept;
+    /** The band heads for the values the voice has just written into the parameters it
+        shares, over the next numFrames frames (the voice's control span). Audio thread. */
+    void steer (int numFrames) noexcept                               { steerBand (numFrames); }
+
+    /** Filters a piece of the voice in place as the last steering left the band and, while
+        analysing and a graph shows the analyser, feeds it to the analyser with midi. Nothing
+        happens before prepare(). Audio thread. */
+    void processPiece (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) noexcept;
 
     /** The band is not cleared: it goes on from one note into the next, a restarted region's
         tail fading out through it, and comes to rest while the voice sits idle (see

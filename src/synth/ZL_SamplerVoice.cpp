@@ -40,7 +40,7 @@ ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->setModulationOn (false);
 
-    steps.ensureStorageAllocated (maxChunkFrames);
+    steps.ensureStorageAllocated (maxSpanFrames);
 }
 
 ZL_SamplerVoice::~ZL_SamplerVoice()
@@ -159,21 +159,19 @@ void ZL_SamplerVoice::setEnvelopes (ADSRMod* gain, ADSRMod* filterEnv) noexcept
 }
 
 //==============================================================================
-void ZL_SamplerVoice::prepare (double rate, int maxBlockSize)
+void ZL_SamplerVoice::prepare (double rate)
 {
-    chunkFrames = juce::jlimit (1, maxChunkFrames, maxBlockSize);
-
-    blockBuffer.setSize (2, chunkFrames, false, true, false);
+    blockBuffer.setSize (2, maxSpanFrames, false, true, false);
     blockBuffer.clear();
-    steps.ensureStorageAllocated (chunkFrames);
+    steps.ensureStorageAllocated (maxSpanFrames);
 
     for (auto& slot : slots)
-        slot.prepare (chunkFrames);
+        slot.prepare (maxSpanFrames);
 
-    slotSum.prepare (chunkFrames);
+    slotSum.prepare (maxSpanFrames);
 
     for (auto* states : { &modStates, &midiModStates })
-        states->setFramesPerBlock (chunkFrames);
+        states->setFramesPerBlock (maxSpanFrames);
 
     setCurrentSampleRate (rate);
 }
@@ -187,18 +185,19 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
 
     // The filter runs on the voice's pieces, so it is prepared for the largest one. The first
     // note a voice plays is filtered from its first frame, like every later one.
-    filter->prepare (rate, chunkFrames);
+    filter->prepare (rate, maxSpanFrames);
 
     // A filter's first blocks glide its coefficients in from its initial design: it runs
     // that glide on silence now, so that no note depends on whether the voice played before.
     // 20 ms (the glide takes 10), and no more: past the glide silence leaves the filter as it is.
     const auto settleLength = (int) (rate * 0.02);
 
-    for (int done = 0; done < settleLength;)
+    for (int done = 0; done < settleLength && filter->enabledParam.getParamValue() != 0.0f;)
     {
-        const auto n = juce::jmin (chunkFrames, settleLength - done);
+        const auto n = juce::jmin (maxSpanFrames, settleLength - done);
         setBlockLength (n);
         blockBuffer.clear();
+        filter->steer (n);
         runFilter();
         done += n;
     }
@@ -220,13 +219,17 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
     ringPosition = 0;
     ringPending = 0;
 
-    // A voice that has not played yet has nothing to settle.
+    // A voice that has not played yet has nothing to settle, and starts its spans afresh.
     settleFrames = quietFrames = (int) (rate * settleSeconds);
+    spanLeft = 0;
+    gridOffset = 0;
 }
 
 //==============================================================================
 void ZL_SamplerVoice::noteStarted()
 {
+    cutSpan();
+
     if (owner != nullptr)
         owner->setCurrentVoice (this);
 
@@ -284,6 +287,8 @@ void ZL_SamplerVoice::noteStarted()
 
 void ZL_SamplerVoice::noteStopped (bool allowTailOff)
 {
+    cutSpan();
+
     const auto releaseVelocity = getCurrentlyPlayingNote().noteOffVelocity.asUnsignedFloat();
 
     if (allowTailOff)

@@ -4,12 +4,14 @@
 #include "VoiceFilter.h"
 #include "VoiceModStates.h"
 
+#include "framework/ControlGrid.h"
 #include "framework/ModSlotList.h"
 #include "framework/ObjectWithParamArray.h"
 #include "modulation/ADSRMod.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 class LumenaraSynthAP;
@@ -21,8 +23,9 @@ class LumenaraSynthAP;
 
     Parameters 0 to 22 share their values with the synthesizer's parameters 2 to 24 once the
     voice pool links them; 23 to 25 (the detune) are the voice's own and the synthesizer
-    copies its values into them. Every block the voice writes its modulated values into the
-    shared value objects and reads them back before the next voice renders.
+    copies its values into them. At the start of each control span the voice writes its
+    modulated values into the shared value objects and takes from them at once what its span
+    needs (its envelope's gains, its filter's design), before the next voice writes its own.
 
     Threads: the note and render operations run on the audio thread and neither allocate nor
     wait; prepare(), setCurrentSampleRate(), the modulator syncs and the scene run while the
@@ -56,9 +59,11 @@ public:
 
     static constexpr int numSlots = 3;
 
-    /** A block is rendered in pieces of at most this many frames: the per-frame modulation
-        buffer of a parameter value holds no more. */
-    static constexpr int maxChunkFrames = ParameterValueObject::maxBlockSize;
+    /** The voice does its control work (its modulators, pitch, envelope gains, filter
+        design) once per control span: from the start of a control block (see ControlGrid), or
+        from a note event that starts or ends its note, up to the next control block. Between,
+        it only renders audio, so it sounds the same however its frames are cut into calls. */
+    static constexpr int maxSpanFrames = ControlGrid::frames;
 
     explicit ZL_SamplerVoice (LumenaraSynthAP* owner = nullptr);
     ~ZL_SamplerVoice() override;
@@ -70,8 +75,14 @@ public:
     void notePitchbendChanged() override;
     void noteTimbreChanged() override;
     void noteKeyStateChanged() override {}
+    /** Adds the voice's next frames into out, in control spans, the control grid going on
+        from where setControlGridOffset() put it. Audio thread. */
     void renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples) override;
     using juce::MPESynthesiserVoice::renderNextBlock;
+
+    /** Where the next frame rendered lies within its control block; the synthesizer sets it
+        before each render from its own grid. Audio thread. */
+    void setControlGridOffset (int offset) noexcept  { gridOffset = offset; }
 
     /** Whether a render would still add sound or settle the voice: it plays a note, its fade
         ring holds a tail, or its output has been silent for less than settleSeconds (a filter
@@ -79,15 +90,19 @@ public:
         renders nothing but silence, so the synthesizer leaves it be. Audio thread. */
     bool hasSoundToRender() const noexcept          { return isActive() || ringPending > 0 || quietFrames < settleFrames; }
 
+    /** Whether the voice is within a control span it has begun: it plays that span to its
+        end, whatever became of its note meanwhile. Audio thread. */
+    bool isMidSpan() const noexcept                 { return spanLeft > 0; }
+
     static constexpr double settleSeconds = 0.5;
 
     /** Stores the rate, prepares the filter, sizes the fade ring to one restart tail (50 ms)
         and resets the pitch glide. Not on the audio thread. */
     void setCurrentSampleRate (double rate) override;
 
-    /** Sizes every buffer for host blocks of up to maxBlockSize frames; then
-        setCurrentSampleRate(rate). Not on the audio thread. */
-    void prepare (double rate, int maxBlockSize);
+    /** Sizes every buffer for its control spans; then setCurrentSampleRate(rate). Not on the
+        audio thread. */
+    void prepare (double rate);
 
     //==========================================================================
     /** Puts a region into a slot. retrigger: a slot that already plays the region restarts
@@ -164,12 +179,20 @@ private:
     void buildParameters();
     void buildOwnSharedParameters();
     void addFilterParameter (int index);
-    void renderChunk (juce::AudioBuffer<float>& out, int startSample, int numSamples);
+
+    /** The control work of a span of numFrames frames; renderPiece() then plays its frames,
+        endSpan() closes it (and may free the voice), cutSpan() ends it early at a note event. */
+    void beginSpan (int numFrames);
+    void renderPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples);
+    void endSpan() noexcept;
+    void cutSpan() noexcept;
+
     void setBlockLength (int numSamples) noexcept;
     void updateVoice (int numSamples);
+    void takeEnvelopeGains (int numSamples) noexcept;
     void renderSounds (int numSamples);
-    void applyAmplitudeEnvelope (int numSamples) noexcept;
-    void applyVolumeRamps (int numSamples) noexcept;
+    void applyAmplitudeEnvelope (int fromFrame, int numSamples) noexcept;
+    void applyVolumeRamps (int fromFrame, int numSamples) noexcept;
     void runFilter() noexcept;
     void addNewFades();
     void renderFades (juce::AudioBuffer<float>& block) noexcept;
@@ -194,8 +217,20 @@ private:
     juce::MidiBuffer filterMidi;
     int ringPosition = 0;
     int ringPending = 0;          // frames from ringPosition on that may still hold a tail
-    int chunkFrames = 512;        // the largest piece rendered at once
     bool hasRendered = false;
+
+    // The control span under way: its length, frames played and left, what the silence test
+    // and the settling measure gather over it, the envelope's gain for each of its frames
+    // (or one for all of them) and the channel gains its volume ramp runs between.
+    int gridOffset = 0;
+    int spanLength = 0, spanDone = 0, spanLeft = 0;
+    double spanSquares[2] {};
+    float spanPeak = 0.0f;
+    bool spanMayFallSilent = false, spanFilters = false;
+    std::array<float, maxSpanFrames> spanGains {};
+    bool spanGainSteady = true;
+    float spanSteadyGain = 1.0f;
+    float spanFromLeft = 0.0f, spanFromRight = 0.0f, spanToLeft = 0.0f, spanToRight = 0.0f;
     int quietFrames = 0;            // frames rendered silent since the voice last sounded
     int settleFrames = 0;           // settleSeconds at the voice's rate
 

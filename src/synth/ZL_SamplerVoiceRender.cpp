@@ -33,12 +33,12 @@ namespace
         }
     }
 
-    double rmsOf (const float* d, int n) noexcept
+    double sumOfSquares (const float* d, int n) noexcept
     {
         double sum = 0.0;
         for (int i = 0; i < n; ++i)
             sum += (double) d[i] * (double) d[i];
-        return n > 0 ? std::sqrt (sum / n) : 0.0;
+        return sum;
     }
 }
 
@@ -46,37 +46,86 @@ void ZL_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startS
 {
     for (int done = 0; done < numSamples;)
     {
-        const auto n = juce::jmin (chunkFrames, numSamples - done);
-        renderChunk (out, startSample + done, n);
+        if (spanLeft == 0)
+            beginSpan (ControlGrid::frames - gridOffset);
+
+        const auto n = juce::jmin (spanLeft, numSamples - done);
+        renderPiece (out, startSample + done, n);
+
+        spanDone += n;
+        spanLeft -= n;
+        gridOffset = (gridOffset + n) % ControlGrid::frames;
         done += n;
+
+        if (spanLeft == 0)
+            endSpan();
     }
 }
 
-void ZL_SamplerVoice::renderChunk (juce::AudioBuffer<float>& out, int startSample, int n)
+void ZL_SamplerVoice::beginSpan (int numFrames)
+{
+    spanLength = spanLeft = numFrames;
+    spanDone = 0;
+    spanSquares[0] = spanSquares[1] = 0.0;
+    spanPeak = 0.0f;
+    hasRendered = true;
+
+    updateVoice (numFrames);
+
+    // A voice whose regions and envelopes are done frees itself when its sound falls silent,
+    // even while a restart tail still plays out; while an envelope still plays the level
+    // decides nothing, so it is measured only when it may (see endSpan).
+    spanMayFallSilent = isActive() && ! anyStatePlaying();
+
+    // What the voice has just written into the values it shares is taken up at once, before
+    // the next voice writes its own.
+    takeEnvelopeGains (numFrames);
+    spanFilters = filter->enabledParam.getParamValue() != 0.0f;
+    if (spanFilters)
+        filter->steer (numFrames);
+
+    spanFromLeft = previousLeftGain;
+    spanFromRight = previousRightGain;
+    spanToLeft = currentGain * panGain (0);
+    spanToRight = currentGain * panGain (1);
+}
+
+void ZL_SamplerVoice::renderPiece (juce::AudioBuffer<float>& out, int startSample, int n)
 {
     setBlockLength (n);
-    hasRendered = true;
-    updateVoice (n);
 
     if (! blockBuffer.hasBeenCleared())
         blockBuffer.clear();
 
     renderSounds (n);
-    applyAmplitudeEnvelope (n);
+    applyAmplitudeEnvelope (spanDone, n);
 
-    // Measured after the envelope and before the filter, the ramps and the ring: a voice whose
-    // regions and envelopes are done frees itself even while a restart tail still plays out.
-    // While an envelope still plays the level decides nothing, so it is measured only when it may.
-    const auto mayFallSilent = isActive() && ! anyStatePlaying();
-    const auto silent = blockBuffer.hasBeenCleared();
-    const auto level = ! mayFallSilent || silent ? 0.0 : rmsOf (blockBuffer.getReadPointer (0), n) + rmsOf (blockBuffer.getReadPointer (1), n);
+    // The level the silence test reads: after the envelope and before the filter, the ramps
+    // and the ring.
+    if (spanMayFallSilent && ! blockBuffer.hasBeenCleared())
+        for (int c = 0; c < 2; ++c)
+            spanSquares[c] += sumOfSquares (blockBuffer.getReadPointer (c), n);
 
-    runFilter();
-    applyVolumeRamps (n);
+    if (spanFilters)
+        runFilter();
+
+    applyVolumeRamps (spanDone, n);
     renderFades (blockBuffer);
     AddToCircularBuffer (&out, startSample, &blockBuffer);
 
-    if (mayFallSilent && level <= 0.0001)
+    if (! blockBuffer.hasBeenCleared())
+        spanPeak = juce::jmax (spanPeak, blockBuffer.getMagnitude (0, n));
+}
+
+void ZL_SamplerVoice::endSpan() noexcept
+{
+    previousLeftGain = spanToLeft;
+    previousRightGain = spanToRight;
+
+    const auto length = (double) juce::jmax (1, spanLength);
+    const auto level = std::sqrt (spanSquares[0] / length) + std::sqrt (spanSquares[1] / length);
+
+    if (spanMayFallSilent && level <= 0.0001)
     {
         clearCurrentNote();
         filter->reset();
@@ -88,13 +137,27 @@ void ZL_SamplerVoice::renderChunk (juce::AudioBuffer<float>& out, int startSampl
         portamentoSlide = 0.0f;
     }
 
-    // Below this a piece is silence (-160 dB). The filter keeps what it holds from one note
+    // Below this a span is silence (-160 dB). The filter keeps what it holds from one note
     // to the next, so the voice goes on a while after that, letting the filter and its
     // smoothing come to rest: the next note then starts the same however long the instance
     // sat idle.
     constexpr float silenceLevel = 1.0e-8f;
-    const auto sounded = isActive() || (! blockBuffer.hasBeenCleared() && blockBuffer.getMagnitude (0, n) > silenceLevel);
-    quietFrames = sounded ? 0 : juce::jmin (settleFrames, quietFrames + n);
+    const auto sounded = isActive() || spanPeak > silenceLevel;
+    quietFrames = sounded ? 0 : juce::jmin (settleFrames, quietFrames + spanLength);
+}
+
+void ZL_SamplerVoice::cutSpan() noexcept
+{
+    // A note event ends the span where it falls: the volume ramp stops where it has come to,
+    // and the next frame starts a span of its own.
+    if (spanLeft > 0 && spanLength > 0)
+    {
+        const auto t = (float) spanDone / (float) spanLength;
+        previousLeftGain = spanFromLeft + (spanToLeft - spanFromLeft) * t;
+        previousRightGain = spanFromRight + (spanToRight - spanFromRight) * t;
+    }
+
+    spanLeft = 0;
 }
 
 void ZL_SamplerVoice::setBlockLength (int n) noexcept
@@ -181,15 +244,14 @@ void ZL_SamplerVoice::renderSounds (int n)
     slotSum.decimateAdding (blockBuffer);
 }
 
-void ZL_SamplerVoice::applyAmplitudeEnvelope (int n) noexcept
+void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
 {
+    spanGainSteady = true;
+    spanSteadyGain = 1.0f;
+
     auto* volume = getControlParameter (volumeIndex);
     auto* value = volume != nullptr ? volume->getParam() : nullptr;
     if (value == nullptr)
-        return;
-
-    // Silence stays silence, and keeps the flag that lets the later steps skip it.
-    if (blockBuffer.hasBeenCleared())
         return;
 
     float velocity = 0.0f;
@@ -200,13 +262,11 @@ void ZL_SamplerVoice::applyAmplitudeEnvelope (int n) noexcept
     }
 
     const auto* m = value->readModBuffer();
-    auto* left = blockBuffer.getWritePointer (0);
-    auto* right = blockBuffer.getWritePointer (1);
 
     // The envelope moves smoothly, so the gain (a skewed dB conversion) is worked out only
     // where the modulation changes.
     float lastX = -1.0f, gain = 0.0f;
-    const auto count = juce::jmin (n, ParameterValueObject::maxBlockSize);
+    const auto count = juce::jmin (n, maxSpanFrames);
 
     auto gainFor = [&] (float modulation) noexcept
     {
@@ -222,45 +282,66 @@ void ZL_SamplerVoice::applyAmplitudeEnvelope (int n) noexcept
         return gain;
     };
 
-    // A held envelope (its sustain) is one gain for the whole piece.
-    if (count > 0 && std::all_of (m + 1, m + count, [first = m[0]] (float v) { return v == first; }))
+    // A held envelope (its sustain) is one gain for the whole span.
+    if (count <= 0 || std::all_of (m + 1, m + count, [first = m[0]] (float v) { return v == first; }))
     {
-        const auto steady = gainFor (m[0]);
-        juce::FloatVectorOperations::multiply (left, steady, count);
-        juce::FloatVectorOperations::multiply (right, steady, count);
+        spanSteadyGain = count > 0 ? gainFor (m[0]) : 1.0f;
         return;
     }
 
+    spanGainSteady = false;
     for (int k = 0; k < count; ++k)
+        spanGains[(size_t) k] = gainFor (m[k]);
+}
+
+void ZL_SamplerVoice::applyAmplitudeEnvelope (int fromFrame, int n) noexcept
+{
+    // Silence stays silence, and keeps the flag that lets the later steps skip it.
+    if (blockBuffer.hasBeenCleared())
+        return;
+
+    for (int c = 0; c < 2; ++c)
     {
-        const auto g = gainFor (m[k]);
-        left[k] *= g;
-        right[k] *= g;
+        auto* d = blockBuffer.getWritePointer (c);
+
+        if (spanGainSteady)
+            juce::FloatVectorOperations::multiply (d, spanSteadyGain, n);
+        else
+            juce::FloatVectorOperations::multiply (d, spanGains.data() + fromFrame, n);
     }
 }
 
 void ZL_SamplerVoice::runFilter() noexcept
 {
-    if (filter->enabledParam.getParamValue() != 0.0f)
-    {
-        filterMidi.clear();
-        filter->processEmbeddedBlock (blockBuffer, filterMidi);
-    }
+    filterMidi.clear();
+    filter->processPiece (blockBuffer, filterMidi);
 }
 
-void ZL_SamplerVoice::applyVolumeRamps (int n) noexcept
+void ZL_SamplerVoice::applyVolumeRamps (int fromFrame, int n) noexcept
 {
-    const auto left = currentGain * panGain (0);
-    const auto right = currentGain * panGain (1);
+    if (blockBuffer.hasBeenCleared())
+        return;
 
-    if (! blockBuffer.hasBeenCleared())
+    // Each frame's gain is worked out from its place in the span, so a span played in pieces
+    // gets the same gains as one played whole.
+    const float from[] = { spanFromLeft, spanFromRight };
+    const float to[] = { spanToLeft, spanToRight };
+
+    for (int c = 0; c < 2; ++c)
     {
-        blockBuffer.applyGainRamp (0, 0, n, previousLeftGain, left);
-        blockBuffer.applyGainRamp (1, 0, n, previousRightGain, right);
-    }
+        auto* d = blockBuffer.getWritePointer (c);
 
-    previousLeftGain = left;
-    previousRightGain = right;
+        if (from[c] == to[c])
+        {
+            if (from[c] != 1.0f)
+                juce::FloatVectorOperations::multiply (d, from[c], n);
+            continue;
+        }
+
+        const auto step = (to[c] - from[c]) / (float) spanLength;
+        for (int k = 0; k < n; ++k)
+            d[k] *= from[c] + step * (float) (fromFrame + k);
+    }
 }
 
 //==============================================================================
@@ -271,14 +352,22 @@ void ZL_SamplerVoice::addNewFades()
     if (tail < 1 || ! hasRendered)
         return;
 
-    // The tail is rendered in pieces no longer than the voice's buffers and the parameters'
-    // per-frame modulation, whatever the sample rate makes of 50 ms.
+    // The tail moves the voice's state on by its length: the note starts a span of its own.
+    cutSpan();
+
+    // The tail is rendered in pieces of one control span at most, each with its control work,
+    // whatever the sample rate makes of 50 ms.
     for (int done = 0; done < tail;)
     {
-        const auto n = juce::jmin (tail - done, chunkFrames);
+        const auto n = juce::jmin (tail - done, maxSpanFrames);
 
         setBlockLength (n);
         updateVoice (n);
+        takeEnvelopeGains (n);
+
+        const auto filters = filter->enabledParam.getParamValue() != 0.0f;
+        if (filters)
+            filter->steer (n);
 
         if (! blockBuffer.hasBeenCleared())
             blockBuffer.clear();
@@ -289,14 +378,16 @@ void ZL_SamplerVoice::addNewFades()
         // filter, so that the filter, which goes on into the new start, ends the tail holding
         // silence rather than the old sound: the new start then begins from rest, without a
         // click.
-        applyAmplitudeEnvelope (n);
+        applyAmplitudeEnvelope (0, n);
 
         const auto from = 1.0f - (float) done / (float) tail;
         const auto to = 1.0f - (float) (done + n) / (float) tail;
         blockBuffer.applyGainRamp (0, 0, n, from, to);
         blockBuffer.applyGainRamp (1, 0, n, from, to);
 
-        runFilter();
+        if (filters)
+            runFilter();
+
         blockBuffer.applyGain (0, 0, n, previousLeftGain);
         blockBuffer.applyGain (1, 0, n, previousRightGain);
 

@@ -2,6 +2,7 @@
 // loops that follow the host's measures and tempo.
 
 #include "ClipTestSupport.h"
+#include "framework/ControlGrid.h"
 #include "support/AllocationCount.h"
 
 #include <thread>
@@ -91,7 +92,9 @@ TEST (Playback, LaunchesLandOnTheirSampleWithTheirVelocity)
     PlayerRig rig;
     rig.loadBuffer (clickClip());
 
-    // A learned note plays from its own sample of the block, its velocity setting the level.
+    // A learned note plays from its own sample of the block, its velocity setting the level;
+    // learnt controls act at the next control block, so every launch lands that much later.
+    constexpr int late = ControlGrid::frames;
     auto* play = rig.player.getControlParameter (SamplePlayer::playParam);
     play->mapMidiCommand (MidiMessageParsed (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), juce::String()));
 
@@ -111,11 +114,11 @@ TEST (Playback, LaunchesLandOnTheirSampleWithTheirVelocity)
 
     const auto soft = playNote (63, 300);
     const auto softClicks = clicksIn (soft, 0.05f);
-    ASSERT_TRUE (clicksAt (softClicks, { 1300, 20300 }));
+    ASSERT_TRUE (clicksAt (softClicks, { 1300 + late, 20300 + late }));
 
     const auto loud = playNote (127, 0);
     const auto loudClicks = clicksIn (loud, 0.05f);
-    ASSERT_TRUE (clicksAt (loudClicks, { 1000, 20000 }));
+    ASSERT_TRUE (clicksAt (loudClicks, { 1000 + late, 20000 + late }));
 
     // Levels compared where the output stage's gain has settled.
     const auto ratio = std::abs (soft[(size_t) softClicks[1]]) / std::abs (loud[(size_t) loudClicks[1]]);

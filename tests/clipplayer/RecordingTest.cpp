@@ -72,11 +72,11 @@ TEST (Recording, ALoopIsCutToWholeMeasuresFadedAndItsTailFolded)
     EXPECT_NEAR (clipSample (p, 47000), 0.25f + 0.5f * (1.0f - (float) (tailIndex - (240000 - fade)) / fade), 1.0e-5f);
     EXPECT_NEAR (clipSample (p, 100000), 0.25f, 1.0e-5f);
 
-    // The loop starts where the host's measure was at the block that ended the recording (a
-    // block before half-way), so a block later it is half-way through.
+    // The loop starts where the host's measure stood when the recording ended (half-way), and
+    // keeps in step with it.
     rig.run (blockSize);
     EXPECT_TRUE (p.isPlaying());
-    EXPECT_NEAR (p.getPosition(), 0.5 * measure, 2.0);
+    EXPECT_NEAR (p.getPosition(), 0.5 * measure + blockSize, 2.0);
 }
 
 TEST (Recording, OutsideALoopTheClipGrowsByMeasuresAndIsCutAtTheStop)

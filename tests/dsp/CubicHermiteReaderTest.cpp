@@ -13,12 +13,12 @@ namespace
 {
     /** The reads one at a time. */
     template <typename Frame>
-    void readOneByOne (const std::vector<double>& at, double origin, double scale, const std::vector<Frame>& l,
+    void readOneByOne (const std::vector<double>& at, double origin, double scale, double shift, const std::vector<Frame>& l,
                        const std::vector<Frame>& r, float gain, std::vector<float>& left, std::vector<float>& right)
     {
         for (size_t j = 0; j < at.size(); ++j)
         {
-            const auto x = (origin + at[j]) * scale;
+            const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (size_t) (int) x;
             const CubicHermiteWeights w ((float) (x - (double) i1));
             left[j] = gain * w ((float) l[i1 - 1], (float) l[i1], (float) l[i1 + 1], (float) l[i1 + 2]);
@@ -42,18 +42,18 @@ namespace
     {
         const char* what;
         int count;          // reads: none, fewer than four, a multiple of four, and a remainder
-        double origin, scale;
+        double origin, scale, shift;
         bool climbing;      // positions in order, or scattered as after a loop turns back
     };
 
     const Case cases[] = {
-        { "no reads",                     0,  0.0,   1.0,     true },
-        { "fewer than four",              3,  5.0,   1.0,     true },
-        { "four at the root",             4,  2.0,   1.0,     true },
-        { "a block and a remainder",     67,  1.5,   0.4594,  true },
-        { "eight and a few",             13,  1.5,   0.4594,  true },
-        { "a doubled copy read slowly", 130, 12.25,  2.0,     true },
-        { "scattered positions",         61,  3.0,   0.73,    false },
+        { "no reads",                     0,  0.0,   1.0,     0.0,   true },
+        { "fewer than four",              3,  5.0,   1.0,     0.0,   true },
+        { "four at the root",             4,  2.0,   1.0,     0.0,   true },
+        { "a block and a remainder",     67,  1.5,   0.4594,  0.0,   true },
+        { "eight and a few, shifted",    13,  1.5,   0.4594,  3.375, true },
+        { "a doubled copy read slowly", 130, 12.25,  2.0,     0.0,   true },
+        { "scattered positions, shifted", 61, 3.0,   0.73,   40.25,  false },
     };
 
     template <typename Frame>
@@ -67,7 +67,7 @@ namespace
         // Positions whose reads stay inside the frames, x from 1 up to 500.
         std::vector<double> at ((size_t) c.count);
         std::uniform_real_distribution<double> jump (0.0, 3.0 / c.scale);   // up to three frames a read
-        auto q = 1.0 / c.scale - c.origin + 0.001;
+        auto q = (1.0 + c.shift) / c.scale - c.origin + 0.001;
 
         for (auto& p : at)
         {
@@ -77,12 +77,12 @@ namespace
 
         if (! c.climbing)
             for (auto& p : at)
-                p = (1.0 + std::uniform_real_distribution<double> (0.0, 498.0) (random)) / c.scale - c.origin;
+                p = (1.0 + c.shift + std::uniform_real_distribution<double> (0.0, 498.0) (random)) / c.scale - c.origin;
 
         std::vector<float> left (at.size() + 1, -7.0f), right (at.size() + 1, -7.0f);
         auto expectedLeft = left, expectedRight = right;
 
-        readOneByOne (at, c.origin, c.scale, l, r, gain, expectedLeft, expectedRight);
+        readOneByOne (at, c.origin, c.scale, c.shift, l, r, gain, expectedLeft, expectedRight);
 
         // A gain of its own for each read, as near a region's ends.
         std::vector<float> gains (at.size() + 8);
@@ -93,7 +93,7 @@ namespace
         for (size_t j = 0; j < at.size(); ++j)
         {
             std::vector<float> l1 (1), r1 (1);
-            readOneByOne (std::vector<double> { at[j] }, c.origin, c.scale, l, r, gains[j], l1, r1);
+            readOneByOne (std::vector<double> { at[j] }, c.origin, c.scale, c.shift, l, r, gains[j], l1, r1);
             expectedLeftOwn[j] = l1[0];
             expectedRightOwn[j] = r1[0];
         }
@@ -107,9 +107,9 @@ namespace
                 std::fill (right.begin(), right.end(), -7.0f);
 
                 if (own)
-                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, l.data(), r.data(), gains.data(), left.data(), right.data());
+                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gains.data(), left.data(), right.data());
                 else
-                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, l.data(), r.data(), gain, left.data(), right.data());
+                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gain, left.data(), right.data());
 
                 for (size_t j = 0; j < left.size(); ++j)
                 {
@@ -140,7 +140,7 @@ namespace
         const std::vector<double> at { 1.0, 2.0, 3.0, 4.0, 5.0 };
         std::vector<float> left (at.size()), right (at.size());
 
-        CubicHermiteReader::read (at.data(), (int) at.size(), 0.0, 1.0, l.data(), r.data(), 1.0f, left.data(), right.data());
+        CubicHermiteReader::read (at.data(), (int) at.size(), 0.0, 1.0, 0.0, l.data(), r.data(), 1.0f, left.data(), right.data());
 
         for (size_t j = 0; j < at.size(); ++j)
         {

@@ -225,11 +225,13 @@ TEST (FFTProcessor, BlockLeavesTheAudioAloneAndQueuesTheNewestMonoSamples)
     EXPECT_EQ (engine.getNumReadyInQueue(), 512);
     EXPECT_NE (engine.getLastBlockTime(), 0u);
 
-    // A block longer than the transform queues only what one transform can use.
+    // A block longer than the transform queues only what one transform can use. (The
+    // framework's block hands over segments of its control grid; the engine's own gets the
+    // whole block.)
     engine.getMelSpectrum (16, true);
     juce::AudioBuffer<float> longBlock (2, 4096);
     longBlock.clear();   // silence still feeds the views
-    engine.processBlock (longBlock, midi);
+    engine.processBlock_internal (longBlock, midi);
     EXPECT_EQ (engine.getNumReadyInQueue(), 2047);
 
     // Switched off: no samples and no time stamp.

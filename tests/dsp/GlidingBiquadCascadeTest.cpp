@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace glidingBiquadCascadeTest
 {
@@ -111,6 +112,45 @@ namespace
 
         // The channel left out is left as it came.
         EXPECT_EQ (leftAlone.getSample (1, 100), noise (256, 11).getSample (1, 100));
+    }
+
+    TEST (GlidingBiquadCascade, AStreamCutIntoCallsOfAnyLengthsFiltersAsOneCallDoes)
+    {
+        // A glide of 480 steps from 1 kHz to 5 kHz and a tail into silence, through two
+        // stages: its runs and rests fall on the same samples however the calls cut it.
+        auto run = [] (std::initializer_list<int> pattern)
+        {
+            GlidingBiquadCascade cascade;
+            cascade.setGlideLength (0);
+            cascade.setTargets (lowPass (1000.0));
+            cascade.setGlideLength (480);
+            cascade.setTargets (lowPass (5000.0));
+
+            auto stream = noise (2048, 5);
+            for (int i = 1024; i < 2048; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    stream.setSample (ch, i, 0.0);
+
+            auto lengths = std::vector<int> (pattern);
+            for (int start = 0, k = 0; start < stream.getNumSamples(); ++k)
+            {
+                const auto n = juce::jmin (lengths[(size_t) k % lengths.size()], stream.getNumSamples() - start);
+                juce::AudioBuffer<double> piece (stream.getArrayOfWritePointers(), 2, start, n);
+                cascade.process (piece, n, 2, true, true);
+                start += n;
+            }
+
+            return stream;
+        };
+
+        const auto whole = run ({ 2048 });
+        for (const auto pattern : { std::initializer_list<int> { 1 }, { 7 }, { 32 }, { 100, 3, 41 } })
+        {
+            const auto cut = run (pattern);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < whole.getNumSamples(); ++i)
+                    ASSERT_EQ (cut.getSample (ch, i), whole.getSample (ch, i)) << "first call " << *pattern.begin() << ", channel " << ch << ", sample " << i;
+        }
     }
 
     TEST (GlidingBiquadCascade, AFadingTailSettlesToExactZeroRatherThanDenormals)

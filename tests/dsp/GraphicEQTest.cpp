@@ -188,20 +188,28 @@ TEST (GraphicEQ, GainsRampOverTenMillisecondsAndSilentBandsStop)
         return b;
     };
 
-    // From nothing to 0 dB over the first 10 ms (480 samples), a straight line per block.
-    const auto first = block (240);
+    // From nothing to 0 dB over the first 10 ms (480 samples), a straight line across each
+    // control block (each block here starts one), then held.
+    constexpr auto frames = ControlGrid::frames;
+    const auto first = block (frames);
     EXPECT_FLOAT_EQ (first.getSample (0, 0), 0.0f);
-    EXPECT_NEAR (first.getSample (1, 120), 0.25f, 1.0e-4f);
-    EXPECT_NEAR (block (240).getSample (0, 239), 1.0f - 0.5f / 240.0f, 1.0e-4f);
+    EXPECT_NEAR (first.getSample (1, 16), 16.0f / 480.0f, 1.0e-4f);
+
+    for (int k = 1; k < 480 / frames - 1; ++k)
+        block (frames);
+
+    EXPECT_NEAR (block (frames).getSample (0, frames - 1), 1.0f - 1.0f / 480.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (block (240).getSample (0, 100), 1.0f);
 
     param (eq, GraphicEQProcessor::firstBandIndex).setParamValue (-6.0f);
-    block (240);
+    for (int k = 0; k < 480 / frames; ++k)
+        block (frames);
     EXPECT_NEAR (block (240).getSample (0, 239), 0.501f, 0.002f);
 
     // At the bottom of its range a band is silent.
     param (eq, GraphicEQProcessor::firstBandIndex).setParamValue (-100.0f);
-    block (480);
+    for (int k = 0; k < 480 / frames; ++k)
+        block (frames);
     const auto silent = block (480);
     EXPECT_EQ (silent.getMagnitude (0, 0, 480), 0.0f);
     EXPECT_EQ (silent.getMagnitude (1, 0, 480), 0.0f);

@@ -149,12 +149,12 @@ TEST (LiveResampler, CircularReadSilencesAJumpAndFadesBackIn)
     resampler.resampleFromCircularBuffer (circular, output, speeds.data(), 100.0f, 1200);
 
     EXPECT_EQ (resampler.jumpPositions, juce::Array<float> ({ 10.0f }));
-    EXPECT_NEAR (output.getSample (0, 9), 1.001f, 1.0e-4f);
+    EXPECT_EQ (output.getSample (0, 9), 1.0f);   // the fade-in ends at unity
     EXPECT_EQ (output.getSample (0, 10), 0.0f);
     EXPECT_EQ (output.getSample (1, 10), 0.0f);
     EXPECT_NEAR (output.getSample (0, 11), 0.001f, 1.0e-6f);
     EXPECT_LT (output.getSample (0, 1010), 1.0f);
-    EXPECT_NEAR (output.getSample (0, 1011), 1.001f, 1.0e-4f);
+    EXPECT_EQ (output.getSample (0, 1011), 1.0f);
 }
 
 TEST (LiveResampler, CircularReadOutsideTheBufferLeavesTheOutput)
@@ -196,7 +196,7 @@ TEST (LiveResampler, CircularReadIsTheSameValueInEitherDirection)
         for (int i = 0; i < 4; ++i)
         {
             auto position = std::fmod (c.start + i * c.speed + 64.0f, 64.0f);
-            EXPECT_NEAR (output.getSample (0, i), position * 1.001f, 2.0e-3f) << c.start << " " << c.speed << " " << i;
+            EXPECT_NEAR (output.getSample (0, i), position, 1.0e-4f) << c.start << " " << c.speed << " " << i;
         }
     }
 }

@@ -20,10 +20,11 @@ namespace
         MultiBandEQProcessor::BandBuffers bands;
         juce::AudioBuffer<float> input (2, blockSize);
 
-        for (int b = 0; b < 20; ++b)
+        // Each call starts a control block, which moves the glides on by one.
+        for (int b = 0; b < 400; ++b)
         {
             input.clear();
-            eq.splitIntoBands (input, bands);
+            eq.splitIntoBands (input, bands, 0);
         }
 
         Bands responses;
@@ -37,7 +38,7 @@ namespace
                 for (int c = 0; c < 2; ++c)
                     input.setSample (c, 0, 1.0f);
 
-            eq.splitIntoBands (input, bands);
+            eq.splitIntoBands (input, bands, 0);
 
             for (size_t k = 0; k < responses.size(); ++k)
                 for (int i = 0; i < blockSize && start + i < length; ++i)

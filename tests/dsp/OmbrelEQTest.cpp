@@ -200,7 +200,7 @@ TEST (OmbrelEQ, ResponsesForTheGraph)
                  effecttest::dB (std::abs (expectedBand (FilterBand::peakAlt, 1, 1000.0, 12.0, 2.0, 8000.0))), 0.02);
 }
 
-TEST (OmbrelEQ, PostGainRampsAcrossOneBlock)
+TEST (OmbrelEQ, PostGainRampsAcrossOneControlBlock)
 {
     ffttest::SharedTransport transport;
     OmbrelEQAP eq;
@@ -220,9 +220,12 @@ TEST (OmbrelEQ, PostGainRampsAcrossOneBlock)
     const auto ramp = block (0.5f, false);
     const auto g = std::pow (10.0f, -12.0f / 20.0f);   // 0.251
 
+    // The block starts a control block: the factor moves across it, then holds.
+    constexpr auto frames = ControlGrid::frames;
     EXPECT_FLOAT_EQ (ramp.getSample (0, 0), 0.5f);     // still the old factor
-    EXPECT_NEAR (ramp.getSample (1, blockSize / 2), 0.5f * (1.0f + 0.5f * (g - 1.0f)), 1.0e-5f);
-    EXPECT_NEAR (ramp.getSample (0, blockSize - 1), 0.5f * (1.0f + (g - 1.0f) * (blockSize - 1) / blockSize), 1.0e-5f);
+    EXPECT_NEAR (ramp.getSample (1, frames / 2), 0.5f * (1.0f + 0.5f * (g - 1.0f)), 1.0e-5f);
+    EXPECT_NEAR (ramp.getSample (0, frames - 1), 0.5f * (1.0f + (g - 1.0f) * (frames - 1) / frames), 1.0e-5f);
+    EXPECT_NEAR (ramp.getSample (0, blockSize - 1), 0.5f * g, 1.0e-5f);
     EXPECT_NEAR (block (0.5f, false).getSample (0, 7), 0.5f * g, 1.0e-5f);
 
     // Across a silent block the factor moves on: the next block starts from the one set meanwhile.

@@ -11,8 +11,9 @@ using namespace lumenara::test;
 
 namespace
 {
-    /** Runs the gain effect's own processing directly, as the block callback does. */
-    juce::AudioBuffer<float> process (GainProcessor& g, float value = 1.0f, int n = 100)
+    /** Runs the gain effect's own processing directly on one control block, as the block
+        callback does. */
+    juce::AudioBuffer<float> process (GainProcessor& g, float value = 1.0f, int n = ControlGrid::frames)
     {
         auto b = constantBuffer (2, n, value);
         juce::MidiBuffer midi;
@@ -34,10 +35,10 @@ TEST (GainProcessor, RampsToTheGainInDecibels)
     EXPECT_NEAR (gain->from0to1 (0.5f), 0.0f, 1e-3);
     EXPECT_EQ (g.getParameters().size(), 1);
 
-    auto first = process (g);                    // fades in from silence
+    auto first = process (g);                    // fades in from silence across the control block
     EXPECT_EQ (first.getSample (0, 0), 0.0f);
-    EXPECT_NEAR (first.getSample (1, 99), 0.99f, 1e-6);
-    EXPECT_NEAR (process (g).getSample (0, 50), 1.0f, 1e-6);
+    EXPECT_NEAR (first.getSample (1, 31), 31.0f / 32.0f, 1e-6);
+    EXPECT_NEAR (process (g).getSample (0, 16), 1.0f, 1e-6);
 
     const struct { float db; double gain; } cases[] = { { 24.0f, std::pow (10.0, 1.2) }, { -100.0f, 0.0 }, { -99.9f, 1.0115e-5 }, { 6.0f, 1.99526 } };
     for (auto& c : cases)
@@ -46,7 +47,7 @@ TEST (GainProcessor, RampsToTheGainInDecibels)
         const auto start = g.getLastGain();
         auto ramp = process (g);
         EXPECT_NEAR (ramp.getSample (0, 0), start, 1e-5) << c.db;
-        EXPECT_NEAR (ramp.getSample (0, 50), start + 0.5 * (c.gain - start), 1e-3 * std::max (1.0, c.gain)) << c.db;
+        EXPECT_NEAR (ramp.getSample (0, 16), start + 0.5 * (c.gain - start), 1e-3 * std::max (1.0, c.gain)) << c.db;
         EXPECT_NEAR (process (g).getSample (1, 10), c.gain, 1e-4 * std::max (1.0, c.gain)) << c.db;
     }
 

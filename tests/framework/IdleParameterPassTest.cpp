@@ -38,11 +38,11 @@ namespace
     };
 
     /** What one block played: the gain of a constant 0.5. */
-    float playBlock (InternalPlugin& p, juce::MidiBuffer midi = {})
+    float playBlock (InternalPlugin& p, juce::MidiBuffer midi = {}, int frames = 256)
     {
-        auto b = constantBuffer (2, 256, 0.5f);
+        auto b = constantBuffer (2, frames, 0.5f);
         p.processBlock (b, midi);
-        return b.getSample (0, 128) / 0.5f;
+        return b.getSample (0, frames / 2) / 0.5f;
     }
 
     /** A master that has played long enough to be idle: past its fade-in, with a modulator in
@@ -152,18 +152,19 @@ TEST (IdleParameterPass, ALearntControllerIsPlayedInItsBlockAndStaysAfterIt)
 
 TEST (IdleParameterPass, ModulationAddedAfterThePassIsShownOnceThenCleared)
 {
-    // Voices add to a value's modulation after the master's pass: the next block shows it on
-    // the displays and starts the value afresh, and the one after shows nothing again.
+    // Voices add to a value's modulation after the master's pass: the next control block
+    // shows it on the displays and starts the value afresh, and the one after shows nothing
+    // again.
     IdleMaster m;
     ASSERT_TRUE (m.loaded);
     auto& other = *m.p.getControlParameter (1)->getParam();
 
     other.addToModTotal (0.25f);
-    playBlock (m.p);
+    playBlock (m.p, {}, ControlGrid::frames);
     EXPECT_EQ (other.getVisualModValue(), 0.25f);
     EXPECT_EQ (other.getModTotal(), 0.0f);
 
-    playBlock (m.p);
+    playBlock (m.p, {}, ControlGrid::frames);
     EXPECT_EQ (other.getVisualModValue(), 0.0f);
 
     // A modulation amount taken away again: the displays go back to nothing too.

@@ -133,7 +133,8 @@ TEST (InternalPlugin, PreparationFadesFromDryToProcessedOverTenMilliseconds)
     auto b = runBlocks (p, 1);
     EXPECT_NEAR (b.getSample (0, 0), 1.0f, 1e-4);     // starts at the dry signal
     EXPECT_GT (b.getSample (0, 220), 0.5f);
-    EXPECT_NEAR (b.getSample (0, 440), 0.5f, 0.01f);  // processed after 441 samples
+    // A fade in decibels, a step a sample: the last sample is a step short of processed.
+    EXPECT_NEAR (b.getSample (0, 440), 1.0f - 0.5f * std::pow (10.0f, -100.0f / 441.0f / 20.0f), 1e-4);
     b = runBlocks (p, 1);
     EXPECT_NEAR (b.getSample (0, 0), 0.5f, 1e-5);
 }

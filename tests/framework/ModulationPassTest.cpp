@@ -93,11 +93,12 @@ TEST (ModulationPass, AmountTimesOutputMovesOnlySwitchedOnParameters)
     runBlocks (p, 1, 256);
     EXPECT_NEAR (param->getParamValue(), 2.0f, 1e-5);          // modulation switch off
 
+    // One control block: its modulation total and its frames.
     param->setModulationOn (true);
-    runBlocks (p, 1, 256);
+    runBlocks (p, 1, ControlGrid::frames);
     EXPECT_NEAR (param->getParamValue(), 4.0f, 1e-4);          // (0.2 + 0.5 × 0.4) × 10
     EXPECT_NEAR (param->getParam()->getModTotal(), 0.2f, 1e-6);
-    EXPECT_NEAR (param->getParam()->getModBuffer()[100], 0.2f, 1e-6);
+    EXPECT_NEAR (param->getParam()->getModBuffer()[ControlGrid::frames - 1], 0.2f, 1e-6);
 
     p.getMod (0)->enabled = false;
     runBlocks (p, 1, 256);
@@ -117,27 +118,30 @@ TEST (ModulationPass, AModulatorGivesEveryFrameOnlyWhileAParameterReadFrameByFra
     framewise->setModulationOn (true);
     totalOnly->setModulationOn (true);
 
+    // One control block at a time, whose frames the modulator gives: frame i is i / 1000.
+    constexpr int frames = ControlGrid::frames;
+    constexpr float last = (float) (frames - 1) / 1000.0f;
     const auto frame = [] (MidiParam* param, int i) { return param->getParam()->readModBuffer()[i]; };
     const auto block = [&]
     {
         // The master starts every value's block; this processor is not one.
         for (auto* param : { framewise, totalOnly })
-            param->getParam()->clearModBuffer (256);
-        runBlocks (p, 1, 256);
+            param->getParam()->clearModBuffer (frames);
+        runBlocks (p, 1, frames);
         return mod->askedForLastOnly.back();
     };
 
     // Only a parameter whose total counts: the last output does, and no frame is written.
     totalOnly->getParam()->setModScalar (0, 0.5f);
     EXPECT_TRUE (block());
-    EXPECT_NEAR (totalOnly->getParam()->getModTotal(), 0.5f * 0.255f, 1e-6f);
-    EXPECT_EQ (frame (totalOnly, 100), 0.0f);
+    EXPECT_NEAR (totalOnly->getParam()->getModTotal(), 0.5f * last, 1e-6f);
+    EXPECT_EQ (frame (totalOnly, 10), 0.0f);
 
     // A parameter read frame by frame takes every frame from the next block on, and gives
     // them up again when its amount goes.
     framewise->getParam()->setModScalar (0, 0.5f);
     EXPECT_FALSE (block());
-    EXPECT_NEAR (frame (framewise, 100), 0.05f, 1e-6f);
+    EXPECT_NEAR (frame (framewise, 10), 0.005f, 1e-6f);
     framewise->getParam()->setModScalar (0, 0.0f);
     EXPECT_TRUE (block());
 
@@ -147,7 +151,7 @@ TEST (ModulationPass, AModulatorGivesEveryFrameOnlyWhileAParameterReadFrameByFra
     EXPECT_TRUE (block());
     framewise->setModulationOn (true);
     EXPECT_FALSE (block());
-    EXPECT_NEAR (frame (framewise, 100), 0.05f, 1e-6f);
+    EXPECT_NEAR (frame (framewise, 10), 0.005f, 1e-6f);
 
     // An amount that comes while the modulators run: that block holds the last output on
     // every frame rather than frames never computed, and the next has every frame again.
@@ -155,10 +159,10 @@ TEST (ModulationPass, AModulatorGivesEveryFrameOnlyWhileAParameterReadFrameByFra
     EXPECT_TRUE (block());
     mod->amountToSet = framewise;
     EXPECT_TRUE (block());
-    EXPECT_NEAR (frame (framewise, 0), 0.5f * 0.255f, 1e-6f);
-    EXPECT_NEAR (frame (framewise, 255), 0.5f * 0.255f, 1e-6f);
+    EXPECT_NEAR (frame (framewise, 0), 0.5f * last, 1e-6f);
+    EXPECT_NEAR (frame (framewise, frames - 1), 0.5f * last, 1e-6f);
     EXPECT_FALSE (block());
-    EXPECT_NEAR (frame (framewise, 100), 0.05f, 1e-6f);
+    EXPECT_NEAR (frame (framewise, 10), 0.005f, 1e-6f);
 }
 
 TEST (ModulationPass, AProcessorThatIsNeitherMasterNorInASlotEvaluatesNothing)

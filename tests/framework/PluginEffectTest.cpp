@@ -26,12 +26,13 @@ namespace
         {
             auto b = constantBuffer (channels, n, 1.0f);
             juce::MidiBuffer midi;
-            effect->processBlock (b, midi);
+            effect->processBlock (b, midi, grid);
             return b;
         }
 
         PluginEffect::Ptr effect { new PluginEffect (nullptr) };
         Silencer* silencer = nullptr;
+        ControlGrid grid;
     };
 
     void expectRamp (const juce::AudioBuffer<float>& b, float from, float stepPerSample)

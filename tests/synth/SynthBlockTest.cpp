@@ -122,22 +122,22 @@ TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannelWhileAScopeIsA
     juce::Array<float> values;
     values.resize (1000);
 
-    // A 5-sample block at phase 0 gives nothing and leaves the phase at 5; from there 515
-    // samples give 51 values (5, 15, ..., 505) and bring the phase back to 0.
+    // Every tenth sample of the stream, however it is cut: a 5-sample block gives its first;
+    // the next 515 give the stream's 10, 20, ..., 510.
     play (5);
-    EXPECT_EQ (scope->getNumReady(), 0);
+    EXPECT_EQ (scope->getNumReady(), 1);
     play (515, {}, 515);
-    EXPECT_EQ (scope->readToArray (&values, 0), 51);
+    EXPECT_EQ (scope->readToArray (&values, 0), 52);
 
-    // Thirty 512 blocks move the phase by 0, 2, 4, 6, 8, ... and back to 0.
+    // Thirty 512 blocks bring the stream to a multiple of ten again.
     play (30 * 512, { { 0, on (60, 127) } });
     scope->readToArray (&values, 0);
 
-    // At phase 0 a 512 block gives samples 0, 10, ..., 500 of the block the processor puts out.
+    // From there a 512 block gives its samples 0, 10, ..., 510 as the processor puts them out.
     const auto block = play (512);
-    ASSERT_EQ (scope->readToArray (&values, 0), 51);
+    ASSERT_EQ (scope->readToArray (&values, 0), 52);
 
-    for (int i = 0; i < 51; ++i)
+    for (int i = 0; i < 52; ++i)
         EXPECT_FLOAT_EQ (values[i], block.getSample (0, 10 * i)) << i;
 
     // Without a scope the queue is gone and the blocks feed nothing.

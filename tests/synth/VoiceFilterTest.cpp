@@ -76,8 +76,10 @@ TEST_F (VoiceFilterTest, FiltersAsTheAutoFilterEffectDoesAtTheSameSettings)
                 for (SweptFilter* f : { static_cast<SweptFilter*> (&voiceFilter), static_cast<SweptFilter*> (&effect) })
                     f->getFrequencyParam()->setParamValue (s.hz * 1.5f);
 
+            // Each steered once, at the start of the block, as at a control block's start.
             auto a = heard, b = expected;
-            voiceFilter.processEmbeddedBlock (a, midi);
+            voiceFilter.steer (ControlGrid::frames);
+            voiceFilter.processPiece (a, midi);
             effect.processBlock_internal (b, midi);
 
             for (int c = 0; c < 2; ++c)

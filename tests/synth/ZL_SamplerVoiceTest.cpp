@@ -62,8 +62,9 @@ TEST_F (ZL_SamplerVoiceTest, DetuneStartsSharpAndDecaysToThePlainPitch)
     play (48, { { 0, on (60) } }, 48);
     auto& v = voice (0);
 
-    // One millisecond in: a hundredth of the way down from 2.5 semitones.
-    EXPECT_NEAR (v.getDetune(), 2.5f * 0.99f, 1e-3f);
+    // One millisecond in, the detune has stepped down for the two control blocks begun so far
+    // (64 frames of the 4800 the fall from 2.5 semitones takes).
+    EXPECT_NEAR (v.getDetune(), 2.5f * (1.0f - 64.0f / 4800.0f), 1e-4f);
     EXPECT_NEAR (semitonesOf (v), 2.5f, 0.01f);
 
     play (48 * 49, {}, 48);

@@ -5,6 +5,7 @@
 #include "RenderCli.h"
 #include "RenderOptions.h"
 
+#include "framework/ControlGrid.h"
 #include "support/HostileAudioFiles.h"
 #include "support/TestFolders.h"
 
@@ -129,8 +130,9 @@ TEST (ClipPlayerRender, MidiNotesLaunchTheClip)
 
     const auto found = clicksIn (readWav (out));
     ASSERT_EQ (found.size(), 2u);
-    EXPECT_NEAR (found[0], 0.5 * rate + 10, 2.0);
-    EXPECT_NEAR (found[1], 1.25 * rate + 10, 2.0);
+    // A learnt note acts at the next control block.
+    EXPECT_NEAR (found[0], 0.5 * rate + 10 + ControlGrid::frames, 2.0);
+    EXPECT_NEAR (found[1], 1.25 * rate + 10 + ControlGrid::frames, 2.0);
 }
 
 TEST (ClipPlayerRender, ASavedStateRendersTheSame)

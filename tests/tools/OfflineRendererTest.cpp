@@ -1,6 +1,7 @@
 #include "DemoPhrase.h"
 #include "OfflineRenderer.h"
 #include "RenderCli.h"
+#include "RenderInProcess.h"
 
 #include "framework/GainProcessor.h"
 #include "support/MessagePump.h"
@@ -18,21 +19,10 @@ namespace offlineRendererTest
 {
 using rendercli::openWav;
 using rendercli::readWav;
+using renderinprocess::renderOnAudioThread;
 
 namespace
 {
-    /** Renders as lumenara-render does: the blocks on a thread of their own while this, the
-        message thread, keeps dispatching (a master's settings load starts from the message loop). */
-    juce::Result renderOnAudioThread (lumenara::render::OfflineRenderer& renderer, bool prepareOnly = false)
-    {
-        juce::Result result = juce::Result::ok();
-        std::atomic<bool> done { false };
-        std::thread audio ([&] { result = prepareOnly ? renderer.prepare() : renderer.run(); done = true; });
-        lumenara::test::pumpUntil ([&] { return done.load(); }, 600000);
-        audio.join();
-        return result;
-    }
-
     /** An effect as the master, for what the renderer does with input audio (the
         synthesizer that the entry builds does not listen to its input). */
     std::unique_ptr<juce::AudioProcessor> effectMaster()

@@ -14,6 +14,7 @@
 #include "framework/StrictTreeReader.h"
 #include "synth/LumenaraSynthAP.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -303,15 +304,16 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
         buffer.clear();
         midiBlock.clear();
 
-        const auto blockEnd = (double) (pos + n) / options.sampleRate;
+        // Each event at the frame nearest its time, whatever block that falls in: the same
+        // frame at any block size.
         for (; nextEvent < midi.getNumEvents(); ++nextEvent)
         {
             const auto& msg = midi.getEventPointer (nextEvent)->message;
-            if (msg.getTimeStamp() >= blockEnd)
+            const auto frame = juce::jmax ((juce::int64) 0, (juce::int64) std::llround (msg.getTimeStamp() * options.sampleRate));
+            if (frame >= pos + n)
                 break;
-            const auto offset = juce::jlimit (0, n - 1, (int) (msg.getTimeStamp() * options.sampleRate - (double) pos));
             if (! msg.isMetaEvent())
-                midiBlock.addEvent (msg, offset);
+                midiBlock.addEvent (msg, (int) juce::jmax ((juce::int64) 0, frame - pos));
         }
 
         // Only the frames the input holds are read; after them it is silent.

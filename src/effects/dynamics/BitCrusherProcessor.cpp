@@ -3,6 +3,8 @@
 #include "framework/InternalPluginType.h"
 #include "modulation/WaveGenMod.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier filterChildId { "filter" };
@@ -140,7 +142,6 @@ void BitCrusherProcessor::resizeBlockStorage (int numSamples)
     // Keeps the memory of the longest block so far: shorter blocks never allocate.
     noiseBuffer.setSize (2, numSamples, false, false, true);
     workBuffer.setSize (2, numSamples, false, false, true);
-    noiseScratch.resize ((size_t) numSamples);
 }
 
 void BitCrusherProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
@@ -156,11 +157,15 @@ void BitCrusherProcessor::prepareToPlay_internal (double sampleRate, int blockSi
         b->setSize (2, blockSize);
         b->clear();
     }
-    noiseScratch.assign ((size_t) blockSize, 0.0f);
+
+    holdPosition = 0;
+    heldValues[0] = heldValues[1] = 0.0f;
+    noiseRandom.setSeed (stereoizer.getPhaseSeed());
+    hasSpareNormal = false;
 }
 
 //==============================================================================
-void BitCrusherProcessor::crush (float* samples, int n, float step, int hold) const noexcept
+void BitCrusherProcessor::crush (float* samples, int n, float step, int hold, float& held) const noexcept
 {
     // Towards zero to a multiple of the step (fmod keeps the sign of the sample).
     for (int i = 0; i < n; ++i)
@@ -169,10 +174,34 @@ void BitCrusherProcessor::crush (float* samples, int n, float step, int hold) co
     if (hold < 2)
         return;
 
-    // Groups of `hold` samples counted from the block's start take their first sample's value.
-    for (int i = 0; i < n; ++i)
-        if (const auto r = i % hold; r != 0)
-            samples[i] = samples[i - r];
+    // Groups of `hold` samples, counted on from block to block, take their first sample's value.
+    for (int i = 0, place = holdPosition % hold; i < n; ++i, place = place + 1 == hold ? 0 : place + 1)
+    {
+        if (place == 0)
+            held = samples[i];
+        else
+            samples[i] = held;
+    }
+}
+
+float BitCrusherProcessor::nextNormal() noexcept
+{
+    if (std::exchange (hasSpareNormal, false))
+        return spareNormal;
+
+    // Box–Muller: two uniform draws give two independent standard normal values.
+    float u1, u2;
+    do
+    {
+        u1 = noiseRandom.nextFloat();
+        u2 = noiseRandom.nextFloat();
+    } while (u1 <= smallestUniform);
+
+    const auto r = std::sqrt (-2.0f * std::log (u1));
+    const auto angle = juce::MathConstants<float>::twoPi * u2;
+    spareNormal = r * std::sin (angle);
+    hasSpareNormal = true;
+    return r * std::cos (angle);
 }
 
 void BitCrusherProcessor::addNoise (int n, float gain, bool shapedByInput, juce::MidiBuffer& midi)
@@ -181,30 +210,20 @@ void BitCrusherProcessor::addNoise (int n, float gain, bool shapedByInput, juce:
 
     if (gain > 0.0f)
     {
-        for (int c = 0; c < 2; ++c)
+        // Drawn frame by frame, both channels of a frame in turn: the draws fall on the same
+        // frames however the blocks are cut.
+        auto* left = noiseBuffer.getWritePointer (0);
+        auto* right = noiseBuffer.getWritePointer (1);
+
+        for (int i = 0; i < n; ++i)
         {
-            // Box–Muller: two uniform draws give two independent standard normal values.
-            for (int j = 0; j < n; j += 2)
-            {
-                float u1, u2;
-                do
-                {
-                    u1 = noiseRandom.nextFloat();
-                    u2 = noiseRandom.nextFloat();
-                } while (u1 <= smallestUniform);
-
-                const auto r = std::sqrt (-2.0f * std::log (u1));
-                const auto angle = juce::MathConstants<float>::twoPi * u2;
-                noiseScratch[(size_t) j] = r * std::cos (angle);
-                if (j + 1 < n)
-                    noiseScratch[(size_t) j + 1] = r * std::sin (angle);
-            }
-
-            noiseBuffer.addFrom (c, 0, noiseScratch.data(), n, gain);
-
-            if (shapedByInput)
-                juce::FloatVectorOperations::multiply (noiseBuffer.getWritePointer (c), workBuffer.getReadPointer (0), n);
+            left[i] = gain * nextNormal();
+            right[i] = gain * nextNormal();
         }
+
+        if (shapedByInput)
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::multiply (noiseBuffer.getWritePointer (c), workBuffer.getReadPointer (0), n);
     }
 
     filter.processBlock (noiseBuffer, midi);
@@ -269,7 +288,9 @@ void BitCrusherProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     const auto hold = (int) rateReduction->getParamValue();
 
     for (int c = 0; c < 2; ++c)
-        crush (workBuffer.getWritePointer (c), n, step, hold);
+        crush (workBuffer.getWritePointer (c), n, step, hold, heldValues[c]);
+
+    holdPosition = hold < 2 ? 0 : (holdPosition + n) % hold;
 
     // Added after crushing, so the noise is neither quantised nor held.
     addNoise (n, noiseGain, noiseMode->getParamValue() != 0.0f, midi);
@@ -299,7 +320,11 @@ void BitCrusherProcessor::loadScene (juce::ValueTree tree)
     filter.loadFromTree (child);
 
     if (tree.hasProperty (stereoSeedId))
+    {
         stereoizer.setPhaseSeed ((juce::int64) tree.getProperty (stereoSeedId));
+        noiseRandom.setSeed (stereoizer.getPhaseSeed());
+        hasSpareNormal = false;
+    }
 
     // Scenes narrow "Bits" to 2..24; a stored value above stays until it is set again.
     bits->setMaxRange (2.0f, 24.0f);

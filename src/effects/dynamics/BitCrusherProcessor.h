@@ -9,7 +9,7 @@
 
 /** The bit crusher (internal effect type 17, "BitCrusher"). Each block it quantises every
     sample towards zero to a multiple of 2^-"Bits", holds groups of "Rate Redux" samples
-    counted from the block's start, adds Gaussian noise ("Noise" dB, optionally shaped by the
+    counted on from block to block, adds Gaussian noise ("Noise" dB, optionally shaped by the
     crushed left channel) filtered by an embedded auto filter whose cutoff an LFO of its own
     sweeps, narrows the image by mid/side mixing below 100 % "Spread" or widens it through an
     embedded stereo widener above, and feeds every tenth output sample of each channel to two
@@ -24,8 +24,9 @@
 
     Threads: the audio thread runs the block, with everything it calls on the embedded filter
     and widener; views read the display queues on the message thread. Each instance draws its
-    noise from a generator of its own. The block allocates only when it is longer than any
-    block before it. */
+    noise from a generator of its own, started at each preparation from the widener's phase
+    seed, so that a render and a restored session give the same noise. The block allocates
+    only when it is longer than any block before it. */
 class BitCrusherProcessor : public InternalPlugin
 {
 public:
@@ -78,18 +79,26 @@ private:
         to it; an LFO made here gets the standard depth. */
     void attachFilterLFO();
     void resizeBlockStorage (int numSamples);
-    void crush (float* samples, int n, float step, int hold) const noexcept;
+    void crush (float* samples, int n, float step, int hold, float& held) const noexcept;
     void addNoise (int n, float gain, bool shapedByInput, juce::MidiBuffer&);
+    float nextNormal() noexcept;
     void spread (juce::MidiBuffer&);
     void feedDisplay (int n) noexcept;
 
     juce::AudioBuffer<float> noiseBuffer { 2, 512 };
     AutoFilterProcessor filter;
     StereoizerProcessor stereoizer;
-    std::vector<float> noiseScratch;
     int displayPhase = 0;
     juce::AudioBuffer<float> workBuffer { 2, 512 };
+
+    // Carried from block to block, so that the sound does not depend on the blocks' lengths:
+    // the place within the running group of held samples and each channel's held value, and
+    // the second value of the last pair of noise draws.
+    int holdPosition = 0;
+    float heldValues[2] {};
     juce::Random noiseRandom;
+    float spareNormal = 0.0f;
+    bool hasSpareNormal = false;
 
     MidiParam* noise = nullptr;
     MidiParam* bits = nullptr;

@@ -2,6 +2,7 @@
 
 
 #include "dsp/BlockRms.h"
+#include "dsp/SmoothedRamp.h"
 #include "framework/InternalPluginType.h"
 #include "framework/globals.h"
 
@@ -165,6 +166,7 @@ void CompressorProcessor::parameterValueChanged (int index, float value)
 void CompressorProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     chunkLength = juce::jmax (1, blockSize);
+    delayedInputSquares = outputSquares = 0.0;
 
     lookahead.prepare ((int) std::ceil (sampleRate * maxLookaheadMs / 1000.0), chunkLength);
     detectorEQ.prepareToPlay (sampleRate, chunkLength);
@@ -217,7 +219,7 @@ void CompressorProcessor::processChunk (juce::AudioBuffer<float>& block, int off
     }
 
     const auto preGain = juce::Decibels::decibelsToGain (param (preGainIndex).getParamValue());
-    const auto delayedInputRms = blockRms (delayedInput, 0, n);
+    delayedInputSquares += blockSquares (delayedInput, 0, n);
     const auto position = sharedData->playHead.getPosition();
     const auto transportPlays = position.hasValue() && position->getIsPlaying();
 
@@ -241,7 +243,7 @@ void CompressorProcessor::processChunk (juce::AudioBuffer<float>& block, int off
         levelHistory.process (in, out, n, getSampleRate(), historyRate.load());
     }
 
-    applyMakeup (block, delayedInputRms);
+    applyMakeup (block, getControlGridOffset() + offset + n >= ControlGrid::frames);
 
     if (auditionDetector.load())
         for (int c = 0; c < outputs; ++c)
@@ -367,17 +369,19 @@ void CompressorProcessor::applyGains (juce::AudioBuffer<float>& block) noexcept
     }
 }
 
-void CompressorProcessor::applyMakeup (juce::AudioBuffer<float>& block, float delayedInputRms) noexcept
+void CompressorProcessor::applyMakeup (juce::AudioBuffer<float>& block, bool endsControlBlock) noexcept
 {
     const auto n = block.getNumSamples();
 
     if (isOn (autoMakeupIndex))
     {
-        // Half the level lost (in dB), measured against the input as delayed, which is what
-        // the output block holds; a silent block tells nothing, and the target stays.
-        const auto outputRms = blockRms (block, 0, n);
-        if (outputRms > 0.0f && delayedInputRms > 0.0f)
-            makeupSmoother.setTargetValue (std::sqrt (delayedInputRms / outputRms));
+        // Half the level lost (in dB), measured over each whole control block against the
+        // input as delayed, which is what the output holds, and taken up by the next one; a
+        // silent control block tells nothing, and the target stays.
+        outputSquares += blockSquares (block, 0, n);
+
+        if (endsControlBlock && outputSquares > 0.0 && delayedInputSquares > 0.0)
+            makeupSmoother.setTargetValue ((float) std::sqrt (std::sqrt (delayedInputSquares / outputSquares)));
     }
     else
     {
@@ -386,11 +390,11 @@ void CompressorProcessor::applyMakeup (juce::AudioBuffer<float>& block, float de
             makeupSmoother.setTargetValue (target);
     }
 
-    const auto start = makeupSmoother.getCurrentValue();
-    const auto end = makeupSmoother.skip (n);
+    if (endsControlBlock)
+        delayedInputSquares = outputSquares = 0.0;
 
-    for (int c = 0; c < juce::jmin (2, block.getNumChannels()); ++c)
-        block.applyGainRamp (c, 0, n, start, end);
+    juce::AudioBuffer<float> firstTwo (block.getArrayOfWritePointers(), juce::jmin (2, block.getNumChannels()), n);
+    SmoothedRamp::apply (makeupSmoother, firstTwo, 0, n);
 }
 
 //==============================================================================

@@ -124,7 +124,7 @@ private:
     void buildDetectorSignal (const juce::AudioBuffer<float>& block, float preGain) noexcept;
     void computeGains (bool transportPlays) noexcept;
     void applyGains (juce::AudioBuffer<float>& block) noexcept;
-    void applyMakeup (juce::AudioBuffer<float>& block, float delayedInputRms) noexcept;
+    void applyMakeup (juce::AudioBuffer<float>& block, bool endsControlBlock) noexcept;
     void alignDryWithDelay (int offset) noexcept;
 
     OmbrelEQAP detectorEQ;
@@ -136,6 +136,7 @@ private:
     // Audio thread: prepared at the block size, which no chunk of a block exceeds.
     juce::AudioBuffer<float> detectorBuffer, delayedInput, gains;
     juce::SmoothedValue<float> makeupSmoother { 1.0f };
+    double delayedInputSquares = 0.0, outputSquares = 0.0;   // over the running control block
     juce::MidiBuffer noMidi;
     int chunkLength = 0;
 

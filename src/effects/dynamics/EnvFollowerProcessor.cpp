@@ -1,5 +1,6 @@
 #include "EnvFollowerProcessor.h"
 
+#include "dsp/BlockRms.h"
 #include "framework/InternalPluginType.h"
 
 EnvFollowerProcessor::EnvFollowerProcessor()
@@ -48,6 +49,9 @@ void EnvFollowerProcessor::prepareToPlay_internal (double sampleRate, int blockS
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
     envelope->setSampleRate ((int) sampleRate);
+    squaresL = squaresR = 0.0;
+    framesMeasured = 0;
+    windowHadRight = false;
 }
 
 void EnvFollowerProcessor::parameterValueChanged (int, float)
@@ -56,41 +60,32 @@ void EnvFollowerProcessor::parameterValueChanged (int, float)
         sendChangeMessage();
 }
 
-float EnvFollowerProcessor::blockRms (const juce::AudioBuffer<float>& buffer, int channel) noexcept
-{
-    const auto n = buffer.getNumSamples();
-    const auto* x = buffer.getReadPointer (channel);
-
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += (double) x[i] * (double) x[i];
-
-    return (float) std::sqrt (sum / n);
-}
-
 void EnvFollowerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto n = buffer.getNumSamples();
     const auto channels = buffer.getNumChannels();
 
-    if (n < 1 || buffer.hasBeenCleared())
+    if (channels > 0)
+        squaresL += blockSquares (buffer, 0, n);
+    if (channels >= 2)
     {
-        inputLevelL.store (0.0f, std::memory_order_relaxed);
-        if (channels >= 2)
-            inputLevelR.store (0.0f, std::memory_order_relaxed);
-    }
-    else if (channels == 0)
-    {
-        inputLevelL.store (0.0f, std::memory_order_relaxed);
-    }
-    else
-    {
-        inputLevelL.store (blockRms (buffer, 0), std::memory_order_relaxed);
-        if (channels >= 2)
-            inputLevelR.store (blockRms (buffer, 1), std::memory_order_relaxed);
+        squaresR += blockSquares (buffer, 1, n);
+        windowHadRight = true;
     }
 
-    // A mono block keeps the right level last measured.
+    framesMeasured += n;
+    if (framesMeasured < windowFrames)
+        return;
+
+    // A window without a right channel keeps the right level last measured.
+    const auto frames = (double) framesMeasured;
+    inputLevelL.store (channels > 0 ? (float) std::sqrt (squaresL / frames) : 0.0f, std::memory_order_relaxed);
+    if (windowHadRight)
+        inputLevelR.store ((float) std::sqrt (squaresR / frames), std::memory_order_relaxed);
+
+    squaresL = squaresR = 0.0;
+    windowHadRight = false;
+
     const auto level = 0.5f * getInputLevelL() + 0.5f * getInputLevelR();
     const auto levelDb = level > 0.0f ? juce::jmax (20.0f * std::log10 (level), -100.0f) : -100.0f;
     const auto thresholdDb = threshold->getParamValue();
@@ -108,7 +103,8 @@ void EnvFollowerProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
             env.stopPlaying (true);
     }
 
-    const auto value = env.getValueAfter (n);
+    const auto value = env.getValueAfter (framesMeasured);
+    framesMeasured = 0;
 
     // What the editor's graph shows: the level the threshold was compared with, and the
     // envelope it drove.

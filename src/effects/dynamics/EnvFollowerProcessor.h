@@ -8,7 +8,8 @@
 
 class EnvGraph;
 
-/** The envelope follower (internal effect type 1, "Envelope Follower"): once per block it
+/** The envelope follower (internal effect type 1, "Envelope Follower"): once per window of
+    windowFrames frames (counted on the control grid, so whatever blocks the host plays) it
     measures the level of its input and drives an ADSR envelope like a gate, starting it when
     the level rises above "Threshold" and releasing it when the level falls below. The block
     leaves the audio as it came: the envelope is a control signal, advanced with the audio but
@@ -58,21 +59,27 @@ public:
     /** The envelope the threshold drives. */
     ADSRMod& getEnvelope() noexcept { return *envelope; }
 
-    /** RMS of channel 0 and of channel 1 over the last block (channel 1: the last block that
-        had two channels). */
+    /** The frames each measurement spans: sixteen control blocks. */
+    static constexpr int windowFrames = 16 * ControlGrid::frames;
+
+    /** RMS of channel 0 and of channel 1 over the last window (channel 1: the last window
+        that had two channels). */
     float getInputLevelL() const noexcept { return inputLevelL.load (std::memory_order_relaxed); }
     float getInputLevelR() const noexcept { return inputLevelR.load (std::memory_order_relaxed); }
 
-    /** One value of each per block, for views: the block's level in dB (as compared with the
-        threshold) and the envelope's value after the block. */
+    /** One value of each per window, for views: the window's level in dB (as compared with
+        the threshold) and the envelope's value after the window. */
     LockFreeQueue::Ptr levelQueue { new LockFreeQueue() }, envelopeQueue { new LockFreeQueue() };
 
 private:
-    static float blockRms (const juce::AudioBuffer<float>&, int channel) noexcept;
-
     juce::ReferenceCountedObjectPtr<ADSRMod> envelope { new ADSRMod() };
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f };
     MidiParam* threshold = nullptr;
+
+    // The running window's sums of squares and length. Audio thread.
+    double squaresL = 0.0, squaresR = 0.0;
+    int framesMeasured = 0;
+    bool windowHadRight = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvFollowerProcessor)
 };

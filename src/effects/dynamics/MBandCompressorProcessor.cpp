@@ -105,7 +105,7 @@ void MBandCompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& 
     if (n == 0 || outputs == 0)
         return;
 
-    bandSplitter.splitIntoBands (buffer, splitBands);
+    bandSplitter.splitIntoBands (buffer, splitBands, getControlGridOffset());
 
     auto& mid = splitBands[(size_t) splitBandOf[midBand]];
     for (int c = 0; c < 2; ++c)

@@ -190,7 +190,7 @@ private:
     float envelope[2] { 0.0f, 0.0f };
     Smoother inputGain, driveGain, makeupGain;
     juce::AudioBuffer<float> detectorCopy, bandWork;
-    float inputRms[2] { 0.0f, 0.0f };
+    double inputSquares[2] {}, outputSquares[2] {};   // over the running control block
 
     std::atomic<bool> morphOn { false }, bankBChosen { false };
 

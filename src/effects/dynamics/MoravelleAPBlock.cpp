@@ -3,6 +3,7 @@
 #include "MoravelleAP.h"
 
 #include "dsp/BlockRms.h"
+#include "dsp/SmoothedRamp.h"
 
 namespace
 {
@@ -19,6 +20,7 @@ namespace
 //==============================================================================
 void MoravelleAP::prepareToPlay_internal (double sampleRate, int blockSize)
 {
+    inputSquares[0] = inputSquares[1] = outputSquares[0] = outputSquares[1] = 0.0;
     inputAnalyser.prepareToPlay (sampleRate, blockSize);
 
     // Room for what the framework may hand over (up to four prepared blocks).
@@ -99,13 +101,10 @@ void MoravelleAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce:
     }
 
     inputGain.setTargetValue (juce::Decibels::decibelsToGain (param (preGainIndex).getParamValue()));
-    if (! buffer.hasBeenCleared())
-        inputGain.applyGain (buffer, n);
-    else
-        inputGain.skip (n);
+    SmoothedRamp::apply (inputGain, buffer, 0, n);
 
-    inputRms[0] = blockRms (buffer, 0, n);
-    inputRms[1] = blockRms (buffer, 1, n);
+    for (int c = 0; c < 2; ++c)
+        inputSquares[c] += blockSquares (buffer, c, n);
 
     splitBands (buffer);
 
@@ -295,19 +294,24 @@ void MoravelleAP::feedHistory (const juce::AudioBuffer<float>& output, int n) no
 
 void MoravelleAP::applyMakeup (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    if (param (autoMakeupIndex).getParamValue() == 1.0f)
+    // The automatic makeup compares the levels of whole control blocks and takes the next
+    // control block's gain from them, so that it does not depend on how the blocks are cut.
+    const auto automatic = param (autoMakeupIndex).getParamValue() == 1.0f;
+
+    for (int c = 0; c < 2 && automatic; ++c)
+        outputSquares[c] += blockSquares (buffer, c, n);
+
+    if (getControlGridOffset() + n >= ControlGrid::frames)
     {
-        for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-            if (const auto r = blockRms (buffer, c, n); r != 0.0f)
-                makeupGain.setTargetValue (std::sqrt (inputRms[c] / r));
-    }
-    else
-    {
-        makeupGain.setTargetValue (juce::Decibels::decibelsToGain (param (postGainIndex).getParamValue()));
+        for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()) && automatic; ++c)
+            if (outputSquares[c] > 0.0)
+                makeupGain.setTargetValue ((float) std::sqrt (std::sqrt (inputSquares[c] / outputSquares[c])));
+
+        inputSquares[0] = inputSquares[1] = outputSquares[0] = outputSquares[1] = 0.0;
     }
 
-    if (! buffer.hasBeenCleared())
-        makeupGain.applyGain (buffer, n);
-    else
-        makeupGain.skip (n);
+    if (! automatic)
+        makeupGain.setTargetValue (juce::Decibels::decibelsToGain (param (postGainIndex).getParamValue()));
+
+    SmoothedRamp::apply (makeupGain, buffer, 0, n);
 }

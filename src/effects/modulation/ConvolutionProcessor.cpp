@@ -103,40 +103,27 @@ void ConvolutionProcessor::loadImpulseFromFile (const juce::File& file)
 void ConvolutionProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    setLatencySamples (blockSize);
 
-    // The engine keeps the response it read and resamples it for a new rate as it prepares:
-    // the file is not read again.
-    preparedBlockSize = juce::jmax (1, blockSize);
-    engine.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 2 });
-    latencyLine.prepare (preparedBlockSize, preparedBlockSize);
+    // The block comes in segments of the control grid: the engine is prepared for those, so
+    // that its partitions, and so its output, do not depend on the host's block. It keeps the
+    // response it read and resamples it for a new rate as it prepares: the file is not read
+    // again. It adds no delay, and none is reported.
+    engine.prepare ({ sampleRate, (juce::uint32) ControlGrid::frames, 2 });
+    setLatencySamples (engine.getLatency());
 }
 
 void ConvolutionProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0 || preparedBlockSize == 0)
+    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0 || ! impulseRequested.load())
         return;
 
-    const auto makeUp = juce::jmax (0, getLatencySamples() - engine.getLatency());
     const auto channels = juce::jmin (2, buffer.getNumChannels());
 
-    // Neither the engine nor the delay takes more than the prepared block at a time, so a
-    // longer host block goes through in prepared pieces.
-    for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
-    {
-        const auto n = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
-
-        // Taking the channels to write marks the buffer as not silent, so what the engine
-        // writes is not hidden behind the flag.
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, n);
-        if (impulseRequested.load())
-        {
-            juce::dsp::AudioBlock<float> block (piece);
-            engine.process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
-
-        latencyLine.process (piece, piece, makeUp);
-    }
+    // Taking the channels to write marks the buffer as not silent, so what the engine writes
+    // is not hidden behind the flag.
+    juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, 0, buffer.getNumSamples());
+    juce::dsp::AudioBlock<float> block (piece);
+    engine.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 //==============================================================================

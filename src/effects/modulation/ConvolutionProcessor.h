@@ -1,6 +1,5 @@
 #pragma once
 
-#include "effects/dynamics/StereoDelayLine.h"
 #include "framework/InternalPlugin.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -17,9 +16,8 @@
     zero latency, a short uniform head and a long tail) prepares a new impulse on its own thread
     and swaps it in at a block start with a short crossfade, so loading never blocks or
     allocates on the audio thread; until an impulse
-    arrives the engine passes the signal through. The output comes one prepared block late,
-    which is the latency reported to the host: the engine's own latency is made up to a block
-    by a plain delay, so what the host compensates is what the processor does.
+    arrives the engine passes the signal through. The engine adds no delay, so none is
+    reported to the host, whatever block size the host prepares it with.
 
     Scene key "file": the impulse's path. A user's own file is stored and opened where it is
     (absolute); a relative name (from a preset) is looked for in the impulse folder,
@@ -94,8 +92,6 @@ private:
     int lastHandledReply = 0;  // message thread
 
     juce::dsp::Convolution engine { juce::dsp::Convolution::NonUniform { headSizeSamples } };
-    StereoDelayLine latencyLine;
-    int preparedBlockSize = 0;
 
     // Until a first impulse is asked for, the engine holds a unit impulse: the block skips it.
     std::atomic<bool> impulseRequested { false };

@@ -110,14 +110,13 @@ void DelayProcessor::DelayLine::writeInput (const juce::AudioBuffer<float>& bloc
     CopyToCircularBuffer (&delayBuffer, (juce::int64) writePosition, &block, 1.0f, 1.0f);
 }
 
-void DelayProcessor::DelayLine::addFeedback (const juce::AudioBuffer<float>& echo, float feedbackGain) noexcept
+void DelayProcessor::DelayLine::addFeedback (const juce::AudioBuffer<float>& echo, float g0, float g1) noexcept
 {
     const auto length = delayBuffer.getNumSamples();
     const auto n = echo.getNumSamples();
     const auto position = wrapPosition (writePosition - offsetSamples - n + length, length);
 
-    addIntoRing (delayBuffer, position, echo, n, lastFeedbackGain, feedbackGain);
-    lastFeedbackGain = feedbackGain;
+    addIntoRing (delayBuffer, position, echo, n, g0, g1);
 }
 
 void DelayProcessor::DelayLine::processFilter (juce::AudioBuffer<float>& echo, const juce::MidiBuffer& midi) noexcept
@@ -129,52 +128,56 @@ void DelayProcessor::DelayLine::processFilter (juce::AudioBuffer<float>& echo, c
     filter.processBlock (echo, filterMidi);
 }
 
-void DelayProcessor::DelayLine::renderEcho (juce::AudioBuffer<float>& output, int n, float level, float wet, float pan,
-                                            float feedback, const juce::MidiBuffer& midi) noexcept
+void DelayProcessor::DelayLine::renderEcho (juce::AudioBuffer<float>& output, int n, int controlOffset, float level, float wet,
+                                            float pan, float feedback, const juce::MidiBuffer& midi) noexcept
 {
-    // A silent line costs nothing; its write position waits where its input went.
-    if (level < 0.00001f)
-        return;
-
     const auto panLeft = juce::Decibels::decibelsToGain (-3.0f * std::pow (2.0f * pan, 3.0f));
     const auto panRight = juce::Decibels::decibelsToGain (-3.0f * std::pow (2.0f - 2.0f * pan, 3.0f));
 
-    const auto length = delayBuffer.getNumSamples();
-    delaySamples = juce::jmax (delaySamples, (double) n);
+    // Every read lies behind what the segments of a control block write.
+    if (controlOffset == 0)
+    {
+        fadingDelay = blockDelay;
+        blockDelay = juce::jmax (delaySamples, (double) ControlGrid::frames);
+        crossfading = blockDelay != fadingDelay;
+        feedbackGain.take (feedback);
+        gainLeft.take (level * wet * panLeft);
+        gainRight.take (level * wet * panRight);
+    }
 
-    const auto readPosition = wrapPosition (writePosition - delaySamples - offsetSamples + 2.0 * length, length);
+    // A silent line costs nothing; its write position waits where its input went.
+    if (level < 0.00001f && gainLeft.from < 0.00001f && gainRight.from < 0.00001f)
+        return;
+
+    // Where the segment lies across its control block, the ramps' places at its ends.
+    const auto p0 = (float) juce::jmin (controlOffset, ControlGrid::frames) / (float) ControlGrid::frames;
+    const auto p1 = (float) juce::jmin (controlOffset + n, ControlGrid::frames) / (float) ControlGrid::frames;
+
+    const auto length = delayBuffer.getNumSamples();
+    const auto readPosition = wrapPosition (writePosition - blockDelay - offsetSamples + 2.0 * length, length);
     writePosition = (double) wrapPosition (writePosition + n, length);
 
-    // A new time crossfades over this block from the old read point to the new one.
+    // A new time crossfades across the control block from the old read point to the new one.
     auto echo = blockView (readBuffer, n);
-    const auto timeChanged = delaySamples != lastDelaySamples;
-    readRing (delayBuffer, readPosition, echo, n, timeChanged ? 0.0f : 1.0f, 1.0f, false);
+    readRing (delayBuffer, readPosition, echo, n, crossfading ? p0 : 1.0f, crossfading ? p1 : 1.0f, false);
 
-    if (timeChanged)
+    if (crossfading)
     {
-        const auto fadePosition = wrapPosition (writePosition - n - lastDelaySamples + length, length);
-        readRing (delayBuffer, fadePosition, echo, n, 1.0f, 0.0f, true);
-        lastDelaySamples = delaySamples;
+        const auto fadePosition = wrapPosition (writePosition - n - fadingDelay - offsetSamples + 2.0 * length, length);
+        readRing (delayBuffer, fadePosition, echo, n, 1.0f - p0, 1.0f - p1, true);
     }
 
-    addFeedback (echo, feedback);
+    addFeedback (echo, feedbackGain.at (p0), feedbackGain.at (p1));
     processFilter (echo, midi);
 
-    const auto gainLeft = (double) (level * wet * panLeft);
-    const auto gainRight = (double) (level * wet * panRight);
-
-    const auto mixInto = [&echo, &output, n] (int channel, double from, double to)
+    const auto mixInto = [&echo, &output, n] (int channel, float from, float to)
     {
         for (int source = 0; source < 2; ++source)
-            output.addFromWithRamp (channel, 0, echo.getReadPointer (source), n, (float) from, (float) to);
+            output.addFromWithRamp (channel, 0, echo.getReadPointer (source), n, from, to);
     };
 
-    mixInto (0, lastGainLeft, gainLeft);
-    lastGainLeft = gainLeft;
+    mixInto (0, gainLeft.at (p0), gainLeft.at (p1));
 
     if (output.getNumChannels() > 1)
-    {
-        mixInto (1, lastGainRight, gainRight);
-        lastGainRight = gainRight;
-    }
+        mixInto (1, gainRight.at (p0), gainRight.at (p1));
 }

@@ -233,7 +233,7 @@ void DelayProcessor::recalculateDelayTimes()
     {
         auto& line = *delayLines[i];
         const auto length = (double) line.delayBuffer.getNumSamples();
-        const auto block = (double) blockLength;
+        const auto block = (double) ControlGrid::frames;
 
         // Every read stays inside the memory, behind the block just written.
         const auto room = juce::jmax (block, length - block);
@@ -274,7 +274,6 @@ void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, ju
     if (n == 0 || delayLines.isEmpty() || delayLines[0]->delayBuffer.getNumSamples() == 0)
         return;
 
-    blockLength = n;
     recalculateDelayTimes();
 
     // A pause (transport stopped, processing suspended) leaves no stale echoes behind.
@@ -287,18 +286,14 @@ void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, ju
     for (auto* line : delayLines)
         line->writeInput (buffer);
 
-    const auto dry = juce::Decibels::decibelsToGain (getControlParameter (dryIndex)->getParamValue());
-    if (! buffer.hasBeenCleared())
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, 0, n, lastDryGain, dry);
-    lastDryGain = dry;
+    dryRamp.apply (buffer, getControlGridOffset(), juce::Decibels::decibelsToGain (getControlParameter (dryIndex)->getParamValue()));
 
     const auto wet = juce::Decibels::decibelsToGain (getControlParameter (wetIndex)->getParamValue());
 
     for (int i = 0; i < delayLines.size(); ++i)
     {
         const auto level = wet * juce::Decibels::decibelsToGain (lineParam (i, mixOffset).getParamValue());
-        delayLines[i]->renderEcho (buffer, n, level, wet,
+        delayLines[i]->renderEcho (buffer, n, getControlGridOffset(), level, wet,
                                    lineParam (i, panOffset).getParamValueProp(),
                                    lineParam (i, feedbackOffset).getParamValue() / 100.0f, midi);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/ControlBlockRamp.h"
 #include "framework/InternalPlugin.h"
 
 /** The dual delay (internal effect type 4, "Delay"). Two lines run side by side on the same
@@ -98,8 +99,7 @@ private:
     void setLfoAmounts();
 
     juce::uint32 lastBlockMs = 0;
-    float lastDryGain = 0.0f;
-    int blockLength = 512;
+    ControlBlockRamp dryRamp;
     juce::OwnedArray<DelayLine> delayLines;
     AutoMod::Ptr lineLFOs[numLines];
 

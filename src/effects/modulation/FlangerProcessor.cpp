@@ -168,14 +168,15 @@ void FlangerProcessor::feedQueues (int n) noexcept
     const auto* left = wetBuffer.getReadPointer (0);
     const auto* right = wetBuffer.getReadPointer (1);
 
-    for (int k = 0; k < (n - decimationPhase) / scopeDecimation; ++k)
+    // Every tenth sample of the stream, however it is cut into blocks.
+    auto i = decimationPhase;
+    for (; i < n; i += scopeDecimation)
     {
-        const auto i = decimationPhase + scopeDecimation * k;
         leftQueue->writeTo (left + i, 1);
         rightQueue->writeTo (right + i, 1);
     }
 
-    decimationPhase = (decimationPhase + n) % scopeDecimation;
+    decimationPhase = i - n;
 }
 
 void FlangerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -87,15 +87,17 @@ void StereoizerProcessor::parameterValueChanged (int index, float value)
 }
 
 //==============================================================================
-void StereoizerProcessor::prepareToPlay_internal (double, int blockSize)
+void StereoizerProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
-    transform.setSize (juce::jmax (smallestFrame, juce::nextPowerOfTwo (juce::jmax (1, blockSize))));
+    // Frames of at least 10 ms whatever the host's block: the sound must not depend on how
+    // the host cuts its stream.
+    transform.setSize (juce::jmax (smallestFrame, juce::nextPowerOfTwo (juce::roundToInt (sampleRate * 0.01))));
     frameSize = transform.getSize();
     hop = frameSize / 4;
 
-    // Blocks that end on the hop grid read their output as soon as the frames are made; any
-    // other length waits a little longer, so that every sample read is complete.
-    latency = blockSize % hop == 0 ? frameSize - hop : frameSize - 1;
+    // Blocks come in segments of the control grid, off the hop grid: the output waits until
+    // every sample read is complete.
+    latency = frameSize - 1;
 
     // The framework hands over up to four prepared blocks at once.
     mono.assign ((size_t) (4 * juce::jmax (1, blockSize)), 0.0f);

@@ -11,14 +11,14 @@
     on its carrier and owned by the bit crusher.
 
     It folds the block to mono and analyses it frame by frame (Hann window, N samples, a hop
-    of N / 4; N is the prepared block size raised to a power of two, at least 512). From each
+    of N / 4; N is 10 ms of the sample rate raised to a power of two, at least 512, whatever
+    the host's block). From each
     frame it builds two spectra: the left keeps every phase, the right shifts the phase of every
     bin whose centre lies between "Min Freq" and "Max Freq" by a random amount fixed per bin
     and instance plus a slowly drifting sine term, both scaled by "Width". Both are
     resynthesised (window again, overlap-add without normalisation: a bin left alone comes out
     1.5 times its level) into the left and right channels. The input's own stereo image is
-    discarded. The output is N - N/4 samples late when the prepared block size is a multiple
-    of the hop, N - 1 otherwise (so blocks of any length join up). Every tenth output pair
+    discarded. The output is N - 1 samples late (so blocks of any length join up). Every tenth output pair
     feeds two queues for a goniometer.
 
     Parameter order (embedders address parameters by index): 0 "Mix" (a copy sharing the

@@ -1,6 +1,7 @@
 #include "SweptDelayLine.h"
 
 #include "dsp/CopyToCircularBuffer.h"
+#include "framework/Tolerance.h"
 
 #include <cmath>
 
@@ -8,6 +9,7 @@ SweptDelayLine::SweptDelayLine (int initialLength, int initialBlockSize)
     : line (2, juce::jmax (1, initialLength))
 {
     line.clear();
+    depthRamp.reset (depthRampFrames);
     increments.allocate ((size_t) juce::jmax (1, initialBlockSize), true);
     incrementCapacity = juce::jmax (1, initialBlockSize);
     resampler.jumpPositions.ensureStorageAllocated (incrementCapacity);
@@ -40,7 +42,7 @@ void SweptDelayLine::write (const juce::AudioBuffer<float>& block) noexcept
 
 void SweptDelayLine::read (juce::AudioBuffer<float>& wet, const float* lfo, int n, float depth, float baseDelay)
 {
-    const auto length = (float) line.getNumSamples();
+    const auto length = (double) line.getNumSamples();
     n = juce::jmin (n, wet.getNumSamples());
 
     if (n <= 0)
@@ -53,7 +55,25 @@ void SweptDelayLine::read (juce::AudioBuffer<float>& wet, const float* lfo, int 
         resampler.jumpPositions.ensureStorageAllocated (n);
     }
 
+    // A sample's delay is worked out on its own, and its read position from the whole-sample
+    // write position in double precision: where a sample reads then does not depend on where
+    // blocks begin and the positions wrap.
+    auto delayAt = [&] (float d, int i) noexcept { return (double) (baseDelay + d - d * lfo[i]); };
+    auto wrap = [length] (double x) noexcept { return std::fmod (x + length, length); };
+
+    // The first read starts where it reads, rather than jumping there from the line's start;
+    // later, a new depth is reached a step per sample, however the blocks are cut.
+    if (! started)
+    {
+        depthRamp.setCurrentAndTargetValue (depth);
+        readPosition = wrap (writePosition - delayAt (depth, 0));
+        started = true;
+    }
+
+    setTargetTolerant (depthRamp, depth);
+
     const auto start = readPosition;
+    const auto writeStart = writePosition;
     auto r = readPosition;
     auto w = writePosition;
     auto* steps = increments.get();
@@ -64,23 +84,20 @@ void SweptDelayLine::read (juce::AudioBuffer<float>& wet, const float* lfo, int 
         if (r > w)
             r -= length;
 
-        const auto d = previousDepth + ((float) i / (float) n) * (depth - previousDepth);
-        const auto p = w - baseDelay - d + d * lfo[i];
+        const auto p = w - delayAt (depthRamp.getNextValue(), i);
         steps[i] = p - r;
         r = p;
-        w += 1.0f;
+        w += 1.0;
     }
 
-    readPosition = (float) std::fmod ((double) r + length, (double) length);
-    writePosition = (float) std::fmod ((double) w + length, (double) length);
+    readPosition = wrap (r);
+    writePosition = wrap (w);
 
-    // The resampler's fade-in after a jump climbs in steps of 0.001 and ends a hair above
-    // unity; the read continues at unity from the next block on.
-    resampler.jumpFadeGain = juce::jmin (resampler.jumpFadeGain, 1.0f);
     resampler.resampleFromCircularBuffer (line, wet, steps, start, n);
-    previousDepth = depth;
 
-    // Each jump leaves the material it jumped away from to fade out at the speed it had.
+    // Each jump leaves the material it jumped away from to fade out at the speed it had, as
+    // far as the line holds it when the jump comes: what the block writes after the jump is
+    // not part of it, so the fade is the same however the blocks are cut.
     const auto wrapLength = line.getNumSamples();
     double sum = 0.0;
     int summed = 0;
@@ -92,8 +109,10 @@ void SweptDelayLine::read (juce::AudioBuffer<float>& wet, const float* lfo, int 
             sum += steps[summed++];
 
         const auto position = (int) ((double) start + sum) % wrapLength;
-        const auto speed = j >= 1 ? steps[j - 1] : 0.0f;
-        jumpFader.addFade (position, line, 1.0f, speed, j);
+        const auto speed = j >= 1 ? (float) steps[j - 1] : 0.0f;
+        const auto written = std::fmod (writeStart + j + 1, (double) wrapLength);
+        const auto readableEnd = written > position ? written : (double) wrapLength;
+        jumpFader.addFade (position, line, 1.0f, speed, j, readableEnd);
     }
 
     jumpFader.processFades (wet);

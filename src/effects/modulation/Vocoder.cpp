@@ -56,10 +56,11 @@ void Vocoder::parameterValueChanged (int index, float value)
 }
 
 //==============================================================================
-void Vocoder::prepareToPlay_internal (double, int blockSize)
+void Vocoder::prepareToPlay_internal (double sampleRate, int)
 {
-    // At least four samples a frame: a hop of 0 would never end the frame loop.
-    transform.setSize (juce::jmax (4, blockSize));
+    // Frames of about 10 ms whatever the host's block: the sound must not depend on how the
+    // host cuts its stream.
+    transform.setSize (frameSizeFor (sampleRate));
     frameSize = transform.getSize();
     hop = frameSize / 4;
 
@@ -67,11 +68,9 @@ void Vocoder::prepareToPlay_internal (double, int blockSize)
     outputRing.clear();
     inputWrite = inputRead = waiting = outputWrite = outputRead = ready = 0;
 
-    // Blocks off the hop grid make fewer than a block's worth of new samples now and then:
-    // a lead of silence of one hop less one sample keeps every block full and the delay
-    // constant.
-    if (blockSize % hop != 0)
-        outputWrite = ready = hop - 1;
+    // Blocks come in segments of the control grid, off the hop grid: a lead of silence of one
+    // hop less one sample keeps every block full and the delay constant.
+    outputWrite = ready = hop - 1;
 
     for (auto& state : states)
         state.resize (frameSize);
@@ -79,6 +78,11 @@ void Vocoder::prepareToPlay_internal (double, int blockSize)
         w.assign ((size_t) frameSize, 0.0f);
 
     setLatencySamples (frameSize - hop + ready);
+}
+
+int Vocoder::frameSizeFor (double sampleRate) noexcept
+{
+    return juce::nextPowerOfTwo (juce::jmax (4, juce::roundToInt (sampleRate * 0.01)));
 }
 
 void Vocoder::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -7,12 +7,14 @@
 #include <vector>
 
 /** The pitch-shifting phase vocoder ("Vocoder", internal effect type 31). Each of the first
-    two channels is analysed frame by frame (Hann window, N samples, a hop of N / 4, N the
-    prepared block size raised to a power of two), every analysis bin is moved to the bin at
-    its frequency times 2^("Pitch Shift" / 12) with its true frequency tracked from phase to
-    phase, and the frames are resynthesised by windowed overlap-add. At 0 semitones each bin
-    keeps its own phase and the output is the input, N - N/4 samples late; that delay is
-    reported to the host as latency. Shifting up drops what lands at or above half the
+    two channels is analysed frame by frame (Hann window, N samples, a hop of N / 4, N 10 ms
+    of the sample rate raised to a power of two: 512 at 44.1 and 48 kHz, whatever the host's
+    block), every analysis bin is moved to the bin at its frequency times
+    2^("Pitch Shift" / 12) with its true frequency tracked from phase to phase, and the frames
+    are resynthesised by windowed overlap-add. At 0 semitones each bin keeps its own phase and
+    the output is the input, N - 1 samples late (N - N/4 for the frames and a lead of one hop
+    less a sample that keeps blocks of any length full); that delay is reported to the host as
+    latency. Shifting up drops what lands at or above half the
     sampling rate. The output leaves fully processed ("Mix" is not applied); "Pitch Shift 2"
     is a parameter without a role in the sound.
 
@@ -49,6 +51,9 @@ public:
 
     int getFrameSize() const noexcept { return frameSize; }
     int getHop() const noexcept       { return hop; }
+
+    /** The frame size N at a sample rate. */
+    static int frameSizeFor (double sampleRate) noexcept;
 
 private:
     /** One channel's frame history, analysis and synthesis. */

@@ -158,7 +158,10 @@ void WaveGenProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
 const juce::AudioBuffer<float>& WaveGenProcessor::renderBlock (int numSamples, juce::MidiBuffer& midi)
 {
+    // From silence: what passes the framework's stages beside the wave (its fade-in from the
+    // dry signal) is then nothing, not whatever an earlier block left in the buffer.
     auto block = blockView (waveBuffer, numSamples);
+    block.clear();
     processBlock (block, midi);
     return waveBuffer;
 }
@@ -166,15 +169,26 @@ const juce::AudioBuffer<float>& WaveGenProcessor::renderBlock (int numSamples, j
 void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto n = buffer.getNumSamples();
+    if (n <= 0 || buffer.getNumChannels() == 0)
+        return;
 
-    buildWaveform (n);
+    // Straight into the block when it has both channels: the block may be one segment of the
+    // wave buffer itself (renderBlock), whose other frames must stay as they are.
+    if (buffer.getNumChannels() >= 2)
+    {
+        buildWaveform (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+        return;
+    }
 
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-        buffer.copyFrom (c, 0, waveBuffer, c, 0, n);
+    if (waveBuffer.getNumSamples() < n)
+        waveBuffer.setSize (2, n);
+
+    buildWaveform (waveBuffer.getWritePointer (0), waveBuffer.getWritePointer (1), n);
+    buffer.copyFrom (0, 0, waveBuffer, 0, 0, n);
 }
 
 //==============================================================================
-void WaveGenProcessor::buildWaveform (int n)
+void WaveGenProcessor::buildWaveform (float* left, float* right, int n)
 {
     if (n <= 0)
         return;
@@ -198,9 +212,6 @@ void WaveGenProcessor::buildWaveform (int n)
             syncToPlayCurrentPosition (*position);
         wasPlaying = playing;
     }
-
-    if (waveBuffer.getNumSamples() < n)
-        waveBuffer.setSize (2, n);
 
     if (angleCapacity < 2 * n)
     {
@@ -238,8 +249,6 @@ void WaveGenProcessor::buildWaveform (int n)
         currentAngle = std::fmod ((double) angleIncrement.getNextValue() + currentAngle, twoPiDouble);
     }
 
-    auto* left = waveBuffer.getWritePointer (0);
-    auto* right = waveBuffer.getWritePointer (1);
     generator->getValuesAt (leftAngles, left, n);
 
     if (stereo)

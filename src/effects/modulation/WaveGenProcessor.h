@@ -64,8 +64,8 @@ public:
         allocates only for a block longer than any before. */
     const juce::AudioBuffer<float>& renderBlock (int numSamples, juce::MidiBuffer& midi);
 
-    /** Renders n values into the wave buffer. Audio thread. */
-    void buildWaveform (int numSamples);
+    /** Renders the next numSamples values of both channels into left and right. Audio thread. */
+    void buildWaveform (float* left, float* right, int numSamples);
 
     /** Recomputes the phase increment from "Freq" and its units. Audio thread. */
     void calculateAngleDelta();

@@ -2,6 +2,7 @@
 
 #include "GrainCut.h"
 #include "GrainParameters.h"
+#include "dsp/SmoothedRamp.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -210,11 +211,7 @@ void GrainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, ju
         rebuildGrain (cutWithFade.load());
 
     gateGain.setTargetValue (gateTarget.load());
-    const auto from = gateGain.getCurrentValue();
-    const auto to = gateGain.skip (n);
-    if (buffer.getNumChannels() > 0 && n >= 1 && ! buffer.hasBeenCleared() && ! (from == 1.0f && to == 1.0f))
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, 0, n, from, to);
+    SmoothedRamp::apply (gateGain, buffer, 0, n);
 
     stutterBuffer.setSize (2, juce::jmax (0, n), false, false, true);
     if (! stutterBuffer.hasBeenCleared())

@@ -2,6 +2,8 @@
 
 #include "GrainCut.h"
 #include "GrainParameters.h"
+#include "dsp/BlockRms.h"
+#include "dsp/SmoothedRamp.h"
 #include "framework/InternalPluginType.h"
 
 namespace
@@ -251,29 +253,35 @@ void StutterProcessor::fillLoop (int M)
 }
 
 //==============================================================================
-float StutterProcessor::levelOf (const juce::AudioBuffer<float>& b) noexcept
+void StutterProcessor::addSquares (const juce::AudioBuffer<float>& b, int n, double (&squares)[2]) noexcept
 {
-    const auto n = b.getNumSamples();
-    if (b.hasBeenCleared() || b.getNumChannels() < 1 || n < 1)
-        return 0.0f;
-
-    const auto left = b.getRMSLevel (0, 0, n);
-    return b.getNumChannels() > 1 ? 0.5f * left + 0.5f * b.getRMSLevel (1, 0, n) : left;
+    for (int c = 0; c < 2; ++c)
+        squares[c] += blockSquares (b, juce::jmin (c, b.getNumChannels() - 1), n);
 }
 
-void StutterProcessor::applyDynamics (float inputLevel, int n) noexcept
+float StutterProcessor::levelOf (const double (&squares)[2]) noexcept
 {
-    // Silence in and out asks for nothing: the gain stays where it is.
-    if (const auto outputLevel = levelOf (stutterBuffer); outputLevel > 0.0f)
-        dynamicsGain.setTargetValue (juce::jlimit (0.125f, 8.0f, inputLevel / outputLevel));
-    else if (inputLevel > 0.0f)
-        dynamicsGain.setTargetValue (8.0f);
+    return 0.5f * (float) (std::sqrt (squares[0] / ControlGrid::frames) + std::sqrt (squares[1] / ControlGrid::frames));
+}
 
-    const auto from = dynamicsGain.getCurrentValue();
-    const auto to = dynamicsGain.skip (n);
-    if (! stutterBuffer.hasBeenCleared())
-        for (int c = 0; c < stutterBuffer.getNumChannels(); ++c)
-            stutterBuffer.applyGainRamp (c, 0, n, from, to);
+void StutterProcessor::applyDynamics (int n) noexcept
+{
+    // The levels of whole control blocks set the next one's gain, so that it does not depend
+    // on how the blocks are cut; silence in and out asks for nothing: the gain stays where
+    // it is.
+    addSquares (stutterBuffer, n, outputSquares);
+
+    if (getControlGridOffset() + n >= ControlGrid::frames)
+    {
+        const auto inputLevel = levelOf (inputSquares), outputLevel = levelOf (outputSquares);
+
+        if (outputLevel > 0.0f)
+            dynamicsGain.setTargetValue (juce::jlimit (0.125f, 8.0f, inputLevel / outputLevel));
+        else if (inputLevel > 0.0f)
+            dynamicsGain.setTargetValue (8.0f);
+    }
+
+    SmoothedRamp::apply (dynamicsGain, stutterBuffer, 0, n);
 }
 
 void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -292,7 +300,10 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     if (grainBuffer.getNumSamples() != (int) std::ceil (getRelGrainLength() * ratio.getTargetValue()) + 1 || rebuildPending)
         rebuildGrain (true);
 
-    const auto inputLevel = levelOf (buffer);
+    if (getControlGridOffset() == 0)
+        inputSquares[0] = inputSquares[1] = outputSquares[0] = outputSquares[1] = 0.0;
+
+    addSquares (buffer, n, inputSquares);
 
     if (const auto position = sharedData->playHead.getPosition(); position.hasValue())
         capture.record (buffer, MeasureCapture::positionInMeasure (*position));
@@ -303,11 +314,7 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
 
     // The gate ducks the input while a grain started with the Gate option plays.
     gateGain.setTargetValue (gateTarget.load());
-    const auto gateFrom = gateGain.getCurrentValue();
-    const auto gateTo = gateGain.skip (n);
-    if (! (gateFrom == 1.0f && gateTo == 1.0f) && ! buffer.hasBeenCleared())
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, 0, n, gateFrom, gateTo);
+    SmoothedRamp::apply (gateGain, buffer, 0, n);
 
     stutterBuffer.setSize (2, n, false, false, true);
     stutterBuffer.clear();
@@ -338,7 +345,7 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     fader.processFades (stutterBuffer);
 
     if (dynamicsOption)
-        applyDynamics (inputLevel, n);
+        applyDynamics (n);
 
     stutterNode.processAudio (stutterBuffer);
 

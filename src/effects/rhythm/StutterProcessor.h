@@ -93,8 +93,12 @@ private:
     void rebuildGrain (bool withFade);
     void triggerGrainMove();
     void fillLoop (int loopLength);
-    void applyDynamics (float inputLevel, int n) noexcept;
-    static float levelOf (const juce::AudioBuffer<float>&) noexcept;
+    void applyDynamics (int n) noexcept;
+    static void addSquares (const juce::AudioBuffer<float>&, int n, double (&squares)[2]) noexcept;
+    static float levelOf (const double (&squares)[2]) noexcept;
+
+    // Each channel's sum of squares over the running control block, in and out.
+    double inputSquares[2] {}, outputSquares[2] {};
 
     LiveResampler resampler;
     juce::Array<float> rateList;

@@ -116,29 +116,32 @@ TEST_F (BitCrusher, BitsQuantiseTowardsZero)
     }
 }
 
-TEST_F (BitCrusher, RateReduxHoldsGroupsCountedFromEachBlockStart)
+TEST_F (BitCrusher, RateReduxHoldsGroupsCountedOnFromBlockToBlock)
 {
     set ("Bits", 32.0f);
 
-    const auto input = ramp (10, 0.01f, 0.01f);
+    const auto input = ramp (20, 0.01f, 0.01f);
     const struct { float redux; std::vector<int> heldFrom; } cases[] = {
-        { 1.0f, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
-        { 2.0f, { 0, 0, 2, 2, 4, 4, 6, 6, 8, 8 } },
-        { 4.0f, { 0, 0, 0, 0, 4, 4, 4, 4, 8, 8 } },
-        { 7.0f, { 0, 0, 0, 0, 0, 0, 0, 7, 7, 7 } },
+        { 1.0f, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 } },
+        { 4.0f, { 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 16, 16, 16, 16 } },
+        { 7.0f, { 0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7, 7, 7, 14, 14, 14, 14, 14, 14 } },
     };
 
     for (const auto& c : cases)
     {
         set ("Rate Redux", c.redux);
 
-        // Twice: the second block starts a new group at its own first sample.
-        for (int block = 0; block < 2; ++block)
+        // From a fresh preparation, in blocks of 10, 3 and 7: the groups run on across them.
+        crusher->prepareToPlay (rate, 512);
+        std::vector<float> out;
+        for (const auto& [from, length] : { std::pair { 0, 10 }, std::pair { 10, 3 }, std::pair { 13, 7 } })
         {
-            const auto out = process (input);
-            for (int i = 0; i < 10; ++i)
-                EXPECT_NEAR (out[(size_t) i], input[(size_t) c.heldFrom[(size_t) i]], 1e-7) << c.redux << " sample " << i;
+            const auto block = process ({ input.begin() + from, input.begin() + from + length });
+            out.insert (out.end(), block.begin(), block.end());
         }
+
+        for (size_t i = 0; i < input.size(); ++i)
+            EXPECT_NEAR (out[i], input[(size_t) c.heldFrom[i]], 1e-7) << c.redux << " sample " << i;
     }
 }
 

@@ -175,13 +175,13 @@ TEST (Flanger, EveryTenthSampleOfTheCopyReachesTheQueues)
 
     auto block = spacetest::noise (7);
     flanger->processBlock (block, midi);
-    EXPECT_EQ (flanger->leftQueue->getNumReady(), 0) << "fewer than ten samples push nothing";
+    EXPECT_EQ (flanger->leftQueue->getNumReady(), 1) << "the first sample";
 
-    // The phase moved on by 7: this block gives the samples 7, 17, ... 87.
+    // The stream's samples 10, 20, ... 100, however the blocks and their segments cut it.
     block = spacetest::noise (100);
     flanger->processBlock (block, midi);
-    EXPECT_EQ (flanger->leftQueue->getNumReady(), 9);
-    EXPECT_EQ (flanger->rightQueue->getNumReady(), 9);
+    EXPECT_EQ (flanger->leftQueue->getNumReady(), 11);
+    EXPECT_EQ (flanger->rightQueue->getNumReady(), 11);
 }
 
 } // namespace chorusFlangerTest

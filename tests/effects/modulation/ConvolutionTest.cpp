@@ -47,19 +47,19 @@ namespace
     };
 }
 
-TEST_F (ConvolutionTest, AClickComesOutAsTheImpulseAndOneBlockOfLatencyIsReported)
+TEST_F (ConvolutionTest, AClickComesOutAsTheImpulseWithoutDelay)
 {
     convolver.loadImpulseFromFile (impulse);
     spacetest::prepare (convolver);
-    EXPECT_EQ (convolver.getLatencySamples(), spacetest::blockSize);
+    EXPECT_EQ (convolver.getLatencySamples(), 0);
     EXPECT_EQ (convolver.getImpulseFile(), impulse);
     EXPECT_EQ (convolver.getImpulseLength(), 251);
 
     settle (convolver);
 
-    // Host blocks shorter than the prepared one: the output still comes one prepared block late.
+    // Host blocks shorter than the prepared one: the response starts at the click all the same.
     const auto out = effecttest::render (convolver, spacetest::click (4096, 1000), 100);
-    const auto arrival = 1000 + spacetest::blockSize;
+    const auto arrival = 1000;
 
     // Normalised: only the shape is the file's.
     const auto scale = out.getSample (0, arrival);
@@ -94,7 +94,7 @@ TEST_F (ConvolutionTest, ImpulseSamplesThatAreNotAudioAreSilence)
 
     const auto heard = effecttest::render (convolver, spacetest::click (4096, 1000), spacetest::blockSize);
     const auto expected = effecttest::render (clean, spacetest::click (4096, 1000), spacetest::blockSize);
-    ASSERT_GT (std::abs (expected.getSample (0, 1000 + spacetest::blockSize)), 1.0e-3f);
+    ASSERT_GT (std::abs (expected.getSample (0, 1000)), 1.0e-3f);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < heard.getNumSamples(); ++i)

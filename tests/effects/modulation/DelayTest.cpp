@@ -156,7 +156,7 @@ TEST (Delay, TimesBeyondTheMemoryStayInsideIt)
     ASSERT_TRUE (effecttest::allFinite (out));
 
     auto& line = delay->getLine (0);
-    EXPECT_LE (line.delaySamples + line.offsetSamples, (double) (line.delayBuffer.getNumSamples() - spacetest::blockSize));
+    EXPECT_LE (line.delaySamples + line.offsetSamples, (double) (line.delayBuffer.getNumSamples() - ControlGrid::frames));
 }
 
 TEST (Delay, ScenesKeepEachLinesFilterAndReadOlderLayouts)

@@ -97,9 +97,9 @@ TEST (Stereoizer, WithoutWidthBothSidesAreTheMonoFoldLouderAndLate)
 
     struct Case { int prepared; std::vector<int> lengths; int channels; int latency; };
     const Case cases[] {
-        { 512, { 512 }, 2, 384 },             // four hops a block
-        { 512, { 512 }, 1, 384 },             // one channel: taken as it is, not halved
-        { 480, { 480, 480, 100, 480 }, 2, 511 }, // off the hop grid: one sample short of a frame
+        { 512, { 512 }, 2, 511 },             // one sample short of a frame, at any block size
+        { 512, { 512 }, 1, 511 },             // one channel: taken as it is, not halved
+        { 480, { 480, 480, 100, 480 }, 2, 511 }, // off the hop grid alike
     };
 
     for (const auto& c : cases)

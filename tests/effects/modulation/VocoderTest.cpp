@@ -9,7 +9,8 @@ namespace vocoderTest
 namespace
 {
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;   // N 512, hop 128, latency 384
+    constexpr int blockSize = 512;
+    constexpr int latency = 511;     // N 512 at 48 kHz, hop 128: N - hop, and a lead of a hop less one
     constexpr double binWidth = rate / blockSize;
 
     juce::AudioBuffer<float> run (Vocoder& v, const juce::AudioBuffer<float>& input, int length = blockSize)
@@ -52,7 +53,7 @@ TEST (Vocoder, AtZeroSemitonesTheInputComesOutLateByTheReportedLatency)
     auto& v = dynamic_cast<Vocoder&> (*effect);
     v.prepareToPlay (rate, blockSize);
     EXPECT_EQ (v.getFrameSize(), 512);
-    EXPECT_EQ (v.getLatencySamples(), 384);
+    EXPECT_EQ (v.getLatencySamples(), latency);
 
     auto input = effecttest::tones ({ 440.0, 3100.0 }, 0.3, 40 * blockSize, rate);
     for (int i = 0; i < input.getNumSamples(); ++i)
@@ -64,9 +65,9 @@ TEST (Vocoder, AtZeroSemitonesTheInputComesOutLateByTheReportedLatency)
     const auto out = run (v, input);
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_LT (out.getMagnitude (c, 0, 384), 1.0e-4f);
+        EXPECT_LT (out.getMagnitude (c, 0, latency), 1.0e-4f);
         for (int i = 1024; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR (out.getSample (c, i), input.getSample (c, i - 384), 2.0e-4f) << "channel " << c << " sample " << i;
+            ASSERT_NEAR (out.getSample (c, i), input.getSample (c, i - latency), 2.0e-4f) << "channel " << c << " sample " << i;
     }
 }
 
@@ -112,10 +113,10 @@ TEST (Vocoder, ChannelsBlockLengthsAndPreparation)
     oneChannel.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
     v.prepareToPlay (rate, blockSize);   // restarts from silence
     const auto out = run (v, oneChannel);
-    EXPECT_LT (out.getMagnitude (0, 0, 384), 1.0e-4f);
-    EXPECT_NEAR (out.getSample (0, 5000), mono.getSample (0, 5000 - 384), 2.0e-4f);
+    EXPECT_LT (out.getMagnitude (0, 0, latency), 1.0e-4f);
+    EXPECT_NEAR (out.getSample (0, 5000), mono.getSample (0, 5000 - latency), 2.0e-4f);
 
-    // Blocks off the hop grid, and a shorter one among them, join up one hop later.
+    // Host blocks of any length give the same frames and the same delay.
     for (const auto length : { 500, 100 })
     {
         Vocoder uneven;
@@ -138,7 +139,7 @@ TEST (Vocoder, ChannelsBlockLengthsAndPreparation)
     huge.prepareToPlay (rate, blockSize);
     const auto longInput = effecttest::tones ({ 600.0 }, 0.3, 70000, rate);
     const auto longOut = run (huge, longInput, 70000);
-    EXPECT_NEAR (longOut.getSample (0, 60000), longInput.getSample (0, 60000 - 384), 2.0e-4f);
+    EXPECT_NEAR (longOut.getSample (0, 60000), longInput.getSample (0, 60000 - latency), 2.0e-4f);
 }
 
 TEST (Vocoder, ScenesKeepItsSettingsAndBlocksNeverAllocate)

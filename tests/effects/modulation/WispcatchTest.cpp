@@ -72,7 +72,7 @@ TEST (Wispcatch, ParametersSharedWithItsParts)
     EXPECT_FLOAT_EQ (compressor.getControlParameter (CompressorProcessor::ratioIndex)->getValue(), 0.75f);
     EXPECT_EQ (compressor.getControlParameter (CompressorProcessor::autoReleaseIndex)->getParamValue(), 1.0f);
     EXPECT_EQ (compressor.getControlParameter (CompressorProcessor::softClipIndex)->getParamValue(), 1.0f);
-    EXPECT_EQ (w->getLatencySamples(), spacetest::blockSize);
+    EXPECT_EQ (w->getLatencySamples(), 0);
 }
 
 TEST (Wispcatch, MixZeroIsDryAndOutAtMinus100IsSilence)

@@ -3,6 +3,7 @@
 
 #include "effects/rhythm/views/GaterMachineUI.h"
 #include "effects/rhythm/GaterProcessor.h"
+#include "framework/ControlGrid.h"
 #include "framework/InternalPluginType.h"
 #include "support/AllocationCount.h"
 #include "framework/FrameworkTestProcessors.h"
@@ -63,14 +64,21 @@ TEST (ChanceGate, EveryCertainSixteenthRestartsTheAttackAtTheFirstBlockInsideIt)
 
     const auto levels = envelopeLevels (*gate, transport, 200);
 
-    // Block b starts at quarter note b × 0.02, in sixteenth (int) (b × 0.08); the first block
-    // that starts in a new sixteenth restarts the attack: its level is the attack's first
-    // 10 ms, below the sustain level (or the peak) the block before it held. The first opening
-    // (block 13) rises from silence.
+    // The first control block that starts in a new sixteenth (5512.5 frames) restarts the
+    // attack: the host block holding it ends within the attack's first 10 ms, below the
+    // sustain level (or the peak) the block before it held. The first opening (block 13)
+    // rises from silence.
+    const auto restartFrame = [] (int sixteenth)
+    {
+        const auto start = (int) std::ceil (sixteenth * 5512.5);
+        return (start + ControlGrid::frames - 1) / ControlGrid::frames * ControlGrid::frames;
+    };
+
     int restarts = 0;
     for (int b = 1; b < 200; ++b)
     {
-        const auto newStep = (int) (b * 0.08) != (int) ((b - 1) * 0.08);
+        const auto sixteenth = (int) (b * 0.08) + 1;
+        const auto newStep = restartFrame (sixteenth) / blockSize == b || restartFrame (sixteenth - 1) / blockSize == b;
         const auto restarted = levels[(size_t) b] < 0.45f && levels[(size_t) b - 1] >= 0.45f;
         EXPECT_EQ (restarted, newStep && b > 13) << "block " << b;
         restarts += restarted ? 1 : 0;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 /** What the tests of the rhythmic effects share: a host transport that moves with the blocks,
-    as the master copies it into the shared transport before each block. */
+    as the master moves the shared transport on before each segment of a block. */
 namespace rhythmtest
 {
     struct HostPlayHead : juce::AudioPlayHead
@@ -46,16 +46,26 @@ namespace rhythmtest
         double getPosition() const         { return position; }
         int measureLength() const          { return shared->getMeasureLengthSamples(); }
 
-        /** One block through the processor's framework block at the present position; the
-            transport then moves on by the block while it plays. */
+        /** One block through the processor's framework block as the master plays it: in the
+            segments of the processor's control grid, the transport at each one's position,
+            moving on by each while it plays. */
         void process (InternalPlugin& p, juce::AudioBuffer<float>& block)
         {
-            publish();
             juce::MidiBuffer midi;
-            p.processBlock (block, midi);
 
-            if (head.info.getIsPlaying())
-                position += (double) block.getNumSamples() * tempo / 60.0 / rate;
+            for (int start = 0; start < block.getNumSamples();)
+            {
+                const auto n = juce::jmin (block.getNumSamples() - start, ControlGrid::frames - p.getControlGridOffset());
+                juce::AudioBuffer<float> segment (block.getArrayOfWritePointers(), block.getNumChannels(), start, n);
+
+                publish();
+                p.processBlock (segment, midi);
+
+                if (head.info.getIsPlaying())
+                    position += (double) n * tempo / 60.0 / rate;
+
+                start += n;
+            }
         }
 
         /** The input through the processor in blocks of blockSize; returns the output. */
