@@ -42,6 +42,10 @@ void GlidingBiquadCascade::jumpTo (const Coefficients& coefficients) noexcept
 
         stage.coefficients = coefficients;
     }
+
+    // Runs and rests count from the jump: what is filtered after it does not depend on how
+    // many samples went through before (a settling at another rate, an earlier note).
+    framePhase = 0;
 }
 
 GlidingBiquadCascade::Coefficients GlidingBiquadCascade::getCurrentCoefficients (int stage) const noexcept

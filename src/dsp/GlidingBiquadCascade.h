@@ -40,7 +40,7 @@ public:
     void setTargets (const Coefficients& targets) noexcept;
 
     /** Every stage, active or not, filters with these coefficients from now on, without a
-        glide; the states are kept. */
+        glide; the states are kept. Runs and rests are counted afresh from here. */
     void jumpTo (const Coefficients& coefficients) noexcept;
 
     /** Filters channel 0 (when left) and channel 1 (when right) of the first numSamples of

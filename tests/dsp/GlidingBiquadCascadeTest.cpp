@@ -153,6 +153,37 @@ namespace
         }
     }
 
+    TEST (GlidingBiquadCascade, AGlideAfterAJumpFiltersTheSameWhateverWentThroughBefore)
+    {
+        // A filter that settled on silence before (any number of samples) and one that did
+        // not: from the same jump on, the same glide gives the same samples.
+        auto run = [] (int silenceBefore)
+        {
+            GlidingBiquadCascade cascade;
+            cascade.setGlideLength (480);
+
+            juce::AudioBuffer<double> silence (2, juce::jmax (1, silenceBefore));
+            silence.clear();
+            cascade.process (silence, silenceBefore, 2, true, true);
+
+            cascade.jumpTo (lowPass (1000.0));
+            cascade.setTargets (lowPass (5000.0));
+
+            auto stream = noise (1024, 9);
+            cascade.process (stream, stream.getNumSamples(), 2, true, true);
+            return stream;
+        };
+
+        const auto fresh = run (0);
+        for (const auto before : { 1, 37, 402, 480 })
+        {
+            const auto after = run (before);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < fresh.getNumSamples(); ++i)
+                    ASSERT_EQ (after.getSample (ch, i), fresh.getSample (ch, i)) << before << " samples before, channel " << ch << ", sample " << i;
+        }
+    }
+
     TEST (GlidingBiquadCascade, AFadingTailSettlesToExactZeroRatherThanDenormals)
     {
         GlidingBiquadCascade cascade;
