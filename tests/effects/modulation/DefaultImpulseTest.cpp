@@ -21,30 +21,46 @@ namespace
 
     /** The energy of a click's answer after the direct sound (from 5 ms on), once the
         convolver has swapped its impulse in (it prepares it on its own thread). */
-    double tailEnergyOfAClick (WispcatchProcessor& w)
+    // The energy of the answer to one click: two seconds of it, the click's block included.
+    double answerEnergy (WispcatchProcessor& w)
     {
         juce::MidiBuffer midi;
         double energy = 0.0;
 
-        for (int attempt = 0; attempt < 200 && energy == 0.0; ++attempt)
+        auto block = spacetest::click (spacetest::blockSize, 0, 1.0f);
+        w.processBlock (block, midi);
+
+        for (int b = 0; b < (int) (2.0 * spacetest::rate) / spacetest::blockSize; ++b)
         {
-            lumenara::test::pumpMessages (5);
-            auto block = spacetest::click (spacetest::blockSize, 0, 1.0f);
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                if (b * spacetest::blockSize + i > (int) (0.005 * spacetest::rate) + spacetest::blockSize)
+                    energy += block.getSample (0, i) * block.getSample (0, i);
+
+            block = spacetest::silence (spacetest::blockSize);
             w.processBlock (block, midi);
-
-            // Two seconds of the answer, the click's block included.
-            for (int b = 0; b < (int) (2.0 * spacetest::rate) / spacetest::blockSize; ++b)
-            {
-                for (int i = 0; i < block.getNumSamples(); ++i)
-                    if (b * spacetest::blockSize + i > (int) (0.005 * spacetest::rate) + spacetest::blockSize)
-                        energy += block.getSample (0, i) * block.getSample (0, i);
-
-                block = spacetest::silence (spacetest::blockSize);
-                w.processBlock (block, midi);
-            }
         }
 
         return energy;
+    }
+
+    // The impulse loads in the background and crossfades in at a block start, so a first answer
+    // can come from the impulse only partly in: the answer counts once two in a row agree.
+    double tailEnergyOfAClick (WispcatchProcessor& w)
+    {
+        double previous = -1.0;
+
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            lumenara::test::pumpMessages (5);
+            const auto energy = answerEnergy (w);
+
+            if (energy > 0.0 && std::abs (energy - previous) <= 0.01 * energy)
+                return energy;
+
+            previous = energy;
+        }
+
+        return previous;
     }
 }
 
