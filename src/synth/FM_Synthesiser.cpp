@@ -63,7 +63,11 @@ void FM_Synthesiser::renderNextSubBlock (juce::AudioBuffer<float>& out, int star
                         || (choosing && tailPlays && voice == last && voice->hasSoundToRender());
 
         if (! plays)
+        {
+            if (choosing && ! voice->isActive())
+                voice->comeToRest();
             continue;
+        }
 
         voice->setControlGridOffset (offset);
         voice->renderNextBlock (out, startSample, numSamples);

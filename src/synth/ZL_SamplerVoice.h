@@ -90,6 +90,11 @@ public:
         renders nothing but silence, so the synthesizer leaves it be. Audio thread. */
     bool hasSoundToRender() const noexcept          { return isActive() || ringPending > 0 || quietFrames < settleFrames; }
 
+    /** The synthesizer renders this voice no more until its next note (another voice took over
+        the tail): what it still held is dropped, and its next note starts as a fresh voice's
+        does, not from wherever its filter stood when it was left. Audio thread. */
+    void comeToRest() noexcept                      { ringPending = 0; quietFrames = settleFrames; }
+
     /** Whether the voice is within a control span it has begun: it plays that span to its
         end, whatever became of its note meanwhile. Audio thread. */
     bool isMidSpan() const noexcept                 { return spanLeft > 0; }
