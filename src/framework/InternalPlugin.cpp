@@ -335,6 +335,10 @@ bool InternalPlugin::isBusesLayoutSupported (const BusesLayout& layout) const
     const auto in = layout.getMainInputChannelSet();
     const auto out = layout.getMainOutputChannelSet();
 
+    // A processor built without an input bus (an instrument) plays into its output alone.
+    if (getBusCount (true) == 0)
+        return ! out.isDisabled() && out.size() <= 2;
+
     return ! in.isDisabled() && ! out.isDisabled()
         && in.size() <= 2 && out.size() <= 2
         && in == out;

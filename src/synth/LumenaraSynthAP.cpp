@@ -47,9 +47,11 @@ namespace LumenaraSynthAPDetail
     }
 }
 
-LumenaraSynthAP::LumenaraSynthAP()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+LumenaraSynthAP::LumenaraSynthAP (AudioInput input)
+    : InternalPlugin (input == AudioInput::stereo
+                          ? BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Out", juce::AudioChannelSet::stereo(), true)
+                          : BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     pluginId = pluginIdNumber;
 

@@ -58,7 +58,14 @@ public:
     /** The modulator slots the synthesizer fixes. */
     static constexpr int filterLfoSlot = 0, gainEnvelopeSlot = 1, filterEnvelopeSlot = 2;
 
-    LumenaraSynthAP();
+    /** Whether the synthesizer takes a stereo audio input beside its MIDI. Inside a host's
+        plug-in formats it takes none: a host that routes channels strictly (Ardour by default)
+        gives a plug-in only as many outputs as it is fed inputs, and a MIDI track feeds none, so
+        an instrument with inputs would sound nowhere. Without inputs it counts as an
+        instrument, and its global modulators follow the notes held rather than an input's level. */
+    enum class AudioInput { stereo, none };
+
+    explicit LumenaraSynthAP (AudioInput input = AudioInput::stereo);
     ~LumenaraSynthAP() override;
 
     //==========================================================================

@@ -6,12 +6,16 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    const auto wrapper = juce::PluginHostType::getPluginLoadedAs();
+    const auto insideAHost = wrapper == juce::AudioProcessor::wrapperType_LV2
+                          || wrapper == juce::AudioProcessor::wrapperType_VST3;
+
     // Inside a plug-in wrapper, JUCE's own message thread would poll a thousand times a second.
-    if (const auto wrapper = juce::PluginHostType::getPluginLoadedAs();
-        wrapper == juce::AudioProcessor::wrapperType_LV2 || wrapper == juce::AudioProcessor::wrapperType_VST3)
+    if (insideAHost)
         MessageLoopSleeper::serveThisProcess();
 
-    auto* synth = new LumenaraSynthAP();
+    auto* synth = new LumenaraSynthAP (insideAHost ? LumenaraSynthAP::AudioInput::none
+                                                   : LumenaraSynthAP::AudioInput::stereo);
 
     // A second time: this switches modulation on for every parameter that exists by now.
     synth->setAsMasterProcessor (true);

@@ -188,9 +188,12 @@ namespace
         }
     }
 
-    /** Five notes on five voices, each held for 20 blocks and released for 20, rendered whole. */
+    /** Five notes on five voices, each held for 20 blocks and released for 20, rendered whole
+        as a host exports: offline, so no note waits for audio still being read in the
+        background however busy the machine is. */
     juce::AudioBuffer<float> playPhrase (juce::AudioPluginInstance& p)
     {
+        p.setNonRealtime (true);
         constexpr int blockSize = 512, numBlocks = 200;
         const int notes[] = { 60, 64, 67, 72, 55 };
         juce::AudioBuffer<float> phrase (2, blockSize * numBlocks), audio (2, blockSize);
@@ -209,6 +212,7 @@ namespace
                 phrase.copyFrom (c, b * blockSize, audio, c, 0, blockSize);
         }
 
+        p.setNonRealtime (false);
         return phrase;
     }
 
@@ -259,6 +263,12 @@ TEST (PluginFormats, InstalledCopiesPlayTheDefaultInstrumentTheyCarry)
     {
         auto plugin = instantiate (*format, id);
         ASSERT_NE (plugin, nullptr) << format->getName();
+
+        // No audio input: a host that routes channels strictly (Ardour's default) gives a plug-in
+        // as many outputs as it feeds it inputs, and a MIDI track feeds none.
+        EXPECT_EQ (plugin->getTotalNumInputChannels(), 0) << format->getName();
+        EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2) << format->getName();
+
         plugin->prepareToPlay (48000.0, 512);
         EXPECT_GT (playNote (*plugin), 0.01f) << format->getName();
         plugin->releaseResources();
@@ -465,6 +475,10 @@ TEST (PluginFormats, AReopenedSessionHoldsItsValuesAndSoundsTheSameWhicheverCome
             plugin->prepareToPlay (48000.0, 512);
             ASSERT_GT (playNote (*plugin), 0.01f) << format.getName();
             playOn (*plugin, 100);
+            // Notes auditioned before the changes: the phrase then lands on voices that have
+            // played, which must start as fresh ones do.
+            for (int audition = 0; audition < 2; ++audition)
+                playNote (*plugin, 0);
 
             // (The filter LFO runs free while notes play, so its phase is no part of a
             // session: its amount is taken away, or the note played above would be heard.)
