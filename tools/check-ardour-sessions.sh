@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks, in Ardour 7's headless Lua session (ardour7-lua, dummy backend, 48 kHz), that a session
+# with the instrument sounds the same however it is played back:
+#   - a MIDI track made with Ardour's default strict routing has the instrument's two outputs;
+#   - exports at engine buffers of 256, 1024 and 2048 frames are identical;
+#   - the same saved session reopened REOPENS times holds the same values and exports the same.
+# Both formats are checked: the LV2 found through LV2_PATH, the VST3 copied into a private
+# ~/.vst3 and scanned by Ardour's scanner. The notes come from tools/ardour/phrase.lua, a Lua
+# player that sends a fixed phrase at fixed timeline positions, so they fall at the same frames
+# whatever the buffer size.
+#
+#   bash tools/check-ardour-sessions.sh [--reopens N] [BUILD_DIR]      (defaults: 8, build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+reopens=8
+[[ "${1:-}" == "--reopens" ]] && { reopens="$2"; shift 2; }
+build="$(realpath "${1:-build}")"
+artefacts="${build}/LumenaraSynthPlugin_artefacts/Release"
+command -v ardour7-lua > /dev/null || { echo "ardour7-lua (Debian's ardour) is needed" >&2; exit 2; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "${work}"' EXIT
+export HOME="${work}/home" LUMENARA_USER_ROOT="${work}/user" LUMENARA_MACHINE_ROOT="${work}/machine" \
+       LUMENARA_DESKTOP="${work}/desktop" LV2_PATH="${artefacts}/LV2"
+mkdir -p "${HOME}/.config/ardour7/scripts" "${HOME}/.config/ardour7/export" "${HOME}/.vst3"
+cp tools/ardour/phrase.lua "${HOME}/.config/ardour7/scripts/"
+cp tools/ardour/export-float.preset "${HOME}/.config/ardour7/export/"
+cp -a "${artefacts}/VST3/Lumenara Synth.vst3" "${HOME}/.vst3/"
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "${HOME}/.vst3/Lumenara Synth.vst3" > /dev/null 2>&1
+script="$(realpath tools/ardour/session.lua)"
+
+lua() { ardour7-lua "${script}" "$@" 2> /dev/null | grep -E "^(track outputs|values|moved) " || true; }
+
+compare()   # REFERENCE.wav OTHER.wav...: the largest difference to the reference, in dBFS
+{
+    python3 - "$@" <<'PY'
+import array, math, struct, sys
+def samples(path):
+    data = open(path, "rb").read()
+    i = 12
+    while i < len(data):
+        tag, size = data[i:i + 4], struct.unpack("<I", data[i + 4:i + 8])[0]
+        if tag == b"data":
+            a = array.array("f"); a.frombytes(data[i + 8:i + 8 + size]); return a
+        i += 8 + size + (size & 1)
+ref = samples(sys.argv[1])
+onset = next((k // 2 for k, v in enumerate(ref) if abs(v) > 1e-4), None)
+print(f"    {sys.argv[1].split('/')[-2]}: peak {max(map(abs, ref)):.3f}, first sound at frame {onset}")
+for path in sys.argv[2:]:
+    other = samples(path)
+    worst = max((abs(a - b) for a, b in zip(ref, other)), default=0.0)
+    same = len(other) == len(ref) and worst == 0.0
+    print(f"    {path.split('/')[-2]}: " + ("identical" if same else f"differs, up to {20 * math.log10(max(worst, 1e-30)):.1f} dBFS"))
+PY
+}
+
+for format in LV2 VST3; do
+    id="https://harrowmint.software/plugins/lumenara-synth"
+    [[ "${format}" == VST3 ]] && id="ABCDEF019182FAEB4872776D4C6D7379"
+    session="${work}/${format}"
+    echo "${format}:"
+    lua make "${id}" "${format}" "${session}" 1024 | sed 's/^/  /'
+    for buffer in 256 1024 2048; do
+        lua export "${session}" "${buffer}" "${work}/out/${format}-buffer-${buffer}" > /dev/null
+    done
+    echo "  exports at engine buffers 256, 1024, 2048 against 256:"
+    compare "${work}/out/${format}-buffer-"{256,1024,2048}/export.wav
+    for ((i = 1; i <= reopens; ++i)); do
+        lua export "${session}" 1024 "${work}/out/${format}-reopen-${i}" | sed 's/^values //' > "${work}/values-${format}-${i}.txt"
+    done
+    echo "  ${reopens} reopens: $(sort -u "${work}"/values-"${format}"-*.txt | wc -l) distinct set(s) of values; exports against the first:"
+    compare $(for ((i = 1; i <= reopens; ++i)); do echo "${work}/out/${format}-reopen-${i}/export.wav"; done)
+done
