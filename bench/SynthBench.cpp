@@ -6,7 +6,8 @@
 // 48 kHz files, in ns per voice-sample (target under 40 ns at 48 kHz); the loads (the default
 // bank, 10 000 regions on one sample, 1 MB of SFZ text); the start-up of an instance with its
 // default instrument (target under 0.3 s of CPU) and the memory of one and of eight instances
-// in one process (target: eight under twice one); and the real-time factor of a whole
+// in one process (target: eight under twice one); what each further instance costs, made on
+// a host's thread as LV2 hosts make it (target under 50 ms and 3 MB); and the real-time factor of a whole
 // lumenara-render of the demo phrase with the default instrument; and full polyphony, many
 // overlapping notes of three regions each. Targets: 15 voices at 48 kHz
 // under 3 % of one core; at 64-sample blocks under 50 ns per voice-sample.
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -462,17 +464,40 @@ namespace
     }
 
     /** Instances made through the plug-in's entry point and prepared, as a host makes them,
-        until each plays the default instrument. */
-    std::vector<std::unique_ptr<juce::AudioProcessor>> startInstances (int count)
+        until each plays the default instrument. On a host's thread, they are made and prepared
+        on a thread other than the message thread (as LV2 hosts do), which meanwhile goes on
+        dispatching messages. */
+    std::vector<std::unique_ptr<juce::AudioProcessor>> startInstances (int count, bool onHostThread = false)
     {
         ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
         std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
 
-        for (int i = 0; i < count; ++i)
+        const auto make = [&instances, count]
         {
-            instances.emplace_back (createPluginFilter());
-            instances.back()->setRateAndBufferSizeDetails (48000.0, 512);
-            instances.back()->prepareToPlay (48000.0, 512);
+            for (int i = 0; i < count; ++i)
+            {
+                instances.emplace_back (createPluginFilter());
+                instances.back()->setRateAndBufferSizeDetails (48000.0, 512);
+                instances.back()->prepareToPlay (48000.0, 512);
+            }
+        };
+
+        if (onHostThread)
+        {
+            std::atomic<bool> made { false };
+            std::thread host ([&] { make(); made = true; });
+
+            while (! made)
+            {
+                while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+                std::this_thread::yield();
+            }
+
+            host.join();
+        }
+        else
+        {
+            make();
         }
 
         ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
@@ -564,6 +589,43 @@ namespace
         state.counters["mb"] = megabytes;
     }
 
+    /** What each instance costs by itself once one already plays in the process (the bank's
+        audio and what the process holds once are paid): wall and CPU milliseconds to make,
+        prepare and start a further instance on a host's thread, and the resident memory it
+        adds, per instance. Targets: under 50 ms and under 3 MB. */
+    void furtherInstances (benchmark::State& state)
+    {
+        if (! defaultInstrumentIsBuilt (state))
+            return;
+
+        const auto count = (int) state.range (0);
+        double wallMs = 0.0, cpuMs = 0.0, megabytes = 0.0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto first = startInstances (1);
+            state.ResumeTiming();
+
+            const auto residentBefore = residentBytes();
+            const auto cpuBefore = processCpuSeconds();
+            const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+            auto further = startInstances (count, true);
+            wallMs += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / (double) count;
+            cpuMs += 1000.0 * (processCpuSeconds() - cpuBefore) / (double) count;
+            megabytes = (double) (residentBytes() - residentBefore) / (1024.0 * 1024.0 * (double) count);
+
+            state.PauseTiming();
+            further.clear();
+            first.clear();
+            state.ResumeTiming();
+        }
+
+        state.counters["ms_each"] = wallMs / (double) state.iterations();
+        state.counters["cpu_ms_each"] = cpuMs / (double) state.iterations();
+        state.counters["mb_each"] = megabytes;
+    }
+
     /** lumenara-render, as the README runs it: load, the demo phrase, the WAV written. */
     void renderDemo (benchmark::State& state)
     {
@@ -627,6 +689,7 @@ BENCHMARK (synthDense)->Arg (64)->Arg (512)->ArgName ("block")->Unit (benchmark:
 BENCHMARK (loadDefaultBank)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (startUpWithDefaultInstrument)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (instancesOfTheDefaultInstrument)->Arg (1)->Arg (8)->ArgName ("instances")->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (furtherInstances)->Arg (8)->ArgName ("instances")->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
 BENCHMARK (parseDistinctNames)->Unit (benchmark::kMillisecond)->Iterations (3);

@@ -10,20 +10,18 @@ void LumenaraSynthAP::buildVoices()
     if (! (rate > 0.0))
         return;
 
-    // New voices first, each under the message-thread lock, and before the voices' lock is
-    // taken: the message thread may be waiting for that one.
-    while (voicePool.size() < maxVoices)
+    // New voices first, under the message-thread lock, and before the voices' lock is taken:
+    // the message thread may be waiting for that one. The lock is taken once for all of them:
+    // a host that makes the processor on a thread of its own would otherwise wait for the
+    // message thread once per voice.
+    if (voicePool.size() < maxVoices)
     {
-        ZL_SamplerVoice::Ptr voice;
-        {
-            const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-            if (! mml.lockWasGained())
-                return;
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        if (! mml.lockWasGained())
+            return;
 
-            voice = new ZL_SamplerVoice (this);
-        }
-
-        voicePool.add (voice);
+        while (voicePool.size() < maxVoices)
+            voicePool.add (ZL_SamplerVoice::Ptr (new ZL_SamplerVoice (this)));
     }
 
     const juce::ScopedLock sl (synthesiser->getVoicesLock());
