@@ -345,6 +345,15 @@ void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<fl
     if (hostRangeFixed)
         return;
 
+    // The quantised kinds become available with their unit; every kind takes the range whole.
+    const auto offer = [&r] (QuantProperties& props, const char* units)
+    {
+        props.available = true;
+        props.units = units;
+        props.maxRange = r;
+        props.currentRange = r;
+    };
+
     switch (t)
     {
         case QuantizeNone:
@@ -353,17 +362,11 @@ void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<fl
             break;
 
         case QuantizeBeat:
-            beatProps.available = true;
-            beatProps.units = "meas";
-            beatProps.maxRange = r;
-            beatProps.currentRange = r;
+            offer (beatProps, "meas");
             break;
 
         case QuantizePitch:
-            pitchProps.available = true;
-            pitchProps.units = "semis";
-            pitchProps.maxRange = r;
-            pitchProps.currentRange = r;
+            offer (pitchProps, "semis");
             pitchProps.key = key;
             pitchProps.keySelectable = keySelectable;
             break;

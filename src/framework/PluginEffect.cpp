@@ -599,18 +599,16 @@ void PluginEffect::saveMap (juce::ValueTree tree)
 {
     auto node = tree.getOrCreateChildWithName ("plugEffectNode", nullptr);
     ObjectWithParamArray::saveSettings (node);
-    enabledParam.saveSettings (node);
-    mixParam.saveSettings (node);
-    liveParam.saveSettings (node);
+    for (auto* param : { &enabledParam, &mixParam, &liveParam })
+        param->saveSettings (node);
 }
 
 void PluginEffect::loadMap (juce::ValueTree tree)
 {
     auto node = tree.getOrCreateChildWithName ("plugEffectNode", nullptr);
     ObjectWithParamArray::loadSettings (node);
-    enabledParam.loadSettings (node);
-    mixParam.loadSettings (node);
-    liveParam.loadSettings (node);
+    for (auto* param : { &enabledParam, &mixParam, &liveParam })
+        param->loadSettings (node);
 }
 
 //==============================================================================

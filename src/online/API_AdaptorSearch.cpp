@@ -22,6 +22,34 @@ namespace
     {
         return value.isNotEmpty() ? url.withParameter (name, value) : url;
     }
+
+    /** A clip or pack search's address: its words and the platform asking. */
+    juce::URL searchAddress (const juce::String& path, const SearchParameters& p)
+    {
+        return ServiceEndpoint::forPath (path)
+            .withParameter ("search", p.searchText)
+            .withParameter ("searchPlatform", platformName);
+    }
+
+    /** What ends a clip or pack search's address: the artist, kind and genre asked for and the
+        user's address, each only when given. */
+    juce::URL withSearchFilters (juce::URL url, const SearchParameters& p, const juce::String& email)
+    {
+        url = withArtist (url, p);
+        url = withIfNotEmpty (url, "type", p.type);
+        url = withIfNotEmpty (url, "genre", p.genre);
+        return withIfNotEmpty (url, "email", email);
+    }
+
+    /** The current search becomes the first page of a pack's items. */
+    void showPack (SearchParameters& search, int packId, SearchParameters::SearchType kind)
+    {
+        search.packId = packId;
+        search.page = 0;
+        search.pageCount = 1;
+        search.kind = kind;
+        search.searchText = {};
+    }
 }
 
 juce::String API_Adaptor::withoutMakerPrefix (const juce::String& productName)
@@ -68,9 +96,7 @@ void API_Adaptor::searchAudio (SearchParameters p)
     if (refuseWithoutService (path + ": " + p.searchText))
         return;
 
-    auto url = ServiceEndpoint::forPath (path)
-                   .withParameter ("search", p.searchText)
-                   .withParameter ("searchPlatform", platformName);
+    auto url = searchAddress (path, p);
 
     if (p.packId != -1)
         url = url.withParameter ("pack_id", juce::String (p.packId));
@@ -84,12 +110,7 @@ void API_Adaptor::searchAudio (SearchParameters p)
     if (p.bpmHigh >= 85.0f)
         url = url.withParameter ("bpm_high", formatNumber (p.bpmHigh));
 
-    url = withArtist (url, p);
-    url = withIfNotEmpty (url, "type", p.type);
-    url = withIfNotEmpty (url, "genre", p.genre);
-    url = withIfNotEmpty (url, "email", userEmail());
-
-    addRequest (url, apiCall, {}, path + ": " + p.searchText);
+    addRequest (withSearchFilters (url, p, userEmail()), apiCall, {}, path + ": " + p.searchText);
 }
 
 void API_Adaptor::searchPacks (SearchParameters p)
@@ -103,9 +124,7 @@ void API_Adaptor::searchPacks (SearchParameters p)
     // A search in flight is of no use any more; its reply would arrive after this one's.
     abandonCurrentCall();
 
-    auto url = ServiceEndpoint::forPath (path)
-                   .withParameter ("search", p.searchText)
-                   .withParameter ("searchPlatform", platformName);
+    auto url = searchAddress (path, p);
 
     if (p.pageCount >= 1)
         url = url.withParameter ("page", juce::String (p.page));
@@ -114,12 +133,7 @@ void API_Adaptor::searchPacks (SearchParameters p)
     if (p.bpmHigh != 0.0f)
         url = url.withParameter ("bpm_high", formatNumber (p.bpmHigh));
 
-    url = withArtist (url, p);
-    url = withIfNotEmpty (url, "type", p.type);
-    url = withIfNotEmpty (url, "genre", p.genre);
-    url = withIfNotEmpty (url, "email", userEmail());
-
-    addRequest (url, apiCall, {}, path + ": " + p.searchText);
+    addRequest (withSearchFilters (url, p, userEmail()), apiCall, {}, path + ": " + p.searchText);
 }
 
 void API_Adaptor::viewPack (int packId, int page)
@@ -138,11 +152,7 @@ void API_Adaptor::viewPack (int packId, int page)
 
     addRequest (withIfNotEmpty (url, "email", userEmail()), apiCall, {}, path + ": pack " + juce::String (packId));
 
-    searchParameters.packId = packId;
-    searchParameters.page = 0;
-    searchParameters.pageCount = 1;
-    searchParameters.kind = SearchParameters::audioClipSearch;
-    searchParameters.searchText = {};
+    showPack (searchParameters, packId, SearchParameters::audioClipSearch);
 }
 
 void API_Adaptor::searchForPresets (SearchParameters p)
@@ -200,11 +210,7 @@ void API_Adaptor::viewPresetPackItems (int packId)
 
     addRequest (withIfNotEmpty (url, "user_email", userEmail()), apiCall, {}, path + ": pack " + juce::String (packId));
 
-    searchParameters.packId = packId;
-    searchParameters.page = 0;
-    searchParameters.pageCount = 1;
-    searchParameters.kind = SearchParameters::presetSearch;
-    searchParameters.searchText = {};
+    showPack (searchParameters, packId, SearchParameters::presetSearch);
 }
 
 void API_Adaptor::checkOnlineForPresets (const juce::String& productName)

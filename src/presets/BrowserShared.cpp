@@ -1,6 +1,7 @@
 #include "BrowserShared.h"
 
 #include "online/DownloadLocation.h"
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 namespace BrowserShared
@@ -27,26 +28,8 @@ namespace BrowserShared
 
     void paintBorder (juce::Graphics& g, juce::Component* c)
     {
-        if (c == nullptr || c->getWidth() < 8 || c->getHeight() < 8)
-            return;
-
-        auto top = c->findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
-        auto bottom = c->findColour (StyleSheet::panelColourId).withRotatedHue ((float) c->getWidth() / 15000.0f);
-
-        if (c->isMouseOverOrDragging (true))
-        {
-            top = top.withMultipliedBrightness (1.2f);
-            bottom = bottom.withMultipliedBrightness (1.25f);
-        }
-
-        if (c->hasKeyboardFocus (true))
-        {
-            bottom = bottom.withMultipliedBrightness (1.5f);
-            top = top.withMultipliedBrightness (1.4f);
-        }
-
-        g.setGradientFill (juce::ColourGradient::vertical (top, 0.0f, bottom, (float) c->getHeight()));
-        g.drawRect (c->getLocalBounds(), 2);
+        if (c != nullptr)
+            paintPanelFrame (g, *c, true);
     }
 
     juce::Image makeDragImage (const juce::String& label, const juce::Component& source)

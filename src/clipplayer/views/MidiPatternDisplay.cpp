@@ -2,6 +2,7 @@
 
 #include "clipplayer/AudioClip.h"
 #include "ClipLoadButton.h"
+#include "NavigatorWindow.h"
 #include "clipplayer/SamplePlayer.h"
 #include "framework/AudioFileOpener.h"
 #include "ui/style/StyleSheet.h"
@@ -718,14 +719,6 @@ void MidiPatternNavigator::mouseDrag (const juce::MouseEvent& e)
 void MidiPatternNavigator::paint (juce::Graphics& g)
 {
     refreshColors();
-    const auto W = (float) getWidth(), H = (float) getHeight();
     g.fillAll (findColour (StyleSheet::backgroundColourId));
-    const juce::Rectangle<float> window ((float) (int) (visibleStart * W) + 1.0f, 3.0f, (float) (int) (visibleWidth * W) - 2.0f, H - 6.0f);
-    const auto text = findColour (StyleSheet::textColourId);
-    g.setColour (text.withAlpha (0.25f));
-    g.fillRoundedRectangle (window, 4.0f);
-    g.setColour (text);
-    g.drawRoundedRectangle (window, 4.0f, 1.0f);
-    g.setColour (findColour (StyleSheet::strongPanelColourId));
-    g.drawRect (getLocalBounds(), 1);
+    paintNavigatorWindow (g, *this, visibleStart, visibleWidth);
 }

@@ -2,7 +2,6 @@
 
 #include "clipplayer/SamplePlayer.h"
 #include "framework/EffectsHost.h"
-#include "online/DownloadLocation.h"
 #include "ui/style/StyleSheet.h"
 
 namespace SamplerPadsDetail
@@ -21,7 +20,8 @@ namespace SamplerPadsDetail
 }
 
 //==============================================================================
-SamplerPad::SamplerPad (SamplePlayer* p) : player (p), meters (p->outNode.getMeterFeed())
+SamplerPad::SamplerPad (SamplePlayer* p)
+    : SampleDropTarget (static_cast<juce::Component&> (*this)), player (p), meters (p->outNode.getMeterFeed())
 {
     launchParam = p->getControlParameter (SamplePlayer::launchParam);
     setWantsKeyboardFocus (true);
@@ -279,18 +279,6 @@ void myMenuCallback (int result, SamplerPad* pad)
         launch->midiMenuCallback (result);
 }
 
-void SamplerPad::itemDragEnter (const SourceDetails&)
-{
-    dragOver = true;
-    repaint();
-}
-
-void SamplerPad::itemDragExit (const SourceDetails&)
-{
-    dragOver = false;
-    repaint();
-}
-
 void SamplerPad::loadDropped (const juce::String& text)
 {
     auto* p = getSamplePlayer();
@@ -299,12 +287,7 @@ void SamplerPad::loadDropped (const juce::String& text)
 
     if (juce::URL::isProbablyAWebsiteURL (text))
     {
-        const juce::URL url (text);
-        const auto local = DownloadLocation::forAddress (url);
-        if (local.existsAsFile())
-            p->loadAudio (local);
-        else if (local != juce::File())
-            p->apiAdaptor.download (url);
+        loadWebAddress (*p, text);
     }
     else if (text.isNotEmpty() && juce::File::isAbsolutePath (text))
     {
@@ -335,20 +318,6 @@ bool SamplerPad::isInterestedInFileDrag (const juce::StringArray& files)
     setMouseCursor (juce::MouseCursor::CopyingCursor);
     repaint();
     return true;
-}
-
-void SamplerPad::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void SamplerPad::filesDropped (const juce::StringArray& files, int, int)
-{
-    if (auto* p = getSamplePlayer(); p != nullptr && ! files.isEmpty())
-        p->loadAudio (juce::File (files[0]));
-    dragOver = false;
-    repaint();
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/InternalPlugin.h"
+#include "SampleDropTarget.h"
 #include "ui/editor/DynamicControl.h"
 #include "ui/style/ScreenSheen.h"
 #include "ui/style/SyncRepaintComponent.h"
@@ -18,8 +19,7 @@ class SamplePlayer;
     Message thread only; holds the player weakly and draws nothing once it is gone. */
 class SamplerPad : public SyncRepaintComponent,
                    public juce::ChangeListener,
-                   public juce::DragAndDropTarget,
-                   public juce::FileDragAndDropTarget
+                   public SampleDropTarget
 {
 public:
     explicit SamplerPad (SamplePlayer* player);
@@ -34,21 +34,16 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
 
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
-    void itemDragEnter (const SourceDetails&) override;
-    void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
     bool shouldDrawDragImageWhenOver() override { return true; }
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void fileDragEnter (const juce::StringArray&, int, int) override {}
-    void fileDragExit (const juce::StringArray&) override;
-    void filesDropped (const juce::StringArray&, int, int) override;
 
     /** Whether a point of the pad lies in its launch area. */
     bool isInLaunchArea (juce::Point<int> p) const noexcept;
 
-    SamplePlayer* getSamplePlayer() const;
+    SamplePlayer* getSamplePlayer() const override;
     const juce::Path& getWavePath() const noexcept { return wavePath; }
-    bool isDragOver() const noexcept { return dragOver; }
     MidiParam* getLaunchParam() const noexcept { return launchParam; }
 
     /** A quarter bar of the clip centred on the play position, as an outline over the band
@@ -66,7 +61,6 @@ private:
     juce::WeakReference<InternalPlugin> player;
     ViewFeed<AudioNode::Meters>::Attachment meters;   // the pad glows with the player's level
     juce::SharedResourcePointer<MySharedData> shared;
-    bool dragOver = false;
     bool gestureOpen = false;
     juce::Path wavePath;
     ScreenSheen sheen;

@@ -1,9 +1,9 @@
 #include "WaveformDisplay.h"
 
 #include "ClipLoadButton.h"
+#include "NavigatorWindow.h"
 #include "clipplayer/SamplePlayer.h"
 #include "framework/AudioFileOpener.h"
-#include "online/DownloadLocation.h"
 #include "ui/style/MonitorArea.h"
 #include "ui/style/ScreenSheen.h"
 #include "ui/style/StyleSheet.h"
@@ -90,7 +90,7 @@ void WaveNavigator::timerCallback()
 void WaveNavigator::paint (juce::Graphics& g)
 {
     refreshColors();
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto h = (float) getHeight();
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
 
     // The player's own clip is the navigator's clip: its file's outline and the window.
@@ -104,16 +104,7 @@ void WaveNavigator::paint (juce::Graphics& g)
     }
 
     if (player != nullptr)
-    {
-        const juce::Rectangle<float> window ((float) (int) (windowStart * w) + 1.0f, 3.0f, (float) (int) (windowWidth * w) - 2.0f, h - 6.0f);
-        const auto text = findColour (StyleSheet::textColourId);
-        g.setColour (text.withAlpha (0.25f));
-        g.fillRoundedRectangle (window, 4.0f);
-        g.setColour (text);
-        g.drawRoundedRectangle (window, 4.0f, 1.0f);
-        g.setColour (findColour (StyleSheet::strongPanelColourId));
-        g.drawRect (getLocalBounds(), 1);
-    }
+        paintNavigatorWindow (g, *this, windowStart, windowWidth);
 }
 
 void WaveNavigator::mouseDown (const juce::MouseEvent&)
@@ -232,7 +223,7 @@ void PositionIndicator::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-WaveformViewer::WaveformViewer (SamplePlayer* p)
+WaveformViewer::WaveformViewer (SamplePlayer* p) : SampleDropTarget (static_cast<juce::Component&> (*this))
 {
     setName ("WaveformViewer");
     setSamplePlayer (p);
@@ -803,18 +794,6 @@ bool WaveformViewer::isInterestedInDragSource (const SourceDetails& details)
         || WaveformDisplayDetail::isAbsolutePath (text) || WaveformDisplayDetail::isWebAddress (text);
 }
 
-void WaveformViewer::itemDragEnter (const SourceDetails&)
-{
-    dragOver = true;
-    repaint();
-}
-
-void WaveformViewer::itemDragExit (const SourceDetails&)
-{
-    dragOver = false;
-    repaint();
-}
-
 void WaveformViewer::loadDropped (const juce::String& text, juce::Component* source)
 {
     auto* p = getSamplePlayer();
@@ -833,12 +812,7 @@ void WaveformViewer::loadDropped (const juce::String& text, juce::Component* sou
     }
     else if (WaveformDisplayDetail::isWebAddress (text))
     {
-        const juce::URL url (text);
-        const auto local = DownloadLocation::forAddress (url);
-        if (local.existsAsFile())
-            p->loadAudio (local);
-        else if (local != juce::File())
-            p->apiAdaptor.download (url);
+        loadWebAddress (*p, text);
     }
 }
 
@@ -852,22 +826,7 @@ void WaveformViewer::itemDropped (const SourceDetails& details)
 
 void WaveformViewer::fileDragEnter (const juce::StringArray&, int, int)
 {
-    dragOver = true;
-    repaint();
-}
-
-void WaveformViewer::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void WaveformViewer::filesDropped (const juce::StringArray& files, int, int)
-{
-    if (auto* p = getSamplePlayer(); p != nullptr && ! files.isEmpty())
-        p->loadAudio (juce::File (files[0]));
-    dragOver = false;
-    repaint();
+    setDragOver (true);
 }
 
 void WaveformViewer::changeListenerCallback (juce::ChangeBroadcaster*)

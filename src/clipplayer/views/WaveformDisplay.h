@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SampleDropTarget.h"
 #include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
@@ -110,8 +111,7 @@ private:
     on a resize, and every 100 ms while recording, so a frame only fills and strokes it.
     Message thread only; holds the player weakly and draws nothing once it is gone. */
 class WaveformViewer : public SyncRepaintComponent,
-                       public juce::DragAndDropTarget,
-                       public juce::FileDragAndDropTarget,
+                       public SampleDropTarget,
                        public juce::ChangeListener,
                        public juce::Button::Listener,
                        public juce::Timer
@@ -121,7 +121,7 @@ public:
     ~WaveformViewer() override;
 
     void setSamplePlayer (SamplePlayer*);
-    SamplePlayer* getSamplePlayer() const;
+    SamplePlayer* getSamplePlayer() const override;
 
     void refreshUI();
     void RebuildPath();
@@ -141,12 +141,8 @@ public:
     bool isInterestedInDragSource (const SourceDetails&) override;
     bool shouldDrawDragImageWhenOver() override { return true; }
     void itemDropped (const SourceDetails&) override;
-    void itemDragEnter (const SourceDetails&) override;
-    void itemDragExit (const SourceDetails&) override;
     void fileDragEnter (const juce::StringArray&, int, int) override;
-    void fileDragExit (const juce::StringArray&) override;
     bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
-    void filesDropped (const juce::StringArray& files, int, int) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     float getViewStart() const noexcept  { return viewStart; }
@@ -156,7 +152,6 @@ public:
     WaveNavigator* getNavigator() const noexcept { return navigator.get(); }
     juce::DrawableButton& getLoadButton() noexcept { return loadButton; }
     double getScrubTarget() const noexcept { return scrubTarget; }
-    bool isDragOver() const noexcept { return dragOver; }
 
     /** The clip position under a pixel of the view. */
     double positionAt (float x) const;
@@ -182,7 +177,6 @@ protected:
     int tickCounter = 0;
     std::unique_ptr<WaveNavigator> navigator;
     juce::OwnedArray<PositionIndicator> markers;
-    bool dragOver = false;
     juce::TextButton refreshButton { "refresh" };
     float viewStart = 0.0f, viewLength = 1.0f;
 

@@ -3,6 +3,7 @@
 #include "online/DownloadLocation.h"
 
 #include "BoxBackdrop.h"
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 AdBox::AdBox() : AdBox (juce::Random::getSystemRandom().nextFloat())
@@ -100,23 +101,7 @@ void AdBox::paint (juce::Graphics& g)
         g.drawFittedText (headline, 8, getHeight() - 29, getWidth() / 2, 25, juce::Justification::centredLeft, 1, 1.0f);
     }
 
-    if (getWidth() >= 8 && getHeight() >= 8)
-    {
-        auto top = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
-        auto bottom = findColour (StyleSheet::panelColourId).withRotatedHue ((float) getWidth() / 15000.0f);
-        if (isMouseOverOrDragging())
-        {
-            top = top.withMultipliedBrightness (1.2f);
-            bottom = bottom.withMultipliedBrightness (1.25f);
-        }
-        if (hasKeyboardFocus (false))
-        {
-            bottom = bottom.withMultipliedBrightness (1.5f);
-            top = top.withMultipliedBrightness (1.4f);
-        }
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
-        g.drawRect (getLocalBounds().toFloat(), 2.0f);
-    }
+    paintPanelFrame (g, *this, false);
 }
 
 void AdBox::buttonClicked (juce::Button* b)

@@ -2,6 +2,7 @@
 
 #include "online/DownloadLocation.h"
 #include "framework/globals.h"
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 namespace UserImageBoxDetail
@@ -153,24 +154,7 @@ void UserImageBox::paint (juce::Graphics& g)
         g.drawImageWithin (picture, 0, 0, w, h, juce::RectanglePlacement::centred);
     }
 
-    if (w < 8 || h < 8)
-        return;
-
-    auto top = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
-    auto bottom = findColour (StyleSheet::panelColourId).withRotatedHue ((float) w / 15000.0f);
-    if (isMouseOverOrDragging())
-    {
-        top = top.withMultipliedBrightness (1.2f);
-        bottom = bottom.withMultipliedBrightness (1.25f);
-    }
-    if (hasKeyboardFocus (false))
-    {
-        bottom = bottom.withMultipliedBrightness (1.5f);
-        top = top.withMultipliedBrightness (1.4f);
-    }
-
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) h, false));
-    g.drawRect (getLocalBounds(), 2);
+    paintPanelFrame (g, *this, false);
 }
 
 void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -1,5 +1,6 @@
 #include "ColorShifter.h"
 
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 ColorShifter::ColorShifter (juce::Colour seed)
@@ -102,25 +103,7 @@ void ColorShifter::paint (juce::Graphics& g)
     for (auto& [slider, text] : labels)
         g.drawText (text, slider->getX(), slider->getY() - 14, slider->getWidth(), 12, juce::Justification::centred, true);
 
-    if (w < 8 || h < 8)
-        return;
-
-    auto top = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
-    auto bottom = findColour (StyleSheet::panelColourId).withRotatedHue ((float) w / 15000.0f);
-
-    if (isMouseOverOrDragging (true))
-    {
-        top = top.withMultipliedBrightness (1.2f);
-        bottom = bottom.withMultipliedBrightness (1.25f);
-    }
-    if (hasKeyboardFocus (true))
-    {
-        bottom = bottom.withMultipliedBrightness (1.5f);
-        top = top.withMultipliedBrightness (1.4f);
-    }
-
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) h, false));
-    g.drawRect (getLocalBounds(), 2);
+    paintPanelFrame (g, *this, true);
 }
 
 void ColorShifter::timerCallback()

@@ -1,5 +1,6 @@
 #include "FM_CurrentAudioViewer.h"
 
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 FM_CurrentAudioViewer::FM_CurrentAudioViewer (LumenaraSynthAP* p)
@@ -33,28 +34,6 @@ void FM_CurrentAudioViewer::paint (juce::Graphics& g)
         thumbnail.drawChannels (g, getLocalBounds().reduced (4), 0.0, thumbnail.getTotalLength(), 1.0f);
     }
 
-    if (w >= 8 && h >= 8)
-        paintFrame (g);
+    paintPanelFrame (g, *this, true);
 }
 
-void FM_CurrentAudioViewer::paintFrame (juce::Graphics& g)
-{
-    const auto w = getWidth(), h = getHeight();
-    auto top = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.5f);
-    auto bottom = findColour (StyleSheet::panelColourId).withRotatedHue ((float) w / 15000.0f);
-
-    if (isMouseOverOrDragging (true))
-    {
-        top = top.withMultipliedBrightness (1.2f);
-        bottom = bottom.withMultipliedBrightness (1.25f);
-    }
-
-    if (hasKeyboardFocus (true))
-    {
-        bottom = bottom.withMultipliedBrightness (1.5f);
-        top = top.withMultipliedBrightness (1.4f);
-    }
-
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) h, false));
-    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h), 2.0f);
-}

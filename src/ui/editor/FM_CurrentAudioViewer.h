@@ -24,7 +24,6 @@ public:
 
 private:
     void timerCallback() override { repaint(); }
-    void paintFrame (juce::Graphics&);
 
     juce::AudioFormatManager formats;
     juce::AudioThumbnailCache cache { 50 };

@@ -5,6 +5,7 @@
 
 #include "presets/views/SearchLayout.h"
 #include "synth/LumenaraSynthAP.h"
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -151,20 +152,7 @@ void Lmr_Preset_Browser::resized()
 void Lmr_Preset_Browser::paint (juce::Graphics& g)
 {
     refreshColors();
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto c = findColour (StyleSheet::deepBackgroundColourId);
-
-    g.setColour (c);
-    g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f);
-
-    const auto x = (float) getLocalBounds().getX();
-    const auto e = c.withMultipliedBrightness (1.35f).withRotatedHue (x / 15000.0f);
-    const auto f = c.withMultipliedBrightness (0.75f).withRotatedHue ((x + w) / 15000.0f);
-
-    g.setGradientFill (juce::ColourGradient (e, 0.2f * w, 0.2f * h, f, 0.9f * w, 0.9f * h, true));
-    g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 4.0f, 1.5f);
-    g.setGradientFill (juce::ColourGradient (f, 0.2f * w, 0.2f * h, e, 0.9f * w, 0.9f * h, true));
-    g.drawRoundedRectangle (0.75f, 0.75f, juce::jmax (w - 1.5f, 0.0f), juce::jmax (h - 1.5f, 0.0f), 4.0f, 1.5f);
+    paintLitBox (g, getLocalBounds(), findColour (StyleSheet::deepBackgroundColourId), 0.0f);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "NotificationScreen.h"
 
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 NotificationScreen::NotificationScreen (InternalPlugin* p)
@@ -78,21 +79,7 @@ void NotificationScreen::paint (juce::Graphics& g)
 
     const auto bw = juce::jmin (w / 2, 210), bh = juce::jmin (h / 2, 90);
     const auto x0 = w / 2 - bw / 2, y0 = h / 2 - bh / 2;
-    const auto c = findColour (StyleSheet::panelColourId);
-
-    g.setColour (c);
-    g.fillRoundedRectangle ((float) x0 + 1.0f, (float) y0 + 1.0f, (float) juce::jmax (0, bw - 2), (float) juce::jmax (0, bh - 2), 4.0f);
-
-    auto v = c.withMultipliedBrightness (1.35f).withRotatedHue ((float) x0 / 15000.0f);
-    auto u = c.withMultipliedBrightness (0.75f).withRotatedHue ((float) (x0 + bw) / 15000.0f);
-
-    for (const auto inset : { 1.5f, 0.75f })
-    {
-        g.setGradientFill (juce::ColourGradient (v, 0.2f * (float) bw, 0.2f * (float) bh, u, 0.9f * (float) bw, 0.9f * (float) bh, true));
-        g.drawRoundedRectangle ((float) x0 + inset, (float) y0 + inset, juce::jmax (0.0f, (float) bw - 2.0f * inset),
-                                juce::jmax (0.0f, (float) bh - 2.0f * inset), 4.0f, 1.5f);
-        std::swap (v, u);
-    }
+    paintLitBox (g, { x0, y0, bw, bh }, findColour (StyleSheet::panelColourId), (float) x0);
 
     const auto progress = p->notificationLevel;
     g.setColour (findColour (StyleSheet::textColourId));

@@ -1,6 +1,7 @@
 #include "PluginRow.h"
 
 #include "framework/PluginEffect.h"
+#include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 PluginRow::PluginRow (const juce::String& name, PluginReferencer* s)
@@ -44,12 +45,5 @@ void PluginRow::paint (juce::Graphics& g)
         return;
     }
 
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto shift = w / 15000.0f;
-    const auto fill = findColour (StyleSheet::panelColourId), outline = findColour (StyleSheet::strongPanelColourId);
-
-    g.setGradientFill (juce::ColourGradient (fill, 0.0f, 0.0f, fill.withMultipliedBrightness (0.75f).withRotatedHue (shift), w, 0.0f, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-    g.setGradientFill (juce::ColourGradient (outline, 0.0f, 0.0f, outline.withRotatedHue (shift), w, 0.0f, false));
-    g.drawRoundedRectangle (0.0f, 0.0f, w, h, 4.0f, 1.0f);
+    paintRowPanel (g, *this);
 }

@@ -114,9 +114,6 @@ void ADSR_GenGraph::paint (juce::Graphics& g)
         scaled.applyTransform (fit);
         const auto bounds = scaled.getBounds();
 
-        const auto brightness = background.getBrightness() + 0.5f;
-        const auto line = background.withBrightness (brightness - std::floor (brightness));
-
         // The area under the envelope, following the flattened curves.
         juce::Path area;
         area.startNewSubPath (bounds.getX(), baseLine);
@@ -125,16 +122,7 @@ void ADSR_GenGraph::paint (juce::Graphics& g)
         area.lineTo (bounds.getRight(), baseLine);
         area.closeSubPath();
 
-        const auto areaColour = line.withAlpha (0.66f).withRotatedHue (0.1f);
-        juce::ColourGradient fill (areaColour, 0.0f, 0.0f, areaColour, 0.0f, fh, false);
-        fill.addColour (juce::jlimit (0.0, 1.0, (double) (baseLine / fh)), line.withAlpha (0.0f));
-        g.setGradientFill (fill);
-        g.fillPath (area);
-
-        juce::ColourGradient glow (line, fw / 2.0f, fh / 2.0f, line.withRotatedHue (0.2f).withAlpha (0.2f), 0.0f, 0.0f, true);
-        glow.addColour (0.7, line.withAlpha (0.8f));
-        g.setGradientFill (glow);
-        g.strokePath (scaled, juce::PathStrokeType (1.5f));
+        ModPainting::paintCurveAndArea (g, scaled, area, baseLine, background, fw, fh);
     }
 
     // Where the current state is, along the drawn path.

@@ -1,6 +1,7 @@
 #include "AutoModLayout.h"
 
 #include "ModPainting.h"
+#include "ModSlotFollowing.h"
 #include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
 
@@ -113,59 +114,34 @@ AutoModLayout::AutoModLayout (InternalPlugin* processorToEdit, int index)
     addAndMakeVisible (*amountSlider);
     amountSlider->onValueChange = [this] { applyAmount(); };
 
-    for (auto* b : { &nextButton, &prevButton, &addButton })
+    for (auto* b : { &pager.nextButton, &pager.prevButton, &pager.addButton })
     {
         makeSquare (*b);
         addChildComponent (b);
     }
-    nextButton.getProperties().set ("alwaysOn", true);
-    for (auto* b : { &nextButton, &prevButton })
+    pager.nextButton.getProperties().set ("alwaysOn", true);
+    for (auto* b : { &pager.nextButton, &pager.prevButton })
     {
         b->setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkgrey);
         b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     }
 
-    nextButton.onClick = [this]
+    pager.wire (*processor, [this] { resized(); }, [this] (int newSlot)
     {
-        if (firstVisible + 5 < processor->getNumMods())
-            ++firstVisible;
-        resized();
-    };
-    prevButton.onClick = [this]
-    {
-        if (firstVisible > 0)
-            --firstVisible;
-        resized();
-    };
-    addButton.onClick = [this]
-    {
-        processor->addMod (AutoMod::NONE);
-        focusedMod = processor->getNumMods() - 1;
+        focusedMod = newSlot;
         refreshUI();
-    };
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<AutoModLayout> (this)]
-    {
-        if (auto* self = weak.get())
-            self->rebuildEditors();
     });
 
     paramChooser.setSelectedId (paramIndex + 1, juce::dontSendNotification);
     refreshUI();
-    setSize (430, 210);
-
-    processor->addChangeListener (this);
-    processor->modsBroadcaster.addChangeListener (this);
-    addMouseListener (this, true);
+    ModSlotFollowing::start (*this, *processor);
     startTimer (100);
     refreshUI();
 }
 
 AutoModLayout::~AutoModLayout()
 {
-    processor->removeChangeListener (this);
-    processor->modsBroadcaster.removeChangeListener (this);
-    removeMouseListener (this);
+    ModSlotFollowing::stop (*processor, *this, *this);
     removeAllChildren();
     editors.clear();
     for (int i = tabs.size(); --i >= 0;)
@@ -175,55 +151,34 @@ AutoModLayout::~AutoModLayout()
 //==============================================================================
 void AutoModLayout::rebuildEditors()
 {
-    if (processor->isLoadingOrSaving())
+    const auto slots = ModSlotFollowing::slotsToShow (*processor);
+    if (slots == nullptr)
         return;
 
-    processor->rebuildFlaggedMods();
-
-    const auto slots = processor->mods.acquire();
-    const auto count = (int) slots->slots.size();
-
-    for (int i = 0; i < count; ++i)
-    {
-        auto mod = slots->slots[(size_t) i].mod;
-        int found = -1;
-        for (int j = 0; j < tabs.size() && found < 0; ++j)
-            if (tabs[j]->mod == mod)
-                found = j;
-
-        if (found < 0)
+    ModTilePager::matchToSlots (
+        *this, slots->slots, tabs,
+        [this] (int index, AutoMod::Ptr mod)
         {
-            auto* tab = tabs.insert (i, new ModSelector (mod));
+            auto* tab = tabs.insert (index, new ModSelector (mod));
             auto* editor = mod != nullptr ? mod->getEditor() : nullptr;
-            editors.insert (i, editor != nullptr ? editor : new juce::Component());
+            editors.insert (index, editor != nullptr ? editor : new juce::Component());
             addAndMakeVisible (tab);
-            addChildComponent (editors[i]);
-        }
-        else if (found != i)
+            addChildComponent (editors[index]);
+        },
+        [this] (int from, int to)
         {
-            tabs.move (found, i);
-            editors.move (found, i);
-        }
-    }
-
-    while (tabs.size() > count)
-    {
-        const auto last = tabs.size() - 1;
-        removeChildComponent (tabs[last]);
-        tabs.remove (last);
-        removeChildComponent (editors[last]);
-        editors.remove (last);
-    }
-
-    for (int j = 0; j < tabs.size(); ++j)
-    {
-        auto* tab = tabs[j];
-        if (tab->getParentComponent() != this)
-            addAndMakeVisible (tab);
-        if (auto mod = slots->slots[(size_t) j].mod)
-            tab->setColour (juce::TextButton::buttonColourId, mod->colour);
-        tab->onClick = [this, j] { setFocusedMod (j); };
-    }
+            tabs.move (from, to);
+            editors.move (from, to);
+        },
+        [this]
+        {
+            const auto last = tabs.size() - 1;
+            removeChildComponent (tabs[last]);
+            tabs.remove (last);
+            removeChildComponent (editors[last]);
+            editors.remove (last);
+        },
+        [this] (int index) { setFocusedMod (index); });
 
     refreshUI();
 }
@@ -395,58 +350,18 @@ void AutoModLayout::resized()
         return;
 
     a -= 4.0f;
-    const auto fn = (float) n;
-    auto rowStart = 0.0f, pitch = 0.0f;
 
-    if (n < tabs.size())
-    {
-        prevButton.setVisible (firstVisible != 0);
-        if (prevButton.isVisible())
-        {
-            prevButton.setBounds (0, 0, 15, 20);
-            rowStart = 15.0f;
-            pitch = a / fn - 15.0f / fn;
-        }
-        else
-        {
-            pitch = a / fn;
-        }
-
-        nextButton.setVisible (n + firstVisible < tabs.size());
-        if (nextButton.isVisible())
-        {
-            nextButton.setBounds ((int) (a - 15.0f - 4.0f), 0, 15, 20);
-            pitch -= 15.0f / fn;
-            addButton.setVisible (false);
-        }
-        else
-        {
-            pitch -= 22.0f / fn;
-            addButton.setVisible (true);
-        }
-    }
-    else
-    {
-        pitch = a / fn - 22.0f / fn;
-        addButton.setVisible (true);
-    }
-
-    juce::Component* lastTab = nullptr;
-    for (int i = 0; i < tabs.size(); ++i)
-    {
-        const auto shown = i >= firstVisible && i < firstVisible + n;
-        tabs[i]->setVisible (shown);
-        if (shown)
-        {
-            tabs[i]->setBounds ((int) (rowStart + (float) (i - firstVisible) * pitch), 0, (int) (pitch - 1.0f), 21);
-            lastTab = tabs[i];
-        }
-    }
+    ModTilePager::Geometry geometry;
+    geometry.width = a;
+    geometry.shown = n;
+    geometry.prevStep = 15.0f;
+    geometry.nextInset = 4.0f;
+    geometry.buttonHeight = geometry.addHeight = 20;
+    geometry.tileHeight = 21;
+    pager.layOut (geometry, tabs);
 
     for (auto* editor : editors)
         editor->setBounds (4, 28, (int) (a - 8.0f), (int) (h - 36.0f));
-
-    addButton.setBounds (lastTab != nullptr ? lastTab->getRight() + 2 : 2, 0, 20, 20);
 
     paramChooser.setBounds ((int) (w - 70.0f), 4, 66, 20);
     amountSlider->setBounds ((int) (w - 70.0f), 28, 20, (int) (h - 32.0f));

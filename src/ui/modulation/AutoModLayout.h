@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModSlider.h"
+#include "ModTilePager.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/VQ_Slider.h"
@@ -56,9 +57,9 @@ public:
     juce::ComboBox& getParamChooser() noexcept { return paramChooser; }
     ModSlider& getAmountSlider() noexcept { return *amountSlider; }
     VQ_Slider& getParamKnob() noexcept { return paramKnob; }
-    juce::TextButton& getAddButton() noexcept { return addButton; }
-    juce::TextButton& getNextButton() noexcept { return nextButton; }
-    juce::TextButton& getPrevButton() noexcept { return prevButton; }
+    juce::TextButton& getAddButton() noexcept { return pager.addButton; }
+    juce::TextButton& getNextButton() noexcept { return pager.nextButton; }
+    juce::TextButton& getPrevButton() noexcept { return pager.prevButton; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -81,8 +82,7 @@ private:
     std::unique_ptr<ModSlider> amountSlider;
     int focusedMod = 0;
     int paramIndex;
-    juce::TextButton nextButton { ">" }, prevButton { "<" }, addButton { "+" };
-    int firstVisible = 0;
+    ModTilePager pager;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutoModLayout)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoModLayout)

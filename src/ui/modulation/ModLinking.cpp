@@ -68,3 +68,16 @@ bool ModLinking::handlePress (MySharedData& shared, InternalPlugin* processor, A
     link (*processor, mod, param, modifier);
     return ! modifier;
 }
+
+bool ModLinking::handleTilePress (MySharedData& shared, InternalPlugin* processor, AutoMod& mod, const juce::MouseEvent& e,
+                                  juce::Button& linkButton)
+{
+    if (! handlePress (shared, processor, mod, e))
+        return false;
+
+    shared.linkMode = false;
+    shared.linkingMod = nullptr;
+    linkButton.setToggleState (false, juce::sendNotificationSync);
+    linkButton.repaint();
+    return true;
+}

@@ -30,4 +30,9 @@ namespace ModLinking
         armed for `mod` and the press is on a parameter control of `processor`, links it.
         Returns true when link mode should now end (a link without a modifier key held). */
     bool handlePress (MySharedData& shared, InternalPlugin* processor, AutoMod& mod, const juce::MouseEvent& e);
+
+    /** handlePress for a modulator's tile: when link mode ends, disarms it and turns the tile's
+        link button off. Returns whether link mode ended. */
+    bool handleTilePress (MySharedData& shared, InternalPlugin* processor, AutoMod& mod, const juce::MouseEvent& e,
+                          juce::Button& linkButton);
 }

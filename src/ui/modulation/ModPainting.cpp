@@ -127,3 +127,40 @@ void ModPainting::showAtOnce (juce::Component& c, bool shouldShow)
     c.setAlpha (1.0f);
     c.setVisible (shouldShow);
 }
+
+void ModPainting::paintCurveAndArea (juce::Graphics& g, const juce::Path& curve, const juce::Path& area, float baseLine,
+                                     juce::Colour background, float w, float h)
+{
+    const auto brightness = background.getBrightness() + 0.5f;
+    const auto line = background.withBrightness (brightness - std::floor (brightness));
+
+    const auto areaColour = line.withAlpha (0.66f).withRotatedHue (0.1f);
+    juce::ColourGradient fill (areaColour, 0.0f, 0.0f, areaColour, 0.0f, h, false);
+    fill.addColour (juce::jlimit (0.0, 1.0, (double) (baseLine / h)), line.withAlpha (0.0f));
+    g.setGradientFill (fill);
+    g.fillPath (area);
+
+    juce::ColourGradient glow (line, w / 2.0f, h / 2.0f, line.withRotatedHue (0.2f).withAlpha (0.2f), 0.0f, 0.0f, true);
+    glow.addColour (0.7, line.withAlpha (0.8f));
+    g.setGradientFill (glow);
+    g.strokePath (curve, juce::PathStrokeType (1.5f));
+}
+
+juce::Colour ModPainting::paintTileFace (juce::Graphics& g, const AutoMod& mod, int w, int h, bool highlighted)
+{
+    auto fill = highlighted ? mod.colour.withBrightness (0.4f).withSaturation (0.6f)
+                            : mod.colour.withBrightness (0.2f).withSaturation (0.3f);
+    if (! isActive (mod))
+        fill = fill.withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f);
+    return fill.withLightness (0.6f);
+}
+
+void ModPainting::paintTileLabel (juce::Graphics& g, const AutoMod& mod, juce::Colour ink, int w, bool includeMidi)
+{
+    g.setColour (isActive (mod) ? ink : ink.withAlpha (0.5f));
+    g.setFont (14.0f);
+    g.drawText (kindLabel (mod.getType(), includeMidi), 0, 4, w, 12, juce::Justification::centred, true);
+}

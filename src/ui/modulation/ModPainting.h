@@ -28,6 +28,21 @@ namespace ModPainting
     void paintOutputTrace (juce::Graphics& g, const juce::Array<float>& values, juce::Rectangle<float> area,
                            juce::Colour colour);
 
+    /** The face of a modulator's tile in the toolbar or the row, w x h: a rounded box in the
+        modulator's colour, lighter when `highlighted`, faded while the modulator is inactive.
+        Returns the ink for what is written on it. */
+    juce::Colour paintTileFace (juce::Graphics& g, const AutoMod& mod, int w, int h, bool highlighted);
+
+    /** The kind's label along the top of a tile w wide, in `ink`, faded while the modulator is
+        inactive. */
+    void paintTileLabel (juce::Graphics& g, const AutoMod& mod, juce::Colour ink, int w, bool includeMidi);
+
+    /** A graph's curve over the area under it, in a w x h graph: the area filled in the curve's
+        colour and fading out toward `baseLine`, the curve stroked with a glow from the graph's
+        middle. The curve's colour is the background's turned half way round in brightness. */
+    void paintCurveAndArea (juce::Graphics& g, const juce::Path& curve, const juce::Path& area, float baseLine,
+                            juce::Colour background, float w, float h);
+
     /** Adds what a modulator's tile shows of it to a frame digest: its kind, colour and
         switch, its latest output and, with `withTrace`, its recent output. */
     void addToDigest (FrameDigest& digest, AutoMod& mod, bool withTrace);

@@ -4,6 +4,7 @@
 
 #include "ModLinking.h"
 #include "ModPainting.h"
+#include "ModSlotFollowing.h"
 #include "framework/InternalPlugin.h"
 
 #include <algorithm>
@@ -177,14 +178,8 @@ void ModRow::ModContainer::linkFocusedModTo (MidiParam* param, bool toggle)
 void ModRow::ModContainer::mouseDown (const juce::MouseEvent& e)
 {
     auto* row = getRow();
-    if (! ModLinking::handlePress (*sharedData, row != nullptr ? row->getProcessor() : nullptr, *mod, e))
-        return;
-
-    sharedData->linkMode = false;
-    sharedData->linkingMod = nullptr;
-    linkButton.setToggleState (false, juce::sendNotificationSync);
-    linkButton.repaint();
-    updateButtonVisibility();
+    if (ModLinking::handleTilePress (*sharedData, row != nullptr ? row->getProcessor() : nullptr, *mod, e, linkButton))
+        updateButtonVisibility();
 }
 
 void ModRow::ModContainer::updateButtonVisibility()
@@ -246,23 +241,10 @@ void ModRow::ModContainer::paint (juce::Graphics& g)
     if (h < 15 || w < 40)
         return;
 
-    const auto focused = isFocused();
-    const auto active = ModPainting::isActive (*mod);
+    const auto ink = ModPainting::paintTileFace (g, *mod, w, h, isFocused());
+    ModPainting::paintTileLabel (g, *mod, ink, w, true);
 
-    auto fill = focused ? mod->colour.withBrightness (0.4f).withSaturation (0.6f)
-                        : mod->colour.withBrightness (0.2f).withSaturation (0.3f);
-    if (! active)
-        fill = fill.withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
-
-    g.setColour (fill);
-    g.fillRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f);
-
-    const auto text = fill.withLightness (0.6f);
-    g.setColour (active ? text : text.withAlpha (0.5f));
-    g.setFont (14.0f);
-    g.drawText (ModPainting::kindLabel (mod->getType(), true), 0, 4, w, 12, juce::Justification::centred, true);
-
-    if (active && ! showsEditor())
+    if (ModPainting::isActive (*mod) && ! showsEditor())
         ModPainting::paintOutputTrace (g, mod->getLatestData(),
                                        { 4.0f, (float) (h / 2 - 6), (float) (w - 8), (float) (h / 2 - 8) }, mod->colour);
 }
@@ -285,26 +267,14 @@ ModRow::ModRow (InternalPlugin* processorToShow)
     };
     addAndMakeVisible (addButton);
 
-    addMouseListener (this, true);
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<ModRow> (this)]
-    {
-        if (auto* self = weak.get())
-            self->rebuildEditors();
-    });
-
-    setSize (430, 210);
-    processor->addChangeListener (this);
-    processor->modsBroadcaster.addChangeListener (this);
+    ModSlotFollowing::start (*this, *processor);
     startTimer (100);
     refreshUI();
 }
 
 ModRow::~ModRow()
 {
-    processor->removeChangeListener (this);
-    processor->modsBroadcaster.removeChangeListener (this);
-    removeMouseListener (this);
+    ModSlotFollowing::stop (*processor, *this, *this);
 
     for (auto* c : containers)
         juce::Desktop::getInstance().getAnimator().cancelAnimation (c, false);

@@ -2,6 +2,7 @@
 
 #include "ModLinking.h"
 #include "ModPainting.h"
+#include "ModSlotFollowing.h"
 #include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
 
@@ -113,14 +114,8 @@ void ModToolbar::ModSelector::mouseDown (const juce::MouseEvent& e)
         return;
 
     auto* toolbar = getToolbar();
-    if (! ModLinking::handlePress (*sharedData, toolbar != nullptr ? toolbar->getProcessor() : nullptr, *mod, e))
-        return;
-
-    sharedData->linkMode = false;
-    sharedData->linkingMod = nullptr;
-    linkButton.setToggleState (false, juce::sendNotificationSync);
-    linkButton.repaint();
-    updateButtonVisibility();
+    if (ModLinking::handleTilePress (*sharedData, toolbar != nullptr ? toolbar->getProcessor() : nullptr, *mod, e, linkButton))
+        updateButtonVisibility();
 }
 
 void ModToolbar::ModSelector::updateButtonVisibility()
@@ -163,16 +158,7 @@ void ModToolbar::ModSelector::paint (juce::Graphics& g)
     if (h < 15 || w < 40 || mod == nullptr)
         return;
 
-    const auto active = ModPainting::isActive (*mod);
-    auto background = getToggleState() ? mod->colour.withBrightness (0.4f).withSaturation (0.6f)
-                                       : mod->colour.withBrightness (0.2f).withSaturation (0.3f);
-    if (! active)
-        background = background.withMultipliedSaturation (0.6f).withMultipliedBrightness (0.6f);
-
-    g.setColour (background);
-    g.fillRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f);
-
-    const auto ink = background.withLightness (0.6f);
+    const auto ink = ModPainting::paintTileFace (g, *mod, w, h, getToggleState());
 
     if (mod->getType() == AutoMod::NONE)
     {
@@ -180,11 +166,9 @@ void ModToolbar::ModSelector::paint (juce::Graphics& g)
         emptyIcon.drawWithin (g, { (float) (w / 2 - 10), (float) (h / 2 - 10), 20.0f, 20.0f }, juce::RectanglePlacement::centred, 0.8f);
     }
 
-    g.setColour (active ? ink : ink.withAlpha (0.5f));
-    g.setFont (14.0f);
-    g.drawText (ModPainting::kindLabel (mod->getType(), false), 0, 4, w, 12, juce::Justification::centred, true);
+    ModPainting::paintTileLabel (g, *mod, ink, w, false);
 
-    if (active)
+    if (ModPainting::isActive (*mod))
         ModPainting::paintOutputTrace (g, mod->getLatestData(),
                                        { 4.0f, (float) (h / 2 - 6), (float) (w - 8), (float) (h / 2 - 8) }, mod->colour);
 }
@@ -196,7 +180,7 @@ ModToolbar::ModToolbar (InternalPlugin* processorToShow)
     jassert (processor != nullptr);
 
     addAndMakeVisible (recorder);
-    for (auto* b : { &nextButton, &prevButton, &addButton })
+    for (auto* b : { &pager.nextButton, &pager.prevButton, &pager.addButton })
     {
         b->getProperties().set ("square", true);
         b->getProperties().set ("alwaysOn", true);
@@ -204,48 +188,23 @@ ModToolbar::ModToolbar (InternalPlugin* processorToShow)
         b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         addAndMakeVisible (b);
     }
-    prevButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
-    addButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    pager.prevButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    pager.addButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
 
-    nextButton.onClick = [this]
+    pager.wire (*processor, [this] { resized(); }, [this] (int newSlot)
     {
-        if (firstVisible + 5 < processor->getNumMods())
-            ++firstVisible;
-        resized();
-    };
-    prevButton.onClick = [this]
-    {
-        if (firstVisible > 0)
-            --firstVisible;
-        resized();
-    };
-    addButton.onClick = [this]
-    {
-        processor->addMod (AutoMod::NONE);
-        focusedIndex = processor->getNumMods() - 1;
+        focusedIndex = newSlot;
         refreshUI();
-    };
-
-    addMouseListener (this, true);
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<ModToolbar> (this)]
-    {
-        if (auto* self = weak.get())
-            self->rebuildEditors();
     });
 
-    setSize (430, 210);
-    processor->addChangeListener (this);
-    processor->modsBroadcaster.addChangeListener (this);
+    ModSlotFollowing::start (*this, *processor);
     startTimer (100);
     refreshUI();
 }
 
 ModToolbar::~ModToolbar()
 {
-    processor->removeChangeListener (this);
-    processor->modsBroadcaster.removeChangeListener (this);
-    removeMouseListener (this);
+    ModSlotFollowing::stop (*processor, *this, *this);
     for (int i = selectors.size(); --i >= 0;)
         selectors.remove (i);
 }
@@ -288,47 +247,24 @@ void ModToolbar::showPanel (AutoMod& mod)
 //==============================================================================
 void ModToolbar::rebuildEditors()
 {
-    if (processor->isLoadingOrSaving())
+    const auto slots = ModSlotFollowing::slotsToShow (*processor);
+    if (slots == nullptr)
         return;
 
-    processor->rebuildFlaggedMods();
-
-    const auto slots = processor->mods.acquire();
-    const auto count = (int) slots->slots.size();
-
-    for (int i = 0; i < count; ++i)
-    {
-        auto mod = slots->slots[(size_t) i].mod;
-        int found = -1;
-        for (int j = 0; j < selectors.size() && found < 0; ++j)
-            if (selectors[j]->mod == mod)
-                found = j;
-
-        if (found < 0)
-            addAndMakeVisible (selectors.insert (i, new ModSelector (mod)));
-        else if (found != i)
-            selectors.move (found, i);
-    }
-
-    while (selectors.size() > count)
-    {
-        removeChildComponent (selectors.getLast());
-        selectors.removeLast();
-    }
-
-    for (int j = 0; j < selectors.size(); ++j)
-    {
-        auto* tile = selectors[j];
-        if (tile->getParentComponent() != this)
-            addAndMakeVisible (tile);
-        if (auto mod = slots->slots[(size_t) j].mod)
-            tile->setColour (juce::TextButton::buttonColourId, mod->colour);
-        tile->onClick = [this, j]
+    ModTilePager::matchToSlots (
+        *this, slots->slots, selectors,
+        [this] (int index, AutoMod::Ptr mod) { addAndMakeVisible (selectors.insert (index, new ModSelector (mod))); },
+        [this] (int from, int to) { selectors.move (from, to); },
+        [this]
         {
-            focusedIndex = j;
+            removeChildComponent (selectors.getLast());
+            selectors.removeLast();
+        },
+        [this] (int index)
+        {
+            focusedIndex = index;
             refreshUI();
-        };
-    }
+        });
 
     refreshUI();
 }
@@ -344,7 +280,7 @@ void ModToolbar::refreshUI()
         return;
     }
 
-    addButton.setVisible (true);
+    pager.addButton.setVisible (true);
     for (int i = 0; i < selectors.size(); ++i)
     {
         auto* tile = selectors[i];
@@ -429,56 +365,14 @@ void ModToolbar::resized()
     if (n <= 0)
         return;
 
-    const auto fn = (float) n;
-    const auto d = (float) recorder.getRight() + 4.0f;
-    auto rowStart = d;
-    auto pitch = a / fn;
-    const auto tileCount = selectors.size();
-
-    if (n < tileCount)
-    {
-        prevButton.setVisible (firstVisible != 0);
-        if (prevButton.isVisible())
-        {
-            prevButton.setBounds ((int) d, 0, 15, h);
-            rowStart = d + 17.0f;
-            pitch -= 17.0f / fn;
-        }
-
-        nextButton.setVisible (n + firstVisible < tileCount);
-        if (nextButton.isVisible())
-        {
-            nextButton.setBounds ((int) (d + a - 15.0f - 2.0f), 0, 15, h);
-            pitch -= 15.0f / fn;
-            addButton.setVisible (false);
-        }
-        else
-        {
-            pitch -= 22.0f / fn;
-            addButton.setVisible (true);
-        }
-    }
-    else
-    {
-        prevButton.setVisible (false);
-        nextButton.setVisible (false);
-        pitch -= 22.0f / fn;
-        addButton.setVisible (true);
-    }
-
-    juce::Component* lastTile = nullptr;
-    for (int i = 0; i < tileCount; ++i)
-    {
-        const auto shown = i >= firstVisible && i < firstVisible + n;
-        selectors[i]->setVisible (shown);
-        if (shown)
-        {
-            selectors[i]->setBounds ((int) (rowStart + (float) (i - firstVisible) * pitch), 0, (int) (pitch - 1.0f), h);
-            lastTile = selectors[i];
-        }
-    }
-
-    addButton.setBounds (lastTile != nullptr ? lastTile->getRight() + 2 : 2, 0, 20, h);
+    ModTilePager::Geometry geometry;
+    geometry.x = (float) recorder.getRight() + 4.0f;
+    geometry.width = a;
+    geometry.shown = n;
+    geometry.prevStep = 17.0f;
+    geometry.nextInset = 2.0f;
+    geometry.buttonHeight = geometry.tileHeight = geometry.addHeight = h;
+    pager.layOut (geometry, selectors);
 }
 
 void ModToolbar::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutomationRecorder.h"
+#include "ModTilePager.h"
 #include "modulation/AutoMod.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/DisplayTimer.h"
@@ -65,10 +66,10 @@ public:
     AutomationRecorder& getRecorder() noexcept { return recorder; }
     int getNumTiles() const noexcept { return selectors.size(); }
     ModSelector* getTile (int index) const noexcept { return selectors[index]; }
-    juce::TextButton& getAddButton() noexcept { return addButton; }
-    juce::TextButton& getNextButton() noexcept { return nextButton; }
-    juce::TextButton& getPrevButton() noexcept { return prevButton; }
-    int getFirstVisible() const noexcept { return firstVisible; }
+    juce::TextButton& getAddButton() noexcept { return pager.addButton; }
+    juce::TextButton& getNextButton() noexcept { return pager.nextButton; }
+    juce::TextButton& getPrevButton() noexcept { return pager.prevButton; }
+    int getFirstVisible() const noexcept { return pager.firstVisible; }
     int getFocusedIndex() const noexcept { return focusedIndex; }
 
     /** The menu of kinds that a press on an empty tile opens. */
@@ -85,8 +86,7 @@ private:
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     AutomationRecorder recorder;
-    juce::TextButton nextButton { ">" }, prevButton { "<" }, addButton { "+" };
-    int firstVisible = 0;
+    ModTilePager pager;
     int focusedIndex = 0;
     juce::OwnedArray<ModSelector, juce::CriticalSection> selectors;
     InternalPlugin* processor;

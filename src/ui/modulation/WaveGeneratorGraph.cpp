@@ -1,5 +1,6 @@
 #include "WaveGeneratorGraph.h"
 
+#include "ModPainting.h"
 #include "ui/style/StyleSheet.h"
 
 #include <cmath>
@@ -179,9 +180,6 @@ juce::AffineTransform WaveGeneratorGraph::paintAsGraph (juce::Graphics& g, juce:
     const auto fit = path.getTransformToScaleToFit ({ 4.0f, 8.0f, w - 8.0f, h - 16.0f }, false, juce::Justification::centred);
     path.applyTransform (fit);
 
-    const auto brightness = background.getBrightness() + 0.5f;
-    const auto line = background.withBrightness (brightness - std::floor (brightness));
-
     // The area between the curve and its zero line.
     auto zeroX = 0.0f, zeroLine = 0.0f;
     fit.transformPoint (zeroX, zeroLine);
@@ -199,16 +197,7 @@ juce::AffineTransform WaveGeneratorGraph::paintAsGraph (juce::Graphics& g, juce:
     area.lineTo (bounds.getRight(), zeroLine);
     area.closeSubPath();
 
-    const auto areaColour = line.withAlpha (0.66f).withRotatedHue (0.1f);
-    juce::ColourGradient fill (areaColour, 0.0f, 0.0f, areaColour, 0.0f, h, false);
-    fill.addColour (juce::jlimit (0.0, 1.0, (double) (zeroLine / h)), line.withAlpha (0.0f));
-    g.setGradientFill (fill);
-    g.fillPath (area);
-
-    juce::ColourGradient glow (line, w / 2.0f, h / 2.0f, line.withRotatedHue (0.2f).withAlpha (0.2f), 0.0f, 0.0f, true);
-    glow.addColour (0.7, line.withAlpha (0.8f));
-    g.setGradientFill (glow);
-    g.strokePath (path, juce::PathStrokeType (1.5f));
+    ModPainting::paintCurveAndArea (g, path, area, zeroLine, background, w, h);
 
     return fit;
 }

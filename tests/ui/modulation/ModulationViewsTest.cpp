@@ -159,6 +159,27 @@ TEST_F (Panel, AtItsFirstSizeTwoTabsAndTheRightColumn)
     EXPECT_FALSE (panel.getEditor (1)->isVisible());
 }
 
+TEST_F (Panel, WideningUntilEveryTabFitsShowsThemAllWithoutPageButtons)
+{
+    setSlots ({ AutoMod::LFO, AutoMod::LFO, AutoMod::LFO, AutoMod::LFO, AutoMod::LFO, AutoMod::LFO });
+    AutoModLayout panel (&processor, 0);
+    panel.rebuildEditors();
+
+    ASSERT_TRUE (panel.getNextButton().isVisible());
+    panel.getNextButton().triggerClick();
+    pumpMessages (20);
+    ASSERT_TRUE (panel.getPrevButton().isVisible());
+    ASSERT_FALSE (panel.getTab (0)->isVisible());
+
+    panel.setSize (800, 210);
+    EXPECT_FALSE (panel.getPrevButton().isVisible());
+    EXPECT_FALSE (panel.getNextButton().isVisible());
+    EXPECT_TRUE (panel.getAddButton().isVisible());
+    for (int i = 0; i < panel.getNumTabs(); ++i)
+        EXPECT_TRUE (panel.getTab (i)->isVisible()) << i;
+    EXPECT_EQ (panel.getTab (0)->getX(), 0);
+}
+
 TEST_F (Panel, OpeningOnAParameterMakesItTheLastTouched)
 {
     setSlots ({ AutoMod::LFO });
