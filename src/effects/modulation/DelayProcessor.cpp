@@ -276,9 +276,11 @@ void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, ju
 
     recalculateDelayTimes();
 
-    // A pause (transport stopped, processing suspended) leaves no stale echoes behind.
+    // A pause (transport stopped, processing suspended) leaves no stale echoes behind. An
+    // offline render has no pauses, only blocks that take longer on a busy machine: there
+    // the echoes stay, so the render is the same however long it took.
     const auto now = juce::Time::getMillisecondCounter();
-    if (now - lastBlockMs > pauseThatClearsMs)
+    if (now - lastBlockMs > pauseThatClearsMs && ! isNonRealtime())
         for (auto* line : delayLines)
             line->clearMemory();
     lastBlockMs = now;

@@ -111,22 +111,29 @@ TEST (Delay, EchoesComeTimeAfterTheOffsetInMeasuresOfTheTransport)
     EXPECT_NEAR (std::abs (out.getSample (0, echoes[1]) / out.getSample (0, echoes[0])), 0.5f, 0.05f);
 }
 
-TEST (Delay, APauseOfMoreThanHalfASecondEmptiesTheLines)
+TEST (Delay, APauseOfMoreThanHalfASecondEmptiesTheLinesExceptOffline)
 {
-    for (const auto pauseMs : { 100, 600 })
+    // Offline, a long gap between blocks is a busy machine, not a pause: the echoes stay, so
+    // a render is the same however long it took.
+    const struct { int pauseMs; bool offline; bool echoesStay; } cases[] = {
+        { 100, false, true }, { 600, false, false }, { 600, true, true },
+    };
+
+    for (const auto& c : cases)
     {
         auto delay = makeDelay();
+        delay->setNonRealtime (c.offline);
         isolateLineOne (*delay);
         effecttest::render (*delay, spacetest::silence (9600), spacetest::blockSize);
 
         effecttest::render (*delay, spacetest::click (spacetest::blockSize, 10), spacetest::blockSize);
-        juce::Thread::sleep (pauseMs);
+        juce::Thread::sleep (c.pauseMs);
         const auto out = effecttest::render (*delay, spacetest::silence (60000), spacetest::blockSize);
 
-        if (pauseMs < 500)
-            EXPECT_GT (effecttest::peakOf (out), 0.01f) << pauseMs;
+        if (c.echoesStay)
+            EXPECT_GT (effecttest::peakOf (out), 0.01f) << c.pauseMs << (c.offline ? " offline" : "");
         else
-            EXPECT_EQ (effecttest::peakOf (out), 0.0f) << pauseMs;
+            EXPECT_EQ (effecttest::peakOf (out), 0.0f) << c.pauseMs;
     }
 }
 
