@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Measures what loading costs a whole lumenara-render process, the way a user's first command
 # pays it: wall time, CPU time (user + system) and peak resident memory from /usr/bin/time, for
+#   default-start the default instrument (the shipped bank), no MIDI, 0.1 s: a new instance's start-up
 #   flute-start  one region on the looped flute, no MIDI, 0.1 s: start-up and the instrument
 #   flute-15     the same instrument, 15 notes held for 10 s: start-up plus fifteen voices
 #   demo         the README's render: the default instrument playing the demo phrase
 #   dense        full polyphony: looped_regions.sfz (three regions a note) playing 60 s of 682
 #                overlapping notes from a seeded generator, so every run plays the same file
 # With --against OTHER_BUILD the same cases run with that build's lumenara-render too, the two
-# alternating run by run, so both meet the same load on the machine.
+# alternating run by run, so both meet the same load on the machine; both play the default
+# instrument BUILD_DIR made (a build copied elsewhere has none beside it).
 # With --callgrind each case also runs once under valgrind's callgrind and prints its total
 # instructions (the figure that does not swell with the machine's load); the profiles stay in
 # the work folder it names. With --keep-wavs DIR the rendered WAVs are copied into DIR, so two
@@ -41,6 +43,8 @@ work="$(mktemp -d)"
 export HOME="${work}/home" LUMENARA_USER_ROOT="${work}/user" LUMENARA_MACHINE_ROOT="${work}/machine" \
        LUMENARA_DESKTOP="${work}/desktop"
 mkdir -p "${HOME}" "${LUMENARA_USER_ROOT}" "${LUMENARA_MACHINE_ROOT}" "${LUMENARA_DESKTOP}"
+bank="${build}/instruments/SampleBanks/Clean Grand"
+[[ ! -f "${bank}" ]] || export LUMENARA_DEFAULT_INSTRUMENT="${bank}"
 
 printf '<region> sample=%s\n' "${flute}" > "${work}/one.sfz"
 
@@ -96,6 +100,7 @@ with open(sys.argv[1], 'wb') as f:
 PY
 
 declare -A args=(
+    [default-start]="--no-midi --seconds 0.1"
     [flute-start]="--sfz ${work}/one.sfz --no-midi --seconds 0.1"
     [flute-15]="--sfz ${work}/one.sfz --midi ${work}/fifteen.mid --seconds 10"
     [demo]=""
@@ -106,15 +111,15 @@ builds=("${build}")
 [[ -z "${against}" ]] || builds+=("${against}")
 
 uptime
-printf '%-12s %-8s %8s %8s %8s %8s\n' case build wall_s user_s sys_s maxrss_mb
-for name in flute-start flute-15 demo dense; do
+printf '%-14s %-8s %8s %8s %8s %8s\n' case build wall_s user_s sys_s maxrss_mb
+for name in default-start flute-start flute-15 demo dense; do
     for ((i = 0; i < runs; ++i)); do
         for b in "${!builds[@]}"; do
             # shellcheck disable=SC2086
             /usr/bin/time -f "%e %U %S %M" -o "${work}/time.txt" "${builds[$b]}/bin/lumenara-render" ${args[$name]} \
                 -o "${work}/${name}-${b}.wav" > /dev/null
             read -r wall user sys rss < "${work}/time.txt"
-            printf '%-12s %-8s %8s %8s %8s %8.1f\n' "${name}" "$([[ ${b} -eq 0 ]] && echo this || echo against)" \
+            printf '%-14s %-8s %8s %8s %8s %8.1f\n' "${name}" "$([[ ${b} -eq 0 ]] && echo this || echo against)" \
                 "${wall}" "${user}" "${sys}" "$(echo "${rss} / 1024" | bc -l)"
         done
     done
@@ -123,11 +128,11 @@ done
 
 if [[ ${callgrind} -eq 1 ]]; then
     echo "callgrind profiles in ${work}"
-    for name in flute-start demo; do
+    for name in default-start flute-start demo; do
         # shellcheck disable=SC2086
         valgrind --tool=callgrind --callgrind-out-file="${work}/callgrind.${name}" \
             "${render}" ${args[$name]} -o "${work}/${name}-cg.wav" > /dev/null 2> "${work}/callgrind.${name}.log"
-        printf '%-12s %s instructions\n' "${name}" \
+        printf '%-14s %s instructions\n' "${name}" \
             "$(grep -m1 '^summary:' "${work}/callgrind.${name}" | awk '{ print $2 }')"
     done
 fi
