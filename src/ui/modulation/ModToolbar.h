@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AutomationRecorder.h"
+#include "LinkPressWatch.h"
+#include "TileHoverWatch.h"
 #include "modulation/AutoMod.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/DisplayTimer.h"
@@ -50,6 +52,8 @@ public:
     private:
         ModToolbar* getToolbar() const;
         SyncRepaintProxy proxy { this };
+        LinkPressWatch linkPresses { [this] (const juce::MouseEvent& e) { mouseDown (e); } };
+        TileHoverWatch hover { *this, [this] { updateButtonVisibility(); } };
     };
 
     explicit ModToolbar (InternalPlugin* processor);
