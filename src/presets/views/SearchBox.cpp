@@ -13,8 +13,6 @@ SearchBox::SearchBox (const juce::String& name, const juce::String& hintText)
     setBorderSize (juce::BorderSize<int> (4));
     setColour (juce::Label::textColourId, findColour (StyleSheet::textColourId));
     juce::Desktop::getInstance().addFocusChangeListener (this);
-    wheelWatch.turnsSeen = juce::Desktop::getInstance().getMouseWheelMoveCounter();
-    juce::Desktop::getInstance().addGlobalMouseListener (&wheelWatch);
 }
 
 SearchBox::~SearchBox()
@@ -65,8 +63,19 @@ void SearchBox::textWasChanged()
 
 void SearchBox::editorShown (juce::TextEditor* editor)
 {
+    // The wheel is watched only while the field is edited (and modal): JUCE polls the pointer
+    // for as long as any listener of the whole desktop is registered.
+    wheelWatch.turnsSeen = juce::Desktop::getInstance().getMouseWheelMoveCounter();
+    juce::Desktop::getInstance().addGlobalMouseListener (&wheelWatch);
+
     editor->setColour (juce::TextEditor::backgroundColourId, findColour (StyleSheet::backgroundColourId));
     editor->setColour (juce::TextEditor::textColourId, findColour (juce::Label::textWhenEditingColourId));
+}
+
+void SearchBox::editorAboutToBeHidden (juce::TextEditor* editor)
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (&wheelWatch);
+    juce::Label::editorAboutToBeHidden (editor);
 }
 
 bool SearchBox::showsHint() const

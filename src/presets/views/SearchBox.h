@@ -37,6 +37,7 @@ public:
 protected:
     void textWasChanged() override;
     void editorShown (juce::TextEditor*) override;
+    void editorAboutToBeHidden (juce::TextEditor*) override;
 
 private:
     void globalFocusChanged (juce::Component*) override {}

@@ -71,6 +71,7 @@ ModRow::ModContainer::ModContainer (juce::ReferenceCountedObjectPtr<AutoMod> mod
     linkButton.onClick = [this]
     {
         ModLinking::setArmed (*sharedData, *mod, linkButton.getToggleState());
+        linkPresses.setListening (linkButton.getToggleState());
         updateButtonVisibility();
     };
 
@@ -92,7 +93,6 @@ ModRow::ModContainer::ModContainer (juce::ReferenceCountedObjectPtr<AutoMod> mod
         addChildComponent (button);
     }
 
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
     setColour (StyleSheet::seedColourId, m);
 
     for (auto* button : { &ioButton, &loadButton, &linkButton })
@@ -105,7 +105,6 @@ ModRow::ModContainer::ModContainer (juce::ReferenceCountedObjectPtr<AutoMod> mod
 
 ModRow::ModContainer::~ModContainer()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     for (auto* button : { &ioButton, &loadButton, &linkButton, &lockButton })
         juce::Desktop::getInstance().getAnimator().cancelAnimation (button, false);
     setLookAndFeel (nullptr);
@@ -177,6 +176,10 @@ void ModRow::ModContainer::linkFocusedModTo (MidiParam* param, bool toggle)
 
 void ModRow::ModContainer::mouseDown (const juce::MouseEvent& e)
 {
+    // Another tile took the link over: its presses are no longer this one's to hear.
+    if (sharedData->linkingMod.get() != mod.get())
+        linkPresses.setListening (false);
+
     auto* row = getRow();
     if (ModLinking::handleTilePress (*sharedData, row != nullptr ? row->getProcessor() : nullptr, *mod, e, linkButton))
         updateButtonVisibility();

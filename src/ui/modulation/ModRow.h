@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinkPressWatch.h"
+#include "TileHoverWatch.h"
 #include "modulation/AutoMod.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/DisplayTimer.h"
@@ -76,6 +78,8 @@ public:
         void load();
 
         bool squeezed = false;
+        LinkPressWatch linkPresses { [this] (const juce::MouseEvent& e) { mouseDown (e); } };
+        TileHoverWatch hover { *this, [this] { updateButtonVisibility(); } };
     };
 
     explicit ModRow (InternalPlugin* processor);

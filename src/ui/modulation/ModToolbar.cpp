@@ -77,6 +77,7 @@ ModToolbar::ModSelector::ModSelector (juce::ReferenceCountedObjectPtr<AutoMod> m
     {
         if (mod != nullptr)
             ModLinking::setArmed (*sharedData, *mod, linkButton.getToggleState());
+        linkPresses.setListening (mod != nullptr && linkButton.getToggleState());
         updateButtonVisibility();
     };
 
@@ -85,14 +86,9 @@ ModToolbar::ModSelector::ModSelector (juce::ReferenceCountedObjectPtr<AutoMod> m
         b->setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
         addChildComponent (b);
     }
-
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
 }
 
-ModToolbar::ModSelector::~ModSelector()
-{
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
-}
+ModToolbar::ModSelector::~ModSelector() = default;
 
 ModToolbar* ModToolbar::ModSelector::getToolbar() const
 {
@@ -110,6 +106,11 @@ void ModToolbar::ModSelector::linkFocusedModTo (MidiParam* param, bool toggle)
 
 void ModToolbar::ModSelector::mouseDown (const juce::MouseEvent& e)
 {
+    // Another tile took the link over (or the tile lost its modulator): its presses are no
+    // longer this one's to hear.
+    if (mod == nullptr || sharedData->linkingMod.get() != mod.get())
+        linkPresses.setListening (false);
+
     if (mod == nullptr)
         return;
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AutomationRecorder.h"
+#include "LinkPressWatch.h"
 #include "ModTilePager.h"
+#include "TileHoverWatch.h"
 #include "modulation/AutoMod.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/DisplayTimer.h"
@@ -51,6 +53,8 @@ public:
     private:
         ModToolbar* getToolbar() const;
         SyncRepaintProxy proxy { this };
+        LinkPressWatch linkPresses { [this] (const juce::MouseEvent& e) { mouseDown (e); } };
+        TileHoverWatch hover { *this, [this] { updateButtonVisibility(); } };
     };
 
     explicit ModToolbar (InternalPlugin* processor);

@@ -6,16 +6,18 @@
 
     On Linux JUCE 7 runs a clock per window at the rate its display reports (100 Hz where the
     display reports none, as under Xvfb; 144 Hz on a fast monitor), and each tick wakes its
-    timer thread and the message thread whether or not anything is to be drawn. No view here
-    draws faster than 40 frames a second, so a faster refresh only costs an idle window its
-    wake-ups: every display is taken to refresh at most at maxHz.
+    timer thread and the message thread whether or not anything is to be drawn: in an idle
+    editor those ticks are most of what it costs. Thirty frames a second is what the hosts'
+    own generic editors refresh at (jalv's, for one), and what our live views ask for at most
+    but for one (the pattern display's 40), so every display is taken to refresh at most at
+    maxHz; a faster refresh would only cost an idle window its wake-ups.
 
     A window reads the rate when it is made and when it moves, so apply() comes before the
     windows it is for: the Standalone applies it before its main window, and every editor
     before it is put on the screen. Message thread only. */
 namespace DisplayRefreshCap
 {
-    constexpr double maxHz = 60.0;
+    constexpr double maxHz = 30.0;
 
     inline void apply()
     {

@@ -140,6 +140,12 @@ void VQ_Slider::copyColoursToLabel()
 
 void VQ_Slider::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // However often the parameter moved since the last tick, the knob is shown anew once.
+    refreshDriver->refreshSoon (*this);
+}
+
+void VQ_Slider::showChange()
+{
     refreshUI();
 }
 

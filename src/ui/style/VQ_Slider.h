@@ -25,7 +25,8 @@
     high, a vertical bar when more than twice as high as wide, a linear fader for any style but
     the knob family, and otherwise a knob of value, range and modulation arcs under recoloured
     vector layers. It carries its own NameAndValueLabel, tints itself while its parameter
-    learns MIDI, and repaints every 33 ms while the parameter is modulated.
+    learns MIDI, and repaints every 33 ms while the parameter is modulated. A change of its
+    parameter reaches the picture on the next tick of the shared KnobRefreshDriver.
 
     Input: a drag moves the value (300 pixels span a knob's range; absolute on bars and
     faders; a tenth of the speed with a modifier held), the wheel turns it (a notch about a
@@ -142,6 +143,7 @@ public:
 private:
     bool isModulated() const override;
     void showModulation() override;
+    void showChange() override;
     void copyColoursToLabel();
     /** Reads the palette anew when a colour may have changed since it was last read. */
     void refreshPalette();
