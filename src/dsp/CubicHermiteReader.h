@@ -20,7 +20,7 @@
 /** Reads a two-channel source by cubic Hermite interpolation (as CubicHermiteWeights) at many
     fractional positions at once: the read at position q is the interpolation between frames
     floor(x) and floor(x) + 1 of the source, with x = (origin + q) x scale - shift, times a gain
-    (the same for every read, or one per read).
+    (the same for every read, or one that fades the reads near the ends of a stretch in and out).
 
     Frames are floats or 16-bit integers (converted exactly, so that any scaling of them can be
     folded into the gain). Every frame the reads touch, from floor(x) - 1 to floor(x) + 2, must
@@ -43,39 +43,79 @@ struct CubicHermiteReader
         readWith (at, count, origin, scale, shift, l, r, ConstantGain { gain }, left, right);
     }
 
-    /** Read j times gains[j] (reads near the faded ends of a region). */
+    /** A gain that fades the reads in over the first fade positions and out over the last
+        fade positions before end: read j times gain x clamp (min (q / fade, (end - q) / fade),
+        0, 1), q its position, the clamp's result rounded to float. fade is a power of two, so
+        that dividing by it is multiplying by its inverse in every form. */
+    struct FadedEnds
+    {
+        float gain;
+        double fade, end;
+    };
+
+    /** Every read times its fade gain (reads near the faded ends of a region), worked out as
+        the read is made rather than in a pass of its own. */
     template <typename Frame>
     static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
-                      const float* gains, float* left, float* right) noexcept
+                      FadedEnds fades, float* left, float* right) noexcept
     {
-        readWith (at, count, origin, scale, shift, l, r, GainPerRead { gains }, left, right);
+        readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
     }
 
 private:
+    // A gain form gives the gain of a read from its position: one read's (at), four reads'
+    // from their positions in memory (four), eight reads' from their positions in registers
+    // (eight).
     struct ConstantGain
     {
         float gain;
-        float at (int) const noexcept                    { return gain; }
+        float at (double) const noexcept                 { return gain; }
        #if LUMENARA_CUBIC_READER_SSE2
-        __m128 four (int) const noexcept                 { return _mm_set1_ps (gain); }
+        __m128 four (const double*) const noexcept       { return _mm_set1_ps (gain); }
        #endif
        #if LUMENARA_HAS_AVX2_FORMS
-        LUMENARA_AVX2_TARGET __m256 eight (int) const noexcept  { return _mm256_set1_ps (gain); }
-        LUMENARA_AVX2_TARGET __m256 eight (int, __m256i) const noexcept  { return _mm256_set1_ps (gain); }
+        LUMENARA_AVX2_TARGET __m256 eight (__m256d, __m256d) const noexcept  { return _mm256_set1_ps (gain); }
        #endif
     };
 
-    struct GainPerRead
+    /** FadedEnds in the operations of ZL_SamplerSound::getEdgeGain, in every form. */
+    struct FadedGain
     {
-        const float* gains;
-        float at (int j) const noexcept                  { return gains[j]; }
+        explicit FadedGain (FadedEnds f) noexcept : gain (f.gain), inverse (1.0 / f.fade), end (f.end) {}
+
+        float at (double q) const noexcept
+        {
+            return gain * (float) std::max (0.0, std::min (1.0, std::min (q * inverse, (end - q) * inverse)));
+        }
+
        #if LUMENARA_CUBIC_READER_SSE2
-        __m128 four (int j) const noexcept               { return _mm_loadu_ps (gains + j); }
+        __m128 two (const double* q) const noexcept
+        {
+            const auto at = _mm_loadu_pd (q);
+            const auto inv = _mm_set1_pd (inverse);
+            const auto nearer = _mm_min_pd (_mm_mul_pd (at, inv), _mm_mul_pd (_mm_sub_pd (_mm_set1_pd (end), at), inv));
+            return _mm_cvtpd_ps (_mm_max_pd (_mm_min_pd (nearer, _mm_set1_pd (1.0)), _mm_setzero_pd()));
+        }
+
+        __m128 four (const double* q) const noexcept     { return _mm_mul_ps (_mm_set1_ps (gain), _mm_movelh_ps (two (q), two (q + 2))); }
        #endif
+
        #if LUMENARA_HAS_AVX2_FORMS
-        LUMENARA_AVX2_TARGET __m256 eight (int j) const noexcept { return _mm256_loadu_ps (gains + j); }
-        LUMENARA_AVX2_TARGET __m256 eight (int j, __m256i mask) const noexcept { return _mm256_maskload_ps (gains + j, mask); }
+        LUMENARA_AVX2_TARGET __m128 fourWide (__m256d q) const noexcept
+        {
+            const auto inv = _mm256_set1_pd (inverse);
+            const auto nearer = _mm256_min_pd (_mm256_mul_pd (q, inv), _mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (end), q), inv));
+            return _mm256_cvtpd_ps (_mm256_max_pd (_mm256_min_pd (nearer, _mm256_set1_pd (1.0)), _mm256_setzero_pd()));
+        }
+
+        LUMENARA_AVX2_TARGET __m256 eight (__m256d q0, __m256d q1) const noexcept
+        {
+            return _mm256_mul_ps (_mm256_set1_ps (gain), _mm256_set_m128 (fourWide (q1), fourWide (q0)));
+        }
        #endif
+
+        float gain;
+        double inverse, end;
     };
 
     template <typename Frame, typename Gain>
@@ -107,7 +147,7 @@ private:
                                    _mm_cvtsi128_si32 (i23), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i23, 1)) };
 
             const Weights4 w (t);
-            const auto g = gain.four (j);
+            const auto g = gain.four (at + j);
             _mm_storeu_ps (left + j, _mm_mul_ps (g, w.apply (l, index)));
             _mm_storeu_ps (right + j, _mm_mul_ps (g, w.apply (r, index)));
         }
@@ -118,7 +158,7 @@ private:
             const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (int) x;
             const CubicHermiteWeights w ((float) (x - (double) i1));
-            const auto g = gain.at (j);
+            const auto g = gain.at (at[j]);
             left[j] = g * w ((float) l[i1 - 1], (float) l[i1], (float) l[i1 + 1], (float) l[i1 + 2]);
             right[j] = g * w ((float) r[i1 - 1], (float) r[i1], (float) r[i1 + 1], (float) r[i1 + 2]);
         }
@@ -199,13 +239,15 @@ private:
                               _mm256_add_ps (_mm256_mul_ps (y2, w2), _mm256_mul_ps (y3, w3)));
     }
 
-    /** Eight reads at positions[0..7], both channels, times g. */
-    template <typename Frame>
+    /** Eight reads at positions[0..7], both channels, times their gains. */
+    template <typename Frame, typename Gain>
     LUMENARA_AVX2_TARGET static void eightReads (const double* positions, __m256d origin, __m256d scale, __m256d shift,
-                                                 const Frame* l, const Frame* r, __m256 g, __m256& left, __m256& right) noexcept
+                                                 const Frame* l, const Frame* r, const Gain& gain, __m256& left, __m256& right) noexcept
     {
-        const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions)), scale), shift);
-        const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, _mm256_loadu_pd (positions + 4)), scale), shift);
+        const auto q0 = _mm256_loadu_pd (positions);
+        const auto q1 = _mm256_loadu_pd (positions + 4);
+        const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q0), scale), shift);
+        const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q1), scale), shift);
         const auto i0 = _mm256_cvttpd_epi32 (x0);
         const auto i1 = _mm256_cvttpd_epi32 (x1);
         const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_cvtepi32_pd (i1))),
@@ -223,6 +265,7 @@ private:
         const auto w2 = _mm256_mul_ps (t, _mm256_add_ps (_mm256_set1_ps (0.5f), _mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (2.0f), threeHalves))));
         const auto w3 = _mm256_mul_ps (t2, _mm256_sub_ps (half, _mm256_set1_ps (0.5f)));
 
+        const auto g = gain.eight (q0, q1);
         left = _mm256_mul_ps (g, applyEight (l, index, w0, w1, w2, w3));
         right = _mm256_mul_ps (g, applyEight (r, index, w0, w1, w2, w3));
     }
@@ -241,7 +284,7 @@ private:
 
         for (; j + 8 <= count; j += 8)
         {
-            eightReads (at + j, originV, scaleV, shiftV, l, r, gain.eight (j), outLeft, outRight);
+            eightReads (at + j, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
             _mm256_storeu_ps (left + j, outLeft);
             _mm256_storeu_ps (right + j, outRight);
         }
@@ -253,21 +296,19 @@ private:
             for (int k = 0; k < 8; ++k)
                 positions[k] = at[j + std::min (k, remaining - 1)];
 
-            const auto mask = lanesBelow (remaining);
-            eightReads (positions, originV, scaleV, shiftV, l, r, gain.eight (j, mask), outLeft, outRight);
-            _mm256_maskstore_ps (left + j, mask, outLeft);
-            _mm256_maskstore_ps (right + j, mask, outRight);
+            // Stored through the stack: a masked store costs many times a plain one on some processors.
+            alignas (32) float lastLeft[8], lastRight[8];
+            eightReads (positions, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            _mm256_store_ps (lastLeft, outLeft);
+            _mm256_store_ps (lastRight, outRight);
+            std::copy_n (lastLeft, remaining, left + j);
+            std::copy_n (lastRight, remaining, right + j);
             j = count;
         }
 
         return j;
     }
 
-    /** A mask of the first count lanes of eight. */
-    LUMENARA_AVX2_TARGET static __m256i lanesBelow (int count) noexcept
-    {
-        return _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
-    }
    #endif
 };
 

@@ -142,6 +142,10 @@ namespace HalfBandDecimatorDetail
         return sum;
     }
 
+    // The last few of a run are read under a mask (nothing past the run is touched) but
+    // written from a copy on the stack: a masked store costs many times a plain one on some
+    // processors.
+
     /** decimateAdding's outputs eight at a time, the last few in one go. */
     LUMENARA_AVX2_TARGET void decimateAddingEight (const float* centres, const float* before, const float* after,
                                                    float* out, int numOut) noexcept
@@ -158,8 +162,11 @@ namespace HalfBandDecimatorDetail
         if (i < numOut)
         {
             const auto mask = lanesBelow (numOut - i);
-            const auto sum = addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres + i, mask)), before + i, after + i, mask);
-            _mm256_maskstore_ps (out + i, mask, _mm256_add_ps (_mm256_maskload_ps (out + i, mask), sum));
+            alignas (32) float sum[8];
+            _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres + i, mask)), before + i, after + i, mask));
+
+            for (int k = 0; i + k < numOut; ++k)
+                out[i + k] += sum[k];
         }
     }
 
@@ -175,7 +182,9 @@ namespace HalfBandDecimatorDetail
         if (m < count)
         {
             const auto mask = lanesBelow (count - m);
-            _mm256_maskstore_ps (out + m, mask, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in + m, in + m + 1, mask)));
+            alignas (32) float values[8];
+            _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in + m, in + m + 1, mask)));
+            std::copy_n (values, count - m, out + m);
         }
     }
    #endif

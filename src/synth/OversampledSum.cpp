@@ -11,34 +11,33 @@
 namespace
 {
    #if LUMENARA_HAS_AVX2_FORMS
-    LUMENARA_AVX2_TARGET void addEight (float* to, const float* from, int count) noexcept
+    LUMENARA_AVX2_TARGET void sumEight (float* to, const float* a, const float* b, int count) noexcept
     {
         int i = 0;
 
         for (; i + 8 <= count; i += 8)
-            _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), _mm256_loadu_ps (from + i)));
+            _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (a + i), _mm256_loadu_ps (b + i)));
 
-        if (i < count)
-        {
-            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count - i), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
-            _mm256_maskstore_ps (to + i, mask, _mm256_add_ps (_mm256_maskload_ps (to + i, mask), _mm256_maskload_ps (from + i, mask)));
-        }
+        // The last few one by one: a masked store costs many times a plain one on some processors.
+        for (; i < count; ++i)
+            to[i] = a[i] + b[i];
     }
    #endif
 
-    /** to[i] += from[i]: the runs are short, and a library call per run would cost as much as the run. */
-    void addInto (float* to, const float* from, int count) noexcept
+    /** to[i] = a[i] + b[i] (to may be a): the runs are short, and a library call per run
+        would cost as much as the run. */
+    void sumInto (float* to, const float* a, const float* b, int count) noexcept
     {
        #if LUMENARA_HAS_AVX2_FORMS
         if (VectorUnits::useAvx2())
         {
-            addEight (to, from, count);
+            sumEight (to, a, b, count);
             return;
         }
        #endif
 
         for (int i = 0; i < count; ++i)
-            to[i] += from[i];
+            to[i] = a[i] + b[i];
     }
 }
 
@@ -82,14 +81,25 @@ void OversampledSum::add (const float* const (&slotEven)[2], const float* const 
         {
             auto* dest = sum->getWritePointer (ch);
 
-            if (aliased)
-                std::copy (first - history, first + frames, dest);
-            else if (! holds)
-                std::fill (dest, dest + history + frames, 0.0f);
-
             // Past the first frame of the block the slot's history is its own reads, already added.
             const auto skip = from == 0 ? 0 : history;
-            addInto (dest + from + skip, reads - history + skip, count + history - skip);
+            const auto lo = from + skip, hi = from + count + history;
+
+            if (aliased)
+            {
+                // The first slot's reads come over, and where this slot's lie the two are
+                // summed on the way rather than copied and then added to.
+                const auto* firstFrom = first - history;
+                std::copy (firstFrom, firstFrom + lo, dest);
+                sumInto (dest + lo, firstFrom + lo, reads - history + skip, hi - lo);
+                std::copy (firstFrom + hi, first + frames, dest + hi);
+                continue;
+            }
+
+            if (! holds)
+                std::fill (dest, dest + history + frames, 0.0f);
+
+            sumInto (dest + lo, dest + lo, reads - history + skip, hi - lo);
         }
     }
 

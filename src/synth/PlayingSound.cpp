@@ -22,7 +22,6 @@ void PlayingSound::ensureCapacity (int frames)
     doubled.prepare ((int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8);
     framePositions.realloc ((size_t) frames);
     halfStepPositions.realloc ((size_t) frames);
-    gains.realloc ((size_t) frames);
     capacity = frames;
 }
 
@@ -505,14 +504,14 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
 
     readChecked (0, first);
 
-    if (unfaded)
+    if (unfaded || ! s.hasEdgeFades())
     {
         CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, gain, left + first, right + first);
     }
     else
     {
-        s.getEdgeGains (at + first, end - first, gain, gains.get() + first);
-        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, gains.get() + first, left + first, right + first);
+        const CubicHermiteReader::FadedEnds fades { gain, (double) ZL_SamplerSound::edgeFadeFrames, (double) s.getCutLength() };
+        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, fades, left + first, right + first);
     }
 
     readChecked (end, count);

@@ -153,7 +153,6 @@ private:
     // channel the reads of each phase, behind the filter's history of that phase.
     int capacity = 0;
     juce::HeapBlock<double> framePositions, halfStepPositions;
-    juce::HeapBlock<float> gains;   // the gain of each read of a run near the region's ends
     OversampledReads reads;
 
     // The sample's own frames at twice their rate, for slow reads.

@@ -9,10 +9,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-#endif
-
 namespace
 {
     /** A position in the source file's frames moved onto the 96 kHz frames, before
@@ -93,41 +89,6 @@ void ZL_SamplerSound::setStretch (SampleData::Ptr source, int first, int end)
     start = juce::jlimit (0, available, first);
     length = juce::jlimit (start, available, end) - start;
     cutLength = length;
-}
-
-void ZL_SamplerSound::getEdgeGains (const double* positions, int count, float gain, float* gains) const noexcept
-{
-    if (! hasEdgeFades())
-    {
-        std::fill (gains, gains + count, gain);
-        return;
-    }
-
-    int j = 0;
-
-   #if defined (__SSE2__) || defined (_M_X64)
-    // As getEdgeGain: dividing by the fade's length, a power of two, is multiplying by its
-    // inverse exactly, and the minimum and the limits are those of jmin and jlimit.
-    static_assert ((edgeFadeFrames & (edgeFadeFrames - 1)) == 0);
-    const auto inverse = _mm_set1_pd (1.0 / edgeFadeFrames);
-    const auto cut = _mm_set1_pd ((double) cutLength);
-    const auto zero = _mm_setzero_pd();
-    const auto one = _mm_set1_pd (1.0);
-    const auto gainV = _mm_set1_ps (gain);
-
-    const auto gainsOf = [&] (const double* q) noexcept
-    {
-        const auto at = _mm_loadu_pd (q);
-        const auto nearer = _mm_min_pd (_mm_mul_pd (at, inverse), _mm_mul_pd (_mm_sub_pd (cut, at), inverse));
-        return _mm_cvtpd_ps (_mm_max_pd (_mm_min_pd (nearer, one), zero));
-    };
-
-    for (; j + 4 <= count; j += 4)
-        _mm_storeu_ps (gains + j, _mm_mul_ps (gainV, _mm_movelh_ps (gainsOf (positions + j), gainsOf (positions + j + 2))));
-   #endif
-
-    for (; j < count; ++j)
-        gains[j] = gain * getEdgeGain (positions[j]);
 }
 
 bool ZL_SamplerSound::holdsFramesFor (double from, double to) const noexcept

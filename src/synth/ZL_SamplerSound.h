@@ -91,9 +91,9 @@ public:
         return (float) juce::jlimit (0.0, 1.0, juce::jmin (fromStart, toEnd));
     }
 
-    /** gains[j] = gain x getEdgeGain (positions[j]), the same values bit for bit, for a run of
-        reads at once. */
-    void getEdgeGains (const double* positions, int count, float gain, float* gains) const noexcept;
+    /** The stretch's length as cut, where its fade out ends (a continuous loop may end the
+        stretch earlier; see hasEdgeFades). */
+    int getCutLength() const noexcept                    { return cutLength; }
 
     //==========================================================================
     // A sample decoded on demand (see SampleData) holds only the frames decoded so far.

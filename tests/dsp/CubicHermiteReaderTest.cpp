@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -84,16 +85,15 @@ namespace
 
         readOneByOne (at, c.origin, c.scale, c.shift, l, r, gain, expectedLeft, expectedRight);
 
-        // A gain of its own for each read, as near a region's ends.
-        std::vector<float> gains (at.size() + 8);
-        for (size_t j = 0; j < gains.size(); ++j)
-            gains[j] = gain * (float) (j % 5) * 0.25f;
-
+        // Reads faded in from position 0 and out towards a point halfway along them, as near
+        // a region's ends: each read times its own fade gain.
+        const CubicHermiteReader::FadedEnds fades { gain, 8.0, at.empty() ? 0.0 : at[at.size() / 2] + 3.0 };
         std::vector<float> expectedLeftOwn (left.size(), -7.0f), expectedRightOwn (left.size(), -7.0f);
         for (size_t j = 0; j < at.size(); ++j)
         {
+            const auto fade = (float) std::clamp (std::min (at[j] / fades.fade, (fades.end - at[j]) / fades.fade), 0.0, 1.0);
             std::vector<float> l1 (1), r1 (1);
-            readOneByOne (std::vector<double> { at[j] }, c.origin, c.scale, c.shift, l, r, gains[j], l1, r1);
+            readOneByOne (std::vector<double> { at[j] }, c.origin, c.scale, c.shift, l, r, gain * fade, l1, r1);
             expectedLeftOwn[j] = l1[0];
             expectedRightOwn[j] = r1[0];
         }
@@ -107,7 +107,7 @@ namespace
                 std::fill (right.begin(), right.end(), -7.0f);
 
                 if (own)
-                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gains.data(), left.data(), right.data());
+                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), fades, left.data(), right.data());
                 else
                     CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gain, left.data(), right.data());
 

@@ -1,5 +1,7 @@
 #include "synth/ZL_SamplerSound.h"
 #include "SynthTestFiles.h"
+#include "dsp/CubicHermiteReader.h"
+#include "support/VectorWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -138,19 +140,34 @@ TEST (ZL_SamplerSound, CutsItsStretchWithShortEdgeFades)
     EXPECT_EQ (shortSound.getEdgeGain (0), 1.0f);
     EXPECT_EQ (shortSound.getEdgeGain (127), 1.0f);
 
-    // A run of gains at once: the gain times each fade gain, bit for bit, in both fades, the
-    // middle, at and past the ends, for an odd count that leaves a remainder.
+    // Reads that fade as they are made (CubicHermiteReader::FadedEnds over the cut length):
+    // the gain times each fade gain, bit for bit, in both fades, the middle, at and past the
+    // ends, for a count that leaves a remainder. Every read lands on a frame of ones, so a
+    // read is its gain.
     const std::vector<double> positions { 0.0, 0.37, 1.0, 63.9, 64.0, 127.99, 128.0, 250.5, 371.0, 372.0,
                                           372.01, 450.3, 499.0, 499.999, 500.0, 512.0, -3.0 };
+    const std::vector<float> ones (8, 1.0f);
+
     for (const auto* s : { &sound, &shortSound })
     {
-        std::vector<float> gains (positions.size() + 1, -1.0f);
-        s->getEdgeGains (positions.data(), (int) positions.size(), 0.7f, gains.data());
+        if (! s->hasEdgeFades())
+            continue;
 
-        for (size_t j = 0; j < positions.size(); ++j)
-            ASSERT_EQ (gains[j], 0.7f * s->getEdgeGain (positions[j])) << positions[j];
+        testsupport::withEachVectorWidth ([&]
+        {
+            std::vector<float> left (positions.size() + 1, -1.0f), right = left;
+            const CubicHermiteReader::FadedEnds fades { 0.7f, (double) ZL_SamplerSound::edgeFadeFrames, (double) s->getCutLength() };
+            CubicHermiteReader::read (positions.data(), (int) positions.size(), 0.0, 0.0, -2.0, ones.data(), ones.data(), fades,
+                                      left.data(), right.data());
 
-        EXPECT_EQ (gains.back(), -1.0f) << "nothing written past the run";
+            for (size_t j = 0; j < positions.size(); ++j)
+            {
+                ASSERT_EQ (left[j], 0.7f * s->getEdgeGain (positions[j])) << positions[j];
+                ASSERT_EQ (right[j], left[j]) << positions[j];
+            }
+
+            EXPECT_EQ (left.back(), -1.0f) << "nothing written past the run";
+        });
     }
 
     // Positions beyond the sample are held inside it.
