@@ -46,14 +46,13 @@ public:
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;
+    void loadScene (juce::ValueTree) override;
 
     const SweptDelayLine& getDelayLine() const noexcept { return delayLine; }
     int getEchoLength() const noexcept                  { return echoLength; }
 
     /** Every tenth sample of the wet copy's channels, for a goniometer. */
     LockFreeQueue::Ptr leftQueue { new LockFreeQueue() }, rightQueue { new LockFreeQueue() };
-
-    void loadScene (juce::ValueTree) override;
 
 private:
     void addEchoTo (juce::AudioBuffer<float>& block, int n) noexcept;

@@ -34,10 +34,9 @@ public:
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;
+    void loadScene (juce::ValueTree) override;
 
     const SweptDelayLine& getDelayLine() const noexcept { return delayLine; }
-
-    void loadScene (juce::ValueTree) override;
 
 private:
     SweptDelayLine delayLine { 2048, 512 };
