@@ -2,6 +2,7 @@
 
 
 #include "ModulatorSetup.h"
+#include "framework/ObjectWithParamArray.h"
 #include "framework/Tolerance.h"
 
 #include <cmath>
@@ -257,4 +258,12 @@ void WaveGenMod::loadScene (juce::ValueTree tree)
     // The generator takes its keys from a "WaveGenProcessor" child when there is one.
     generator->loadScene (tree);
     calculateAngleDelta();
+}
+
+void WaveGenMod::linkControls (const ObjectWithParamArray& effect, int firstIndex, bool takeName)
+{
+    MidiParam* const sources[] { &freqParam, &ampParam, &skewParam, &phaseParam };
+    for (int i = 0; i < 4; ++i)
+        if (auto* control = effect.getControlParameter (firstIndex + i); control->getParam() != sources[i]->getParam())
+            control->linkToParam (sources[i], takeName, true);
 }

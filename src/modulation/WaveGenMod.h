@@ -3,6 +3,8 @@
 #include "AutoMod.h"
 #include "WaveGenerator.h"
 
+class ObjectWithParamArray;
+
 /** The LFO modulator (kind 1): reads its wave from a WaveGenerator and writes one value per
     sample into each state it runs for. Its rate is in Hz, or, while "Freq" is beat-quantised,
     a cycle length in measures of the shared transport. Free-running, every state keeps its own
@@ -32,6 +34,11 @@ public:
 
     /** The rate in Hz at the transport's present tempo and metre. */
     float getRateHz() const noexcept;
+
+    /** Links four consecutive parameters of an effect, from firstIndex on, to this LFO's
+        "Freq", "Amp", "Skew" and "Phase", so that the effect's copies show and set them; one
+        linked already is left as it is. takeName as for MidiParam::linkToParam. */
+    void linkControls (const ObjectWithParamArray& effect, int firstIndex, bool takeName);
 
     /** Shared with the editor's graph. */
     WaveGenerator::Ptr generator;

@@ -15,9 +15,9 @@ namespace
 }
 
 BitCrusherProcessor::BitCrusherProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &filter, &stereoizer });
     noiseBuffer.clear();
     workBuffer.clear();
     pluginId = BITCRUSHER_TYPE;
@@ -111,13 +111,7 @@ void BitCrusherProcessor::attachFilterLFO()
 
     wave->builtIn = true;
 
-    const std::pair<int, MidiParam*> links[] { { lfoFreqIndex,  &wave->freqParam },
-                                               { lfoAmpIndex,   &wave->ampParam },
-                                               { lfoSkewIndex,  &wave->skewParam },
-                                               { lfoPhaseIndex, &wave->phaseParam } };
-    for (auto [index, source] : links)
-        if (getControlParameter (index)->getParam() != source->getParam())
-            getControlParameter (index)->linkToParam (source, true, true);
+    wave->linkControls (*this, lfoFreqIndex, true);
 
     // A depth the user set (or a scene restored) stays; only a new LFO gets the standard one.
     if (existing.contains (wave))
@@ -130,13 +124,6 @@ void BitCrusherProcessor::attachFilterLFO()
 }
 
 //==============================================================================
-void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    filter.setPlayHead (head);   // and the filter's spectrum analyser
-    stereoizer.setPlayHead (head);
-}
-
 void BitCrusherProcessor::resizeBlockStorage (int numSamples)
 {
     // Keeps the memory of the longest block so far: shorter blocks never allocate.

@@ -2,8 +2,8 @@
 
 #include "dsp/AutoFilterProcessor.h"
 #include "dsp/LockFreeQueue.h"
+#include "effects/EmbeddingEffect.h"
 #include "effects/modulation/StereoizerProcessor.h"
-#include "framework/InternalPlugin.h"
 
 #include <vector>
 
@@ -27,7 +27,7 @@
     noise from a generator of its own, started at each preparation from the widener's phase
     seed, so that a render and a restored session give the same noise. The block allocates
     only when it is longer than any block before it. */
-class BitCrusherProcessor : public InternalPlugin
+class BitCrusherProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -54,7 +54,6 @@ public:
 
     const juce::String getName() const override { return "BitCrusher"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;

@@ -54,10 +54,11 @@ namespace
 }
 
 CompressorProcessor::CompressorProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+    : EmbeddingEffect (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true)
                                        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
 {
+    embed ({ &detectorEQ });
     pluginId = COMPRESSOR_TYPE;
     DecibelGainTable::instance();   // built here, so the audio thread only reads it
 
@@ -125,12 +126,6 @@ CompressorProcessor::CompressorProcessor()
     detectorEQ.getLimiter().useLimiter = false;
 
     initParams();
-}
-
-void CompressorProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    detectorEQ.setPlayHead (head);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "StereoDelayLine.h"
 
 #include "dsp/OmbrelEQAP.h"
+#include "effects/EmbeddingEffect.h"
 
 #include <atomic>
 
@@ -37,7 +38,7 @@ class DynamicsCurveGraph;
     The mode and routing fields are atomics the editor writes on the message thread and the
     block reads once. parameterValueChanged() runs on the thread that changed the parameter
     and only reports the latency. */
-class CompressorProcessor : public InternalPlugin
+class CompressorProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -79,7 +80,6 @@ public:
 
     const juce::String getName() const override { return "Compressor"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void parameterValueChanged (int index, float value) override;

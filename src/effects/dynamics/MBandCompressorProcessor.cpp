@@ -11,9 +11,11 @@ namespace
 }
 
 MBandCompressorProcessor::MBandCompressorProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    for (auto& compressor : compressors)
+        embed ({ &compressor });
+    embed ({ &bandSplitter });
     pluginId = MULTIBAND_COMPRESSOR_TYPE;
 
     for (auto& compressor : compressors)
@@ -52,16 +54,6 @@ MBandCompressorProcessor::MBandCompressorProcessor()
             addCopy (juce::String (prefix) + " " + name, compressors[band], index);
 
     initParams();
-}
-
-void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-
-    for (auto& compressor : compressors)
-        compressor.setPlayHead (head);
-
-    bandSplitter.setPlayHead (head);
 }
 
 int MBandCompressorProcessor::getLatencyOfBands() const noexcept

@@ -4,6 +4,7 @@
 #include "StereoDelayLine.h"
 
 #include "dsp/MultiBandEQProcessor.h"
+#include "effects/EmbeddingEffect.h"
 
 #include <array>
 
@@ -25,7 +26,7 @@
     Threads: the audio thread runs the block with the embedded processors' framework blocks;
     parameterValueChanged() runs on the thread that changed a parameter and reports the
     latency. */
-class MBandCompressorProcessor : public InternalPlugin
+class MBandCompressorProcessor : public EmbeddingEffect
 {
 public:
     static constexpr int numBands = 3;
@@ -53,7 +54,6 @@ public:
 
     const juce::String getName() const override { return "Multiband Compressor"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void parameterValueChanged (int index, float value) override;

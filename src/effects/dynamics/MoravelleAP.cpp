@@ -88,9 +88,9 @@ void MoravelleAP::ControlNode::loadScene (juce::ValueTree tree)
 
 //==============================================================================
 MoravelleAP::MoravelleAP()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &inputAnalyser });
     pluginId = MORAVELLE_TYPE;
 
     for (auto* filter : { &lowPassLo, &lowPassHi, &highPassLo, &highPassHi })
@@ -178,12 +178,6 @@ MoravelleAP::MoravelleAP()
 }
 
 MoravelleAP::~MoravelleAP() = default;
-
-void MoravelleAP::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    inputAnalyser.setPlayHead (head);
-}
 
 void MoravelleAP::parameterValueChanged (int index, float value)
 {

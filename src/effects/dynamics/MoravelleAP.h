@@ -4,7 +4,7 @@
 #include "dsp/FilterBand.h"
 #include "dsp/LockFreeQueue.h"
 #include "dsp/SimpleLimiter.h"
-#include "framework/InternalPlugin.h"
+#include "effects/EmbeddingEffect.h"
 #include "framework/RunningRMS.h"
 
 #include <array>
@@ -41,7 +41,7 @@ class CurveGraph;
     thread never does. The tables are fixed-size arrays of atomics written by the scene load
     and the editor while the audio thread reads them. The morph switch, the bank choice,
     bandOnly and the history rate are atomics the editor sets. */
-class MoravelleAP : public InternalPlugin
+class MoravelleAP : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -97,7 +97,6 @@ public:
 
     const juce::String getName() const override { return "Moravelle"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void parameterValueChanged (int index, float value) override;

@@ -13,9 +13,9 @@ namespace
 }
 
 OverdriveProcessor::OverdriveProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &compressor, &equaliser }, true);
     for (auto* b : { &shaperBuffer, &harmonics, &work })
         b->setSize (2, 0);
 
@@ -93,18 +93,6 @@ void OverdriveProcessor::shapePreGain()
     preGain->setRange (-100.0f, 24.0f);
     preGain->setSkewFactorFromMidPoint (0.0);
     preGain->setDefaultValue (preGainDefaultPosition, true);
-}
-
-void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    compressor.setPlayHead (head);   // which hands it on to its detector equaliser
-    equaliser.setPlayHead (head);
-}
-
-bool OverdriveProcessor::isLoading() const
-{
-    return InternalPlugin::isLoading() || equaliser.isLoading() || compressor.isLoading();
 }
 
 //==============================================================================

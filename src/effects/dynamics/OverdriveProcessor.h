@@ -4,7 +4,7 @@
 
 #include "dsp/ChebyshevWaveShaper.h"
 #include "dsp/MultiBandEQProcessor.h"
-#include "framework/InternalPlugin.h"
+#include "effects/EmbeddingEffect.h"
 
 #include <array>
 
@@ -25,7 +25,7 @@
     Threads: the audio thread runs the block, the shapers and the embedded processors'
     framework blocks; preparation never overlaps it. The block allocates only for a block
     longer than four prepared ones. */
-class OverdriveProcessor : public InternalPlugin
+class OverdriveProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -51,8 +51,6 @@ public:
 
     const juce::String getName() const override { return "Ruveziriz 5"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
-    bool isLoading() const override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;

@@ -32,9 +32,9 @@ namespace
 }
 
 ZestoraProcessor::ZestoraProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &compressor, &equaliser }, true);
     work.setSize (2, 0);
     pluginId = ZESTORA_TYPE;
 
@@ -71,18 +71,6 @@ ZestoraProcessor::ZestoraProcessor()
     setIfPresent (compressor, CompressorProcessor::autoMakeupIndex, 1.0f);
 
     initParams();
-}
-
-void ZestoraProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    compressor.setPlayHead (head);   // which hands it on to its detector equaliser
-    equaliser.setPlayHead (head);
-}
-
-bool ZestoraProcessor::isLoading() const
-{
-    return InternalPlugin::isLoading() || equaliser.isLoading() || compressor.isLoading();
 }
 
 float ZestoraProcessor::softClip (float x) noexcept

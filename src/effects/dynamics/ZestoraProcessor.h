@@ -3,7 +3,7 @@
 #include "CompressorProcessor.h"
 
 #include "dsp/GraphicEQProcessor.h"
-#include "framework/InternalPlugin.h"
+#include "effects/EmbeddingEffect.h"
 
 /** "Zestora" (internal effect type 41): a 31-band graphic equaliser followed by two optional
     stages, a saturating soft clip ("Use Limiter": tanh(x) / tanh(1), then the cubic
@@ -21,7 +21,7 @@
 
     Threads: the audio thread runs the block and the equaliser's framework block; the filters
     get their coefficients only in preparation, which never overlaps a block. */
-class ZestoraProcessor : public InternalPlugin
+class ZestoraProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -40,8 +40,6 @@ public:
 
     const juce::String getName() const override { return "Zestora"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
-    bool isLoading() const override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;

@@ -5,12 +5,9 @@
 #include "framework/InternalPluginType.h"
 
 ChorusProcessor::ChorusProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : LfoEffectProcessor (CHORUS_TYPE)
 {
-    pluginId = CHORUS_TYPE;
     wetBuffer.clear();
-    lfo.loadsDefaultPreset = false;
 
     addParam (std::make_unique<MidiParam> ("Mix", mixParam));
 
@@ -50,12 +47,6 @@ ChorusProcessor::ChorusProcessor()
     initParams();
 }
 
-void ChorusProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    lfo.setPlayHead (head);
-}
-
 void ChorusProcessor::parameterValueChanged (int index, float)
 {
     if (index == stereoIndex)
@@ -65,7 +56,7 @@ void ChorusProcessor::parameterValueChanged (int index, float)
 //==============================================================================
 void ChorusProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    prepareLfo (sampleRate, blockSize);
 
     if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != blockSize)
     {
@@ -74,7 +65,6 @@ void ChorusProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     }
 
     delayLine.setLength ((int) sampleRate, blockSize);
-    lfo.prepareToPlay (sampleRate, blockSize);
 }
 
 void ChorusProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -99,33 +89,17 @@ void ChorusProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     const auto& sweep = lfo.renderBlock (n, midi);
     delayLine.read (wet, sweep.getReadPointer (0), n, depthSamples, 0.0f);
 
-    const auto cleared = buffer.hasBeenCleared();
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-    {
-        if (cleared)
-        {
-            buffer.copyFrom (c, 0, wet.getReadPointer (c), n, wetGain);
-            continue;
-        }
-
-        buffer.applyGain (c, 0, n, dryGain);
-        buffer.addFrom (c, 0, wet, c, 0, n, wetGain);
-    }
+    mixDryWet (buffer, wet, n, dryGain, wetGain);
 }
 
 //==============================================================================
 void ChorusProcessor::loadScene (juce::ValueTree tree)
 {
-    lfo.loadScene (tree);
+    LfoEffectProcessor::loadScene (tree);
 
     auto* depth = getControlParameter (depthIndex);
     depth->setUnits ("%");
     depth->setMaxRange (0.0f, 100.0f);
     depth->setRange (0.0f, 100.0f);
     lfo.refreshUnits();
-}
-
-void ChorusProcessor::saveScene (juce::ValueTree tree)
-{
-    lfo.saveScene (tree);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "LfoEffectProcessor.h"
 #include "SweptDelayLine.h"
-#include "WaveGenProcessor.h"
 
 /** The chorus (internal effect type 15, "Chorus"): the input goes into a one-second delay
     line, a copy is read back at a delay that the embedded audio-rate LFO sweeps, and input
@@ -16,7 +16,7 @@
 
     Threads: the audio thread runs the block with the LFO and the delay line; "Stereo" may
     change from any thread and only writes the generator's flag. */
-class ChorusProcessor : public InternalPlugin
+class ChorusProcessor : public LfoEffectProcessor
 {
 public:
     enum ParameterIndex
@@ -35,21 +35,17 @@ public:
     const juce::String getName() const override { return "Chorus"; }
     void* getPlatformSpecificData() override { return nullptr; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void parameterValueChanged (int index, float value) override;
     juce::Component* createNativeUI() override;
     void loadScene (juce::ValueTree) override;
-    void saveScene (juce::ValueTree) override;
 
-    WaveGenProcessor& getLFO() noexcept                 { return lfo; }
     const SweptDelayLine& getDelayLine() const noexcept { return delayLine; }
 
 private:
     SweptDelayLine delayLine { 2048, 512 };
     juce::AudioBuffer<float> wetBuffer { 2, 512 };
-    WaveGenProcessor lfo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChorusProcessor)
 };

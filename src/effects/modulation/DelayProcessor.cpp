@@ -35,8 +35,7 @@ namespace
 }
 
 DelayProcessor::DelayProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
     pluginId = DELAY_TYPE;
     enabledParam.setParamValue (1.0f);
@@ -79,6 +78,7 @@ void DelayProcessor::addLine (int index)
 {
     auto* line = delayLines.add (new DelayLine());
     auto& filter = line->filter;
+    embed ({ &filter });   // and so the filter's spectrum analyser
     const auto n = juce::String (index + 1);
 
     auto* level = addParam ("Gain " + n, juce::NormalisableRange<float> (0.0f, 1.0f));
@@ -192,14 +192,6 @@ void DelayProcessor::attachLineLFOs()
             if (mod == nullptr)
                 mod = createModulator (AutoMod::NONE);
     });
-}
-
-void DelayProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-
-    for (auto* line : delayLines)
-        line->filter.setPlayHead (head);   // and the filter's spectrum analyser
 }
 
 //==============================================================================

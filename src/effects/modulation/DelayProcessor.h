@@ -1,7 +1,7 @@
 #pragma once
 
+#include "effects/EmbeddingEffect.h"
 #include "framework/ControlBlockRamp.h"
-#include "framework/InternalPlugin.h"
 
 /** The dual delay (internal effect type 4, "Delay"). Two lines run side by side on the same
     stereo input; each holds ten seconds, delays by "Time" (plus "Offset" before the first echo)
@@ -26,7 +26,7 @@
     block is skipped. The processor listens to its line filters, so their change messages
     reach its own listeners (the editor) on the message thread. All delay memory is allocated
     in preparation. */
-class DelayProcessor : public InternalPlugin
+class DelayProcessor : public EmbeddingEffect
 {
 public:
     class DelayLine;
@@ -72,7 +72,6 @@ public:
         its repeats down to -60 dB, and never less than its memory of ten seconds. */
     double getTailLengthSeconds() const override;
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;

@@ -12,15 +12,12 @@ namespace
 }
 
 FlangerProcessor::FlangerProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : LfoEffectProcessor (FLANGER_TYPE)
 {
-    pluginId = FLANGER_TYPE;
     enabledParam.setParamValue (1.0f);
     wetBuffer.clear();
     feedbackLine.clear();
 
-    lfo.loadsDefaultPreset = false;
     lfo.getGenerator().waveType = WaveGenerator::sine;
     lfo.getGenerator().triggerRefresh();
 
@@ -49,9 +46,9 @@ FlangerProcessor::FlangerProcessor()
     freq->updateValue (0.1f, false, 0.0);
     freq->setDefaultValue (0.17f, false);
 
-    addParam (std::make_unique<MidiParam> ("Warp", *lfo.getControlParameter (WaveGenProcessor::skewIndex)))->setName ("Warp");
-    addParam (std::make_unique<MidiParam> ("Phase", *lfo.getControlParameter (WaveGenProcessor::phaseIndex)));
-    addParam (std::make_unique<MidiParam> ("Tone", *lfo.getControlParameter (WaveGenProcessor::toneIndex)));
+    addLfoParam ("Warp", WaveGenProcessor::skewIndex)->setName ("Warp");
+    addLfoParam ("Phase", WaveGenProcessor::phaseIndex);
+    addLfoParam ("Tone", WaveGenProcessor::toneIndex);
 
     auto* spread = addParam ("Spread", juce::NormalisableRange<float> (0.0f, 1.0f));
     spread->setMaxRange (0.0f, 200.0f);
@@ -62,7 +59,8 @@ FlangerProcessor::FlangerProcessor()
 
     lfo.getGenerator().stereo = true;
     lfo.setBWLimited (false);
-    fixLfoAmplitude();
+    // The sweep's width is "Depth"; the LFO itself runs at full scale, in plain units.
+    holdLfoAtFullScale();
 
     for (int i = 0; i < getNumParams(); ++i)
         getControlParameter (i)->setModulationOn (true);
@@ -70,27 +68,10 @@ FlangerProcessor::FlangerProcessor()
     initParams();
 }
 
-void FlangerProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    lfo.setPlayHead (head);
-}
-
-void FlangerProcessor::fixLfoAmplitude()
-{
-    // The sweep's width is "Depth"; the LFO itself runs at full scale, in plain units.
-    auto& amp = lfo.amp();
-    amp.setMaxRange (0.0f, 1.0f);
-    amp.setRange (0.0f, 1.0f);
-    amp.setUnits ({});
-    amp.updateValue (1.0f, false, 0.0);
-    lfo.refreshUnits();
-}
-
 //==============================================================================
 void FlangerProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    prepareLfo (sampleRate, blockSize);
 
     if (wetBuffer.getNumChannels() != 2 || wetBuffer.getNumSamples() != blockSize)
     {
@@ -112,7 +93,6 @@ void FlangerProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     }
 
     delayLine.setLength ((int) (2.0 * sampleRate), blockSize);
-    lfo.prepareToPlay (sampleRate, blockSize);
 }
 
 void FlangerProcessor::addEchoTo (juce::AudioBuffer<float>& block, int n) noexcept
@@ -220,32 +200,16 @@ void FlangerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     spreadWet (n);
     feedQueues (n);
 
-    const auto cleared = buffer.hasBeenCleared();
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-    {
-        if (cleared)
-        {
-            buffer.copyFrom (c, 0, wet.getReadPointer (c), n, mixGain);
-            continue;
-        }
-
-        buffer.applyGain (c, 0, n, mixGain);
-        buffer.addFrom (c, 0, wet, c, 0, n, mixGain);
-    }
+    mixDryWet (buffer, wet, n, mixGain, mixGain);
 }
 
 //==============================================================================
 void FlangerProcessor::loadScene (juce::ValueTree tree)
 {
-    lfo.loadScene (tree);
-    fixLfoAmplitude();
+    LfoEffectProcessor::loadScene (tree);
+    holdLfoAtFullScale();
 
     auto* feedback = getControlParameter (feedbackIndex);
     feedback->setMaxRange (0.0f, 50.0f);
     feedback->setRange (0.0f, 50.0f);
-}
-
-void FlangerProcessor::saveScene (juce::ValueTree tree)
-{
-    lfo.saveScene (tree);
 }

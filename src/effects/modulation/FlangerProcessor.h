@@ -1,7 +1,7 @@
 #pragma once
 
+#include "LfoEffectProcessor.h"
 #include "SweptDelayLine.h"
-#include "WaveGenProcessor.h"
 
 #include "dsp/LockFreeQueue.h"
 
@@ -21,7 +21,7 @@
     editor drains on the message thread. Every buffer is sized in preparation: the echo line
     grows with a slower tempo within room kept for one second, and the delay line, two
     seconds, already holds the longest sweep, so the block never allocates. */
-class FlangerProcessor : public InternalPlugin
+class FlangerProcessor : public LfoEffectProcessor
 {
 public:
     enum ParameterIndex
@@ -43,14 +43,11 @@ public:
 
     const juce::String getName() const override { return "Flanger"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;
     void loadScene (juce::ValueTree) override;
-    void saveScene (juce::ValueTree) override;
 
-    WaveGenProcessor& getLFO() noexcept                 { return lfo; }
     const SweptDelayLine& getDelayLine() const noexcept { return delayLine; }
     int getEchoLength() const noexcept                  { return echoLength; }
 
@@ -58,7 +55,6 @@ public:
     LockFreeQueue::Ptr leftQueue { new LockFreeQueue() }, rightQueue { new LockFreeQueue() };
 
 private:
-    void fixLfoAmplitude();
     void addEchoTo (juce::AudioBuffer<float>& block, int n) noexcept;
     void growEcho (int wanted) noexcept;
     void spreadWet (int n) noexcept;
@@ -71,7 +67,6 @@ private:
     int echoPosition = 0;
     float previousFeedbackGain = 0.0f;
     int decimationPhase = 0;
-    WaveGenProcessor lfo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlangerProcessor)
 };

@@ -7,9 +7,9 @@
 #include "modulation/WaveGenMod.h"
 
 ReverbProcessor::ReverbProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &filter });
     pluginId = REVERB_TYPE;
 
     // Half way along the skewed travel, which is 20 %.
@@ -118,19 +118,7 @@ void ReverbProcessor::attachFilterLFO()
     auto* wave = dynamic_cast<WaveGenMod*> (filterLFO.get());
     jassert (wave != nullptr);
 
-    const std::pair<int, MidiParam*> links[] { { lfoFreqIndex,  &wave->freqParam },
-                                               { lfoAmpIndex,   &wave->ampParam },
-                                               { lfoSkewIndex,  &wave->skewParam },
-                                               { lfoPhaseIndex, &wave->phaseParam } };
-    for (auto [index, source] : links)
-        if (getControlParameter (index)->getParam() != source->getParam())
-            getControlParameter (index)->linkToParam (source, false, true);
-}
-
-void ReverbProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    filter.setPlayHead (head);   // and the filter's spectrum analyser
+    wave->linkControls (*this, lfoFreqIndex, false);
 }
 
 //==============================================================================

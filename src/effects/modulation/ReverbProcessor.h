@@ -3,6 +3,7 @@
 #include "PreDelayRing.h"
 
 #include "dsp/AutoFilterProcessor.h"
+#include "effects/EmbeddingEffect.h"
 
 #include <atomic>
 
@@ -23,7 +24,7 @@
     Threads: the audio thread runs the block. "Size", "Damping", "Width" and "Freeze" may
     change on any thread; they are handed to the audio thread, which gives them to the reverb
     at its next block, so the reverb's settings never change under its processing. */
-class ReverbProcessor : public InternalPlugin
+class ReverbProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -54,7 +55,6 @@ public:
     const juce::String getName() const override { return "Reverb"; }
     void releaseResources() override {}
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void parameterValueChanged (int index, float value) override;

@@ -23,9 +23,9 @@ namespace
 }
 
 RingModProcessor::RingModProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &carrier, &stereoizer, &flanger, &chorus }, true);
     pluginId = RING_MOD_TYPE;
     carrierBuffer.clear();
     work.clear();
@@ -91,21 +91,6 @@ RingModProcessor::RingModProcessor()
         getControlParameter (i)->setModulationOn (true);
 
     initParams();   // which also listens to every parameter
-}
-
-void RingModProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    carrier.setPlayHead (head);
-    stereoizer.setPlayHead (head);
-    flanger.setPlayHead (head);
-    chorus.setPlayHead (head);
-}
-
-bool RingModProcessor::isLoading() const
-{
-    return InternalPlugin::isLoading() || flanger.isLoading() || chorus.isLoading()
-        || stereoizer.isLoading() || carrier.isLoading();
 }
 
 //==============================================================================

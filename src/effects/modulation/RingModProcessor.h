@@ -6,6 +6,7 @@
 #include "WaveGenProcessor.h"
 
 #include "dsp/LockFreeQueue.h"
+#include "effects/EmbeddingEffect.h"
 
 /** The ring modulator ("RingMod", internal effect type 35): out = 2 × in × carrier, per
     channel, the carrier being an embedded band-limited stereo sine LFO (its right channel a
@@ -28,7 +29,7 @@
     Threads: the audio thread runs the block and the embedded blocks inside it, without
     further locks; the circle scope drains the queue on the message thread. It counts as
     loading while any embedded processor loads. */
-class RingModProcessor : public InternalPlugin
+class RingModProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -62,8 +63,6 @@ public:
     const juce::String getName() const override { return "RingMod"; }
 
     void releaseResources() override {}
-    void setPlayHead (juce::AudioPlayHead*) override;
-    bool isLoading() const override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;

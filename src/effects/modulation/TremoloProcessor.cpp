@@ -3,13 +3,10 @@
 #include "framework/InternalPluginType.h"
 
 TremoloProcessor::TremoloProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : LfoEffectProcessor (TREMOLO_TYPE)
 {
-    pluginId = TREMOLO_TYPE;
     enabledParam.setParamValue (1.0f);
 
-    lfo.loadsDefaultPreset = false;
     lfo.getGenerator().waveType = WaveGenerator::sine;
     lfo.setBWLimited (true);
 
@@ -32,7 +29,7 @@ TremoloProcessor::TremoloProcessor()
     freq->setQProps (QuantizeBeat, { 1.0f / 256.0f, 0.5f, 0.0f, 0.98872f }, 0, false);
     freq->setBeatQuant (BeatQuantizations::common);
 
-    addParam (std::make_unique<MidiParam> ("Warp", *lfo.getControlParameter (WaveGenProcessor::skewIndex)))->setName ("Skew");
+    addLfoParam ("Warp", WaveGenProcessor::skewIndex)->setName ("Skew");
 
     depth->setParamValue (8.0f);
     freq->setParamValue (0.1f);
@@ -45,16 +42,9 @@ TremoloProcessor::TremoloProcessor()
     initParams();
 }
 
-void TremoloProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    lfo.setPlayHead (head);
-}
-
 void TremoloProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    lfo.prepareToPlay (sampleRate, blockSize);
+    prepareLfo (sampleRate, blockSize);
 }
 
 void TremoloProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -77,14 +67,4 @@ void TremoloProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
         for (int i = 0; i < n; ++i)
             x[i] *= (w[i] + offset) * 0.5f;
     }
-}
-
-void TremoloProcessor::loadScene (juce::ValueTree tree)
-{
-    lfo.loadScene (tree);
-}
-
-void TremoloProcessor::saveScene (juce::ValueTree tree)
-{
-    lfo.saveScene (tree);
 }

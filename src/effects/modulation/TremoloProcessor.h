@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveGenProcessor.h"
+#include "LfoEffectProcessor.h"
 
 /** The tremolo (internal effect type 37, "Tremolo"): the input times a gain that the embedded
     audio-rate LFO moves, g = (w·a + 1 − d) / 2, w the wave, a the LFO's ramped amplitude and
@@ -14,7 +14,7 @@
     runs a quarter cycle ahead.
 
     Threads: the audio thread runs the block with the LFO; no lock of its own. */
-class TremoloProcessor : public InternalPlugin
+class TremoloProcessor : public LfoEffectProcessor
 {
 public:
     enum ParameterIndex
@@ -29,17 +29,11 @@ public:
 
     const juce::String getName() const override { return "Tremolo"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;
-    void loadScene (juce::ValueTree) override;
-    void saveScene (juce::ValueTree) override;
-
-    WaveGenProcessor& getLFO() noexcept { return lfo; }
 
 private:
-    WaveGenProcessor lfo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TremoloProcessor)
 };

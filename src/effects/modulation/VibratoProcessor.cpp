@@ -12,14 +12,11 @@ namespace
 }
 
 VibratoProcessor::VibratoProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : LfoEffectProcessor (VIBRATO_TYPE)
 {
-    pluginId = VIBRATO_TYPE;
     enabledParam.setParamValue (1.0f);
     outputBuffer.clear();
 
-    lfo.loadsDefaultPreset = false;
     lfo.getGenerator().waveType = WaveGenerator::sine;
     lfo.getGenerator().triggerRefresh();
 
@@ -47,8 +44,9 @@ VibratoProcessor::VibratoProcessor()
     freq->setUnits ("meas");
     freq->setParamValue (0.25f);
 
-    addParam (std::make_unique<MidiParam> ("Warp", *lfo.getControlParameter (WaveGenProcessor::skewIndex)))->setName ("Skew");
+    addLfoParam ("Warp", WaveGenProcessor::skewIndex)->setName ("Skew");
 
+    // The sweep's width is "Depth"; the LFO runs at full scale in plain units, never in dB.
     holdLfoAtFullScale();
     lfo.getGenerator().stereo = false;
     lfo.setBWLimited (false);
@@ -59,34 +57,16 @@ VibratoProcessor::VibratoProcessor()
     initParams();
 }
 
-void VibratoProcessor::holdLfoAtFullScale()
-{
-    // The sweep's width is "Depth"; the LFO runs at full scale in plain units, never in dB.
-    auto& amp = lfo.amp();
-    amp.setMaxRange (0.0f, 1.0f);
-    amp.setRange (0.0f, 1.0f);
-    amp.setUnits ({});
-    amp.updateValue (1.0f, false, 0.0);
-    lfo.refreshUnits();
-}
-
-void VibratoProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    lfo.setPlayHead (head);
-}
-
 //==============================================================================
 void VibratoProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    prepareLfo (sampleRate, blockSize);
 
     if (outputBuffer.getNumChannels() != 2 || outputBuffer.getNumSamples() != blockSize)
         outputBuffer.setSize (2, blockSize);
     outputBuffer.clear();
 
     delayLine.setLength ((int) (2.0 * sampleRate), blockSize);
-    lfo.prepareToPlay (sampleRate, blockSize);
 }
 
 void VibratoProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -117,11 +97,6 @@ void VibratoProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
 //==============================================================================
 void VibratoProcessor::loadScene (juce::ValueTree tree)
 {
-    lfo.loadScene (tree);
+    LfoEffectProcessor::loadScene (tree);
     holdLfoAtFullScale();
-}
-
-void VibratoProcessor::saveScene (juce::ValueTree tree)
-{
-    lfo.saveScene (tree);
 }

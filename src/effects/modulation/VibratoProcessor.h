@@ -1,7 +1,7 @@
 #pragma once
 
+#include "LfoEffectProcessor.h"
 #include "SweptDelayLine.h"
-#include "WaveGenProcessor.h"
 
 /** The vibrato (internal effect type 38, "Vibrato"): the input read back from a two-second
     delay line at a delay that the embedded audio-rate LFO sweeps between 0 and 2·M samples,
@@ -15,7 +15,7 @@
     exposed. Scenes keep the LFO's wave settings in a child "WaveGenProcessor".
 
     Threads: the audio thread runs the block with the LFO and the delay line; no lock. */
-class VibratoProcessor : public InternalPlugin
+class VibratoProcessor : public LfoEffectProcessor
 {
 public:
     enum ParameterIndex
@@ -31,22 +31,16 @@ public:
 
     const juce::String getName() const override { return "Vibrato"; }
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;
     void loadScene (juce::ValueTree) override;
-    void saveScene (juce::ValueTree) override;
 
-    WaveGenProcessor& getLFO() noexcept                 { return lfo; }
     const SweptDelayLine& getDelayLine() const noexcept { return delayLine; }
 
 private:
-    void holdLfoAtFullScale();
-
     SweptDelayLine delayLine { 2048, 512 };
     juce::AudioBuffer<float> outputBuffer { 2, 512 };
-    WaveGenProcessor lfo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VibratoProcessor)
 };

@@ -31,9 +31,9 @@ namespace
 }
 
 WispcatchProcessor::WispcatchProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &convolver, &compressor, &equaliser });
     // The convolver's id: scenes and plug-in lists have always named this effect by it.
     pluginId = CONVOLUTION_TYPE;
 
@@ -89,15 +89,6 @@ WispcatchProcessor::WispcatchProcessor()
 WispcatchProcessor::~WispcatchProcessor()
 {
     apiAdaptor.removeChangeListener (this);
-}
-
-void WispcatchProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    convolver.setPlayHead (head);
-    compressor.setPlayHead (head);
-    compressor.getDetectorEQ().setPlayHead (head);
-    equaliser.setPlayHead (head);
 }
 
 void WispcatchProcessor::loadImpulseFromFile (const juce::File& file)

@@ -5,6 +5,7 @@
 #include "PreDelayRing.h"
 
 #include "dsp/MultiBandEQProcessor.h"
+#include "effects/EmbeddingEffect.h"
 #include "effects/dynamics/CompressorProcessor.h"
 
 #include <atomic>
@@ -30,7 +31,7 @@
     scenes load on the load/save thread while the block is skipped; impulse loads from the
     message thread reach the convolver without blocking it. Non-finite input is taken as
     silence, so no embedded processor's state ever holds it. */
-class WispcatchProcessor : public InternalPlugin
+class WispcatchProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -53,7 +54,6 @@ public:
     const juce::String getName() const override { return "Wispcatch"; }
     void releaseResources() override {}
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;

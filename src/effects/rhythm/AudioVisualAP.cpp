@@ -3,9 +3,9 @@
 #include "framework/InternalPluginType.h"
 
 AudioVisualAP::AudioVisualAP()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &analyser });
     analyser.loadsDefaultPreset = false;
     analyser.setResolution (4000, true);
     analyser.setCaptureEnabled (true);
@@ -16,12 +16,6 @@ AudioVisualAP::AudioVisualAP()
 AudioVisualAP::~AudioVisualAP()
 {
     historyStarter.cancel();
-}
-
-void AudioVisualAP::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    analyser.setPlayHead (head);
 }
 
 void AudioVisualAP::prepareToPlay_internal (double sampleRate, int blockSize)

@@ -2,8 +2,8 @@
 
 #include "dsp/FFTProcessor.h"
 #include "dsp/FFT_History.h"
+#include "effects/EmbeddingEffect.h"
 #include "framework/AsyncTrigger.h"
-#include "framework/InternalPlugin.h"
 
 /** The AudioVisual analyser (internal effect type 21, "AudioVisual"): passes its audio
     unchanged and feeds the views of its editor: an oscilloscope of its output and the
@@ -13,7 +13,7 @@
     Threads: the audio thread runs the analyser's block. The frame history's thread ("Frame
     Allocator") is started on the message thread, when the processor is prepared and whenever a
     block finds it stopped. */
-class AudioVisualAP : public InternalPlugin
+class AudioVisualAP : public EmbeddingEffect
 {
 public:
     AudioVisualAP();
@@ -23,7 +23,6 @@ public:
     void releaseResources() override {}
     void reset() override {}
 
-    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;

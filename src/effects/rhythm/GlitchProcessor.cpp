@@ -19,9 +19,9 @@ namespace
 }
 
 GlitchProcessor::GlitchProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : EmbeddingEffect()
 {
+    embed ({ &filter });
     pluginId = GLITCH_MACHINE_TYPE;
     workBuffer.clear();
     captureBuffer.clear();
@@ -129,13 +129,7 @@ void GlitchProcessor::attachFilterLFO()
 
     wave->builtIn = true;
 
-    const std::pair<int, MidiParam*> links[] { { lfoFreqIndex,  &wave->freqParam },
-                                               { lfoAmpIndex,   &wave->ampParam },
-                                               { lfoSkewIndex,  &wave->skewParam },
-                                               { lfoPhaseIndex, &wave->phaseParam } };
-    for (auto [index, source] : links)
-        if (getControlParameter (index)->getParam() != source->getParam())
-            getControlParameter (index)->linkToParam (source, true, true);
+    wave->linkControls (*this, lfoFreqIndex, true);
 }
 
 //==============================================================================
@@ -164,12 +158,6 @@ void GlitchProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     envelope->setSampleRate ((int) sampleRate);
     dryNode.prepare (sampleRate);
     wetNode.prepare (sampleRate);
-}
-
-void GlitchProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    InternalPlugin::setPlayHead (head);
-    filter.setPlayHead (head);   // and the filter's spectrum analyser
 }
 
 void GlitchProcessor::ensureCaptureLength (int length)

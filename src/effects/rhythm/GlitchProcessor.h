@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ProbabilitySequencer.h"
+
 #include "dsp/AutoFilterProcessor.h"
-#include "framework/InternalPlugin.h"
+#include "effects/EmbeddingEffect.h"
 #include "modulation/ADSRMod.h"
 
 /** The glitch machine (internal effect type 11, "Glitch Machine").
@@ -32,7 +33,7 @@
     and read the slice bounds and play position as plain values. The ring is sized when the
     processor is prepared with room for slower tempi; only a measure longer than that makes the
     audio thread allocate. */
-class GlitchProcessor : public InternalPlugin
+class GlitchProcessor : public EmbeddingEffect
 {
 public:
     enum ParameterIndex
@@ -54,7 +55,6 @@ public:
     double getTailLengthSeconds() const override;
 
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
-    void setPlayHead (juce::AudioPlayHead*) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     juce::Component* createNativeUI() override;
 

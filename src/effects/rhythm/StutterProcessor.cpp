@@ -6,31 +6,9 @@
 #include "dsp/SmoothedRamp.h"
 #include "framework/InternalPluginType.h"
 
-namespace
-{
-    // Storage reserved when preparing, so that tempi down to 60 bpm in 4/4 (a measure of 4 s)
-    // never make the audio thread allocate.
-    constexpr double reservedMeasureSeconds = 4.0;
-    // The largest playback ratio (+24 semitones) times the longest grain (half a measure).
-    constexpr int maxRatio = 4;
-}
-
 StutterProcessor::StutterProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : GrainSliceProcessor (STUTTER_TYPE)
 {
-    pluginId = STUTTER_TYPE;
-    rateList.ensureStorageAllocated (1000);
-
-    auto* enabled = addParam (std::make_unique<MidiParam> (enabledParam.getId().toString(), enabledParam));
-    enabled->getParam()->setIntegerOnly (true);
-    enabled->midiTriggerMode = MidiParam::toggle;
-    enabled->setMaxRange (0.0f, 1.0f);
-    enabled->setRange (0.0f, 1.0f);
-    enabled->setParamValue (1.0f);
-
-    addParam (std::make_unique<MidiParam> (mixParam.getId().toString(), mixParam));
-
     auto* length = addParam ("Grain Length", juce::NormalisableRange<float> (0.0f, 1.0f));
     GrainParameters::makeLength (*length, "Size", BeatQuantizations::common);
     length->setDefaultValue (0.125f, false);
@@ -61,58 +39,11 @@ StutterProcessor::StutterProcessor()
     initParams();
 }
 
-StutterProcessor::~StutterProcessor() = default;
-
-//==============================================================================
-bool StutterProcessor::isTriggered() const noexcept
-{
-    return param (enabledIndex).getParamValue() != 0.0f;
-}
-
-float StutterProcessor::lengthInSamples (const MidiParam& p) const noexcept
-{
-    return GrainParameters::samplesOf (p, (float) capture.getLength(), sharedData->getSampleRate());
-}
-
-float StutterProcessor::getRelGrainLength() const noexcept  { return lengthInSamples (param (grainLengthIndex)); }
-float StutterProcessor::getWinLength() const noexcept       { return lengthInSamples (param (grainWindowIndex)); }
-float StutterProcessor::getAbsGrainLength() const noexcept  { return getRelGrainLength() * ratio.getTargetValue(); }
-
-void StutterProcessor::setGateOption (bool on) noexcept
-{
-    gateOption = on;
-    if (on)
-        gateTarget = 1.0f;
-}
-
 //==============================================================================
 void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    preparedRate = sampleRate;
-
-    resampler.prepareToPlay ((int) sampleRate);
-    fader.setFadeLength ((int) (sampleRate / 20.0));
-
-    const auto m = juce::jmax (2, sharedData->getMeasureLengthSamples());
-    const auto reserved = juce::jmax (m, (int) (reservedMeasureSeconds * juce::jmax (sampleRate, sharedData->getSampleRate())));
-    capture.prepare (m, reserved);
-
-    grainBuffer.setSize (2, maxRatio * reserved / 2 + 2, false, false, true);
-    grainBuffer.setSize (2, m / 2, false, false, true);
-    grainBuffer.clear();
-    loopBuffer.setSize (2, maxRatio * blockSize + 8, false, false, true);
-    loopBuffer.setSize (2, m / 2, false, false, true);
-    loopBuffer.clear();
-    stutterBuffer.setSize (2, blockSize, false, false, true);
-    stutterBuffer.clear();
-
-    rateList.ensureStorageAllocated (juce::jmax (blockSize, (int) sampleRate));
-
-    ratio.reset ((int) std::floor (0.01 * sampleRate));
-    gateGain.reset ((int) std::floor (0.01 * sampleRate));
-    dynamicsGain.reset ((int) std::floor (0.05 * sampleRate));
-
+    // The loop buffer has room for a block read at the largest ratio.
+    prepareGrains (sampleRate, blockSize, maxGrainRatio * blockSize + 8, 0.05);
     thruNode.prepare (sampleRate);
     stutterNode.prepare (sampleRate);
 }
@@ -126,74 +57,8 @@ void StutterProcessor::setPlayHead (juce::AudioPlayHead* head)
 }
 
 //==============================================================================
-void StutterProcessor::parameterValueChanged (int index, float value)
+void StutterProcessor::cutGrain (int L)
 {
-    switch (index)
-    {
-        case enabledIndex:
-            if (liveParam.getParamValue() == 1.0f)
-            {
-                if (value >= 0.5f)
-                    startGrain (-1);
-                else
-                    gateTarget = 1.0f;
-
-                readPositionReset = true;
-            }
-            break;
-
-        case grainPositionIndex:
-            if (const auto N = capture.getLength(); N > 0)
-                startGrain ((int) (param (grainPositionIndex).getValue() * (float) N) % N);
-            break;
-
-        case fadeLengthIndex:
-            rebuildPending = true;
-            break;
-
-        default:
-            break;
-    }
-}
-
-void StutterProcessor::startGrain (int position)
-{
-    const auto N = capture.getLength();
-    if (N < 1)
-        return;
-
-    const auto q = GrainCut::snappedStart (position < 0 ? capture.getWritePosition() : position, N, getRelGrainLength(),
-                                           ratio.getTargetValue(), grainStart.load(), getWinLength());
-    if (q < 0)
-        return;
-
-    grainStart = q;
-    param (grainPositionIndex).updateValue ((float) q / (float) N, false, 0.0);
-    rebuildPending = true;
-
-    if (gateOption && gateTarget != 0.0f)
-        gateTarget = 0.0f;
-}
-
-//==============================================================================
-void StutterProcessor::rebuildGrain (bool withFade)
-{
-    rebuildPending = false;
-    if (! isTriggered())
-        return;
-
-    if (withFade && readPosition != 0.0f)
-    {
-        fader.addFade (readPosition.load(), grainBuffer, 1.0f, rateList.isEmpty() ? 0.0f : rateList.getLast(), 0);
-        readPosition = 0.0f;
-    }
-
-    const auto L = (int) std::ceil (getRelGrainLength() * ratio.getTargetValue()) + 1;
-    if (L <= 0)
-        return;
-
-    const auto fade = (int) ((float) L * 0.5f * param (fadeLengthIndex).getValue());
-
     // While recording is inside the grain's region the region still holds a measure ago's
     // audio only in the last-measure copy.
     const auto N = capture.getLength();
@@ -204,7 +69,6 @@ void StutterProcessor::rebuildGrain (bool withFade)
 
     grainBuffer.setSize (2, L, false, false, true);
     GrainCut::copyFrom (grainBuffer, source, start);
-    GrainCut::applyWindow (grainBuffer, juce::jmax (fade, (int) (sharedData->getSampleRate() / 1000.0)));
 }
 
 void StutterProcessor::triggerGrainMove()
@@ -290,14 +154,12 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     if (n < 1 || sharedData->getSampleRate() == 0.0)
         return;
 
-    ratio.setTargetValue (GrainParameters::ratioOf (param (grainFreqIndex)));
-    if (readPositionReset.exchange (false))
-        readPosition = 0.0f;
+    beginBlock();
 
     if (capture.setMeasureLength (juce::jmax (2, sharedData->getMeasureLengthSamples()), false))
         grainBuffer.setSize (2, capture.getLength() / 2, false, true, true);
 
-    if (grainBuffer.getNumSamples() != (int) std::ceil (getRelGrainLength() * ratio.getTargetValue()) + 1 || rebuildPending)
+    if (grainBuffer.getNumSamples() != (int) std::ceil (getRelGrainLength() * ratio.getTargetValue()) + 1 || cutPending)
         rebuildGrain (true);
 
     if (getControlGridOffset() == 0)
@@ -313,8 +175,7 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     thruNode.processAudio (buffer);
 
     // The gate ducks the input while a grain started with the Gate option plays.
-    gateGain.setTargetValue (gateTarget.load());
-    SmoothedRamp::apply (gateGain, buffer, 0, n);
+    applyGate (buffer, n);
 
     stutterBuffer.setSize (2, n, false, false, true);
     stutterBuffer.clear();
@@ -349,13 +210,7 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
 
     stutterNode.processAudio (stutterBuffer);
 
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-    {
-        if (buffer.hasBeenCleared())
-            buffer.copyFrom (c, 0, stutterBuffer, c, 0, n);
-        else
-            buffer.addFrom (c, 0, stutterBuffer, c, 0, n);
-    }
+    mixGrainSignal (buffer, n, false);
 }
 
 //==============================================================================

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "MeasureViewSource.h"
-#include "dsp/LiveResampler.h"
-#include "dsp/SkipFader.h"
-#include "framework/InternalPlugin.h"
+#include "GrainSliceProcessor.h"
 
 /** The stutter (internal effect type 52, "Stutter"). It records its input without pause into
     a capture one measure long, each block at the transport's place in the measure. While
@@ -30,57 +27,29 @@
     parameterValueChanged runs on whichever thread changed a parameter and only stores
     positions, targets and flags that the next block acts on. Views read the capture through
     getCapture().withCapture() and the positions as plain values. */
-class StutterProcessor : public InternalPlugin,
-                         public MeasureViewSource
+class StutterProcessor : public GrainSliceProcessor
 {
 public:
     enum ParameterIndex
     {
-        enabledIndex = 0, mixIndex, grainLengthIndex, grainWindowIndex, grainFreqIndex,
-        grainMoveIndex, grainPositionIndex, fadeLengthIndex, thruIndex, stuttersIndex
+        grainFreqIndex = grainRatioIndex, grainMoveIndex, thruIndex = fadeLengthIndex + 1, stuttersIndex
     };
 
     StutterProcessor();
-    ~StutterProcessor() override;
 
     const juce::String getName() const override { return "Stutter"; }
-    void releaseResources() override {}
 
     void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    void parameterValueChanged (int index, float value) override;
     juce::Component* createNativeUI() override;
 
     void loadScene (juce::ValueTree) override;
     void saveScene (juce::ValueTree) override {}
 
-    bool isTriggered() const noexcept override;
-    /** Grain length in samples of the capture, before pitching. */
-    float getRelGrainLength() const noexcept override;
-    /** The grain's length in the capture once pitched: the material one pass holds. */
-    float getAbsGrainLength() const noexcept override;
-    /** The grid grain starts snap to, in samples. */
-    float getWinLength() const noexcept override;
     bool showsGrid() const noexcept override  { return gridDisplay; }
-
-    /** Starts a grain at a capture index (-1: where recording is now), snapped to the window
-        grid; nothing when the grain playing covers it or grains are too short. The cut happens
-        in the next block. */
-    void startGrain (int position);
-
-    /** The editor's options. Message thread writes, audio thread reads. */
-    void setGateOption (bool on) noexcept;
-    void setDynamicsOption (bool on) noexcept  { dynamicsOption = on; }
-    bool getGateOption() const noexcept        { return gateOption; }
-    bool getDynamicsOption() const noexcept    { return dynamicsOption; }
     const bool gridDisplay = true;
 
-    const MeasureCapture& getCapture() const noexcept override { return capture; }
-    int getGrainStart() const noexcept override       { return grainStart.load (std::memory_order_relaxed); }
-    float getGrainReadPosition() const noexcept override { return readPosition.load (std::memory_order_relaxed); }
-    const juce::AudioBuffer<float>& getGrainBuffer() const noexcept { return grainBuffer; }
-    float getGateGain() const noexcept        { return gateGain.getCurrentValue(); }
     float getDynamicsGain() const noexcept    { return dynamicsGain.getCurrentValue(); }
 
     /** The stages of the input ("Thru") and of the stutter signal ("Stutters"), for meters. */
@@ -88,9 +57,8 @@ public:
     AudioNode& getStutterNode() noexcept      { return stutterNode; }
 
 private:
-    MidiParam& param (int index) const noexcept { return *getControlParameter (index); }
-    float lengthInSamples (const MidiParam&) const noexcept;
-    void rebuildGrain (bool withFade);
+    double lengthRate() const noexcept override { return sharedData->getSampleRate(); }
+    void cutGrain (int length) override;
     void triggerGrainMove();
     void fillLoop (int loopLength);
     void applyDynamics (int n) noexcept;
@@ -100,23 +68,7 @@ private:
     // Each channel's sum of squares over the running control block, in and out.
     double inputSquares[2] {}, outputSquares[2] {};
 
-    LiveResampler resampler;
-    juce::Array<float> rateList;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ratio { 1.0f };
-    std::atomic<bool> rebuildPending { false }, readPositionReset { false };
-    juce::AudioBuffer<float> grainBuffer { 2, 0 };
-    MeasureCapture capture;
-    juce::AudioBuffer<float> loopBuffer { 2, 0 };
-    std::atomic<int> grainStart { 0 };
-    std::atomic<float> readPosition { 0.0f };
-    juce::AudioBuffer<float> stutterBuffer { 2, 0 };
     AudioNode thruNode { "thru" }, stutterNode { "stutter" };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gateGain { 1.0f };
-    std::atomic<float> gateTarget { 1.0f };
-    std::atomic<bool> gateOption { false }, dynamicsOption { false };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dynamicsGain { 1.0f };
-    SkipFader fader;
-    double preparedRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StutterProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/CompressorProcessor.h"
 #include "DynamicsCurveGraph.h"
+#include "HistoryGraphSettings.h"
 
 #include "ui/style/ScreenLight.h"
 #include "ui/style/ImagePixelLoops.h"
@@ -50,30 +51,19 @@ CompHistGraph::CompHistGraph (CompressorProcessor* c)
     outputHistory.insertMultiple (0, minDb, historyLength);
     gainHistory.insertMultiple (0, 1.0f, historyLength);
 
-    infoButton.setClickingTogglesState (true);
-    infoButton.setTooltip ("info");
+    HistoryGraphSettings::makeInfoButton (infoButton, *this);
     infoButton.setWantsKeyboardFocus (false);
-    infoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    infoButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    infoButton.onClick = [this] { repaint(); };
 
     zoomButton.setTooltip ("Drag to zoom the history");
     addAndMakeVisible (zoomButton);
     addAndMakeVisible (infoButton);
 
-    // Settings come from a file: a boundary outside its range is taken back into it.
-    const auto& settings = processor->settingsTree;
-    infoButton.setToggleState ((bool) settings.getProperty ("infoEnabled", true), juce::dontSendNotification);
-    const auto stored = (float) settings.getProperty ("graph_separator_prop", 0.33f);
-    separatorProportion = std::isfinite (stored) ? juce::jlimit (minSeparator, maxSeparator, stored) : 0.33f;
+    separatorProportion = HistoryGraphSettings::restore (*processor, infoButton, 0.33f, minSeparator, maxSeparator);
 }
 
 CompHistGraph::~CompHistGraph()
 {
-    processor->setSetting ("infoEnabled", infoButton.getToggleState());
-    processor->setSetting ("graph_separator_prop", separatorProportion);
+    HistoryGraphSettings::store (*processor, infoButton, separatorProportion);
 }
 
 bool CompHistGraph::transportPlays() const

@@ -1,5 +1,7 @@
 #include "HistoryGraph.h"
 
+#include "HistoryGraphSettings.h"
+
 #include "ui/style/OpaqueRowLayers.h"
 #include "ui/style/StyleSheet.h"
 
@@ -15,29 +17,18 @@ HistoryGraph::HistoryGraph (MoravelleAP* p)
     output.insertMultiple (0, floorDb, 500);
     gain.insertMultiple (0, 0.0f, 500);
 
-    infoButton.setTooltip ("info");
-    infoButton.setClickingTogglesState (true);
-    infoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    infoButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    infoButton.onClick = [this] { repaint(); };
+    HistoryGraphSettings::makeInfoButton (infoButton, *this);
 
     zoomButton.setTooltip ("Drag to zoom the history");
     addAndMakeVisible (infoButton);
     addAndMakeVisible (zoomButton);
 
-    // Settings come from a file: a separator outside its range is taken back into it.
-    const auto& settings = processor->settingsTree;
-    infoButton.setToggleState ((bool) settings.getProperty ("infoEnabled", true), juce::dontSendNotification);
-    const auto stored = (float) settings.getProperty ("graph_separator_prop", 0.15f);
-    separatorProportion = std::isfinite (stored) ? juce::jlimit (minSeparator, maxSeparator, stored) : 0.15f;
+    separatorProportion = HistoryGraphSettings::restore (*processor, infoButton, 0.15f, minSeparator, maxSeparator);
 }
 
 HistoryGraph::~HistoryGraph()
 {
-    processor->setSetting ("infoEnabled", infoButton.getToggleState());
-    processor->setSetting ("graph_separator_prop", separatorProportion);
+    HistoryGraphSettings::store (*processor, infoButton, separatorProportion);
 }
 
 //==============================================================================

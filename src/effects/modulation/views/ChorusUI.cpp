@@ -3,18 +3,9 @@
 #include "effects/modulation/ChorusProcessor.h"
 
 ChorusUI::ChorusUI (ChorusProcessor* p)
-    : processor (p)
+    : LfoEffectEditor (*p, false),
+      processor (p)
 {
-    for (int i = 0; i < processor->getNumParams(); ++i)
-    {
-        auto* slider = sliders.add (new VQ_Slider (processor->getControlParameter (i)));
-        addAndMakeVisible (slider);
-    }
-
-    // Across: the LFO's "Freq", shared with the chorus's; up: its "Amp", the chorus's "Depth".
-    graph.reset (processor->getLFO().getGraph());
-    addAndMakeVisible (*graph);
-
     setSize (450, 200);
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ui/modulation/WaveGeneratorGraph.h"
-#include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/VQ_Slider.h"
+#include "LfoEffectEditor.h"
 
 class ChorusProcessor;
 
@@ -14,27 +12,21 @@ class ChorusProcessor;
 
     Owns its knobs and the graph; the processor outlives it. Message thread; the marker reads
     the delay line's positions without a lock (a stale frame at worst). */
-class ChorusUI : public ColorShiftingComponent
+class ChorusUI : public LfoEffectEditor
 {
 public:
     explicit ChorusUI (ChorusProcessor* processor);
 
-    void paint (juce::Graphics&) override {}
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     /** Where the delay marker stands, in pixels from the left, for a view of width w. */
     int getDelayMarkerX (int w) const noexcept;
 
-    VQ_Slider* getSlider (int parameterIndex) const noexcept { return sliders[parameterIndex]; }
-    WaveGeneratorGraph& getGraph() noexcept                  { return *graph; }
-
     static constexpr juce::uint32 markerColour = 0xff9acd32;
 
 private:
     ChorusProcessor* processor;
-    juce::OwnedArray<VQ_Slider> sliders;
-    std::unique_ptr<WaveGeneratorGraph> graph;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChorusUI)
 };

@@ -3,19 +3,9 @@
 #include "effects/modulation/TremoloProcessor.h"
 
 TremoloUI::TremoloUI (TremoloProcessor* p)
-    : processor (p)
+    : LfoEffectEditor (*p, true),
+      processor (p)
 {
-    for (int i = 0; i < processor->getNumParams(); ++i)
-    {
-        auto* slider = sliders.add (new VQ_Slider (processor->getControlParameter (i)));
-        addAndMakeVisible (slider);
-        slider->refreshLabel();
-    }
-
-    // Across: the LFO's "Freq", shared with the tremolo's; up: its "Amp", the tremolo's "Depth".
-    graph.reset (processor->getLFO().getGraph());
-    addAndMakeVisible (*graph);
-
     setWantsKeyboardFocus (false);
     setSize (450, 200);
     setTooltip ("Tremolo\nMoves the level of the signal up and down with an LFO.");

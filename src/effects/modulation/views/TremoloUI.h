@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ui/modulation/WaveGeneratorGraph.h"
-#include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/VQ_Slider.h"
+#include "LfoEffectEditor.h"
 
 class TremoloProcessor;
 
@@ -12,23 +10,16 @@ class TremoloProcessor;
     share).
 
     Owns its sliders and the graph; the processor outlives it. Message thread. */
-class TremoloUI : public ColorShiftingComponent,
+class TremoloUI : public LfoEffectEditor,
                   public juce::SettableTooltipClient
 {
 public:
     explicit TremoloUI (TremoloProcessor* processor);
 
-    void paint (juce::Graphics&) override {}
     void resized() override;
-
-    /** The slider of a parameter, by the processor's parameter index. */
-    VQ_Slider* getSlider (int parameterIndex) const noexcept { return sliders[parameterIndex]; }
-    WaveGeneratorGraph& getGraph() noexcept                  { return *graph; }
 
 private:
     TremoloProcessor* processor;
-    juce::OwnedArray<VQ_Slider> sliders;
-    std::unique_ptr<WaveGeneratorGraph> graph;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TremoloUI)
 };

@@ -3,18 +3,10 @@
 #include "effects/modulation/VibratoProcessor.h"
 
 VibratoUI::VibratoUI (VibratoProcessor* p)
-    : processor (p)
+    : LfoEffectEditor (*p, true),
+      processor (p)
 {
-    for (int i = 0; i < processor->getNumParams(); ++i)
-    {
-        auto* slider = sliders.add (new VQ_Slider (processor->getControlParameter (i)));
-        addAndMakeVisible (slider);
-        slider->refreshLabel();
-    }
-
     // The LFO's amplitude is held at full scale, so the graph's height shows "Depth" instead.
-    graph.reset (processor->getLFO().getGraph());
-    addAndMakeVisible (*graph);
     graph->linkXY (processor->getControlParameter (VibratoProcessor::freqIndex),
                    processor->getControlParameter (VibratoProcessor::depthIndex));
 

@@ -1,5 +1,7 @@
 #include "GrainUI.h"
 
+#include "GrainOptionButtons.h"
+
 #include "effects/rhythm/GrainProcessor.h"
 
 GrainUI::GrainUI (GrainProcessor* p)
@@ -15,15 +17,7 @@ GrainUI::GrainUI (GrainProcessor* p)
 
     addAndMakeVisible (measureView);
 
-    gateButton.setClickingTogglesState (true);
-    gateButton.setToggleState (processor->getGateOption(), juce::dontSendNotification);
-    gateButton.onClick = [this] { processor->setGateOption (gateButton.getToggleState()); };
-    addAndMakeVisible (gateButton);
-
-    dynamicsButton.setClickingTogglesState (true);
-    dynamicsButton.setToggleState (processor->getDynamicsOption(), juce::dontSendNotification);
-    dynamicsButton.onClick = [this] { processor->setDynamicsOption (dynamicsButton.getToggleState()); };
-    addAndMakeVisible (dynamicsButton);
+    showGrainOptionButtons (*this, gateButton, dynamicsButton, *processor);
 
     for (auto* b : { &riaaButton, &aaButton })
     {

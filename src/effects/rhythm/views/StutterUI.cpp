@@ -1,5 +1,7 @@
 #include "StutterUI.h"
 
+#include "GrainOptionButtons.h"
+
 #include "effects/rhythm/StutterProcessor.h"
 
 StutterUI::StutterUI (StutterProcessor* p)
@@ -30,15 +32,7 @@ StutterUI::StutterUI (StutterProcessor* p)
     addAndMakeVisible (stutterMeter);
     addAndMakeVisible (measureView);
 
-    gateButton.setClickingTogglesState (true);
-    gateButton.setToggleState (processor->getGateOption(), juce::dontSendNotification);
-    gateButton.onClick = [this] { processor->setGateOption (gateButton.getToggleState()); };
-    addAndMakeVisible (gateButton);
-
-    dynamicsButton.setClickingTogglesState (true);
-    dynamicsButton.setToggleState (processor->getDynamicsOption(), juce::dontSendNotification);
-    dynamicsButton.onClick = [this] { processor->setDynamicsOption (dynamicsButton.getToggleState()); };
-    addAndMakeVisible (dynamicsButton);
+    showGrainOptionButtons (*this, gateButton, dynamicsButton, *processor);
 
     setSize (700, 250);
 }
