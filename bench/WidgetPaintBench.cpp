@@ -7,8 +7,8 @@
 // The meter and the scope paint only while on screen, so those two need a display (run the
 // benchmarks under xvfb-run); without one they are skipped.
 
-#include "ui/style/AudioLevelIndicator.h"
-#include "ui/style/Goniometer.h"
+#include "framework/views/AudioLevelIndicator.h"
+#include "framework/views/Goniometer.h"
 #include "ui/style/VQ_Slider.h"
 #include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"

@@ -37,24 +37,22 @@ ALLOWED = {
     ("framework", "modulation"),
     # Lock-free queue and limiter core: plain dsp primitives that include nothing above them.
     ("framework", "dsp"),
-    # The hub opens windows of its own: the settings window, plug-in windows, the plug-in list,
-    # the colours of the style sheet, the effects chain's rows; the effects host is a
-    # colour-shifting component. Not yet separated into the views.
+    # The style sheet's colours and icons reach a few engines: the shared data installs the
+    # style sheet, and the base processor, its audio node, the plug-in effect and the limiter
+    # give their parameters its colours and icons; the effects host's mix panel is a
+    # colour-shifting component; the MIDI learner shows a message and the plug-in effect asks
+    # whether a display is there before it shows one.
     ("framework", "ui/style"),
+    # The shared data's "manage plug-ins" command (a command of the process, invoked from any
+    # window's menu) opens the plug-in list window.
     ("framework", "framework/views"),
-    ("framework", "ui/editor"),
-    # Engines that still take colours or a dialog from the widget set: the service client's
-    # purchase and account dialogs, the clip player's preset menu and window, the library's
-    # folder chooser, the shared browser state, the blank modulator's colour.
+    # Engines that still take icons or a message window from the widget set: the service
+    # client shows its account and purchase replies, the clip player's parameters and states
+    # and the library's menus carry the style's icons, a modulator takes its colour and icons.
     ("online", "ui/style"),
     ("clipplayer", "ui/style"),
-    ("clipplayer", "presets/views"),
     ("library", "ui/style"),
-    ("library", "library/views"),
-    ("presets", "ui/style"),
     ("modulation", "ui/style"),
-    # The library files an SFZ's samples under the path rules of the SFZ loader.
-    ("library", "synth"),
     # The audio search panel is a dynamic control of the effects chain.
     ("library/views", "ui/editor"),
 }

@@ -193,6 +193,8 @@ public:
     void loadAudio (juce::ValueTree libraryNode);
     void loadAudio (const juce::AudioBuffer<float>& audio);
     void triggerLoadDialog();
+    /** The load menu and what its items do; defined with the views (SamplePlayerLoadMenu.cpp),
+        since they open the preset browser and the folder scan. */
     juce::PopupMenu getLoadMenu();
     void loadMenuCallback (int id);
     void loadClipFinished();

@@ -1,5 +1,5 @@
-// How audio gets into the clip player (a file, the dialog, the load menu, a library node, a
-// buffer, a download), what it records about the clip in its preset metadata, store ownership
+// How audio gets into the clip player (a file, the dialog, a library node, a buffer, a
+// download), what it records about the clip in its preset metadata, store ownership
 // of previews and full clips, and the replies of its service client.
 
 #include "SamplePlayer.h"
@@ -11,11 +11,6 @@
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "presets/BrowserShared.h"
-#include "presets/views/PresetBrowserLayout.h"
-#include "ui/style/CustomMenuItem.h"
-#include "ui/style/Screen.h"
-#include "ui/style/SettingsWindow.h"
-#include "ui/style/StyleSheet.h"
 
 namespace SamplePlayerLoadingDetail
 {
@@ -34,11 +29,6 @@ namespace SamplePlayerLoadingDetail
         if (name.isNotEmpty() && juce::CharacterFunctions::isDigit (name[0]))
             name = "_" + name;
         return name;
-    }
-
-    StyleSheet* style()
-    {
-        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
     }
 }
 
@@ -134,62 +124,6 @@ void SamplePlayer::triggerLoadDialog()
         if (auto* player = dynamic_cast<SamplePlayer*> (weak.get()))
             player->loadAudio (chooser.getResult());
     });
-}
-
-juce::PopupMenu SamplePlayer::getLoadMenu()
-{
-    auto& library = sharedData->getLibrary();
-    auto* sheet = SamplePlayerLoadingDetail::style();
-
-    juce::PopupMenu menu;
-    menu.addSubMenu ("Samples", library.getSamplesMenu());
-    menu.addSubMenu ("Tracks", library.getTracksMenu());
-    menu.addSeparator();
-
-    const auto item = [&menu] (int id, const juce::DrawablePath* icon, const juce::String& text)
-    {
-        menu.addCustomItem (id, std::make_unique<CustomMenuItem> (icon, text, 0), nullptr, text);
-    };
-
-    item (217, sheet != nullptr ? &sheet->fileIcon : nullptr, "Open File");
-    item (219, sheet != nullptr ? &sheet->searchIcon : nullptr, "Scan for Audio");
-    item (220, sheet != nullptr ? &sheet->cloudIcon : nullptr, "Browse Online");
-    return menu;
-}
-
-void SamplePlayer::loadMenuCallback (int id)
-{
-    auto& library = sharedData->getLibrary();
-
-    if (id < 1)
-        return;
-
-    if (id == 217)
-    {
-        triggerLoadDialog();
-    }
-    else if (id == 219)
-    {
-        library.selectLibraryPaths();
-    }
-    else if (id == 220)
-    {
-        auto* window = new SettingsWindow (getName() + " Presets", new PresetBrowserLayout (this), 1.25f);
-        new Screen (window, {});
-    }
-    else if (id == 223)
-    {
-        scanAndUploadPresets();
-    }
-    else if (id >= LibraryManager::tracksMenuBase)
-    {
-        const juce::ScopedLock sl (library.getLock());
-        loadAudio (library.getTracks().getChild (id - LibraryManager::tracksMenuBase));
-    }
-    else if (id >= LibraryManager::samplesMenuBase)
-    {
-        loadAudio (library.getAssetNumber (id - LibraryManager::samplesMenuBase));
-    }
 }
 
 void SamplePlayer::scanAndUploadPresets()

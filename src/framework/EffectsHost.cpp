@@ -1,11 +1,10 @@
 #include "EffectsHost.h"
 
 #include "InternalPlugin.h"
-#include "framework/views/PluginWindow.h"
+#include "OpenViews.h"
 #include "Tolerance.h"
 #include "dsp/SmoothedRamp.h"
 #include "globals.h"
-#include "ui/editor/EffectRowUI.h"
 
 namespace
 {
@@ -16,8 +15,6 @@ namespace
 
     juce::Identifier slotSceneId (int index)   { return juce::Identifier ("effect" + juce::String (index)); }
     juce::Identifier slotMapId (int index)     { return juce::Identifier ("plugRef" + juce::String (index)); }
-    juce::Identifier widthId (int index)       { return juce::Identifier ("width" + juce::String (index)); }
-    juce::Identifier controlNameId (int index) { return juce::Identifier ("controlName" + juce::String (index)); }
 
     const juce::Identifier chainId ("effectsChain");
     const juce::Identifier numOfEffectsId ("numOfEffects");
@@ -274,7 +271,7 @@ void EffectsHost::closePluginWindows()
 {
     for (int i = 0; i < getNumEffects(); ++i)
         if (auto* plugin = getPlugin (i))
-            PluginWindow::closeCurrentlyOpenWindowsFor (plugin);
+            OpenViews::closeWindowsOf (plugin);
 }
 
 void EffectsHost::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -495,67 +492,6 @@ juce::StringArray EffectsHost::getListOfControls()
 juce::Component* EffectsHost::createCustomControl (int)
 {
     return nullptr;
-}
-
-juce::Array<juce::Component*> EffectsHost::buildUIArray()
-{
-    juce::Array<juce::Component*> views { new EffectsMixUI(), new ControlsContainer (this) };
-
-    for (int i = 0; i < getNumEffects(); ++i)
-        if (auto slot = getSlot (i))
-            views.add (slot->getEffectRowItem());
-
-    return views;
-}
-
-juce::Component* EffectsHost::getControlComp (int index)
-{
-    if (index == 0)
-        return new EffectsMixUI();
-
-    if (index == 1)
-        return new ControlsContainer (this);
-
-    // A missing slot gives nothing: tearing a view off never grows the chain.
-    auto slot = getSlot (index - 2);
-    return slot != nullptr ? slot->getEffectRowItem() : nullptr;
-}
-
-juce::Array<juce::Component*> EffectsHost::getUIArray()
-{
-    auto views = buildUIArray();
-    reloadUIState (views);
-    return views;
-}
-
-void EffectsHost::saveUIState (juce::Array<juce::Component*> views)
-{
-    for (int i = 0; i < views.size(); ++i)
-    {
-        auto* view = views.getUnchecked (i);
-        if (view == nullptr)
-            continue;
-
-        uiState.setProperty (widthId (i), view->getWidth(), nullptr);
-
-        if (dynamic_cast<ControlsContainer*> (view) != nullptr)
-            uiState.setProperty (controlNameId (i), view->getName(), nullptr);
-    }
-}
-
-void EffectsHost::reloadUIState (juce::Array<juce::Component*> views)
-{
-    for (int i = 0; i < views.size(); ++i)
-    {
-        auto* view = views.getUnchecked (i);
-        if (view == nullptr)
-            break;
-
-        view->setSize ((int) uiState.getProperty (widthId (i), view->getWidth()), view->getHeight());
-
-        if (auto* container = dynamic_cast<ControlsContainer*> (view); container != nullptr && uiState.hasProperty (controlNameId (i)))
-            container->setControlToView (uiState[controlNameId (i)].toString());
-    }
 }
 
 juce::Component* EffectsHost::createControlWithName (const juce::String& controlName)

@@ -32,6 +32,8 @@ public:
     virtual juce::StringArray getListOfControls();
     virtual juce::Component* createCustomControl (int index);
     virtual void focus() {}
+    /** The chain's panels: its mix, its controls, a row per effect. Defined with the views
+        (ui/editor/EffectsHostViews.cpp), like getControlComp. Message thread. */
     virtual juce::Array<juce::Component*> buildUIArray();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 

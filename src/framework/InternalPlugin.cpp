@@ -3,7 +3,7 @@
 #include "library/LibraryManager.h"
 
 #include "BoundedThreadStop.h"
-#include "ui/style/SettingsWindow.h"
+#include "OpenViews.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -131,9 +131,9 @@ InternalPlugin::~InternalPlugin()
     {
         // The dialogs of the instance (modulators, presets, parameters) must not outlive it.
         if (juce::MessageManager::existsAndIsCurrentThread())
-            SettingsWindow::closeAllSettingsWindows();
+            OpenViews::closeSettingsWindows();
         else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            juce::MessageManager::callAsync ([] { SettingsWindow::closeAllSettingsWindows(); });
+            juce::MessageManager::callAsync ([] { OpenViews::closeSettingsWindows(); });
 
         saveSettings();
     }
@@ -290,6 +290,10 @@ void InternalPlugin::focus()
         return;
 
     sharedData->setFocused (this);
+
+    for (auto* instance : sharedData->getInstances())
+        instance->globalFocusChanged();
+
     sendChangeMessage();
 }
 

@@ -3,7 +3,6 @@
 #include "BoundedXmlRead.h"
 #include "CrashLog.h"
 #include "InstallerArchives.h"
-#include "InternalPlugin.h"
 #include "NativePlugins.h"
 #include "framework/views/PluginListWindow.h"
 #include "SafeFileWriter.h"
@@ -80,12 +79,9 @@ juce::Array<InternalPlugin*> MySharedData::getInstances() const
     return instances;
 }
 
-void MySharedData::setFocused (InternalPlugin* p)
+void MySharedData::setFocused (juce::WeakReference<InternalPlugin> p)
 {
-    focusedProcessor = p;
-
-    for (auto* instance : getInstances())
-        instance->globalFocusChanged();
+    focusedProcessor = std::move (p);
 }
 
 InternalPlugin* MySharedData::getFocused() const

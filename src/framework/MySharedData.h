@@ -41,8 +41,10 @@ public:
     void deregisterInstance (InternalPlugin*);
     juce::Array<InternalPlugin*> getInstances() const;
 
-    /** Makes a processor the focused one (null allowed) and tells every registered processor. */
-    void setFocused (InternalPlugin*);
+    /** Makes a processor the focused one (null allowed). The processor taking the focus tells
+        the registered ones (InternalPlugin::focus): the shared data knows processors only by
+        name, so that it stands below them. */
+    void setFocused (juce::WeakReference<InternalPlugin>);
     InternalPlugin* getFocused() const;
 
     /** The per-plugin settings of a name, shared by every holder; read from its file on first use. */

@@ -5,11 +5,10 @@
 #include "InternalPlugin.h"
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
-#include "framework/views/PluginWindow.h"
+#include "OpenViews.h"
 #include "Tolerance.h"
 #include "VQ_PluginFormatManager.h"
 #include "dsp/SmoothedRamp.h"
-#include "ui/editor/EffectRowUI.h"
 #include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 
@@ -198,13 +197,13 @@ void PluginEffect::retire (std::unique_ptr<juce::AudioPluginInstance> p)
 
     p->removeListener (this);
     p->suspendProcessing (true);
-    PluginWindow::closeCurrentlyOpenWindowsFor (p.get());
+    OpenViews::closeWindowsOf (p.get());
 
     // No chain row may keep showing a view of a processor that is about to go. Rows live on
     // the message thread; a processor retired elsewhere (its effect's last reference dropped
     // on another thread) has no row left that holds its slot.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        EffectRowUI::clearEffectRowsFor (p.get());
+        OpenViews::clearRowsOf (p.get());
 
     // The processor's members go before its base stops the load/save thread, so a load or
     // save still running in it must end first.

@@ -4,7 +4,6 @@
 #include "InternalPlugin.h"
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
-#include "framework/views/PluginWindow.h"
 
 namespace
 {
@@ -256,12 +255,6 @@ void PluginReferencer::setLastLoadError (const juce::String& text)
 {
     const juce::ScopedLock sl (choiceLock);
     lastLoadError = text;
-}
-
-void PluginReferencer::showPlugUI()
-{
-    if (auto* plugin = hostedEffect->getPlugin())
-        PluginWindow::getWindowFor (plugin, false);
 }
 
 void PluginReferencer::setSortBy (juce::KnownPluginList::SortMethod method) noexcept

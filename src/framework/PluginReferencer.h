@@ -64,10 +64,12 @@ public:
     juce::PluginDescription getChosenDescription() const;
     juce::String getLastLoadError() const;
 
-    /** Opens (or brings forward) the hosted plug-in's editor window. */
+    /** Opens (or brings forward) the hosted plug-in's editor window. Message thread. Defined
+        beside the plug-in windows (PluginWindow.cpp), so that the slot includes no view. */
     void showPlugUI();
 
-    /** A new row view of this slot for a chain view, owned by the caller. Message thread. */
+    /** A new row view of this slot for a chain view, owned by the caller. Message thread.
+        Defined beside the row (EffectRowUI.cpp). */
     EffectRowUI* getEffectRowItem();
 
     static void setSortBy (juce::KnownPluginList::SortMethod) noexcept;

@@ -156,7 +156,8 @@ public:
         clips stay) and scans those paths. */
     void rescanLibrary (const juce::FileSearchPath& paths);
 
-    /** Opens a new "Scan for Audio" window, which deletes itself when closed. */
+    /** Opens a new "Scan for Audio" window, which deletes itself when closed. Message thread.
+        Defined beside the window (ScanForAudioWindow.cpp), so that the library includes no view. */
     ScanForAudioWindow* selectLibraryPaths();
 
     bool isScanning() const                     { return scanner->isScanning(); }

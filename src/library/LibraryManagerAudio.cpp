@@ -5,11 +5,9 @@
 
 #include "LibraryKeys.h"
 
-#include "library/views/ScanForAudioWindow.h"
-
+#include "framework/SfzSamplePath.h"
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"
-#include "synth/SfzSamplePath.h"
 #include "ui/style/StyleSheet.h"
 
 #include <filesystem>
@@ -573,9 +571,4 @@ void LibraryManager::rescanLibrary (const juce::FileSearchPath& paths)
 
     startScan (folders);
     sendChangeMessage();
-}
-
-ScanForAudioWindow* LibraryManager::selectLibraryPaths()
-{
-    return new ScanForAudioWindow (*this);
 }

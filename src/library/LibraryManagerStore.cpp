@@ -5,11 +5,11 @@
 
 #include "LibraryKeys.h"
 
+#include "framework/SfzSamplePath.h"
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"
 #include "presets/PresetFolders.h"
 #include "presets/ToProperName.h"
-#include "synth/SfzSamplePath.h"
 
 namespace
 {

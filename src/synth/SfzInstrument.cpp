@@ -1,11 +1,11 @@
 #include "SfzInstrument.h"
 
 #include "SampleStore.h"
-#include "SfzSamplePath.h"
 #include "SfzTextReader.h"
 #include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
+#include "framework/SfzSamplePath.h"
 #include "framework/StrictTreeReader.h"
 
 #include <cmath>

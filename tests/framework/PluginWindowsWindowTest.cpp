@@ -2,6 +2,7 @@
 
 #include "framework/views/PluginListWindow.h"
 #include "framework/views/PluginWindow.h"
+#include "ui/style/SettingsWindow.h"
 
 #include <X11/Xlib.h>
 
@@ -136,6 +137,30 @@ TEST (PluginWindow, OneWindowPerInstanceAndKindClosedWithTheirPlugins)
     PluginWindow::getWindowFor (other->chain().getPlugin (0), false);
     PluginWindow::closeAllCurrentlyOpenWindows();
     EXPECT_EQ (PluginWindow::getNumOpenWindows(), 0);
+}
+
+TEST (PluginWindow, AMasterThatGoesDeletesTheDialogsOnTheDesktopAndAnEffectLeavesThem)
+{
+    const auto dialogOnDesktop = []
+    {
+        auto* content = new juce::Component ("content");
+        content->setSize (200, 100);
+        juce::Component::SafePointer<SettingsWindow> window (new SettingsWindow ("Mods", content, 1.0f));
+        window->placeOnDesktop();
+        return window;
+    };
+
+    auto master = std::make_unique<ChainMaster>();
+    auto effect = std::make_unique<ScaleProcessor>();
+    auto dialog = dialogOnDesktop();
+    ASSERT_EQ (SettingsWindow::getNumWindowsOnDesktop(), 1);
+
+    effect.reset();
+    EXPECT_NE (dialog, nullptr);
+
+    master.reset();
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_EQ (SettingsWindow::getNumWindowsOnDesktop(), 0);
 }
 
 TEST (PluginWindow, AReopenedWindowKeepsTheSizeAndPlaceItWasClosedWith)

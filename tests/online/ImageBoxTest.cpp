@@ -1,6 +1,6 @@
 #include "support/StandinServer.h"
 
-#include "ui/style/ImageBox.h"
+#include "online/views/ImageBox.h"
 
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "online/API_Adaptor.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 
 class SamplePlayer;

@@ -5,7 +5,7 @@
 
 #include "ui/style/VQ_ComboBox.h"
 #include "ui/style/VQ_IconComboBox.h"
-#include "ui/style/XY_Graph.h"
+#include "framework/views/XY_Graph.h"
 
 /** The interactive picture of one swept filter (an auto filter, a synthesizer voice's
     filter): its magnitude response as a filled curve over

@@ -5,7 +5,7 @@
 #include "LimiterControl.h"
 #include "ParaFreqGraph.h"
 
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 
 /** The parametric equaliser's own editor (800 x 400): the response graph, under it the band
     picker and the strip of the edited band, and at the right the "Mix" knob, the output meter

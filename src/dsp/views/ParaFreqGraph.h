@@ -4,7 +4,7 @@
 #include "FFTGraphView.h"
 #include "dsp/OmbrelEQAP.h"
 
-#include "ui/style/XY_Graph.h"
+#include "framework/views/XY_Graph.h"
 
 #include <array>
 #include <functional>

@@ -1,5 +1,7 @@
 #include "PluginWindow.h"
 
+#include "framework/OpenViews.h"
+#include "framework/PluginReferencer.h"
 #include "ui/style/MonitorArea.h"
 
 #include <map>
@@ -45,6 +47,7 @@ PluginWindow::PluginWindow (juce::Component* editor, juce::AudioPluginInstance* 
       owner (ownerToUse),
       generic (isGenericView)
 {
+    OpenViews::setWindowCloser (&PluginWindow::closeCurrentlyOpenWindowsFor);
     setTitleBarHeight (15);
     setContentOwned (editor, true);
     // Before the window reaches the desktop: on X11 a peer cannot change its always-on-top
@@ -143,4 +146,11 @@ int PluginWindow::getNumOpenWindows()
 void PluginWindow::closeButtonPressed()
 {
     delete this;
+}
+
+//==============================================================================
+void PluginReferencer::showPlugUI()
+{
+    if (auto* plugin = hostedEffect->getPlugin())
+        PluginWindow::getWindowFor (plugin, false);
 }

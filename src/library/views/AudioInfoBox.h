@@ -2,7 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
-#include "ui/style/ImageBox.h"
+#include "online/views/ImageBox.h"
 
 /** A card for one marketplace audio clip or audio pack: the first child of the container it
     is given. A clip ("audio_file") shows its title, artist, description and facts with "Buy

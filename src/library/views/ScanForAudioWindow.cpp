@@ -2,6 +2,8 @@
 
 #include "ScanForAudioUI.h"
 
+#include "library/LibraryManager.h"
+
 #include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 
@@ -35,4 +37,10 @@ ScanForAudioWindow::~ScanForAudioWindow()
 void ScanForAudioWindow::closeButtonPressed()
 {
     delete this;
+}
+
+//==============================================================================
+ScanForAudioWindow* LibraryManager::selectLibraryPaths()
+{
+    return new ScanForAudioWindow (*this);
 }

@@ -3,8 +3,8 @@
 #include "online/API_Adaptor.h"
 
 #include "framework/MySharedData.h"
+#include "online/views/ImageBox.h"
 #include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/ImageBox.h"
 
 /** The NEWS page of the account window: the service's news, fetched once when the page is
     built, as a column of cards with a picture, a headline, a body of up to five lines and an

@@ -1,5 +1,6 @@
 #include "CellComponent.h"
 
+#include "BrowserPaint.h"
 #include "presets/BrowserShared.h"
 #include "ValueTreeTable.h"
 
@@ -194,7 +195,7 @@ void CellComponent::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto label = node.hasProperty ("title") ? node["title"].toString() : node["name"].toString();
-    startDragging (BrowserShared::getDragLink (node), this, juce::ScaledImage (BrowserShared::makeDragImage (label, *this)), true);
+    startDragging (BrowserShared::getDragLink (node), this, juce::ScaledImage (BrowserPaint::makeDragImage (label, *this)), true);
 }
 
 void CellComponent::resized()

@@ -2,6 +2,7 @@
 
 #include "library/LibraryKeys.h"
 
+#include "BrowserPaint.h"
 #include "presets/BrowserShared.h"
 
 #include "framework/globals.h"
@@ -217,7 +218,7 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (13.0f, h / 2.0f + 13.0f, juce::jmax (0.0f, progress * (w - 20.0f) - 6.0f), 9.0f));
     }
 
-    BrowserShared::paintBorder (g, this);
+    BrowserPaint::paintBorder (g, this);
 
     if (focused)
     {

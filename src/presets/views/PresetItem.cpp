@@ -2,6 +2,7 @@
 
 #include "library/LibraryKeys.h"
 
+#include "BrowserPaint.h"
 #include "presets/BrowserShared.h"
 
 #include "framework/globals.h"
@@ -99,7 +100,7 @@ void SearchCols::PresetColumn::PresetItem::mouseDrag (const juce::MouseEvent& e)
     if (e.getDistanceFromDragStart() < 10 || isDragAndDropActive())
         return;
 
-    startDragging (BrowserShared::getDragLink (node), this, juce::ScaledImage (BrowserShared::makeDragImage (getLabel(), *this)), true);
+    startDragging (BrowserShared::getDragLink (node), this, juce::ScaledImage (BrowserPaint::makeDragImage (getLabel(), *this)), true);
 }
 
 void SearchCols::PresetColumn::PresetItem::timerCallback()

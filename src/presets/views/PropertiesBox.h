@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/ImageBox.h"
+#include "online/views/ImageBox.h"
 #include "online/views/UserInfoBox.h"
+#include "ui/style/ColorShiftingComponent.h"
 
 /** The preset browser's description of one item: a preset's title, tag chips and comments,
     or an audio clip's title, thumbnail, pack and artist; a welcome text while it has no item.

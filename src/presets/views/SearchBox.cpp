@@ -1,6 +1,6 @@
 #include "SearchBox.h"
 
-#include "presets/BrowserShared.h"
+#include "BrowserPaint.h"
 #include "ui/style/StyleSheet.h"
 
 #include <utility>
@@ -91,7 +91,7 @@ void SearchBox::paint (juce::Graphics& g)
 
     if (isBeingEdited())
     {
-        BrowserShared::paintBorder (g, this);
+        BrowserPaint::paintBorder (g, this);
         return;
     }
 
@@ -119,5 +119,5 @@ void SearchBox::paint (juce::Graphics& g)
         g.drawText ("X", juce::Rectangle<float> (w - h, 0.0f, h, h), juce::Justification::centred, false);
     }
 
-    BrowserShared::paintBorder (g, this);
+    BrowserPaint::paintBorder (g, this);
 }

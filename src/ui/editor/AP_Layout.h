@@ -8,7 +8,7 @@
 #include "PresetStepping.h"
 #include "presets/views/PresetsComboBox.h"
 
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/DisplayTimer.h"
 #include "ui/style/EditorShell.h"

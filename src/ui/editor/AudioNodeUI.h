@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/AudioNode.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/VQ_Button.h"
 #include "ui/style/VQ_Slider.h"
 

@@ -4,6 +4,7 @@
 #include "presets/views/PresetBrowserLayout.h"
 #include "presets/views/PresetSavePanel.h"
 #include "framework/InternalPlugin.h"
+#include "framework/OpenViews.h"
 #include "framework/views/PluginWindow.h"
 #include "ui/style/Screen.h"
 #include "ui/style/SettingsWindow.h"
@@ -31,6 +32,7 @@ EffectRowUI::EffectRowUI (PluginReferencer* s)
       meter (s != nullptr && s->getEffect() != nullptr ? s->getEffect() : nullptr, "name"),
       presets (s)
 {
+    OpenViews::setRowClearer (&EffectRowUI::clearEffectRowsFor);
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);

@@ -3,7 +3,7 @@
 #include "PluginRow.h"
 #include "framework/MySharedData.h"
 #include "presets/views/PresetsComboBox.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/VQ_Slider.h"
 
 /** The full row of an effect slot in a chain view: a load menu (or unload, once loaded), the

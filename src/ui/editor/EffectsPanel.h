@@ -5,7 +5,7 @@
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_Button.h"
 #include "ui/style/VQ_Slider.h"
-#include "ui/style/XY_Graph.h"
+#include "framework/views/XY_Graph.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "online/API_Adaptor.h"
 #include "presets/views/PresetsComboBox.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 
 class LumenaraSynthAP;

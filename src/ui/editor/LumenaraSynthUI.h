@@ -8,7 +8,7 @@
 
 #include "dsp/views/FFTGraphView.h"
 #include "dsp/views/FilterGraph.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_MidiKeyboardComponent.h"
 #include "ui/style/VQ_Slider.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "modulation/WaveGenerator.h"
-#include "ui/style/WaveformComboBox.h"
-#include "ui/style/XY_Graph.h"
+#include "WaveformComboBox.h"
+#include "framework/views/XY_Graph.h"
 
 /** Draws the wave of a WaveGenerator as a window centred on the generator's running phase,
     each pixel standing for 100 samples of its motion, with a small wave-type combo that shows

@@ -2,7 +2,7 @@
 
 #include "DisplayAvailability.h"
 #include "StyleSheet.h"
-#include "framework/InternalPlugin.h"
+#include "framework/MidiLearner.h"
 #include "framework/Q_Functions.h"
 #include "ui/style/EditorShell.h"
 

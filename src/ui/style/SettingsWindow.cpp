@@ -1,6 +1,7 @@
 #include "SettingsWindow.h"
 
 #include "MonitorArea.h"
+#include "framework/OpenViews.h"
 #include "StyleSheet.h"
 
 namespace
@@ -23,6 +24,7 @@ SettingsWindow::SettingsWindow (juce::String titleToShow, juce::Component* c, fl
       content (c),
       scale (scaleToUse * juce::Desktop::getInstance().getGlobalScaleFactor())
 {
+    OpenViews::setSettingsWindowCloser (&SettingsWindow::closeAllSettingsWindows);
     setName ("Settings Window");
 
     keepsItsPlace = []

@@ -1,4 +1,4 @@
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 
 #include "WidgetTestSupport.h"
 

@@ -1,7 +1,7 @@
+#include "ui/modulation/WaveformComboBox.h"
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/VQ_ComboBox.h"
 #include "ui/style/VQ_IconComboBox.h"
-#include "ui/style/WaveformComboBox.h"
 
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"

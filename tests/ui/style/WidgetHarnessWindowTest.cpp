@@ -2,8 +2,8 @@
 // checks. With LUMENARA_WIDGETS_HOLD_MS set the window stays up that long (for a screenshot),
 // with LUMENARA_WIDGETS_PNG set its snapshot is written there.
 
-#include "ui/style/AudioLevelIndicator.h"
-#include "ui/style/Goniometer.h"
+#include "framework/views/AudioLevelIndicator.h"
+#include "framework/views/Goniometer.h"
 #include "ui/style/TriggerButton.h"
 #include "ui/style/VQ_Button.h"
 #include "ui/style/VQ_Slider.h"

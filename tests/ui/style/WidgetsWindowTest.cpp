@@ -1,8 +1,8 @@
 // Widgets on a real screen (the program runs under Xvfb): meters and scopes paint only while
 // showing, the knob lights itself from the screen, menus open windows of their own.
 
-#include "ui/style/AudioLevelIndicator.h"
-#include "ui/style/Goniometer.h"
+#include "framework/views/AudioLevelIndicator.h"
+#include "framework/views/Goniometer.h"
 #include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/VQ_Button.h"
 #include "ui/style/VQ_Slider.h"

@@ -1,4 +1,4 @@
-#include "ui/style/XY.h"
+#include "framework/views/XY.h"
 
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"

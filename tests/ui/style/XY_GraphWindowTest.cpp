@@ -1,7 +1,7 @@
 // The graph base on a real screen (the program runs under Xvfb): a graph paints only while
 // it is showing.
 
-#include "ui/style/XY_Graph.h"
+#include "framework/views/XY_Graph.h"
 
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"

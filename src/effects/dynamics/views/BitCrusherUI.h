@@ -4,7 +4,7 @@
 
 #include "dsp/views/FilterGraph.h"
 #include "ui/modulation/WaveGeneratorGraph.h"
-#include "ui/style/Goniometer.h"
+#include "framework/views/Goniometer.h"
 #include "ui/style/VQ_Slider.h"
 
 /** The bit crusher's editor (620 x 300). On the left a goniometer of the output that is also

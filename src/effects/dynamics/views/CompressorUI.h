@@ -6,7 +6,7 @@
 
 #include "dsp/views/FilterBandControls.h"
 #include "dsp/views/ParaFreqGraph.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/VQ_Button.h"
 
 #include <tuple>

@@ -4,7 +4,7 @@
 #include "HistoryGraph.h"
 
 #include "dsp/views/LimiterControl.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/StaticLayer.h"
 #include "ui/style/VQ_Button.h"

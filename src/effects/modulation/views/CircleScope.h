@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/style/XY_Graph.h"
+#include "framework/views/XY_Graph.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 
 #include "ui/modulation/WaveGeneratorGraph.h"
 #include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/Goniometer.h"
+#include "framework/views/Goniometer.h"
 #include "ui/style/VQ_Slider.h"
 
 class FlangerProcessor;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/Goniometer.h"
+#include "framework/views/Goniometer.h"
 #include "ui/style/VQ_Slider.h"
 
 class StereoizerProcessor;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "online/API_Adaptor.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "online/views/ImageBox.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/ImageBox.h"
 #include "ui/style/VQ_Slider.h"
 
 class SearchLayout;

@@ -5,7 +5,7 @@
 #include "dsp/views/FilterGraph.h"
 #include "ui/modulation/ADSR_ControlUI.h"
 #include "ui/modulation/WaveGeneratorGraph.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_Slider.h"
 

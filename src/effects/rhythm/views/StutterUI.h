@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MeasureViewer.h"
-#include "ui/style/AudioLevelIndicator.h"
+#include "framework/views/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/VQ_Slider.h"
 

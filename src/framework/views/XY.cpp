@@ -1,6 +1,6 @@
 #include "XY.h"
 
-#include "StyleSheet.h"
+#include "ui/style/StyleSheet.h"
 
 XY::XY()
 {

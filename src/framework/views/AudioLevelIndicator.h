@@ -1,9 +1,9 @@
 #pragma once
 
-#include "StaticLayer.h"
-#include "SyncRepaintComponent.h"
-#include "VQ_Slider.h"
 #include "framework/AudioNode.h"
+#include "ui/style/StaticLayer.h"
+#include "ui/style/SyncRepaintComponent.h"
+#include "ui/style/VQ_Slider.h"
 
 /** The stereo level meter of an AudioNode: two vertical bars on a decibel scale (the RMS
     level), each with a peak marker that jumps up at once and falls back 5 % of the way per

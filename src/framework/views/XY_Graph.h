@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ScreenSheen.h"
-#include "SyncRepaintComponent.h"
 #include "framework/InternalPlugin.h"
+#include "ui/style/ScreenSheen.h"
+#include "ui/style/SyncRepaintComponent.h"
 
 #include <optional>
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ColorShiftingComponent.h"
-
 #include "online/API_Adaptor.h"
+#include "ui/style/ColorShiftingComponent.h"
 
 /** A picture view: shows an image from a local file or from a web address, which its own
     service client fetches into the shared download folder (DownloadLocation) once; later

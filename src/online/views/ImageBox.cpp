@@ -1,9 +1,8 @@
 #include "ImageBox.h"
-#include "StyleSheet.h"
-
-#include "online/DownloadLocation.h"
 
 #include "framework/globals.h"
+#include "online/DownloadLocation.h"
+#include "ui/style/StyleSheet.h"
 
 ImageBox::ImageBox()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ColorShiftingComponent.h"
-#include "VQ_Slider.h"
 #include "framework/EffectsReferencer.h"
+#include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/VQ_Slider.h"
 
 /** A two-parameter pad: a press or drag on it sets its X and Y parameters from the pointer,
     with a small slider for each along its left and bottom edges that fades out while the pad

@@ -1,6 +1,6 @@
 #include "WaveformComboBox.h"
 
-#include "StyleSheet.h"
+#include "ui/style/StyleSheet.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "Goniometer.h"
 
-#include "ImagePixelLoops.h"
-#include "StyleSheet.h"
+#include "ui/style/ImagePixelLoops.h"
+#include "ui/style/StyleSheet.h"
 
 Goniometer::Goniometer (LockFreeQueue::Ptr left, LockFreeQueue::Ptr right)
     : XY_Graph (nullptr, -1, -1),

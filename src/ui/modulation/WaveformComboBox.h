@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VQ_IconComboBox.h"
+#include "ui/style/VQ_IconComboBox.h"
 #include "modulation/WaveGenerator.h"
 
 /** The wave-type chooser of the waveform graph: six icons, the item at position i standing

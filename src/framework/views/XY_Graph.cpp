@@ -1,9 +1,9 @@
 #include "XY_Graph.h"
 
-#include "ImagePixelLoops.h"
-#include "PixelRowBlend.h"
-#include "ShownInWindow.h"
-#include "StyleSheet.h"
+#include "ui/style/ImagePixelLoops.h"
+#include "ui/style/PixelRowBlend.h"
+#include "ui/style/ShownInWindow.h"
+#include "ui/style/StyleSheet.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "AudioLevelIndicator.h"
 
-#include "ShownInWindow.h"
 #include "framework/InternalPlugin.h"
+#include "ui/style/ShownInWindow.h"
 
 #include <utility>
 
