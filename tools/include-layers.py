@@ -148,7 +148,7 @@ for v in sorted({unit(p) for p in files}):
 sccs.sort(key=len, reverse=True)
 print(f"\n3. circles of units that include each other: {len(sccs)}; sizes {[len(c) for c in sccs[:12]]}")
 for c in sccs[:5]:
-    shown = ", ".join(c[:12]) + (f", and {len(c) - 12} more" if len(c) > 12 else "")
+    shown = ", ".join(c) if "--all" in sys.argv else ", ".join(c[:12]) + (f", and {len(c) - 12} more" if len(c) > 12 else "")
     print(f"   {len(c)} units: {shown}")
 
 if upward:
