@@ -144,6 +144,7 @@ void FilterBand::jumpToDesign (const Coefficients& filter, const Coefficients& a
     adoptPublishedChanges();
     stageFilters.jumpTo (filter);
     allPassFilters.jumpTo (allPass);
+    allPassTargetsPending = false;
 }
 
 void FilterBand::publish (const Coefficients& filter, const Coefficients& allPass)
@@ -180,12 +181,12 @@ void FilterBand::adoptPublishedChanges() noexcept
 
     if (publishedDesign.readIfNewer (adoptedDesign, both))
     {
-        Coefficients filter, allPass;
+        Coefficients filter;
         std::copy (both.begin(), both.begin() + 5, filter.begin());
-        std::copy (both.begin() + 5, both.end(), allPass.begin());
+        std::copy (both.begin() + 5, both.end(), allPassTargets.begin());
 
         stageFilters.setTargets (filter);
-        allPassFilters.setTargets (allPass);
+        allPassTargetsPending = true;
     }
 }
 
@@ -200,6 +201,15 @@ void FilterBand::process (juce::AudioBuffer<float>& buffer) noexcept
 void FilterBand::process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept
 {
     adoptPublishedChanges();
+
+    // The all-pass takes up its design only where it runs: a band that only filters (every
+    // voice's) saves retargeting a cascade it never plays.
+    if (allPassTargetsPending)
+    {
+        allPassFilters.setTargets (allPassTargets);
+        allPassTargetsPending = false;
+    }
+
     runCascade (allPassFilters, buffer);
 }
 

@@ -143,6 +143,8 @@ private:
     std::atomic<uint32_t> glideRetimeRequests { 0 };
 
     uint32_t adoptedDesign = 0;         // audio thread
+    Coefficients allPassTargets {};     // audio thread: the all-pass's design, while pending
+    bool allPassTargetsPending = false;
     uint32_t adoptedRetimeRequests = 0; // audio thread
 
     Coefficients designedFilter {}, designedAllPass {};   // under bandLock

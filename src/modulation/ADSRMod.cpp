@@ -251,6 +251,7 @@ void ADSRMod::render (ModState& s) noexcept
     const auto a = shape.attackMs, d = shape.decayMs, r = shape.releaseMs;
     const auto skipDecay = ! decayEnabled.load();
     auto* out = s.outputs.data();
+    const auto lastNeeded = s.lastOutputOnly ? numSamples - 1 : 0;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -299,11 +300,14 @@ void ADSRMod::render (ModState& s) noexcept
                 break;
         }
 
-        out[i] = s.playing ? shape.valueAt (s.phase, s.phaseTime, s.releaseLevel) : 0.0f;
+        // An owner that reads only the last output gets that one value; the phase still
+        // steps frame by frame, so it lands where the whole block would leave it.
+        if (i >= lastNeeded)
+            out[i] = s.playing ? shape.valueAt (s.phase, s.phaseTime, s.releaseLevel) : 0.0f;
     }
 }
 
-void ADSRMod::processAutomation (ModState::Ptr state)
+void ADSRMod::processAutomation (const ModState::Ptr& state)
 {
     if (state == nullptr || ! shouldRun())
         return;

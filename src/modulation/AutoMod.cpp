@@ -82,7 +82,7 @@ AutoMod::~AutoMod()
     masterReference.clear();
 }
 
-void AutoMod::processAutomation (ModState::Ptr) {}
+void AutoMod::processAutomation (const ModState::Ptr&) {}
 void AutoMod::loadScene (juce::ValueTree) {}
 void AutoMod::saveScene (juce::ValueTree) {}
 
@@ -126,7 +126,7 @@ AutoMod::ModState::Ptr AutoMod::getCurrentState() const
     return currentState;
 }
 
-void AutoMod::updateQueue (ModState::Ptr state)
+void AutoMod::updateQueue (const ModState::Ptr& state)
 {
     // Every voice evaluates its own state; only the one shown takes the lock.
     if (state == nullptr || ! state->isPrimary)

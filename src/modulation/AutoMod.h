@@ -71,7 +71,7 @@ public:
     AutoMod();
     ~AutoMod() override;
 
-    virtual void processAutomation (ModState::Ptr state);
+    virtual void processAutomation (const ModState::Ptr& state);
     virtual void loadScene (juce::ValueTree tree);
     virtual void saveScene (juce::ValueTree tree);
     virtual juce::Component* getEditor();
@@ -87,7 +87,7 @@ public:
     ModState::Ptr getCurrentState() const;
 
     /** Called by a kind after it evaluated a state: the primary state feeds the display queue. */
-    void updateQueue (ModState::Ptr state);
+    void updateQueue (const ModState::Ptr& state);
 
     /** The latest display values, oldest first (drains the queue into the history ring). */
     juce::Array<float> getLatestData();

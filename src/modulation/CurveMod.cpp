@@ -29,7 +29,7 @@ void CurveMod::changeListenerCallback (juce::ChangeBroadcaster*)
     sendChangeMessage();
 }
 
-void CurveMod::processAutomation (ModState::Ptr state)
+void CurveMod::processAutomation (const ModState::Ptr& state)
 {
     if (state == nullptr || ! shouldRun())
         return;

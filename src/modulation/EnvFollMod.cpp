@@ -63,7 +63,7 @@ float EnvFollMod::normalise (float db) const noexcept
     return juce::jlimit (0.0f, 1.0f, (db - lo) / span);
 }
 
-void EnvFollMod::processAutomation (ModState::Ptr state)
+void EnvFollMod::processAutomation (const ModState::Ptr& state)
 {
     if (state == nullptr || ! shouldRun())
         return;

@@ -12,7 +12,7 @@ public:
     EnvFollMod();
     ~EnvFollMod() override;
 
-    void processAutomation (ModState::Ptr state) override;
+    void processAutomation (const ModState::Ptr& state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
     juce::Component* getEditor() override;

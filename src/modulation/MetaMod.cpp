@@ -14,7 +14,7 @@ MetaMod::MetaMod()
 
 MetaMod::~MetaMod() = default;
 
-void MetaMod::processAutomation (ModState::Ptr state)
+void MetaMod::processAutomation (const ModState::Ptr& state)
 {
     if (state == nullptr)
         return;

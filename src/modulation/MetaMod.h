@@ -15,7 +15,7 @@ public:
     MetaMod();
     ~MetaMod() override;
 
-    void processAutomation (ModState::Ptr state) override;
+    void processAutomation (const ModState::Ptr& state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
     juce::Component* getEditor() override;

@@ -33,7 +33,7 @@ void MidiMod::changeListenerCallback (juce::ChangeBroadcaster*)
     sendChangeMessage();
 }
 
-void MidiMod::processAutomation (ModState::Ptr state)
+void MidiMod::processAutomation (const ModState::Ptr& state)
 {
     if (state == nullptr || ! shouldRun())
         return;

@@ -34,7 +34,7 @@ public:
     MidiMod (MidiType type, ModList* list);
     ~MidiMod() override;
 
-    void processAutomation (ModState::Ptr state) override;
+    void processAutomation (const ModState::Ptr& state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
     juce::Component* getEditor() override;

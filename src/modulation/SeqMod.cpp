@@ -329,7 +329,7 @@ float SeqMod::getCurrentPercentage() const
 }
 
 //==============================================================================
-void SeqMod::processAutomation (ModState::Ptr state)
+void SeqMod::processAutomation (const ModState::Ptr& state)
 {
     if (state == nullptr || ! shouldRun())
         return;

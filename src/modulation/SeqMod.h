@@ -25,7 +25,7 @@ public:
     SeqMod();
     ~SeqMod() override;
 
-    void processAutomation (ModState::Ptr state) override;
+    void processAutomation (const ModState::Ptr& state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
     juce::Component* getEditor() override;

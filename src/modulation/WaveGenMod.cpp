@@ -91,7 +91,7 @@ void WaveGenMod::calculateAngleDelta()
 }
 
 //==============================================================================
-void WaveGenMod::processAutomation (ModState::Ptr state)
+void WaveGenMod::processAutomation (const ModState::Ptr& state)
 {
     if (state == nullptr || ! shouldRun())
         return;

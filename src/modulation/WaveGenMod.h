@@ -19,7 +19,7 @@ public:
     WaveGenMod();
     ~WaveGenMod() override;
 
-    void processAutomation (ModState::Ptr state) override;
+    void processAutomation (const ModState::Ptr& state) override;
     void loadScene (juce::ValueTree tree) override;
     void saveScene (juce::ValueTree tree) override;
     juce::Component* getEditor() override;

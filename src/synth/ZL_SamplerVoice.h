@@ -185,17 +185,41 @@ private:
     void buildOwnSharedParameters();
     void addFilterParameter (int index);
 
+    /** What the control work holds: both lists of modulator states locked (taken in this
+        order only) and the modulator slots as they stood when it began. Taken once per render
+        call and once per restart tail, not per span. */
+    struct ControlHold
+    {
+        explicit ControlHold (ZL_SamplerVoice& v) noexcept
+            : mods (v.modStates.getLock()), midiMods (v.midiModStates.getLock()),
+              slots (v.modList != nullptr ? v.modList->acquire() : nullptr) {}
+
+        const juce::SpinLock::ScopedLockType mods, midiMods;
+        const ModSlotList::Snapshot::Ptr slots;
+    };
+
     /** The control work of a span of numFrames frames; renderPiece() then plays its frames,
         endSpan() closes it (and may free the voice), cutSpan() ends it early at a note event. */
-    void beginSpan (int numFrames);
+    void beginSpan (int numFrames, const ControlHold&);
     void renderPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples);
     void endSpan() noexcept;
     void cutSpan() noexcept;
 
     void setBlockLength (int numSamples) noexcept;
-    void updateVoice (int numSamples);
+
+    /** markAsCurrent() as the synthesizer's current voice is this or not; before a
+        ControlHold, whose locks it takes itself. */
+    void followCurrentVoice() noexcept;
+
+    // The control work of a span, run within a ControlHold.
+    void updateVoice (int numSamples, const ControlHold&);
     void takeEnvelopeGains (int numSamples) noexcept;
-    void renderSounds (int numSamples);
+    void processMods (int numSamples, const ModSlotList::Snapshot*) noexcept;
+    void processMidiMods (int numSamples) noexcept;
+    bool anyStatePlaying() const noexcept;
+    bool gainEnvelopeReleasing() const noexcept;
+
+    void renderSounds (int numSamples, bool gainReleasing);
     void applyAmplitudeEnvelope (int fromFrame, int numSamples) noexcept;
     void applyVolumeRamps (int fromFrame, int numSamples) noexcept;
     void runFilter() noexcept;
@@ -203,12 +227,8 @@ private:
     void renderFades (juce::AudioBuffer<float>& block) noexcept;
     void endNote() noexcept;
     void dropFades() noexcept;
-    void processMods (int numSamples) noexcept;
-    void processMidiMods (int numSamples) noexcept;
     void setMidiInput (int index, float value) noexcept;
     void updatePitchBend() noexcept;
-    bool anyStatePlaying() noexcept;
-    bool gainEnvelopeReleasing() noexcept;
     float panGain (int channel) const noexcept;
     float parameterValue (int index) const noexcept;
 
@@ -231,7 +251,7 @@ private:
     int spanLength = 0, spanDone = 0, spanLeft = 0;
     double spanSquares[2] {};
     float spanPeak = 0.0f;
-    bool spanMayFallSilent = false, spanFilters = false;
+    bool spanMayFallSilent = false, spanFilters = false, spanReleasing = false;
     std::array<float, maxSpanFrames> spanGains {};
     bool spanGainSteady = true;
     float spanSteadyGain = 1.0f;

@@ -63,10 +63,8 @@ void ZL_SamplerVoice::markAsCurrent (bool isCurrent) noexcept
     }
 }
 
-bool ZL_SamplerVoice::anyStatePlaying() noexcept
+bool ZL_SamplerVoice::anyStatePlaying() const noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (modStates.getLock());
-
     for (auto& e : modStates.entries())
         if (e.state->playing)
             return true;
@@ -74,22 +72,19 @@ bool ZL_SamplerVoice::anyStatePlaying() noexcept
     return false;
 }
 
-bool ZL_SamplerVoice::gainEnvelopeReleasing() noexcept
+bool ZL_SamplerVoice::gainEnvelopeReleasing() const noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (modStates.getLock());
     const auto* s = modStates.stateAt (gainEnvelopeSlot);
     return s != nullptr && s->phase == ADSRMod::release;
 }
 
-void ZL_SamplerVoice::processMods (int numSamples) noexcept
+void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* snapshot) noexcept
 {
-    if (modList == nullptr)
+    if (snapshot == nullptr)
         return;
 
-    const auto snapshot = modList->acquire();
     const auto& slots = snapshot->slots;
 
-    const juce::SpinLock::ScopedLockType sl (modStates.getLock());
     const auto& entries = modStates.entries();
     const auto count = juce::jmin (entries.size(), slots.size());
 
@@ -177,14 +172,13 @@ void ZL_SamplerVoice::processMods (int numSamples) noexcept
         if (param->isModulationOn())
             param->setModValue (sum);
 
-        value->setValue (param->from0to1 (juce::jlimit (0.0f, 1.0f, param->getValue() + sum)), false);
+        // A value that stands still (a held envelope, a modulator at rest) keeps its conversion.
+        value->setValue (param->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getValue() + sum)), false);
     }
 }
 
 void ZL_SamplerVoice::processMidiMods (int numSamples) noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
-
     // The voice reads only the last value of each, and of its own only the velocity's (which
     // scales its envelope); the others are there for the modulators' displays and questions,
     // which follow the current voice alone.

@@ -44,10 +44,14 @@ namespace
 
 void ZL_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
+    // Only note events change the current voice, and none falls within a call.
+    followCurrentVoice();
+    const ControlHold hold (*this);
+
     for (int done = 0; done < numSamples;)
     {
         if (spanLeft == 0)
-            beginSpan (ControlGrid::frames - gridOffset);
+            beginSpan (ControlGrid::frames - gridOffset, hold);
 
         const auto n = juce::jmin (spanLeft, numSamples - done);
         renderPiece (out, startSample + done, n);
@@ -62,7 +66,7 @@ void ZL_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startS
     }
 }
 
-void ZL_SamplerVoice::beginSpan (int numFrames)
+void ZL_SamplerVoice::beginSpan (int numFrames, const ControlHold& hold)
 {
     spanLength = spanLeft = numFrames;
     spanDone = 0;
@@ -70,12 +74,13 @@ void ZL_SamplerVoice::beginSpan (int numFrames)
     spanPeak = 0.0f;
     hasRendered = true;
 
-    updateVoice (numFrames);
+    updateVoice (numFrames, hold);
 
     // A voice whose regions and envelopes are done frees itself when its sound falls silent,
     // even while a restart tail still plays out; while an envelope still plays the level
     // decides nothing, so it is measured only when it may (see endSpan).
     spanMayFallSilent = isActive() && ! anyStatePlaying();
+    spanReleasing = gainEnvelopeReleasing();
 
     // What the voice has just written into the values it shares is taken up at once, before
     // the next voice writes its own.
@@ -97,7 +102,7 @@ void ZL_SamplerVoice::renderPiece (juce::AudioBuffer<float>& out, int startSampl
     if (! blockBuffer.hasBeenCleared())
         blockBuffer.clear();
 
-    renderSounds (n);
+    renderSounds (n, spanReleasing);
     applyAmplitudeEnvelope (spanDone, n);
 
     // The level the silence test reads: after the envelope and before the filter, the ramps
@@ -168,11 +173,14 @@ void ZL_SamplerVoice::setBlockLength (int n) noexcept
         blockBuffer.setSize (2, n, false, true, true);
 }
 
-void ZL_SamplerVoice::updateVoice (int n)
+void ZL_SamplerVoice::followCurrentVoice() noexcept
 {
     const auto* master = getMaster();
     markAsCurrent (master != nullptr && master->getCurrentVoice() == this);
+}
 
+void ZL_SamplerVoice::updateVoice (int n, const ControlHold& hold)
+{
     const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
     portamentoSlide *= juce::jmax (0.0f, 1.0f - 0.6f * portamentoSpeed.load (std::memory_order_relaxed) * (float) n / (float) rate);
 
@@ -202,11 +210,11 @@ void ZL_SamplerVoice::updateVoice (int n)
         }
     }
 
-    processMods (n);
+    processMods (n, hold.slots.get());
     processMidiMods (n);
 }
 
-void ZL_SamplerVoice::renderSounds (int n)
+void ZL_SamplerVoice::renderSounds (int n, bool releasing)
 {
     steps.clearQuick();
 
@@ -228,7 +236,6 @@ void ZL_SamplerVoice::renderSounds (int n)
         }
     }
 
-    const auto releasing = gainEnvelopeReleasing();
     slotSum.begin (n);
 
     for (auto& slot : slots)
@@ -255,16 +262,14 @@ void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
         return;
 
     float velocity = 0.0f;
-    {
-        const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
-        if (auto* s = midiModStates.stateAt (velocityState))
-            velocity = s->getLastOutput();
-    }
+    if (auto* s = midiModStates.stateAt (velocityState))
+        velocity = s->getLastOutput();
 
     const auto* m = value->readModBuffer();
 
     // The envelope moves smoothly, so the gain (a skewed dB conversion) is worked out only
-    // where the modulation changes.
+    // where the modulation changes, with the parameter's range looked up once for the span.
+    const auto& range = volume->getNormalisableRange();
     float lastX = -1.0f, gain = 0.0f;
     const auto count = juce::jmin (n, maxSpanFrames);
 
@@ -274,7 +279,7 @@ void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
 
         if (x != lastX)
         {
-            const auto db = volume->from0to1 (x);
+            const auto db = range.snapToLegalValue (range.convertFrom0to1 (x));
             gain = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
             lastX = x;
         }
@@ -357,13 +362,17 @@ void ZL_SamplerVoice::addNewFades()
 
     // The tail is rendered in pieces of one control span at most, each with its control work,
     // whatever the sample rate makes of 50 ms.
+    followCurrentVoice();
+    const ControlHold hold (*this);
+
     for (int done = 0; done < tail;)
     {
         const auto n = juce::jmin (tail - done, maxSpanFrames);
 
         setBlockLength (n);
-        updateVoice (n);
+        updateVoice (n, hold);
         takeEnvelopeGains (n);
+        const auto releasing = gainEnvelopeReleasing();
 
         const auto filters = filter->enabledParam.getParamValue() != 0.0f;
         if (filters)
@@ -372,7 +381,7 @@ void ZL_SamplerVoice::addNewFades()
         if (! blockBuffer.hasBeenCleared())
             blockBuffer.clear();
 
-        renderSounds (n);
+        renderSounds (n, releasing);
 
         // The tail goes on at the level the note had and fades to silence. It fades before the
         // filter, so that the filter, which goes on into the new start, ends the tail holding

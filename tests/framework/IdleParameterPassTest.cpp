@@ -27,7 +27,7 @@ namespace
     {
         explicit ConstantMod (float v) : value (v) { modType = META; }
 
-        void processAutomation (ModState::Ptr state) override
+        void processAutomation (const ModState::Ptr& state) override
         {
             state->setNumOutputs (state->numSamples);
             std::fill (state->outputs.begin(), state->outputs.end(), value);

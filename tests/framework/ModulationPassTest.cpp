@@ -17,7 +17,7 @@ namespace
     {
         explicit ConstantMod (float v) : value (v) { modType = META; }
 
-        void processAutomation (ModState::Ptr state) override
+        void processAutomation (const ModState::Ptr& state) override
         {
             if (! shouldRun())
                 return;
@@ -46,7 +46,7 @@ namespace
     {
         FrameIndexMod() { modType = META; }
 
-        void processAutomation (ModState::Ptr state) override
+        void processAutomation (const ModState::Ptr& state) override
         {
             state->setNumOutputs (state->numSamples);
             askedForLastOnly.push_back (state->lastOutputOnly);

@@ -73,6 +73,37 @@ TEST_F (ADSRModTest, StepRisesDecaysHoldsAndReleases)
     EXPECT_FALSE (state->playing);
 }
 
+TEST_F (ADSRModTest, AnOwnerOfTheLastOutputOnlyGetsTheSameLastValueAndPhase)
+{
+    // Bent segments, held then released, in control spans and odd lengths that end inside
+    // every segment: the last value and the phase are those of the whole evaluation, bit for bit.
+    adsr->setAttack (3.0f);
+    adsr->setDecay (7.0f);
+    adsr->attackSlopeParam.setParamValue (60.0f);
+    adsr->releaseSlopeParam.setParamValue (-40.0f);
+    adsr->setRelease (11.0f);
+
+    AutoMod::ModState::Ptr whole (new AutoMod::ModState());
+    state->lastOutputOnly = true;
+
+    const std::pair<int, float> blocks[] = { { 1, 1.0f }, { 32, 1.0f }, { 77, 1.0f }, { 32, 1.0f }, { 333, 1.0f },
+                                             { 32, 0.0f }, { 5, 0.0f }, { 200, 0.0f }, { 32, 0.0f }, { 512, 0.0f } };
+
+    for (const auto& [n, input] : blocks)
+    {
+        const auto reference = run (*adsr, *whole, n, input);
+        const auto last = run (*adsr, *state, n, input);
+
+        ASSERT_EQ (last.size(), (size_t) n);
+        ASSERT_EQ (last.back(), reference.back()) << n;
+        ASSERT_EQ (state->phase, whole->phase) << n;
+        ASSERT_EQ (state->phaseTime, whole->phaseTime) << n;
+        ASSERT_EQ (state->playing, whole->playing) << n;
+    }
+
+    EXPECT_EQ (state->phase, ADSRMod::idle);
+}
+
 TEST_F (ADSRModTest, TimesFollowTheWorkingRate)
 {
     setRate (96000.0);
