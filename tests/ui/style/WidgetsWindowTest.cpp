@@ -212,7 +212,9 @@ TEST (KnobOnScreen, RepaintsWhenItsModulationMovesAndNeverWhenIdle)
     knob.hideLabels();
     OnScreen shown (knob, { 100, 100, 80, 80 });
     const auto paintsDuring = [&knob] (int ms) { const auto before = knob.paints; pumpMessages (ms); return knob.paints - before; };
-    ASSERT_TRUE (pumpUntil ([&] { return paintsDuring (300) == 0; }, 5000));
+    // Settled: on a busy machine the window's first events (its mapping and placement, which
+    // redraw the screen-facing sheen) can still arrive after a short quiet stretch.
+    ASSERT_TRUE (pumpUntil ([&] { return paintsDuring (600) == 0; }, 10000));
 
     // Unmodulated, the knob stays as it is however long the window is left open.
     const auto idle = knob.paints;
