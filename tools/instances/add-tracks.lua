@@ -1,7 +1,8 @@
 -- Run by tools/measure-instances.sh in ardour7-lua (Ardour's headless Lua session): makes a
 -- session on the dummy backend, then adds MIDI tracks with one instrument each, the way a user
 -- adds them, and prints for every track the wall time of the addition, the CPU time the main
--- thread spent on it and how much the process's resident memory grew once it had settled.
+-- thread spent on it and how much the process's resident memory grew once it had settled
+-- (memory no longer growing).
 --
 --   ardour7-lua add-tracks.lua URI TRACKS SESSION_FOLDER SETTLE_SECONDS
 
@@ -42,8 +43,17 @@ for i = 1, tracks do
   local wall1, cpu1 = ARDOUR.LuaAPI.monotonic_time(), threadCpuNs()
   assert(added:size() == 1, "the track was not added")
 
+  -- Settled: at least SETTLE_SECONDS, then until memory stops growing (the first instance
+  -- goes on decoding the process's shared bank in the background for a while), so that what
+  -- the first one holds is not counted against the next.
   ARDOUR.LuaAPI.usleep(math.floor(settle * 1000000))
   local now = residentKb()
+  for _ = 1, 60 do
+    ARDOUR.LuaAPI.usleep(500000)
+    local later = residentKb()
+    if later - now < 256 then break end
+    now = later
+  end
   print(string.format("instance %d seconds %.4f cpu %.4f megabytes %.2f",
                       i, (wall1 - wall0) / 1e6, (cpu1 - cpu0) / 1e9, (now - before) / 1024))
   io.stdout:flush()
