@@ -32,6 +32,10 @@ bool EmbeddingEffect::isLoading() const
     if (InternalPlugin::isLoading())
         return true;
 
-    return loadingFollowsParts
-        && std::any_of (embedded.begin(), embedded.end(), [] (const InternalPlugin* part) { return part->isLoading(); });
+    return loadingFollowsParts && isAnyPartLoading();
+}
+
+bool EmbeddingEffect::isAnyPartLoading() const
+{
+    return std::any_of (embedded.begin(), embedded.end(), [] (const InternalPlugin* part) { return part->isLoading(); });
 }

@@ -17,6 +17,10 @@ public:
     void setPlayHead (juce::AudioPlayHead*) override;
     bool isLoading() const override;
 
+    /** Whether any embedded part is still applying a state of its own (a restored scene hands
+        each part its state, which it applies on its own load/save thread). */
+    bool isAnyPartLoading() const;
+
 protected:
     /** Stereo in and out unless other buses are given. */
     explicit EmbeddingEffect (const BusesProperties& buses = stereoBuses());

@@ -1,5 +1,6 @@
 #include "LoadWaiter.h"
 
+#include "effects/EmbeddingEffect.h"
 #include "framework/InternalPlugin.h"
 #include "synth/LumenaraSynthAP.h"
 
@@ -38,6 +39,11 @@ juce::String LoadWaiter::findPendingLoad() const
 
     if (plugin->isLoading())
         return "the state";
+
+    // An effect's embedded parts apply their own states after the effect's: a render that
+    // began before them would play the parts' defaults for as long as that took.
+    if (auto* effect = dynamic_cast<EmbeddingEffect*> (plugin); effect != nullptr && effect->isAnyPartLoading())
+        return "the effect's parts";
 
     return {};
 }
