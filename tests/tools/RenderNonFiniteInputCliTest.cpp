@@ -130,11 +130,20 @@ TEST_P (RenderNonFiniteInput, EveryEffectHearsSilenceInstead)
     for (int i = 0; i < processor->getNumParams(); ++i)
         hasSwitch = hasSwitch || processor->getControlParameter (i)->getTreeId().toString() == "intPlugEnabled";
 
+    // One state for the three renders, so that what an effect draws at random per instance
+    // (the stereoizer's phases) is drawn the same in each.
+    const auto stateFile = folder.getChildFile ("effect.state");
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
+    }
+
     const auto renderOf = [&] (const juce::File& input, const juce::String& output)
     {
         const auto out = folder.getChildFile (output);
         juce::StringArray args { "--processor", name, "--no-midi", "--input", input.getFullPathName(), "--seconds", "1",
-                                 "--bits", "32", "-o", out.getFullPathName() };
+                                 "--load-state", stateFile.getFullPathName(), "--bits", "32", "-o", out.getFullPathName() };
         if (hasSwitch)
             args.addArray ({ "--param", "intPlugEnabled=1" });
 
