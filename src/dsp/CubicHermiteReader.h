@@ -57,7 +57,7 @@ struct CubicHermiteReader
         the read is made rather than in a pass of its own. */
     template <typename Frame>
     static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
-                      FadedEnds fades, float* left, float* right) noexcept
+                      const FadedEnds& fades, float* left, float* right) noexcept
     {
         readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
     }
