@@ -260,6 +260,16 @@ bool AudioNode::passesUnchanged() const noexcept
         && leftGain.getCurrentValue() == 1.0f && rightGain.getCurrentValue() == 1.0f;
 }
 
+bool AudioNode::restsOnSilence (bool takeSettings)
+{
+    refreshIfNeeded();
+
+    if (takeSettings)
+        calculateCurrentVolume();
+
+    return ! leftGain.isSmoothing() && ! rightGain.isSmoothing() && ! meters.isPublished() && ! scopes.isPublished();
+}
+
 void AudioNode::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out)
 {
     for (auto* p : { &volume, &pan, &mute, &solo })

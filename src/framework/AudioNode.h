@@ -40,6 +40,11 @@ public:
         muted, at 0 dB and centred, and both gains settled at one. Audio thread. */
     bool passesUnchanged() const noexcept;
 
+    /** Takes the settings as processAudio would (with takeSettings at the start of a control
+        block) and answers whether processing silence now would leave it silent and change
+        nothing: no gain ramps and no view is fed. Audio thread. */
+    bool restsOnSilence (bool takeSettings);
+
     /** The RMS and the peak of the last 100 ms of channel 0, 1 or both (-1), while a view is
         attached to the meters; 0 otherwise. Not on the audio thread. */
     float getOutputLevel (int channel) const noexcept;

@@ -352,6 +352,23 @@ void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         SmoothedRamp::crossfade (wetGain, buffer, dryBuffer, n);
 }
 
+bool EffectsHost::restsOnSilence()
+{
+    if (fxEnable.getParamValue() == 0.0f && wetGain.getCurrentValue() == 0.0f)
+        return true;
+
+    {
+        const juce::ScopedLock sl (slots.getLock());
+
+        for (auto* slot : slots)
+            if (slot != nullptr && slot->isLoaded())
+                return false;
+    }
+
+    setTargetTolerant (wetGain, fxEnable.getParamValue() != 0.0f ? fxMix.getValue() : 0.0f);
+    return ! wetGain.isSmoothing();
+}
+
 //==============================================================================
 void EffectsHost::saveEffectsChain (juce::ValueTree tree)
 {

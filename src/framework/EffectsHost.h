@@ -83,6 +83,11 @@ public:
     void processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& midiOut);
     void applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ControlGrid& ownerGrid);
 
+    /** Whether applying the chain to silence now would leave it silent and change nothing: the
+        chain is off and faded out, or it holds no effect and its mix stands still (the mix
+        takes its target first, as applyEffects does). Audio thread. */
+    bool restsOnSilence();
+
     //==========================================================================
     void saveEffectsChain (juce::ValueTree ownerScene);
 

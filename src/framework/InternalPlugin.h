@@ -159,6 +159,17 @@ public:
         not depend on how the host cut the stream. Audio thread. */
     virtual void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
 
+    /** Whether processBlock_internal, handed silence and no MIDI now, would leave the buffer
+        silent and change nothing but what restFrames keeps in step. A segment where that holds
+        for everything on the way (see playsAtRest) is played as silence without running the
+        way: an idle instance costs next to nothing. False by default. Audio thread, after the
+        control block's work. */
+    virtual bool restsOnSilence() noexcept { return false; }
+
+    /** What processBlock_internal would have moved for a segment of silence played at rest
+        (a phase counted in frames), kept in step. Audio thread. */
+    virtual void restFrames (const juce::AudioBuffer<float>& silence) noexcept { juce::ignoreUnused (silence); }
+
     /** Whether this processor's sound reads a parameter's modulation frame by frame (its
         value's readModBuffer) rather than only the block's total. The block writes the
         modulators' frames only for those, and a modulator that drives none of them gives
@@ -212,6 +223,9 @@ public:
         before processBlock_internal), stepping frame by frame toward "Mix" (0 while "Enabled"
         is off). */
     void mixToBuffer (juce::AudioBuffer<float>&);
+
+    /** Where mixToBuffer heads the mix: "Mix" as a proportion, 0 while "Enabled" is off. */
+    float mixTarget() const noexcept;
 
     /** The MIDI and modulation pass of one control block of numFrames frames: the learnt
         controls take midi (what came since the last control block), every modulator but the
@@ -451,6 +465,7 @@ private:
     double inputSquares = 0.0;
     bool measuresInput = false;
     void processSegment (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi);
     void startControlBlock();
     void watchHostMidi (const juce::MidiBuffer&);
 

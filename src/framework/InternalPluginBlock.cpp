@@ -224,6 +224,9 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
 
     controlMidi.addEvents (segMidi, 0, n, controlGrid.offset());
 
+    if (playsAtRest (segment, segMidi))
+        return;
+
     inNode.processAudio (segment, controlGrid.atStart());
     workBuffer.makeCopyOf (segment, true);
 
@@ -276,6 +279,60 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
 
     for (int c = 0; c < segment.getNumChannels(); ++c)
         segment.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
+}
+
+bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi)
+{
+    // Silence in and no MIDI, through a way where nothing sounds or moves, comes out as
+    // silence, and nothing on the way would change: the segment is played as that. Each
+    // smoother takes its target first, as the way would; one that then ramps plays the way.
+    if (! segMidi.isEmpty() || sharedData->noAudioProcessing || isLoading() || ! restsOnSilence())
+        return false;
+
+    const auto n = segment.getNumSamples();
+    juce::uint32 bits = 0;
+
+    if (! segment.hasBeenCleared())
+        for (int c = 0; c < segment.getNumChannels(); ++c)
+            for (const auto* d = segment.getReadPointer (c), * end = d + n; d != end; ++d)
+            {
+                juce::uint32 b;
+                std::memcpy (&b, d, sizeof (b));
+                bits |= b;   // exactly +0.0 everywhere, not merely equal to zero
+            }
+
+    if (bits != 0)
+        return false;
+
+    const auto atStart = controlGrid.atStart();
+    if (! inNode.restsOnSilence (atStart))
+        return false;
+
+    setTargetTolerant (fadeLevel, 0.0f);
+    if (fadeLevel.isSmoothing())
+        return false;
+
+    if ((mixInBase || isMaster) && ! isSaving() && dryBuffer.getNumChannels() > 0)
+    {
+        setTargetTolerant (mixSmoother, mixTarget());
+        if (mixSmoother.isSmoothing())
+            return false;
+    }
+
+    if (isMaster && sharedData->getPreviewPlayer().isPlaying())
+        return false;
+
+    if (effectsHost != nullptr && ! effectsHost->restsOnSilence())
+        return false;
+
+    if (! outNode.restsOnSilence (atStart))
+        return false;
+
+    segment.clear();
+    processorMidi.clear();
+    restFrames (segment);
+    fadedOut.store (fadeLevel.getCurrentValue() <= -100.0f, std::memory_order_release);
+    return true;
 }
 
 void InternalPlugin::startControlBlock()
@@ -448,9 +505,13 @@ void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer)
     if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
         return;
 
-    const auto target = enabledParam.getParamValue() == 0.0f ? 0.0f : mixParam.getParamValue() / 100.0f;
-    setTargetTolerant (mixSmoother, target);
+    setTargetTolerant (mixSmoother, mixTarget());
     SmoothedRamp::crossfade (mixSmoother, buffer, dryBuffer, buffer.getNumSamples());
+}
+
+float InternalPlugin::mixTarget() const noexcept
+{
+    return enabledParam.getParamValue() == 0.0f ? 0.0f : mixParam.getParamValue() / 100.0f;
 }
 
 //==============================================================================

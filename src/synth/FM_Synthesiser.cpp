@@ -84,6 +84,18 @@ bool FM_Synthesiser::isAnyVoiceActive() const noexcept
     return false;
 }
 
+bool FM_Synthesiser::isAtRest() const noexcept
+{
+    if (eventSinceTailChoice)
+        return false;
+
+    for (auto* v : voices)
+        if (auto* voice = static_cast<ZL_SamplerVoice*> (v); voice->hasSoundToRender() || voice->isMidSpan())
+            return false;
+
+    return true;
+}
+
 //==============================================================================
 void FM_Synthesiser::noteAdded (juce::MPENote note)
 {

@@ -44,6 +44,11 @@ public:
     /** Whether any voice plays a note; the caller holds the voices' lock (the block does). */
     bool isAnyVoiceActive() const noexcept;
 
+    /** Whether a span without events would leave every voice as it is and add nothing: no
+        voice plays, is mid-span or has a tail left to play out. The caller holds the voices'
+        lock. */
+    bool isAtRest() const noexcept;
+
     /** Which side the next note of a spread goes to: true gives the left. */
     bool spreadToggle = true;
 

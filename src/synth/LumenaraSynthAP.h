@@ -78,6 +78,8 @@ public:
     const juce::String getParameterName (int index) override;
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    bool restsOnSilence() noexcept override;
+    void restFrames (const juce::AudioBuffer<float>& silence) noexcept override;
     juce::Component* createNativeUI() override;
     void parameterValueChanged (int index, float value) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -138,6 +138,27 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     feedScope (buffer);
 }
 
+bool LumenaraSynthAP::restsOnSilence() noexcept
+{
+    // Without voices a block plays nothing (see processBlock_internal); the first block asks
+    // for the default instrument; an open spectrum takes in every block.
+    if (synthesiser->getNumVoices() == 0)
+        return true;
+
+    if (defaultInstrumentState.load (std::memory_order_acquire) == DefaultInstrument::waiting || spectrumFeed.isPublished())
+        return false;
+
+    const juce::ScopedTryLock voicesLock (synthesiser->getVoicesLock());
+    return voicesLock.isLocked() && synthesiser->isAtRest();
+}
+
+void LumenaraSynthAP::restFrames (const juce::AudioBuffer<float>& silence) noexcept
+{
+    // A block without voices returns before it feeds the scope.
+    if (synthesiser->getNumVoices() > 0)
+        feedScope (silence);
+}
+
 void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
 {
     const auto slots = mods.acquire();

@@ -146,6 +146,64 @@ TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannelWhileAScopeIsA
     play (512);
 }
 
+TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProcessed)
+{
+    // An idle instance plays its silent segments without running its way, while its
+    // modulators run on. Output meters (a view) keep every segment processed: with or without
+    // them, at any block size, what follows a long silence comes out sample for sample the
+    // same: a note shaped frame by frame by a free-running LFO, after "Volume" was moved in
+    // the silence (its ramp runs there).
+    const std::vector<Event> events { { 0, on (60, 127) }, { 4800, off (60) }, { 150000, on (64, 100) }, { 170000, off (64) } };
+    constexpr int total = 192000, moved = 120000;
+
+    const auto renderCase = [&] (int blockSize, bool viewed)
+    {
+        synth = std::make_unique<LumenaraSynthAP>();
+        lumenara::test::waitUntilLoaded (*synth);
+        SetUp();
+        synth->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex)->setParamValue (3.7f);
+        synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.3f);
+
+        ViewFeed<AudioNode::Meters>::Attachment meters;
+        if (viewed)
+            meters = ViewFeed<AudioNode::Meters>::Attachment (synth->outNode.getMeterFeed());
+
+        auto out = play (moved, events, blockSize);
+        {
+            // The first note has rung out: the voices rest.
+            const juce::ScopedLock sl (synth->getSynthesiser().getVoicesLock());
+            EXPECT_TRUE (synth->getSynthesiser().isAtRest());
+        }
+
+        synth->getControlParameter (LumenaraSynthAP::volumeIndex)->setParamValue (-6.0f);
+
+        std::vector<Event> later;
+        for (const auto& e : events)
+            if (e.position >= moved)
+                later.push_back ({ e.position - moved, e.message });
+
+        const auto rest = render (*synth, total - moved, blockSize, later);
+        out.setSize (2, total, true);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, moved, rest, ch, 0, total - moved);
+
+        return out;
+    };
+
+    const auto reference = renderCase (512, true);
+    ASSERT_GT (rms (reference, 0, 150000, 20000), 0.002);
+    EXPECT_EQ (reference.getMagnitude (100000, 50000), 0.0f);
+
+    for (const auto& [blockSize, viewed] : std::vector<std::pair<int, bool>> { { 512, false }, { 64, false }, { 100, true }, { 100, false } })
+    {
+        const auto out = renderCase (blockSize, viewed);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i))
+                    << "block " << blockSize << (viewed ? " with meters" : "") << ", channel " << ch << ", frame " << i;
+    }
+}
+
 TEST_F (SynthBlockTest, SilentWithoutAnInstrument)
 {
     synth->clearSounds();
