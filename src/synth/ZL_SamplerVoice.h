@@ -241,13 +241,15 @@ private:
     // The voice's parameters, looked up once: the list never changes after construction.
     std::array<MidiParam*, numVoiceParams> voiceParams {};
 
-    // The parameters some modulator drives, in index order, gathered again only when the
+    // The parameters some modulator drives, in index order, and the slots that drive them
+    // (the states whose outputs the voice reads), gathered again only when the
     // parameters' modulation may have changed (see ParameterValueObject::getModulationLayoutCount):
     // a span visits these and passes over the rest.
     struct DrivenParams
     {
         std::array<int, numVoiceParams> indices {};
         int count = 0;
+        juce::uint64 slots = 0;   // every slot that drives one of them
         juce::uint32 layout = 0;
         bool known = false;
     };

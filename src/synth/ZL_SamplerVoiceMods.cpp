@@ -98,6 +98,9 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
     const auto* volume = voiceParam (volumeIndex);
     const auto framewise = volume != nullptr && volume->getParam() != nullptr ? volume->getParam()->getModulatedSlots() : 0;
 
+    if (const auto layout = ParameterValueObject::getModulationLayoutCount(); ! driven.known || driven.layout != layout)
+        gatherDrivenParams (layout);
+
     for (size_t i = 0; i < count; ++i)
     {
         if (! inStep (i) || entries[i].mod->getType() == AutoMod::MIDI)
@@ -106,6 +109,7 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
         auto& state = *entries[i].state;
         state.numSamples = numSamples;
         state.lastOutputOnly = i < 64 && (framewise & (juce::uint64 (1) << i)) == 0;
+        state.outputsUnread = i < 64 && (int) i != gainEnvelopeSlot && (driven.slots & (juce::uint64 (1) << i)) == 0;
         entries[i].mod->processAutomation (entries[i].state);
 
         if ((int) i == gainEnvelopeSlot && state.phase == ADSRMod::release && state.playing
@@ -119,9 +123,6 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
     const auto n = juce::jlimit (0, ParameterValueObject::maxBlockSize, numSamples);
     const auto slotsInStep = count >= 64 ? ~juce::uint64 (0) : (juce::uint64 (1) << count) - 1;
-
-    if (const auto layout = ParameterValueObject::getModulationLayoutCount(); ! driven.known || driven.layout != layout)
-        gatherDrivenParams (layout);
 
     for (int d = 0; d < driven.count; ++d)
     {
@@ -185,10 +186,16 @@ void ZL_SamplerVoice::gatherDrivenParams (juce::uint32 layout) noexcept
 {
     // The count is read before the parameters: a change meanwhile gathers them again next span.
     driven.count = 0;
+    driven.slots = 0;
 
     for (int p = 0; p < numVoiceParams; ++p)
+    {
         if (const auto* value = voiceParam (p)->getParam(); value != nullptr && value->getModulatedSlots() != 0)
+        {
             driven.indices[(size_t) driven.count++] = p;
+            driven.slots |= value->getModulatedSlots();
+        }
+    }
 
     driven.layout = layout;
     driven.known = true;
