@@ -14,6 +14,8 @@ void GlidingBiquadCascade::setGlideLength (int numSteps) noexcept
 {
     for (auto& stage : stages)
     {
+        takeUpTargets (stage);
+
         for (auto& glide : stage.glides)
         {
             const auto current = (double) (float) glide.getCurrentValue();
@@ -24,13 +26,47 @@ void GlidingBiquadCascade::setGlideLength (int numSteps) noexcept
             glide.setTargetValue (target);
         }
     }
+
+    for (auto& t : targets)
+        t = (double) (float) t;
 }
 
-void GlidingBiquadCascade::setTargets (const Coefficients& targets) noexcept
+void GlidingBiquadCascade::setTargets (const Coefficients& newTargets) noexcept
 {
-    for (auto& stage : stages)
-        for (size_t k = 0; k < targets.size(); ++k)
-            setTargetTolerant (stage.glides[k], targets[k]);
+    for (size_t k = 0; k < newTargets.size(); ++k)
+    {
+        // The tolerance rule, once for every stage: they all hold the same target.
+        if (approxEqual (targets[k], newTargets[k]))
+            continue;
+
+        targets[k] = newTargets[k];
+        ++targetChanges[k];
+
+        for (int s = 0; s < activeStages; ++s)
+        {
+            auto& stage = stages[(size_t) s];
+            stage.glides[k].setTargetValue (newTargets[k]);
+            stage.targetsTaken[k] = targetChanges[k];
+        }
+    }
+}
+
+void GlidingBiquadCascade::takeUpTargets (Stage& stage) noexcept
+{
+    for (size_t k = 0; k < targets.size(); ++k)
+    {
+        if (stage.targetsTaken[k] == targetChanges[k])
+            continue;
+
+        // Standing still, the glide would have ended its retargets where the last one leaves
+        // it: heading for the last target over a whole glide from where it stands. A first
+        // step to another value makes sure the last one restarts the glide even when it
+        // returns to the target the glide already had.
+        auto& glide = stage.glides[k];
+        glide.setTargetValue (targets[k] != 0.0 ? -targets[k] : 1.0);
+        glide.setTargetValue (targets[k]);
+        stage.targetsTaken[k] = targetChanges[k];
+    }
 }
 
 void GlidingBiquadCascade::jumpTo (const Coefficients& coefficients) noexcept
@@ -41,7 +77,10 @@ void GlidingBiquadCascade::jumpTo (const Coefficients& coefficients) noexcept
             stage.glides[k].setCurrentAndTargetValue (coefficients[k]);
 
         stage.coefficients = coefficients;
+        stage.targetsTaken = targetChanges;
     }
+
+    targets = coefficients;
 
     // Runs and rests count from the jump: what is filtered after it does not depend on how
     // many samples went through before (a settling at another rate, an earlier note).
@@ -59,8 +98,12 @@ void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSa
     numStages = juce::jlimit (0, maxStages, numStages);
 
     for (int s = activeStages; s < numStages; ++s)
+    {
+        takeUpTargets (stages[(size_t) s]);
+
         for (auto& memory : stages[(size_t) s].memories)
             memory = {};
+    }
 
     activeStages = numStages;
 

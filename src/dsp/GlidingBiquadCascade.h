@@ -36,7 +36,9 @@ public:
     void setGlideLength (int numSteps) noexcept;
 
     /** Gives every stage, active or not, a new target; a coefficient whose target is already
-        equal within the tolerance rule keeps its glide undisturbed. */
+        equal within the tolerance rule keeps its glide undisturbed. An inactive stage's glides
+        stand still, so it takes its new targets up only when it next becomes active, as if it
+        had taken each one at once. */
     void setTargets (const Coefficients& targets) noexcept;
 
     /** Every stage, active or not, filters with these coefficients from now on, without a
@@ -61,14 +63,24 @@ private:
     /** The two memories of one channel's biquad. */
     using Memory = std::array<double, 2>;
 
+    using ChangeCounts = std::array<juce::uint32, 5>;
+
     struct Stage
     {
         Coefficients coefficients {};   // what the stage filters with now
         Memory memories[2] {};          // left and right
         std::array<juce::SmoothedValue<double>, 5> glides;
+        ChangeCounts targetsTaken {};   // the retargets this stage's glides have taken up
     };
 
     std::array<Stage, maxStages> stages;
+
+    // Every stage's glides head for the same targets (each change reaches all of them), so
+    // they are kept once, with a count of the changes to each coefficient's target.
+    Coefficients targets {};
+    ChangeCounts targetChanges {};
+
+    void takeUpTargets (Stage&) noexcept;
     int activeStages = 0;
     int framePhase = 0;   // samples filtered, modulo restPeriod
 

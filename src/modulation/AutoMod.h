@@ -66,6 +66,12 @@ public:
             frame): a kind may then leave the outputs before the last unwritten, though its
             state still advances by every frame. */
         bool lastOutputOnly = false;
+
+        /** Set by an owner that reads none of a block's outputs (the modulator drives none of
+            its values) on a state no view follows: a kind may then only move its state on by
+            the block's frames, exactly as rendering them would, and leave its outputs as they
+            were. */
+        bool outputsUnread = false;
     };
 
     AutoMod();

@@ -105,10 +105,6 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
     state->setNumOutputs (numSamples);
 
     const auto rate = getRateHz();
-    const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
-    const auto amp = ampParam.getParamValue() / 100.0f;
-    const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
-
     auto phase = state->kindValue;
 
     if (sync)
@@ -123,6 +119,19 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
     }
 
     const auto increment = std::fmod (rate / sampleRate * juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
+
+    // An LFO that drives nothing of a voice no view follows only moves on: its phase lands
+    // where rendering every frame would leave it, for the day it drives something.
+    if (state->outputsUnread && ! state->isPrimary)
+    {
+        state->kindValue = stepPhase (phase, increment, numSamples);
+        state->sampleCount += (juce::uint64) numSamples;
+        return;
+    }
+
+    const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
+    const auto amp = ampParam.getParamValue() / 100.0f;
+    const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
     const auto offset = std::fmod (phaseOffset + juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
     const auto skewing = generator->skew.load() != 0.0f;
     auto* out = state->outputs.data();

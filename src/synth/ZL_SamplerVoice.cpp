@@ -37,8 +37,11 @@ ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
 {
     buildParameters();
 
-    for (int i = 0; i < getNumParams(); ++i)
-        getControlParameter (i)->setModulationOn (false);
+    for (int i = 0; i < numVoiceParams; ++i)
+        voiceParams[(size_t) i] = getControlParameter (i);
+
+    for (auto* p : voiceParams)
+        p->setModulationOn (false);
 
     steps.ensureStorageAllocated (maxSpanFrames);
 }
@@ -148,7 +151,7 @@ void ZL_SamplerVoice::buildOwnSharedParameters()
 
 float ZL_SamplerVoice::parameterValue (int index) const noexcept
 {
-    auto* p = getControlParameter (index);
+    auto* p = voiceParam (index);
     return p != nullptr ? p->getParamValue() : 0.0f;
 }
 
@@ -368,7 +371,7 @@ float ZL_SamplerVoice::calculateCurrentVolume (int) const noexcept
 {
     // The level the user set, not the value some other voice's envelope last left in the
     // shared parameter: otherwise a note's loudness would depend on what else is playing.
-    auto* p = getControlParameter (volumeIndex);
+    auto* p = voiceParam (volumeIndex);
     if (p == nullptr)
         return 0.0f;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecibelGainCurve.h"
 #include "PlayingSound.h"
 #include "VoiceFilter.h"
 #include "VoiceModStates.h"
@@ -231,9 +232,28 @@ private:
     void updatePitchBend() noexcept;
     float panGain (int channel) const noexcept;
     float parameterValue (int index) const noexcept;
+    MidiParam* voiceParam (int index) const noexcept   { return voiceParams[(size_t) index]; }
+    void gatherDrivenParams (juce::uint32 layout) noexcept;
 
     LumenaraSynthAP* owner = nullptr;
     std::unique_ptr<VoiceFilter> filter;
+
+    // The voice's parameters, looked up once: the list never changes after construction.
+    std::array<MidiParam*, numVoiceParams> voiceParams {};
+
+    // The parameters some modulator drives, in index order, and the slots that drive them
+    // (the states whose outputs the voice reads), gathered again only when the
+    // parameters' modulation may have changed (see ParameterValueObject::getModulationLayoutCount):
+    // a span visits these and passes over the rest.
+    struct DrivenParams
+    {
+        std::array<int, numVoiceParams> indices {};
+        int count = 0;
+        juce::uint64 slots = 0;   // every slot that drives one of them
+        juce::uint32 layout = 0;
+        bool known = false;
+    };
+    DrivenParams driven;
     PlayingSound slots[numSlots];
     OversampledSum slotSum;   // the slots' reads at twice the output rate, brought down once
 
@@ -253,6 +273,7 @@ private:
     float spanPeak = 0.0f;
     bool spanMayFallSilent = false, spanFilters = false, spanReleasing = false;
     std::array<float, maxSpanFrames> spanGains {};
+    DecibelGainCurve gainCurve;
     bool spanGainSteady = true;
     float spanSteadyGain = 1.0f;
     float spanFromLeft = 0.0f, spanFromRight = 0.0f, spanToLeft = 0.0f, spanToRight = 0.0f;

@@ -52,8 +52,8 @@ void ZL_SamplerVoice::markAsCurrent (bool isCurrent) noexcept
     // Views show the current voice's filter: the others leave its analyser alone.
     filter->setAnalysing (isCurrent);
 
-    for (int i = 0; i < getNumParams(); ++i)
-        getControlParameter (i)->setModulationOn (isCurrent);
+    for (auto* p : voiceParams)
+        p->setModulationOn (isCurrent);
 
     for (auto* states : { &modStates, &midiModStates })
     {
@@ -95,8 +95,11 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
     // Only the amplitude envelope reads a parameter frame by frame ("Voice Gain"); every other
     // parameter takes the block's last value. A modulator that drives none of the frame-by-
     // frame ones need give this voice no more than its last output.
-    const auto* volume = getControlParameter (volumeIndex);
+    const auto* volume = voiceParam (volumeIndex);
     const auto framewise = volume != nullptr && volume->getParam() != nullptr ? volume->getParam()->getModulatedSlots() : 0;
+
+    if (const auto layout = ParameterValueObject::getModulationLayoutCount(); ! driven.known || driven.layout != layout)
+        gatherDrivenParams (layout);
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -106,6 +109,7 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
         auto& state = *entries[i].state;
         state.numSamples = numSamples;
         state.lastOutputOnly = i < 64 && (framewise & (juce::uint64 (1) << i)) == 0;
+        state.outputsUnread = i < 64 && (int) i != gainEnvelopeSlot && (driven.slots & (juce::uint64 (1) << i)) == 0;
         entries[i].mod->processAutomation (entries[i].state);
 
         if ((int) i == gainEnvelopeSlot && state.phase == ADSRMod::release && state.playing
@@ -120,9 +124,10 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
     const auto n = juce::jlimit (0, ParameterValueObject::maxBlockSize, numSamples);
     const auto slotsInStep = count >= 64 ? ~juce::uint64 (0) : (juce::uint64 (1) << count) - 1;
 
-    for (int p = 0; p < getNumParams(); ++p)
+    for (int d = 0; d < driven.count; ++d)
     {
-        auto* param = getControlParameter (p);
+        const auto p = driven.indices[(size_t) d];
+        auto* param = voiceParam (p);
         auto* value = param->getParam();
         if (value == nullptr)
             continue;
@@ -175,6 +180,25 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
         // A value that stands still (a held envelope, a modulator at rest) keeps its conversion.
         value->setValue (param->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getValue() + sum)), false);
     }
+}
+
+void ZL_SamplerVoice::gatherDrivenParams (juce::uint32 layout) noexcept
+{
+    // The count is read before the parameters: a change meanwhile gathers them again next span.
+    driven.count = 0;
+    driven.slots = 0;
+
+    for (int p = 0; p < numVoiceParams; ++p)
+    {
+        if (const auto* value = voiceParam (p)->getParam(); value != nullptr && value->getModulatedSlots() != 0)
+        {
+            driven.indices[(size_t) driven.count++] = p;
+            driven.slots |= value->getModulatedSlots();
+        }
+    }
+
+    driven.layout = layout;
+    driven.known = true;
 }
 
 void ZL_SamplerVoice::processMidiMods (int numSamples) noexcept

@@ -118,7 +118,10 @@ void ZL_SamplerVoice::renderPiece (juce::AudioBuffer<float>& out, int startSampl
     renderFades (blockBuffer);
     AddToCircularBuffer (&out, startSample, &blockBuffer);
 
-    if (! blockBuffer.hasBeenCleared())
+    // The peak decides only whether a voice without a note has sounded (see endSpan); a voice
+    // whose note goes on through the span never reads it. Note events cut spans, so the note
+    // stands as it did when the span began until endSpan may end it.
+    if ((spanMayFallSilent || ! isActive()) && ! blockBuffer.hasBeenCleared())
         spanPeak = juce::jmax (spanPeak, blockBuffer.getMagnitude (0, n));
 }
 
@@ -256,7 +259,7 @@ void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
     spanGainSteady = true;
     spanSteadyGain = 1.0f;
 
-    auto* volume = getControlParameter (volumeIndex);
+    auto* volume = voiceParam (volumeIndex);
     auto* value = volume != nullptr ? volume->getParam() : nullptr;
     if (value == nullptr)
         return;
@@ -266,37 +269,24 @@ void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
         velocity = s->getLastOutput();
 
     const auto* m = value->readModBuffer();
-
-    // The envelope moves smoothly, so the gain (a skewed dB conversion) is worked out only
-    // where the modulation changes, with the parameter's range looked up once for the span.
-    const auto& range = volume->getNormalisableRange();
-    float lastX = -1.0f, gain = 0.0f;
     const auto count = juce::jmin (n, maxSpanFrames);
+    gainCurve.follow (volume->getNormalisableRange());
 
-    auto gainFor = [&] (float modulation) noexcept
-    {
-        const auto x = juce::jlimit (0.0f, 1.0f, velocity * modulation);
-
-        if (x != lastX)
-        {
-            const auto db = range.snapToLegalValue (range.convertFrom0to1 (x));
-            gain = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-            lastX = x;
-        }
-
-        return gain;
-    };
-
-    // A held envelope (its sustain) is one gain for the whole span.
+    // A held envelope (its sustain) is one gain for the whole span, converted exactly.
     if (count <= 0 || std::all_of (m + 1, m + count, [first = m[0]] (float v) { return v == first; }))
     {
-        spanSteadyGain = count > 0 ? gainFor (m[0]) : 1.0f;
+        spanSteadyGain = count > 0 ? gainCurve.exactGain (velocity * m[0]) : 1.0f;
         return;
     }
 
+    // A moving one gets a gain for each frame (a skewed dB conversion), the whole span at once.
     spanGainSteady = false;
+    std::array<float, maxSpanFrames> positions;
+
     for (int k = 0; k < count; ++k)
-        spanGains[(size_t) k] = gainFor (m[k]);
+        positions[(size_t) k] = velocity * m[k];
+
+    gainCurve.gains (positions.data(), spanGains.data(), count);
 }
 
 void ZL_SamplerVoice::applyAmplitudeEnvelope (int fromFrame, int n) noexcept

@@ -184,6 +184,64 @@ namespace
         }
     }
 
+    TEST (GlidingBiquadCascade, AStageThatWasInactiveTakesUpTheTargetsItMissedAsIfItHadTakenEachAtOnce)
+    {
+        // The second stage glides part-way, sits out while the targets change, and comes back:
+        // it must filter as a stage that took each change while standing still (here made
+        // active for calls of no samples, which move no glide).
+        struct Case { const char* what; int glideLength; std::vector<double> targetsWhileOut; };
+        const Case cases[] = {
+            { "a new target", 480, { 2000.0 } },
+            { "away and back to the target it had", 480, { 2000.0, 5000.0 } },
+            { "several, the last one new", 480, { 2000.0, 5000.0, 3000.0 } },
+            { "none", 480, {} },
+            { "without glides", 0, { 2000.0, 5000.0 } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+
+            auto run = [&c] (bool takeEachAtOnce)
+            {
+                GlidingBiquadCascade cascade;
+                cascade.setGlideLength (c.glideLength);
+                cascade.jumpTo (lowPass (1000.0));
+                cascade.setTargets (lowPass (5000.0));
+
+                auto first = noise (130, 3);
+                cascade.process (first, first.getNumSamples(), 2, true, true);
+
+                auto alone = noise (70, 4);
+                cascade.process (alone, alone.getNumSamples(), 1, true, true);
+
+                juce::AudioBuffer<double> none (2, 1);
+                for (const auto frequency : c.targetsWhileOut)
+                {
+                    if (takeEachAtOnce)
+                        cascade.process (none, 0, 2, true, true);
+
+                    cascade.setTargets (lowPass (frequency));
+
+                    if (takeEachAtOnce)
+                        cascade.process (none, 0, 1, true, true);
+                }
+
+                auto after = noise (600, 5);
+                cascade.process (after, after.getNumSamples(), 2, true, true);
+                return std::make_pair (after, cascade.getCurrentCoefficients (1));
+            };
+
+            const auto [lazy, lazyCoefficients] = run (false);
+            const auto [eager, eagerCoefficients] = run (true);
+            EXPECT_EQ (lazyCoefficients, eagerCoefficients);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < eager.getNumSamples(); ++i)
+                    ASSERT_EQ (lazy.getSample (ch, i), eager.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+
     TEST (GlidingBiquadCascade, AFadingTailSettlesToExactZeroRatherThanDenormals)
     {
         GlidingBiquadCascade cascade;

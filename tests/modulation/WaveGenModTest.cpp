@@ -98,6 +98,36 @@ TEST_F (WaveGenModTest, AnOwnerOfTheLastOutputOnlyGetsTheSameLastValueAndPhase)
     EXPECT_EQ (state->sampleCount, whole->sampleCount);
 }
 
+TEST_F (WaveGenModTest, AnOwnerThatReadsNoOutputsOnlyMovesThePhaseOnAsRenderingWould)
+{
+    // Blocks nobody reads, then read ones: every read block gives what an LFO that rendered
+    // all along gives, bit for bit.
+    lfo->freqParam.setParamValue (7.3f);
+    lfo->generator->skew.store (0.4f);
+
+    AutoMod::ModState::Ptr whole (new AutoMod::ModState());
+
+    for (const auto [n, unread] : { std::pair { 32, true }, { 333, true }, { 1, true }, { 64, false },
+                                    { 4096, true }, { 7, false }, { 32, false } })
+    {
+        state->outputsUnread = unread;
+        const auto reference = run (*lfo, *whole, n);
+        const auto outputs = run (*lfo, *state, n);
+
+        ASSERT_EQ (state->kindValue, whole->kindValue) << n;
+        if (! unread)
+            ASSERT_EQ (outputs, reference) << n;
+    }
+
+    EXPECT_EQ (state->sampleCount, whole->sampleCount);
+
+    // A state a view follows renders its outputs whatever its owner reads.
+    state->isPrimary = true;
+    whole->isPrimary = true;
+    state->outputsUnread = true;
+    EXPECT_EQ (run (*lfo, *state, 48), run (*lfo, *whole, 48));
+}
+
 TEST_F (WaveGenModTest, SyncTakesThePhaseFromTheSongPosition)
 {
     lfo->syncParam.setParamValue (1.0f);

@@ -3,6 +3,8 @@
 
 #include "SynthTestSupport.h"
 
+#include "modulation/WaveGenMod.h"
+
 namespace zL_SamplerVoiceTest
 {
 using namespace synthtest;
@@ -129,6 +131,54 @@ TEST_F (ZL_SamplerVoiceTest, ReleasedNoteFreesItsVoiceAndSlots)
     const auto out = play (3 * 48000, { { 0, on (60) } });
     EXPECT_LT (rms (out, 0, 2 * 48000 + 4800, 24000), 1e-6);
     EXPECT_TRUE (v.isActive());
+}
+
+TEST_F (ZL_SamplerVoiceTest, AnLfoConnectedWhileNotesPlayDrivesEveryVoiceFromItsRunningPhase)
+{
+    // Two held notes; the first voice is not the one shown. The LFO drives nothing until it
+    // is connected to "Filter Freq" halfway: from then on each voice reads what an LFO that
+    // drove it all along would give it, bit for bit.
+    auto run = [this] (bool connectedFromStart)
+    {
+        // A voice's LFO runs on from note to note: each run has a synthesizer of its own.
+        synth.reset();
+        synth = std::make_unique<LumenaraSynthAP>();
+        lumenara::test::waitUntilLoaded (*synth);
+
+        prepare (48000.0, 64);
+        sineWav ("tone.wav", 480.0, 48000.0, 2.0);
+        EXPECT_TRUE (loadSfz ("<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000"));
+
+        // Fast enough that its square turns over between the connection and the check.
+        auto* lfo = dynamic_cast<WaveGenMod*> (synth->getMod (LumenaraSynthAP::filterLfoSlot).get());
+        EXPECT_NE (lfo, nullptr);
+        if (lfo != nullptr)
+            lfo->freqParam.setParamValue (8.0f);
+
+        auto* frequency = synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam();
+        frequency->setModScalar (LumenaraSynthAP::filterLfoSlot, connectedFromStart ? 0.5f : 0.0f);
+
+        play (4800, { { 0, on (60) }, { 1000, on (64) } }, 64);
+        frequency->setModScalar (LumenaraSynthAP::filterLfoSlot, 0.5f);
+        play (4800 + 7, {}, 64);
+
+        std::vector<float> seen;
+        for (int v = 0; v < 2; ++v)
+        {
+            const juce::SpinLock::ScopedLockType sl (voice (v).getModStates().getLock());
+            const auto* state = voice (v).getModStates().stateAt (LumenaraSynthAP::filterLfoSlot);
+            seen.push_back (state->getLastOutput());
+            seen.push_back (state->kindValue);
+        }
+
+        return seen;
+    };
+
+    const auto connectedLate = run (false);
+    const auto connectedAllAlong = run (true);
+    EXPECT_EQ (connectedLate, connectedAllAlong);
+    EXPECT_NE (connectedLate[0], 0.0f);   // the first voice reads its LFO again
+    EXPECT_NE (connectedLate[1], 0.0f);
 }
 
 TEST_F (ZL_SamplerVoiceTest, FadeRingAndRestartTailFollowTheRate)

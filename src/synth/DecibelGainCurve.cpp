@@ -1,0 +1,165 @@
+#include "DecibelGainCurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_GAIN_SSE2 1
+#else
+ #define LUMENARA_GAIN_SSE2 0
+#endif
+
+namespace
+{
+    constexpr float dbToExponent = 0.1151292546497023f;   // ln 10 / 20
+
+   #if LUMENARA_GAIN_SSE2
+    /** ln x for x > 0 (x at the smallest normal float or above), four at a time: the mantissa
+        brought within [sqrt(1/2), sqrt(2)) and a polynomial of degree nine for ln(1 + z), good
+        to a float's last bit or two. */
+    inline __m128 logFour (__m128 x) noexcept
+    {
+        const auto one = _mm_set1_ps (1.0f);
+        x = _mm_max_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x00800000)));
+
+        auto exponent = _mm_sub_epi32 (_mm_srli_epi32 (_mm_castps_si128 (x), 23), _mm_set1_epi32 (0x7f));
+        x = _mm_or_ps (_mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (~0x7f800000))), _mm_set1_ps (0.5f));
+        auto e = _mm_add_ps (_mm_cvtepi32_ps (exponent), one);
+
+        const auto below = _mm_cmplt_ps (x, _mm_set1_ps (0.707106781186547524f));
+        const auto extra = _mm_and_ps (x, below);
+        x = _mm_sub_ps (x, one);
+        e = _mm_sub_ps (e, _mm_and_ps (one, below));
+        x = _mm_add_ps (x, extra);
+
+        const auto z = _mm_mul_ps (x, x);
+        auto y = _mm_set1_ps (7.0376836292e-2f);
+
+        for (const auto c : { -1.1514610310e-1f, 1.1676998740e-1f, -1.2420140846e-1f, 1.4249322787e-1f,
+                              -1.6668057665e-1f, 2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f })
+            y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (c));
+
+        y = _mm_mul_ps (_mm_mul_ps (y, x), z);
+        y = _mm_add_ps (y, _mm_mul_ps (e, _mm_set1_ps (-2.12194440e-4f)));
+        y = _mm_sub_ps (y, _mm_mul_ps (z, _mm_set1_ps (0.5f)));
+        x = _mm_add_ps (x, y);
+        return _mm_add_ps (x, _mm_mul_ps (e, _mm_set1_ps (0.693359375f)));
+    }
+
+    /** e^x for x within -87...88, four at a time: a power of two and a polynomial of degree
+        six on the rest, good to a float's last bit or two. */
+    inline __m128 expFour (__m128 x) noexcept
+    {
+        const auto one = _mm_set1_ps (1.0f);
+        x = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-87.0f)), _mm_set1_ps (88.0f));
+
+        // The nearest whole power of two, rounded down from x log2 e + 1/2.
+        auto fx = _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (1.44269504088896341f)), _mm_set1_ps (0.5f));
+        auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (fx));
+        fx = _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, fx), one));
+
+        x = _mm_sub_ps (x, _mm_mul_ps (fx, _mm_set1_ps (0.693359375f)));
+        x = _mm_sub_ps (x, _mm_mul_ps (fx, _mm_set1_ps (-2.12194440e-4f)));
+
+        const auto z = _mm_mul_ps (x, x);
+        auto y = _mm_set1_ps (1.9875691500e-4f);
+
+        for (const auto c : { 1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f })
+            y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (c));
+
+        y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (y, z), x), one);
+
+        const auto power = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (fx), _mm_set1_epi32 (0x7f)), 23);
+        return _mm_mul_ps (y, _mm_castsi128_ps (power));
+    }
+   #endif
+}
+
+bool DecibelGainCurve::sameShape (const juce::NormalisableRange<float>& r) const noexcept
+{
+    return &r == range && r.start == start && r.end == end && r.interval == interval
+        && r.skew == skew && r.symmetricSkew == symmetricSkew;
+}
+
+void DecibelGainCurve::follow (const juce::NormalisableRange<float>& r) noexcept
+{
+    if (sameShape (r))
+        return;
+
+    range = &r;
+    start = r.start;
+    end = r.end;
+    interval = r.interval;
+    skew = r.skew;
+    symmetricSkew = r.symmetricSkew;
+    inverseSkew = skew > 0.0f ? 1.0f / skew : 1.0f;
+
+    fast = LUMENARA_GAIN_SSE2 && ! symmetricSkew && ! (interval > 0.0f) && skew > 0.0f && end > start
+            && std::isfinite (start) && std::isfinite (end);
+
+    // A range may convert through functions of its own, which it does not show: the fast form
+    // is taken only where it gives the range's own levels.
+    for (const auto x : { 0.0f, 0.01f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f })
+    {
+        if (! fast)
+            break;
+
+        const auto db = r.snapToLegalValue (r.convertFrom0to1 (x));
+        const auto plain = start + (end - start) * (x > 0.0f ? std::exp (std::log (x) / skew) : 0.0f);
+        fast = std::abs (db - plain) <= 1.0e-4f * (end - start);
+    }
+}
+
+float DecibelGainCurve::exactGain (float position) const noexcept
+{
+    if (range == nullptr)
+        return 0.0f;
+
+    const auto db = range->snapToLegalValue (range->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, position)));
+    return db <= silentDb ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+void DecibelGainCurve::gains (const float* positions, float* out, int n) const noexcept
+{
+   #if LUMENARA_GAIN_SSE2
+    if (fast)
+    {
+        const auto zero = _mm_setzero_ps();
+        const auto lo = _mm_set1_ps (start), hi = _mm_set1_ps (end), span = _mm_set1_ps (end - start);
+        const auto power = _mm_set1_ps (inverseSkew);
+
+        auto four = [&] (const float* in, float* to) noexcept
+        {
+            const auto x = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (in), zero), _mm_set1_ps (1.0f));
+
+            // x^(1 / skew), and 0 for 0 (whose logarithm the polynomial does not reach).
+            const auto skewed = _mm_and_ps (expFour (_mm_mul_ps (logFour (x), power)), _mm_cmpgt_ps (x, zero));
+            const auto db = _mm_min_ps (_mm_max_ps (_mm_add_ps (lo, _mm_mul_ps (span, skewed)), lo), hi);
+            const auto gain = expFour (_mm_mul_ps (db, _mm_set1_ps (dbToExponent)));
+            _mm_storeu_ps (to, _mm_and_ps (gain, _mm_cmpgt_ps (db, _mm_set1_ps (silentDb))));
+        };
+
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+            four (positions + k, out + k);
+
+        // The last few in the same form, so that a position's gain does not depend on where
+        // in a run it falls.
+        if (k < n)
+        {
+            float in[4] {}, to[4] {};
+            std::copy (positions + k, positions + n, in);
+            four (in, to);
+            std::copy (to, to + (n - k), out + k);
+        }
+
+        return;
+    }
+   #endif
+
+    for (int k = 0; k < n; ++k)
+        out[k] = exactGain (positions[k]);
+}
+
+#undef LUMENARA_GAIN_SSE2

@@ -1,0 +1,127 @@
+#include "synth/DecibelGainCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace decibelGainCurveTest
+{
+namespace
+{
+    /** Every position from 0 to 1 in fine steps, with extra ones crowded near 0 (where the
+        skewed conversion is steepest) and a few outside the range. */
+    std::vector<float> sweep()
+    {
+        std::vector<float> positions { -0.5f, 1.5f };
+
+        for (int i = 0; i <= 20000; ++i)
+            positions.push_back ((float) i / 20000.0f);
+
+        for (int i = 1; i <= 200; ++i)
+            positions.push_back (std::pow (10.0f, -(float) i / 20.0f));
+
+        return positions;
+    }
+
+    float largestDifference (const DecibelGainCurve& curve, const std::vector<float>& positions)
+    {
+        std::vector<float> gains (positions.size());
+        curve.gains (positions.data(), gains.data(), (int) positions.size());
+
+        float largest = 0.0f;
+        for (size_t i = 0; i < positions.size(); ++i)
+            largest = std::max (largest, std::abs (gains[i] - curve.exactGain (positions[i])));
+
+        return largest;
+    }
+}
+
+TEST (DecibelGainCurveTest, SkewedDecibelRangesGiveTheirOwnGainsWithinAHundredDecibels)
+{
+    struct Case { const char* name; float start, end, midPoint; };
+
+    const Case cases[] {
+        { "the synthesizer's Voice Gain", -100.0f, 6.0f, -24.0f },
+        { "a voice's own Volume", -100.0f, 0.0f, -30.0f },
+        { "straight", -100.0f, 0.0f, -50.0f },
+        { "steep near silence", -100.0f, 12.0f, -90.0f },
+        { "a range above silence", -60.0f, 12.0f, -20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::NormalisableRange<float> range (c.start, c.end);
+        range.setSkewForCentre (c.midPoint);
+
+        DecibelGainCurve curve;
+        curve.follow (range);
+        EXPECT_TRUE (curve.isFast());
+
+        // -100 dBFS, at gains up to +12 dB.
+        EXPECT_LT (largestDifference (curve, sweep()), 1.0e-5f);
+
+        // Silence stays silence and the top of the range its own level, in any place of a run.
+        const float ends[] { 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f };
+        float gains[7];
+        curve.gains (ends, gains, 7);
+
+        for (int i = 0; i < 7; ++i)
+        {
+            if (ends[i] == 0.0f && c.start <= DecibelGainCurve::silentDb)
+                EXPECT_EQ (gains[i], 0.0f);
+            else if (ends[i] == 0.0f)
+                EXPECT_NEAR (gains[i], std::pow (10.0f, c.start / 20.0f), 1.0e-6f * std::pow (10.0f, c.start / 20.0f));
+            else
+                EXPECT_NEAR (gains[i], std::pow (10.0f, c.end / 20.0f), 1.0e-6f * std::pow (10.0f, c.end / 20.0f));
+        }
+    }
+}
+
+TEST (DecibelGainCurveTest, RangesOfAnotherFormAreConvertedExactly)
+{
+    auto custom = juce::NormalisableRange<float> (-100.0f, 0.0f,
+                                                  [] (float s, float e, float x) { return s + (e - s) * x * x * x; },
+                                                  [] (float s, float e, float v) { return std::cbrt ((v - s) / (e - s)); });
+    auto symmetric = juce::NormalisableRange<float> (-100.0f, 6.0f, 0.0f, 0.4f, true);
+    auto stepped = juce::NormalisableRange<float> (-100.0f, 6.0f, 0.5f, 0.4f);
+
+    for (auto* range : { &custom, &symmetric, &stepped })
+    {
+        DecibelGainCurve curve;
+        curve.follow (*range);
+        EXPECT_FALSE (curve.isFast());
+
+        const auto positions = sweep();
+        EXPECT_EQ (largestDifference (curve, positions), 0.0f);
+    }
+}
+
+TEST (DecibelGainCurveTest, FollowsARangeThatChangesItsShape)
+{
+    juce::NormalisableRange<float> range (-100.0f, 6.0f);
+    range.setSkewForCentre (-24.0f);
+
+    DecibelGainCurve curve;
+    curve.follow (range);
+
+    // A scene gives the same range another top and skew.
+    range.end = 0.0f;
+    range.setSkewForCentre (-40.0f);
+    curve.follow (range);
+
+    const float half = 0.5f;
+    float gain = 0.0f;
+    curve.gains (&half, &gain, 1);
+    EXPECT_NEAR (gain, std::pow (10.0f, -40.0f / 20.0f), 1.0e-6f);
+
+    // Now through functions of its own: exact again.
+    range = juce::NormalisableRange<float> (-100.0f, 0.0f,
+                                            [] (float s, float e, float x) { return s + (e - s) * x * x * x; },
+                                            [] (float s, float e, float v) { return std::cbrt ((v - s) / (e - s)); });
+    range.skew = 2.0f;   // looks like a plain skew, converts otherwise
+    curve.follow (range);
+    EXPECT_FALSE (curve.isFast());
+}
+}
