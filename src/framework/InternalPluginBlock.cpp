@@ -56,11 +56,13 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto rate = juce::jmax (44100.0, sampleRate);
     currentRate = (float) rate;
 
-    // The block plays in segments of at most one control block, but subclasses use the work
-    // buffer for whole host blocks of their own.
+    // The work buffer carries one segment of the block, at most a control block: room for
+    // four of them takes a segment of more channels than the layout's without allocating.
+    // The dry copy is read by an owner that mixes a whole block of its own (mixToBuffer).
     const auto frames = juce::jmax (samplesPerBlock, ControlGrid::frames);
-    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != 4 * frames)
-        workBuffer.setSize (2, 4 * frames);
+    const auto channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    if (workBuffer.getNumChannels() != channels || workBuffer.getNumSamples() != 4 * ControlGrid::frames)
+        workBuffer.setSize (channels, 4 * ControlGrid::frames);
 
     setRateAndBufferSizeDetails (rate, samplesPerBlock);
     inNode.prepare (juce::jmax (rate, sharedData->getSampleRate()));

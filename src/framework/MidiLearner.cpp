@@ -17,8 +17,24 @@ MidiLearner::MidiLearner() = default;
 
 MidiLearner::~MidiLearner()
 {
-    cancelPendingUpdate();
+    delete learnState.exchange (nullptr);
     masterReference.clear();
+}
+
+MidiLearner::LearnState& MidiLearner::makeLearnState()
+{
+    if (auto* state = findLearnState())
+        return *state;
+
+    // Two threads off the audio thread (the message thread, a map being loaded) may both get
+    // here: the first one's state stays.
+    auto made = std::make_unique<LearnState> (*this);
+    LearnState* expected = nullptr;
+
+    if (learnState.compare_exchange_strong (expected, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+
+    return *expected;
 }
 
 void MidiLearner::onMidiMatched (float, double) {}
@@ -54,14 +70,22 @@ void MidiLearner::setId (const juce::String& text)
 //==============================================================================
 bool MidiLearner::isMappedToMidi() const
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
-    return ! mapEntries.empty();
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return false;
+
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+    return ! state->mapEntries.empty();
 }
 
 bool MidiLearner::isCurrentlyHeld() const
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
-    for (auto& e : mapEntries)
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return false;
+
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+    for (auto& e : state->mapEntries)
         if (e.lastNormalisedValue == 1.0f)
             return true;
     return false;
@@ -69,8 +93,12 @@ bool MidiLearner::isCurrentlyHeld() const
 
 bool MidiLearner::isEncoder (const juce::MidiMessage& m) const
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
-    for (auto& e : mapEntries)
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return false;
+
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+    for (auto& e : state->mapEntries)
         if (e.isEqualTo (m, false))
             return e.encoder;
     return false;
@@ -78,9 +106,13 @@ bool MidiLearner::isEncoder (const juce::MidiMessage& m) const
 
 bool MidiLearner::isMappedTo (const juce::MidiMessage& m, const juce::String& device, bool compareAllBytes, bool includeFine)
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return false;
 
-    for (auto& e : mapEntries)
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+
+    for (auto& e : state->mapEntries)
     {
         if (e.fine && ! includeFine)
             continue;
@@ -110,18 +142,28 @@ float MidiLearner::getNormalizedValue (const juce::MidiMessage& m) noexcept
 
 std::vector<MidiMessageParsed> MidiLearner::getMapEntries() const
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
-    return mapEntries;
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return {};
+
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+    return state->mapEntries;
 }
 
 juce::StringArray MidiLearner::getMapDevices() const
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
-    return mapDevices;
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return {};
+
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+    return state->mapDevices;
 }
 
 MidiGlowEffect& MidiLearner::getGlowEffect()
 {
+    auto& glowEffect = makeLearnState().glowEffect;
+
     if (isMidiLearnEnabled())
         glowEffect.setGlowProperties (3.0f, isMappedToMidi() ? juce::Colour (0xffffa500) : juce::Colour (0xff008000));
     else
@@ -133,16 +175,21 @@ MidiGlowEffect& MidiLearner::getGlowEffect()
 //==============================================================================
 juce::ValueTree MidiLearner::getMapTree()
 {
+    if (! settings.isValid())
+        settings = juce::ValueTree ("settings");
+
     return settings.getOrCreateChildWithName (id, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
 }
 
 void MidiLearner::mapNextMidi()
 {
     {
-        // Room for the trigger the audio thread may learn, so that it never allocates.
-        const juce::SpinLock::ScopedLockType sl (entriesLock);
-        mapEntries.reserve (mapEntries.size() + 1);
-        pendingMapWrites.reserve (pendingMapWrites.size() + 1);
+        // Room for the trigger the audio thread may learn, so that it never allocates; the
+        // state exists before learn mode lets the audio thread reach it.
+        auto& state = makeLearnState();
+        const juce::SpinLock::ScopedLockType sl (state.entriesLock);
+        state.mapEntries.reserve (state.mapEntries.size() + 1);
+        state.pendingMapWrites.reserve (state.pendingMapWrites.size() + 1);
     }
 
     midiLearnEnabled = true;
@@ -152,9 +199,10 @@ void MidiLearner::mapNextMidi()
 
 void MidiLearner::appendEntry (const MidiMessageParsed& entry)
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
-    mapEntries.push_back (entry);
-    mapDevices.addIfNotAlreadyThere (entry.device);
+    auto& state = makeLearnState();
+    const juce::SpinLock::ScopedLockType sl (state.entriesLock);
+    state.mapEntries.push_back (entry);
+    state.mapDevices.addIfNotAlreadyThere (entry.device);
 }
 
 void MidiLearner::writeEntryToMap (const MidiMessageParsed& entry)
@@ -189,39 +237,49 @@ void MidiLearner::learnFromAudioThread (const juce::MidiMessage& m, const juce::
 {
     midiLearnEnabled = false;
 
-    {
-        const juce::SpinLock::ScopedLockType sl (entriesLock);
+    // Storage was reserved when learn mode began; should it not have been (learn mode
+    // switched on some other way), the trigger is dropped rather than allocated here.
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return;
 
-        // Storage was reserved when learn mode began; should it not have been (learn mode
-        // switched on some other way), the trigger is dropped rather than allocated here.
-        if (mapEntries.size() == mapEntries.capacity() || pendingMapWrites.size() == pendingMapWrites.capacity())
+    {
+        const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+
+        auto& entries = state->mapEntries;
+        auto& pending = state->pendingMapWrites;
+        if (entries.size() == entries.capacity() || pending.size() == pending.capacity())
             return;
 
         MidiMessageParsed entry (m, device);
-        mapEntries.push_back (entry);
-        pendingMapWrites.emplace_back (mapEntries.size() - 1, withDeviceInWindow);
+        entries.push_back (entry);
+        pending.emplace_back (entries.size() - 1, withDeviceInWindow);
     }
 
-    triggerAsyncUpdate();
+    state->triggerAsyncUpdate();
 }
 
-void MidiLearner::handleAsyncUpdate()
+void MidiLearner::writeLearnedEntries()
 {
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return;
+
     std::vector<MidiMessageParsed> learned;
     std::vector<bool> withDevice;
 
     {
-        const juce::SpinLock::ScopedLockType sl (entriesLock);
-        for (auto& [index, dev] : pendingMapWrites)
+        const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+        for (auto& [index, dev] : state->pendingMapWrites)
         {
-            if (index < mapEntries.size())
+            if (index < state->mapEntries.size())
             {
-                learned.push_back (mapEntries[index]);
+                learned.push_back (state->mapEntries[index]);
                 withDevice.push_back (dev);
-                mapDevices.addIfNotAlreadyThere (mapEntries[index].device);
+                state->mapDevices.addIfNotAlreadyThere (state->mapEntries[index].device);
             }
         }
-        pendingMapWrites.clear();
+        state->pendingMapWrites.clear();
     }
 
     for (size_t i = 0; i < learned.size(); ++i)
@@ -237,12 +295,16 @@ void MidiLearner::handleAsyncUpdate()
 
 void MidiLearner::setAsFineMessage (const juce::MidiMessage& m, bool fine)
 {
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return;
+
     juce::Array<int> numbers;
     juce::Array<bool> controllers;
 
     {
-        const juce::SpinLock::ScopedLockType sl (entriesLock);
-        for (auto& e : mapEntries)
+        const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+        for (auto& e : state->mapEntries)
         {
             const auto bothControllers = e.message.isController() && m.isController()
                                          && e.message.getControllerNumber() == m.getControllerNumber();
@@ -275,10 +337,11 @@ void MidiLearner::setAsFineMessage (const juce::MidiMessage& m, bool fine)
 
 void MidiLearner::clearMap()
 {
+    if (auto* state = findLearnState())
     {
-        const juce::SpinLock::ScopedLockType sl (entriesLock);
-        std::vector<MidiMessageParsed>().swap (mapEntries);
-        pendingMapWrites.clear();
+        const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+        std::vector<MidiMessageParsed>().swap (state->mapEntries);
+        state->pendingMapWrites.clear();
     }
 
     getMapTree().removeAllChildren (nullptr);
@@ -312,9 +375,10 @@ void MidiLearner::loadMap (juce::ValueTree tree)
         MidiMessageParsed entry (message, child["device"].toString());
         entry.deviceMode = (int) child.getProperty ("deviceMode", 0);
 
+        if (auto* state = findLearnState())
         {
-            const juce::SpinLock::ScopedLockType sl (entriesLock);
-            for (auto& held : mapEntries)
+            const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+            for (auto& held : state->mapEntries)
                 if (held.isEqualTo (entry))
                     return;
         }
@@ -327,10 +391,14 @@ void MidiLearner::loadMap (juce::ValueTree tree)
 //==============================================================================
 MidiLearner::Match MidiLearner::findMatch (const juce::MidiMessage& m, const juce::String& device, bool includeFine, float current)
 {
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return {};
+
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
     const auto normalised = getNormalizedValue (m);
 
-    for (auto& e : mapEntries)
+    for (auto& e : state->mapEntries)
     {
         if (e.fine && ! includeFine)
             continue;
@@ -419,12 +487,25 @@ bool MidiLearner::processMidiMessage (const juce::MidiMessage& m, const juce::St
     return true;
 }
 
+const juce::MidiBuffer& MidiLearner::getMidiOutBuffer() const noexcept
+{
+    static const juce::MidiBuffer none;
+    auto* state = findLearnState();
+    return state != nullptr ? state->midiOutBuffer : none;
+}
+
 void MidiLearner::broadcastMidiFromChange (float v)
 {
+    // Without a state there is no trigger to send.
+    auto* state = findLearnState();
+    if (state == nullptr)
+        return;
+
+    auto& midiOutBuffer = state->midiOutBuffer;
     midiOutBuffer.clear();
 
-    const juce::SpinLock::ScopedLockType sl (entriesLock);
-    for (auto& e : mapEntries)
+    const juce::SpinLock::ScopedLockType sl (state->entriesLock);
+    for (auto& e : state->mapEntries)
     {
         e.value = v;
 

@@ -17,13 +17,19 @@ void displayMessageWindow (const juce::String& text);
     suitable message, the MIDI map ("midiMap" of "mapEntry" trees) kept in the owner's
     settings, the learn menu and the glow that marks the control while it waits.
 
+    An instance holds thousands of controls and few are ever learnt: what learning needs (the
+    triggers, their lock, the learn messages, the glow) is made the first time a control is
+    given a trigger, asked to learn or shown glowing, never before. A control without it has
+    no triggers, and its MIDI pass costs one load.
+
     Threads: learn mode is entered on the message thread and ended by the audio thread's MIDI
-    pass. The trigger list is guarded by a spin lock that no one holds for more than a few
-    entries' work, and its storage is reserved before learn mode starts so the audio thread
-    never allocates; writing the learned trigger into the map tree and showing the "Mapped"
-    window happen afterwards on the message thread. */
-class MidiLearner : public juce::ChangeBroadcaster,
-                    private juce::AsyncUpdater
+    pass. What learning needs is made off the audio thread (the message thread, or the thread
+    that loads the map) before anything can reach it there, and lives as long as the control.
+    The trigger list is guarded by a spin lock that no one holds for more than a few entries'
+    work, and its storage is reserved before learn mode starts so the audio thread never
+    allocates; writing the learned trigger into the map tree and showing the "Mapped" window
+    happen afterwards on the message thread. */
+class MidiLearner : public juce::ChangeBroadcaster
 {
 public:
     MidiLearner();
@@ -72,7 +78,7 @@ public:
     bool processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out, const juce::String& device, float currentValue);
     bool processMidiMessage (const juce::MidiMessage& m, const juce::String& device);
     void broadcastMidiFromChange (float v);
-    const juce::MidiBuffer& getMidiOutBuffer() const noexcept { return midiOutBuffer; }
+    const juce::MidiBuffer& getMidiOutBuffer() const noexcept;
     double getLastMidiTime() const noexcept { return lastMidiTime; }
 
     //==========================================================================
@@ -92,29 +98,49 @@ private:
         float value = 0.0f;
     };
 
+    /** What a control needs only once it is learnt (see the class notes). */
+    struct LearnState : private juce::AsyncUpdater
+    {
+        explicit LearnState (MidiLearner& learner) : owner (learner) {}
+        ~LearnState() override { cancelPendingUpdate(); }
+
+        using juce::AsyncUpdater::triggerAsyncUpdate;
+
+        MidiLearner& owner;
+        MidiGlowEffect glowEffect;
+        juce::MidiBuffer midiOutBuffer;
+
+        mutable juce::SpinLock entriesLock;
+        std::vector<MidiMessageParsed> mapEntries;
+        juce::StringArray mapDevices;
+
+        // Triggers learned on the audio thread that still have to reach the map tree and the
+        // message window; indices into mapEntries, written under entriesLock.
+        std::vector<std::pair<size_t, bool>> pendingMapWrites;
+
+    private:
+        void handleAsyncUpdate() override { owner.writeLearnedEntries(); }
+    };
+
+    /** The learn state if it was made; any thread. */
+    LearnState* findLearnState() const noexcept { return learnState.load (std::memory_order_acquire); }
+
+    /** The learn state, made now if need be. Never on the audio thread. */
+    LearnState& makeLearnState();
+
     juce::PopupMenu buildMenu (bool colouredTriggers) const;
     Match findMatch (const juce::MidiMessage& m, const juce::String& device, bool includeFine, float current);
     void learnFromAudioThread (const juce::MidiMessage& m, const juce::String& device, bool withDeviceInWindow);
     void appendEntry (const MidiMessageParsed& entry);
     void writeEntryToMap (const MidiMessageParsed& entry);
-    void handleAsyncUpdate() override;
+    void writeLearnedEntries();
 
     std::atomic<bool> midiLearnEnabled { false };
-    MidiGlowEffect glowEffect;
+    std::atomic<LearnState*> learnState { nullptr };   // owned; made once, deleted with the control
     double lastMidiTime = 0.0;
-    juce::MidiBuffer midiOutBuffer;
-
-    mutable juce::SpinLock entriesLock;
-    std::vector<MidiMessageParsed> mapEntries;
-    juce::StringArray mapDevices;
-
-    // Triggers learned on the audio thread that still have to reach the map tree and the
-    // message window; indices into mapEntries, written under entriesLock.
-    std::vector<std::pair<size_t, bool>> pendingMapWrites;
-
     float currentValue = -1.0f;
     juce::Identifier id { "none" };
-    juce::ValueTree settings { "settings" };
+    juce::ValueTree settings;   // the owner's settings once a map was loaded; made when first written otherwise
     juce::String name;
     std::atomic<bool> inverted { false };   // read by the host's notifications on any thread
 

@@ -686,17 +686,25 @@ const float* ParameterValueObject::buildAutomationCurve (int n, int sampleRate)
 void ParameterValueObject::setColor (juce::Colour c, bool full)
 {
     colour = c;
-    onIconStroke = juce::FillType (c);
-    iconStroke = juce::FillType (full ? c : c.withMultipliedAlpha (0.33f));
+    strokesFollowColour = true;
+    offStrokeInFullColour = full;
+}
+
+ParameterValueObject::IconPaths& ParameterValueObject::makeIconPaths()
+{
+    if (iconPaths == nullptr)
+        iconPaths = std::make_unique<IconPaths>();
+
+    return *iconPaths;
 }
 
 namespace
 {
-    std::unique_ptr<juce::DrawablePath> makeIcon (const juce::Path& path, const juce::FillType& fill, const juce::FillType& stroke)
+    std::unique_ptr<juce::DrawablePath> makeIcon (const juce::Path* path, juce::Colour stroke)
     {
         auto d = std::make_unique<juce::DrawablePath>();
-        d->setPath (path);
-        d->setFill (fill);
+        d->setPath (path != nullptr ? *path : juce::Path());
+        d->setFill (juce::Colour (0x00000000));
         d->setStrokeFill (stroke);
         d->setStrokeType (juce::PathStrokeType (1.75f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         return d;
@@ -705,10 +713,12 @@ namespace
 
 std::unique_ptr<juce::DrawablePath> ParameterValueObject::getIcon() const
 {
-    return makeIcon (iconPath, iconFill, iconStroke);
+    const auto stroke = ! strokesFollowColour ? juce::Colours::white
+                                              : (offStrokeInFullColour ? colour : colour.withMultipliedAlpha (0.33f));
+    return makeIcon (iconPaths != nullptr ? &iconPaths->off : nullptr, stroke);
 }
 
 std::unique_ptr<juce::DrawablePath> ParameterValueObject::getOnIcon() const
 {
-    return makeIcon (onIconPath, onIconFill, onIconStroke);
+    return makeIcon (iconPaths != nullptr ? &iconPaths->on : nullptr, strokesFollowColour ? colour : juce::Colours::white);
 }

@@ -204,8 +204,8 @@ public:
     int getNumAutomationPoints() const;
 
     //==========================================================================
-    void setIconPath (const juce::Path& p)   { iconPath = p; }
-    void setOnIconPath (const juce::Path& p) { onIconPath = p; }
+    void setIconPath (const juce::Path& p)   { makeIconPaths().off = p; }
+    void setOnIconPath (const juce::Path& p) { makeIconPaths().on = p; }
     void setColor (juce::Colour c, bool full);
     juce::Colour getColor() const noexcept { return colour.withAlpha (1.0f); }
     /** Whether a colour was given: getColor() hides the alpha of "no colour". */
@@ -238,10 +238,17 @@ private:
     const QuantProperties& defaultSlot() const noexcept;
 
     juce::Array<float> automationCurve;
-    juce::Path iconPath, onIconPath;
-    juce::FillType iconFill { juce::Colour (0x00000000) }, iconStroke { juce::Colours::white };
-    juce::FillType onIconFill { juce::Colour (0x00000000) }, onIconStroke { juce::Colours::white };
+
+    /** The paths of a switch's icons, made when one is given: most values have no icon.
+        Their strokes follow the colour once one is set (setColor), white before. */
+    struct IconPaths
+    {
+        juce::Path off, on;
+    };
+    IconPaths& makeIconPaths();
+    std::unique_ptr<IconPaths> iconPaths;
     juce::Colour colour { 0x00ffffff };
+    bool strokesFollowColour = false, offStrokeInFullColour = true;
     juce::String units;
     BeatQuantizations::Beat beatQuant = 0;
     MusicalScales::Scale pitchScale = MusicalScales::none;

@@ -209,8 +209,18 @@ void Curve::publish (NodeList sorted)
     // `sorted` now holds the previous version and is freed here, outside the spin lock.
 }
 
-void Curve::rebuildPath (const NodeList& shape, float from, float to)
+void Curve::drawPath() const
 {
+    const auto& [shape, from, to, drawn] = pathSource;
+
+    // Two empty sub-paths keep the path's bounds spanning heights 0 to 1 whatever the shape.
+    curvePath.clear();
+    curvePath.startNewSubPath (from, 0.0f);
+    curvePath.startNewSubPath (from, 1.0f);
+
+    if (shape.empty())
+        return;
+
     const auto step = (to - from) / static_cast<float> (pathPoints);
 
     curvePath.startNewSubPath (from, 1.0f - valueAt (shape, from));
@@ -226,10 +236,7 @@ void Curve::refreshCurve (float from, float to)
 {
     const juce::ScopedLock sl (getLock());
 
-    // Two empty sub-paths keep the path's bounds spanning heights 0 to 1 whatever the shape.
-    curvePath.clear();
-    curvePath.startNewSubPath (from, 0.0f);
-    curvePath.startNewSubPath (from, 1.0f);
+    pathSource = { {}, from, to, false };
 
     if (nodes.isEmpty())
         return;
@@ -237,7 +244,7 @@ void Curve::refreshCurve (float from, float to)
     nodes.sort (sorter, true);
 
     auto shape = copySortedNodes();
-    rebuildPath (shape, from, to);
+    pathSource.shape = shape;
     publish (std::move (shape));
 
     sendChangeMessage();
@@ -246,6 +253,13 @@ void Curve::refreshCurve (float from, float to)
 juce::Path Curve::getCurvePath() const
 {
     const juce::ScopedLock sl (getLock());
+
+    if (! pathSource.drawn)
+    {
+        drawPath();
+        pathSource.drawn = true;
+    }
+
     return curvePath;
 }
 

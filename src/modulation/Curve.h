@@ -62,9 +62,10 @@ public:
         segment's rise; a straight segment has slope ±1 like a bend of height 0.5. */
     float getDerivativeAt (float x) const noexcept;
 
-    /** Sorts the nodes, publishes them for evaluation, rebuilds the display path over the
-        x range [from, to) and broadcasts a change. With no nodes it only clears the path and
-        evaluation keeps the last published curve. */
+    /** Sorts the nodes, publishes them for evaluation, makes the display path the one over
+        the x range [from, to) and broadcasts a change. With no nodes it only clears the path and
+        evaluation keeps the last published curve. The path itself is drawn when a view first
+        reads it (getCurvePath): a modulator nobody shows never holds one. */
     void refreshCurve (float from, float to);
 
     void loadScene (juce::ValueTree tree);
@@ -77,8 +78,9 @@ public:
         evaluation at once; it neither sorts the model, rebuilds the path nor broadcasts. */
     void rescale (float newLength);
 
-    /** A copy of the display path, taken under the curve's lock because a scene load on the
-        load/save thread may be rebuilding it. */
+    /** A copy of the display path, drawn now if the last refresh was not drawn yet; taken
+        under the curve's lock because a scene load on the load/save thread may be refreshing
+        it. Not on the audio thread. */
     juce::Path getCurvePath() const;
 
     const juce::CriticalSection& getLock() const noexcept { return nodes.getLock(); }
@@ -95,10 +97,20 @@ private:
     void setToIdentity();
     Shape copySortedNodes() const;
     void publish (Shape sorted);
-    void rebuildPath (const Shape& shape, float from, float to);
+    void drawPath() const;
+
+    /** What the display path is drawn from: the shape and range of the last refresh (an
+        empty shape draws only the two sub-paths that pin the height range). */
+    struct PathSource
+    {
+        Shape shape;
+        float from = 0.0f, to = 1.0f;
+        bool drawn = false;
+    };
 
     ControlPtSorter sorter;
-    juce::Path curvePath;  // guarded by the curve's lock
+    mutable PathSource pathSource;   // guarded by the curve's lock
+    mutable juce::Path curvePath;    // guarded by the curve's lock
     float length = 1.0f;   // guarded by the curve's lock
 
     Shape published;       // never empty, sorted by x

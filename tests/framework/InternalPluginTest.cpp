@@ -1,6 +1,7 @@
 #include "FrameworkTestProcessors.h"
 
 #include "framework/SoftClipper.h"
+#include "support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,40 @@ TEST (InternalPlugin, MastersMixEnableAndChannelCopyBack)
     EXPECT_NEAR (four.getSample (1, 100), -0.1f, 1e-4);
     EXPECT_EQ (four.getSample (2, 100), four.getSample (0, 100));
     EXPECT_EQ (four.getSample (3, 100), four.getSample (1, 100));
+}
+
+TEST (InternalPlugin, BlocksOfAnyLengthUpToTheMostPreparedAndWiderThanTheLayoutNeverAllocate)
+{
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator is in place";
+
+    struct Case
+    {
+        int layoutChannels, bufferChannels;
+        bool master;
+    };
+
+    for (const auto& c : { Case { 2, 2, true }, Case { 2, 4, true }, Case { 6, 6, false }, Case { 1, 2, false } })
+    {
+        SCOPED_TRACE (juce::String (c.layoutChannels) + " channels, blocks of " + juce::String (c.bufferChannels)
+                      + (c.master ? ", master" : ""));
+
+        ScaleProcessor p ("Scaler", c.layoutChannels);
+        p.setAsMasterProcessor (c.master);
+        p.prepareToPlay (48000.0, 8192);
+        ASSERT_TRUE (waitUntilLoaded (p));
+        runBlocks (p, 200, 480, 1.0f, c.bufferChannels);   // past every fade and ramp of the start
+
+        juce::MidiBuffer midi;
+        for (const auto n : { 1, 7, 32, 333, 8192 })
+        {
+            auto b = constantBuffer (c.bufferChannels, n, 1.0f);
+            const ScopedAllocationCount counting;
+            p.processBlock (b, midi);
+            EXPECT_EQ (counting.get(), 0) << n << " frames";
+            EXPECT_FLOAT_EQ (b.getSample (0, n - 1), 0.5f) << n << " frames";
+        }
+    }
 }
 
 TEST (InternalPlugin, LoadMeasureSkipsShortBlocksAndStaffSwitchSilences)

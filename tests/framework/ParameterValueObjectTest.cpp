@@ -213,4 +213,40 @@ TEST (ParameterValueObject, AutomationPointsBecomeARampedCurve)
     }
 }
 
+TEST (ParameterValueObject, IconsStrokeWhiteUntilAColourIsSetAndKeepTheirPaths)
+{
+    const auto red = juce::Colour (0xffff2000);
+    juce::Path square;
+    square.addRectangle (0.0f, 0.0f, 4.0f, 4.0f);
+
+    struct Case
+    {
+        bool coloured, full;
+        juce::Colour off, on;
+    };
+
+    for (const auto& c : { Case { false, false, juce::Colours::white, juce::Colours::white },
+                           Case { true, true, red, red },
+                           Case { true, false, red.withMultipliedAlpha (0.33f), red } })
+    {
+        SCOPED_TRACE ((c.coloured ? "coloured" : "plain") + juce::String (c.full ? ", full" : ""));
+        ParameterValueObject::Ptr v (new ParameterValueObject());
+
+        // Without a path given the icons draw nothing.
+        EXPECT_TRUE (v->getIcon()->getPath().isEmpty());
+        EXPECT_TRUE (v->getOnIcon()->getPath().isEmpty());
+
+        v->setOnIconPath (square);
+        if (c.coloured)
+            v->setColor (red, c.full);
+
+        const auto off = v->getIcon(), on = v->getOnIcon();
+        EXPECT_TRUE (off->getPath().isEmpty());
+        EXPECT_EQ (on->getPath().getBounds(), square.getBounds());
+        EXPECT_EQ (off->getStrokeFill().colour, c.off);
+        EXPECT_EQ (on->getStrokeFill().colour, c.on);
+        EXPECT_TRUE (on->getFill().isInvisible());
+    }
+}
+
 } // namespace parameterValueObjectTest

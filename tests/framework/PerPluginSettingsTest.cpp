@@ -72,4 +72,68 @@ TEST (PerPluginSettings, ValuesTheyNeverStoredStayAsTheProcessorBuiltThem)
 
     EXPECT_EQ (first.getControlParameter (1)->getParamValue(), 3.0f);
 }
+
+TEST (PerPluginSettings, AControlLearntInABlockIsMappedAgainInTheNextInstance)
+{
+    const auto ccAt = [] (int value)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, 21, value), 0);
+        return midi;
+    };
+
+    juce::AudioBuffer<float> block (2, 512);
+    const auto play = [&] (InternalPlugin& p, juce::MidiBuffer midi)
+    {
+        block.clear();
+        p.processBlock (block, midi);
+    };
+
+    {
+        ScaleProcessor master ("Learnt Controls");
+        master.setAsMasterProcessor (true);
+        ASSERT_TRUE (waitUntilLoaded (master));
+        master.prepareToPlay (48000.0, 512);
+
+        auto& amount = *master.getControlParameter (0);
+        EXPECT_FALSE (amount.isMappedToMidi());
+        amount.mapNextMidi();
+        play (master, ccAt (10));
+        play (master, {});
+        ASSERT_TRUE (amount.isMappedToMidi());
+
+        // The map reaches the settings on the message thread.
+        ASSERT_TRUE (pumpUntil ([&] { return amount.getMapTree().getNumChildren() == 1; }));
+    }
+
+    // From the file, as a new process reads it.
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->allSettings.removeAllChildren (nullptr);
+
+    ScaleProcessor again ("Learnt Controls");
+    again.setAsMasterProcessor (true);
+    ASSERT_TRUE (waitUntilLoaded (again));
+    again.prepareToPlay (48000.0, 512);
+
+    auto& amount = *again.getControlParameter (0);
+    auto& other = *again.getControlParameter (1);
+    ASSERT_TRUE (amount.isMappedToMidi());
+    EXPECT_FALSE (other.isMappedToMidi());
+    const auto otherBefore = other.getValue();
+
+    play (again, ccAt (127));
+    play (again, {});
+    EXPECT_FLOAT_EQ (amount.getValue(), 1.0f);
+    EXPECT_EQ (other.getValue(), otherBefore);
+
+    // A control learnt after the load writes into the same settings, beside the loaded map.
+    const auto mapOf = [&again] (const char* id)
+    {
+        return again.settingsTree.getChildWithName (id).getChildWithName (id).getChildWithName ("midiMap");
+    };
+
+    other.mapMidiCommand (MidiMessageParsed (juce::MidiMessage::controllerEvent (3, 22, 0), juce::String()));
+    EXPECT_EQ (mapOf ("SessionOnly").getNumChildren(), 1);
+    EXPECT_EQ (mapOf ("Amount").getNumChildren(), 1);
+}
 } // namespace perPluginSettingsTest

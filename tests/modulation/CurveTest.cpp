@@ -142,6 +142,20 @@ TEST (Curve, DisplayPathHasFiveHundredPointsEndingShortOfTheRange)
     const auto bounds = path.getBounds();
     EXPECT_FLOAT_EQ (bounds.getY(), 0.0f);
     EXPECT_FLOAT_EQ (bounds.getBottom(), 1.0f);
+
+    // The path is drawn when read: a refresh after a read gives the next read the new shape.
+    curve.resetTo (0.25f);
+    const auto flat = curve.getCurvePath();
+    int flatLines = 0;
+    for (juce::Path::Iterator it (flat); it.next();)
+    {
+        if (it.elementType == juce::Path::Iterator::lineTo)
+        {
+            ++flatLines;
+            EXPECT_FLOAT_EQ (it.y1, 0.75f);
+        }
+    }
+    EXPECT_EQ (1 + flatLines, Curve::pathPoints);
 }
 
 TEST (Curve, RescaleStretchesEvaluationAtOnce)
