@@ -1,5 +1,6 @@
 #include "SampleBankWriter.h"
 
+#include "FlacSeekTable.h"
 #include "SampleBankFiles.h"
 
 #include "framework/MySharedData.h"
@@ -156,17 +157,25 @@ juce::Result SampleBankWriter::writeAudio (const juce::AudioBuffer<float>& audio
         written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && out->getStatus().wasOk();
     }
 
-    // The writer completes the file as it closes: what a reader finds there is what counts.
-    if (written)
-    {
-        std::unique_ptr<juce::AudioFormatReader> check (juce::FlacAudioFormat().createReaderFor (new juce::FileInputStream (temp.getFile()), true));
-        written = check != nullptr && check->lengthInSamples == audio.getNumSamples() && check->numChannels == 2;
-    }
-
     if (! written)
         return juce::Result::fail ("cannot write the bank audio " + target.getFullPathName());
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    // With a seek point at every frame, a region's first frames and any page of it are found
+    // at once when the bank is read.
+    juce::TemporaryFile indexed (target);
+
+    if (auto r = FlacSeekTable::copyWithSeekTable (temp.getFile(), indexed.getFile()); r.failed())
+        return juce::Result::fail ("cannot write the bank audio " + target.getFullPathName() + ": " + r.getErrorMessage());
+
+    // What a reader finds in the finished file is what counts.
+    std::unique_ptr<juce::AudioFormatReader> check (juce::FlacAudioFormat().createReaderFor (new juce::FileInputStream (indexed.getFile()), true));
+
+    if (check == nullptr || check->lengthInSamples != audio.getNumSamples() || check->numChannels != 2)
+        return juce::Result::fail ("cannot write the bank audio " + target.getFullPathName());
+
+    check.reset();
+
+    if (! indexed.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot move the bank audio into place as " + target.getFullPathName());
 
     return juce::Result::ok();

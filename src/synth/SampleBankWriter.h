@@ -2,7 +2,7 @@
 
 #include "ZL_SamplerSound.h"
 
-/** Writes a sample bank: the audio of all sounds, laid end to end at 48 kHz, into one FLAC file (two channels, 16 bit, highest compression),
+/** Writes a sample bank: the audio of all sounds, laid end to end at 48 kHz, into one FLAC file (two channels, 16 bit, highest compression, a seek point at every frame),
     and the "SFZPreset" tree whose "region" children point into it.
 
     It works from the sounds it is given, which no one changes once they are built, so the

@@ -4,7 +4,10 @@
 #include "SynthTestSupport.h"
 
 #include "framework/StrictTreeReader.h"
+#include "synth/FlacSeekTable.h"
 #include "synth/SampleBankWriter.h"
+
+#include <FLAC/metadata.h>
 
 #include <thread>
 
@@ -35,6 +38,41 @@ namespace
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    }
+
+    /** A FLAC file's seek points and where its first frame starts, as its metadata says. */
+    struct SeekTable
+    {
+        std::vector<FLAC__StreamMetadata_SeekPoint> points;
+        juce::int64 firstFrame = -1;
+    };
+
+    SeekTable readSeekTable (const juce::File& flac)
+    {
+        SeekTable table;
+        auto* it = FLAC__metadata_simple_iterator_new();
+
+        if (FLAC__metadata_simple_iterator_init (it, flac.getFullPathName().toRawUTF8(), true, false))
+        {
+            do
+            {
+                if (FLAC__metadata_simple_iterator_get_block_type (it) == FLAC__METADATA_TYPE_SEEKTABLE)
+                {
+                    auto* block = FLAC__metadata_simple_iterator_get_block (it);
+                    const auto& seek = block->data.seek_table;
+                    table.points.assign (seek.points, seek.points + seek.num_points);
+                    FLAC__metadata_object_delete (block);
+                }
+
+                if (FLAC__metadata_simple_iterator_is_last (it))
+                    table.firstFrame = (juce::int64) FLAC__metadata_simple_iterator_get_block_offset (it) + 4
+                                       + FLAC__metadata_simple_iterator_get_block_length (it);
+            }
+            while (FLAC__metadata_simple_iterator_next (it));
+        }
+
+        FLAC__metadata_simple_iterator_delete (it);
+        return table;
     }
 
     struct BankFormatTest : public ::testing::Test
@@ -83,6 +121,62 @@ TEST_F (BankFormatTest, RegionsPointIntoOneFlacAtHalfTheirFrames)
     EXPECT_EQ (audio->numChannels, 2u);
     EXPECT_EQ (audio->bitsPerSample, 16u);
     EXPECT_EQ (audio->lengthInSamples, 48050);
+}
+
+TEST_F (BankFormatTest, TheAudioHasASeekPointAtEveryFrame)
+{
+    SampleBankWriter::SoundList sounds;
+    for (auto frames : { 96001, 30000, 150000 })
+        sounds.add (soundOf (frames));
+
+    const auto treeFile = folder.getChildFile ("Seekable");
+    ASSERT_TRUE (SampleBankWriter::write (sounds, treeFile).wasOk());
+
+    const auto audioFile = SampleBankWriter::audioFileFor (treeFile);
+    const auto table = readSeekTable (audioFile);
+    ASSERT_GT (table.firstFrame, 0);
+    ASSERT_GT (table.points.size(), 1u);
+
+    // Frame after frame from the first sample to the last, each point at a frame's sync code,
+    // so that every region's first frame (and any other) is found straight away.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (audioFile.loadFileAsData (bytes));
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    FLAC__uint64 next = 0;
+
+    for (const auto& point : table.points)
+    {
+        ASSERT_EQ (point.sample_number, next);
+        const auto at = table.firstFrame + (juce::int64) point.stream_offset;
+        ASSERT_LT (at + 1, (juce::int64) bytes.getSize());
+        EXPECT_EQ (data[at], 0xff);
+        EXPECT_EQ (data[at + 1] & 0xfe, 0xf8) << "at sample " << point.sample_number;
+        next += point.frame_samples;
+    }
+
+    EXPECT_EQ (next, (FLAC__uint64) openAudio (audioFile)->lengthInSamples);
+}
+
+TEST_F (BankFormatTest, ASeekTableIsOnlyMadeOfAWholeFlacStream)
+{
+    const auto flac = writeFlac (folder.getChildFile ("plain.flac"), 20000, [] (int ch, int i) { return 0.3f * (float) std::sin (0.02 * i + ch); });
+    juce::MemoryBlock bytes;
+    flac.loadFileAsData (bytes);
+
+    // A frame damaged in the middle of the stream (its checksum no longer holds).
+    auto damaged = bytes;
+    static_cast<char*> (damaged.getData())[bytes.getSize() / 2] ^= 0x5a;
+    folder.getChildFile ("damaged.flac").replaceWithData (damaged.getData(), damaged.getSize());
+
+    for (const auto* name : { "damaged.flac", "missing.flac" })
+    {
+        const auto target = folder.getChildFile (juce::String ("indexed-") + name);
+        EXPECT_TRUE (FlacSeekTable::copyWithSeekTable (folder.getChildFile (name), target).failed()) << name;
+        EXPECT_FALSE (target.exists()) << name;
+    }
+
+    EXPECT_TRUE (FlacSeekTable::copyWithSeekTable (writeText (folder.getChildFile ("text.flac"), "fLaC and then nothing"),
+                                                   folder.getChildFile ("indexed-text.flac")).failed());
 }
 
 TEST_F (BankFormatTest, LoopPointsInBankFrames)

@@ -4,6 +4,7 @@
 #include "SynthTestFiles.h"
 
 #include "support/TestFolders.h"
+#include "synth/FlacSeekTable.h"
 #include "synth/SampleStore.h"
 #include "synth/SfzInstrument.h"
 
@@ -114,51 +115,60 @@ TEST (SampleData, FramesDecodedOnDemandAreTheFilesInWhateverOrderTheyArrive)
 {
     const auto folder = lumenara::test::makeTempFolder ("sample-on-demand");
     constexpr int page = SampleData::framesPerPage, numFrames = 3 * page + 1000;
-    const auto flac = writeFlac (folder.getChildFile ("bank.flac"), numFrames, tone);
+    const auto plain = writeFlac (folder.getChildFile ("bank.flac"), numFrames, tone);
 
-    // The frames a whole read of the file gives.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (flac));
-    juce::AudioBuffer<float> whole (2, numFrames);
-    reader->read (&whole, 0, numFrames, 0, true, true);
+    // Banks written before they had seek tables read as those written with one.
+    const auto indexed = folder.getChildFile ("indexed.flac");
+    ASSERT_TRUE (FlacSeekTable::copyWithSeekTable (plain, indexed).wasOk());
 
-    const auto expectFrames = [&] (const SampleData& sample, int first, int end) {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = first; i < end; ++i)
-                ASSERT_EQ (sample.getFrames().integers[ch][i] * SampleData::integerScale, whole.getSample (ch, i)) << ch << " " << i;
-    };
-
+    for (const auto& flac : { plain, indexed })
     {
-        // Pages filled out of order hold the file's frames and nothing else is claimed.
-        const auto sample = decodeOnDemand (flac);
-        EXPECT_FALSE (sample->holdsFrames (0, 1));
-        sample->fill (page + 10, page + 20);
-        sample->fill (numFrames - 1, numFrames + 50);
-        EXPECT_TRUE (sample->holdsFrames (page, 2 * page));
-        EXPECT_TRUE (sample->holdsFrames (3 * page, numFrames + 1000));
-        EXPECT_FALSE (sample->holdsFrames (page, 2 * page + 1));
-        EXPECT_FALSE (sample->holdsAllFrames());
-        expectFrames (*sample, page, 2 * page);
-        expectFrames (*sample, 3 * page, numFrames);
+        SCOPED_TRACE (flac.getFileName());
 
-        sample->fill (-100, numFrames);
-        EXPECT_TRUE (sample->holdsAllFrames());
-        expectFrames (*sample, 0, numFrames);
-    }
+        // The frames a whole read of the file gives.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (flac));
+        juce::AudioBuffer<float> whole (2, numFrames);
+        reader->read (&whole, 0, numFrames, 0, true, true);
 
-    {
-        // In the background, pages asked for come first, and a stop is heeded page by page.
-        const auto sample = decodeOnDemand (flac);
-        sample->ask (2 * page + 5, 2 * page + 6);
-        int pagesAllowed = 1;
-        sample->fillRemaining ([&] { return pagesAllowed-- <= 0; });
-        EXPECT_TRUE (sample->holdsFrames (2 * page, 3 * page));
-        EXPECT_FALSE (sample->holdsFrames (0, 1));
-        EXPECT_FALSE (sample->holdsFrames (3 * page, 3 * page + 1));
+        const auto expectFrames = [&] (const SampleData& sample, int first, int end) {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = first; i < end; ++i)
+                    ASSERT_EQ (sample.getFrames().integers[ch][i] * SampleData::integerScale, whole.getSample (ch, i)) << ch << " " << i;
+        };
 
-        sample->fillRemaining ([] { return false; });
-        EXPECT_TRUE (sample->holdsAllFrames());
-        expectFrames (*sample, 0, numFrames);
+        {
+            // Pages filled out of order hold the file's frames and nothing else is claimed.
+            const auto sample = decodeOnDemand (flac);
+            EXPECT_FALSE (sample->holdsFrames (0, 1));
+            sample->fill (page + 10, page + 20);
+            sample->fill (numFrames - 1, numFrames + 50);
+            EXPECT_TRUE (sample->holdsFrames (page, 2 * page));
+            EXPECT_TRUE (sample->holdsFrames (3 * page, numFrames + 1000));
+            EXPECT_FALSE (sample->holdsFrames (page, 2 * page + 1));
+            EXPECT_FALSE (sample->holdsAllFrames());
+            expectFrames (*sample, page, 2 * page);
+            expectFrames (*sample, 3 * page, numFrames);
+
+            sample->fill (-100, numFrames);
+            EXPECT_TRUE (sample->holdsAllFrames());
+            expectFrames (*sample, 0, numFrames);
+        }
+
+        {
+            // In the background, pages asked for come first, and a stop is heeded page by page.
+            const auto sample = decodeOnDemand (flac);
+            sample->ask (2 * page + 5, 2 * page + 6);
+            int pagesAllowed = 1;
+            sample->fillRemaining ([&] { return pagesAllowed-- <= 0; });
+            EXPECT_TRUE (sample->holdsFrames (2 * page, 3 * page));
+            EXPECT_FALSE (sample->holdsFrames (0, 1));
+            EXPECT_FALSE (sample->holdsFrames (3 * page, 3 * page + 1));
+
+            sample->fillRemaining ([] { return false; });
+            EXPECT_TRUE (sample->holdsAllFrames());
+            expectFrames (*sample, 0, numFrames);
+        }
     }
 }
