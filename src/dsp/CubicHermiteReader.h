@@ -27,8 +27,8 @@
     lie inside the source, and every x must be at least 1: the caller checks the bounds once
     for the whole run, and nothing here checks them again.
 
-    Reads go eight at a time with AVX2 (see VectorUnits; a last few in one go, their spare lanes
-    unstored), else four at a time with SSE2: their
+    Reads go eight at a time with AVX2 (see VectorUnits; seven left over in one go, the spare lane
+    unstored), else four at a time with SSE2, and the last few one by one: their
     weights are worked out side by side once for both channels, each frame quadruple is loaded
     whole and turned on its side, in the same operations in the same order as
     CubicHermiteWeights, so every form gives the values of the plain loop bit for bit.
@@ -57,7 +57,7 @@ struct CubicHermiteReader
         the read is made rather than in a pass of its own. */
     template <typename Frame>
     static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
-                      FadedEnds fades, float* left, float* right) noexcept
+                      const FadedEnds& fades, float* left, float* right) noexcept
     {
         readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
     }
@@ -270,8 +270,10 @@ private:
         right = _mm256_mul_ps (g, applyEight (r, index, w0, w1, w2, w3));
     }
 
-    /** Reads eight at a time, the last few (fewer than eight) too: their spare lanes read at
-        the last position and are not stored. Returns how many were read: all of them. */
+    /** Reads eight at a time, and seven left over as eight: their spare lane reads at the
+        last position and is not stored. Fewer are left to the four-lane and the one-by-one
+        reads, which cost less than eight lanes' work with most of it thrown away (stretches
+        are short, so nearly every run ends in a few). Returns how many were read. */
     template <typename Frame, typename Gain>
     LUMENARA_AVX2_TARGET static int readEight (const double* at, int count, double origin, double scale, double shift,
                                                const Frame* l, const Frame* r, Gain gain, float* left, float* right) noexcept
@@ -289,7 +291,7 @@ private:
             _mm256_storeu_ps (right + j, outRight);
         }
 
-        if (const auto remaining = count - j; remaining > 0)
+        if (const auto remaining = count - j; remaining == 7)
         {
             alignas (32) double positions[8];
 

@@ -18,7 +18,14 @@ namespace
         for (; i + 8 <= count; i += 8)
             _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (a + i), _mm256_loadu_ps (b + i)));
 
-        // The last few one by one: a masked store costs many times a plain one on some processors.
+        // The last few four at once, then one by one: a masked store costs many times a plain
+        // one on some processors.
+        if (i + 4 <= count)
+        {
+            _mm_storeu_ps (to + i, _mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
+            i += 4;
+        }
+
         for (; i < count; ++i)
             to[i] = a[i] + b[i];
     }

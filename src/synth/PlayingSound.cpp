@@ -4,7 +4,89 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_PLAYING_SOUND_SSE2 1
+#else
+ #define LUMENARA_PLAYING_SOUND_SSE2 0
+#endif
+
+namespace
+{
+    /** Whether p and every sum of up to count steps added to it are whole numbers of step's
+        last bit that a double holds: then adding the steps one by one rounds nothing, and
+        p + i step is the running sum bit for bit. */
+    bool stepsAddUpExactly (double p, float step, int count) noexcept
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &step, sizeof bits);
+        const auto exponent = (int) ((bits >> 23) & 0xffu);
+
+        // Zero, below the normal range, or no number: none of that is a held pitch's step.
+        if (! (step > 0.0f) || exponent == 0 || exponent == 0xff)
+            return false;
+
+        // A float's last bit is 2^(exponent - 150); in those units the sums must stay below
+        // 2^51 (well inside a double's 53 bits, whatever the rounding of the bound itself).
+        const auto toUnits = (std::uint64_t) (150 - exponent + 1023) << 52;
+        double scale = 0.0;
+        std::memcpy (&scale, &toUnits, sizeof scale);
+
+        const auto furthest = (std::abs (p) + (double) count * (double) step) * scale;
+        const auto start = p * scale;
+        return furthest < 0x1p51 && start == (double) (std::int64_t) start;
+    }
+
+    /** The positions of count frames that each advance by step from p (and the ones half a
+        step on), as a running sum makes them: frames[i] = p + i step, rounded step by step,
+        and halves[i] = frames[i] + step / 2. Returns where the next frame starts.
+
+        Where the sums round nothing (stepsAddUpExactly) the running sum is a ramp, worked
+        out in independent lanes rather than each sum waiting for the one before; otherwise
+        the steps are added up one by one. Either way the values are the same bit for bit,
+        so a block reads the same positions however the host cuts it. */
+    double climbEvenly (double p, float step, int count, double* frames, double* halves) noexcept
+    {
+        const auto halfStep = 0.5 * step;
+        int i = 0;
+
+       #if LUMENARA_PLAYING_SOUND_SSE2
+        if (count >= 8 && stepsAddUpExactly (p, step, count))
+        {
+            const auto fourSteps = _mm_set1_pd (4.0 * (double) step);
+            const auto half = _mm_set1_pd (halfStep);
+            auto first = _mm_setr_pd (p, p + (double) step);
+            auto second = _mm_setr_pd (p + 2.0 * (double) step, p + 3.0 * (double) step);
+
+            for (; i + 4 <= count; i += 4)
+            {
+                _mm_storeu_pd (frames + i, first);
+                _mm_storeu_pd (frames + i + 2, second);
+                _mm_storeu_pd (halves + i, _mm_add_pd (first, half));
+                _mm_storeu_pd (halves + i + 2, _mm_add_pd (second, half));
+                first = _mm_add_pd (first, fourSteps);
+                second = _mm_add_pd (second, fourSteps);
+            }
+
+            p = _mm_cvtsd_f64 (first);
+        }
+       #endif
+
+        for (; i < count; ++i)
+        {
+            frames[i] = p;
+            halves[i] = p + halfStep;
+            p += step;
+        }
+
+        return p;
+    }
+}
+
+#undef LUMENARA_PLAYING_SOUND_SSE2
 
 void PlayingSound::prepare (int maxBlockFrames)
 {
@@ -242,15 +324,9 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
         if (wraps)
             safe = even > 0.0f ? (int) juce::jlimit (0.0, (double) numFrames, std::floor ((loopEnd - 1.0 - p) / even) - 1.0) : 0;
 
-        const auto halfStep = 0.5 * even;
         largest = safe > 0 ? even : 0.0f;
-
-        for (; i < safe; ++i)
-        {
-            frames[i] = p;
-            halves[i] = p + halfStep;
-            p += even;
-        }
+        p = climbEvenly (p, even, safe, frames, halves);
+        i = safe;
     }
 
     for (; i < numFrames; ++i)

@@ -53,6 +53,7 @@ namespace
         { "four at the root",             4,  2.0,   1.0,     0.0,   true },
         { "a block and a remainder",     67,  1.5,   0.4594,  0.0,   true },
         { "eight and a few, shifted",    13,  1.5,   0.4594,  3.375, true },
+        { "eight and seven",             15,  1.5,   0.4594,  3.375, true },
         { "a doubled copy read slowly", 130, 12.25,  2.0,     0.0,   true },
         { "scattered positions, shifted", 61, 3.0,   0.73,   40.25,  false },
     };

@@ -269,6 +269,51 @@ TEST (PlayingSound, ThePositionMovesByEveryStep)
     EXPECT_NEAR (slot.getPosition(), 100.01, 1.0e-5);
 }
 
+TEST (PlayingSound, EvenStepsReadWhereTheRunningSumOfTheStepsLies)
+{
+    // A held pitch steps evenly; its positions must be the running sum of its steps, bit for
+    // bit, whatever position the block starts from (a whole number of steps from the start,
+    // or one left between two steps by an earlier bend).
+    const struct { std::vector<float> leadIn; float step; } cases[] = {
+        { {}, 1.37f },
+        { {}, 0.75f },
+        { { 0.1f, 0.3f, 0.7f }, 1.37f },
+        { { 2.0f / 3.0f }, 3.1f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = makeSound ("pitch_keycenter=60", 4000);
+        const auto* sample = sound->getSample();
+
+        ExactSlot slot;
+        slot.startSound (sound, 60);
+        auto p = 0.0;
+
+        if (! c.leadIn.empty())
+        {
+            play (slot, juce::Array<float> (c.leadIn.data(), (int) c.leadIn.size()));
+
+            for (const auto step : c.leadIn)
+                p += step;
+        }
+
+        const auto out = play (slot, steady (203, c.step));
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const auto frame = (int) p;
+            const auto weight = (float) (p - frame);
+            const auto expected = (sample->getFrame (0, frame) + weight * (sample->getFrame (0, frame + 1) - sample->getFrame (0, frame)))
+                                * sound->getEdgeGain (p);
+            ASSERT_FLOAT_EQ (out.getSample (0, i), expected) << "step " << c.step << " frame " << i;
+            p += c.step;
+        }
+
+        EXPECT_EQ (slot.getPosition(), p) << "step " << c.step;
+    }
+}
+
 TEST (PlayingSound, LoopsContinueAtTheLoopStartPlusTheOvershoot)
 {
     const struct { const char* pairs; int loopStart, loopEnd; } loops[] = {
