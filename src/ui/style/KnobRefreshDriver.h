@@ -94,6 +94,10 @@ public:
 private:
     void soon()
     {
+        // A window ridden on that hid the knob since the last look would hold the request.
+        if (displayView != nullptr && ! displayView->isShowing())
+            followDisplay (nullptr);
+
         if (! followsDisplay())
             pickDisplay();
 
