@@ -54,7 +54,7 @@ AP_Layout::AP_Layout (juce::Component* view, juce::AudioPluginInstance* p)
     // Reserved in the toolbar, shown by nothing yet.
     addChildComponent (metronome);
 
-    tooltipWindow = std::make_unique<juce::SharedResourcePointer<SharedTooltipWindow>>();
+    tooltips->watch (*this);
 
     juce::Path star;
     star.addStar ({ 10.0f, 10.0f }, 5, 5.0f, 10.0f, 0.0f);
@@ -143,7 +143,6 @@ AP_Layout::~AP_Layout()
                      (juce::Button*) &menuButton, (juce::Button*) &browseButton, (juce::Button*) &debugButton })
         b->removeListener (this);
 
-    tooltipWindow.reset();
     presetSelector.reset();
     toolbarComponents.clear();
     favouritesStrip.reset();

@@ -12,6 +12,7 @@
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/DisplayTimer.h"
 #include "ui/style/EditorShell.h"
+#include "ui/style/HoverTooltips.h"
 #include "ui/style/VQ_Button.h"
 
 /** The frame around a processor's own view, and the editor window's only child.
@@ -147,18 +148,8 @@ private:
                          refreshButton { "Refresh", juce::DrawableButton::ImageFitted };
     juce::TextButton debugButton { "DEBUG" };
     juce::Point<float> naturalSize;
-    /** One tooltip window serves every editor of the process: each window shows the tip of
-        whatever is under the mouse, so a second one would show (and leave) a second tip. */
-    struct SharedTooltipWindow : juce::TooltipWindow
-    {
-        SharedTooltipWindow() : juce::TooltipWindow (nullptr, 700)
-        {
-            setWantsKeyboardFocus (false);
-            setOpaque (false);
-        }
-    };
-
-    std::unique_ptr<juce::SharedResourcePointer<SharedTooltipWindow>> tooltipWindow;
+    /** Tips for every window of the process, shown while the pointer is over one of them. */
+    juce::SharedResourcePointer<HoverTooltips> tooltips;
     bool compactMode = false;
     bool recModsShown = true;
 

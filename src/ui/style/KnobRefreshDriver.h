@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <utility>
@@ -15,6 +15,11 @@
     refreshed about thirty times a second, and each repaints only when the modulation it shows
     has moved. While no knob is modulated and none asked it just looks four times a second,
     and with no knob left it stops.
+
+    The frequent ticks ride on the display refresh of a window that one of the knobs is on,
+    which wakes the message thread anyway: a modulated knob then costs its window no wake-up
+    of its own, and the driver's clock only looks. While no knob is on a screen (or the window
+    it rode on went away, which the next look notices) the clock ticks itself.
 
     Message thread only. Shared through juce::SharedResourcePointer by the knobs it serves; a
     knob signs in when it is built and out before it goes. */
@@ -34,6 +39,10 @@ public:
 
         /** Shows its parameter as it is now: value, name and enablement. */
         virtual void showChange() = 0;
+
+        /** The component that shows the knob, if any: the driver may tick on its window's
+            display refresh. It must sign the knob out before it goes. */
+        virtual juce::Component* getView() noexcept { return nullptr; }
     };
 
     static constexpr int liveIntervalMs = 33;
@@ -57,6 +66,9 @@ public:
         drop (live);
         drop (changed);
 
+        if (knob.getView() != nullptr && knob.getView() == displayView)
+            followDisplay (nullptr);
+
         if (knobs.empty())
             stopTimer();
     }
@@ -73,16 +85,62 @@ public:
     /** Whether the clock runs (it stops once no knob is left). */
     bool isRunning() const noexcept { return isTimerRunning(); }
 
+    /** Whether the frequent ticks come from a window's display refresh. */
+    bool followsDisplay() const noexcept { return displayView != nullptr; }
+
+    /** The interval of the driver's own clock now (0 when it is stopped). */
+    int getClockIntervalMs() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
+
 private:
     void soon()
     {
+        // A window ridden on that hid the knob since the last look would hold the request.
+        if (displayView != nullptr && ! displayView->isShowing())
+            followDisplay (nullptr);
+
+        if (! followsDisplay())
+            pickDisplay();
+
         // The first look or refresh comes within one live interval, but another request
         // never delays the tick already due.
-        if (! isTimerRunning() || getTimerInterval() > liveIntervalMs)
-            startTimer (liveIntervalMs);
+        const auto interval = followsDisplay() && isTimerRunning() ? lookIntervalMs : liveIntervalMs;
+        if (! isTimerRunning() || getTimerInterval() > interval)
+            startTimer (interval);
+    }
+
+    /** Rides on the display refresh of the first knob's window that is on a screen, if any. */
+    void pickDisplay()
+    {
+        for (auto* knob : knobs)
+            if (auto* view = knob->getView(); view != nullptr && view->isShowing())
+                return followDisplay (view);
+
+        followDisplay (nullptr);
+    }
+
+    void followDisplay (juce::Component* view)
+    {
+        if (view == displayView)
+            return;
+
+        displayView = view;
+        display = view != nullptr ? juce::VBlankAttachment (view, [this] { refresh (false); }) : juce::VBlankAttachment();
     }
 
     void timerCallback() override
+    {
+        // The window ridden on may have closed or hidden the knob: then another is looked for.
+        if (displayView != nullptr && ! displayView->isShowing())
+            followDisplay (nullptr);
+
+        if (displayView == nullptr)
+            pickDisplay();
+
+        refresh (true);
+    }
+
+    /** One tick, from the clock or from the display; the clock also looks for modulation. */
+    void refresh (bool fromClock)
     {
         const auto now = juce::Time::getMillisecondCounter();
 
@@ -90,7 +148,7 @@ private:
         for (auto* knob : std::exchange (changed, {}))
             knob->showChange();
 
-        if (now - lastLook >= (juce::uint32) lookIntervalMs || live.empty())
+        if ((fromClock && now - lastLook >= (juce::uint32) lookIntervalMs) || (live.empty() && ! followsDisplay()))
         {
             lastLook = now;
             live.clear();
@@ -108,13 +166,18 @@ private:
             return;
         }
 
-        const auto interval = live.empty() && changed.empty() ? lookIntervalMs : liveIntervalMs;
+        if (! fromClock)
+            return;
+
+        const auto interval = followsDisplay() || (live.empty() && changed.empty()) ? lookIntervalMs : liveIntervalMs;
         if (getTimerInterval() != interval)
             startTimer (interval);
     }
 
     std::vector<Knob*> knobs, live, changed;
     juce::uint32 lastLook = 0;
+    juce::Component* displayView = nullptr;
+    juce::VBlankAttachment display;
 
     JUCE_DECLARE_NON_COPYABLE (KnobRefreshDriver)
 };

@@ -144,6 +144,7 @@ private:
     bool isModulated() const override;
     void showModulation() override;
     void showChange() override;
+    juce::Component* getView() noexcept override { return this; }
     void copyColoursToLabel();
     /** Reads the palette anew when a colour may have changed since it was last read. */
     void refreshPalette();

@@ -22,7 +22,7 @@ namespace
 
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c != &editor && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != &editor)
                 if (auto* window = dynamic_cast<juce::DocumentWindow*> (c))
                     window->closeButtonPressed();
     }

@@ -25,6 +25,21 @@ namespace
         int modulationShown = 0, changesShown = 0;
     };
 
+    /** A counting knob shown in a window of its own. */
+    struct ShownKnob : CountingKnob
+    {
+        ShownKnob()
+        {
+            view.setBounds (0, 0, 40, 40);
+            view.addToDesktop (0);
+            view.setVisible (true);
+        }
+
+        juce::Component* getView() noexcept override { return &view; }
+
+        juce::Component view;
+    };
+
     int changedPixels (const juce::Image& a, const juce::Image& b)
     {
         if (a.getBounds() != b.getBounds())
@@ -92,6 +107,32 @@ TEST (KnobRefreshDriver, ABurstOfMovesIsShownOnceAndModulatedKnobsFollowTheirMod
     EXPECT_TRUE (driver->isRunning());
     driver->remove (moved);
     driver->remove (modulated);
+    EXPECT_FALSE (driver->isRunning());
+}
+
+TEST (KnobRefreshDriver, AKnobOnScreenIsRefreshedWithItsWindowAndTheClockTakesOverWhenTheWindowCloses)
+{
+    juce::SharedResourcePointer<KnobRefreshDriver> driver;
+    ShownKnob knob;
+    knob.modulated = true;
+    ASSERT_TRUE (pumpUntil ([&] { return knob.view.isShowing(); }));
+    driver->add (knob);
+
+    // The window's refresh shows the modulation and the asked-for change; the clock only looks.
+    ASSERT_TRUE (pumpUntil ([&] { return driver->followsDisplay(); }));
+    auto shown = knob.modulationShown;
+    EXPECT_TRUE (pumpUntil ([&] { return knob.modulationShown >= shown + 5; }));
+    driver->refreshSoon (knob);
+    EXPECT_TRUE (pumpUntil ([&] { return knob.changesShown == 1; }, 500));
+    EXPECT_EQ (driver->getClockIntervalMs(), KnobRefreshDriver::lookIntervalMs);
+
+    knob.view.removeFromDesktop();
+    ASSERT_TRUE (pumpUntil ([&] { return ! driver->followsDisplay(); }));
+    shown = knob.modulationShown;
+    EXPECT_TRUE (pumpUntil ([&] { return knob.modulationShown >= shown + 5; }));
+    EXPECT_EQ (driver->getClockIntervalMs(), KnobRefreshDriver::liveIntervalMs);
+
+    driver->remove (knob);
     EXPECT_FALSE (driver->isRunning());
 }
 }
