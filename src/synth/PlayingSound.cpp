@@ -102,9 +102,9 @@ void PlayingSound::ensureCapacity (int frames)
     dropReadAhead();
     reads.prepare (frames + readAheadFrames);
 
-    // A doubled stretch (at most a piece long, see readRun) reads at most
-    // doubleBelowFramesPerRead frames per read, two reads a frame.
-    doubled.prepare ((int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8);
+    // A doubled stretch reads at most doubleBelowFramesPerRead frames per read, two reads a
+    // frame; a climbing one may be as long as a piece and what is read ahead with it.
+    doubled.prepare ((int) std::ceil (2.0 * doubleBelowFramesPerRead * (frames + readAheadFrames)) + 8);
     framePositions.realloc ((size_t) (frames + readAheadFrames));
     halfStepPositions.realloc ((size_t) (frames + readAheadFrames));
     capacity = frames;
@@ -278,7 +278,7 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
         const auto span = advancePositions (stepsAreEven ? steps : steps + done, numFrames - done, stepsAreEven, antiAlias,
                                             framePositions + done, halfStepPositions + done, played);
         const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
-        const auto source = levelSource (level);
+        auto source = levelSource (level);
 
         if (! antiAlias)
         {
@@ -287,31 +287,14 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
             continue;
         }
 
-        // Read slowly, the finest copy is read at twice its rate, a piece's length at a time
-        // (what the doubled copy takes at once).
-        const auto doubling = level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead;
-        const auto part = doubling && span.climbing ? capacity : played;
+        // Read slowly, the finest copy is read at twice its rate. The frame in which the loop
+        // turns back reads across the whole loop: doubled only when that stretch is no longer
+        // than a piece's climbing reads could be, else from the copy itself.
+        if (level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
+            doubleSource (span, source, span.climbing ? doubled.getMaxFrames() : (int) std::ceil (2.0 * doubleBelowFramesPerRead * capacity) + 8);
 
-        for (int from = 0; from < played; from += part)
-        {
-            const auto count = juce::jmin (part, played - from);
-            const auto k = done + from;
-            auto partSpan = span;
-            auto partSource = source;
-
-            if (part < played)
-            {
-                partSpan.lowest = framePositions[k];
-                partSpan.highest = juce::jmax (framePositions[k + count - 1], halfStepPositions[k + count - 1]);
-            }
-
-            if (doubling)
-                doubleSource (partSpan, partSource);
-
-            readValues<true> (framePositions + k, count, partSource, partSpan, evenLeft + k, evenRight + k);
-            readValues<true> (halfStepPositions + k, count, partSource, partSpan, oddLeft + k, oddRight + k);
-        }
-
+        readValues<true> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
+        readValues<true> (halfStepPositions + done, played, source, span, oddLeft + done, oddRight + done);
         done += played;
     }
 }
@@ -507,12 +490,15 @@ PlayingSound::Source PlayingSound::levelSource (int level) noexcept
     return source;
 }
 
-bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
+bool PlayingSound::doubleSource (const Span& span, Source& source, int mostFrames) noexcept
 {
     // The stretch the piece reads, with room for the interpolation on either side.
     const auto first = (int) std::floor ((source.origin + span.lowest) * source.framesPerInternal) - 2;
     const auto lastNeeded = (int) std::floor ((source.origin + span.highest) * source.framesPerInternal) + 3;
     const auto count = lastNeeded - first + 1;
+
+    if (count > mostFrames)
+        return false;
 
     SampleData::View frames;
     frames.floats[0] = source.left;

@@ -132,7 +132,7 @@ private:
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
     Source levelSource (int level) noexcept;
-    bool doubleSource (const Span& span, Source& source) noexcept;
+    bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
     /** Reads the source at the positions of one phase (the frames' own positions, or the
         ones half a step on). */
