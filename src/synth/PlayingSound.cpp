@@ -132,6 +132,7 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     crossfadeGain = sound->getVolumeForNote (newNote);
     looping = sound->getLoopMode() != ZL_SamplerSound::noLoop;
     framesSinceEnd = 0;
+    stretchOver = false;
 
     // A region of a sample decoded on demand has its first frames in; the rest is asked for.
     framesHeld = sound->holdsAllFrames();
@@ -200,9 +201,18 @@ void PlayingSound::buildInto (const juce::Array<float>& steps, juce::AudioBuffer
     }
 }
 
+void PlayingSound::beginSpan (float largestStep) noexcept
+{
+    stretchOver = framesSinceEnd > evenHistory + 1;
+
+    // Held to what a block can read, as each frame's step is (see advancePositions).
+    const auto asked = largestStep * (float) pitchRatio;
+    spanLargestStep = asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
+}
+
 int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept
 {
-    if (framesSinceEnd > evenHistory + 1)
+    if (stretchOver)
         return numFrames;   // the stretch is over and its last reads have left the filter
 
     if (! framesHeld && ! holdsFramesFor (steps, numFrames))
@@ -277,7 +287,8 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
         int played = 0;
         const auto span = advancePositions (stepsAreEven ? steps : steps + done, numFrames - done, stepsAreEven, antiAlias,
                                             framePositions + done, halfStepPositions + done, played);
-        const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
+        const auto largestStep = spanLargestStep >= 0.0 ? spanLargestStep : span.largestStep;
+        const auto level = chooseLevel (largestStep, antiAlias ? 2 : 1);
         auto source = levelSource (level);
 
         if (! antiAlias)
@@ -290,7 +301,7 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
         // Read slowly, the finest copy is read at twice its rate. The frame in which the loop
         // turns back reads across the whole loop: doubled only when that stretch is no longer
         // than a piece's climbing reads could be, else from the copy itself.
-        if (level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
+        if (level == 0 && largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
             doubleSource (span, source, span.climbing ? doubled.getMaxFrames() : (int) std::ceil (2.0 * doubleBelowFramesPerRead * capacity) + 8);
 
         readValues<true> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);

@@ -66,6 +66,14 @@ public:
         without the anti-alias filtering are added into out as before. */
     void buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum& sum);
 
+    /** Begins a control span whose largest step (before the region's pitch ratio) is
+        largestStep. What a piece would otherwise settle from its own frames is settled here,
+        once a span, so that a span played in pieces of any length reads the same as one
+        played whole: whether the stretch is over (its last reads have left the filter) and
+        which copy of the sample the reads take. A slot never told of spans settles both
+        per piece, and plays on past its end adding silence. Audio thread. */
+    void beginSpan (float largestStep) noexcept;
+
     /** Frees the slot. */
     void resetSound (int = 0) noexcept;
 
@@ -163,6 +171,8 @@ private:
     // Output frames played since the stretch ended: once the half-band filter holds nothing
     // but silence, the slot has nothing left to add.
     int framesSinceEnd = 0;
+    bool stretchOver = false;   // as it stood when the span began (see beginSpan)
+    double spanLargestStep = -1.0;   // the span's largest step with the pitch ratio; below 0 before any span
 
     // Frames read past those played: their positions start at framePositions[aheadIndex], and
     // position is where the reads go on after them. The step of the last piece played, as bits.

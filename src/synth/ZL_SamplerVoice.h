@@ -215,6 +215,9 @@ private:
     // The control work of a span, run within a ControlHold.
     void updateVoice (int numSamples, const ControlHold&);
     void takeEnvelopeGains (int numSamples) noexcept;
+
+    /** Tells the slots a span of n frames begins, with the largest step it will give them. */
+    void beginSlotSpans (int n) noexcept;
     void processMods (int numSamples, const ModSlotList::Snapshot*) noexcept;
     void processMidiMods (int numSamples) noexcept;
     bool anyStatePlaying() const noexcept;

@@ -75,6 +75,7 @@ void ZL_SamplerVoice::beginSpan (int numFrames, const ControlHold& hold)
     hasRendered = true;
 
     updateVoice (numFrames, hold);
+    beginSlotSpans (numFrames);
 
     // A voice whose regions and envelopes are done frees itself when its sound falls silent,
     // even while a restart tail still plays out; while an envelope still plays the level
@@ -215,6 +216,29 @@ void ZL_SamplerVoice::updateVoice (int n, const ControlHold& hold)
 
     processMods (n, hold.slots.get());
     processMidiMods (n);
+}
+
+void ZL_SamplerVoice::beginSlotSpans (int n) noexcept
+{
+    // The largest of the steps renderSounds will give the span's frames, piece by piece.
+    auto largest = currentStep;
+
+    if (glideFramesLeft > 0)
+    {
+        auto step = currentStep;
+        largest = -std::numeric_limits<float>::infinity();
+
+        for (int i = 0, left = glideFramesLeft; i < n; ++i)
+        {
+            if (left > 0)
+                step = --left == 0 ? targetStep : step + glideIncrement;
+
+            largest = juce::jmax (largest, step);
+        }
+    }
+
+    for (auto& slot : slots)
+        slot.beginSpan (largest);
 }
 
 void ZL_SamplerVoice::renderSounds (int n, bool releasing)
@@ -361,6 +385,8 @@ void ZL_SamplerVoice::addNewFades()
 
         setBlockLength (n);
         updateVoice (n, hold);
+        beginSlotSpans (n);
+
         takeEnvelopeGains (n);
         const auto releasing = gainEnvelopeReleasing();
 

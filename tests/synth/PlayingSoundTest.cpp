@@ -415,6 +415,63 @@ TEST (PlayingSound, ReadingAheadSoundsTheSameHoweverTheBlocksFall)
     }
 }
 
+TEST (PlayingSound, ASpanPlayedInPiecesReadsAsOnePlayedWhole)
+{
+    // A voice tells its slots where each 32-frame span begins and its largest step; a host
+    // may cut a span into pieces of any length. A glide across the pitches at which the reads
+    // change copies, and a region played off its end, must read the same in any pieces.
+    const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.05 * i * (ch + 1)) + 0.3 * std::sin (2.9 * i)); };
+    const auto sound = makeSound ("pitch_keycenter=60", 6000, wave);
+    constexpr int span = 32, total = 3200;
+
+    // Steps glide down from 3.1 to 0.7 over frames 300 to 1700, then hold.
+    const auto stepAt = [] (int i) { return i < 300 ? 3.1f : i < 1700 ? 3.1f - 2.4f * (float) (i - 300) / 1400.0f : 0.7f; };
+
+    const auto render = [&] (int cut)
+    {
+        PlayingSound slot;
+        slot.prepare (span);
+        slot.startSound (sound, 60);
+        juce::AudioBuffer<float> out (2, total);
+        out.clear();
+
+        for (int done = 0; done < total;)
+        {
+            if (done % span == 0)
+            {
+                auto largest = 0.0f;
+                for (int i = done; i < done + span; ++i)
+                    largest = juce::jmax (largest, stepAt (i));
+
+                slot.beginSpan (largest);
+            }
+
+            const auto frames = juce::jmin (cut, total - done, span - done % span);
+            juce::Array<float> steps;
+            for (int i = done; i < done + frames; ++i)
+                steps.add (stepAt (i));
+
+            juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), 2, done, frames);
+            slot.buildNextBlock (steps, piece);
+            done += frames;
+        }
+
+        return out;
+    };
+
+    const auto whole = render (span);
+    ASSERT_GT (whole.getMagnitude (0, total), 0.1f);
+
+    for (const auto cut : { 1, 7, 13 })
+    {
+        const auto out = render (cut);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (out.getSample (ch, i), whole.getSample (ch, i)) << "pieces of " << cut << ", frame " << i;
+    }
+}
+
 TEST (PlayingSound, LoopsContinueAtTheLoopStartPlusTheOvershoot)
 {
     const struct { const char* pairs; int loopStart, loopEnd; } loops[] = {

@@ -65,13 +65,15 @@ namespace
         }
     }
 
-    /** Notes off the control grid, overlapping, one struck again while it sounds, and a bend. */
+    /** Notes off the control grid, overlapping, one struck again while it sounds, and bends,
+        one of them let go while a note plays high above its root. */
     juce::File writePhrase (const juce::File& f)
     {
         juce::MidiMessageSequence track;
         const struct { double start, length; int note, velocity; } notes[] {
             { 0.0103, 0.61, 60, 100 }, { 0.0371, 0.93, 64, 70 }, { 0.2519, 0.27, 67, 127 },
             { 0.4127, 0.55, 60, 40 }, { 0.7777, 0.48, 72, 90 }, { 1.1234, 0.62, 55, 110 },
+            { 1.5, 0.4167, 72, 88 },
         };
 
         for (const auto& n : notes)
@@ -82,6 +84,8 @@ namespace
 
         track.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0.8888 * 960.0);
         track.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 1.3011 * 960.0);
+        track.addEvent (juce::MidiMessage::pitchWheel (1, 10240), 1.4375 * 960.0);
+        track.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 1.5625 * 960.0);
         track.sort();
 
         juce::MidiFile midi;
@@ -96,16 +100,21 @@ namespace
 
 TEST (HostBlockSize, AnSfzInstrumentPlaysMidiAlikeInAnyHostBlocks)
 {
-    const auto folder = lumenara::test::makeTempFolder ("block-size-sfz");
+    // Looped regions, and a one-shot whose notes run off its end, some of them while bent.
+    for (const auto* instrument : { "sfz/looped_regions.sfz", "sfz/kick.sfz" })
+    {
+        SCOPED_TRACE (instrument);
+        const auto folder = lumenara::test::makeTempFolder ("block-size-sfz");
 
-    lumenara::render::RenderOptions options;
-    options.sfzFile = lumenara::test::getSharedTestData ("sfz/looped_regions.sfz");
-    options.midiFile = writePhrase (folder.getChildFile ("phrase.mid"));
-    options.useDemoPhrase = false;
-    options.tailSeconds = 0.5;
-    options.output = folder.getChildFile ("sfz.wav");
+        lumenara::render::RenderOptions options;
+        options.sfzFile = lumenara::test::getSharedTestData (instrument);
+        options.midiFile = writePhrase (folder.getChildFile ("phrase.mid"));
+        options.useDemoPhrase = false;
+        options.tailSeconds = 0.5;
+        options.output = folder.getChildFile ("sfz.wav");
 
-    expectTheSameInEveryHostBlockSize ([] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); }, options);
+        expectTheSameInEveryHostBlockSize ([] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); }, options);
+    }
 }
 
 #if defined (LUMENARA_DEFAULT_INSTRUMENT_DIR)
