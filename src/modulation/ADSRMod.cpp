@@ -1,6 +1,7 @@
 #include "ADSRMod.h"
 
 
+#include "FloatStepRun.h"
 #include "ModulatorSetup.h"
 
 #include <cmath>
@@ -253,7 +254,7 @@ void ADSRMod::render (ModState& s) noexcept
     auto* out = s.outputs.data();
     const auto lastNeeded = s.lastOutputOnly ? numSamples - 1 : 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         // A held note spends most of its time at the sustain level: the rest of the block is flat.
         if (s.phase == sustain && s.playing)
@@ -261,6 +262,25 @@ void ADSRMod::render (ModState& s) noexcept
             std::fill (out + i, out + numSamples, shape.sustain);
             s.phaseTime += step * (float) (numSamples - i);
             break;
+        }
+
+        // Within a segment, frames whose times round alike are taken together: each time is
+        // the one adding step frame by frame gives (see FloatStepRun), and none reaches the
+        // segment's end, where the next phase begins.
+        if (s.playing && (s.phase == attack || s.phase == decay || s.phase == release))
+        {
+            const auto end = s.phase == attack ? a : (s.phase == decay ? d : r);
+
+            if (const auto run = FloatStepRun::below (s.phaseTime, step, end, numSamples - i); run.steps > 0)
+            {
+                // An owner that reads only the last output gets that one value.
+                for (int k = juce::jmax (1, lastNeeded - i + 1); k <= run.steps; ++k)
+                    out[i + k - 1] = shape.valueAt (s.phase, run.after (s.phaseTime, k), s.releaseLevel);
+
+                s.phaseTime = run.after (s.phaseTime, run.steps);
+                i += run.steps;
+                continue;
+            }
         }
 
         s.phaseTime += step;
@@ -304,6 +324,8 @@ void ADSRMod::render (ModState& s) noexcept
         // steps frame by frame, so it lands where the whole block would leave it.
         if (i >= lastNeeded)
             out[i] = s.playing ? shape.valueAt (s.phase, s.phaseTime, s.releaseLevel) : 0.0f;
+
+        ++i;
     }
 }
 
