@@ -274,8 +274,23 @@ void ADSRMod::render (ModState& s) noexcept
             if (const auto run = FloatStepRun::below (s.phaseTime, step, end, numSamples - i); run.steps > 0)
             {
                 // An owner that reads only the last output gets that one value.
-                for (int k = juce::jmax (1, lastNeeded - i + 1); k <= run.steps; ++k)
-                    out[i + k - 1] = shape.valueAt (s.phase, run.after (s.phaseTime, k), s.releaseLevel);
+                const auto first = juce::jmax (1, lastNeeded - i + 1);
+                const auto from = s.phaseTime;
+                auto* dest = out + i - 1;
+
+                // Shape::valueAt's forms, one segment's at a time, so that the loops run plain.
+                auto fill = [&] (auto valueOfProgress) noexcept
+                {
+                    for (int k = first; k <= run.steps; ++k)
+                        dest[k] = valueOfProgress (juce::jlimit (0.0f, 1.0f, run.after (from, k) / end));
+                };
+
+                if (s.phase == attack)
+                    fill ([&shape] (float x) noexcept { return bend (x, shape.attackBend); });
+                else if (s.phase == decay)
+                    fill ([&shape] (float x) noexcept { return shape.sustain + (1.0f - shape.sustain) * (1.0f - bend (x, shape.decayBend)); });
+                else
+                    fill ([&shape, level = s.releaseLevel] (float x) noexcept { return level * (1.0f - bend (x, shape.releaseBend)); });
 
                 s.phaseTime = run.after (s.phaseTime, run.steps);
                 i += run.steps;

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 /** Many steps of a float sum (x = x + increment, rounded each time) taken at once, exactly.
@@ -26,23 +27,43 @@ struct FloatStepRun
              || ! ((double) x < limit))
             return {};
 
-        int exponent = 0;
-        std::frexp (x, &exponent);
-        const auto spacing = std::ldexp (1.0, exponent - std::numeric_limits<float>::digits);
+        // x's binade from its exponent bits: x lies in [2^(e-1), 2^e), its floats spaced 2^(e-24).
+        juce::uint32 bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        const auto exponent = (int) ((bits >> 23) & 0xff) - 126;
+        const auto spacing = powerOfTwo (exponent - std::numeric_limits<float>::digits);
         const auto multiples = (double) increment / spacing;   // exact: a power-of-two scaling
-        const auto nearest = std::floor (multiples + 0.5);
 
-        if (multiples - std::floor (multiples) == 0.5)
+        // A step of 2^31 spacings or more leaves the binade at once (x itself is under 2^24 of them).
+        if (multiples >= 2147483648.0)
             return {};
 
+        const auto whole = (double) (juce::int64) multiples;   // floor: multiples is positive
+        if (multiples - whole == 0.5)
+            return {};
+
+        const auto nearest = (double) (juce::int64) (multiples + 0.5);
         if (nearest == 0.0)
             return { 0.0, maxSteps };
 
-        const auto upper = juce::jmin (std::ldexp (1.0, exponent), limit);
-        const auto room = std::floor ((upper - spacing - (double) x) / spacing / nearest);
-        return { nearest * spacing, (int) juce::jmin ((double) maxSteps, juce::jmax (0.0, room)) };
+        const auto upper = juce::jmin (powerOfTwo (exponent), limit);
+        const auto room = (upper - spacing - (double) x) / spacing / nearest;
+        if (! (room >= 1.0))
+            return {};
+
+        return { nearest * spacing, room >= (double) maxSteps ? maxSteps : (int) room };
     }
 
     /** The sum after k of the steps (k up to steps). */
     float after (float x, int k) const noexcept    { return (float) ((double) x + (double) k * quantum); }
+
+private:
+    /** 2^e as a double, for the exponents of normal floats' spacings and binades. */
+    static double powerOfTwo (int e) noexcept
+    {
+        const auto bits = (juce::uint64) (e + 1023) << 52;
+        double d;
+        std::memcpy (&d, &bits, sizeof (d));
+        return d;
+    }
 };

@@ -13,6 +13,21 @@ namespace
 
     // Slower than one cycle in 256 seconds is no longer a modulation anyone hears move.
     constexpr float slowestModRateHz = 1.0f / 256.0f;
+
+    /** std::fmod (x, 2π), without the library call for the x of every block, in [0, 4π): there
+        it is x or x - 2π, and the difference of two floats within a factor of two is exact. */
+    float wrapTwoPi (float x) noexcept
+    {
+        constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+        if (x >= 0.0f && x < twoPi)
+            return x;
+
+        if (x >= twoPi && x < 2.0f * twoPi)
+            return x - twoPi;
+
+        return std::fmod (x, twoPi);
+    }
 }
 
 WaveGenMod::WaveGenMod()
@@ -118,7 +133,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         phase = (float) ((cycles - std::trunc (cycles)) * juce::MathConstants<double>::twoPi);
     }
 
-    const auto increment = std::fmod (rate / sampleRate * juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
+    const auto increment = wrapTwoPi (rate / sampleRate * juce::MathConstants<float>::twoPi);
 
     // An LFO that drives nothing of a voice no view follows only moves on: its phase lands
     // where rendering every frame would leave it, for the day it drives something.
@@ -132,7 +147,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
     const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
     const auto amp = ampParam.getParamValue() / 100.0f;
     const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
-    const auto offset = std::fmod (phaseOffset + juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
+    const auto offset = wrapTwoPi (phaseOffset + juce::MathConstants<float>::twoPi);
     const auto skewing = generator->skew.load() != 0.0f;
     auto* out = state->outputs.data();
 
