@@ -220,35 +220,13 @@ void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<fl
     const auto left = numChannels > 0 && use_L.load();
     const auto right = numChannels > 1 && use_R.load();
 
-    double scratch[preparedChannels][maxPieceFrames];
-    double* scratchChannels[preparedChannels] { scratch[0], scratch[1] };
-
     for (int start = 0; start < numSamples; start += maxPieceFrames)
     {
         const auto length = juce::jmin (maxPieceFrames, numSamples - start);
-        juce::AudioBuffer<double> piece (scratchChannels, preparedChannels, length);   // refers, allocates nothing
+        float* const channels[preparedChannels] { left ? buffer.getWritePointer (0, start) : nullptr,
+                                                  right ? buffer.getWritePointer (1, start) : nullptr };
 
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            if (channel == 0 ? left : right)
-            {
-                const auto* in = buffer.getReadPointer (channel, start);
-                std::copy (in, in + length, scratch[channel]);
-            }
-        }
-
-        cascade.process (piece, length, validOrder (order), left, right);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            if (channel == 0 ? left : right)
-            {
-                auto* out = buffer.getWritePointer (channel, start);
-
-                for (int i = 0; i < length; ++i)
-                    out[i] = (float) scratch[channel][i];
-            }
-        }
+        cascade.process (channels, length, validOrder (order), left, right);
     }
 }
 

@@ -129,10 +129,9 @@ public:
 private:
     static constexpr int preparedChannels = 2;
 
-    // The cascades run in double precision on a stack area of this many frames a piece: a
-    // band keeps no work buffer of its own (a synthesizer instance has a band in every voice).
-    // A block up to this length runs as one piece, as the glides' runs and tails expect.
-    static constexpr int maxPieceFrames = 2048;
+    // The cascades take this many frames a call at most. A block up to this length runs as
+    // one piece, as the glides' runs and tails expect.
+    static constexpr int maxPieceFrames = GlidingBiquadCascade::maxFloatFrames;
 
     GlidingBiquadCascade stageFilters, allPassFilters;
 

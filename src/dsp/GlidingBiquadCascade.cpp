@@ -92,8 +92,7 @@ GlidingBiquadCascade::Coefficients GlidingBiquadCascade::getCurrentCoefficients 
     return stages[(size_t) stage].coefficients;
 }
 
-void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSamples, int numStages,
-                                    bool left, bool right) noexcept
+int GlidingBiquadCascade::activate (int numStages) noexcept
 {
     numStages = juce::jlimit (0, maxStages, numStages);
 
@@ -106,19 +105,66 @@ void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSa
     }
 
     activeStages = numStages;
+    return numStages;
+}
 
-    for (int s = 0; s < numStages; ++s)
-    {
-        processStage (stages[(size_t) s], buffer, numSamples, left, right);
-        restartIfRunAway (stages[(size_t) s], buffer, numSamples, left, right);
-    }
-
+void GlidingBiquadCascade::advanceFrames (int numSamples) noexcept
+{
     if (numSamples > 0)
         framePhase = (int) ((framePhase + (juce::int64) numSamples) % restPeriod);
 }
 
-void GlidingBiquadCascade::restartIfRunAway (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples,
-                                             bool left, bool right) noexcept
+void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSamples, int numStages,
+                                    bool left, bool right) noexcept
+{
+    numStages = activate (numStages);
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int s = 0; s < numStages; ++s)
+        runStage<double, double> (stages[(size_t) s], channels, channels, numSamples, left, right);
+
+    advanceFrames (numSamples);
+}
+
+void GlidingBiquadCascade::process (float* const* channels, int numSamples, int numStages, bool left, bool right) noexcept
+{
+    jassert (numSamples <= maxFloatFrames);
+    numSamples = juce::jmin (numSamples, maxFloatFrames);
+    numStages = activate (numStages);
+
+    // Between stages the samples stay double, on the stack: a cascade keeps no work buffer
+    // of its own (a synthesizer instance has one in every voice).
+    double between[2][maxFloatFrames];
+    double* const inBetween[2] { between[0], between[1] };
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        auto& stage = stages[(size_t) s];
+        const auto first = s == 0, last = s == numStages - 1;
+
+        if (first && last)
+            runStage<float, float> (stage, channels, channels, numSamples, left, right);
+        else if (first)
+            runStage<float, double> (stage, channels, inBetween, numSamples, left, right);
+        else if (last)
+            runStage<double, float> (stage, inBetween, channels, numSamples, left, right);
+        else
+            runStage<double, double> (stage, inBetween, inBetween, numSamples, left, right);
+    }
+
+    advanceFrames (numSamples);
+}
+
+template <typename In, typename Out>
+void GlidingBiquadCascade::runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples,
+                                     bool left, bool right) noexcept
+{
+    processStage (stage, in, out, numSamples, left, right);
+    restartIfRunAway (stage, out, numSamples, left, right);
+}
+
+template <typename Out>
+void GlidingBiquadCascade::restartIfRunAway (Stage& stage, Out* const* out, int numSamples, bool left, bool right) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -131,16 +177,17 @@ void GlidingBiquadCascade::restartIfRunAway (Stage& stage, juce::AudioBuffer<dou
         if (channel == 0 ? ! left : ! right)
             continue;
 
-        auto* samples = buffer.getWritePointer (channel);
+        auto* samples = out[channel];
         if (std::isfinite (samples[numSamples - 1]))
             continue;
 
         stage.memories[channel] = {};
-        juce::FloatVectorOperations::clear (samples, numSamples);
+        std::fill (samples, samples + numSamples, Out {});
     }
 }
 
-void GlidingBiquadCascade::processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples,
+template <typename In, typename Out>
+void GlidingBiquadCascade::processStage (Stage& stage, const In* const* in, Out* const* out, int numSamples,
                                          bool left, bool right) noexcept
 {
     auto& coefficients = stage.coefficients;
@@ -172,7 +219,7 @@ void GlidingBiquadCascade::processStage (Stage& stage, juce::AudioBuffer<double>
 
         // Settled: nothing changes up to the next rest.
         const auto length = juce::jmin (numSamples - i, settled ? restPeriod - counted : runLength - intoRun);
-        filterRun (stage, buffer, i, length, left, right);
+        filterRun (stage, in, out, i, length, left, right);
         i += length;
 
         // At each rest a memory that has sunk below 1e-8 is set to 0, so quiet tails never turn
@@ -188,7 +235,8 @@ void GlidingBiquadCascade::processStage (Stage& stage, juce::AudioBuffer<double>
     }
 }
 
-void GlidingBiquadCascade::filterRun (Stage& stage, juce::AudioBuffer<double>& buffer, int start, int length,
+template <typename In, typename Out>
+void GlidingBiquadCascade::filterRun (Stage& stage, const In* const* in, Out* const* out, int start, int length,
                                       bool left, bool right) noexcept
 {
     if (length <= 0)
@@ -201,8 +249,10 @@ void GlidingBiquadCascade::filterRun (Stage& stage, juce::AudioBuffer<double>& b
    #if LUMENARA_BIQUAD_SSE2
     if (left && right)
     {
-        auto* samplesL = buffer.getWritePointer (0, start);
-        auto* samplesR = buffer.getWritePointer (1, start);
+        const auto* inL = in[0] + start;
+        const auto* inR = in[1] + start;
+        auto* outL = out[0] + start;
+        auto* outR = out[1] + start;
         const auto b0 = _mm_set1_pd (c[0]), b1 = _mm_set1_pd (c[1]), b2 = _mm_set1_pd (c[2]);
         const auto a1 = _mm_set1_pd (c[3]), a2 = _mm_set1_pd (c[4]);
         auto m1 = _mm_set_pd (r[0], l[0]);
@@ -210,10 +260,10 @@ void GlidingBiquadCascade::filterRun (Stage& stage, juce::AudioBuffer<double>& b
 
         for (int i = 0; i < length; ++i)
         {
-            const auto input = _mm_loadh_pd (_mm_load_sd (samplesL + i), samplesR + i);
+            const auto input = _mm_set_pd ((double) inR[i], (double) inL[i]);
             const auto output = _mm_add_pd (_mm_mul_pd (input, b0), m1);
-            _mm_storel_pd (samplesL + i, output);
-            _mm_storeh_pd (samplesR + i, output);
+            outL[i] = (Out) _mm_cvtsd_f64 (output);
+            outR[i] = (Out) _mm_cvtsd_f64 (_mm_unpackhi_pd (output, output));
 
             m1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, b1), _mm_mul_pd (output, a1)), m2);
             m2 = _mm_sub_pd (_mm_mul_pd (input, b2), _mm_mul_pd (output, a2));
@@ -228,22 +278,23 @@ void GlidingBiquadCascade::filterRun (Stage& stage, juce::AudioBuffer<double>& b
    #endif
     {
         if (left)
-            filterChannel (c, l, buffer.getWritePointer (0, start), length);
+            filterChannel (c, l, in[0] + start, out[0] + start, length);
         if (right)
-            filterChannel (c, r, buffer.getWritePointer (1, start), length);
+            filterChannel (c, r, in[1] + start, out[1] + start, length);
     }
 }
 
-void GlidingBiquadCascade::filterChannel (const Coefficients& c, Memory& memory, double* samples, int length) noexcept
+template <typename In, typename Out>
+void GlidingBiquadCascade::filterChannel (const Coefficients& c, Memory& memory, const In* in, Out* out, int length) noexcept
 {
     const auto b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
     auto m1 = memory[0], m2 = memory[1];
 
     for (int i = 0; i < length; ++i)
     {
-        const auto input = samples[i];
+        const auto input = (double) in[i];
         const auto output = (input * b0) + m1;
-        samples[i] = output;
+        out[i] = (Out) output;
 
         m1 = (input * b1) - (output * a1) + m2;
         m2 = (input * b2) - (output * a2);

@@ -53,6 +53,15 @@ public:
         replaced by silence. */
     void process (juce::AudioBuffer<double>& buffer, int numSamples, int numStages, bool left, bool right) noexcept;
 
+    /** The same for single-precision channels (channels[1] may be null when right is false),
+        up to maxFloatFrames samples a call: every stage still filters in double precision and
+        hands the next stage double samples; only the last stage's output is rounded to float,
+        so the result is what converting to a double buffer, process() and converting back
+        would give, bit for bit, without the two copies. */
+    void process (float* const* channels, int numSamples, int numStages, bool left, bool right) noexcept;
+
+    static constexpr int maxFloatFrames = 2048;
+
     /** The coefficients a stage filters with now. */
     Coefficients getCurrentCoefficients (int stage) const noexcept;
 
@@ -84,8 +93,24 @@ private:
     int activeStages = 0;
     int framePhase = 0;   // samples filtered, modulo restPeriod
 
-    void processStage (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
-    static void filterRun (Stage& stage, juce::AudioBuffer<double>& buffer, int start, int length, bool left, bool right) noexcept;
-    static void filterChannel (const Coefficients& c, Memory& memory, double* samples, int length) noexcept;
-    static void restartIfRunAway (Stage& stage, juce::AudioBuffer<double>& buffer, int numSamples, bool left, bool right) noexcept;
+    /** Makes the first numStages stages active (see process()) and returns that count. */
+    int activate (int numStages) noexcept;
+    void advanceFrames (int numSamples) noexcept;
+
+    /** One stage over numSamples samples from in to out (which may be the same channels),
+        then the check for a runaway memory. */
+    template <typename In, typename Out>
+    void runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
+
+    template <typename In, typename Out>
+    void processStage (Stage& stage, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
+
+    template <typename In, typename Out>
+    static void filterRun (Stage& stage, const In* const* in, Out* const* out, int start, int length, bool left, bool right) noexcept;
+
+    template <typename In, typename Out>
+    static void filterChannel (const Coefficients& c, Memory& memory, const In* in, Out* out, int length) noexcept;
+
+    template <typename Out>
+    static void restartIfRunAway (Stage& stage, Out* const* out, int numSamples, bool left, bool right) noexcept;
 };

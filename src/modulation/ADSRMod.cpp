@@ -1,9 +1,17 @@
 #include "ADSRMod.h"
 
 
+#include "FloatStepRun.h"
 #include "ModulatorSetup.h"
 
 #include <cmath>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_ADSR_SSE2 1
+#else
+ #define LUMENARA_ADSR_SSE2 0
+#endif
 
 namespace
 {
@@ -30,6 +38,64 @@ namespace
     inline float clampTime (float ms) noexcept
     {
         return juce::jlimit (ADSRMod::minTimeMs, ADSRMod::maxTimeMs, ms);
+    }
+}
+
+namespace
+{
+    /** Where the frames of a run lie: frame k at time from + k * quantum, of a segment end long. */
+    struct RunTimes
+    {
+        float from;
+        double quantum;
+        float end;
+    };
+
+    /** dest[first...last]: the values Shape::valueAt gives within one sloped segment (attack,
+        decay or release) at the frames' times, four frames at a time where SSE2 allows, in
+        the same float operations in the same order as one at a time, so both ways agree bit
+        for bit. */
+    void fillSegment (float* dest, int first, int last, RunTimes times, int phase, float bendOfSegment, float sustainLevel,
+                      float level) noexcept
+    {
+        const auto k2 = 2.0f * bendOfSegment;
+        const auto above = 1.0f - sustainLevel;
+
+        auto valueAt = [&] (float x) noexcept
+        {
+            const auto b = x * x + k2 * (x - x * x);
+            return phase == ADSRMod::attack ? b : (phase == ADSRMod::decay ? sustainLevel + above * (1.0f - b) : level * (1.0f - b));
+        };
+
+        int k = first;
+
+       #if LUMENARA_ADSR_SSE2
+        const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), end = _mm_set1_ps (times.end);
+        const auto from = _mm_set1_pd ((double) times.from), quantum = _mm_set1_pd (times.quantum);
+        const auto twoK = _mm_set1_ps (k2), sustain = _mm_set1_ps (sustainLevel), aboveSustain = _mm_set1_ps (above);
+        const auto releaseLevel = _mm_set1_ps (level);
+
+        for (; k + 3 <= last; k += 4)
+        {
+            const auto low = _mm_add_pd (from, _mm_mul_pd (_mm_set_pd (k + 1, k), quantum));
+            const auto high = _mm_add_pd (from, _mm_mul_pd (_mm_set_pd (k + 3, k + 2), quantum));
+            const auto t = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+            const auto x = _mm_min_ps (_mm_max_ps (_mm_div_ps (t, end), zero), one);
+            const auto xx = _mm_mul_ps (x, x);
+            const auto b = _mm_add_ps (xx, _mm_mul_ps (twoK, _mm_sub_ps (x, xx)));
+
+            const auto value = phase == ADSRMod::attack ? b
+                             : phase == ADSRMod::decay ? _mm_add_ps (sustain, _mm_mul_ps (aboveSustain, _mm_sub_ps (one, b)))
+                                                       : _mm_mul_ps (releaseLevel, _mm_sub_ps (one, b));
+            _mm_storeu_ps (dest + k, value);
+        }
+       #endif
+
+        for (; k <= last; ++k)
+        {
+            const auto t = (float) ((double) times.from + (double) k * times.quantum);
+            dest[k] = valueAt (juce::jlimit (0.0f, 1.0f, t / times.end));
+        }
     }
 }
 
@@ -253,7 +319,7 @@ void ADSRMod::render (ModState& s) noexcept
     auto* out = s.outputs.data();
     const auto lastNeeded = s.lastOutputOnly ? numSamples - 1 : 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         // A held note spends most of its time at the sustain level: the rest of the block is flat.
         if (s.phase == sustain && s.playing)
@@ -261,6 +327,29 @@ void ADSRMod::render (ModState& s) noexcept
             std::fill (out + i, out + numSamples, shape.sustain);
             s.phaseTime += step * (float) (numSamples - i);
             break;
+        }
+
+        // Within a segment, frames whose times round alike are taken together: each time is
+        // the one adding step frame by frame gives (see FloatStepRun), and none reaches the
+        // segment's end, where the next phase begins.
+        if (s.playing && (s.phase == attack || s.phase == decay || s.phase == release))
+        {
+            const auto end = s.phase == attack ? a : (s.phase == decay ? d : r);
+
+            if (const auto run = FloatStepRun::below (s.phaseTime, step, end, numSamples - i); run.steps > 0)
+            {
+                // An owner that reads only the last output gets that one value.
+                const auto first = juce::jmax (1, lastNeeded - i + 1);
+                const auto from = s.phaseTime;
+                auto* dest = out + i - 1;
+
+                const auto bendOfSegment = s.phase == attack ? shape.attackBend : (s.phase == decay ? shape.decayBend : shape.releaseBend);
+                fillSegment (dest, first, run.steps, { from, run.quantum, end }, s.phase, bendOfSegment, shape.sustain, s.releaseLevel);
+
+                s.phaseTime = run.after (s.phaseTime, run.steps);
+                i += run.steps;
+                continue;
+            }
         }
 
         s.phaseTime += step;
@@ -304,6 +393,8 @@ void ADSRMod::render (ModState& s) noexcept
         // steps frame by frame, so it lands where the whole block would leave it.
         if (i >= lastNeeded)
             out[i] = s.playing ? shape.valueAt (s.phase, s.phaseTime, s.releaseLevel) : 0.0f;
+
+        ++i;
     }
 }
 
@@ -480,3 +571,5 @@ void ADSRMod::loadScene (juce::ValueTree tree)
     triggerLevel = (float) tree.getProperty ("triggerLevel", triggerLevel.load());
     refreshAllParams();
 }
+
+#undef LUMENARA_ADSR_SSE2

@@ -1,18 +1,33 @@
 #include "WaveGenMod.h"
 
 
+#include "FloatStepRun.h"
 #include "ModulatorSetup.h"
 #include "framework/ObjectWithParamArray.h"
 #include "framework/Tolerance.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
 
     // Slower than one cycle in 256 seconds is no longer a modulation anyone hears move.
     constexpr float slowestModRateHz = 1.0f / 256.0f;
+
+    /** std::fmod (x, 2π), without the library call for the x of every block, in [0, 4π): there
+        it is x or x - 2π, and the difference of two floats within a factor of two is exact. */
+    float wrapTwoPi (float x) noexcept
+    {
+        constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+        if (x >= 0.0f && x < twoPi)
+            return x;
+
+        if (x >= twoPi && x < 2.0f * twoPi)
+            return x - twoPi;
+
+        return std::fmod (x, twoPi);
+    }
 }
 
 WaveGenMod::WaveGenMod()
@@ -118,7 +133,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         phase = (float) ((cycles - std::trunc (cycles)) * juce::MathConstants<double>::twoPi);
     }
 
-    const auto increment = std::fmod (rate / sampleRate * juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
+    const auto increment = wrapTwoPi (rate / sampleRate * juce::MathConstants<float>::twoPi);
 
     // An LFO that drives nothing of a voice no view follows only moves on: its phase lands
     // where rendering every frame would leave it, for the day it drives something.
@@ -132,7 +147,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
     const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
     const auto amp = ampParam.getParamValue() / 100.0f;
     const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
-    const auto offset = std::fmod (phaseOffset + juce::MathConstants<float>::twoPi, juce::MathConstants<float>::twoPi);
+    const auto offset = wrapTwoPi (phaseOffset + juce::MathConstants<float>::twoPi);
     const auto skewing = generator->skew.load() != 0.0f;
     auto* out = state->outputs.data();
 
@@ -186,38 +201,15 @@ float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept
             phase += twoPi;
     };
 
-    // While the phase stays within one binade (the floats from 2^(e-1) up to 2^e, spaced s
-    // apart) every rounded step adds the same multiple of s, the one nearest the increment:
-    // those steps are taken at once, exactly. The step that leaves the binade or wraps, and
-    // every step where the increment lies exactly halfway between two multiples of s (whose
-    // rounding depends on the phase), is taken on its own as above.
+    // Runs of steps that round alike are taken at once, exactly (see FloatStepRun); the step
+    // that leaves a binade or wraps, and one whose rounding depends on the phase, on its own.
     while (frames > 0)
     {
-        if (phase > 0.0f && phase < twoPi && increment > 0.0f && std::isnormal (phase) && std::isfinite (increment))
+        if (const auto run = FloatStepRun::below (phase, increment, twoPi, frames); run.steps > 0)
         {
-            int exponent = 0;
-            std::frexp (phase, &exponent);
-            const auto spacing = std::ldexp (1.0, exponent - std::numeric_limits<float>::digits);
-            const auto multiples = (double) increment / spacing;   // exact: a power-of-two scaling
-            const auto nearest = std::floor (multiples + 0.5);
-
-            if (multiples - std::floor (multiples) != 0.5)
-            {
-                if (nearest == 0.0)
-                    return phase;   // every step rounds back to where it started
-
-                // The steps that land at least one spacing below the binade's end and the wrap.
-                const auto upper = juce::jmin (std::ldexp (1.0, exponent), (double) twoPi);
-                const auto room = std::floor ((upper - spacing - (double) phase) / spacing / nearest);
-                const auto jump = (int) juce::jmin ((double) frames, juce::jmax (0.0, room));
-
-                if (jump > 0)
-                {
-                    phase = (float) ((double) phase + (double) jump * nearest * spacing);
-                    frames -= jump;
-                    continue;
-                }
-            }
+            phase = run.after (phase, run.steps);
+            frames -= run.steps;
+            continue;
         }
 
         stepOnce();

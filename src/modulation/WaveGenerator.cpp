@@ -52,7 +52,7 @@ namespace
 //==============================================================================
 WaveGenerator::WaveGenerator (bool bandLimitedTables)
     : renderer (*this),
-      liveTable (static_cast<size_t> (renderer.getResolution()), 0.0f)
+      liveTable (static_cast<size_t> (renderer.getResolution()))
 {
     bandLimited = bandLimitedTables;
 
@@ -77,28 +77,29 @@ WaveGenerator::~WaveGenerator()
 //==============================================================================
 float WaveGenerator::getValueAt (float angle) const noexcept
 {
-    const juce::ScopedLock sl (tableLock);
+    return liveTable.read ([angle] (const std::vector<float>& table) noexcept
+    {
+        const auto n = table.size();
 
-    const auto n = liveTable.size();
+        if (n == 0)
+            return 0.0f;
 
-    if (n == 0)
-        return 0.0f;
+        auto position = std::fmod (static_cast<double> (angle) / juce::MathConstants<double>::twoPi, 1.0);
 
-    auto position = std::fmod (static_cast<double> (angle) / juce::MathConstants<double>::twoPi, 1.0);
+        if (position < 0.0)
+            position += 1.0;
 
-    if (position < 0.0)
-        position += 1.0;
+        if (! (position >= 0.0 && position < 1.0)) // NaN, or rounding up to the full cycle
+            position = 0.0;
 
-    if (! (position >= 0.0 && position < 1.0)) // NaN, or rounding up to the full cycle
-        position = 0.0;
+        const auto p = position * static_cast<double> (n);
+        const auto i = std::min (static_cast<size_t> (p), n - 1);
+        const auto f = static_cast<float> (p - static_cast<double> (i));
 
-    const auto p = position * static_cast<double> (n);
-    const auto i = std::min (static_cast<size_t> (p), n - 1);
-    const auto f = static_cast<float> (p - static_cast<double> (i));
-
-    const auto a = liveTable[i];
-    const auto b = liveTable[(i + 1) % n];
-    return a + f * (b - a);
+        const auto a = table[i];
+        const auto b = table[(i + 1) % n];
+        return a + f * (b - a);
+    });
 }
 
 void WaveGenerator::refreshWave()
@@ -108,18 +109,21 @@ void WaveGenerator::refreshWave()
     const auto selected = [] (int type) { return isValidWaveType (type) ? type : defaultWaveType; };
     const auto& first = renderer.waveTables[static_cast<size_t> (selected (waveType.load()))];
 
-    if (mixAmount == 0.0f)
+    liveTable.publish ([&] (std::vector<float>& table)
     {
-        liveTable = first; // reuses the storage while the resolution stays
-    }
-    else
-    {
-        const auto& second = renderer.waveTables[static_cast<size_t> (selected (secondWaveType))];
-        liveTable.resize (std::min (first.size(), second.size()));
+        if (mixAmount == 0.0f)
+        {
+            table = first; // reuses the storage while the resolution stays
+        }
+        else
+        {
+            const auto& second = renderer.waveTables[static_cast<size_t> (selected (secondWaveType))];
+            table.resize (std::min (first.size(), second.size()));
 
-        for (size_t i = 0; i < liveTable.size(); ++i)
-            liveTable[i] = first[i] + mixAmount * (second[i] - first[i]);
-    }
+            for (size_t i = 0; i < table.size(); ++i)
+                table[i] = first[i] + mixAmount * (second[i] - first[i]);
+        }
+    });
 
     sendChangeMessage();
 }
@@ -158,30 +162,31 @@ void WaveGenerator::setCurrentFreq (float angleIncrement) noexcept
 
 void WaveGenerator::getValuesAt (const float* angles, float* out, int count) const noexcept
 {
-    const juce::ScopedLock sl (tableLock);
-
-    const auto n = liveTable.size();
-    if (n == 0)
+    liveTable.read ([angles, out, count] (const std::vector<float>& live) noexcept
     {
-        std::fill (out, out + count, 0.0f);
-        return;
-    }
+        const auto n = live.size();
+        if (n == 0)
+        {
+            std::fill (out, out + count, 0.0f);
+            return;
+        }
 
-    const auto* table = liveTable.data();
-    const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
+        const auto* table = live.data();
+        const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
 
-    for (int k = 0; k < count; ++k)
-    {
-        auto p = angles[k] * scale;
-        if (! (p >= 0.0f && p < static_cast<float> (n)))   // outside one cycle, or NaN
-            p = 0.0f;
+        for (int k = 0; k < count; ++k)
+        {
+            auto p = angles[k] * scale;
+            if (! (p >= 0.0f && p < static_cast<float> (n)))   // outside one cycle, or NaN
+                p = 0.0f;
 
-        const auto i = std::min (static_cast<size_t> (p), n - 1);
-        const auto f = p - static_cast<float> (i);
-        const auto a = table[i];
-        const auto b = table[i + 1 < n ? i + 1 : 0];
-        out[k] = a + f * (b - a);
-    }
+            const auto i = std::min (static_cast<size_t> (p), n - 1);
+            const auto f = p - static_cast<float> (i);
+            const auto a = table[i];
+            const auto b = table[i + 1 < n ? i + 1 : 0];
+            out[k] = a + f * (b - a);
+        }
+    });
 }
 
 float WaveGenerator::skewAngle (float angle) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LiveWaveTable.h"
 #include "WaveRenderQueue.h"
 #include "dsp/MinBlepGenerator.h"
 
@@ -142,11 +143,11 @@ public:
     ~WaveGenerator() override;
 
     /** The live table's value at angle (radians; any finite angle wraps), linearly
-        interpolated; 0 before the first publication. Takes tableLock; never allocates. */
+        interpolated; 0 before the first publication. Never waits or allocates. */
     float getValueAt (float angle) const noexcept;
 
     /** getValueAt for a whole run of angles in 0..2π (out may be the same array as angles),
-        under one lock: the per-block path of modulators and audio-rate users. */
+        from one table: the per-block path of modulators and audio-rate users. */
     void getValuesAt (const float* angles, float* out, int count) const noexcept;
 
     /** Asks for a new render with the present shape settings. */
@@ -230,7 +231,7 @@ private:
     float mixAmount = 0.0f;       // guarded by tableLock
     int secondWaveType = sine;    // guarded by tableLock
 
-    std::vector<float> liveTable; // guarded by tableLock
+    LiveWaveTable liveTable;      // published by refreshWave(), read without a lock
     juce::CriticalSection tableLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveGenerator)

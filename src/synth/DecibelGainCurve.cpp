@@ -94,6 +94,7 @@ void DecibelGainCurve::follow (const juce::NormalisableRange<float>& r) noexcept
     skew = r.skew;
     symmetricSkew = r.symmetricSkew;
     inverseSkew = skew > 0.0f ? 1.0f / skew : 1.0f;
+    heldPosition = std::numeric_limits<float>::quiet_NaN();
 
     fast = LUMENARA_GAIN_SSE2 && ! symmetricSkew && ! (interval > 0.0f) && skew > 0.0f && end > start
             && std::isfinite (start) && std::isfinite (end);
@@ -118,6 +119,19 @@ float DecibelGainCurve::exactGain (float position) const noexcept
 
     const auto db = range->snapToLegalValue (range->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, position)));
     return db <= silentDb ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+float DecibelGainCurve::heldGain (float position) noexcept
+{
+    // A range of the plain form converts by its shape alone, which follow() watches; another
+    // may convert through functions of its own, so its gains are not remembered.
+    if (! (fast && position == heldPosition))
+    {
+        heldValue = exactGain (position);
+        heldPosition = fast ? position : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    return heldValue;
 }
 
 void DecibelGainCurve::gains (const float* positions, float* out, int n) const noexcept

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 /** The linear gain of positions on a dB parameter's range (a skewed range whose plain value
     is a level in dB, at or below -100 dB silence), for a whole run of positions at once: what
     a voice's amplitude envelope turns into gains frame by frame.
@@ -22,6 +24,10 @@ public:
     /** The gain of one position (clamped to 0...1), exactly as the range converts it. */
     float exactGain (float position) const noexcept;
 
+    /** exactGain (position), remembered for the last position asked while the range keeps a
+        shape the fast form verified: a held envelope asks the same every span. */
+    float heldGain (float position) noexcept;
+
     /** The gains of n positions (each clamped to 0...1) into out. */
     void gains (const float* positions, float* out, int n) const noexcept;
 
@@ -35,6 +41,7 @@ private:
     float start = 0.0f, end = 0.0f, interval = 0.0f, skew = 0.0f;
     bool symmetricSkew = false, fast = false;
     float inverseSkew = 1.0f;
+    float heldPosition = std::numeric_limits<float>::quiet_NaN(), heldValue = 0.0f;
 
     bool sameShape (const juce::NormalisableRange<float>&) const noexcept;
 };

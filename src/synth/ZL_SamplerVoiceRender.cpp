@@ -299,7 +299,7 @@ void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
     // A held envelope (its sustain) is one gain for the whole span, converted exactly.
     if (count <= 0 || std::all_of (m + 1, m + count, [first = m[0]] (float v) { return v == first; }))
     {
-        spanSteadyGain = count > 0 ? gainCurve.exactGain (velocity * m[0]) : 1.0f;
+        spanSteadyGain = count > 0 ? gainCurve.heldGain (velocity * m[0]) : 1.0f;
         return;
     }
 

@@ -261,5 +261,55 @@ namespace
         EXPECT_EQ (buffer.getMagnitude (0, 0, 64), 0.0);
         EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0);
     }
+
+    TEST (GlidingBiquadCascade, FloatChannelsFilterAsADoubleBufferRoundedOnceAtTheEnd)
+    {
+        // Glides, settled stretches and a rest through one, two and eight stages, in calls of
+        // uneven lengths, with each channel alone and both: the float form must give the
+        // double form's output rounded to float, bit for bit.
+        struct Case { int stages; bool left, right; };
+        const Case cases[] = { { 1, true, true }, { 2, true, true }, { 8, true, true }, { 1, true, false }, { 2, false, true } };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.stages << " stages, left " << c.left << ", right " << c.right);
+
+            GlidingBiquadCascade viaDouble, viaFloat;
+            for (auto* cascade : { &viaDouble, &viaFloat })
+            {
+                cascade->setGlideLength (0);
+                cascade->setTargets (lowPass (1000.0));
+                cascade->setGlideLength (300);
+                cascade->setTargets (lowPass (5000.0));
+            }
+
+            const auto input = noise (1500, 13);
+            juce::AudioBuffer<float> floats (2, input.getNumSamples());
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    floats.setSample (ch, i, (float) input.getSample (ch, i));
+
+            const int lengths[] = { 37, 480, 1, 256, 91 };
+            for (int start = 0, k = 0; start < input.getNumSamples(); ++k)
+            {
+                const auto n = juce::jmin (lengths[k % 5], input.getNumSamples() - start);
+
+                juce::AudioBuffer<double> piece (2, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        piece.setSample (ch, i, (double) floats.getSample (ch, start + i));
+
+                viaDouble.process (piece, n, c.stages, c.left, c.right);
+                float* const channels[] { floats.getWritePointer (0, start), floats.getWritePointer (1, start) };
+                viaFloat.process (channels, n, c.stages, c.left, c.right);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (floats.getSample (ch, start + i), (float) piece.getSample (ch, i)) << "channel " << ch << ", sample " << start + i;
+
+                start += n;
+            }
+        }
+    }
 }
 } // namespace glidingBiquadCascadeTest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -413,6 +414,14 @@ TEST (WaveGeneratorConcurrency, QueriesStayWithinTheWaveWhileTablesArePublished)
             // overlapping corrections may reach further.
             if (! (std::abs (generator->getValueAt (angle)) <= 1.35f))
                 ++bad;
+
+            // The per-block path reads a run of angles from one table.
+            float block[32];
+            for (int k = 0; k < 32; ++k)
+                block[k] = std::fmod (angle + 0.2f * (float) k, twoPi);
+
+            generator->getValuesAt (block, block, 32);
+            bad += (int) std::count_if (block, block + 32, [] (float v) { return ! (std::abs (v) <= 1.35f); });
 
             angle = std::fmod (angle + 0.01f, twoPi);
         }

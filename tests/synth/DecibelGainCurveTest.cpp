@@ -105,11 +105,15 @@ TEST (DecibelGainCurveTest, FollowsARangeThatChangesItsShape)
 
     DecibelGainCurve curve;
     curve.follow (range);
+    const auto heldBefore = curve.heldGain (0.5f);
+    EXPECT_EQ (heldBefore, curve.exactGain (0.5f));
 
-    // A scene gives the same range another top and skew.
+    // A scene gives the same range another top and skew: a held position's gain follows.
     range.end = 0.0f;
     range.setSkewForCentre (-40.0f);
     curve.follow (range);
+    EXPECT_EQ (curve.heldGain (0.5f), curve.exactGain (0.5f));
+    EXPECT_NE (curve.heldGain (0.5f), heldBefore);
 
     const float half = 0.5f;
     float gain = 0.0f;
@@ -123,5 +127,6 @@ TEST (DecibelGainCurveTest, FollowsARangeThatChangesItsShape)
     range.skew = 2.0f;   // looks like a plain skew, converts otherwise
     curve.follow (range);
     EXPECT_FALSE (curve.isFast());
+    EXPECT_NEAR (curve.heldGain (0.5f), std::pow (10.0f, -87.5f / 20.0f), 1.0e-9f);
 }
 }
