@@ -464,9 +464,10 @@ private:
     juce::MidiBuffer segmentMidi, controlMidi, midiOut;
     double inputSquares = 0.0;
     bool measuresInput = false;
+    float blockNoteHeld = -1.0f;   // 1 while the keyboard holds a note, 0 if not, -1 not yet looked up
     void processSegment (juce::AudioBuffer<float>&, juce::MidiBuffer&);
-    bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi);
-    void startControlBlock();
+    bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading);
+    void startControlBlock (bool loading);
     void watchHostMidi (const juce::MidiBuffer&);
 
     // Work the audio thread hands to the message thread, with messages allocated once.
