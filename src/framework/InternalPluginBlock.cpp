@@ -229,8 +229,19 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
     const auto loading = isLoading();
 
     // The control block's work comes first, knowing only what came before its first frame.
+    // A whole control block that rests, while only the sound reads what the modulators drive,
+    // moves them on and leaves the values as the last block made them: the next block that
+    // plays works them out afresh before anything reads them.
     if (controlGrid.atStart())
-        startControlBlock (loading);
+    {
+        if (n == ControlGrid::frames && mayPassQuietly (loading) && playsAtRest (segment, segMidi, loading))
+        {
+            startControlBlock (loading, true);
+            return;
+        }
+
+        startControlBlock (loading, false);
+    }
 
     controlMidi.addEvents (segMidi, 0, n, controlGrid.offset());
 
@@ -345,14 +356,23 @@ bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce:
     return true;
 }
 
-void InternalPlugin::startControlBlock (bool loading)
+bool InternalPlugin::mayPassQuietly (bool loading) const noexcept
+{
+    // The block would visit only the live values (see processMods), and no view shows them.
+    const auto& live = liveParams;
+    return isMaster && ! loading && controlMidi.isEmpty() && openEditors.load (std::memory_order_relaxed) == 0
+        && live.known && live.onlyTheSoundReads && live.numParams == getNumParams()
+        && live.changeCount == ParameterValueObject::getChangeCount();
+}
+
+void InternalPlugin::startControlBlock (bool loading, bool quiet)
 {
     // An effect's modulators hear the level of the last whole control block of its input.
     const auto level = (float) std::sqrt (inputSquares / ControlGrid::frames);
     inputSquares = 0.0;
 
     // While a state is being applied the loader owns the parameters: modulation leaves them be.
-    processMods (ControlGrid::frames, controlMidi, level, ! loading);
+    processMods (ControlGrid::frames, controlMidi, level, ! loading, quiet);
 
     // The chain's learnt controls only have something to do when MIDI came.
     if (effectsHost != nullptr && ! controlMidi.isEmpty())
@@ -525,12 +545,17 @@ float InternalPlugin::mixTarget() const noexcept
 }
 
 //==============================================================================
-void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters)
+void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters,
+                                  bool outputsUnread)
 {
-    midiScratch.clear();
-    midiScratch.addEvents (midi, 0, -1, 0);
-    emptyMidi.clear();
-    outNode.processMidi (midiScratch, emptyMidi);
+    // Without MIDI the learnt controls have nothing to take.
+    if (! midi.isEmpty() || ! outputsUnread)
+    {
+        midiScratch.clear();
+        midiScratch.addEvents (midi, 0, -1, 0);
+        emptyMidi.clear();
+        outNode.processMidi (midiScratch, emptyMidi);
+    }
 
     // The master's values start their block (ParameterBlockPass) in the first pass over the
     // parameters: the MIDI pass when there is MIDI, since a learnt control moves its value by
@@ -587,8 +612,12 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
         slot.state->numSamples = n;
         slot.state->inputValue = isInstrument ? noteHeld() : inputLevel;
         slot.state->lastOutputOnly = k < 64 && (framewise & (juce::uint64 (1) << k)) == 0;
+        slot.state->outputsUnread = outputsUnread;
         slot.mod->processAutomation (slot.state);
     }
+
+    if (outputsUnread)
+        return;
 
     const auto startBlocks = isMaster && ! midiPass;
     if (! (applyToParameters || startBlocks))
@@ -608,6 +637,7 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
     {
         live.known = false;
         live.params.clear();
+        live.onlyTheSoundReads = true;
     }
 
     const auto work = [&] (MidiParam& param)
@@ -685,6 +715,9 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
                 live.params.push_back (p);
             else
                 liveFits = false;
+
+            if (value.getModulatedSlots() != 0 && ! onlyTheSoundReads (*p))
+                live.onlyTheSoundReads = false;
         }
     };
 
