@@ -176,6 +176,18 @@ public:
         just its last output. Every parameter by default. Audio thread. */
     virtual bool readsModulationFrames (const MidiParam&) const noexcept { return true; }
 
+    /** Whether only the way a segment played at rest leaves out (processBlock_internal and
+        what it runs), and views, read a parameter's modulated value: while the processor rests
+        and no editor is open, a control block that modulates only such values moves its
+        modulators on without working out their outputs or the values (see processSegment).
+        None by default. Audio thread. */
+    virtual bool onlyTheSoundReads (const MidiParam&) const noexcept { return false; }
+
+    /** An editor of this processor opened or closed; while one is open every control block
+        works out its values, since the editor shows their modulation. Message thread. */
+    void editorOpened() noexcept { openEditors.fetch_add (1, std::memory_order_relaxed); }
+    void editorClosed() noexcept { openEditors.fetch_sub (1, std::memory_order_relaxed); }
+
     virtual bool isPresetOwned() const;
     virtual void setPresetOwned (bool owned);
     virtual bool isAssetOwned();
@@ -232,8 +244,11 @@ public:
         MIDI ones is evaluated for the block, fed inputLevel (an effect: the RMS of the last
         complete control block of its input) or whether a note is held (an instrument), and,
         when applyToParameters, adds amount × output into each parameter whose modulation is
-        on. Audio thread, at the start of a control block. */
-    void processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters);
+        on. With outputsUnread nothing reads the block's outputs or values: each modulator only
+        moves on by the frames (AutoMod::ModState::outputsUnread) and the parameters are left as
+        they are. Audio thread, at the start of a control block. */
+    void processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters,
+                      bool outputsUnread = false);
 
     //==========================================================================
     juce::ValueTree SaveVar (bool session);
@@ -464,9 +479,12 @@ private:
     juce::MidiBuffer segmentMidi, controlMidi, midiOut;
     double inputSquares = 0.0;
     bool measuresInput = false;
+    float blockNoteHeld = -1.0f;   // 1 while the keyboard holds a note, 0 if not, -1 not yet looked up
     void processSegment (juce::AudioBuffer<float>&, juce::MidiBuffer&);
-    bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi);
-    void startControlBlock();
+    bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading);
+    bool mayPassQuietly (bool loading) const noexcept;
+    void startControlBlock (bool loading, bool quiet);
+    std::atomic<int> openEditors { 0 };
     void watchHostMidi (const juce::MidiBuffer&);
 
     // Work the audio thread hands to the message thread, with messages allocated once.
@@ -517,13 +535,15 @@ private:
         (ParameterValueObject::getChangeCount) stands still: those something modulates, or
         whose display still shows modulation. Gathered by the last block that visited every
         parameter and applied them, at the change count read before it; the room is made in
-        prepareToPlay. Audio thread only. */
+        prepareToPlay. onlyTheSoundReads: so say all of them (onlyTheSoundReads). Audio thread
+        only. */
     struct LiveParameters
     {
         std::vector<MidiParam*> params;
         juce::uint32 changeCount = 0;
         int numParams = 0;
         bool known = false;
+        bool onlyTheSoundReads = false;
     };
     LiveParameters liveParams;
 

@@ -178,6 +178,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // The on-screen keyboard's notes join the host's before anything reads them.
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     watchHostMidi (midi);
+    blockNoteHeld = -1.0f;
 
     // The host's block plays in segments that never cross the start of a control block, each
     // with its own MIDI; the master's transport moves on after each.
@@ -204,6 +205,9 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         start += length;
     }
 
+    // Outside a block the keyboard may change between passes.
+    blockNoteHeld = -1.0f;
+
     if (isMaster)
     {
         midi.clear();
@@ -220,13 +224,28 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
 {
     const auto n = segment.getNumSamples();
 
+    // Whether a state is being applied is asked once a segment: each answer walks the chain's
+    // slots under their lock.
+    const auto loading = isLoading();
+
     // The control block's work comes first, knowing only what came before its first frame.
+    // A whole control block that rests, while only the sound reads what the modulators drive,
+    // moves them on and leaves the values as the last block made them: the next block that
+    // plays works them out afresh before anything reads them.
     if (controlGrid.atStart())
-        startControlBlock();
+    {
+        if (n == ControlGrid::frames && mayPassQuietly (loading) && playsAtRest (segment, segMidi, loading))
+        {
+            startControlBlock (loading, true);
+            return;
+        }
+
+        startControlBlock (loading, false);
+    }
 
     controlMidi.addEvents (segMidi, 0, n, controlGrid.offset());
 
-    if (playsAtRest (segment, segMidi))
+    if (playsAtRest (segment, segMidi, loading))
         return;
 
     inNode.processAudio (segment, controlGrid.atStart());
@@ -246,7 +265,7 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
     processorMidi.addEvents (segMidi, 0, -1, 0);
 
     // While a state is being applied the loader owns the parameters, and the processor rests.
-    if (isLoading())
+    if (loading)
     {
         setTargetTolerant (fadeLevel, -100.0f);
         if (! workBuffer.hasBeenCleared())
@@ -283,12 +302,12 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
         segment.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
 }
 
-bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi)
+bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading)
 {
     // Silence in and no MIDI, through a way where nothing sounds or moves, comes out as
     // silence, and nothing on the way would change: the segment is played as that. Each
     // smoother takes its target first, as the way would; one that then ramps plays the way.
-    if (! segMidi.isEmpty() || sharedData->noAudioProcessing || isLoading() || ! restsOnSilence())
+    if (! segMidi.isEmpty() || sharedData->noAudioProcessing || loading || ! restsOnSilence())
         return false;
 
     const auto n = segment.getNumSamples();
@@ -337,14 +356,23 @@ bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce:
     return true;
 }
 
-void InternalPlugin::startControlBlock()
+bool InternalPlugin::mayPassQuietly (bool loading) const noexcept
+{
+    // The block would visit only the live values (see processMods), and no view shows them.
+    const auto& live = liveParams;
+    return isMaster && ! loading && controlMidi.isEmpty() && openEditors.load (std::memory_order_relaxed) == 0
+        && live.known && live.onlyTheSoundReads && live.numParams == getNumParams()
+        && live.changeCount == ParameterValueObject::getChangeCount();
+}
+
+void InternalPlugin::startControlBlock (bool loading, bool quiet)
 {
     // An effect's modulators hear the level of the last whole control block of its input.
     const auto level = (float) std::sqrt (inputSquares / ControlGrid::frames);
     inputSquares = 0.0;
 
     // While a state is being applied the loader owns the parameters: modulation leaves them be.
-    processMods (ControlGrid::frames, controlMidi, level, ! isLoading());
+    processMods (ControlGrid::frames, controlMidi, level, ! loading, quiet);
 
     // The chain's learnt controls only have something to do when MIDI came.
     if (effectsHost != nullptr && ! controlMidi.isEmpty())
@@ -517,12 +545,17 @@ float InternalPlugin::mixTarget() const noexcept
 }
 
 //==============================================================================
-void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters)
+void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters,
+                                  bool outputsUnread)
 {
-    midiScratch.clear();
-    midiScratch.addEvents (midi, 0, -1, 0);
-    emptyMidi.clear();
-    outNode.processMidi (midiScratch, emptyMidi);
+    // Without MIDI the learnt controls have nothing to take.
+    if (! midi.isEmpty() || ! outputsUnread)
+    {
+        midiScratch.clear();
+        midiScratch.addEvents (midi, 0, -1, 0);
+        emptyMidi.clear();
+        outNode.processMidi (midiScratch, emptyMidi);
+    }
 
     // The master's values start their block (ParameterBlockPass) in the first pass over the
     // parameters: the MIDI pass when there is MIDI, since a learnt control moves its value by
@@ -543,17 +576,18 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
     const auto slots = mods.acquire();
     const auto isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
 
-    float noteFlag = -1.0f;
-    auto noteHeld = [&]
+    // The keyboard takes a host block's notes before its first segment, so within a block the
+    // answer stands: it is looked up once a block, when a modulator first asks.
+    auto noteHeld = [this]
     {
-        if (noteFlag < 0.0f)
+        if (blockNoteHeld < 0.0f)
         {
-            noteFlag = 0.0f;
-            for (int note = 0; note < 128 && noteFlag == 0.0f; ++note)
+            blockNoteHeld = 0.0f;
+            for (int note = 0; note < 128 && blockNoteHeld == 0.0f; ++note)
                 if (keyboardState.isNoteOnForChannels (0xffff, note))
-                    noteFlag = 1.0f;
+                    blockNoteHeld = 1.0f;
         }
-        return noteFlag;
+        return blockNoteHeld;
     };
 
     // A modulator whose frames no parameter adds up gives only its last output (its state
@@ -578,8 +612,12 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
         slot.state->numSamples = n;
         slot.state->inputValue = isInstrument ? noteHeld() : inputLevel;
         slot.state->lastOutputOnly = k < 64 && (framewise & (juce::uint64 (1) << k)) == 0;
+        slot.state->outputsUnread = outputsUnread;
         slot.mod->processAutomation (slot.state);
     }
+
+    if (outputsUnread)
+        return;
 
     const auto startBlocks = isMaster && ! midiPass;
     if (! (applyToParameters || startBlocks))
@@ -599,6 +637,7 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
     {
         live.known = false;
         live.params.clear();
+        live.onlyTheSoundReads = true;
     }
 
     const auto work = [&] (MidiParam& param)
@@ -676,6 +715,9 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
                 live.params.push_back (p);
             else
                 liveFits = false;
+
+            if (value.getModulatedSlots() != 0 && ! onlyTheSoundReads (*p))
+                live.onlyTheSoundReads = false;
         }
     };
 

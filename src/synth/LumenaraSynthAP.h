@@ -79,6 +79,7 @@ public:
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool restsOnSilence() noexcept override;
+    bool onlyTheSoundReads (const MidiParam&) const noexcept override;
     void restFrames (const juce::AudioBuffer<float>& silence) noexcept override;
     juce::Component* createNativeUI() override;
     void parameterValueChanged (int index, float value) override;

@@ -152,6 +152,18 @@ bool LumenaraSynthAP::restsOnSilence() noexcept
     return voicesLock.isLocked() && synthesiser->isAtRest();
 }
 
+bool LumenaraSynthAP::onlyTheSoundReads (const MidiParam& p) const noexcept
+{
+    // The voices' level and filter (see restoreGlobalModulation), whichever parameter holds
+    // the value (the mod wheel may share one). The voices' other values are the envelopes'
+    // and the filter LFO's own settings, which those read as they run.
+    for (const auto i : { voiceGainIndex, filterFreqIndex, filterResIndex, filterGainIndex })
+        if (const auto* own = getControlParameter (i); own != nullptr && own->getParam() == p.getParam())
+            return true;
+
+    return false;
+}
+
 void LumenaraSynthAP::restFrames (const juce::AudioBuffer<float>& silence) noexcept
 {
     // A block without voices returns before it feeds the scope.

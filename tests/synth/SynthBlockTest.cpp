@@ -149,9 +149,10 @@ TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannelWhileAScopeIsA
 TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProcessed)
 {
     // An idle instance plays its silent segments without running its way, while its
-    // modulators run on. Output meters (a view) keep every segment processed: with or without
-    // them, at any block size, what follows a long silence comes out sample for sample the
-    // same: a note shaped frame by frame by a free-running LFO, after "Volume" was moved in
+    // modulators move on without working out the values they drive. Output meters (a view)
+    // keep every segment processed: with or without them, at any block size, what follows a
+    // long silence comes out sample for sample the same: a note shaped by a free-running LFO
+    // (frame by frame in its level, by the block in its filter), after "Volume" was moved in
     // the silence (its ramp runs there).
     const std::vector<Event> events { { 0, on (60, 127) }, { 4800, off (60) }, { 150000, on (64, 100) }, { 170000, off (64) } };
     constexpr int total = 192000, moved = 120000;
@@ -163,6 +164,8 @@ TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProce
         SetUp();
         synth->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex)->setParamValue (3.7f);
         synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.3f);
+        synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->setModulationOn (true);
+        synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.4f);
 
         ViewFeed<AudioNode::Meters>::Attachment meters;
         if (viewed)
@@ -194,7 +197,7 @@ TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProce
     ASSERT_GT (rms (reference, 0, 150000, 20000), 0.002);
     EXPECT_EQ (reference.getMagnitude (100000, 50000), 0.0f);
 
-    for (const auto& [blockSize, viewed] : std::vector<std::pair<int, bool>> { { 512, false }, { 64, false }, { 100, true }, { 100, false } })
+    for (const auto& [blockSize, viewed] : std::vector<std::pair<int, bool>> { { 512, false }, { 64, false }, { 32, false }, { 100, true }, { 100, false } })
     {
         const auto out = renderCase (blockSize, viewed);
         for (int ch = 0; ch < 2; ++ch)

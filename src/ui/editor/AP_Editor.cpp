@@ -14,6 +14,9 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
       processor (dynamic_cast<InternalPlugin*> (p))
 {
     jassert (processor != nullptr);
+    if (processor != nullptr)
+        processor->editorOpened();
+
     DisplayRefreshCap::apply();
     addAndMakeVisible (layout);
 
@@ -84,6 +87,9 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
 
 AP_Editor::~AP_Editor()
 {
+    if (processor != nullptr)
+        processor->editorClosed();
+
     writeWindowSettings();
     removeMouseListener (this);
 
