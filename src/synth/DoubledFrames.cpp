@@ -14,10 +14,10 @@ void DoubledFrames::prepare (int frames)
     // Room for a short loop whole, with its reach, however short the pieces that read it.
     constexpr int shortLoop = 256;
     maxFrames = juce::jmax (1, frames);
-    capacity = juce::jmax (2 * (maxFrames + readAhead), shortLoop);
+    capacity = juce::jmax (maxFrames + 2 * readAhead, shortLoop);
     kept.setSize (2, 2 * capacity);
-    window.setSize (2, maxFrames + readAhead + 2 * HalfBandDecimator::halfwayReach + 1);
-    halfway.realloc ((size_t) (maxFrames + readAhead));
+    window.setSize (2, windowFrames + 2 * HalfBandDecimator::halfwayReach + 1);
+    halfway.realloc ((size_t) windowFrames);
     forget();
 }
 
@@ -81,7 +81,11 @@ void DoubledFrames::moveKept (int newFirst, int from, int to) noexcept
 
 void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int end) noexcept
 {
-    // Frames first to end - 1, at their place from keptFirst.
+    // Frames first to end - 1, at their place from keptFirst, a window's length at a time (a
+    // doubled value depends on the sample's frames alone).
+    for (; end - first > windowFrames; first += windowFrames)
+        doubleInto (frames, first, first + windowFrames);
+
     constexpr auto reach = HalfBandDecimator::halfwayReach;
     const auto count = end - first;
 

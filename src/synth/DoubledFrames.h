@@ -40,6 +40,9 @@ private:
 
     int maxFrames = 0, capacity = 0;
 
+    // The most frames doubled in one run of the filter (longer runs go in several).
+    static constexpr int windowFrames = 128;
+
     // Frames keptFirst to keptEnd - 1 of the sample whose frames start at keptOf, at twice
     // their rate, from the start of kept; kept holds capacity frames.
     juce::AudioBuffer<float> kept { 2, 0 };

@@ -47,22 +47,22 @@ void OversampledReads::silence() noexcept
     }
 }
 
-void OversampledReads::begin (int numFrames) noexcept
+void OversampledReads::begin (int numFrames, int kept, int reach) noexcept
 {
-    jassert (numFrames <= maxFrames);
+    jassert (numFrames <= reach && kept <= reach && reach <= maxFrames);
     cursor += lastPiece;
     lastPiece = numFrames;
 
-    if (cursor + numFrames <= room)
+    if (cursor + reach <= room)
         return;
 
-    // Out of room: the history (the last reads) moves to the front.
+    // Out of room: the history (the last reads) moves to the front, with the reads made ahead.
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* e = evens.getWritePointer (ch);
         auto* o = odds.getWritePointer (ch);
-        std::copy_n (e + cursor, evenHistory, e);
-        std::copy_n (o + cursor, oddHistory, o);
+        std::copy_n (e + cursor, evenHistory + kept, e);
+        std::copy_n (o + cursor, oddHistory + kept, o);
     }
 
     cursor = 0;

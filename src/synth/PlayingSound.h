@@ -20,6 +20,15 @@
     filter, so that the interpolation does not dull what lies near its Nyquist limit. With the anti-alias filtering switched off the sample's own
     frames are read once per output frame, by linear interpolation.
 
+    A held pitch is read ahead: a piece whose steps are all the step of the piece before reads
+    the frames of the next pieces at that step too (up to readAheadFrames of them), and the
+    next pieces that hold the step only hand on what lies ready, so the fixed work of a read
+    (positions, loop, copy, fades, bounds) is paid once for several pieces. Reads are a matter
+    of the positions alone, and positions of the running sum of the steps, so what was read
+    ahead is what those pieces would have read. Whatever changes what the next frames read
+    drops the reads ahead, and the position goes back to the first frame not yet played: a
+    step that changes, a loop that ends, a restart, a switch of the filtering.
+
     A voice owns a few of these as its slots and gives all of them the same per-frame
     playback steps each block. Only the audio thread starts, plays and resets a slot. */
 class PlayingSound
@@ -33,6 +42,9 @@ public:
     /** The most internal frames one output frame may advance, whatever the voice's and the
         region's pitch together ask for. */
     static constexpr float maxStep = 256.0f;
+
+    /** The most frames a held pitch is read past the piece that plays. */
+    static constexpr int readAheadFrames = 96;
 
     PlayingSound() = default;
 
@@ -58,7 +70,7 @@ public:
     void resetSound (int = 0) noexcept;
 
     /** Ends the loop of a sustain-looped region: the slot plays on to the end of its stretch. */
-    void stopLooping() noexcept                        { looping = false; }
+    void stopLooping() noexcept                        { dropReadAhead(); looping = false; }
 
     /** Switches the anti-alias filtering (on by default). Off, the sample's own frames are read
         once per output frame: cheaper, and what rises above the output's Nyquist limit folds. */
@@ -71,8 +83,8 @@ public:
     int getNote() const noexcept                       { return note; }
     double getPitchRatio() const noexcept              { return pitchRatio; }
 
-    /** The read position in the region's stretch, in internal frames. */
-    double getPosition() const noexcept                { return position; }
+    /** The read position of the next frame to play in the region's stretch, in internal frames. */
+    double getPosition() const noexcept                { return aheadFrames > 0 ? framePositions[aheadIndex] : position; }
 
     /** The output frames by which the anti-aliased read lags the position (the half-band
         filter's delay at the output rate). */
@@ -113,11 +125,14 @@ private:
     void buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum);
     bool holdsFramesFor (const float* steps, int numFrames) noexcept;
     int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept;
+    void readRun (const float* steps, int numFrames, bool stepsAreEven, int at) noexcept;
+    int aheadFor (float step, int numFrames) const noexcept;
+    void dropReadAhead() noexcept;
     Span advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame, double* frames,
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
     Source levelSource (int level) noexcept;
-    bool doubleSource (const Span& span, Source& source) noexcept;
+    bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
     /** Reads the source at the positions of one phase (the frames' own positions, or the
         ones half a step on). */
@@ -149,8 +164,14 @@ private:
     // but silence, the slot has nothing left to add.
     int framesSinceEnd = 0;
 
-    // Work storage for one piece: the read positions of each frame and half a step on, and per
-    // channel the reads of each phase, behind the filter's history of that phase.
+    // Frames read past those played: their positions start at framePositions[aheadIndex], and
+    // position is where the reads go on after them. The step of the last piece played, as bits.
+    int aheadFrames = 0, aheadIndex = 0;
+    std::uint32_t lastStep = 0xffffffffu;
+
+    // Work storage for one piece and the frames read ahead: the read positions of each frame
+    // and half a step on, and per channel the reads of each phase, behind the filter's history
+    // of that phase. capacity is the most frames of one piece.
     int capacity = 0;
     juce::HeapBlock<double> framePositions, halfStepPositions;
     OversampledReads reads;
