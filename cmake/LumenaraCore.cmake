@@ -14,6 +14,7 @@ add_library(lumenara STATIC ${LUMENARA_SOURCES})
 # These speak Xlib through JUCE's loader of it; Xlib's names (Window, Screen, ...) clash with
 # the product's own in a unity batch.
 set_source_files_properties(
+    "${PROJECT_SOURCE_DIR}/src/ui/style/IdleRefreshRate.cpp"
     "${PROJECT_SOURCE_DIR}/src/ui/style/StrandedWindowEvents.cpp"
     "${PROJECT_SOURCE_DIR}/src/ui/style/WindowManagerAtoms.cpp"
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -742,7 +742,8 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
 
 int SearchLayout::offlineDots()
 {
-    return 1 + juce::Time::getCurrentTime().getMilliseconds() / 300;
+    // Evenly: each count shows for the same time.
+    return 1 + (int) ((juce::Time::getMillisecondCounter() / 300) % 4);
 }
 
 juce::Rectangle<int> SearchLayout::offlineBoxBounds() const
@@ -754,8 +755,9 @@ juce::Rectangle<int> SearchLayout::offlineBoxBounds() const
 void SearchLayout::timerCallback()
 {
     // Runs while the service is unreachable: it brings the notice up once the last request has
-    // ended (making room for it), repaints the notice alone when its dots move, and takes it
-    // away once any client of the process has reached the service again.
+    // ended (making room for it), repaints the notice alone when its dots move (not while its
+    // window is hidden or minimised: the dots move on when it shows again), and takes it away
+    // once any client of the process has reached the service again.
     const auto shown = showsOfflineBox();
     const auto dots = offlineDots();
 
@@ -766,7 +768,7 @@ void SearchLayout::timerCallback()
         resized();
         repaint();
     }
-    else if (shown && dots != shownOfflineDots)
+    else if (shown && dots != shownOfflineDots && isShowing())
     {
         shownOfflineDots = dots;
         repaint (offlineBoxBounds());

@@ -121,7 +121,7 @@ public:
 private:
     void timerCallback() override;
 
-    /** The offline notice's moving dots (1 to 4, one more every 300 ms) and where it shows. */
+    /** The offline notice's moving dots (1 to 4, one more every 300 ms, then 1 again) and where it shows. */
     static int offlineDots();
     juce::Rectangle<int> offlineBoxBounds() const;
     int shownOfflineDots = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayRefreshCap.h"
+#include "IdleRefreshRate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,6 +55,7 @@ public:
         // A poll that fell behind (its window was hidden, the thread was busy) starts afresh
         // rather than catching up.
         nextDueMs = nowMs - nextDueMs > interval ? nowMs + interval : nextDueMs + interval;
+        const IdleRefreshRate::Refreshing onRefresh;
         timerCallback();
     }
 

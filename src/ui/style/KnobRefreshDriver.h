@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IdleRefreshRate.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -124,7 +126,12 @@ private:
             return;
 
         displayView = view;
-        display = view != nullptr ? juce::VBlankAttachment (view, [this] { refresh (false); }) : juce::VBlankAttachment();
+        display = view != nullptr ? juce::VBlankAttachment (view, [this]
+                                                            {
+                                                                const IdleRefreshRate::Refreshing onRefresh;
+                                                                refresh (false);
+                                                            })
+                                  : juce::VBlankAttachment();
     }
 
     void timerCallback() override

@@ -7,6 +7,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "ui/style/IdleRefreshRate.h"
+
 /** The Standalone application's main window: JUCE's standalone window around the product's
     editor, which holds the editor's size limits and aspect ratio whatever resizes it.
 
@@ -16,8 +18,8 @@
     size it was given, the display it is on and the editor's limits, and wraps the editor
     exactly: the editor is never cropped and the window never grows past its display.
 
-    Its notice that the audio input is muted gets readable colours of its own. Message thread
-    only. */
+    Its notice that the audio input is muted gets readable colours of its own, and its display
+    refresh slows while nothing in it is drawn (IdleRefreshRate). Message thread only. */
 class StandaloneWindow : public juce::StandaloneFilterWindow,
                          private juce::AsyncUpdater
 {
@@ -42,6 +44,7 @@ private:
     bool fitting = false;
     int resizeDepth = 0;
     juce::Rectangle<int> askedFor;
+    IdleRefreshRate idleRate { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };

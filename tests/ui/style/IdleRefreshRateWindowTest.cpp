@@ -1,0 +1,140 @@
+// A still window's display refresh slows down, and comes back at once for anything that draws.
+
+#include "ui/style/DisplayTimer.h"
+#include "ui/style/IdleRefreshRate.h"
+
+#include "support/MessagePump.h"
+#include "support/WindowPixels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace idleRefreshRateWindowTest
+{
+using namespace lumenara::test;
+
+namespace
+{
+    /** A patch of one colour that counts its paints. */
+    struct Patch : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (colour);
+        }
+
+        juce::Colour colour = juce::Colours::darkblue;
+        int paints = 0;
+    };
+
+    /** A poll on the display refresh that repaints its patch on every `drawEvery`th call. */
+    struct Poll : DisplayTimer
+    {
+        Poll (Patch& p, int every) : DisplayTimer (p), patch (p), drawEvery (every) { startTimer (1); }
+
+        void timerCallback() override
+        {
+            if (++calls % drawEvery == 0)
+                patch.repaint();
+        }
+
+        Patch& patch;
+        int drawEvery, calls = 0;
+    };
+
+    /** A window of its own holding a patch, with its refresh governed. */
+    struct Window : juce::Component
+    {
+        Window()
+        {
+            setOpaque (true);
+            addAndMakeVisible (patch);
+            setBounds (100, 100, 120, 80);
+            patch.setBounds (10, 10, 40, 40);
+            addToDesktop (0);
+            setVisible (true);
+        }
+
+        ~Window() override { removeFromDesktop(); }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
+
+        Patch patch;
+        std::unique_ptr<IdleRefreshRate> governor = std::make_unique<IdleRefreshRate> (*this);
+        IdleRefreshRate& rate = *governor;
+    };
+
+    /** The shortest gap between the window's next few display refreshes, in milliseconds. */
+    double shortestRefreshGap (juce::Component& window, int gaps)
+    {
+        std::vector<double> times;
+        const juce::VBlankAttachment counting (&window, [&times] { times.push_back (juce::Time::getMillisecondCounterHiRes()); });
+        EXPECT_TRUE (pumpUntil ([&] { return (int) times.size() > gaps; }));
+
+        auto shortest = 1.0e9;
+        for (size_t i = 1; i < times.size(); ++i)
+            shortest = std::min (shortest, times[i] - times[i - 1]);
+        return shortest;
+    }
+}
+
+TEST (IdleRefreshRate, AStillWindowRefreshesSlowlyAndAChangeIsOnScreenAtOnce)
+{
+    Window window;
+    ASSERT_TRUE (pumpUntil ([&] { return window.rate.isIdle(); }));
+
+    // The window's own refresh really runs at the slow rate (a refresh never comes early).
+    EXPECT_GE (shortestRefreshGap (window, 4), 0.8 * 1000.0 / IdleRefreshRate::idleHz);
+
+    // A change from outside a refresh (as a click or a message would make) is drawn without
+    // waiting for the slow refresh, and the full rate is back.
+    const auto paintsBefore = window.patch.paints;
+    window.patch.colour = juce::Colours::orange;
+    window.patch.repaint();
+    ASSERT_TRUE (pumpUntil ([&] { return window.patch.paints > paintsBefore; }));
+    EXPECT_FALSE (window.rate.isIdle());
+    EXPECT_TRUE (pumpUntil ([&] { return windowPixels (window).getPixelAt (30, 30) == juce::Colours::orange; }));
+
+    // Still again, it slows down again.
+    EXPECT_TRUE (pumpUntil ([&] { return window.rate.isIdle(); }));
+}
+
+TEST (IdleRefreshRate, APollThatDrawsNowAndThenLeavesItSlowOneThatAnimatesBringsTheFullRate)
+{
+    Window window;
+    ASSERT_TRUE (pumpUntil ([&] { return window.rate.isIdle(); }));
+
+    {
+        // Each of its paints is drawn at the end of the refresh that asked for it.
+        Poll now (window.patch, 3);
+        ASSERT_TRUE (pumpUntil ([&] { return now.calls >= 10; }));
+        EXPECT_TRUE (window.rate.isIdle());
+        EXPECT_GE (window.patch.paints, 3);
+    }
+
+    Poll animating (window.patch, 1);
+    EXPECT_TRUE (pumpUntil ([&] { return ! window.rate.isIdle(); }));
+    const auto calls = animating.calls;
+    ASSERT_TRUE (pumpUntil ([&] { return animating.calls >= calls + 10; }));
+    EXPECT_FALSE (window.rate.isIdle());
+}
+
+TEST (IdleRefreshRate, GoingLeavesTheWindowAtItsDisplaysRateAndPaintingAsBefore)
+{
+    Window window;
+    ASSERT_TRUE (pumpUntil ([&] { return window.rate.isIdle(); }));
+    window.governor.reset();
+    EXPECT_EQ (window.getCachedComponentImage(), nullptr);
+
+    // The window refreshes at its display's rate again: gaps shorter than the slow rate's.
+    EXPECT_LT (shortestRefreshGap (window, 10), 0.8 * 1000.0 / IdleRefreshRate::idleHz);
+
+    window.patch.colour = juce::Colours::orange;
+    window.patch.repaint();
+    EXPECT_TRUE (pumpUntil ([&] { return windowPixels (window).getPixelAt (30, 30) == juce::Colours::orange; }));
+}
+}
