@@ -9,10 +9,11 @@ void OversampledReads::prepare (int frames)
     if (frames <= maxFrames)
         return;
 
-    // Room for at least two pieces, and for a good many short ones. The history comes along;
-    // the reads behind it are always written before they are read, so they are left as they
-    // come: a slot that never plays never touches their memory.
-    const auto newRoom = juce::jmax (2 * frames, 256);
+    // Room for two pieces: the history moves to the front at most every other piece, a copy
+    // of a few dozen values, and a voice's slots stay small (an instance holds forty-five).
+    // The history comes along; the reads behind it are always written before they are read,
+    // so they are left as they come: a slot that never plays never touches their memory.
+    const auto newRoom = 2 * frames;
 
     for (auto [buffer, history] : { std::pair (&evens, evenHistory), std::pair (&odds, oddHistory) })
     {

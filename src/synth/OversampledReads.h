@@ -9,8 +9,8 @@
     history of that phase: the last reads of the pieces before.
 
     A piece's reads are written right after the reads of the piece before, in memory with room
-    for several pieces, so the history is where those reads already lie: it is moved to the
-    front only when the room runs out, once in many pieces, rather than after every one. The
+    for two pieces, so the history is where those reads already lie: it is moved to the front
+    only when the room runs out, at most every other piece, rather than after every one. The
     reads of a piece stay where they are until the next piece begins.
 
     Owned by a slot: prepare() off the audio thread (an unprepared slot grows on the audio
