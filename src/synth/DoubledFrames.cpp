@@ -9,15 +9,27 @@
  #include <emmintrin.h>
 #endif
 
-void DoubledFrames::prepare (int frames)
+void DoubledFrames::Workspace::prepare (int frames)
+{
+    frames = juce::jmax (1, frames);
+
+    if (frames <= maxFrames)
+        return;
+
+    window.setSize (2, frames + readAhead + 2 * HalfBandDecimator::halfwayReach + 1);
+    halfway.realloc ((size_t) (frames + readAhead));
+    maxFrames = frames;
+}
+
+void DoubledFrames::prepare (int frames, Workspace& work)
 {
     // Room for a short loop whole, with its reach, however short the pieces that read it.
     constexpr int shortLoop = 256;
     maxFrames = juce::jmax (1, frames);
     capacity = juce::jmax (2 * (maxFrames + readAhead), shortLoop);
     kept.setSize (2, 2 * capacity);
-    window.setSize (2, maxFrames + readAhead + 2 * HalfBandDecimator::halfwayReach + 1);
-    halfway.realloc ((size_t) (maxFrames + readAhead));
+    work.prepare (maxFrames);
+    workspace = &work;
     forget();
 }
 
@@ -92,7 +104,8 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
     {
         const auto* in = frames.floats[ch];
         const auto* integers = frames.integers[ch];
-        auto* w = window.getWritePointer (ch);
+        auto* w = workspace->window.getWritePointer (ch);
+        auto* halfway = workspace->halfway.get();
 
         // Frames outside the sample read as silence.
         const auto total = count + 2 * reach + 1;

@@ -88,8 +88,33 @@ namespace
 
 #undef LUMENARA_PLAYING_SOUND_SSE2
 
+void PlayingSound::Scratch::prepare (int maxFrames)
+{
+    maxFrames = juce::jmax (1, maxFrames);
+
+    if (maxFrames <= capacity)
+        return;
+
+    framePositions.realloc ((size_t) maxFrames);
+    halfStepPositions.realloc ((size_t) maxFrames);
+    doubling.prepare (doubledStretchFor (maxFrames));
+    capacity = maxFrames;
+}
+
 void PlayingSound::prepare (int maxBlockFrames)
 {
+    ensureCapacity (juce::jmax (1, maxBlockFrames));
+}
+
+void PlayingSound::prepare (int maxBlockFrames, Scratch& shared)
+{
+    if (scratch != &shared)
+    {
+        scratch = &shared;
+        ownScratch.reset();
+        capacity = 0;
+    }
+
     ensureCapacity (juce::jmax (1, maxBlockFrames));
 }
 
@@ -98,12 +123,15 @@ void PlayingSound::ensureCapacity (int frames)
     if (frames <= capacity)
         return;
 
-    reads.prepare (frames);
+    if (scratch == nullptr)
+    {
+        ownScratch = std::make_unique<Scratch>();
+        scratch = ownScratch.get();
+    }
 
-    // A doubled piece reads at most doubleBelowFramesPerRead frames per read, two reads a frame.
-    doubled.prepare ((int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8);
-    framePositions.realloc ((size_t) frames);
-    halfStepPositions.realloc ((size_t) frames);
+    reads.prepare (frames);
+    scratch->prepare (frames);
+    doubled.prepare (doubledStretchFor (frames), scratch->doubling);
     capacity = frames;
 }
 
@@ -199,6 +227,8 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
         return numFrames;   // the note waits for its frames (see holdsFramesFor)
 
     reads.begin (numFrames);
+    auto* const framePositions = scratch->framePositions.get();
+    auto* const halfStepPositions = scratch->halfStepPositions.get();
     auto* evenLeft = reads.even (0);
     auto* evenRight = reads.even (1);
     auto* oddLeft = reads.odd (0);

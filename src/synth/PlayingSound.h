@@ -6,6 +6,9 @@
 #include "ZL_SamplerSound.h"
 #include "dsp/HalfBandDecimator.h"
 
+#include <cmath>
+#include <memory>
+
 /** Plays one region inside a sampler voice: keeps the read position in the region's stretch
     (in internal 96 kHz frames), follows the region's loop, applies its fades and its key-
     crossfade gain, and reads the region's sample at the pitch the voice asks for.
@@ -34,12 +37,36 @@ public:
         region's pitch together ask for. */
     static constexpr float maxStep = 256.0f;
 
+    /** Work storage a slot's piece uses and leaves nothing in for the next one (the read
+        positions, the doubling's window): slots that never play at the same time share one,
+        so that only what a slot keeps from piece to piece (its reads' filter history, the
+        frames it doubled) is its own. */
+    class Scratch
+    {
+    public:
+        /** Room for pieces of up to maxFrames frames; it only grows. Not on the audio thread,
+            nor while a slot that uses it plays. */
+        void prepare (int maxFrames);
+
+    private:
+        friend class PlayingSound;
+
+        int capacity = 0;
+        juce::HeapBlock<double> framePositions, halfStepPositions;
+        DoubledFrames::Workspace doubling;
+    };
+
     PlayingSound() = default;
 
     /** Allocates everything a block of up to maxBlockFrames frames needs; longer blocks are
         played in pieces. A prepared slot never allocates while it plays; an unprepared one
         grows to the largest block met. Not on the audio thread. */
     void prepare (int maxBlockFrames);
+
+    /** The same, with the work storage of scratch, shared with slots that never play at the
+        same time as this one (the caller sees to that, and keeps scratch alive as long as this
+        slot plays). */
+    void prepare (int maxBlockFrames, Scratch& scratch);
 
     /** Starts the slot on a region at note; does nothing for an empty or unbuilt region. */
     void startSound (ZL_SamplerSound::Ptr sound, int note);
@@ -109,6 +136,13 @@ private:
         limit, and twice over it lies far from it. */
     static constexpr double doubleBelowFramesPerRead = 0.7;
 
+    /** The longest stretch that pieces of up to frames frames double at a time: at most
+        doubleBelowFramesPerRead frames per read, two reads a frame. */
+    static int doubledStretchFor (int frames) noexcept
+    {
+        return (int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8;
+    }
+
     void ensureCapacity (int frames);
     void buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum);
     bool holdsFramesFor (const float* steps, int numFrames) noexcept;
@@ -149,10 +183,12 @@ private:
     // but silence, the slot has nothing left to add.
     int framesSinceEnd = 0;
 
-    // Work storage for one piece: the read positions of each frame and half a step on, and per
-    // channel the reads of each phase, behind the filter's history of that phase.
+    // Work storage for one piece: the read positions of each frame and half a step on (in
+    // scratch, shared or the slot's own), and per channel the reads of each phase, behind the
+    // filter's history of that phase.
     int capacity = 0;
-    juce::HeapBlock<double> framePositions, halfStepPositions;
+    Scratch* scratch = nullptr;
+    std::unique_ptr<Scratch> ownScratch;
     OversampledReads reads;
 
     // The sample's own frames at twice their rate, for slow reads.

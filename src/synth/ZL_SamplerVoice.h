@@ -7,6 +7,7 @@
 
 #include "framework/ControlGrid.h"
 #include "framework/ModSlotList.h"
+#include "framework/ZeroedPages.h"
 #include "framework/ObjectWithParamArray.h"
 #include "modulation/ADSRMod.h"
 
@@ -255,10 +256,12 @@ private:
     };
     DrivenParams driven;
     PlayingSound slots[numSlots];
+    std::unique_ptr<PlayingSound::Scratch> ownScratch;   // without a synthesizer: the slots' work storage
     OversampledSum slotSum;   // the slots' reads at twice the output rate, brought down once
 
     juce::AudioBuffer<float> blockBuffer { 2, 0 };
-    juce::AudioBuffer<float> fadeRing { 2, 0 };
+    juce::AudioBuffer<float> fadeRing { 2, 0 };   // refers to ringPages; silent past the pending frames
+    ZeroedPages ringPages;
     juce::MidiBuffer filterMidi;
     int ringPosition = 0;
     int ringPending = 0;          // frames from ringPosition on that may still hold a tail

@@ -93,7 +93,8 @@ TEST (DoubledFrames, AnyStretchHoldsTheValuesOfTheWholeSampleDoubledBitForBit)
         const std::vector<float> whole[2] { doubledWhole (frames, 0), doubledWhole (frames, 1) };
 
         DoubledFrames doubled;
-        doubled.prepare (64);
+        DoubledFrames::Workspace work;
+        doubled.prepare (64, work);
 
         for (const auto& s : stretches)
         {
@@ -115,7 +116,8 @@ TEST (DoubledFrames, RefusesStretchesLongerThanPreparedOrEmpty)
 {
     const Frames frames (false);
     DoubledFrames doubled;
-    doubled.prepare (64);
+    DoubledFrames::Workspace work;
+    doubled.prepare (64, work);
 
     const float* left = nullptr;
     const float* right = nullptr;

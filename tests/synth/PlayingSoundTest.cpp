@@ -257,6 +257,48 @@ TEST (PlayingSound, SlotsSummedForOneRunOfTheFilterSoundAsEachFilteredAlone)
     }
 }
 
+TEST (PlayingSound, SlotsThatShareTheirScratchPlayAsSlotsWithScratchOfTheirOwn)
+{
+    // Slots that play one after another (a synthesizer's voices) share the storage a piece
+    // works in: no piece may leave anything there that a later piece of any slot reads. Slow
+    // reads (doubled frames), fast ones and a short loop, taking turns piece by piece over
+    // pieces of many lengths, longer than prepared too; bit for bit.
+    const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.03 * i * (ch + 1)) + 0.2 * std::sin (1.7 * i)); };
+    const ZL_SamplerSound::Ptr sounds[] { makeSound ("pitch_keycenter=72", 20000, wave),
+                                          makeSound ("pitch_keycenter=60", 20000, wave),
+                                          makeSound ("pitch_keycenter=60 loop_start=20 loop_end=260", 20000, wave) };
+    const int notes[] { 40, 79, 55 };
+
+    PlayingSound own[3], shared[3];
+    PlayingSound::Scratch scratch;
+
+    for (int s = 0; s < 3; ++s)
+    {
+        own[s].prepare (32);
+        shared[s].prepare (32, scratch);
+        own[s].startSound (sounds[s], notes[s]);
+        shared[s].startSound (sounds[s], notes[s]);
+    }
+
+    int block = 0;
+    for (int round = 0; round < 6; ++round)
+        for (const auto frames : { 32, 7, 1, 32, 25, 100, 32 })
+        {
+            const auto steps = steady (frames, 1.0f + 0.05f * (float) std::sin (0.1 * block++));
+
+            for (int s = 0; s < 3; ++s)
+            {
+                const auto expected = play (own[s], steps);
+                const auto out = play (shared[s], steps);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < frames; ++i)
+                        ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i))
+                            << "slot " << s << " block " << block << " frame " << i;
+            }
+        }
+}
+
 TEST (PlayingSound, ThePositionMovesByEveryStep)
 {
     juce::Array<float> unequal;
