@@ -120,8 +120,6 @@ ParameterValueObject::PooledBuffer::~PooledBuffer()
 
 ParameterValueObject::ParameterValueObject()
 {
-    automationPoints.ensureStorageAllocated (10);
-
     noneProps = propsWith (0.0f, 1.0f, "");
     defaultProps (QuantizeBeat);   // made here, never first on an audio thread
 }
@@ -625,6 +623,18 @@ void ParameterValueObject::addToModTotal (float d) noexcept
 }
 
 //==============================================================================
+void ParameterValueObject::setRecording (bool b)
+{
+    // Only a recording value takes points, most of them from the audio thread (MIDI learn).
+    if (b)
+    {
+        const juce::ScopedLock sl (automationLock);
+        automationPoints.ensureStorageAllocated (10);
+    }
+
+    recording = b;
+}
+
 void ParameterValueObject::addRealTimePoint (float v, float time)
 {
     const ChangeAfterward changed;

@@ -191,7 +191,9 @@ public:
 
     //==========================================================================
     bool isRecording() const noexcept { return recording; }
-    void setRecording (bool b) noexcept { recording = b; }
+    /** Whether changes are recorded as points (see addRealTimePoint); switched on, room for a
+        block's points is made first. Message thread. */
+    void setRecording (bool b);
     bool isBeingRecorded() const noexcept { return beingRecorded.load(); }
     void setBeingRecorded (bool b) noexcept { beingRecorded = b; }
 
