@@ -9,27 +9,15 @@
  #include <emmintrin.h>
 #endif
 
-void DoubledFrames::Workspace::prepare (int frames)
-{
-    frames = juce::jmax (1, frames);
-
-    if (frames <= maxFrames)
-        return;
-
-    window.setSize (2, frames + readAhead + 2 * HalfBandDecimator::halfwayReach + 1);
-    halfway.realloc ((size_t) (frames + readAhead));
-    maxFrames = frames;
-}
-
-void DoubledFrames::prepare (int frames, Workspace& work)
+void DoubledFrames::prepare (int frames)
 {
     // Room for a short loop whole, with its reach, however short the pieces that read it.
     constexpr int shortLoop = 256;
     maxFrames = juce::jmax (1, frames);
-    capacity = juce::jmax (2 * (maxFrames + readAhead), shortLoop);
+    capacity = juce::jmax (maxFrames + 2 * readAhead, shortLoop);
     kept.setSize (2, 2 * capacity);
-    work.prepare (maxFrames);
-    workspace = &work;
+    window.setSize (2, windowFrames + 2 * HalfBandDecimator::halfwayReach + 1);
+    halfway.realloc ((size_t) windowFrames);
     forget();
 }
 
@@ -93,7 +81,11 @@ void DoubledFrames::moveKept (int newFirst, int from, int to) noexcept
 
 void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int end) noexcept
 {
-    // Frames first to end - 1, at their place from keptFirst.
+    // Frames first to end - 1, at their place from keptFirst, a window's length at a time (a
+    // doubled value depends on the sample's frames alone).
+    for (; end - first > windowFrames; first += windowFrames)
+        doubleInto (frames, first, first + windowFrames);
+
     constexpr auto reach = HalfBandDecimator::halfwayReach;
     const auto count = end - first;
 
@@ -104,8 +96,7 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
     {
         const auto* in = frames.floats[ch];
         const auto* integers = frames.integers[ch];
-        auto* w = workspace->window.getWritePointer (ch);
-        auto* halfway = workspace->halfway.get();
+        auto* w = window.getWritePointer (ch);
 
         // Frames outside the sample read as silence.
         const auto total = count + 2 * reach + 1;

@@ -15,28 +15,9 @@
 class DoubledFrames
 {
 public:
-    /** What a run of the filter works in and leaves nothing in, from one stretch to the next:
-        slots that never double at the same time share one. */
-    class Workspace
-    {
-    public:
-        /** Room for stretches of up to maxFrames frames; it only grows. Not on the audio
-            thread, nor while a slot that uses it plays. */
-        void prepare (int maxFrames);
-
-    private:
-        friend class DoubledFrames;
-
-        // One stretch's own frames with the filter's reach on either side, and its halfway values.
-        int maxFrames = 0;
-        juce::AudioBuffer<float> window { 2, 0 };
-        juce::HeapBlock<float> halfway;
-    };
-
-    /** Takes stretches of up to maxFrames frames, doubled in work (prepared here for them,
-        and kept alive for as long as this is used), and makes room to keep several; forgets
+    /** Takes stretches of up to maxFrames frames, and makes room to keep several; forgets
         what was kept. */
-    void prepare (int maxFrames, Workspace& work);
+    void prepare (int maxFrames);
 
     /** The most frames one stretch may hold. */
     int getMaxFrames() const noexcept                  { return maxFrames; }
@@ -59,11 +40,16 @@ private:
 
     int maxFrames = 0, capacity = 0;
 
+    // The most frames doubled in one run of the filter (longer runs go in several).
+    static constexpr int windowFrames = 128;
+
     // Frames keptFirst to keptEnd - 1 of the sample whose frames start at keptOf, at twice
     // their rate, from the start of kept; kept holds capacity frames.
     juce::AudioBuffer<float> kept { 2, 0 };
     const void* keptOf = nullptr;
     int keptFirst = 0, keptEnd = 0;
 
-    Workspace* workspace = nullptr;
+    // One stretch's own frames with the filter's reach on either side, and its halfway values.
+    juce::AudioBuffer<float> window { 2, 0 };
+    juce::HeapBlock<float> halfway;
 };

@@ -297,11 +297,6 @@ public:
         graph is attached: one for the whole pool rather than one per voice. */
     ViewFeed<FFTProcessor>& getVoiceFilterAnalyserFeed() noexcept { return voiceFilterAnalyser; }
 
-    /** The work storage the slots of every voice share (see PlayingSound::Scratch): the voices
-        render one after another on the audio thread, and a slot keeps nothing in it from one
-        piece to the next. Voices prepare it off the audio thread. */
-    PlayingSound::Scratch& getVoiceScratch() noexcept          { return voiceScratch; }
-
 private:
     void buildParameters();
     void setUpModulators();
@@ -336,7 +331,6 @@ private:
     ViewFeed<FFTProcessor> voiceFilterAnalyser { [this] { return makeAnalyser (true); } };
     ViewFeed<FFTProcessor> spectrumFeed { [this] { return makeAnalyser (false); } };
     ViewFeed<LockFreeQueue> scopeFeed { [] { return std::make_unique<LockFreeQueue> (512); } };
-    PlayingSound::Scratch voiceScratch;   // before the voices, which refer to it
     std::unique_ptr<Sampler_MPEInstrument> mpeInstrument;
     std::unique_ptr<FM_Synthesiser> synthesiser;
     juce::ReferenceCountedArray<ZL_SamplerVoice> voicePool;

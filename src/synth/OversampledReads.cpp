@@ -9,11 +9,10 @@ void OversampledReads::prepare (int frames)
     if (frames <= maxFrames)
         return;
 
-    // Room for two pieces: the history moves to the front at most every other piece, a copy
-    // of a few dozen values, and a voice's slots stay small (an instance holds forty-five).
-    // The history comes along; the reads behind it are always written before they are read,
-    // so they are left as they come: a slot that never plays never touches their memory.
-    const auto newRoom = 2 * frames;
+    // Room for at least two pieces, and for a good many short ones. The history comes along;
+    // the reads behind it are always written before they are read, so they are left as they
+    // come: a slot that never plays never touches their memory.
+    const auto newRoom = juce::jmax (2 * frames, 256);
 
     for (auto [buffer, history] : { std::pair (&evens, evenHistory), std::pair (&odds, oddHistory) })
     {
@@ -48,22 +47,22 @@ void OversampledReads::silence() noexcept
     }
 }
 
-void OversampledReads::begin (int numFrames) noexcept
+void OversampledReads::begin (int numFrames, int kept, int reach) noexcept
 {
-    jassert (numFrames <= maxFrames);
+    jassert (numFrames <= reach && kept <= reach && reach <= maxFrames);
     cursor += lastPiece;
     lastPiece = numFrames;
 
-    if (cursor + numFrames <= room)
+    if (cursor + reach <= room)
         return;
 
-    // Out of room: the history (the last reads) moves to the front.
+    // Out of room: the history (the last reads) moves to the front, with the reads made ahead.
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* e = evens.getWritePointer (ch);
         auto* o = odds.getWritePointer (ch);
-        std::copy_n (e + cursor, evenHistory, e);
-        std::copy_n (o + cursor, oddHistory, o);
+        std::copy_n (e + cursor, evenHistory + kept, e);
+        std::copy_n (o + cursor, oddHistory + kept, o);
     }
 
     cursor = 0;

@@ -9,9 +9,10 @@
     history of that phase: the last reads of the pieces before.
 
     A piece's reads are written right after the reads of the piece before, in memory with room
-    for two pieces, so the history is where those reads already lie: it is moved to the front
-    only when the room runs out, at most every other piece, rather than after every one. The
-    reads of a piece stay where they are until the next piece begins.
+    for several pieces, so the history is where those reads already lie: it is moved to the
+    front only when the room runs out, once in many pieces, rather than after every one. The
+    reads of a piece stay where they are until the next piece begins. A slot may read past its
+    piece (ahead, for the pieces to come): those reads stay where they lie for the next pieces.
 
     Owned by a slot: prepare() off the audio thread (an unprepared slot grows on the audio
     thread, as it always did), the rest on the audio thread, without allocating. */
@@ -21,17 +22,21 @@ public:
     static constexpr int evenHistory = HalfBandDecimator::evenHistory;
     static constexpr int oddHistory = HalfBandDecimator::oddHistory;
 
-    /** Makes room for pieces of up to maxFrames frames, keeping the history. */
+    /** Makes room for pieces of up to maxFrames reads (the piece's own and those read ahead),
+        keeping the history; reads made ahead are dropped. */
     void prepare (int maxFrames);
 
-    /** The most frames a piece may hold. */
+    /** The most reads a piece may hold. */
     int getMaxFrames() const noexcept                  { return maxFrames; }
 
     /** Forgets the history: the next piece starts from silence. */
     void silence() noexcept;
 
-    /** Starts a piece of numFrames (at most getMaxFrames()) after the last one. */
-    void begin (int numFrames) noexcept;
+    /** Starts a piece of numFrames after the last one, with room for `reach` reads from its
+        first frame on (at least numFrames, at most getMaxFrames()). The first `kept` of them
+        (at most reach) were read ahead with the pieces before, and are still there. */
+    void begin (int numFrames, int kept, int reach) noexcept;
+    void begin (int numFrames) noexcept                { begin (numFrames, 0, numFrames); }
 
     /** Where the piece's reads go, frame 0 on; the history lies before it. */
     float* even (int channel) noexcept                 { return evens.getWritePointer (channel, evenHistory + cursor); }

@@ -3,6 +3,7 @@
 #include "dsp/VectorUnits.h"
 
 #include <algorithm>
+#include <tuple>
 
 #if LUMENARA_HAS_AVX2_FORMS
  #include <immintrin.h>
@@ -11,40 +12,61 @@
 namespace
 {
    #if LUMENARA_HAS_AVX2_FORMS
-    LUMENARA_AVX2_TARGET void sumEight (float* to, const float* a, const float* b, int count) noexcept
+    /** sumInto for n runs, eight values at a time; the last few are read under a mask and
+        written from a copy on the stack (a masked store costs many times a plain one on some
+        processors). */
+    template <int n>
+    LUMENARA_AVX2_TARGET void sumEight (float* to, const float* const* from, int count) noexcept
     {
         int i = 0;
 
         for (; i + 8 <= count; i += 8)
-            _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (a + i), _mm256_loadu_ps (b + i)));
-
-        // The last few four at once, then one by one: a masked store costs many times a plain
-        // one on some processors.
-        if (i + 4 <= count)
         {
-            _mm_storeu_ps (to + i, _mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
-            i += 4;
+            auto sum = _mm256_loadu_ps (from[0] + i);
+
+            for (int s = 1; s < n; ++s)
+                sum = _mm256_add_ps (sum, _mm256_loadu_ps (from[s] + i));
+
+            _mm256_storeu_ps (to + i, sum);
         }
 
-        for (; i < count; ++i)
-            to[i] = a[i] + b[i];
+        if (i < count)
+        {
+            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count - i), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+            auto sum = _mm256_maskload_ps (from[0] + i, mask);
+
+            for (int s = 1; s < n; ++s)
+                sum = _mm256_add_ps (sum, _mm256_maskload_ps (from[s] + i, mask));
+
+            alignas (32) float last[8];
+            _mm256_store_ps (last, sum);
+            std::copy_n (last, count - i, to + i);
+        }
     }
    #endif
 
-    /** to[i] = a[i] + b[i] (to may be a): the runs are short, and a library call per run
-        would cost as much as the run. */
-    void sumInto (float* to, const float* a, const float* b, int count) noexcept
+    /** to[i] = from[0][i] + from[1][i] + ..., added in that order (to may be from[0]): the
+        runs are short, and a library call per run would cost as much as the run. */
+    void sumInto (float* to, const float* const* from, int numFrom, int count) noexcept
     {
        #if LUMENARA_HAS_AVX2_FORMS
-        if (VectorUnits::useAvx2())
+        if (VectorUnits::useAvx2() && numFrom >= 1 && numFrom <= 4)
         {
-            sumEight (to, a, b, count);
+            constexpr void (*forms[]) (float*, const float* const*, int) noexcept { sumEight<1>, sumEight<2>, sumEight<3>, sumEight<4> };
+            forms[numFrom - 1] (to, from, count);
             return;
         }
        #endif
 
         for (int i = 0; i < count; ++i)
-            to[i] = a[i] + b[i];
+        {
+            auto sum = from[0][i];
+
+            for (int s = 1; s < numFrom; ++s)
+                sum += from[s][i];
+
+            to[i] = sum;
+        }
     }
 }
 
@@ -53,7 +75,8 @@ void OversampledSum::prepare (int maxFrames)
     even.setSize (2, evenHistory + juce::jmax (1, maxFrames));
     odd.setSize (2, oddHistory + juce::jmax (1, maxFrames));
     frames = 0;
-    holds = aliased = false;
+    summed = false;
+    numWhole = 0;
 }
 
 void OversampledSum::begin (int numFrames)
@@ -62,67 +85,82 @@ void OversampledSum::begin (int numFrames)
         prepare (numFrames);
 
     frames = numFrames;
-    holds = aliased = false;
+    summed = false;
+    numWhole = 0;
 }
 
 void OversampledSum::add (const float* const (&slotEven)[2], const float* const (&slotOdd)[2], int from, int count) noexcept
 {
-    // The first slot's reads of the whole block are used where they lie: a voice of one
-    // region sums nothing.
-    if (! holds && from == 0 && count == frames)
+    // A slot's reads of the whole block wait where they lie, to be summed with the others in
+    // one pass (a voice of one region sums nothing).
+    if (! summed && from == 0 && count == frames && numWhole < maxWhole)
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            firstEven[ch] = slotEven[ch];
-            firstOdd[ch] = slotOdd[ch];
-        }
-
-        holds = aliased = true;
+        whole[(size_t) numWhole++] = { { slotEven[0], slotEven[1] }, { slotOdd[0], slotOdd[1] } };
         return;
     }
 
+    sumWholeBlocks();
+
     for (int ch = 0; ch < 2; ++ch)
     {
-        for (auto [sum, reads, first, history] : { std::tuple (&even, slotEven[ch], firstEven[ch], evenHistory),
-                                                   std::tuple (&odd, slotOdd[ch], firstOdd[ch], oddHistory) })
+        for (auto [sum, reads, history] : { std::tuple (&even, slotEven[ch], evenHistory), std::tuple (&odd, slotOdd[ch], oddHistory) })
         {
-            auto* dest = sum->getWritePointer (ch);
-
             // Past the first frame of the block the slot's history is its own reads, already added.
             const auto skip = from == 0 ? 0 : history;
             const auto lo = from + skip, hi = from + count + history;
+            auto* dest = sum->getWritePointer (ch);
+            const float* const parts[] { dest + lo, reads - history + skip };
+            sumInto (dest + lo, parts, 2, hi - lo);
+        }
+    }
+}
 
-            if (aliased)
+void OversampledSum::sumWholeBlocks() noexcept
+{
+    // Into the buffers: the whole blocks waiting, in the order they came, or silence.
+    if (summed)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (auto [sum, phase, history] : { std::tuple (&even, 0, evenHistory), std::tuple (&odd, 1, oddHistory) })
+        {
+            auto* dest = sum->getWritePointer (ch);
+
+            if (numWhole == 0)
             {
-                // The first slot's reads come over, and where this slot's lie the two are
-                // summed on the way rather than copied and then added to.
-                const auto* firstFrom = first - history;
-                std::copy (firstFrom, firstFrom + lo, dest);
-                sumInto (dest + lo, firstFrom + lo, reads - history + skip, hi - lo);
-                std::copy (firstFrom + hi, first + frames, dest + hi);
+                std::fill (dest, dest + history + frames, 0.0f);
                 continue;
             }
 
-            if (! holds)
-                std::fill (dest, dest + history + frames, 0.0f);
+            const float* parts[maxWhole] {};
 
-            sumInto (dest + lo, dest + lo, reads - history + skip, hi - lo);
+            for (int s = 0; s < numWhole; ++s)
+                parts[s] = (phase == 0 ? whole[(size_t) s].even[ch] : whole[(size_t) s].odd[ch]) - history;
+
+            sumInto (dest, parts, numWhole, history + frames);
         }
     }
 
-    holds = true;
-    aliased = false;
+    summed = true;
+    numWhole = 0;
 }
 
 void OversampledSum::decimateAdding (juce::AudioBuffer<float>& out) noexcept
 {
-    if (! holds || frames <= 0)
+    if (! holdsReads() || frames <= 0)
         return;
+
+    // One slot's whole block is brought down where it lies; more are summed first.
+    const auto alone = ! summed && numWhole == 1;
+
+    if (! alone)
+        sumWholeBlocks();
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto* e = aliased ? firstEven[ch] : even.getReadPointer (ch) + evenHistory;
-        const auto* o = aliased ? firstOdd[ch] : odd.getReadPointer (ch) + oddHistory;
+        const auto* e = alone ? whole[0].even[ch] : even.getReadPointer (ch) + evenHistory;
+        const auto* o = alone ? whole[0].odd[ch] : odd.getReadPointer (ch) + oddHistory;
         HalfBandDecimator::decimateAdding (e, o, out.getWritePointer (ch), frames);
     }
 }

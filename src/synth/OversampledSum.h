@@ -4,7 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <tuple>
+#include <array>
 
 /** The anti-aliased reads of a voice's slots at twice the output rate, summed, brought down
     to the output rate by one half-band filter for all of them: the filter is linear, so one
@@ -13,6 +13,9 @@
 
     Each slot keeps its own reads with its own filter history before them (a region that
     starts afresh starts from silence, whatever its neighbours play); the sum takes both.
+    Slots that hand in a whole block are summed together in one pass when the block is brought
+    down (in the order they were added, so the values are those of adding them one by one),
+    and one such slot alone is used where its reads lie.
     Owned by a voice: prepare() off the audio thread, the rest on it, without allocating once
     prepared. */
 class OversampledSum
@@ -31,24 +34,32 @@ public:
     /** Adds a slot's reads of frames from to from + count - 1 of the block: per channel, even
         and odd point at the reads of frame from, with the slot's filter history (evenHistory
         and oddHistory values) before them. The history counts only when from is 0: later,
-        it is the slot's own reads, already added. The first slot's reads of a whole block are
-        used where they lie, without a copy, so they must stay there until decimateAdding(). */
+        it is the slot's own reads, already added. Reads of a whole block are used where they
+        lie, without a copy, so they must stay there until decimateAdding(). */
     void add (const float* const (&even)[2], const float* const (&odd)[2], int from, int count) noexcept;
 
     /** Whether any slot added reads since begin(). */
-    bool holdsReads() const noexcept                  { return holds; }
+    bool holdsReads() const noexcept                  { return summed || numWhole > 0; }
 
     /** Adds the sum, at the output rate, into the first frames of both channels of out; adds
         nothing when no slot added reads. */
     void decimateAdding (juce::AudioBuffer<float>& out) noexcept;
 
 private:
+    void sumWholeBlocks() noexcept;
+
     juce::AudioBuffer<float> even { 2, 0 }, odd { 2, 0 };
     int frames = 0;
-    bool holds = false;
+    bool summed = false;   // the buffers hold the sum of what was added
 
-    // While only the first slot's reads are held: where they lie, in place of the sum.
-    bool aliased = false;
-    const float* firstEven[2] {};
-    const float* firstOdd[2] {};
+    // Slots' reads of the whole block, where they lie, not yet in the buffers.
+    struct Reads
+    {
+        const float* even[2];
+        const float* odd[2];
+    };
+
+    static constexpr int maxWhole = 4;
+    std::array<Reads, maxWhole> whole {};
+    int numWhole = 0;
 };

@@ -88,33 +88,8 @@ namespace
 
 #undef LUMENARA_PLAYING_SOUND_SSE2
 
-void PlayingSound::Scratch::prepare (int maxFrames)
-{
-    maxFrames = juce::jmax (1, maxFrames);
-
-    if (maxFrames <= capacity)
-        return;
-
-    framePositions.realloc ((size_t) maxFrames);
-    halfStepPositions.realloc ((size_t) maxFrames);
-    doubling.prepare (doubledStretchFor (maxFrames));
-    capacity = maxFrames;
-}
-
 void PlayingSound::prepare (int maxBlockFrames)
 {
-    ensureCapacity (juce::jmax (1, maxBlockFrames));
-}
-
-void PlayingSound::prepare (int maxBlockFrames, Scratch& shared)
-{
-    if (scratch != &shared)
-    {
-        scratch = &shared;
-        ownScratch.reset();
-        capacity = 0;
-    }
-
     ensureCapacity (juce::jmax (1, maxBlockFrames));
 }
 
@@ -123,15 +98,15 @@ void PlayingSound::ensureCapacity (int frames)
     if (frames <= capacity)
         return;
 
-    if (scratch == nullptr)
-    {
-        ownScratch = std::make_unique<Scratch>();
-        scratch = ownScratch.get();
-    }
+    // What was read ahead lies in the storage that grows.
+    dropReadAhead();
+    reads.prepare (frames + readAheadFrames);
 
-    reads.prepare (frames);
-    scratch->prepare (frames);
-    doubled.prepare (doubledStretchFor (frames), scratch->doubling);
+    // A doubled stretch reads at most doubleBelowFramesPerRead frames per read, two reads a
+    // frame; a climbing one may be as long as a piece and what is read ahead with it.
+    doubled.prepare ((int) std::ceil (2.0 * doubleBelowFramesPerRead * (frames + readAheadFrames)) + 8);
+    framePositions.realloc ((size_t) (frames + readAheadFrames));
+    halfStepPositions.realloc ((size_t) (frames + readAheadFrames));
     capacity = frames;
 }
 
@@ -148,6 +123,8 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
     knownSources = 0;
     levelChosenFor = -1.0;
     position = 0.0;
+    aheadFrames = 0;
+    lastStep = 0xffffffffu;
     note = newNote;
 
     const auto semitones = static_cast<double> (newNote) - sound->getRootKey() + sound->getTranspose();
@@ -177,12 +154,17 @@ void PlayingSound::resetSound (int) noexcept
     levelChosenFor = -1.0;
     sound = nullptr;
     position = 0.0;
+    aheadFrames = 0;
+    lastStep = 0xffffffffu;
 }
 
 void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
 {
     if (antiAlias != shouldFilter)
+    {
+        dropReadAhead();
         reads.silence();
+    }
 
     antiAlias = shouldFilter;
 }
@@ -226,43 +208,35 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
     if (! framesHeld && ! holdsFramesFor (steps, numFrames))
         return numFrames;   // the note waits for its frames (see holdsFramesFor)
 
-    reads.begin (numFrames);
-    auto* const framePositions = scratch->framePositions.get();
-    auto* const halfStepPositions = scratch->halfStepPositions.get();
+    // Every step the same as the next, bit for bit (a quick look at the whole block), and the
+    // same as the step of the piece before: a held pitch, read ahead at that step.
+    const auto stepsAreEven = std::memcmp (steps, steps + 1, (size_t) (numFrames - 1) * sizeof (float)) == 0;
+    std::uint32_t first = 0;
+    std::memcpy (&first, steps, sizeof first);
+    const auto held = stepsAreEven && first == lastStep;
+    std::memcpy (&lastStep, steps + numFrames - 1, sizeof lastStep);
+
+    if (! held)
+        dropReadAhead();
+
+    // The frames read ahead come first; the rest are read now, with the next pieces' frames
+    // while the pitch holds.
+    const auto kept = juce::jmin (aheadFrames, numFrames);
+    const auto fresh = numFrames - kept;
+    const auto ahead = fresh > 0 && held ? aheadFor (steps[0], fresh) : 0;
+    reads.begin (numFrames, aheadFrames, juce::jmax (aheadFrames, numFrames + ahead));
+    aheadFrames -= kept;
+    aheadIndex += kept;
+
+    if (fresh > 0)
+    {
+        readRun (steps + kept, fresh + ahead, stepsAreEven, kept);
+        aheadFrames = ahead;
+        aheadIndex = fresh;
+    }
+
     auto* evenLeft = reads.even (0);
     auto* evenRight = reads.even (1);
-    auto* oddLeft = reads.odd (0);
-    auto* oddRight = reads.odd (1);
-
-    // Every step the same as the next, bit for bit (a quick look at the whole block).
-    const auto stepsAreEven = std::memcmp (steps, steps + 1, (size_t) (numFrames - 1) * sizeof (float)) == 0;
-
-    // The piece is read stretch by stretch (each one climbing, or the one frame in which the
-    // loop turns back), each from the copy that suits it, into one run of reads per phase
-    // that the half-band filter then brings down whole.
-    for (int done = 0; done < numFrames;)
-    {
-        int played = 0;
-        const auto span = advancePositions (steps + done, numFrames - done, stepsAreEven, antiAlias, framePositions + done,
-                                            halfStepPositions + done, played);
-        const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
-        auto source = levelSource (level);
-
-        if (! antiAlias)
-        {
-            readValues<false> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
-            done += played;
-            continue;
-        }
-
-        // Read slowly, the finest copy is read at twice its rate.
-        if (level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
-            doubleSource (span, source);
-
-        readValues<true> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
-        readValues<true> (halfStepPositions + done, played, source, span, oddLeft + done, oddRight + done);
-        done += played;
-    }
 
     if (! antiAlias)
     {
@@ -270,6 +244,9 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
         out.addFrom (1, outStart, evenRight, numFrames);
         return numFrames;
     }
+
+    auto* oddLeft = reads.odd (0);
+    auto* oddRight = reads.odd (1);
 
     if (sum != nullptr)
     {
@@ -282,6 +259,69 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
     }
 
     return numFrames;
+}
+
+void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven, int at) noexcept
+{
+    // The run is read stretch by stretch (each one climbing, or the one frame in which the
+    // loop turns back), each from the copy that suits it, into one run of reads per phase
+    // from read `at` on, which the half-band filter then brings down piece by piece. Even
+    // steps are all steps[0], however many frames the run reads.
+    auto* evenLeft = reads.even (0) + at;
+    auto* evenRight = reads.even (1) + at;
+    auto* oddLeft = reads.odd (0) + at;
+    auto* oddRight = reads.odd (1) + at;
+
+    for (int done = 0; done < numFrames;)
+    {
+        int played = 0;
+        const auto span = advancePositions (stepsAreEven ? steps : steps + done, numFrames - done, stepsAreEven, antiAlias,
+                                            framePositions + done, halfStepPositions + done, played);
+        const auto level = chooseLevel (span.largestStep, antiAlias ? 2 : 1);
+        auto source = levelSource (level);
+
+        if (! antiAlias)
+        {
+            readValues<false> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
+            done += played;
+            continue;
+        }
+
+        // Read slowly, the finest copy is read at twice its rate. The frame in which the loop
+        // turns back reads across the whole loop: doubled only when that stretch is no longer
+        // than a piece's climbing reads could be, else from the copy itself.
+        if (level == 0 && span.largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
+            doubleSource (span, source, span.climbing ? doubled.getMaxFrames() : (int) std::ceil (2.0 * doubleBelowFramesPerRead * capacity) + 8);
+
+        readValues<true> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
+        readValues<true> (halfStepPositions + done, played, source, span, oddLeft + done, oddRight + done);
+        done += played;
+    }
+}
+
+int PlayingSound::aheadFor (float step, int numFrames) const noexcept
+{
+    // Only frames that are all in; and, without a loop, only while every read stays short of
+    // the stretch's end, so that none of them counts as played past it.
+    if (! framesHeld)
+        return 0;
+
+    if (looping)
+        return readAheadFrames;
+
+    const auto asked = step * (float) pitchRatio;
+    const auto held = asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
+    const auto last = position + (double) (numFrames + readAheadFrames + 1) * (double) held;
+    return last < (double) sound->getLength() - 2.0 ? readAheadFrames : 0;
+}
+
+void PlayingSound::dropReadAhead() noexcept
+{
+    // The reads go on from the first frame not played; what was read ahead is left behind.
+    if (aheadFrames > 0)
+        position = framePositions[aheadIndex];
+
+    aheadFrames = 0;
 }
 
 bool PlayingSound::holdsFramesFor (const float* steps, int numFrames) noexcept
@@ -333,10 +373,11 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     const auto wraps = looping && loopLength >= 1.0;
     auto p = position;
 
-    // Held to what a block can read; a step that is no number at all stands still.
-    const auto stepAt = [steps, ratio] (int k) noexcept
+    // Held to what a block can read; a step that is no number at all stands still. Even
+    // steps are all steps[0].
+    const auto stepAt = [steps, ratio, stepsAreEven] (int k) noexcept
     {
-        const auto asked = steps[k] * ratio;
+        const auto asked = steps[stepsAreEven ? 0 : k] * ratio;
         return asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
     };
 
@@ -449,12 +490,15 @@ PlayingSound::Source PlayingSound::levelSource (int level) noexcept
     return source;
 }
 
-bool PlayingSound::doubleSource (const Span& span, Source& source) noexcept
+bool PlayingSound::doubleSource (const Span& span, Source& source, int mostFrames) noexcept
 {
     // The stretch the piece reads, with room for the interpolation on either side.
     const auto first = (int) std::floor ((source.origin + span.lowest) * source.framesPerInternal) - 2;
     const auto lastNeeded = (int) std::floor ((source.origin + span.highest) * source.framesPerInternal) + 3;
     const auto count = lastNeeded - first + 1;
+
+    if (count > mostFrames)
+        return false;
 
     SampleData::View frames;
     frames.floats[0] = source.left;

@@ -6,9 +6,6 @@
 #include "ZL_SamplerSound.h"
 #include "dsp/HalfBandDecimator.h"
 
-#include <cmath>
-#include <memory>
-
 /** Plays one region inside a sampler voice: keeps the read position in the region's stretch
     (in internal 96 kHz frames), follows the region's loop, applies its fades and its key-
     crossfade gain, and reads the region's sample at the pitch the voice asks for.
@@ -22,6 +19,15 @@
     copy read slowly (at its root, or below) is first doubled in rate by the same half-band
     filter, so that the interpolation does not dull what lies near its Nyquist limit. With the anti-alias filtering switched off the sample's own
     frames are read once per output frame, by linear interpolation.
+
+    A held pitch is read ahead: a piece whose steps are all the step of the piece before reads
+    the frames of the next pieces at that step too (up to readAheadFrames of them), and the
+    next pieces that hold the step only hand on what lies ready, so the fixed work of a read
+    (positions, loop, copy, fades, bounds) is paid once for several pieces. Reads are a matter
+    of the positions alone, and positions of the running sum of the steps, so what was read
+    ahead is what those pieces would have read. Whatever changes what the next frames read
+    drops the reads ahead, and the position goes back to the first frame not yet played: a
+    step that changes, a loop that ends, a restart, a switch of the filtering.
 
     A voice owns a few of these as its slots and gives all of them the same per-frame
     playback steps each block. Only the audio thread starts, plays and resets a slot. */
@@ -37,24 +43,8 @@ public:
         region's pitch together ask for. */
     static constexpr float maxStep = 256.0f;
 
-    /** Work storage a slot's piece uses and leaves nothing in for the next one (the read
-        positions, the doubling's window): slots that never play at the same time share one,
-        so that only what a slot keeps from piece to piece (its reads' filter history, the
-        frames it doubled) is its own. */
-    class Scratch
-    {
-    public:
-        /** Room for pieces of up to maxFrames frames; it only grows. Not on the audio thread,
-            nor while a slot that uses it plays. */
-        void prepare (int maxFrames);
-
-    private:
-        friend class PlayingSound;
-
-        int capacity = 0;
-        juce::HeapBlock<double> framePositions, halfStepPositions;
-        DoubledFrames::Workspace doubling;
-    };
+    /** The most frames a held pitch is read past the piece that plays. */
+    static constexpr int readAheadFrames = 96;
 
     PlayingSound() = default;
 
@@ -62,11 +52,6 @@ public:
         played in pieces. A prepared slot never allocates while it plays; an unprepared one
         grows to the largest block met. Not on the audio thread. */
     void prepare (int maxBlockFrames);
-
-    /** The same, with the work storage of scratch, shared with slots that never play at the
-        same time as this one (the caller sees to that, and keeps scratch alive as long as this
-        slot plays). */
-    void prepare (int maxBlockFrames, Scratch& scratch);
 
     /** Starts the slot on a region at note; does nothing for an empty or unbuilt region. */
     void startSound (ZL_SamplerSound::Ptr sound, int note);
@@ -85,7 +70,7 @@ public:
     void resetSound (int = 0) noexcept;
 
     /** Ends the loop of a sustain-looped region: the slot plays on to the end of its stretch. */
-    void stopLooping() noexcept                        { looping = false; }
+    void stopLooping() noexcept                        { dropReadAhead(); looping = false; }
 
     /** Switches the anti-alias filtering (on by default). Off, the sample's own frames are read
         once per output frame: cheaper, and what rises above the output's Nyquist limit folds. */
@@ -98,8 +83,8 @@ public:
     int getNote() const noexcept                       { return note; }
     double getPitchRatio() const noexcept              { return pitchRatio; }
 
-    /** The read position in the region's stretch, in internal frames. */
-    double getPosition() const noexcept                { return position; }
+    /** The read position of the next frame to play in the region's stretch, in internal frames. */
+    double getPosition() const noexcept                { return aheadFrames > 0 ? framePositions[aheadIndex] : position; }
 
     /** The output frames by which the anti-aliased read lags the position (the half-band
         filter's delay at the output rate). */
@@ -136,22 +121,18 @@ private:
         limit, and twice over it lies far from it. */
     static constexpr double doubleBelowFramesPerRead = 0.7;
 
-    /** The longest stretch that pieces of up to frames frames double at a time: at most
-        doubleBelowFramesPerRead frames per read, two reads a frame. */
-    static int doubledStretchFor (int frames) noexcept
-    {
-        return (int) std::ceil (2.0 * doubleBelowFramesPerRead * frames) + 8;
-    }
-
     void ensureCapacity (int frames);
     void buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum);
     bool holdsFramesFor (const float* steps, int numFrames) noexcept;
     int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept;
+    void readRun (const float* steps, int numFrames, bool stepsAreEven, int at) noexcept;
+    int aheadFor (float step, int numFrames) const noexcept;
+    void dropReadAhead() noexcept;
     Span advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame, double* frames,
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
     Source levelSource (int level) noexcept;
-    bool doubleSource (const Span& span, Source& source) noexcept;
+    bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
     /** Reads the source at the positions of one phase (the frames' own positions, or the
         ones half a step on). */
@@ -183,12 +164,16 @@ private:
     // but silence, the slot has nothing left to add.
     int framesSinceEnd = 0;
 
-    // Work storage for one piece: the read positions of each frame and half a step on (in
-    // scratch, shared or the slot's own), and per channel the reads of each phase, behind the
-    // filter's history of that phase.
+    // Frames read past those played: their positions start at framePositions[aheadIndex], and
+    // position is where the reads go on after them. The step of the last piece played, as bits.
+    int aheadFrames = 0, aheadIndex = 0;
+    std::uint32_t lastStep = 0xffffffffu;
+
+    // Work storage for one piece and the frames read ahead: the read positions of each frame
+    // and half a step on, and per channel the reads of each phase, behind the filter's history
+    // of that phase. capacity is the most frames of one piece.
     int capacity = 0;
-    Scratch* scratch = nullptr;
-    std::unique_ptr<Scratch> ownScratch;
+    juce::HeapBlock<double> framePositions, halfStepPositions;
     OversampledReads reads;
 
     // The sample's own frames at twice their rate, for slow reads.

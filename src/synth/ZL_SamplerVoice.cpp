@@ -168,15 +168,8 @@ void ZL_SamplerVoice::prepare (double rate)
     blockBuffer.clear();
     steps.ensureStorageAllocated (maxSpanFrames);
 
-    // The slots' work storage: the synthesizer's, which all its voices share, or for a voice
-    // of no synthesizer its own, which its slots share (they play one after another).
-    if (owner == nullptr && ownScratch == nullptr)
-        ownScratch = std::make_unique<PlayingSound::Scratch>();
-
-    auto& scratch = owner != nullptr ? owner->getVoiceScratch() : *ownScratch;
-
     for (auto& slot : slots)
-        slot.prepare (maxSpanFrames, scratch);
+        slot.prepare (maxSpanFrames);
 
     slotSum.prepare (maxSpanFrames);
 

@@ -7,8 +7,8 @@
 
 #include "framework/ControlGrid.h"
 #include "framework/ModSlotList.h"
-#include "framework/ZeroedPages.h"
 #include "framework/ObjectWithParamArray.h"
+#include "framework/ZeroedPages.h"
 #include "modulation/ADSRMod.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -256,7 +256,6 @@ private:
     };
     DrivenParams driven;
     PlayingSound slots[numSlots];
-    std::unique_ptr<PlayingSound::Scratch> ownScratch;   // without a synthesizer: the slots' work storage
     OversampledSum slotSum;   // the slots' reads at twice the output rate, brought down once
 
     juce::AudioBuffer<float> blockBuffer { 2, 0 };

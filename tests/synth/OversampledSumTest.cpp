@@ -94,6 +94,59 @@ TEST (OversampledSum, OneRunOfTheFilterGivesWhatARunPerSlotGives)
     }
 }
 
+TEST (OversampledSum, WholeBlocksAddUpInTheOrderTheSlotsCame)
+{
+    // Slots that each hand in the whole block are summed in one pass: the values must be those
+    // of adding them one by one in order, bit for bit, with more slots than wait at once too,
+    // and with a slot in two pieces after them.
+    constexpr int frames = 37;
+    const SlotPhases slots[] { { 11u, frames }, { 12u, frames }, { 13u, frames }, { 14u, frames }, { 15u, frames }, { 16u, frames } };
+
+    for (const auto count : { 2, 3, 6 })
+    for (const auto lastInPieces : { false, true })
+    {
+        SCOPED_TRACE (testing::Message() << count << " slots" << (lastInPieces ? ", the last in pieces" : ""));
+        OversampledSum sum;
+        sum.prepare (64);
+        sum.begin (frames);
+
+        for (int s = 0; s < count; ++s)
+        {
+            const auto split = lastInPieces && s == count - 1 ? 10 : 0;
+
+            if (split > 0)
+                sum.add ({ slots[s].evenAt (0, 0), slots[s].evenAt (1, 0) }, { slots[s].oddAt (0, 0), slots[s].oddAt (1, 0) }, 0, split);
+
+            sum.add ({ slots[s].evenAt (0, split), slots[s].evenAt (1, split) },
+                     { slots[s].oddAt (0, split), slots[s].oddAt (1, split) }, split, frames - split);
+        }
+
+        juce::AudioBuffer<float> once (2, frames), expected (2, frames);
+        once.clear();
+        expected.clear();
+        sum.decimateAdding (once);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> e (slots[0].even[ch]), o (slots[0].odd[ch]);
+
+            for (int s = 1; s < count; ++s)
+                for (size_t i = 0; i < e.size() || i < o.size(); ++i)
+                {
+                    if (i < e.size())
+                        e[i] += slots[s].even[ch][i];
+                    if (i < o.size())
+                        o[i] += slots[s].odd[ch][i];
+                }
+
+            HalfBandDecimator::decimateAdding (e.data() + evenHistory, o.data() + oddHistory, expected.getWritePointer (ch), frames);
+
+            for (int i = 0; i < frames; ++i)
+                ASSERT_EQ (once.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
+        }
+    }
+}
+
 TEST (OversampledReads, HistoryIsTheLastReadsAcrossPiecesAndMovesAndGrowth)
 {
     OversampledReads reads;

@@ -257,48 +257,6 @@ TEST (PlayingSound, SlotsSummedForOneRunOfTheFilterSoundAsEachFilteredAlone)
     }
 }
 
-TEST (PlayingSound, SlotsThatShareTheirScratchPlayAsSlotsWithScratchOfTheirOwn)
-{
-    // Slots that play one after another (a synthesizer's voices) share the storage a piece
-    // works in: no piece may leave anything there that a later piece of any slot reads. Slow
-    // reads (doubled frames), fast ones and a short loop, taking turns piece by piece over
-    // pieces of many lengths, longer than prepared too; bit for bit.
-    const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.03 * i * (ch + 1)) + 0.2 * std::sin (1.7 * i)); };
-    const ZL_SamplerSound::Ptr sounds[] { makeSound ("pitch_keycenter=72", 20000, wave),
-                                          makeSound ("pitch_keycenter=60", 20000, wave),
-                                          makeSound ("pitch_keycenter=60 loop_start=20 loop_end=260", 20000, wave) };
-    const int notes[] { 40, 79, 55 };
-
-    PlayingSound own[3], shared[3];
-    PlayingSound::Scratch scratch;
-
-    for (int s = 0; s < 3; ++s)
-    {
-        own[s].prepare (32);
-        shared[s].prepare (32, scratch);
-        own[s].startSound (sounds[s], notes[s]);
-        shared[s].startSound (sounds[s], notes[s]);
-    }
-
-    int block = 0;
-    for (int round = 0; round < 6; ++round)
-        for (const auto frames : { 32, 7, 1, 32, 25, 100, 32 })
-        {
-            const auto steps = steady (frames, 1.0f + 0.05f * (float) std::sin (0.1 * block++));
-
-            for (int s = 0; s < 3; ++s)
-            {
-                const auto expected = play (own[s], steps);
-                const auto out = play (shared[s], steps);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < frames; ++i)
-                        ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i))
-                            << "slot " << s << " block " << block << " frame " << i;
-            }
-        }
-}
-
 TEST (PlayingSound, ThePositionMovesByEveryStep)
 {
     juce::Array<float> unequal;
@@ -353,6 +311,107 @@ TEST (PlayingSound, EvenStepsReadWhereTheRunningSumOfTheStepsLies)
         }
 
         EXPECT_EQ (slot.getPosition(), p) << "step " << c.step;
+    }
+}
+
+TEST (PlayingSound, AHeldPitchReadAheadGoesBackToTheFirstFrameNotPlayedWhenTheStepChanges)
+{
+    // Pieces at a held step, then a bend of one piece, then the held step again: every frame
+    // is read where the running sum of the steps lies, whatever was read ahead before the bend.
+    const auto sound = makeSound ("pitch_keycenter=60", 4000);
+    const auto* sample = sound->getSample();
+    const std::pair<int, float> pieces[] { { 8, 1.5f }, { 8, 1.5f }, { 5, 1.5f }, { 8, 0.5f }, { 8, 1.5f }, { 3, 1.5f }, { 40, 1.5f },
+                                           { 1, 0.75f }, { 30, 0.75f } };
+
+    ExactSlot slot;
+    slot.startSound (sound, 60);
+    auto p = 0.0;
+
+    for (const auto& [frames, step] : pieces)
+    {
+        const auto out = play (slot, steady (frames, step));
+
+        for (int i = 0; i < frames; ++i, p += step)
+        {
+            const auto frame = (int) p;
+            const auto weight = (float) (p - frame);
+            const auto expected = (sample->getFrame (0, frame) + weight * (sample->getFrame (0, frame + 1) - sample->getFrame (0, frame)))
+                                * sound->getEdgeGain (p);
+            ASSERT_EQ (out.getSample (0, i), expected) << "step " << step << " frame " << i;
+        }
+
+        ASSERT_EQ (slot.getPosition(), p) << "after " << frames << " at " << step;
+    }
+}
+
+TEST (PlayingSound, ReadingAheadSoundsTheSameHoweverTheBlocksFall)
+{
+    // A held pitch cut into blocks of any length, with what changes the next frames on the
+    // way: a bend, a restart, a sustain loop released, the filtering switched. Every cut must
+    // give the very same values and positions as blocks of one frame.
+    const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.02 * i * (ch + 1)) + 0.2 * std::sin (2.1 * i)); };
+    const auto sound = makeSound ("pitch_keycenter=60 loop_start=300 loop_end=700 loop_mode=loop_sustain", 30000, wave);
+    constexpr int total = 3000, bendFrom = 500, bendTo = 530, restartAt = 900, releaseAt = 2100, switchAt = 2600;
+
+    const auto render = [&] (int cut, std::vector<double>& positions)
+    {
+        PlayingSound slot;
+        slot.prepare (32);
+        slot.startSound (sound, 58);
+        juce::AudioBuffer<float> out (2, total);
+        out.clear();
+
+        for (int done = 0; done < total;)
+        {
+            // Events fall on block starts; a block ends before the next event.
+            auto frames = juce::jmin (cut, total - done);
+            for (const auto at : { bendFrom, bendTo, restartAt, releaseAt, switchAt })
+                if (done < at && done + frames > at)
+                    frames = at - done;
+
+            if (done == restartAt)
+                slot.startSound (sound, 63);
+            if (done == releaseAt)
+                slot.stopLooping();
+            if (done == switchAt)
+                slot.setUseAntiAliasFilters (false);
+
+            juce::Array<float> steps;
+            for (int i = done; i < done + frames; ++i)
+                steps.add (i >= bendFrom && i < bendTo ? 1.0f + 0.01f * (float) (i - bendFrom) : 1.0f);
+
+            juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), 2, done, frames);
+            slot.buildNextBlock (steps, piece);
+            positions.push_back (slot.getPosition());
+            done += frames;
+        }
+
+        return out;
+    };
+
+    std::vector<double> framewise;
+    const auto reference = render (1, framewise);
+
+    for (const auto cut : { 7, 32, 100, 513 })
+    {
+        std::vector<double> positions;
+        const auto out = render (cut, positions);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << "blocks of " << cut << ", frame " << i;
+
+        // Where each block ended, the position of blocks of one frame.
+        for (int done = 0, k = 0; k < (int) positions.size(); ++k)
+        {
+            int frames = juce::jmin (cut, total - done);
+            for (const auto at : { bendFrom, bendTo, restartAt, releaseAt, switchAt })
+                if (done < at && done + frames > at)
+                    frames = at - done;
+
+            done += frames;
+            ASSERT_EQ (positions[(size_t) k], framewise[(size_t) done - 1]) << "blocks of " << cut << ", frame " << done;
+        }
     }
 }
 
