@@ -193,9 +193,11 @@ public:
     juce::Identifier getTreeId() const;
 
     //==========================================================================
-    // Holds "value" from the start, so that a change (some come from the audio thread) only
-    // overwrites it and never grows the tree.
-    juce::ValueTree paramState { "paramState", { { "value", 0.0 } } };
+    // The parameter's state as the last scene gave it, with its "value" kept current. None
+    // until a scene is loaded (most parameters of an instance never are); loadScene makes the
+    // "value" entry, so that a change (some come from the audio thread) only overwrites it and
+    // never grows the tree.
+    juce::ValueTree paramState;
     bool meta = false;
     juce::StringArray valueTexts;
     bool valueTextsAreValues = false;

@@ -1,5 +1,7 @@
 #include "ModSlotList.h"
 
+#include "ControlGrid.h"
+
 ModSlotList::ModSlotList()
     : current (new Snapshot())
 {
@@ -49,12 +51,13 @@ void ModSlotList::modify (const std::function<void (std::vector<AutoMod::Ptr>&)>
     change (mods);
 
     // States stay with their index: a slot keeps its state when its modulator changes, the
-    // list grows new states for new slots and drops the ones past its end.
+    // list grows new states for new slots and drops the ones past its end. A processor runs
+    // its slots one control block at a time, so a state holds the outputs of one.
     Snapshot::Ptr next (new Snapshot());
     next->slots.reserve (mods.size());
     for (size_t i = 0; i < mods.size(); ++i)
     {
-        auto state = i < old->slots.size() ? old->slots[i].state : AutoMod::ModState::Ptr (new AutoMod::ModState());
+        auto state = i < old->slots.size() ? old->slots[i].state : AutoMod::ModState::Ptr (new AutoMod::ModState (ControlGrid::frames));
         next->slots.push_back ({ mods[i], state });
     }
 

@@ -12,11 +12,21 @@ namespace
 {
     juce::NormalisableRange<float> rangeOf (float lo, float hi) { return { lo, hi }; }
 
-    void initProps (ParameterValueObject::QuantProperties& p, float lo, float hi, const char* units)
+    ParameterValueObject::QuantProperties propsWith (float lo, float hi, const char* units)
     {
+        ParameterValueObject::QuantProperties p;
         p.maxRange = rangeOf (lo, hi);
         p.currentRange = rangeOf (lo, hi);
         p.units = units;
+        return p;
+    }
+
+    /** A quantised kind's properties until a value makes its own: shared, never written. */
+    const ParameterValueObject::QuantProperties& defaultProps (QuantizeType t)
+    {
+        static const auto beat = propsWith (0.015625f, 4.0f, "meas");
+        static const auto pitch = propsWith (-24.0f, 24.0f, "semis");
+        return t == QuantizeBeat ? beat : pitch;
     }
 }
 
@@ -110,12 +120,8 @@ ParameterValueObject::PooledBuffer::~PooledBuffer()
 
 ParameterValueObject::ParameterValueObject()
 {
-    automationPoints.ensureStorageAllocated (10);
-
-    initProps (pitchProps, -24.0f, 24.0f, "semis");
-    initProps (noneProps, 0.0f, 1.0f, "");
-    initProps (beatProps, 0.015625f, 4.0f, "meas");
-
+    noneProps = propsWith (0.0f, 1.0f, "");
+    defaultProps (QuantizeBeat);   // made here, never first on an audio thread
 }
 
 ParameterValueObject::~ParameterValueObject()
@@ -123,28 +129,55 @@ ParameterValueObject::~ParameterValueObject()
     cancelPendingUpdate();
     listeners.clear();
     masterReference.clear();
+    delete beatProps.load();
+    delete pitchProps.load();
+}
+
+const ParameterValueObject::QuantProperties& ParameterValueObject::propsOf (QuantizeType t) const noexcept
+{
+    if (t != QuantizeBeat && t != QuantizePitch)
+        return noneProps;
+
+    const auto* made = (t == QuantizeBeat ? beatProps : pitchProps).load (std::memory_order_acquire);
+    return made != nullptr ? *made : defaultProps (t);
+}
+
+ParameterValueObject::QuantProperties& ParameterValueObject::madeProps (QuantizeType t)
+{
+    if (t != QuantizeBeat && t != QuantizePitch)
+        return noneProps;
+
+    auto& slot = t == QuantizeBeat ? beatProps : pitchProps;
+
+    if (auto* made = slot.load (std::memory_order_acquire))
+        return *made;
+
+    auto* made = new QuantProperties (defaultProps (t));
+    slot.store (made, std::memory_order_release);
+    return *made;
 }
 
 //==============================================================================
 ParameterValueObject::QuantProperties& ParameterValueObject::activeProps() noexcept
 {
-    return quantType == QuantizeBeat ? beatProps : quantType == QuantizePitch ? pitchProps : noneProps;
+    // A quantise mode is only ever set with its kind made (setBeatQuant, setPitchQuant).
+    return madeProps (quantType);
 }
 
 const ParameterValueObject::QuantProperties& ParameterValueObject::activeProps() const noexcept
 {
-    return quantType == QuantizeBeat ? beatProps : quantType == QuantizePitch ? pitchProps : noneProps;
+    return propsOf (quantType);
 }
 
 // The default follows the quantisation setting rather than the mode in force.
 ParameterValueObject::QuantProperties& ParameterValueObject::defaultSlot() noexcept
 {
-    return beatQuant != 0 ? beatProps : pitchScale == MusicalScales::none ? noneProps : pitchProps;
+    return madeProps (beatQuant != 0 ? QuantizeBeat : pitchScale == MusicalScales::none ? QuantizeNone : QuantizePitch);
 }
 
 const ParameterValueObject::QuantProperties& ParameterValueObject::defaultSlot() const noexcept
 {
-    return beatQuant != 0 ? beatProps : pitchScale == MusicalScales::none ? noneProps : pitchProps;
+    return propsOf (beatQuant != 0 ? QuantizeBeat : pitchScale == MusicalScales::none ? QuantizeNone : QuantizePitch);
 }
 
 //==============================================================================
@@ -273,7 +306,7 @@ void ParameterValueObject::resetToMaxRange()
 void ParameterValueObject::setCurrentRangeOf (QuantizeType t, float lo, float hi)
 {
     const ChangeAfterward changed;
-    auto& p = t == QuantizeBeat ? beatProps : t == QuantizePitch ? pitchProps : noneProps;
+    auto& p = madeProps (t);
     p.currentRange = p.maxRange;
     p.currentRange.start = lo;
     p.currentRange.end = hi;
@@ -296,9 +329,12 @@ void ParameterValueObject::copyRanges (const ParameterValueObject& other)
     if (hostRangeFixed)
         return;
 
-    pitchProps = other.pitchProps;
     noneProps = other.noneProps;
-    beatProps = other.beatProps;
+
+    // A kind the other never made is at its defaults; one made here stays made.
+    for (auto t : { QuantizeBeat, QuantizePitch })
+        if (other.isMade (t) || isMade (t))
+            madeProps (t) = other.propsOf (t);
 }
 
 void ParameterValueObject::setSkewFactor (double skew)
@@ -362,14 +398,17 @@ void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<fl
             break;
 
         case QuantizeBeat:
-            offer (beatProps, "meas");
+            offer (madeProps (QuantizeBeat), "meas");
             break;
 
         case QuantizePitch:
-            offer (pitchProps, "semis");
-            pitchProps.key = key;
-            pitchProps.keySelectable = keySelectable;
+        {
+            auto& pitch = madeProps (QuantizePitch);
+            offer (pitch, "semis");
+            pitch.key = key;
+            pitch.keySelectable = keySelectable;
             break;
+        }
 
         default:
             break;
@@ -378,7 +417,13 @@ void ParameterValueObject::setQProps (QuantizeType t, juce::NormalisableRange<fl
 
 ParameterValueObject::QuantProperties ParameterValueObject::getQProps (QuantizeType t) const
 {
-    return t == QuantizePitch ? pitchProps : t == QuantizeBeat ? beatProps : noneProps;
+    return propsOf (t);
+}
+
+void ParameterValueObject::setQKey (int key)
+{
+    madeProps (QuantizePitch).key = key;
+    valuesChanged();
 }
 
 //==============================================================================
@@ -419,10 +464,11 @@ void ParameterValueObject::setBeatQuant (BeatQuantizations::Beat b)
 
     if (b != 0)
     {
+        auto& beat = madeProps (QuantizeBeat);
         quantType = QuantizeBeat;
-        beatProps.available = true;
+        beat.available = true;
         pitchScale = MusicalScales::none;
-        beatProps.units = "meas";
+        beat.units = "meas";
         units = "meas";
     }
     else
@@ -446,12 +492,13 @@ void ParameterValueObject::setPitchQuant (MusicalScales::Scale s)
     }
     else
     {
-        pitchProps.available = true;
+        auto& pitch = madeProps (QuantizePitch);
+        pitch.available = true;
         quantType = QuantizePitch;
-        pitchProps.units = "semis";
+        pitch.units = "semis";
         units = "semis";
-        pitchProps.currentRange.start = pitchProps.maxRange.start;
-        pitchProps.currentRange.end = pitchProps.maxRange.end;
+        pitch.currentRange.start = pitch.maxRange.start;
+        pitch.currentRange.end = pitch.maxRange.end;
         beatQuant = 0;
     }
 
@@ -464,7 +511,7 @@ float ParameterValueObject::quantizeValue (float x) const noexcept
         return (float) Q_Functions::Quantize ((double) x, beatQuant);
 
     if (pitchScale >= 2)
-        return Q_Functions::snapToScale (x, pitchScale, pitchProps.key);
+        return Q_Functions::snapToScale (x, pitchScale, propsOf (QuantizePitch).key);
 
     return x;
 }
@@ -576,6 +623,18 @@ void ParameterValueObject::addToModTotal (float d) noexcept
 }
 
 //==============================================================================
+void ParameterValueObject::setRecording (bool b)
+{
+    // Only a recording value takes points, most of them from the audio thread (MIDI learn).
+    if (b)
+    {
+        const juce::ScopedLock sl (automationLock);
+        automationPoints.ensureStorageAllocated (10);
+    }
+
+    recording = b;
+}
+
 void ParameterValueObject::addRealTimePoint (float v, float time)
 {
     const ChangeAfterward changed;

@@ -137,8 +137,8 @@ public:
     MusicalScales::Scale getPitchQuant() const noexcept   { return pitchScale; }
     void setBeatQuant (BeatQuantizations::Beat);
     void setPitchQuant (MusicalScales::Scale);
-    void setQKey (int key) noexcept { pitchProps.key = key; valuesChanged(); }
-    int getQKey() const noexcept    { return pitchProps.key; }
+    void setQKey (int key);
+    int getQKey() const noexcept    { return propsOf (QuantizePitch).key; }
     float quantizeValue (float x) const noexcept;
 
     bool isIntegerOnly() const noexcept { return integerOnly; }
@@ -191,7 +191,9 @@ public:
 
     //==========================================================================
     bool isRecording() const noexcept { return recording; }
-    void setRecording (bool b) noexcept { recording = b; }
+    /** Whether changes are recorded as points (see addRealTimePoint); switched on, room for a
+        block's points is made first. Message thread. */
+    void setRecording (bool b);
     bool isBeingRecorded() const noexcept { return beingRecorded.load(); }
     void setBeingRecorded (bool b) noexcept { beingRecorded = b; }
 
@@ -236,6 +238,18 @@ private:
     const QuantProperties& activeProps() const noexcept;
     QuantProperties& defaultSlot() noexcept;
     const QuantProperties& defaultSlot() const noexcept;
+
+    /** The properties of a kind, as they are: a quantised kind not yet made reads as its
+        defaults, which every value shares. */
+    const QuantProperties& propsOf (QuantizeType) const noexcept;
+    /** The properties of a kind, to write: a quantised kind is made first. Message thread;
+        a value is quantised (and its block reads the kind's properties) only once its kind
+        is made. */
+    QuantProperties& madeProps (QuantizeType);
+    bool isMade (QuantizeType t) const noexcept
+    {
+        return (t == QuantizeBeat ? beatProps : pitchProps).load (std::memory_order_acquire) != nullptr;
+    }
 
     juce::Array<float> automationCurve;
 
@@ -294,7 +308,9 @@ private:
     int modBufferExtent = 0;         // audio thread: the frames the last clearing was for
     std::atomic<float> visualModValue { 0.0f };
 
-    QuantProperties pitchProps, noneProps, beatProps;
+    // Most values are never quantised: the beat and pitch kinds are made when first set up.
+    QuantProperties noneProps;
+    std::atomic<QuantProperties*> beatProps { nullptr }, pitchProps { nullptr };
     QuantizeType quantType = QuantizeNone;
     bool hostRangeFixed = false;
 

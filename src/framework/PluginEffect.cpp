@@ -68,7 +68,6 @@ PluginEffect::PluginEffect (EffectsHost* chain)
 
     wetGain.reset (fadeInSamples);
     wetGain.setCurrentAndTargetValue (0.0f);
-    localMidi.ensureSize (hostedMidiRoomBytes);
 }
 
 PluginEffect::~PluginEffect()
@@ -164,8 +163,11 @@ void PluginEffect::install (std::unique_ptr<juce::AudioPluginInstance> p, const 
     p->addListener (this);
     p->setPlayHead (&sharedData->playHead);
 
-    // Everything the audio thread needs is allocated here, before the swap.
+    // Everything the audio thread needs is allocated here, before the swap. An empty slot
+    // holds no room for its plug-in's MIDI: the audio thread only hands MIDI to a plug-in.
     juce::AudioBuffer<float> buffer (juce::jmax (2, channelsOf (*p)), juce::jmax (1, preparedBlockSize, sharedData->getBlockSize()));
+    juce::MidiBuffer midiRoom;
+    midiRoom.ensureSize (hostedMidiRoomBytes);
     const auto native = NativePlugins::isNative (description);
     const auto name = p->getName();
 
@@ -175,6 +177,7 @@ void PluginEffect::install (std::unique_ptr<juce::AudioPluginInstance> p, const 
         previous = std::exchange (instance, std::move (p));
         hostedInternal = dynamic_cast<InternalPlugin*> (instance.get());
         std::swap (workBuffer, buffer);
+        localMidi.swapWith (midiRoom);
         wetGain.setCurrentAndTargetValue (0.0f);   // every new plug-in fades in
         nativeInstance = native;
         hasInstance = true;
@@ -373,11 +376,12 @@ void PluginEffect::prepareToPlay (double sampleRate, int blockSize)
     const juce::ScopedLock sl (effectLock);
 
     preparedBlockSize = blockSize;
-    localMidi.ensureSize (hostedMidiRoomBytes);
     AudioNode::prepare (juce::jmax (sampleRate, sharedData->getSampleRate()));
 
     if (instance == nullptr)
         return;
+
+    localMidi.ensureSize (hostedMidiRoomBytes);
 
     instance->prepareToPlay (sampleRate, blockSize);
     workBuffer.setSize (juce::jmax (2, channelsOf (*instance)), juce::jmax (1, blockSize), false, false, true);

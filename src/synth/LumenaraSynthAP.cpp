@@ -252,10 +252,6 @@ void LumenaraSynthAP::buildParameters()
     bend->setDefaultValue (0.5f, true);
     bend->setParamValue (0.0f);
 
-    // The wheel moves this from the audio thread, and a parameter records each new value in
-    // its state tree: with the entry made now, recording it never allocates.
-    bend->paramState.setProperty ("value", (double) bend->getValue(), nullptr);
-
     auto* modWheel = addParam ("Mod Wheel", unitRange());
     modWheel->meta = true;
     modWheel->setDefaultValue (0.5f, true);

@@ -212,13 +212,25 @@ void ZL_SamplerVoice::setCurrentSampleRate (double rate)
     glideFramesLeft = 0;
 
     // One restart tail (50 ms): a tail is always played from the ring position on, and every
-    // frame past the pending ones is silence, so a longer ring would only hold zeros.
+    // frame past the pending ones is silence, so a longer ring would only hold zeros. The ring
+    // starts as pages of zeros that take up memory only once a restart writes a tail: most
+    // voices of an instance never restart a note.
     const auto ringLength = (int) (rate / 20.0);
 
     if (fadeRing.getNumSamples() != ringLength)
-        fadeRing.setSize (2, ringLength);
+    {
+        const auto channelFloats = ((size_t) ringLength + 3) & ~(size_t) 3;
+        ZeroedPages pages (2 * channelFloats * sizeof (float));
+        auto* first = static_cast<float*> (pages.get());
+        float* channels[] = { first, first + channelFloats };
+        fadeRing.setDataToReferTo (channels, 2, ringLength);
+        ringPages = std::move (pages);
+    }
+    else
+    {
+        dropFades();
+    }
 
-    fadeRing.clear();
     ringPosition = 0;
     ringPending = 0;
 

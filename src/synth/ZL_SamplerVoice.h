@@ -8,6 +8,7 @@
 #include "framework/ControlGrid.h"
 #include "framework/ModSlotList.h"
 #include "framework/ObjectWithParamArray.h"
+#include "framework/ZeroedPages.h"
 #include "modulation/ADSRMod.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -261,7 +262,8 @@ private:
     OversampledSum slotSum;   // the slots' reads at twice the output rate, brought down once
 
     juce::AudioBuffer<float> blockBuffer { 2, 0 };
-    juce::AudioBuffer<float> fadeRing { 2, 0 };
+    juce::AudioBuffer<float> fadeRing { 2, 0 };   // refers to ringPages; silent past the pending frames
+    ZeroedPages ringPages;
     juce::MidiBuffer filterMidi;
     int ringPosition = 0;
     int ringPending = 0;          // frames from ringPosition on that may still hold a tail
