@@ -113,20 +113,21 @@ TEST (ModulationEditorsOnScreen, TheRingModulatorsSwitchesDriveTheirStagesAndFol
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.button.getButtonText());
+        auto* knob = ui.getSlider (c.knob);
         ASSERT_FALSE (c.button.getToggleState());
-        EXPECT_FALSE (ui.getSlider (c.knob)->isEnabled());
+
+        // The knobs take up their stage's state on the views' next refresh.
+        EXPECT_TRUE (pumpUntil ([knob] { return ! knob->isEnabled(); }));
 
         const auto off = screen.pictureOf (c.button);
         clickThroughPeer (c.button);
         EXPECT_EQ (screen.param (c.enable).getParamValue(), 1.0f);
-        EXPECT_TRUE (ui.getSlider (c.knob)->isEnabled());
+        EXPECT_TRUE (pumpUntil ([knob] { return knob->isEnabled(); }));
         EXPECT_GT (differingPixels (off, screen.pictureOf (c.button)), 20);
 
         // Switched off elsewhere (the host, a MIDI control): the switch and the knobs follow.
         screen.param (c.enable).setValueNotifyingHost (0.0f);
-        pumpMessages (40);
-        EXPECT_FALSE (c.button.getToggleState());
-        EXPECT_FALSE (ui.getSlider (c.knob)->isEnabled());
+        EXPECT_TRUE (pumpUntil ([&] { return ! c.button.getToggleState() && ! knob->isEnabled(); }));
     }
 }
 
