@@ -421,8 +421,8 @@ TEST (PlayingSound, ASpanPlayedInPiecesReadsAsOnePlayedWhole)
     // may cut a span into pieces of any length. A glide across the pitches at which the reads
     // change copies, and a region played off its end, must read the same in any pieces.
     const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.05 * i * (ch + 1)) + 0.3 * std::sin (2.9 * i)); };
-    const auto sound = makeSound ("pitch_keycenter=60", 6000, wave);
-    constexpr int span = 32, total = 3200;
+    const auto sound = makeSound ("pitch_keycenter=60", 4000, wave);
+    constexpr int span = 32, total = 4800;   // the region ends at about frame 4180
 
     // Steps glide down from 3.1 to 0.7 over frames 300 to 1700, then hold.
     const auto stepAt = [] (int i) { return i < 300 ? 3.1f : i < 1700 ? 3.1f - 2.4f * (float) (i - 300) / 1400.0f : 0.7f; };
