@@ -4,7 +4,8 @@
 
 /** A parameter slider drawn as a wheel: a dark slot with a 20-pixel handle that follows the
     value. The value follows the pointer's height (top 1, bottom 0), and the wheel never shows
-    a name or a value label.
+    a name or a value label. It draws no modulation, so the knobs' refresh driver never looks
+    at it for modulation: a modulated wheel costs its window nothing while its value stands.
 
     Message thread only, like every VQ_Slider. */
 class ModWheel : public VQ_Slider
@@ -20,5 +21,7 @@ public:
     static constexpr float handleHeight = 20.0f;
 
 private:
+    bool isModulated() const override { return false; }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModWheel)
 };

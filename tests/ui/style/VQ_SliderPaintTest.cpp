@@ -286,3 +286,62 @@ TEST_F (SliderFixture, TheLabelSitsUnderAKnobAndCoversABar)
 }
 
 } // namespace vQ_SliderPaintTest
+
+namespace vQ_SliderPaintTest
+{
+namespace
+{
+    /** Hears every repaint asked within the component it is set on (JUCE hands each one to
+        the component's cached image before passing it up). */
+    struct RepaintCount : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                          { ++asked; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++asked; return true; }
+        void releaseResources() override {}
+
+        int asked = 0;
+    };
+}
+
+TEST_F (SliderFixture, PaintingAControlThatDidNotChangeAsksForNoFurtherPaint)
+{
+    // Each painter, in a parent that counts the repaints asked of it: a second paint of a
+    // control whose parameter, look and place stayed as they were must ask for none, or every
+    // frame of a window would schedule the next.
+    struct Case { int w, h; int style; const char* name; };
+    const Case cases[] = {
+        { 60, 60, juce::Slider::RotaryHorizontalVerticalDrag, "knob" },
+        { 100, 40, juce::Slider::RotaryHorizontalVerticalDrag, "bar" },
+        { 40, 120, juce::Slider::LinearVertical, "fader" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component parent;
+        auto* count = new RepaintCount();
+        parent.setCachedComponentImage (count);
+        parent.setBounds (0, 0, 200, 200);
+        parent.setVisible (true);
+
+        VQ_Slider slider (&param);
+        slider.sliderStyle = c.style;
+        slider.setBounds (10, 10, c.w, c.h);
+        parent.addAndMakeVisible (slider);
+        snapshot (slider);
+
+        const auto before = count->asked;
+        snapshot (slider);
+        EXPECT_EQ (count->asked, before);
+
+        // Moved as a row's layout moves it: repainted where it went, then nothing more.
+        slider.setTopLeftPosition (12, 10);
+        snapshot (slider);
+        const auto afterMove = count->asked;
+        EXPECT_GT (afterMove, before);
+        snapshot (slider);
+        EXPECT_EQ (count->asked, afterMove);
+    }
+}
+}

@@ -3,6 +3,7 @@
 
 #include "framework/views/AudioLevelIndicator.h"
 #include "framework/views/Goniometer.h"
+#include "ui/editor/ModWheel.h"
 #include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/VQ_Button.h"
 #include "ui/style/VQ_Slider.h"
@@ -235,6 +236,37 @@ TEST (KnobOnScreen, RepaintsWhenItsModulationMovesAndNeverWhenIdle)
         pumpMessages (300);
         EXPECT_EQ (knob.paints, settled) << total;
     }
+}
+
+TEST (KnobOnScreen, AWheelShowsItsValueButIsNeverRepaintedForAModulationItDoesNotDraw)
+{
+    struct CountingWheel : ModWheel
+    {
+        using ModWheel::ModWheel;
+        void paint (juce::Graphics& g) override { ++paints; ModWheel::paint (g); }
+        int paints = 0;
+    };
+
+    defaultStyle();
+    MidiParam param ("Mod Wheel", { 0.0f, 1.0f });
+    CountingWheel wheel (&param);
+    OnScreen shown (wheel, { 100, 100, 30, 120 });
+    const auto paintsDuring = [&wheel] (int ms) { const auto before = wheel.paints; pumpMessages (ms); return wheel.paints - before; };
+    ASSERT_TRUE (pumpUntil ([&] { return paintsDuring (600) == 0; }, 10000));
+
+    auto* value = param.getParam();
+    value->setModScalar (0, 0.5f);
+    for (const auto total : { 0.25f, -0.25f, 0.25f })
+    {
+        value->addToModTotal (total - value->getModTotal());
+        value->commitVisualModulation();
+        EXPECT_EQ (paintsDuring (300), 0) << total;
+    }
+
+    // Its value, as a host sets it, still shows.
+    const auto before = wheel.paints;
+    param.setValue (0.8f);
+    EXPECT_TRUE (pumpUntil ([&] { return wheel.paints > before; }, 2000));
 }
 
 TEST (ButtonOnScreen, ARightClickOpensTheLearnMenuAndLeavesTheValue)
