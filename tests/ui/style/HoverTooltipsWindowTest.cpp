@@ -2,10 +2,15 @@
 // through the windows as the window system delivers them.
 
 #include "ui/style/HoverTooltips.h"
+#include "ui/style/IdleRefreshRate.h"
 
 #include "support/MessagePump.h"
 #include "support/PeerInput.h"
 #include "WidgetTestSupport.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace hoverTooltipsWindowTest
 {
@@ -41,6 +46,29 @@ namespace
         return shown;
     }
 
+    /** The window a tip shows in, if one is on the screen. */
+    juce::Component* tipShown (std::initializer_list<const juce::Component*> others)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->isVisible() && std::find (others.begin(), others.end(), c) == others.end())
+                return c;
+        return nullptr;
+    }
+
+    /** The shortest gap between a window's next few display refreshes, in milliseconds. */
+    double shortestRefreshGap (juce::Component& window, int gaps)
+    {
+        std::vector<double> times;
+        const juce::VBlankAttachment counting (&window, [&times] { times.push_back (juce::Time::getMillisecondCounterHiRes()); });
+        EXPECT_TRUE (pumpUntil ([&] { return (int) times.size() > gaps; }));
+
+        auto shortest = 1.0e9;
+        for (size_t i = 1; i < times.size(); ++i)
+            shortest = std::min (shortest, times[i] - times[i - 1]);
+        return shortest;
+    }
+
     /** Rests the pointer on the window's button. */
     void restOn (TipWindow& window)
     {
@@ -66,6 +94,11 @@ TEST (HoverTooltips, ATipShowsOnlyOnceThePointerRestsAndNothingRunsForTipsWhileI
     EXPECT_TRUE (pumpUntil ([&] { return tips.getTipShowing() == "Save preset"; }, 3000));
     EXPECT_EQ (windowsShown(), 3);
     EXPECT_FALSE (tips.isWaiting());
+
+    // A tip left up costs its window no more than a slow refresh once it is drawn.
+    auto* tipWindow = tipShown ({ &watchedWindow, &otherWindow });
+    ASSERT_NE (tipWindow, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return shortestRefreshGap (*tipWindow, 3) >= 0.8 * 1000.0 / IdleRefreshRate::idleHz; }, 5000));
 
     // A press takes the tip away, and it stays away while the pointer is still.
     PeerInput (watchedWindow.button).click (watchedWindow.button.getLocalBounds().getCentre().toFloat());
