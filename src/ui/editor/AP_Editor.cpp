@@ -190,6 +190,12 @@ void AP_Editor::parentHierarchyChanged()
 {
     if (getPeer() != nullptr)
         selectSecondRenderer();
+
+    // A host drives the message loop from its own idle callback, which every refresh of the
+    // window it made for the editor wakes, still or not.
+    const auto wrapper = processor != nullptr ? processor->wrapperType : juce::AudioProcessor::wrapperType_Undefined;
+    if (wrapper != juce::AudioProcessor::wrapperType_Undefined && wrapper != juce::AudioProcessor::wrapperType_Standalone)
+        hostWindowRefresh.follow (*this);
 }
 
 //==============================================================================

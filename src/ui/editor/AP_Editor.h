@@ -4,6 +4,7 @@
 
 #include "framework/MySharedData.h"
 #include "ui/style/DisplayTimer.h"
+#include "ui/style/HostWindowRefresh.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,6 +78,9 @@ private:
     DitherEffect wash;
     int lastScreenX = 0, lastScreenY = 0;
     bool holdingLive = false;
+    /** Slows the refresh of the window a plug-in host made for the editor while nothing in it
+        is drawn; the Standalone's window does that itself. */
+    HostWindowRefresh hostWindowRefresh;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

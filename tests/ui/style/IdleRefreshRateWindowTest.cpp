@@ -1,6 +1,7 @@
 // A still window's display refresh slows down, and comes back at once for anything that draws.
 
 #include "ui/style/DisplayTimer.h"
+#include "ui/style/HostWindowRefresh.h"
 #include "ui/style/IdleRefreshRate.h"
 
 #include "support/MessagePump.h"
@@ -136,5 +137,57 @@ TEST (IdleRefreshRate, GoingLeavesTheWindowAtItsDisplaysRateAndPaintingAsBefore)
     window.patch.colour = juce::Colours::orange;
     window.patch.repaint();
     EXPECT_TRUE (pumpUntil ([&] { return windowPixels (window).getPixelAt (30, 30) == juce::Colours::orange; }));
+}
+
+TEST (HostWindowRefresh, AViewInAWindowAHostMadeSlowsThatWindowUntilItLeaves)
+{
+    // As a plug-in wrapper does: the host's window on the desktop, the editor a child of it.
+    struct HostWindow : juce::Component
+    {
+        HostWindow()
+        {
+            setBounds (100, 100, 120, 80);
+            addToDesktop (0);
+            setVisible (true);
+        }
+        ~HostWindow() override { removeFromDesktop(); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    HostWindow host;
+    Patch view;
+    view.setBounds (10, 10, 40, 40);
+    HostWindowRefresh refresh;
+
+    // Not on a window yet: nothing to govern.
+    refresh.follow (view);
+    EXPECT_EQ (refresh.getRate(), nullptr);
+
+    host.addAndMakeVisible (view);
+    refresh.follow (view);
+    ASSERT_NE (refresh.getRate(), nullptr);
+    // Settled (a busy machine may still deliver the window's first events, which draw it).
+    EXPECT_TRUE (pumpUntil ([&] { return refresh.getRate()->isIdle()
+                                         && shortestRefreshGap (host, 3) >= 0.8 * 1000.0 / IdleRefreshRate::idleHz; }, 10000));
+
+    // What the view draws reaches the host's window as ever.
+    view.colour = juce::Colours::orange;
+    view.repaint();
+    EXPECT_TRUE (pumpUntil ([&] { return windowPixels (host).getPixelAt (30, 30) == juce::Colours::orange; }));
+
+    // Taken out, it leaves the window as it found it: at its display's rate, no hook on it.
+    host.removeChildComponent (&view);
+    refresh.follow (view);
+    EXPECT_EQ (refresh.getRate(), nullptr);
+    EXPECT_EQ (host.getCachedComponentImage(), nullptr);
+    EXPECT_LT (shortestRefreshGap (host, 10), 0.8 * 1000.0 / IdleRefreshRate::idleHz);
+
+    // A window that governs its own refresh is left to it.
+    Window own;
+    own.addAndMakeVisible (view);
+    refresh.follow (view);
+    EXPECT_EQ (refresh.getRate(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return own.rate.isIdle(); }));
+    own.removeChildComponent (&view);
 }
 }
