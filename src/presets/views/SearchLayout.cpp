@@ -10,6 +10,7 @@
 #include "library/LibraryManager.h"
 #include "online/ServiceEndpoint.h"
 #include "ui/style/StyleSheet.h"
+#include "ui/style/WindowShowing.h"
 
 namespace
 {
@@ -768,7 +769,7 @@ void SearchLayout::timerCallback()
         resized();
         repaint();
     }
-    else if (shown && dots != shownOfflineDots && isShowing())
+    else if (shown && dots != shownOfflineDots && WindowShowing::isShowing (*this))
     {
         shownOfflineDots = dots;
         repaint (offlineBoxBounds());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IdleRefreshRate.h"
+#include "WindowShowing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +22,9 @@
     The frequent ticks ride on the display refresh of a window that one of the knobs is on,
     which wakes the message thread anyway: a modulated knob then costs its window no wake-up
     of its own, and the driver's clock only looks. While no knob is on a screen (or the window
-    it rode on went away, which the next look notices) the clock ticks itself.
+    it rode on went away, which the next look notices) the clock ticks itself. Whether a
+    window is minimised is read through WindowShowing, so the looks cost the window server no
+    round trip of their own.
 
     Message thread only. Shared through juce::SharedResourcePointer by the knobs it serves; a
     knob signs in when it is built and out before it goes. */
@@ -97,7 +100,7 @@ private:
     void soon()
     {
         // A window ridden on that hid the knob since the last look would hold the request.
-        if (displayView != nullptr && ! displayView->isShowing())
+        if (displayView != nullptr && ! WindowShowing::isShowing (*displayView))
             followDisplay (nullptr);
 
         if (! followsDisplay())
@@ -114,7 +117,7 @@ private:
     void pickDisplay()
     {
         for (auto* knob : knobs)
-            if (auto* view = knob->getView(); view != nullptr && view->isShowing())
+            if (auto* view = knob->getView(); view != nullptr && WindowShowing::isShowing (*view))
                 return followDisplay (view);
 
         followDisplay (nullptr);
@@ -137,7 +140,7 @@ private:
     void timerCallback() override
     {
         // The window ridden on may have closed or hidden the knob: then another is looked for.
-        if (displayView != nullptr && ! displayView->isShowing())
+        if (displayView != nullptr && ! WindowShowing::isShowing (*displayView))
             followDisplay (nullptr);
 
         if (displayView == nullptr)
