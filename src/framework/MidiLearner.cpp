@@ -43,7 +43,28 @@ int MidiLearner::getMidiValue() { return 0; }
 //==============================================================================
 juce::String MidiLearner::makeIdentifierText (const juce::String& text)
 {
-    return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    // Every control of every instance passes here as it is made: a name that is already an
+    // identifier (most are) is shared as it is, and the others are filtered in one pass.
+    const auto keeps = [] (juce::juce_wchar c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+
+    auto p = text.getCharPointer();
+    while (! p.isEmpty() && keeps (*p))
+        ++p;
+
+    if (p.isEmpty())
+        return text;
+
+    juce::String kept;
+    kept.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto q = text.getCharPointer(); ! q.isEmpty(); ++q)
+        if (keeps (*q))
+            kept += (char) *q;
+
+    return kept;
 }
 
 void MidiLearner::setName (const juce::String& text)

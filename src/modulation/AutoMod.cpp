@@ -73,7 +73,9 @@ AutoMod::AutoMod()
     rangeParam.getParam()->setOnIconPath (rangeOnPath());
     rangeParam.getParam()->setColor (juce::Colours::white, true);
 
-    ownState = new ModState();
+    // The own state is never evaluated a block at a time (the slots' and the voices' states
+    // are): it holds only a last output, so it reserves room for that one alone.
+    ownState = new ModState (1);
     currentState = ownState;
 }
 

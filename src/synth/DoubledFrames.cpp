@@ -16,8 +16,6 @@ void DoubledFrames::prepare (int frames)
     maxFrames = juce::jmax (1, frames);
     capacity = juce::jmax (maxFrames + 2 * readAhead, shortLoop);
     kept.setSize (2, 2 * capacity);
-    window.setSize (2, windowFrames + 2 * HalfBandDecimator::halfwayReach + 1);
-    halfway.realloc ((size_t) windowFrames);
     forget();
 }
 
@@ -92,11 +90,15 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
     if (count <= 0)
         return;
 
+    // One channel's window (its frames with the filter's reach on either side) and halfway
+    // values lie on the stack: they live only for this call, and a slot then holds no copy.
+    float w[windowFrames + 2 * reach + 1];
+    float halfway[windowFrames];
+
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto* in = frames.floats[ch];
         const auto* integers = frames.integers[ch];
-        auto* w = window.getWritePointer (ch);
 
         // Frames outside the sample read as silence.
         const auto total = count + 2 * reach + 1;

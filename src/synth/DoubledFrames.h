@@ -48,8 +48,4 @@ private:
     juce::AudioBuffer<float> kept { 2, 0 };
     const void* keptOf = nullptr;
     int keptFirst = 0, keptEnd = 0;
-
-    // One stretch's own frames with the filter's reach on either side, and its halfway values.
-    juce::AudioBuffer<float> window { 2, 0 };
-    juce::HeapBlock<float> halfway;
 };

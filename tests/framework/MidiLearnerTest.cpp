@@ -31,6 +31,24 @@ namespace
     }
 }
 
+TEST (MidiLearner, AnIdentifierKeepsOnlyAsciiLettersDigitsAndUnderscores)
+{
+    // Ids key saved maps and scenes: whatever the name, the id is the one stored before.
+    const std::pair<juce::String, juce::String> cases[] {
+        { "Volume", "Volume" },
+        { "Filter_LFO_2", "Filter_LFO_2" },
+        { "Filter LFO Freq", "FilterLFOFreq" },
+        { "FX1 Macro 3", "FX1Macro3" },
+        { "p.q-r/s(t)%", "pqrst" },
+        { juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e \xe2\x86\x92" " Hall")), "GreHall" },
+        { " .,", "" },
+        { "", "" },
+    };
+
+    for (const auto& [name, id] : cases)
+        EXPECT_EQ (MidiLearner::makeIdentifierText (name), id) << name;
+}
+
 TEST (MidiLearner, LearnsOnTheAudioThreadWithoutWaitingForTheMessageThread)
 {
     juce::ValueTree settings ("settings");
