@@ -8,6 +8,60 @@
  #define LUMENARA_BIQUAD_SSE2 0
 #endif
 
+#if LUMENARA_BIQUAD_SSE2
+namespace
+{
+    /** Four frames of a left and a right channel as four (left, right) pairs in double, and
+        back; every conversion is the one a frame on its own gets. */
+    template <typename T>
+    struct Lanes;
+
+    template <>
+    struct Lanes<float>
+    {
+        static void read (const float* left, const float* right, __m128d* pairs) noexcept
+        {
+            const auto l = _mm_loadu_ps (left), r = _mm_loadu_ps (right);
+            const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);
+            pairs[0] = _mm_cvtps_pd (first);
+            pairs[1] = _mm_cvtps_pd (_mm_movehl_ps (first, first));
+            pairs[2] = _mm_cvtps_pd (second);
+            pairs[3] = _mm_cvtps_pd (_mm_movehl_ps (second, second));
+        }
+
+        static void write (const __m128d* pairs, float* left, float* right) noexcept
+        {
+            const auto first = _mm_movelh_ps (_mm_cvtpd_ps (pairs[0]), _mm_cvtpd_ps (pairs[1]));
+            const auto second = _mm_movelh_ps (_mm_cvtpd_ps (pairs[2]), _mm_cvtpd_ps (pairs[3]));
+            _mm_storeu_ps (left, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (right, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+    };
+
+    template <>
+    struct Lanes<double>
+    {
+        static void read (const double* left, const double* right, __m128d* pairs) noexcept
+        {
+            const auto l01 = _mm_loadu_pd (left), l23 = _mm_loadu_pd (left + 2);
+            const auto r01 = _mm_loadu_pd (right), r23 = _mm_loadu_pd (right + 2);
+            pairs[0] = _mm_unpacklo_pd (l01, r01);
+            pairs[1] = _mm_unpackhi_pd (l01, r01);
+            pairs[2] = _mm_unpacklo_pd (l23, r23);
+            pairs[3] = _mm_unpackhi_pd (l23, r23);
+        }
+
+        static void write (const __m128d* pairs, double* left, double* right) noexcept
+        {
+            _mm_storeu_pd (left, _mm_unpacklo_pd (pairs[0], pairs[1]));
+            _mm_storeu_pd (left + 2, _mm_unpacklo_pd (pairs[2], pairs[3]));
+            _mm_storeu_pd (right, _mm_unpackhi_pd (pairs[0], pairs[1]));
+            _mm_storeu_pd (right + 2, _mm_unpackhi_pd (pairs[2], pairs[3]));
+        }
+    };
+}
+#endif
+
 GlidingBiquadCascade::GlidingBiquadCascade() = default;
 
 void GlidingBiquadCascade::setGlideLength (int numSteps) noexcept
@@ -18,12 +72,12 @@ void GlidingBiquadCascade::setGlideLength (int numSteps) noexcept
 
         for (auto& glide : stage.glides)
         {
-            const auto current = (double) (float) glide.getCurrentValue();
-            const auto target = (double) (float) glide.getTargetValue();
+            const auto current = (double) (float) glide.current;
+            const auto target = (double) (float) glide.target;
 
             glide.reset (numSteps);
-            glide.setCurrentAndTargetValue (current);
-            glide.setTargetValue (target);
+            glide.setCurrentAndTarget (current);
+            glide.setTarget (target);
         }
     }
 
@@ -45,7 +99,7 @@ void GlidingBiquadCascade::setTargets (const Coefficients& newTargets) noexcept
         for (int s = 0; s < activeStages; ++s)
         {
             auto& stage = stages[(size_t) s];
-            stage.glides[k].setTargetValue (newTargets[k]);
+            stage.glides[k].setTarget (newTargets[k]);
             stage.targetsTaken[k] = targetChanges[k];
         }
     }
@@ -63,8 +117,8 @@ void GlidingBiquadCascade::takeUpTargets (Stage& stage) noexcept
         // step to another value makes sure the last one restarts the glide even when it
         // returns to the target the glide already had.
         auto& glide = stage.glides[k];
-        glide.setTargetValue (targets[k] != 0.0 ? -targets[k] : 1.0);
-        glide.setTargetValue (targets[k]);
+        glide.setTarget (targets[k] != 0.0 ? -targets[k] : 1.0);
+        glide.setTarget (targets[k]);
         stage.targetsTaken[k] = targetChanges[k];
     }
 }
@@ -74,7 +128,7 @@ void GlidingBiquadCascade::jumpTo (const Coefficients& coefficients) noexcept
     for (auto& stage : stages)
     {
         for (size_t k = 0; k < coefficients.size(); ++k)
-            stage.glides[k].setCurrentAndTargetValue (coefficients[k]);
+            stage.glides[k].setCurrentAndTarget (coefficients[k]);
 
         stage.coefficients = coefficients;
         stage.targetsTaken = targetChanges;
@@ -206,16 +260,16 @@ void GlidingBiquadCascade::processStage (Stage& stage, const In* const* in, Out*
             for (size_t k = 0; k < stage.glides.size(); ++k)
             {
                 auto& glide = stage.glides[k];
-                for (int step = 0; step < runLength && glide.isSmoothing(); ++step)
-                    glide.getNextValue();
+                if (glide.isSmoothing())
+                    glide.advance (runLength);
 
-                coefficients[k] = glide.getCurrentValue();
+                coefficients[k] = glide.current;
             }
         }
 
         bool settled = true;
         for (size_t k = 0; k < stage.glides.size(); ++k)
-            settled = settled && ! stage.glides[k].isSmoothing() && coefficients[k] == stage.glides[k].getTargetValue();
+            settled = settled && ! stage.glides[k].isSmoothing() && coefficients[k] == stage.glides[k].target;
 
         // Settled: nothing changes up to the next rest.
         const auto length = juce::jmin (numSamples - i, settled ? restPeriod - counted : runLength - intoRun);
@@ -258,15 +312,35 @@ void GlidingBiquadCascade::filterRun (Stage& stage, const In* const* in, Out* co
         auto m1 = _mm_set_pd (r[0], l[0]);
         auto m2 = _mm_set_pd (r[1], l[1]);
 
-        for (int i = 0; i < length; ++i)
+        // One frame of both channels, the left in the low lane.
+        const auto frame = [&] (__m128d input) noexcept
         {
-            const auto input = _mm_set_pd ((double) inR[i], (double) inL[i]);
             const auto output = _mm_add_pd (_mm_mul_pd (input, b0), m1);
-            outL[i] = (Out) _mm_cvtsd_f64 (output);
-            outR[i] = (Out) _mm_cvtsd_f64 (_mm_unpackhi_pd (output, output));
-
             m1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, b1), _mm_mul_pd (output, a1)), m2);
             m2 = _mm_sub_pd (_mm_mul_pd (input, b2), _mm_mul_pd (output, a2));
+            return output;
+        };
+
+        int i = 0;
+
+        // Four frames at a time, their inputs read and their outputs written together: the
+        // filtering is the same frame by frame, only the conversions are gathered.
+        for (; i + 4 <= length; i += 4)
+        {
+            __m128d x[4], y[4];
+            Lanes<In>::read (inL + i, inR + i, x);
+
+            for (int k = 0; k < 4; ++k)
+                y[k] = frame (x[k]);
+
+            Lanes<Out>::write (y, outL + i, outR + i);
+        }
+
+        for (; i < length; ++i)
+        {
+            const auto output = frame (_mm_set_pd ((double) inR[i], (double) inL[i]));
+            outL[i] = (Out) _mm_cvtsd_f64 (output);
+            outR[i] = (Out) _mm_cvtsd_f64 (_mm_unpackhi_pd (output, output));
         }
 
         _mm_storel_pd (&l[0], m1);

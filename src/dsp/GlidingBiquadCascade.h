@@ -17,7 +17,8 @@
 
     A stage is a transposed direct form II biquad. With SSE2 the left and right channels run
     side by side in one register, in the same operations in the same order as one at a time,
-    so both ways give the same values bit for bit.
+    so both ways give the same values bit for bit; four frames are read and written together,
+    each with the conversion it would get on its own.
 
     Everything here belongs to the audio thread. */
 class GlidingBiquadCascade
@@ -74,11 +75,60 @@ private:
 
     using ChangeCounts = std::array<juce::uint32, 5>;
 
+    /** A linear glide that moves exactly as juce::SmoothedValue<double> does step by step
+        (the same additions in the same order, the target itself on the last step), but can
+        be moved on by a run of steps at once. */
+    struct Glide
+    {
+        double current = 0.0, target = 0.0, step = 0.0;
+        int countdown = 0, stepsToTarget = 0;
+
+        bool isSmoothing() const noexcept              { return countdown > 0; }
+        void setCurrentAndTarget (double value) noexcept { target = current = value; countdown = 0; }
+
+        void reset (int numSteps) noexcept
+        {
+            stepsToTarget = numSteps;
+            setCurrentAndTarget (target);
+        }
+
+        void setTarget (double value) noexcept
+        {
+            if (value == target)
+                return;
+
+            if (stepsToTarget <= 0)
+            {
+                setCurrentAndTarget (value);
+                return;
+            }
+
+            target = value;
+            countdown = stepsToTarget;
+            step = (target - current) / (double) countdown;
+        }
+
+        /** Up to numSteps steps, as many as are left. */
+        void advance (int numSteps) noexcept
+        {
+            if (countdown <= numSteps)
+            {
+                current = target;   // the last step lands on the target, whatever came before
+                countdown = 0;
+                return;
+            }
+
+            countdown -= numSteps;
+            for (int i = 0; i < numSteps; ++i)
+                current += step;
+        }
+    };
+
     struct Stage
     {
         Coefficients coefficients {};   // what the stage filters with now
         Memory memories[2] {};          // left and right
-        std::array<juce::SmoothedValue<double>, 5> glides;
+        std::array<Glide, 5> glides;
         ChangeCounts targetsTaken {};   // the retargets this stage's glides have taken up
     };
 

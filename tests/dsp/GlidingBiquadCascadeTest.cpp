@@ -311,5 +311,137 @@ namespace
             }
         }
     }
+
+    TEST (GlidingBiquadCascade, GlidesStepAsJuceSmoothedValuesDoOverEachRun)
+    {
+        // Each coefficient glides as a juce::SmoothedValue<double> stepped sample by sample,
+        // filtering each run of 10 with the values reached at its end: retargets mid-glide,
+        // a glide retimed while it moves and one ending inside a run, in calls of uneven lengths.
+        struct Case { const char* what; int glideLength; int retimeAt; int retimeLength; };
+        const Case cases[] = {
+            { "a glide longer than the calls", 300, -1, 0 },
+            { "a glide ending inside a run", 27, -1, 0 },
+            { "retimed while it moves", 300, 140, 45 },
+            { "retimed to a jump", 300, 140, 0 },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+
+            GlidingBiquadCascade cascade;
+            std::array<juce::SmoothedValue<double>, 5> reference;
+
+            auto retime = [&] (int length)
+            {
+                cascade.setGlideLength (length);
+                for (auto& glide : reference)
+                {
+                    const auto current = (double) (float) glide.getCurrentValue();
+                    const auto target = (double) (float) glide.getTargetValue();
+                    glide.reset (length);
+                    glide.setCurrentAndTargetValue (current);
+                    glide.setTargetValue (target);
+                }
+            };
+
+            auto retarget = [&] (double frequency)
+            {
+                const auto targets = lowPass (frequency);
+                cascade.setTargets (targets);
+                for (size_t k = 0; k < 5; ++k)
+                    reference[k].setTargetValue (targets[k]);
+            };
+
+            retime (0);
+            retarget (1000.0);
+            retime (c.glideLength);
+            retarget (5000.0);
+
+            juce::AudioBuffer<double> buffer (2, 64);
+            buffer.clear();
+            GlidingBiquadCascade::Coefficients expected {};
+            const int lengths[] = { 7, 33, 10, 64, 1, 25 };
+            auto retimed = false;
+
+            for (int done = 0, call = 0; done < 700; ++call)
+            {
+                if (call == 4)
+                    retarget (2000.0);   // within the first glide
+
+                if (c.retimeAt >= 0 && ! retimed && done >= c.retimeAt)
+                {
+                    retime (c.retimeLength);
+                    retimed = true;
+                }
+
+                const auto n = lengths[call % 6];
+                cascade.process (buffer, n, 1, true, true);
+
+                for (int i = done; i < done + n; ++i)
+                    if (i % 10 == 0)
+                        for (size_t k = 0; k < 5; ++k)
+                        {
+                            for (int step = 0; step < 10; ++step)
+                                reference[k].getNextValue();
+                            expected[k] = reference[k].getCurrentValue();
+                        }
+
+                done += n;
+                ASSERT_EQ (cascade.getCurrentCoefficients (0), expected) << "after sample " << done;
+            }
+        }
+    }
+
+    TEST (GlidingBiquadCascade, FloatChannelsTogetherGiveWhatEachGivesAlone)
+    {
+        // Both float channels go through the stages four frames at a time, and one at a time
+        // where a run leaves fewer: through one stage (float to float) and three (float to
+        // double, double to double, double to float), over glides and settled stretches in
+        // calls of uneven lengths, each channel must be what it is when filtered alone.
+        for (const auto stages : { 1, 3 })
+        {
+            SCOPED_TRACE (testing::Message() << stages << " stages");
+
+            auto run = [stages] (bool left, bool right)
+            {
+                GlidingBiquadCascade cascade;
+                cascade.setGlideLength (0);
+                cascade.setTargets (lowPass (1000.0));
+                cascade.setGlideLength (250);
+                cascade.setTargets (lowPass (5000.0));
+
+                const auto input = noise (1200, 17);
+                juce::AudioBuffer<float> floats (2, input.getNumSamples());
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < input.getNumSamples(); ++i)
+                        floats.setSample (ch, i, (float) input.getSample (ch, i));
+
+                const int lengths[] = { 37, 3, 480, 13, 64, 9 };
+                for (int start = 0, k = 0; start < floats.getNumSamples(); ++k)
+                {
+                    const auto n = juce::jmin (lengths[k % 6], floats.getNumSamples() - start);
+                    if (k == 3)
+                        cascade.setTargets (lowPass (300.0));
+
+                    float* const channels[] { floats.getWritePointer (0, start), floats.getWritePointer (1, start) };
+                    cascade.process (channels, n, stages, left, right);
+                    start += n;
+                }
+
+                return floats;
+            };
+
+            const auto both = run (true, true);
+            const auto leftAlone = run (true, false);
+            const auto rightAlone = run (false, true);
+
+            for (int i = 0; i < both.getNumSamples(); ++i)
+            {
+                ASSERT_EQ (both.getSample (0, i), leftAlone.getSample (0, i)) << i;
+                ASSERT_EQ (both.getSample (1, i), rightAlone.getSample (1, i)) << i;
+            }
+        }
+    }
 }
 } // namespace glidingBiquadCascadeTest
