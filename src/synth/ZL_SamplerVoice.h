@@ -268,6 +268,7 @@ private:
     int ringPosition = 0;
     int ringPending = 0;          // frames from ringPosition on that may still hold a tail
     bool hasRendered = false;
+    bool tailSinceLastSpan = false;   // a restart tail holds the output as it was when the note came
 
     // The control span under way: its length, frames played and left, what the silence test
     // and the settling measure gather over it, the envelope's gain for each of its frames

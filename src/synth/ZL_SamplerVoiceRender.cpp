@@ -73,6 +73,7 @@ void ZL_SamplerVoice::beginSpan (int numFrames, const ControlHold& hold)
     spanSquares[0] = spanSquares[1] = 0.0;
     spanPeak = 0.0f;
     hasRendered = true;
+    tailSinceLastSpan = false;
 
     updateVoice (numFrames, hold);
     beginSlotSpans (numFrames);
@@ -371,6 +372,12 @@ void ZL_SamplerVoice::addNewFades()
     if (tail < 1 || ! hasRendered)
         return;
 
+    // A note restarting several regions at once writes one tail: the first already holds the
+    // whole voice's output, and another would play the regions just restarted into it (and
+    // move them on by the tail's length, so the new note would start part-way in).
+    if (tailSinceLastSpan)
+        return;
+
     // The tail moves the voice's state on by its length: the note starts a span of its own.
     cutSpan();
 
@@ -421,6 +428,7 @@ void ZL_SamplerVoice::addNewFades()
     }
 
     ringPending = juce::jmax (ringPending, tail);
+    tailSinceLastSpan = true;
 }
 
 void ZL_SamplerVoice::renderFades (juce::AudioBuffer<float>& block) noexcept

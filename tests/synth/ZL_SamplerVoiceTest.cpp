@@ -235,6 +235,33 @@ TEST_F (ZL_SamplerVoiceTest, RestartedRegionFadesOutUnderTheNewStart)
     }
 }
 
+TEST_F (ZL_SamplerVoiceTest, ANoteRestartingSeveralRegionsStartsEachFromItsFirstFrame)
+{
+    // Three regions under every key, all restarted by one mono legato note.
+    prepare (48000.0, 64);
+    sineWav ("tone.wav", 480.0, 48000.0, 2.0);
+    ASSERT_TRUE (loadSfz ("<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000\n"
+                          "<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000\n"
+                          "<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000"));
+    synth->setPolyNote (false);
+
+    play (4800, { { 0, on (60, 127) } });
+    play (640, { { 0, on (67, 127) } });
+
+    // Each region has read as far as the others, no further than 640 frames at seven semitones
+    // up take it (a second tail would have moved one on by 50 ms more than the next).
+    auto& v = voice (0);
+    const auto read = 640.0 * std::pow (2.0, 7.0 / 12.0) * 96000.0 / 48000.0;
+    for (int s = 0; s < ZL_SamplerVoice::numSlots; ++s)
+    {
+        ASSERT_TRUE (v.getSlot (s).holdsSound()) << s;
+        EXPECT_EQ (v.getSlot (s).getPosition(), v.getSlot (0).getPosition()) << s;
+        EXPECT_LE (v.getSlot (s).getPosition(), read) << s;
+    }
+
+    synth->setPolyNote (true);
+}
+
 TEST_F (ZL_SamplerVoiceTest, SustainLoopEndsWithItsOwnVoicesRelease)
 {
     prepare (48000.0, 512);

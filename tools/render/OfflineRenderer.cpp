@@ -1,5 +1,6 @@
 #include "OfflineRenderer.h"
 
+#include "BatchedWriter.h"
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
 #include "ParameterSetting.h"
@@ -285,6 +286,7 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::AudioBuffer<float> inputBlock (2, options.blockSize);
     juce::MidiBuffer midiBlock;
+    BatchedWriter output (writer, channels, juce::jmax (options.blockSize, 2048));
     const auto toneGain = juce::Decibels::decibelsToGain (options.toneGainDb);
     const auto toneStep = juce::MathConstants<double>::twoPi * options.toneHz / options.sampleRate;
     double tonePhase = 0.0;
@@ -344,7 +346,7 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
 
         clipPlayer.afterBlock();
 
-        if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
+        if (! output.add (buffer, n))
         {
             processor.setPlayHead (nullptr);
             return juce::Result::fail ("write failed for " + options.output.getFullPathName());
@@ -355,6 +357,8 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
     }
 
     processor.setPlayHead (nullptr);
+    if (! output.flush())
+        return juce::Result::fail ("write failed for " + options.output.getFullPathName());
     return juce::Result::ok();
 }
 
