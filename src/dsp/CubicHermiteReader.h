@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -40,7 +41,11 @@ struct CubicHermiteReader
     static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                       float gain, float* left, float* right) noexcept
     {
-        readWith (at, count, origin, scale, shift, l, r, ConstantGain { gain }, left, right);
+        // A gain of one leaves every value as it is: its multiplications are left out.
+        if (gain == 1.0f)
+            readWith (at, count, origin, scale, shift, l, r, UnitGain {}, left, right);
+        else
+            readWith (at, count, origin, scale, shift, l, r, ConstantGain { gain }, left, right);
     }
 
     /** A gain that fades the reads in over the first fade positions and out over the last
@@ -65,7 +70,12 @@ struct CubicHermiteReader
 private:
     // A gain form gives the gain of a read from its position: one read's (at), four reads'
     // from their positions in memory (four), eight reads' from their positions in registers
-    // (eight).
+    // (eight). UnitGain, a gain of one, has no lanes to multiply by (see weigh).
+    struct UnitGain
+    {
+        float at (double) const noexcept                 { return 1.0f; }
+    };
+
     struct ConstantGain
     {
         float gain;
@@ -143,13 +153,17 @@ private:
             const auto t = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (x01, _mm_cvtepi32_pd (i01))),
                                           _mm_cvtpd_ps (_mm_sub_pd (x23, _mm_cvtepi32_pd (i23))));
 
-            const int index[4] = { _mm_cvtsi128_si32 (i01), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i01, 1)),
-                                   _mm_cvtsi128_si32 (i23), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i23, 1)) };
+            // Each read's first point, one frame before its index (at least 1): as unsigned
+            // offsets they widen to addresses without a sign extension each.
+            const auto ones = _mm_set1_epi32 (1);
+            const auto f01 = _mm_sub_epi32 (i01, ones);
+            const auto f23 = _mm_sub_epi32 (i23, ones);
+            const std::uint32_t firsts[4] = { (std::uint32_t) _mm_cvtsi128_si32 (f01), (std::uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (f01, 1)),
+                                              (std::uint32_t) _mm_cvtsi128_si32 (f23), (std::uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (f23, 1)) };
 
             const Weights4 w (t);
-            const auto g = gain.four (at + j);
-            _mm_storeu_ps (left + j, _mm_mul_ps (g, w.apply (l, index)));
-            _mm_storeu_ps (right + j, _mm_mul_ps (g, w.apply (r, index)));
+            _mm_storeu_ps (left + j, weigh (gain, at + j, w.apply (l, firsts)));
+            _mm_storeu_ps (right + j, weigh (gain, at + j, w.apply (r, firsts)));
         }
        #endif
 
@@ -190,12 +204,12 @@ private:
         /** The four reads of one channel: the frames around each index, turned so that each
             register holds one of the four points of every read, then weighed. */
         template <typename Frame>
-        __m128 apply (const Frame* frames, const int (&index)[4]) const noexcept
+        __m128 apply (const Frame* frames, const std::uint32_t (&firsts)[4]) const noexcept
         {
-            auto y0 = loadFour (frames + index[0] - 1);
-            auto y1 = loadFour (frames + index[1] - 1);
-            auto y2 = loadFour (frames + index[2] - 1);
-            auto y3 = loadFour (frames + index[3] - 1);
+            auto y0 = loadFour (frames + firsts[0]);
+            auto y1 = loadFour (frames + firsts[1]);
+            auto y2 = loadFour (frames + firsts[2]);
+            auto y3 = loadFour (frames + firsts[3]);
             _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
 
             return _mm_add_ps (_mm_add_ps (_mm_mul_ps (y0, w0), _mm_mul_ps (y1, w1)),
@@ -204,6 +218,16 @@ private:
 
         __m128 w0, w1, w2, w3;
     };
+
+    /** Four reads' values times their gains (left as they are for a gain of one). */
+    template <typename Gain>
+    static __m128 weigh (const Gain& gain, const double* positions, __m128 values) noexcept
+    {
+        if constexpr (std::is_same_v<Gain, UnitGain>)
+            return values;
+        else
+            return _mm_mul_ps (gain.four (positions), values);
+    }
    #endif
 
    #if LUMENARA_HAS_AVX2_FORMS
@@ -217,13 +241,13 @@ private:
     /** The points of eight reads of one channel, weighed: lane k of each half holds read k of
         that half. Lane for lane the operations of Weights4::apply. */
     template <typename Frame>
-    LUMENARA_AVX2_TARGET static __m256 applyEight (const Frame* frames, const int (&index)[8],
+    LUMENARA_AVX2_TARGET static __m256 applyEight (const Frame* frames, const std::uint32_t (&firsts)[8],
                                                    __m256 w0, __m256 w1, __m256 w2, __m256 w3) noexcept
     {
-        const auto r0 = _mm256_set_m128 (loadFourWide (frames + index[4] - 1), loadFourWide (frames + index[0] - 1));
-        const auto r1 = _mm256_set_m128 (loadFourWide (frames + index[5] - 1), loadFourWide (frames + index[1] - 1));
-        const auto r2 = _mm256_set_m128 (loadFourWide (frames + index[6] - 1), loadFourWide (frames + index[2] - 1));
-        const auto r3 = _mm256_set_m128 (loadFourWide (frames + index[7] - 1), loadFourWide (frames + index[3] - 1));
+        const auto r0 = _mm256_set_m128 (loadFourWide (frames + firsts[4]), loadFourWide (frames + firsts[0]));
+        const auto r1 = _mm256_set_m128 (loadFourWide (frames + firsts[5]), loadFourWide (frames + firsts[1]));
+        const auto r2 = _mm256_set_m128 (loadFourWide (frames + firsts[6]), loadFourWide (frames + firsts[2]));
+        const auto r3 = _mm256_set_m128 (loadFourWide (frames + firsts[7]), loadFourWide (frames + firsts[3]));
 
         // _MM_TRANSPOSE4_PS in each half.
         const auto t0 = _mm256_unpacklo_ps (r0, r1);
@@ -253,8 +277,9 @@ private:
         const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_cvtepi32_pd (i1))),
                                         _mm256_cvtpd_ps (_mm256_sub_pd (x0, _mm256_cvtepi32_pd (i0))));
 
-        alignas (32) int index[8];
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (index), _mm256_set_m128i (i1, i0));
+        // Each read's first point, one frame before its index, as an unsigned offset (see readWith).
+        alignas (32) std::uint32_t firsts[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), _mm256_sub_epi32 (_mm256_set_m128i (i1, i0), _mm256_set1_epi32 (1)));
 
         // As Weights4, lane for lane.
         const auto t2 = _mm256_mul_ps (t, t);
@@ -265,9 +290,15 @@ private:
         const auto w2 = _mm256_mul_ps (t, _mm256_add_ps (_mm256_set1_ps (0.5f), _mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (2.0f), threeHalves))));
         const auto w3 = _mm256_mul_ps (t2, _mm256_sub_ps (half, _mm256_set1_ps (0.5f)));
 
-        const auto g = gain.eight (q0, q1);
-        left = _mm256_mul_ps (g, applyEight (l, index, w0, w1, w2, w3));
-        right = _mm256_mul_ps (g, applyEight (r, index, w0, w1, w2, w3));
+        left = applyEight (l, firsts, w0, w1, w2, w3);
+        right = applyEight (r, firsts, w0, w1, w2, w3);
+
+        if constexpr (! std::is_same_v<Gain, UnitGain>)
+        {
+            const auto g = gain.eight (q0, q1);
+            left = _mm256_mul_ps (g, left);
+            right = _mm256_mul_ps (g, right);
+        }
     }
 
     /** Reads eight at a time, and seven left over as eight: their spare lane reads at the

@@ -97,15 +97,27 @@ namespace HalfBandDecimatorDetail
     }
 
    #if LUMENARA_HALFBAND_SSE2
+    /** The odd taps, each in every lane, loaded once before a loop rather than once per
+        output group (the design's guard and loads would otherwise run inside it). */
+    struct Taps4
+    {
+        Taps4() noexcept
+        {
+            const auto& d = design();
+
+            for (int k = 0; k < Design::numOdd; ++k)
+                odd[k] = _mm_load_ps (d.oddFour[k]);
+        }
+
+        __m128 odd[Design::numOdd];
+    };
+
     /** addPairs for four consecutive outputs at once, in the same operations in the same
         order, so each gives the scalar value bit for bit. */
-    inline __m128 addPairs4 (__m128 sum, const float* before, const float* after) noexcept
+    inline __m128 addPairs4 (__m128 sum, const float* before, const float* after, const Taps4& taps) noexcept
     {
-        const auto& d = design();
-
         for (int k = 0; k < Design::numOdd; ++k)
-            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_load_ps (d.oddFour[k]),
-                                               _mm_add_ps (_mm_loadu_ps (before - k), _mm_loadu_ps (after + k))));
+            sum = _mm_add_ps (sum, _mm_mul_ps (taps.odd[k], _mm_add_ps (_mm_loadu_ps (before - k), _mm_loadu_ps (after + k))));
 
         return sum;
     }
@@ -113,15 +125,21 @@ namespace HalfBandDecimatorDetail
 
    #if LUMENARA_HAS_AVX2_FORMS
     /** addPairs for eight consecutive outputs at once, in the same operations in the same order. */
-    LUMENARA_AVX2_TARGET inline __m256 addPairs8 (__m256 sum, const float* before, const float* after) noexcept
+    LUMENARA_AVX2_TARGET inline __m256 addPairs8 (__m256 sum, const float* before, const float* after, const __m256 (&taps)[Design::numOdd]) noexcept
+    {
+        for (int k = 0; k < Design::numOdd; ++k)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (taps[k], _mm256_add_ps (_mm256_loadu_ps (before - k), _mm256_loadu_ps (after + k))));
+
+        return sum;
+    }
+
+    /** The odd taps in every lane, loaded once before a loop (as Taps4). */
+    LUMENARA_AVX2_TARGET inline void loadTaps8 (__m256 (&taps)[Design::numOdd]) noexcept
     {
         const auto& d = design();
 
         for (int k = 0; k < Design::numOdd; ++k)
-            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_set1_ps (d.odd[(size_t) k]),
-                                                     _mm256_add_ps (_mm256_loadu_ps (before - k), _mm256_loadu_ps (after + k))));
-
-        return sum;
+            taps[k] = _mm256_set1_ps (d.odd[(size_t) k]);
     }
 
     /** A mask of the first count lanes of eight. */
@@ -131,12 +149,11 @@ namespace HalfBandDecimatorDetail
     }
 
     /** addPairs8 for the lanes of mask alone: the others read nothing and come out zero. */
-    LUMENARA_AVX2_TARGET inline __m256 addPairs8Masked (__m256 sum, const float* before, const float* after, __m256i mask) noexcept
+    LUMENARA_AVX2_TARGET inline __m256 addPairs8Masked (__m256 sum, const float* before, const float* after, __m256i mask,
+                                                        const __m256 (&taps)[Design::numOdd]) noexcept
     {
-        const auto& d = design();
-
         for (int k = 0; k < Design::numOdd; ++k)
-            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_set1_ps (d.odd[(size_t) k]),
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (taps[k],
                                                      _mm256_add_ps (_mm256_maskload_ps (before - k, mask), _mm256_maskload_ps (after + k, mask))));
 
         return sum;
@@ -151,11 +168,13 @@ namespace HalfBandDecimatorDetail
                                                    float* out, int numOut) noexcept
     {
         const auto centre = _mm256_set1_ps (design().centre);
+        __m256 taps[Design::numOdd];
+        loadTaps8 (taps);
         int i = 0;
 
         for (; i + 8 <= numOut; i += 8)
         {
-            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + i)), before + i, after + i);
+            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + i)), before + i, after + i, taps);
             _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_loadu_ps (out + i), sum));
         }
 
@@ -163,7 +182,7 @@ namespace HalfBandDecimatorDetail
         {
             const auto mask = lanesBelow (numOut - i);
             alignas (32) float sum[8];
-            _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres + i, mask)), before + i, after + i, mask));
+            _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres + i, mask)), before + i, after + i, mask, taps));
 
             for (int k = 0; i + k < numOut; ++k)
                 out[i + k] += sum[k];
@@ -174,16 +193,18 @@ namespace HalfBandDecimatorDetail
     LUMENARA_AVX2_TARGET void interpolateHalfwayEight (const float* in, float* out, int count) noexcept
     {
         const auto two = _mm256_set1_ps (2.0f);
+        __m256 taps[Design::numOdd];
+        loadTaps8 (taps);
         int m = 0;
 
         for (; m + 8 <= count; m += 8)
-            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1)));
+            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, taps)));
 
         if (m < count)
         {
             const auto mask = lanesBelow (count - m);
             alignas (32) float values[8];
-            _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in + m, in + m + 1, mask)));
+            _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in + m, in + m + 1, mask, taps)));
             std::copy_n (values, count - m, out + m);
         }
     }
@@ -239,10 +260,11 @@ void HalfBandDecimator::decimate (const float* input, float* out, int numOut) no
 
        #if LUMENARA_HALFBAND_SSE2
         const auto centre = _mm_set1_ps (d.centre);
+        const Taps4 taps;
 
         for (; i + 4 <= n; i += 4)
             _mm_storeu_ps (out + first + i, addPairs4 (_mm_mul_ps (centre, _mm_loadu_ps (odd + i + centreIndex)),
-                                                       even + i + centreIndex, even + i + centreIndex + 1));
+                                                       even + i + centreIndex, even + i + centreIndex + 1, taps));
        #endif
 
         for (; i < n; ++i)
@@ -273,10 +295,11 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
 
    #if LUMENARA_HALFBAND_SSE2
     const auto centre = _mm_set1_ps (d.centre);
+    const Taps4 taps;
 
     for (; i + 4 <= numOut; i += 4)
     {
-        const auto sum = addPairs4 (_mm_mul_ps (centre, _mm_loadu_ps (centres + i)), before + i, after + i);
+        const auto sum = addPairs4 (_mm_mul_ps (centre, _mm_loadu_ps (centres + i)), before + i, after + i, taps);
         _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), sum));
     }
    #endif
@@ -301,9 +324,10 @@ void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int cou
 
    #if LUMENARA_HALFBAND_SSE2
     const auto two = _mm_set1_ps (2.0f);
+    const Taps4 taps;
 
     for (; m + 4 <= count; m += 4)
-        _mm_storeu_ps (out + m, _mm_mul_ps (two, addPairs4 (_mm_setzero_ps(), in + m, in + m + 1)));
+        _mm_storeu_ps (out + m, _mm_mul_ps (two, addPairs4 (_mm_setzero_ps(), in + m, in + m + 1, taps)));
    #endif
 
     for (; m < count; ++m)

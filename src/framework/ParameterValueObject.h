@@ -175,15 +175,17 @@ public:
 
     float getModTotal() const noexcept { return modTotal.load (std::memory_order_relaxed); }
     void addToModTotal (float d) noexcept;
-    /** addToModTotal for the master's own block pass, which visits this value in every
-        block while it adds to it: it leaves the change count be. */
+    /** addToModTotal for writers the master's block pass follows anyway, which leaves the
+        change count be: the master's own pass, which visits this value in every block while
+        it adds to it, and a voice adding to a value its modulators drive, which the master's
+        pass visits in every block while anything modulates it. */
     void addToModTotalInOwnPass (float d) noexcept { modTotal.store (getModTotal() + d, std::memory_order_relaxed); }
     /** The block's modulation, to add to: marks the buffer as written, for the next clearing.
         Writers stay within the block the last clearing was for. */
     float* getModBuffer() noexcept { valuesChanged(); return getModBufferInOwnPass(); }
-    /** getModBuffer for the master's own block pass (see addToModTotalInOwnPass). */
+    /** getModBuffer for the writers of addToModTotalInOwnPass. */
     float* getModBufferInOwnPass() noexcept { modBufferWritten = modBuffer.written = true; return modBuffer.get(); }
-    /** setValue for the master's own block pass (see addToModTotalInOwnPass), telling no one. */
+    /** setValue for the writers of addToModTotalInOwnPass, telling no one. */
     void setValueInOwnPass (float v) noexcept;
     /** The block's modulation, to read. */
     const float* readModBuffer() const noexcept { return modBuffer.get(); }

@@ -204,7 +204,9 @@ void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
             }
         }
 
-        value->setValue (p->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue() + sum)), false);
+        // Only values something modulates differ from what the processor's pass left, and
+        // that pass visits those in every block: the change count stays (see ParameterBlockPass).
+        value->setValueInOwnPass (p->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue() + sum)));
     }
 }
 

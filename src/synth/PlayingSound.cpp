@@ -1,6 +1,7 @@
 #include "PlayingSound.h"
 
 #include "dsp/CubicHermiteReader.h"
+#include "dsp/VectorUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,10 @@
  #define LUMENARA_PLAYING_SOUND_SSE2 1
 #else
  #define LUMENARA_PLAYING_SOUND_SSE2 0
+#endif
+
+#if LUMENARA_HAS_AVX2_FORMS
+ #include <immintrin.h>
 #endif
 
 namespace
@@ -48,13 +53,47 @@ namespace
         out in independent lanes rather than each sum waiting for the one before; otherwise
         the steps are added up one by one. Either way the values are the same bit for bit,
         so a block reads the same positions however the host cuts it. */
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** climbEvenly's ramp eight frames at a time, for whole groups of eight; returns where the
+        next frame starts. Every sum is exact (stepsAddUpExactly), so the values are those of
+        the running sum whichever way they are added up. */
+    LUMENARA_AVX2_TARGET double climbEight (double p, float step, int groups, double* frames, double* halves) noexcept
+    {
+        const auto s = (double) step;
+        const auto eightSteps = _mm256_set1_pd (8.0 * s);
+        const auto half = _mm256_set1_pd (0.5 * step);
+        auto first = _mm256_setr_pd (p, p + s, p + 2.0 * s, p + 3.0 * s);
+        auto second = _mm256_setr_pd (p + 4.0 * s, p + 5.0 * s, p + 6.0 * s, p + 7.0 * s);
+
+        for (int g = 0; g < groups; ++g, frames += 8, halves += 8)
+        {
+            _mm256_storeu_pd (frames, first);
+            _mm256_storeu_pd (frames + 4, second);
+            _mm256_storeu_pd (halves, _mm256_add_pd (first, half));
+            _mm256_storeu_pd (halves + 4, _mm256_add_pd (second, half));
+            first = _mm256_add_pd (first, eightSteps);
+            second = _mm256_add_pd (second, eightSteps);
+        }
+
+        return _mm_cvtsd_f64 (_mm256_castpd256_pd128 (first));
+    }
+   #endif
+
     double climbEvenly (double p, float step, int count, double* frames, double* halves) noexcept
     {
         const auto halfStep = 0.5 * step;
         int i = 0;
 
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (count >= 8 && VectorUnits::useAvx2() && stepsAddUpExactly (p, step, count))
+        {
+            i = count & ~7;
+            p = climbEight (p, step, count / 8, frames, halves);
+        }
+       #endif
+
        #if LUMENARA_PLAYING_SOUND_SSE2
-        if (count >= 8 && stepsAddUpExactly (p, step, count))
+        if (i == 0 && count >= 8 && stepsAddUpExactly (p, step, count))
         {
             const auto fourSteps = _mm_set1_pd (4.0 * (double) step);
             const auto half = _mm_set1_pd (halfStep);

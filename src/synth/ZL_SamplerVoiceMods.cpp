@@ -140,9 +140,12 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
         // Every driven value starts the block from nothing; only "Voice Gain" gets its frames
         // written, since nothing reads the others' frames.
+        // A driven value is one the synthesizer's own pass visits in every block while it is
+        // modulated, so these writes leave the change count be (see ParameterBlockPass): a
+        // count moved on by every voice in every span would make each block visit them all.
         value->clearModBuffer (n);
         const auto perFrame = p == volumeIndex;
-        auto* buffer = perFrame ? value->getModBuffer() : nullptr;
+        auto* buffer = perFrame ? value->getModBufferInOwnPass() : nullptr;
         float sum = 0.0f;
 
         for (auto bits = driving; bits != 0; bits &= bits - 1)
@@ -174,11 +177,11 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
                 param->modColour = param->modColour.interpolatedWith (entries[j].mod->colour, std::abs (c) * 0.4f);
         }
 
-        if (param->isModulationOn())
-            param->setModValue (sum);
+        if (param->isModulationOn() && sum != 0.0f)
+            value->addToModTotalInOwnPass (sum);
 
         // A value that stands still (a held envelope, a modulator at rest) keeps its conversion.
-        value->setValue (param->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getValue() + sum)), false);
+        value->setValueInOwnPass (param->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getValue() + sum)));
     }
 }
 

@@ -58,10 +58,13 @@ namespace
         { "scattered positions, shifted", 61, 3.0,   0.73,   40.25,  false },
     };
 
+    /** The reads of c at once, against one by one, for every vector width; offset moves the
+        positions and the reads that far from the start of their storage (alignment). */
     template <typename Frame>
-    void expectSameAsOneByOne (const Case& c, float gain)
+    void expectSameAsOneByOne (const Case& c, float gain, int offset = 0)
     {
         SCOPED_TRACE (c.what);
+        SCOPED_TRACE (gain);
         std::mt19937 random (1234u + (unsigned) c.count);
         const auto l = noiseFrames<Frame> (random, 512);
         const auto r = noiseFrames<Frame> (random, 512);
@@ -81,16 +84,19 @@ namespace
             for (auto& p : at)
                 p = (1.0 + c.shift + std::uniform_real_distribution<double> (0.0, 498.0) (random)) / c.scale - c.origin;
 
+        at.insert (at.begin(), (size_t) offset, 0.0);
         std::vector<float> left (at.size() + 1, -7.0f), right (at.size() + 1, -7.0f);
         auto expectedLeft = left, expectedRight = right;
 
-        readOneByOne (at, c.origin, c.scale, c.shift, l, r, gain, expectedLeft, expectedRight);
+        readOneByOne (std::vector<double> (at.begin() + offset, at.end()), c.origin, c.scale, c.shift, l, r, gain, expectedLeft, expectedRight);
+        std::rotate (expectedLeft.rbegin(), expectedLeft.rbegin() + offset, expectedLeft.rend());
+        std::rotate (expectedRight.rbegin(), expectedRight.rbegin() + offset, expectedRight.rend());
 
         // Reads faded in from position 0 and out towards a point halfway along them, as near
         // a region's ends: each read times its own fade gain.
-        const CubicHermiteReader::FadedEnds fades { gain, 8.0, at.empty() ? 0.0 : at[at.size() / 2] + 3.0 };
+        const CubicHermiteReader::FadedEnds fades { gain, 8.0, c.count == 0 ? 0.0 : at[(size_t) offset + (size_t) c.count / 2] + 3.0 };
         std::vector<float> expectedLeftOwn (left.size(), -7.0f), expectedRightOwn (left.size(), -7.0f);
-        for (size_t j = 0; j < at.size(); ++j)
+        for (size_t j = (size_t) offset; j < at.size(); ++j)
         {
             const auto fade = (float) std::clamp (std::min (at[j] / fades.fade, (fades.end - at[j]) / fades.fade), 0.0, 1.0);
             std::vector<float> l1 (1), r1 (1);
@@ -108,9 +114,11 @@ namespace
                 std::fill (right.begin(), right.end(), -7.0f);
 
                 if (own)
-                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), fades, left.data(), right.data());
+                    CubicHermiteReader::read (at.data() + offset, c.count, c.origin, c.scale, c.shift, l.data(), r.data(), fades,
+                                              left.data() + offset, right.data() + offset);
                 else
-                    CubicHermiteReader::read (at.data(), c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gain, left.data(), right.data());
+                    CubicHermiteReader::read (at.data() + offset, c.count, c.origin, c.scale, c.shift, l.data(), r.data(), gain,
+                                              left.data() + offset, right.data() + offset);
 
                 for (size_t j = 0; j < left.size(); ++j)
                 {
@@ -123,8 +131,28 @@ namespace
 
     TEST (CubicHermiteReader, ManyAtOnceGiveTheValuesOfOneByOneForFloatFrames)
     {
+        // A gain of one takes a form of its own, without multiplications.
         for (const auto& c : cases)
-            expectSameAsOneByOne<float> (c, 0.8f);
+            for (const auto gain : { 0.8f, 1.0f })
+                expectSameAsOneByOne<float> (c, gain);
+    }
+
+    TEST (CubicHermiteReader, EveryRunLengthAndAlignmentReadsAsOneByOne)
+    {
+        // Each length through the eight-, seven-, four-lane and one-by-one parts, with the
+        // positions and the reads off their vectors' alignment.
+        for (int count = 1; count <= 17; ++count)
+            for (int offset = 0; offset < 3; ++offset)
+            {
+                SCOPED_TRACE (offset);
+                const Case c { "one run", count, 1.5, 0.4594, 3.375, true };
+
+                for (const auto gain : { 0.8f, 1.0f })
+                {
+                    expectSameAsOneByOne<float> (c, gain, offset);
+                    expectSameAsOneByOne<std::int16_t> (c, gain / 32768.0f, offset);
+                }
+            }
     }
 
     TEST (CubicHermiteReader, ManyAtOnceGiveTheValuesOfOneByOneForIntegerFrames)

@@ -1,6 +1,7 @@
 #include "synth/PlayingSound.h"
 #include "SynthTestFiles.h"
 #include "support/TestFolders.h"
+#include "support/VectorWidths.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -281,6 +282,9 @@ TEST (PlayingSound, EvenStepsReadWhereTheRunningSumOfTheStepsLies)
         { { 2.0f / 3.0f }, 3.1f },
     };
 
+    // The ramps of either vector width.
+    testsupport::withEachVectorWidth ([&]
+    {
     for (const auto& c : cases)
     {
         const auto sound = makeSound ("pitch_keycenter=60", 4000);
@@ -312,6 +316,7 @@ TEST (PlayingSound, EvenStepsReadWhereTheRunningSumOfTheStepsLies)
 
         EXPECT_EQ (slot.getPosition(), p) << "step " << c.step;
     }
+    });
 }
 
 TEST (PlayingSound, AHeldPitchReadAheadGoesBackToTheFirstFrameNotPlayedWhenTheStepChanges)

@@ -104,6 +104,19 @@ TEST_F (SynthBlockTest, AnLfoOnVoiceGainShapesTheVoiceFrameByFrame)
         EXPECT_EQ (switches[k] - switches[k - 1], 24u) << "switch " << k;
 }
 
+TEST_F (SynthBlockTest, HeldVoicesWritingTheirModulatedValuesLeaveTheChangeCountBe)
+{
+    // The values voices drive are ones the processor's pass visits in every block anyway:
+    // were each voice's write counted as a change, every block would visit all the values.
+    synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.3f);
+    synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam()->setModScalar (LumenaraSynthAP::filterEnvelopeSlot, 0.5f);
+
+    play (4800, { { 0, on (60) }, { 0, on (64) }, { 0, on (67) } });
+    const auto before = ParameterValueObject::getChangeCount();
+    play (4800);
+    EXPECT_EQ (ParameterValueObject::getChangeCount(), before);
+}
+
 TEST_F (SynthBlockTest, FreeRunningModulatorsAdvanceOncePerBlock)
 {
     // The filter LFO runs at 1 Hz: ten blocks move its global phase by 2 pi * 10 * 512 / 48000.
