@@ -1,10 +1,36 @@
 #include "AudioSanity.h"
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_SANITY_SSE2 1
+#else
+ #define LUMENARA_SANITY_SSE2 0
+#endif
+
 int AudioSanity::silenceNonAudio (float* data, int numSamples) noexcept
 {
+    int i = 0;
+
+   #if LUMENARA_SANITY_SSE2
+    // Four samples at a time while all of them are audio, as nearly always; from the first
+    // four that are not, one by one. |x| <= ceiling fails for NaN as isAudio does.
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto limit = _mm_set1_ps (ceiling);
+
+    const auto fits = [&] (int at) noexcept { return _mm_cmple_ps (_mm_and_ps (_mm_loadu_ps (data + at), magnitude), limit); };
+
+    for (; i + 16 <= numSamples; i += 16)
+        if (_mm_movemask_ps (_mm_and_ps (_mm_and_ps (fits (i), fits (i + 4)), _mm_and_ps (fits (i + 8), fits (i + 12)))) != 0xf)
+            break;
+
+    for (; i + 4 <= numSamples; i += 4)
+        if (_mm_movemask_ps (fits (i)) != 0xf)
+            break;
+   #endif
+
     int replaced = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples; ++i)
     {
         const auto keep = isAudio (data[i]);
         replaced += keep ? 0 : 1;

@@ -10,8 +10,9 @@
     only values that are not finite are taken out: a loud signal an effect made on purpose
     passes as it is.
 
-    The passes here cost a compare and a select per sample and do not branch on the data, so
-    they can run once per block wherever audio enters or leaves a processor. */
+    The passes here cost about a compare and a select per sample (the entering one checks four
+    samples at once while they are audio), so they can run once per block wherever audio
+    enters or leaves a processor. */
 struct AudioSanity
 {
     static constexpr float ceiling = 1000.0f;

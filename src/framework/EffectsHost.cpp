@@ -234,6 +234,10 @@ void EffectsHost::setName (const juce::String& newName, const juce::String& name
 
 bool EffectsHost::isLoading() const
 {
+    // Only a slot that hosts a plug-in can be loading one's state.
+    if (hostingSlots.load (std::memory_order_acquire) == 0)
+        return false;
+
     // The audio thread asks several times a block: one pass under the array's lock, which is
     // only ever held to append, exchange or fetch a slot, without counting references.
     const juce::ScopedLock sl (slots.getLock());
@@ -357,16 +361,16 @@ bool EffectsHost::restsOnSilence()
     if (fxEnable.getParamValue() == 0.0f && wetGain.getCurrentValue() == 0.0f)
         return true;
 
-    {
-        const juce::ScopedLock sl (slots.getLock());
-
-        for (auto* slot : slots)
-            if (slot != nullptr && slot->isLoaded())
-                return false;
-    }
+    if (hostingSlots.load (std::memory_order_acquire) > 0)
+        return false;
 
     setTargetTolerant (wetGain, fxEnable.getParamValue() != 0.0f ? fxMix.getValue() : 0.0f);
     return ! wetGain.isSmoothing();
+}
+
+void EffectsHost::slotHostingChanged (bool hosts) noexcept
+{
+    hostingSlots.fetch_add (hosts ? 1 : -1, std::memory_order_acq_rel);
 }
 
 //==============================================================================

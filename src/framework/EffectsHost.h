@@ -88,6 +88,11 @@ public:
         takes its target first, as applyEffects does). Audio thread. */
     bool restsOnSilence();
 
+    /** A slot's effect tells its chain when it comes to host a plug-in (true) and when it
+        stops (false), under its own lock, so that the audio thread knows an empty chain
+        without visiting its slots. */
+    void slotHostingChanged (bool hosts) noexcept;
+
     //==========================================================================
     void saveEffectsChain (juce::ValueTree ownerScene);
 
@@ -132,6 +137,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::MidiBuffer effectMidi;
     InternalPlugin* owner;
+    std::atomic<int> hostingSlots { 0 };   // slots whose effect hosts a plug-in
     juce::ReferenceCountedArray<PluginReferencer, juce::CriticalSection> slots;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)

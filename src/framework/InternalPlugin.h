@@ -480,8 +480,10 @@ private:
     double inputSquares = 0.0;
     bool measuresInput = false;
     float blockNoteHeld = -1.0f;   // 1 while the keyboard holds a note, 0 if not, -1 not yet looked up
+    float lastBlockNoteHeld = -1.0f;   // the answer the last block ended with
     void processSegment (juce::AudioBuffer<float>&, juce::MidiBuffer&);
-    bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading);
+    bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading,
+                      bool valuesStand = false);
     bool mayPassQuietly (bool loading) const noexcept;
     void startControlBlock (bool loading, bool quiet);
     std::atomic<int> openEditors { 0 };

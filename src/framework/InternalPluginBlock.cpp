@@ -11,6 +11,10 @@
 #include "library/PreviewPlayer.h"
 #include "modulation/WaveRenderQueue.h"
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     float fadeGain (float levelDb) noexcept
@@ -120,6 +124,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     prepareToPlay_internal (rate, samplesPerBlock);
     keyboardState.reset();
+    lastBlockNoteHeld = -1.0f;
 }
 
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -178,7 +183,10 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // The on-screen keyboard's notes join the host's before anything reads them.
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     watchHostMidi (midi);
-    blockNoteHeld = -1.0f;
+
+    // Only MIDI moves the keyboard's notes (its own notes arrive in the block's MIDI too):
+    // without any, the last block's answer stands.
+    blockNoteHeld = midi.isEmpty() ? lastBlockNoteHeld : -1.0f;
 
     // The host's block plays in segments that never cross the start of a control block, each
     // with its own MIDI; the master's transport moves on after each.
@@ -191,7 +199,8 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
 
         segmentMidi.clear();
-        segmentMidi.addEvents (midi, start, length, -start);
+        if (! midi.isEmpty())
+            segmentMidi.addEvents (midi, start, length, -start);
         processSegment (segment, segmentMidi);
 
         if (isMaster)
@@ -206,7 +215,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     // Outside a block the keyboard may change between passes.
-    blockNoteHeld = -1.0f;
+    lastBlockNoteHeld = std::exchange (blockNoteHeld, -1.0f);
 
     if (isMaster)
     {
@@ -234,7 +243,7 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
     // plays works them out afresh before anything reads them.
     if (controlGrid.atStart())
     {
-        if (n == ControlGrid::frames && mayPassQuietly (loading) && playsAtRest (segment, segMidi, loading))
+        if (n == ControlGrid::frames && mayPassQuietly (loading) && playsAtRest (segment, segMidi, loading, true))
         {
             startControlBlock (loading, true);
             return;
@@ -243,7 +252,8 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
         startControlBlock (loading, false);
     }
 
-    controlMidi.addEvents (segMidi, 0, n, controlGrid.offset());
+    if (! segMidi.isEmpty())
+        controlMidi.addEvents (segMidi, 0, n, controlGrid.offset());
 
     if (playsAtRest (segment, segMidi, loading))
         return;
@@ -302,31 +312,50 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
         segment.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
 }
 
-bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading)
+namespace
+{
+    /** Exactly +0.0 everywhere, not merely equal to zero: the bits of every sample or'd. */
+    bool holdsOnlyPositiveZeros (const float* d, int n) noexcept
+    {
+        int i = 0;
+        juce::uint32 bits = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        auto lanes = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4)
+            lanes = _mm_or_si128 (lanes, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i)));
+        bits = _mm_movemask_epi8 (_mm_cmpeq_epi32 (lanes, _mm_setzero_si128())) == 0xffff ? 0u : 1u;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            juce::uint32 b;
+            std::memcpy (&b, d + i, sizeof (b));
+            bits |= b;
+        }
+
+        return bits == 0;
+    }
+}
+
+bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading,
+                                  bool valuesStand)
 {
     // Silence in and no MIDI, through a way where nothing sounds or moves, comes out as
     // silence, and nothing on the way would change: the segment is played as that. Each
     // smoother takes its target first, as the way would; one that then ramps plays the way.
+    // valuesStand: no value changed since the nodes last took their settings (a control block
+    // passed quietly, see mayPassQuietly), so their gains' targets stand as they were.
     if (! segMidi.isEmpty() || sharedData->noAudioProcessing || loading || ! restsOnSilence())
         return false;
 
-    const auto n = segment.getNumSamples();
-    juce::uint32 bits = 0;
-
     if (! segment.hasBeenCleared())
         for (int c = 0; c < segment.getNumChannels(); ++c)
-            for (const auto* d = segment.getReadPointer (c), * end = d + n; d != end; ++d)
-            {
-                juce::uint32 b;
-                std::memcpy (&b, d, sizeof (b));
-                bits |= b;   // exactly +0.0 everywhere, not merely equal to zero
-            }
+            if (! holdsOnlyPositiveZeros (segment.getReadPointer (c), segment.getNumSamples()))
+                return false;
 
-    if (bits != 0)
-        return false;
-
-    const auto atStart = controlGrid.atStart();
-    if (! inNode.restsOnSilence (atStart))
+    const auto takeSettings = controlGrid.atStart() && ! valuesStand;
+    if (! inNode.restsOnSilence (takeSettings))
         return false;
 
     setTargetTolerant (fadeLevel, 0.0f);
@@ -346,7 +375,7 @@ bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce:
     if (effectsHost != nullptr && ! effectsHost->restsOnSilence())
         return false;
 
-    if (! outNode.restsOnSilence (atStart))
+    if (! outNode.restsOnSilence (takeSettings))
         return false;
 
     segment.clear();

@@ -180,7 +180,8 @@ void PluginEffect::install (std::unique_ptr<juce::AudioPluginInstance> p, const 
         localMidi.swapWith (midiRoom);
         wetGain.setCurrentAndTargetValue (0.0f);   // every new plug-in fades in
         nativeInstance = native;
-        hasInstance = true;
+        if (! hasInstance.exchange (true) && host != nullptr)
+            host->slotHostingChanged (true);
 
         const juce::ScopedLock il (identityLock);
         loadedDescription = description;
@@ -235,7 +236,8 @@ void PluginEffect::removePlugin()
         const juce::ScopedLock sl (effectLock);
         removed = std::move (instance);
         hostedInternal = nullptr;
-        hasInstance = false;
+        if (hasInstance.exchange (false) && host != nullptr)
+            host->slotHostingChanged (false);
         nativeInstance = false;
 
         const juce::ScopedLock il (identityLock);

@@ -22,12 +22,14 @@ FM_Synthesiser::~FM_Synthesiser()
 void FM_Synthesiser::clearVoicesWithoutDeleting()
 {
     const juce::ScopedLock sl (voicesLock);
+    knownAtRest.store (false, std::memory_order_release);
     voices.clear (false);
 }
 
 void FM_Synthesiser::addPoolVoice (ZL_SamplerVoice* voice)
 {
     const juce::ScopedLock sl (voicesLock);
+    knownAtRest.store (false, std::memory_order_release);
     addVoice (voice);
     stealCandidates.ensureStorageAllocated (getNumVoices() + 1);
 }
@@ -84,15 +86,19 @@ bool FM_Synthesiser::isAnyVoiceActive() const noexcept
     return false;
 }
 
-bool FM_Synthesiser::isAtRest() const noexcept
+bool FM_Synthesiser::isAtRest() noexcept
 {
     if (eventSinceTailChoice)
         return false;
+
+    if (knownAtRest.load (std::memory_order_relaxed))
+        return true;
 
     for (auto* v : voices)
         if (auto* voice = static_cast<ZL_SamplerVoice*> (v); voice->hasSoundToRender() || voice->isMidSpan())
             return false;
 
+    knownAtRest.store (true, std::memory_order_release);
     return true;
 }
 
@@ -100,6 +106,7 @@ bool FM_Synthesiser::isAtRest() const noexcept
 void FM_Synthesiser::noteAdded (juce::MPENote note)
 {
     const juce::ScopedLock sl (voicesLock);
+    knownAtRest.store (false, std::memory_order_release);
 
     if (mpeInstrument.isPoly())
         startPoly (note);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <utility>
 
 class LumenaraSynthAP;
@@ -46,8 +47,16 @@ public:
 
     /** Whether a span without events would leave every voice as it is and add nothing: no
         voice plays, is mid-span or has a tail left to play out. The caller holds the voices'
-        lock. */
-    bool isAtRest() const noexcept;
+        lock. A yes is kept (see isKnownAtRest) until a note starts or the voice list changes:
+        nothing else wakes a voice at rest. */
+    bool isAtRest() noexcept;
+
+    /** Whether isAtRest() said yes and nothing has woken a voice since: the audio thread asks
+        this every segment, without the voices' lock and without visiting the voices. */
+    bool isKnownAtRest() const noexcept
+    {
+        return ! eventSinceTailChoice && knownAtRest.load (std::memory_order_acquire);
+    }
 
     /** Which side the next note of a spread goes to: true gives the left. */
     bool spreadToggle = true;
@@ -96,6 +105,10 @@ private:
     int gridOffset = 0;
     bool voicesRendered = false;
     bool tailPlays = false, eventSinceTailChoice = false;
+
+    // Set by isAtRest(), cleared where a voice may wake: a note starting (the audio thread) or
+    // the voice list changing (any thread); always under the voices' lock.
+    std::atomic<bool> knownAtRest { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FM_Synthesiser)
 };

@@ -148,6 +148,11 @@ bool LumenaraSynthAP::restsOnSilence() noexcept
     if (defaultInstrumentState.load (std::memory_order_acquire) == DefaultInstrument::waiting || spectrumFeed.isPublished())
         return false;
 
+    // Voices found at rest stay so until a note starts: they are visited once, not every
+    // segment.
+    if (synthesiser->isKnownAtRest())
+        return true;
+
     const juce::ScopedTryLock voicesLock (synthesiser->getVoicesLock());
     return voicesLock.isLocked() && synthesiser->isAtRest();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <numeric>
 
@@ -87,6 +88,27 @@ TEST (AudioSanity, WhatCountsAsSilenceWhereAudioEntersAndInside)
 
     EXPECT_EQ (AudioSanity::describeReplaced (0), "");
     EXPECT_EQ (AudioSanity::describeReplaced (1), "1 sample that is not a number, infinite or far beyond full scale, read as silence");
+}
+
+TEST (AudioSanity, WhereverOneSampleThatIsNotAudioLiesItAloneIsSilenced)
+{
+    // The entering pass looks at several samples at once: one bad sample at any place of a
+    // run (first, last, inside a group, after whole groups) is found, and nothing else moves.
+    constexpr int n = 37;
+
+    for (const auto bad : { notANumber, -infinity, 1.0e38f, -1000.5f })
+        for (int at = 0; at < n; ++at)
+        {
+            std::array<float, n> run;
+            for (int i = 0; i < n; ++i)
+                run[(size_t) i] = i % 2 == 0 ? -1000.0f : 0.5f - 0.01f * (float) i;
+            run[(size_t) at] = bad;
+            auto expected = run;
+            expected[(size_t) at] = 0.0f;
+
+            EXPECT_EQ (AudioSanity::silenceNonAudio (run.data(), n), 1) << bad << " at " << at;
+            EXPECT_EQ (run, expected) << bad << " at " << at;
+        }
 }
 
 TEST (AudioSanity, AProcessorHearsSilenceWhereWhatArrivesIsNotAudio)

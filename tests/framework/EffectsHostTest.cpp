@@ -162,6 +162,32 @@ TEST (EffectsHost, LoadEffectFillsTheFirstEmptySlotAndGrowsWhenFull)
     EXPECT_TRUE (pumpUntil ([&] { return chain.getEffect (5)->getName() == "Limiter"; }));
 }
 
+TEST (EffectsHost, AChainRestsOnSilenceOnlyWhileNoSlotHostsAPlugin)
+{
+    // An idle master plays its chain as silence only while no slot hosts anything: whatever
+    // is loaded, replaced and taken out, the chain knows when the last one is gone.
+    ChainMaster m;
+    prepare (m);
+    auto& chain = m.chain();
+    runTo (m, 20);
+    EXPECT_TRUE (chain.restsOnSilence());
+
+    ASSERT_TRUE (loadInto (m.slot (0), nativeEntry (GAIN_TYPE)));
+    EXPECT_FALSE (chain.restsOnSilence());
+    ASSERT_TRUE (loadInto (m.slot (0), nativeEntry (LIMITER_TYPE)));   // replaced
+    ASSERT_TRUE (loadInto (m.slot (1), nativeEntry (GAIN_TYPE)));
+
+    chain.removeEffect (chain.getEffect (0));
+    ASSERT_TRUE (pumpUntil ([&] { return ! m.slot (0).isLoaded(); }));
+    EXPECT_FALSE (chain.restsOnSilence());
+
+    chain.removeEffect (chain.getEffect (1));
+    ASSERT_TRUE (pumpUntil ([&] { return ! m.slot (1).isLoaded(); }));
+    runTo (m, 20);
+    EXPECT_TRUE (chain.restsOnSilence());
+    EXPECT_FALSE (chain.isLoading());
+}
+
 TEST (EffectsHost, MixAndEnableRampOverFiftyMilliseconds)
 {
     ChainMaster m;
