@@ -158,15 +158,10 @@ ParameterValueObject::QuantProperties& ParameterValueObject::madeProps (Quantize
 }
 
 //==============================================================================
-ParameterValueObject::QuantProperties& ParameterValueObject::activeProps() noexcept
+ParameterValueObject::QuantProperties& ParameterValueObject::madeActiveProps() noexcept
 {
     // A quantise mode is only ever set with its kind made (setBeatQuant, setPitchQuant).
     return madeProps (quantType);
-}
-
-const ParameterValueObject::QuantProperties& ParameterValueObject::activeProps() const noexcept
-{
-    return propsOf (quantType);
 }
 
 // The default follows the quantisation setting rather than the mode in force.

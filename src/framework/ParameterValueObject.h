@@ -236,8 +236,10 @@ private:
     void storeValue (float v, bool notify);
     void clampToCurrentRange();
 
-    QuantProperties& activeProps() noexcept;
-    const QuantProperties& activeProps() const noexcept;
+    // Most values never quantise: their blocks read the plain properties without a call.
+    QuantProperties& activeProps() noexcept             { return quantType == QuantizeNone ? noneProps : madeActiveProps(); }
+    const QuantProperties& activeProps() const noexcept { return quantType == QuantizeNone ? noneProps : propsOf (quantType); }
+    QuantProperties& madeActiveProps() noexcept;
     QuantProperties& defaultSlot() noexcept;
     const QuantProperties& defaultSlot() const noexcept;
 
