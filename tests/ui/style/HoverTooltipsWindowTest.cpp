@@ -5,6 +5,7 @@
 #include "ui/style/IdleRefreshRate.h"
 
 #include "support/MessagePump.h"
+#include "support/RefreshGaps.h"
 #include "support/PeerInput.h"
 #include "WidgetTestSupport.h"
 
@@ -54,19 +55,6 @@ namespace
             if (auto* c = desktop.getComponent (i); c->isVisible() && std::find (others.begin(), others.end(), c) == others.end())
                 return c;
         return nullptr;
-    }
-
-    /** The shortest gap between a window's next few display refreshes, in milliseconds. */
-    double shortestRefreshGap (juce::Component& window, int gaps)
-    {
-        std::vector<double> times;
-        const juce::VBlankAttachment counting (&window, [&times] { times.push_back (juce::Time::getMillisecondCounterHiRes()); });
-        EXPECT_TRUE (pumpUntil ([&] { return (int) times.size() > gaps; }));
-
-        auto shortest = 1.0e9;
-        for (size_t i = 1; i < times.size(); ++i)
-            shortest = std::min (shortest, times[i] - times[i - 1]);
-        return shortest;
     }
 
     /** Rests the pointer on the window's button. */

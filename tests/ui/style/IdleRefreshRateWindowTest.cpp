@@ -5,6 +5,7 @@
 #include "ui/style/IdleRefreshRate.h"
 
 #include "support/MessagePump.h"
+#include "support/RefreshGaps.h"
 #include "support/WindowPixels.h"
 
 #include <gtest/gtest.h>
@@ -68,19 +69,6 @@ namespace
         std::unique_ptr<IdleRefreshRate> governor = std::make_unique<IdleRefreshRate> (*this);
         IdleRefreshRate& rate = *governor;
     };
-
-    /** The shortest gap between the window's next few display refreshes, in milliseconds. */
-    double shortestRefreshGap (juce::Component& window, int gaps)
-    {
-        std::vector<double> times;
-        const juce::VBlankAttachment counting (&window, [&times] { times.push_back (juce::Time::getMillisecondCounterHiRes()); });
-        EXPECT_TRUE (pumpUntil ([&] { return (int) times.size() > gaps; }));
-
-        auto shortest = 1.0e9;
-        for (size_t i = 1; i < times.size(); ++i)
-            shortest = std::min (shortest, times[i] - times[i - 1]);
-        return shortest;
-    }
 }
 
 TEST (IdleRefreshRate, AStillWindowRefreshesSlowlyAndAChangeIsOnScreenAtOnce)
