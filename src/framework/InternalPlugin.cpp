@@ -4,6 +4,7 @@
 
 #include "BoundedThreadStop.h"
 #include "OpenViews.h"
+#include "QuietTimer.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -203,7 +204,10 @@ void InternalPlugin::setAsMasterProcessor (bool master)
     isMaster = master;
 
     if (master)
+    {
         sharedData->registerInstance (this);
+        presetSearcher->askForDeepRefresh();
+    }
 
     for (int i = 0; i < getNumParams(); ++i)
         if (auto* p = getControlParameter (i))
@@ -241,7 +245,7 @@ void InternalPlugin::startPendingSettingsLoad()
     // the thread is free rather than run twice.
     if (loadSaveThread->isBusy())
     {
-        juce::Timer::callAfterDelay (20, [weak = juce::WeakReference<InternalPlugin> (this)]
+        QuietTimer::callAfterDelay (20, [weak = juce::WeakReference<InternalPlugin> (this)]
         {
             if (weak != nullptr)
                 weak->startPendingSettingsLoad();

@@ -625,7 +625,6 @@ std::unique_ptr<PresetSearcher> InternalPlugin::createPresetSearcher()
 
     searcher->onScanned = [this] (const std::vector<PresetScanner::Found>& found) { applyPresetScan (found); };
     searcher->onFilesRead = [this] (const juce::Array<juce::ValueTree>& entries) { applyPresetFiles (entries); };
-    searcher->shouldDeepRefresh = [this] { return isMaster; };
     searcher->onSearchResults = [] (const juce::Array<juce::ValueTree>& matches, juce::ValueTree results)
     {
         for (const auto& m : matches)

@@ -3,6 +3,7 @@
 #include "AsyncTrigger.h"
 #include "MidiLearner.h"
 #include "ParameterValueObject.h"
+#include "QuietTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,7 +27,7 @@ class MidiParam : public MidiLearner,
                   public juce::RangedAudioParameter,
                   public ParameterValueObject::Listener,
                   public juce::Value::Listener,
-                  private juce::Timer
+                  private QuietTimer
 {
 public:
     /** Where a parameter's scene is saved. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuietTimer.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -18,7 +20,7 @@ class InternalPlugin;
     that does not stop within the bound is never killed (it holds the lock): a timer starts
     the pending jobs as soon as it has ended. */
 class PlugLoadSave : public juce::Thread,
-                     private juce::Timer
+                     private QuietTimer
 {
 public:
     enum Mode

@@ -3,6 +3,8 @@
 #include "SearchParameters.h"
 #include "ServiceConnection.h"
 
+#include "framework/QuietTimer.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -43,7 +45,7 @@ class ServiceDownload;
 class API_Adaptor : public juce::ChangeBroadcaster,
                     public juce::URL::DownloadTaskListener,
                     private juce::Thread,
-                    private juce::Timer
+                    private QuietTimer
 {
 public:
     enum RequestType

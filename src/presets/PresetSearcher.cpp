@@ -6,7 +6,6 @@ PresetSearcher::PresetSearcher (std::function<juce::String()> name)
     : juce::Thread ("Preset Searching"), productName (std::move (name)), life (std::make_shared<Life>())
 {
     life->owner = this;
-    startTimer (deepRefreshCheckMs);
 }
 
 PresetSearcher::~PresetSearcher()
@@ -89,28 +88,27 @@ void PresetSearcher::workEnded (int run)
     start (quickRefreshMode, juce::Thread::Priority::normal);
 }
 
+void PresetSearcher::askForDeepRefresh()
+{
+    // Only the master's searcher refreshes deeply; every effect built into another processor
+    // has a searcher too, a dozen of them in an instance, and none of those waits for anything.
+    if (! deepAsked.exchange (true))
+        startTimer (deepRefreshDelayMs);
+}
+
 void PresetSearcher::timerCallback()
 {
     const std::lock_guard<std::recursive_mutex> living (life->lock);
     if (life->owner == nullptr)
         return;
 
-    if (deepDone)
-    {
-        stopTimer();
+    // Work running now goes first: the timer looks again an interval later.
+    if (isThreadRunning())
         return;
-    }
 
-    // Only the master's searcher refreshes deeply. Every effect built into another processor
-    // has a searcher too, a dozen of them in an instance, and would otherwise wake the message
-    // thread every 400 ms for its whole life: it looks whether its owner has become the master
-    // (which owners do as they are built) ever more rarely, finally once a minute.
-    const auto due = shouldDeepRefresh != nullptr && shouldDeepRefresh();
-    const auto interval = due ? deepRefreshCheckMs : juce::jmin (2 * getTimerInterval(), slowestCheckMs);
-    if (getTimerInterval() != interval)
-        startTimer (interval);
-
-    if (due && ! isThreadRunning())
+    // Once started it counts as done, even when a search cuts it short.
+    stopTimer();
+    if (! deepDone)
         start (deepRefreshMode, juce::Thread::Priority::background);
 }
 

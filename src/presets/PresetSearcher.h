@@ -3,6 +3,8 @@
 #include "PresetIndex.h"
 #include "PresetScanner.h"
 
+#include "framework/QuietTimer.h"
+
 #include <juce_events/juce_events.h>
 
 #include <memory>
@@ -17,15 +19,16 @@
     only ever touched there. A new search stops whatever runs; a refresh asked for while the
     thread runs is made once the running work has ended, since that work may have walked the
     folders before the change the refresh was asked for (several asked meanwhile make one).
-    The deep refresh is asked for by a 400 ms timer as long as shouldDeepRefresh() says so,
-    once; while it says no the timer looks ever more rarely.
+    The deep refresh is made once, when the owner asks for it (only a master processor does):
+    a moment later, and while other work runs, as soon as that has ended. A searcher that was
+    never asked keeps no timer.
 
     Owned by its processor; destroying it stops the thread (never killing it) and drops any
     result still on its way. A plug-in can be destroyed on a host's thread while its message
     thread runs: destruction waits for a result or timer callback in progress and keeps any
     later one from running, so none starts the thread again under a dying searcher. */
 class PresetSearcher : public juce::Thread,
-                       private juce::Timer
+                       private QuietTimer
 {
 public:
     /** productName is asked on the message thread whenever work starts. */
@@ -41,8 +44,9 @@ public:
     /** Message thread: the metadata of every readable file, after a deep refresh's scan. */
     std::function<void (juce::Array<juce::ValueTree>)> onFilesRead;
 
-    /** Message thread (timer): whether the deep refresh may start now. */
-    std::function<bool()> shouldDeepRefresh;
+    /** Asks for the deep refresh, made once: it starts deepRefreshDelayMs from now, or once
+        the work running then has ended. Asking again changes nothing. Any thread. */
+    void askForDeepRefresh();
 
     /** Searches the index for text; the matches go to onSearchResults with the results tree
         given here. Message thread. */
@@ -68,12 +72,12 @@ private:
     void work (Mode);
     void workEnded (int run);
 
-    static constexpr int deepRefreshCheckMs = 400, slowestCheckMs = 60000;
+    static constexpr int deepRefreshDelayMs = 400;
 
     const std::function<juce::String()> productName;
     juce::String product;   // for the running work; set while the thread is stopped
     std::atomic<int> mode { searchMode };
-    std::atomic<bool> deepDone { false };
+    std::atomic<bool> deepAsked { false }, deepDone { false };
     std::atomic<int> completedSearches { 0 };
 
     // Message thread only: the latest start (its number is handed to the thread as it starts),

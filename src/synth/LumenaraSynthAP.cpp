@@ -82,8 +82,8 @@ LumenaraSynthAP::LumenaraSynthAP (AudioInput input)
     applyUnsavedSceneDefaults();
     defaultPresetName = "Clean Grand";
 
-    // Sounds replaced while a voice held them are released here, on the message thread.
-    startTimer (1000);
+    // Sounds replaced while a voice held them are released on the message thread.
+    instrument.onSoundsRetired = [this] { keepTidying(); };
 
     instrument.setMemoryBudget (sharedData->systemSettings.getSampleMemoryBudget());
 
@@ -130,6 +130,10 @@ LumenaraSynthAP::~LumenaraSynthAP()
 
     stopLoadThreads();
     loader.stop();
+
+    // Nothing replaces the sounds any more but this destructor, which frees them itself.
+    instrument.onSoundsRetired = nullptr;
+    stopTimer();
 
     modsBroadcaster.removeChangeListener (this);
     if (effectsHost != nullptr)
@@ -438,7 +442,10 @@ void LumenaraSynthAP::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         // A chain restored with a scene is relinked once the whole scene is in.
         if (isLoading())
+        {
             macrosNeedRelink = true;
+            keepTidying();
+        }
         else
             relinkEffectMacros();
     }
@@ -585,10 +592,21 @@ juce::File LumenaraSynthAP::findDefaultInstrument()
     return {};
 }
 
+void LumenaraSynthAP::keepTidying()
+{
+    // Once a second while there is work: a voice lets a sound go when its note has ended, and
+    // a scene's load ends by itself, neither with a word to this processor.
+    if (! isTimerRunning())
+        startTimer (1000);
+}
+
 void LumenaraSynthAP::timerCallback()
 {
     instrument.releaseRetiredSounds();
 
     if (macrosNeedRelink && ! isLoading() && effectsHost != nullptr)
         relinkEffectMacros();
+
+    if (instrument.getNumRetiredSounds() == 0 && ! macrosNeedRelink)
+        stopTimer();
 }

@@ -11,6 +11,7 @@
 #include "dsp/FFTProcessor.h"
 #include "dsp/LockFreeQueue.h"
 #include "framework/InternalPlugin.h"
+#include "framework/QuietTimer.h"
 #include "framework/ViewFeed.h"
 #include "modulation/ADSRMod.h"
 
@@ -31,9 +32,10 @@
     and shrinks with the notes held, is the one allocation left there). The pool is built on the
     message thread or the load/save thread; instruments are read on a loader thread of their
     own and swapped in whole; sounds that a voice may still hold are released on the message
-    thread. */
+    thread, by a timer that runs only while such sounds or effect macros wait (an idle
+    processor without an editor runs no timer). */
 class LumenaraSynthAP : public InternalPlugin,
-                        private juce::Timer
+                        private QuietTimer
 {
 public:
     enum ParamIndex
@@ -174,7 +176,7 @@ public:
     juce::Result getLastInstrumentResult() const               { return loader.getLastResult(); }
 
     /** Whether the effect macros still wait to be relinked to a chain that a scene restored
-        (the timer does it once nothing loads any more); until then they keep the names and
+        (a timer does it once nothing loads any more); until then they keep the names and
         ranges of the chain before. Any thread. */
     bool areEffectMacrosPending() const noexcept               { return macrosNeedRelink.load(); }
 
@@ -310,6 +312,7 @@ private:
     void prepareAnalyser (FFTProcessor&, bool forVoiceFilters);
     bool readsModulationFrames (const MidiParam&) const noexcept override;
     void timerCallback() override;
+    void keepTidying();
     void askForDefaultInstrument() noexcept;
 
     juce::Result importSFZ (const juce::File& sfzFile, bool newPreset);

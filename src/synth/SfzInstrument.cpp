@@ -598,6 +598,9 @@ void SfzInstrument::publish (SoundList& building, const FileVersion& source)
 
     building.clear();
     releaseRetiredSounds();
+
+    if (onSoundsRetired != nullptr && getNumRetiredSounds() > 0)
+        onSoundsRetired();
 }
 
 void SfzInstrument::releaseRetiredSounds()

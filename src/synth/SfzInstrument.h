@@ -85,6 +85,11 @@ public:
         set it before walks start, and not while one runs. */
     std::function<juce::File (const juce::String& sample)> bankAudioFinder;
 
+    /** Told, on the thread that replaced the sound list, that replaced sounds a voice still
+        plays wait for releaseRetiredSounds(). Set it before walks start, and not while one
+        runs. */
+    std::function<void()> onSoundsRetired;
+
     /** The sample name a bank's audio has on the online service: blanks become "_", and only
         the letters, digits, "_", "." and "-" are kept. */
     static juce::String toServiceSampleName (const juce::String& sample);
@@ -111,7 +116,8 @@ public:
 
     /** Frees the replaced sounds that no voice plays any more. Sounds a voice still held when
         the list was replaced are kept here rather than freed by the voice's last release,
-        which happens on the audio thread. Call it off the audio thread, now and then. */
+        which happens on the audio thread. Call it off the audio thread, now and then while
+        getNumRetiredSounds() is above zero (see onSoundsRetired). */
     void releaseRetiredSounds();
 
     /** Replaced sounds still waiting for releaseRetiredSounds(). */

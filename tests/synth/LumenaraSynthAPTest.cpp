@@ -214,6 +214,39 @@ TEST (SynthEntryPoint, BuildsTheSynthesizerAsMaster)
     EXPECT_EQ (synth->defaultPresetName, "Clean Grand");
 }
 
+TEST (SynthEntryPoint, AnInstanceLeftWithoutAnEditorEndsWithNoTimerDueAndNoJuceTimerThread)
+{
+    // As a host leaves it: its own instrument, played and then left to rest. Its start-up work
+    // (settings, the default instrument, the preset library's refresh) ends, and after that
+    // nothing is due: nothing wakes the process but the host's blocks.
+    ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    auto* synth = dynamic_cast<LumenaraSynthAP*> (p.get());
+    ASSERT_NE (synth, nullptr);
+    p->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int i = 0; i < 200; ++i)
+    {
+        block.clear();
+        p->processBlock (block, midi);
+        midi.clear();
+        if (i == 40)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        lumenara::test::pumpMessages (5);
+    }
+
+    lumenara::test::waitUntilLoaded (*synth);
+    EXPECT_TRUE (lumenara::test::pumpUntil ([] { return ! QuietTimer::isAnyTimerDue(); }, 10000));
+
+    juce::StringArray threads;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        threads.add (task.getChildFile ("comm").loadFileAsString().trim());
+    EXPECT_FALSE (threads.contains ("JUCE Timer")) << threads.joinIntoString (", ");
+}
+
 /** A sound card's callback: blocks every few milliseconds, as the Standalone's device sends. */
 struct CallingDevice : juce::Thread
 {

@@ -45,6 +45,9 @@ TEST_F (SynthInstrumentTest, ReplacedSoundsOutliveTheVoicesThatHeldThem)
     EXPECT_EQ (instrument.getNumRetiredSounds(), 1);
 
     EXPECT_TRUE (lumenara::test::pumpUntil ([&] { return instrument.getNumRetiredSounds() == 0; }, 3000));
+
+    // What released it was asked for by the replacement, and ends with its work.
+    EXPECT_TRUE (lumenara::test::pumpUntil ([] { return ! QuietTimer::isAnyTimerDue(); }, 3000));
 }
 
 TEST_F (SynthInstrumentTest, NotesKeepPlayingWhileInstrumentsAreSwapped)

@@ -1,0 +1,232 @@
+#include "QuietTimer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    /** Guards every timer's slot and the schedule. Never destroyed: a timer may be stopped
+        during static destruction, after the schedule's thread has gone. */
+    std::mutex& scheduleLock()
+    {
+        static auto* lock = new std::mutex();
+        return *lock;
+    }
+}
+
+struct QuietTimer::Slot
+{
+    explicit Slot (QuietTimer* t) noexcept : owner (t) {}
+
+    QuietTimer* owner;                  // cleared as the timer is destroyed
+    int intervalMs = 0;                 // 0 while stopped
+    bool queued = false, onItsWay = false;
+    std::multimap<Clock::time_point, std::shared_ptr<Slot>>::iterator place;
+};
+
+namespace
+{
+    using SlotPtr = std::shared_ptr<QuietTimer::Slot>;
+
+    /** The one thread that waits for the timers' due times. Made with the first timer that
+        starts; deleted with JUCE's other objects at shutdown. Everything below runs under
+        scheduleLock(). */
+    class Schedule final : private juce::Thread,
+                           private juce::DeletedAtShutdown
+    {
+    public:
+        Schedule() : juce::Thread ("Quiet Timers") { startThread (juce::Thread::Priority::normal); }
+
+        ~Schedule() override
+        {
+            {
+                const std::lock_guard<std::mutex> sl (scheduleLock());
+                ending = true;
+
+                for (auto& [due, slot] : queue)
+                    slot->queued = false;
+
+                queue.clear();
+
+                if (instance == this)
+                    instance = nullptr;
+            }
+
+            changed.notify_all();
+            stopThread (-1);
+        }
+
+        static Schedule* get (bool create)
+        {
+            if (instance == nullptr && create)
+                instance = new Schedule();
+
+            return instance;
+        }
+
+        void add (const SlotPtr& slot, int delayMs)
+        {
+            remove (*slot);
+            const auto due = Clock::now() + std::chrono::milliseconds (delayMs);
+            slot->place = queue.emplace (due, slot);
+            slot->queued = true;
+
+            // Only an earlier first time changes how long the thread sleeps.
+            if (slot->place == queue.begin())
+                changed.notify_one();
+        }
+
+        void remove (QuietTimer::Slot& slot)
+        {
+            if (std::exchange (slot.queued, false))
+                queue.erase (slot.place);
+        }
+
+        bool isEmpty() const noexcept { return queue.empty(); }
+
+    private:
+        void run() override
+        {
+            std::unique_lock<std::mutex> sl (scheduleLock());
+
+            while (! ending)
+            {
+                if (queue.empty())
+                {
+                    changed.wait (sl);
+                    continue;
+                }
+
+                const auto first = queue.begin()->first;
+
+                if (Clock::now() < first)
+                {
+                    changed.wait_until (sl, first);
+                    continue;
+                }
+
+                auto slot = queue.begin()->second;
+                remove (*slot);
+
+                if (slot->owner != nullptr && slot->intervalMs > 0 && ! slot->onItsWay)
+                    post (slot);
+            }
+        }
+
+        void post (const SlotPtr& slot)
+        {
+            slot->onItsWay = true;
+
+            if (! juce::MessageManager::callAsync ([slot] { deliver (slot); }))
+            {
+                // No message loop to take it: the timer tries again an interval later.
+                slot->onItsWay = false;
+                add (slot, slot->intervalMs);
+            }
+        }
+
+        /** Message thread. */
+        static void deliver (const SlotPtr& slot)
+        {
+            QuietTimer* owner = nullptr;
+            {
+                const std::lock_guard<std::mutex> sl (scheduleLock());
+                slot->onItsWay = false;
+
+                // Stopped, restarted or destroyed since it was posted: a restart has queued
+                // its own first call.
+                if (slot->owner == nullptr || slot->intervalMs <= 0 || slot->queued)
+                    return;
+
+                if (auto* s = get (false))
+                    s->add (slot, slot->intervalMs);
+
+                owner = slot->owner;
+            }
+
+            owner->timerCallback();
+        }
+
+        static inline Schedule* instance = nullptr;
+
+        std::multimap<Clock::time_point, SlotPtr> queue;
+        std::condition_variable changed;
+        bool ending = false;
+    };
+}
+
+QuietTimer::~QuietTimer()
+{
+    const std::lock_guard<std::mutex> sl (scheduleLock());
+    if (slot == nullptr)
+        return;
+
+    if (auto* s = Schedule::get (false))
+        s->remove (*slot);
+
+    slot->owner = nullptr;
+    slot->intervalMs = 0;
+}
+
+void QuietTimer::startTimer (int intervalMs)
+{
+    const std::lock_guard<std::mutex> sl (scheduleLock());
+    if (slot == nullptr)
+        slot = std::make_shared<Slot> (this);
+
+    slot->intervalMs = juce::jmax (1, intervalMs);
+    Schedule::get (true)->add (slot, slot->intervalMs);
+}
+
+void QuietTimer::stopTimer()
+{
+    const std::lock_guard<std::mutex> sl (scheduleLock());
+    if (slot == nullptr)
+        return;
+
+    slot->intervalMs = 0;
+    if (auto* s = Schedule::get (false))
+        s->remove (*slot);
+}
+
+bool QuietTimer::isTimerRunning() const
+{
+    const std::lock_guard<std::mutex> sl (scheduleLock());
+    return slot != nullptr && slot->intervalMs > 0;
+}
+
+int QuietTimer::getTimerInterval() const
+{
+    const std::lock_guard<std::mutex> sl (scheduleLock());
+    return slot != nullptr ? slot->intervalMs : 0;
+}
+
+bool QuietTimer::isAnyTimerDue()
+{
+    const std::lock_guard<std::mutex> sl (scheduleLock());
+    auto* s = Schedule::get (false);
+    return s != nullptr && ! s->isEmpty();
+}
+
+void QuietTimer::callAfterDelay (int delayMs, std::function<void()> fn)
+{
+    struct DelayedCall final : public QuietTimer
+    {
+        explicit DelayedCall (std::function<void()> f) : fn (std::move (f)) {}
+
+        void timerCallback() override
+        {
+            auto call = std::move (fn);
+            delete this;
+            call();
+        }
+
+        std::function<void()> fn;
+    };
+
+    (new DelayedCall (std::move (fn)))->startTimer (delayMs);
+}
