@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,8 +31,9 @@
     It waits only on a JUCE thread that is the message thread (the plug-in's own loop). Called
     on any other thread, such as a host's that drives the events while the plug-in's window is
     open, it withdraws at once; resume() puts it back once the plug-in's own loop runs again.
-    The bound keeps a stop request of the thread, or a descriptor registered from another
-    thread meanwhile, from waiting longer than that.
+    A wait also ends at once when the thread is asked to stop (a host unloading the plug-in)
+    and when the sleeper goes away, so an idle loop has no reason to wake before an event:
+    by default it waits without a bound.
 
     Made and destroyed on any thread (a plug-in host may build and delete instances on a thread
     of its own); the waiting happens on the message thread, on a state the registered call
@@ -40,10 +42,10 @@
 class MessageLoopSleeper
 {
 public:
-    /** Each bound that passes wakes an idle instance. It only limits how late the thread sees
-        a stop request that comes after the message that woke it last: when a host unloads the
-        plug-in, that is at worst one bound. */
-    static constexpr int defaultBoundMs = 250;
+    /** No bound: every reason to end a wait wakes it (see the class notes), and each bound
+        that passed would wake an idle instance. A descriptor registered from another thread
+        while the loop waits is watched from the next event on. */
+    static constexpr int defaultBoundMs = -1;
 
     explicit MessageLoopSleeper (int boundMs = defaultBoundMs)
         : state (std::make_shared<State> (boundMs))
@@ -53,8 +55,9 @@ public:
 
     ~MessageLoopSleeper()
     {
-        // A wait running now keeps the state it shares, and ends within the bound.
+        // A wait running now keeps the state it shares, and ends at once.
         state->closing = true;
+        state->wake();
         state->withdraw();
     }
 
@@ -93,23 +96,40 @@ public:
     }
 
 private:
-    struct State
+    struct State : private juce::Thread::Listener
     {
         explicit State (int bound) : boundMs (bound)
         {
            #if JUCE_LINUX || JUCE_BSD
             // A count above zero keeps the descriptor ready for as long as it is open.
             readyFd = ::eventfd (1, EFD_CLOEXEC | EFD_NONBLOCK);
+            wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
            #endif
         }
 
-        ~State()
+        ~State() override
         {
            #if JUCE_LINUX || JUCE_BSD
-            if (readyFd >= 0)
-                ::close (readyFd);
+            for (auto fd : { readyFd, wakeFd })
+                if (fd >= 0)
+                    ::close (fd);
            #endif
         }
+
+        /** Ends a wait running now, or the next one at once. Any thread. */
+        void wake() noexcept
+        {
+           #if JUCE_LINUX || JUCE_BSD
+            if (wakeFd >= 0)
+            {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+            }
+           #endif
+        }
+
+        /** Run by juce::Thread on the stopping thread: a host is unloading the plug-in. */
+        void exitSignalSent() override { wake(); }
 
         static bool isPluginsOwnLoop()
         {
@@ -121,7 +141,7 @@ private:
         static void install (const std::shared_ptr<State>& s)
         {
            #if JUCE_LINUX || JUCE_BSD
-            if (s->readyFd < 0 || s->closing.load() || ! isPluginsOwnLoop())
+            if (s->readyFd < 0 || s->wakeFd < 0 || s->closing.load() || ! isPluginsOwnLoop())
                 return;
 
             // A message loop that was shut down and made anew has forgotten the registration.
@@ -156,20 +176,29 @@ private:
                 return;
             }
 
-            if (juce::Thread::currentThreadShouldExit())
-                return;
-
             watched.clear();
+            watched.push_back ({ wakeFd, POLLIN, 0 });
             for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
                 if (fd != readyFd)
                     watched.push_back ({ fd, POLLIN, 0 });
 
-            ::poll (watched.data(), (nfds_t) watched.size(), boundMs);
+            // The loop's own thread object lives while its loop runs: it tells of a stop
+            // request asked while this waits (one asked before ends the wait at once).
+            auto* thread = juce::Thread::getCurrentThread();
+            thread->addListener (this);
+
+            if (! thread->threadShouldExit())
+                ::poll (watched.data(), (nfds_t) watched.size(), boundMs);
+
+            thread->removeListener (this);
+
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read (wakeFd, &count, sizeof (count));
            #endif
         }
 
         const int boundMs;
-        int readyFd = -1;
+        int readyFd = -1, wakeFd = -1;
         std::atomic<bool> registered { false }, closing { false };
        #if JUCE_LINUX || JUCE_BSD
         std::vector<pollfd> watched;

@@ -129,13 +129,21 @@ TEST_F (MessageLoopSleeperTest, AHostThatDrivesTheEventsIsNeverHeldAndTheLoopSle
     EXPECT_TRUE (sleeper.isServing());
 }
 
-TEST_F (MessageLoopSleeperTest, GoingAwayWhileTheLoopWaitsEndsTheWaitingWithinItsBound)
+TEST_F (MessageLoopSleeperTest, AnUnboundedWaitEndsAtOnceWhenTheSleeperGoesOrTheLoopIsAskedToStop)
 {
-    auto sleeper = std::make_unique<MessageLoopSleeper> (100);
-    EXPECT_LT (turnsWhileIdle (300), 10);
+    // Idle, the loop does not turn at all: no bound wakes it.
+    auto sleeper = std::make_unique<MessageLoopSleeper>();
+    EXPECT_LE (turnsWhileIdle (1000), 1);
     ASSERT_TRUE (sleeper->isServing());
 
     sleeper.reset();
     EXPECT_GT (turnsWhileIdle (300), 20) << "the loop still waits on a sleeper that is gone";
+
+    // A host unloading the plug-in stops the loop's thread while it waits.
+    sleeper = std::make_unique<MessageLoopSleeper>();
+    EXPECT_LE (turnsWhileIdle (500), 1);
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (loop.stopThread (4000)) << "the loop had to be killed";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0);
 }
 } // namespace messageLoopSleeperTest
