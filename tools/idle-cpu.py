@@ -8,7 +8,9 @@ over a span of seconds, read from /proc (user + system time), after it has settl
 With a COMMAND the script starts it, waits --settle seconds, measures for --seconds and stops
 it again; --match measures the newest process whose command line contains TEXT (for a program
 a wrapper starts, such as the plug-in inside jalv) and --pid a running one. --threads adds the
-busiest threads by name and the number of threads made and ended meanwhile. The machine's load
+busiest threads by name, with how often each woke (its context switches a second: a thread
+that sleeps and wakes switches at least once a wake), and the number of threads made and
+ended meanwhile. The machine's load
 is printed beside the figure, as a loaded machine makes an idle program look dearer.
 
 tools/measure-idle.sh runs the usual cases (the Standalone with its editor, the LV2 in jalv
@@ -36,16 +38,32 @@ def cpu_ticks(stat_path):
     return name, int(fields[11]) + int(fields[12])
 
 
+def thread_ids(pid):
+    try:
+        return os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return []
+
+
 def thread_ticks(pid):
     result = {}
-    try:
-        tids = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return result
-    for tid in tids:
+    for tid in thread_ids(pid):
         name, ticks = cpu_ticks(f"/proc/{pid}/task/{tid}/stat")
         if ticks is not None:
             result[tid] = (name, ticks)
+    return result
+
+
+def thread_switches(pid):
+    """Each thread's context switches so far (voluntary and not): the times it slept or was
+    put aside, so at least the times it woke."""
+    result = {}
+    for tid in thread_ids(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                result[tid] = sum(int(line.split(":")[1]) for line in f if "ctxt_switches" in line)
+        except (OSError, ValueError):
+            pass
     return result
 
 
@@ -67,6 +85,7 @@ def find_pid(text):
 
 def measure(pid, seconds, show_threads):
     before_threads = thread_ticks(pid)
+    before_switches = thread_switches(pid)
     _, before = cpu_ticks(f"/proc/{pid}/stat")
     start = time.monotonic()
     seen = dict(before_threads)
@@ -75,6 +94,7 @@ def measure(pid, seconds, show_threads):
         for tid, value in thread_ticks(pid).items():
             seen[tid] = value
     _, after = cpu_ticks(f"/proc/{pid}/stat")
+    after_switches = thread_switches(pid)
     elapsed = time.monotonic() - start
     if before is None or after is None:
         sys.exit(f"process {pid} ended while it was measured")
@@ -92,10 +112,11 @@ def measure(pid, seconds, show_threads):
         rows = []
         for tid, (name, ticks) in seen.items():
             start_ticks = before_threads.get(tid, (name, 0))[1]
-            rows.append((ticks - start_ticks, name, tid))
-        for used, name, tid in sorted(rows, reverse=True)[:8]:
-            if used > 0:
-                print(f"  {100.0 * used / CLOCK_TICKS / elapsed:6.2f} %  {name} ({tid})")
+            woke = after_switches.get(tid, 0) - before_switches.get(tid, 0)
+            rows.append((ticks - start_ticks, woke, name, tid))
+        for used, woke, name, tid in sorted(rows, reverse=True)[:12]:
+            if used > 0 or woke > 0:
+                print(f"  {100.0 * used / CLOCK_TICKS / elapsed:6.2f} %  {woke / elapsed:8.1f} wakeups/s  {name} ({tid})")
     return percent
 
 
