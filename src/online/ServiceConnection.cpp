@@ -46,6 +46,15 @@ juce::URL ServiceConnection::requestAddress() const
 
 ServiceConnection::Reply ServiceConnection::post()
 {
+    struct InFlight
+    {
+        InFlight() noexcept  { exchangesInFlight.fetch_add (1, std::memory_order_relaxed); }
+        ~InFlight() noexcept { exchangesInFlight.fetch_sub (1, std::memory_order_release); }
+    };
+
+    // The count drops only once the outcome is stored, so whoever sees nothing in flight
+    // also sees the latest reachability.
+    const InFlight inFlight;
     auto reply = juce::MessageManager::existsAndIsCurrentThread() ? exchangeOnItsOwnThread() : exchange();
 
     if (! reply.cancelled)

@@ -44,6 +44,10 @@ public:
         Any thread. */
     static bool isServiceReachable() noexcept    { return reachable.load (std::memory_order_relaxed); }
 
+    /** Whether an exchange of any client of the process is under way: the service is being
+        tried (while it is unreachable, the offline notice shows that it is). Any thread. */
+    static bool isExchangeInFlight() noexcept    { return exchangesInFlight.load (std::memory_order_acquire) > 0; }
+
     /** What a view tells the user when nothing answered. */
     static constexpr const char* unreachableText = "The service cannot be reached";
 
@@ -68,6 +72,7 @@ private:
     std::atomic<bool> cancelled { false };
 
     static inline std::atomic<bool> reachable { true };
+    static inline std::atomic<int> exchangesInFlight { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ServiceConnection)
 };

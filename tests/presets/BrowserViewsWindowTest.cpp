@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace browserViewsWindowTest
 {
 using namespace lumenara::test;
@@ -81,6 +83,24 @@ namespace
                 n += overlay.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
         return n;
     }
+
+    /** An opaque parent that tells which of its pixels were drawn again since it was last asked. */
+    struct Backdrop : juce::Component
+    {
+        Backdrop() { setOpaque (true); }
+
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            drawn = drawn.getUnion (g.getClipBounds());
+            g.fillAll (juce::Colours::darkslategrey);
+        }
+
+        void forget() noexcept { paints = 0; drawn = {}; }
+
+        int paints = 0;
+        juce::Rectangle<int> drawn;
+    };
 
     void useAddress (const juce::String& base)
     {
@@ -273,6 +293,46 @@ TEST_F (BrowserViewsWindow, TheOfflineNoticeTakesAStripOfItsOwnWhileTheServiceIs
     EXPECT_FALSE (view.showsOfflineBox());
     EXPECT_EQ (noticePixels (view), 0);
     EXPECT_EQ (columns.getY(), SearchLayout::fieldRowHeight);
+}
+
+TEST_F (BrowserViewsWindow, TheOfflineNoticeStandsStillBetweenAttemptsAndRepaintsItselfAloneWhileTheServiceIsTried)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    Backdrop backdrop;
+    SearchLayout view (&processor);
+    backdrop.addAndMakeVisible (view);
+    view.setBounds (0, 0, 400, 300);
+    putOnScreen (backdrop, { 20, 20, 400, 300 });
+
+    auto& libraryClient = shared->getLibrary().getServiceClient();
+    ASSERT_TRUE (pumpUntil ([&] { return listsEverything (view) && ! libraryClient.isBusy(); }, 30000));
+
+    useAddress ("http://127.0.0.1:" + juce::String (StandinServer::closedPort()) + "/");
+    view.getSearchBox().setText ("pad", juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return view.isOfflineBoxShown() && ! ServiceConnection::isExchangeInFlight(); }, 10000));
+    pumpMessages (300);
+
+    // Nothing tries the service: the notice stands still and nothing under it is drawn again,
+    // over more than four of the dots' steps.
+    backdrop.forget();
+    pumpMessages (1500);
+    EXPECT_EQ (backdrop.paints, 0) << "drawn again: " << backdrop.drawn.toString();
+
+    // Another client of the process tries it (the stand-in answers slowly): the dots move, and
+    // each step draws again what lies under the notice and nothing else.
+    useAddress (standin.getBase());
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "2500");
+    standin.misbehave ("presets/get_presets/", "slow", 1, slow);
+    std::thread attempt ([&] { ServiceConnection (standin.address ("presets/get_presets/"), 10000).post(); });
+
+    EXPECT_TRUE (pumpUntil ([&] { return backdrop.paints >= 3; }, 2000)) << backdrop.paints << " steps drawn";
+    EXPECT_TRUE (view.offlineBoxBounds().contains (backdrop.drawn)) << backdrop.drawn.toString() << " outside " << view.offlineBoxBounds().toString();
+    EXPECT_TRUE (view.isOfflineBoxShown());
+
+    // Its answer brings the service back, and the notice goes.
+    attempt.join();
+    EXPECT_TRUE (pumpUntil ([&] { return ! view.isOfflineBoxShown(); }, 5000));
 }
 
 } // namespace browserViewsWindowTest

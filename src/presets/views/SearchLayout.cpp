@@ -8,6 +8,7 @@
 #include "framework/InternalPlugin.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
+#include "online/ServiceConnection.h"
 #include "online/ServiceEndpoint.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/WindowShowing.h"
@@ -731,7 +732,7 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
     if (! offlineBoxShown)
         return;
 
-    const auto dots = juce::String::repeatedString (".", offlineDots());
+    const auto dots = juce::String::repeatedString (".", shownOfflineDots);
     const auto box = offlineBoxBounds().toFloat();
 
     g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha (0.9f));
@@ -743,6 +744,11 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
 
 int SearchLayout::offlineDots()
 {
+    // Still between attempts: a notice that moves while nothing happens would repaint
+    // whatever lies under it several times a second for as long as the service is away.
+    if (! ServiceConnection::isExchangeInFlight())
+        return 0;
+
     // Evenly: each count shows for the same time.
     return 1 + (int) ((juce::Time::getMillisecondCounter() / 300) % 4);
 }
@@ -756,9 +762,9 @@ juce::Rectangle<int> SearchLayout::offlineBoxBounds() const
 void SearchLayout::timerCallback()
 {
     // Runs while the service is unreachable: it brings the notice up once the last request has
-    // ended (making room for it), repaints the notice alone when its dots move (not while its
-    // window is hidden or minimised: the dots move on when it shows again), and takes it away
-    // once any client of the process has reached the service again.
+    // ended (making room for it), repaints the notice alone when its dots move or stop (not
+    // while its window is hidden or minimised: the dots catch up when it shows again), and
+    // takes it away once any client of the process has reached the service again.
     const auto shown = showsOfflineBox();
     const auto dots = offlineDots();
 

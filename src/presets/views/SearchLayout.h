@@ -108,9 +108,14 @@ public:
 
     /** Whether the offline notice is due: the service did not answer the latest request of the
         process, and the search client has nothing in flight. The notice shows in a strip of
-        its own under the search field, the columns below it (within 100 ms of being due). */
+        its own under the search field, the columns below it (within 100 ms of being due). Its
+        dots move while some client of the process is trying the service and are gone between
+        attempts: a still notice repaints nothing. */
     bool showsOfflineBox() const;
     bool isOfflineBoxShown() const noexcept           { return offlineBoxShown; }
+
+    /** Where the offline notice shows: all it repaints while its dots move. */
+    juce::Rectangle<int> offlineBoxBounds() const;
 
     static constexpr int fieldRowHeight = 28, offlineStripHeight = 24;
 
@@ -121,9 +126,9 @@ public:
 private:
     void timerCallback() override;
 
-    /** The offline notice's moving dots (1 to 4, one more every 300 ms, then 1 again) and where it shows. */
+    /** The offline notice's dots on each side: while an exchange is in flight 1 to 4, one more
+        every 300 ms, then 1 again; none between attempts. */
     static int offlineDots();
-    juce::Rectangle<int> offlineBoxBounds() const;
     int shownOfflineDots = 0;
     bool offlineBoxShown = false;
 

@@ -19,12 +19,13 @@
     has moved. While no knob is modulated and none asked it just looks four times a second,
     and with no knob left it stops.
 
-    The frequent ticks ride on the display refresh of a window that one of the knobs is on,
-    which wakes the message thread anyway: a modulated knob then costs its window no wake-up
-    of its own, and the driver's clock only looks. While no knob is on a screen (or the window
-    it rode on went away, which the next look notices) the clock ticks itself. Whether a
-    window is minimised is read through WindowShowing, so the looks cost the window server no
-    round trip of their own.
+    The ticks and the looks ride on the display refresh of a window that one of the knobs is
+    on, which wakes the message thread anyway: a modulated knob then costs its window no
+    wake-up of its own, and the driver's own clock only makes sure once every watchIntervalMs
+    that the window is still there. While no knob is on a screen (or the window it rode on
+    went away, which the clock notices) the clock ticks itself. Whether a window is minimised
+    is read through WindowShowing, so the looks cost the window server no round trip of their
+    own.
 
     Message thread only. Shared through juce::SharedResourcePointer by the knobs it serves; a
     knob signs in when it is built and out before it goes. */
@@ -52,6 +53,7 @@ public:
 
     static constexpr int liveIntervalMs = 33;
     static constexpr int lookIntervalMs = 250;
+    static constexpr int watchIntervalMs = 1000;
 
     KnobRefreshDriver() = default;
     ~KnobRefreshDriver() override { stopTimer(); }
@@ -106,9 +108,9 @@ private:
         if (! followsDisplay())
             pickDisplay();
 
-        // The first look or refresh comes within one live interval, but another request
-        // never delays the tick already due.
-        const auto interval = followsDisplay() && isTimerRunning() ? lookIntervalMs : liveIntervalMs;
+        // The first look or refresh comes within one live interval (or with the window's next
+        // refresh), but another request never delays the tick already due.
+        const auto interval = followsDisplay() && isTimerRunning() ? watchIntervalMs : liveIntervalMs;
         if (! isTimerRunning() || getTimerInterval() > interval)
             startTimer (interval);
     }
@@ -149,7 +151,8 @@ private:
         refresh (true);
     }
 
-    /** One tick, from the clock or from the display; the clock also looks for modulation. */
+    /** One tick, from the clock or from the display; either looks for modulation when a look
+        is due. */
     void refresh (bool fromClock)
     {
         const auto now = juce::Time::getMillisecondCounter();
@@ -158,7 +161,7 @@ private:
         for (auto* knob : std::exchange (changed, {}))
             knob->showChange();
 
-        if ((fromClock && now - lastLook >= (juce::uint32) lookIntervalMs) || (live.empty() && ! followsDisplay()))
+        if (now - lastLook >= (juce::uint32) lookIntervalMs || (live.empty() && ! followsDisplay()))
         {
             lastLook = now;
             live.clear();
@@ -179,7 +182,8 @@ private:
         if (! fromClock)
             return;
 
-        const auto interval = followsDisplay() || (live.empty() && changed.empty()) ? lookIntervalMs : liveIntervalMs;
+        const auto interval = followsDisplay() ? watchIntervalMs
+                            : live.empty() && changed.empty() ? lookIntervalMs : liveIntervalMs;
         if (getTimerInterval() != interval)
             startTimer (interval);
     }

@@ -40,7 +40,10 @@ bool WindowShowing::isShowing (const juce::Component& component)
     const auto now = juce::Time::getMillisecondCounter();
 
     // Windows closed since they were asked drop out; a new one may reuse an old one's address.
-    list.erase (std::remove_if (list.begin(), list.end(), [now] (const auto& k) { return now - k.askedAtMs >= staleAfterMs; }),
+    list.erase (std::remove_if (list.begin(), list.end(), [now] (const auto& k)
+                                {
+                                    return now - k.askedAtMs >= (k.minimised ? minimisedKeptMs : showingKeptMs);
+                                }),
                 list.end());
 
     for (const auto& k : list)

@@ -9,14 +9,16 @@
     from the X server, a round trip per call: a window of live views asking on every refresh
     spends most of its idle time waiting on the server. Here the visibility of the component
     and its parents is read as JUCE does, and the window's minimised state is asked at most
-    once per window every staleAfterMs and kept meanwhile; a window that was just minimised or
-    restored may be taken for what it was for that long.
+    once per window every while and kept meanwhile: a restored window is seen within
+    minimisedKeptMs, so its views move again at once; a window that was just minimised may be
+    taken for showing for up to showingKeptMs, which costs only the refreshes of views nobody
+    sees. A window on screen, the usual case, is asked once every showingKeptMs.
 
     Message thread only. */
 class WindowShowing
 {
 public:
-    static constexpr juce::uint32 staleAfterMs = 250;
+    static constexpr juce::uint32 showingKeptMs = 1000, minimisedKeptMs = 250;
 
     /** isShowing(), with the window's minimised state as last asked. */
     static bool isShowing (const juce::Component&);

@@ -118,13 +118,22 @@ TEST (KnobRefreshDriver, AKnobOnScreenIsRefreshedWithItsWindowAndTheClockTakesOv
     ASSERT_TRUE (pumpUntil ([&] { return knob.view.isShowing(); }));
     driver->add (knob);
 
-    // The window's refresh shows the modulation and the asked-for change; the clock only looks.
+    // The window's refresh looks for modulation, shows it and the asked-for change; the clock
+    // only watches that the window is still there.
     ASSERT_TRUE (pumpUntil ([&] { return driver->followsDisplay(); }));
     auto shown = knob.modulationShown;
     EXPECT_TRUE (pumpUntil ([&] { return knob.modulationShown >= shown + 5; }));
     driver->refreshSoon (knob);
     EXPECT_TRUE (pumpUntil ([&] { return knob.changesShown == 1; }, 500));
-    EXPECT_EQ (driver->getClockIntervalMs(), KnobRefreshDriver::lookIntervalMs);
+    EXPECT_EQ (driver->getClockIntervalMs(), KnobRefreshDriver::watchIntervalMs);
+
+    knob.modulated = false;
+    pumpMessages (3 * KnobRefreshDriver::lookIntervalMs);
+    shown = knob.modulationShown;
+    pumpMessages (3 * KnobRefreshDriver::lookIntervalMs);
+    EXPECT_EQ (knob.modulationShown, shown) << "a knob no longer modulated is still refreshed";
+    knob.modulated = true;
+    EXPECT_TRUE (pumpUntil ([&] { return knob.modulationShown >= shown + 5; }));
 
     knob.view.removeFromDesktop();
     ASSERT_TRUE (pumpUntil ([&] { return ! driver->followsDisplay(); }));
