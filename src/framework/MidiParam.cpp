@@ -51,6 +51,14 @@ MidiParam::MidiParam (const juce::String& name, ParameterValueObject::Ptr value)
     ParameterValueObject::valuesChanged();
 }
 
+MidiParam::MidiParam (const juce::String& name, ParameterValueObject::Ptr value, SceneEntryOnly)
+    : juce::RangedAudioParameter (makeHostId (name), name),
+      valueObject (std::move (value)),
+      listening (false)
+{
+    setId (name);
+}
+
 MidiParam::MidiParam (const juce::String& name, MidiParam& other)
     : juce::RangedAudioParameter (makeHostId (name), name)
 {
@@ -78,7 +86,7 @@ MidiParam::~MidiParam()
 
 void MidiParam::listenTo (ParameterValueObject* v)
 {
-    if (v == nullptr)
+    if (v == nullptr || ! listening)
         return;
 
     v->add_PVO_Listener (this);
@@ -88,7 +96,7 @@ void MidiParam::listenTo (ParameterValueObject* v)
 
 void MidiParam::stopListening()
 {
-    if (valueObject == nullptr)
+    if (valueObject == nullptr || ! listening)
         return;
 
     valueObject->remove_PVO_Listener (this);

@@ -47,6 +47,13 @@ public:
 
     MidiParam (const juce::String& name, juce::NormalisableRange<float> range);
     MidiParam (const juce::String& name, ParameterValueObject::Ptr value);
+
+    /** A parameter made only to save or load the scene entry named name of a value shared
+        elsewhere (a voice's control), then dropped. It listens to nothing, neither the value
+        nor its gesture and switch, so it may be made and dropped off the message thread, where
+        a voice's scene is saved and loaded. */
+    struct SceneEntryOnly {};
+    MidiParam (const juce::String& name, ParameterValueObject::Ptr value, SceneEntryOnly);
     MidiParam (const juce::String& name, MidiParam& other);
     ~MidiParam() override;
 
@@ -231,6 +238,7 @@ private:
     std::atomic<std::uint64_t> hostSetReading { 0 };    // and the host-move clock's reading then
     float hostDefault = -1.0f;                          // set by takeValueAsHostDefault()
     bool stepsShownToHost = true;
+    bool listening = true;                              // false for a SceneEntryOnly parameter
 
     /** Sends the base value to the host, and remembers it (see isEchoOfReport). */
     void tellHost();

@@ -375,9 +375,9 @@ void LumenaraSynthAP::parameterValueChanged (int index, float value)
     {
         for (auto* voice : voicePool)
         {
-            auto* target = voice->getControlParameter (voiceIndex);
+            auto* target = voice->getOwnControl (voiceIndex);
 
-            // Linked parameters already share the value; only the voice's own ones follow.
+            // The voice reads the others' values; only the ones it owns (the detune) follow.
             if (target == nullptr || target->getParam() == source->getParam())
                 continue;
 

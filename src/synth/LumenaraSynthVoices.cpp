@@ -64,7 +64,7 @@ void LumenaraSynthAP::buildVoices()
 void LumenaraSynthAP::linkVoice (ZL_SamplerVoice& voice)
 {
     for (int i = 0; i <= ZL_SamplerVoice::filterReleaseSlopeIndex; ++i)
-        voice.getControlParameter (i)->linkToParam (param (voiceGainIndex + i), true, true);
+        voice.shareControl (i, param (voiceGainIndex + i)->getParam());
 
     auto& filter = voice.getFilter();
     filter.getFrequencyParam()->linkToParam (param (filterFreqIndex), true, true);

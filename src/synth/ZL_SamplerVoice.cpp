@@ -38,10 +38,7 @@ ZL_SamplerVoice::ZL_SamplerVoice (LumenaraSynthAP* o)
     buildParameters();
 
     for (int i = 0; i < numVoiceParams; ++i)
-        voiceParams[(size_t) i] = getControlParameter (i);
-
-    for (auto* p : voiceParams)
-        p->setModulationOn (false);
+        voiceParams[(size_t) i] = &controls[(size_t) i];
 
     steps.ensureStorageAllocated (maxSpanFrames);
 }
@@ -51,11 +48,31 @@ ZL_SamplerVoice::~ZL_SamplerVoice()
     clearActiveStates();
 }
 
+MidiParam* ZL_SamplerVoice::addOwnControl (int index, std::unique_ptr<MidiParam> p)
+{
+    auto& own = ownControls[(size_t) index];
+    own = std::move (p);
+    controls[(size_t) index].share (own->getParam(), own->getId());
+    return own.get();
+}
+
+MidiParam* ZL_SamplerVoice::addOwnControl (int index, const juce::String& name)
+{
+    return addOwnControl (index, std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
+}
+
+MidiParam* ZL_SamplerVoice::filterParameter (int index) const noexcept
+{
+    return index == filterFreqIndex ? filter->getFrequencyParam()
+         : index == filterResIndex  ? filter->getResonanceParam()
+                                    : filter->getGainParam();
+}
+
 void ZL_SamplerVoice::buildParameters()
 {
-    // Inside a synthesizer, parameters 0 to 22 share the synthesizer's values (see
+    // Inside a synthesizer, controls 0 to 22 read the synthesizer's values (see
     // LumenaraSynthAP::linkVoice) from the start: values of their own would be dropped as soon
-    // as the pool links the voice, and fifteen voices would make and drop hundreds of them.
+    // as the pool links the voice. The filter's three read the filter's own until then.
     if (owner != nullptr)
     {
         static const char* const ids[] = { "Volume", "Attack", "Decay", "Sustain", "Release",
@@ -71,13 +88,14 @@ void ZL_SamplerVoice::buildParameters()
         {
             if (ids[i] == nullptr)
             {
-                addFilterParameter (i);
+                auto* source = filterParameter (i);
+                controls[(size_t) i].share (source->getParam(), MidiLearner::makeIdentifierText (source->getName()));
                 continue;
             }
 
             auto* source = owner->getControlParameter (LumenaraSynthAP::voiceGainIndex + i);
             jassert (source != nullptr);
-            addParam (std::make_unique<MidiParam> (ids[i], source->getParam()))->linkToParam (source, true, true);
+            controls[(size_t) i].share (source->getParam(), MidiLearner::makeIdentifierText (ids[i]));
         }
     }
     else
@@ -85,68 +103,62 @@ void ZL_SamplerVoice::buildParameters()
         buildOwnSharedParameters();
     }
 
-    auto range = [] { return juce::NormalisableRange<float> (0.0f, 1.0f); };
-
-    auto* semis = setUp (addParam ("Detune Semis", range()), -12.0f, 12.0f, "semis", -1.0f);
+    auto* semis = setUp (addOwnControl (detuneSemisIndex, "Detune Semis"), -12.0f, 12.0f, "semis", -1.0f);
     semis->setDefaultValue (0.0f, false);
     semis->setParamValue (0.0f);
 
-    auto* cents = setUp (addParam ("Detune Env", range()), -100.0f, 100.0f, "cents", -1.0f);
+    auto* cents = setUp (addOwnControl (detuneEnvIndex, "Detune Env"), -100.0f, 100.0f, "cents", -1.0f);
     cents->setName ("Detune Cents");
     cents->setParamValue (0.0f);
 
-    auto* decay = setUp (addParam ("Detune Decay", range()), 5.0f, 500.0f, "ms", -1.0f);
+    auto* decay = setUp (addOwnControl (detuneDecayIndex, "Detune Decay"), 5.0f, 500.0f, "ms", -1.0f);
     decay->setParamValue (5.0f);
-
-    jassert (getNumParams() == numVoiceParams);
-}
-
-void ZL_SamplerVoice::addFilterParameter (int index)
-{
-    // The filter's frequency, resonance and gain, shared under their own names.
-    auto* source = index == filterFreqIndex ? filter->getFrequencyParam()
-                 : index == filterResIndex  ? filter->getResonanceParam()
-                                            : filter->getGainParam();
-    addParam (std::make_unique<MidiParam> (source->getName(), *source));
 }
 
 void ZL_SamplerVoice::buildOwnSharedParameters()
 {
-    auto range = [] { return juce::NormalisableRange<float> (0.0f, 1.0f); };
-
-    auto* volume = setUp (addParam ("Volume", range()), -100.0f, 0.0f, "dB", -1.0f);
+    auto* volume = setUp (addOwnControl (volumeIndex, "Volume"), -100.0f, 0.0f, "dB", -1.0f);
     volume->setSkewFactorFromMidPoint (-30.0);
     volume->setDefaultValue (0.8f, true);
     volume->setParamValue (0.0f);
 
-    addParam ("Attack", range())->setDefaultValue (0.2f, true);
-    addParam ("Decay", range())->setDefaultValue (0.0f, true);
-    auto* sustain = setUp (addParam ("Sustain", range()), -100.0f, 0.0f, "dB", 1.0f);
+    addOwnControl (attackIndex, "Attack")->setDefaultValue (0.2f, true);
+    addOwnControl (decayIndex, "Decay")->setDefaultValue (0.0f, true);
+    auto* sustain = setUp (addOwnControl (sustainIndex, "Sustain"), -100.0f, 0.0f, "dB", 1.0f);
     sustain->setMaxRange (-100.0f, 0.0f);
     sustain->setSkewFactor (5.0);
-    addParam ("Release", range())->setDefaultValue (0.2f, true);
+    addOwnControl (releaseIndex, "Release")->setDefaultValue (0.2f, true);
 
-    for (auto* name : { "Attack Slope", "Decay Slope", "Release Slope" })
-        setUp (addParam (name, range()), -100.0f, 100.0f, "%", -1.0f);
+    for (int i = attackSlopeIndex; i <= releaseSlopeIndex; ++i)
+        setUp (addOwnControl (i, i == attackSlopeIndex ? "Attack Slope" : i == decaySlopeIndex ? "Decay Slope" : "Release Slope"),
+               -100.0f, 100.0f, "%", -1.0f);
 
+    // The filter's frequency, resonance and gain, shared under their own names.
     for (int i = filterFreqIndex; i <= filterGainIndex; ++i)
-        addFilterParameter (i);
+    {
+        auto* source = filterParameter (i);
+        addOwnControl (i, std::make_unique<MidiParam> (source->getName(), *source));
+    }
 
     // The filter LFO's rate, amount, warp and phase: the voice runs no LFO of its own.
-    for (auto* name : { "Filter LFO Freq", "Filter LFO Amp", "Filter LFO Warp", "Filter LFO Phase" })
-        addParam (name, range());
+    addOwnControl (lfoFreqIndex, "Filter LFO Freq");
+    addOwnControl (lfoAmpIndex, "Filter LFO Amp");
+    addOwnControl (lfoWarpIndex, "Filter LFO Warp");
+    addOwnControl (lfoPhaseIndex, "Filter LFO Phase");
 
-    addParam ("Filter Env Attack", range())->setDefaultValue (0.2f, true);
-    addParam ("Filter Env Decay", range())->setDefaultValue (0.0f, true);
-    auto* filterSustain = setUp (addParam ("Filter Env Sustain", range()), 0.0f, 100.0f, "%", 0.5f);
+    addOwnControl (filterEnvAttackIndex, "Filter Env Attack")->setDefaultValue (0.2f, true);
+    addOwnControl (filterEnvDecayIndex, "Filter Env Decay")->setDefaultValue (0.0f, true);
+    auto* filterSustain = setUp (addOwnControl (filterEnvSustainIndex, "Filter Env Sustain"), 0.0f, 100.0f, "%", 0.5f);
     filterSustain->setMaxRange (0.0f, 100.0f);
-    addParam ("Filter Env Release", range())->setDefaultValue (0.2f, true);
-    auto* strength = addParam ("Filter Env Str", range());
+    addOwnControl (filterEnvReleaseIndex, "Filter Env Release")->setDefaultValue (0.2f, true);
+    auto* strength = addOwnControl (filterEnvStrIndex, "Filter Env Str");
     strength->setDefaultValue (0.5f, true);
     strength->setParamValue (0.5f);
 
-    for (auto* name : { "Filter Attack Slope", "Filter Decay Slope", "Filter Release Slope" })
-        setUp (addParam (name, range()), -100.0f, 100.0f, "%", -1.0f);
+    for (int i = filterAttackSlopeIndex; i <= filterReleaseSlopeIndex; ++i)
+        setUp (addOwnControl (i, i == filterAttackSlopeIndex ? "Filter Attack Slope"
+                               : i == filterDecaySlopeIndex ? "Filter Decay Slope" : "Filter Release Slope"),
+               -100.0f, 100.0f, "%", -1.0f);
 }
 
 float ZL_SamplerVoice::parameterValue (int index) const noexcept
@@ -455,6 +467,24 @@ void ZL_SamplerVoice::setToUseAAFilters (bool shouldFilter)
 }
 
 //==============================================================================
+namespace
+{
+    /** Runs scene on the voice's own parameter for control, or on one made for the moment over
+        the value the control reads, under the control's identifier. */
+    template <typename SceneWork>
+    void withSceneParameter (const VoiceControl& control, MidiParam* own, SceneWork&& scene)
+    {
+        if (own != nullptr)
+        {
+            scene (*own);
+            return;
+        }
+
+        MidiParam stand (control.getId().toString(), control.getParam(), MidiParam::SceneEntryOnly {});
+        scene (stand);
+    }
+}
+
 void ZL_SamplerVoice::saveScene (juce::ValueTree tree)
 {
     if (gainEnvelope != nullptr)
@@ -462,8 +492,8 @@ void ZL_SamplerVoice::saveScene (juce::ValueTree tree)
 
     filter->saveScene (tree);
 
-    for (int i = 0; i < getNumParams(); ++i)
-        getControlParameter (i)->saveScene (tree);
+    for (int i = 0; i < numVoiceParams; ++i)
+        withSceneParameter (controls[(size_t) i], getOwnControl (i), [&tree] (MidiParam& p) { p.saveScene (tree); });
 }
 
 void ZL_SamplerVoice::loadScene (juce::ValueTree tree)
@@ -475,10 +505,12 @@ void ZL_SamplerVoice::loadScene (juce::ValueTree tree)
 
     filter->loadScene (tree);
 
-    for (int i = 0; i < getNumParams(); ++i)
-        getControlParameter (i)->loadScene (tree);
+    for (int i = 0; i < numVoiceParams; ++i)
+        withSceneParameter (controls[(size_t) i], getOwnControl (i), [&tree] (MidiParam& p) { p.loadScene (tree); });
 
-    auto* frequency = getControlParameter (filterFreqIndex);
-    frequency->setRange (20.0f, 20000.0f);
-    frequency->setUnits ("Hz");
+    withSceneParameter (controls[(size_t) filterFreqIndex], getOwnControl (filterFreqIndex), [] (MidiParam& frequency)
+    {
+        frequency.setRange (20.0f, 20000.0f);
+        frequency.setUnits ("Hz");
+    });
 }

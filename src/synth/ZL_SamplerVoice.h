@@ -2,12 +2,13 @@
 
 #include "DecibelGainCurve.h"
 #include "PlayingSound.h"
+#include "VoiceControl.h"
 #include "VoiceFilter.h"
 #include "VoiceModStates.h"
 
 #include "framework/ControlGrid.h"
+#include "framework/MidiParam.h"
 #include "framework/ModSlotList.h"
-#include "framework/ObjectWithParamArray.h"
 #include "framework/ZeroedPages.h"
 #include "modulation/ADSRMod.h"
 
@@ -20,20 +21,21 @@ class LumenaraSynthAP;
 
 /** One MPE voice of the synthesizer: up to three regions at once for one note, with its own
     filter, its own evaluation states of the synthesizer's modulators, a pitch of its own (the
-    note's MPE pitch bend, a decaying detune and a portamento slide) and parameters that
+    note's MPE pitch bend, a decaying detune and a portamento slide) and controls that
     mirror the synthesizer's voice parameters.
 
-    Parameters 0 to 22 share their values with the synthesizer's parameters 2 to 24 once the
-    voice pool links them; 23 to 25 (the detune) are the voice's own and the synthesizer
-    copies its values into them. At the start of each control span the voice writes its
-    modulated values into the shared value objects and takes from them at once what its span
-    needs (its envelope's gains, its filter's design), before the next voice writes its own.
+    Inside a synthesizer, controls 0 to 22 read the values of the synthesizer's parameters 2
+    to 24 (the filter's three once the voice pool links them) and the voice keeps of them only
+    a VoiceControl; 23 to 25 (the detune) are parameters the voice owns, into which the
+    synthesizer copies its values. A voice alone owns a parameter for every control. At the
+    start of each control span the voice writes its modulated values into the shared value
+    objects and takes from them at once what its span needs (its envelope's gains, its
+    filter's design), before the next voice writes its own.
 
     Threads: the note and render operations run on the audio thread and neither allocate nor
     wait; prepare(), setCurrentSampleRate(), the modulator syncs and the scene run while the
     voice pool is being built, off the audio thread. */
 class ZL_SamplerVoice : public juce::MPESynthesiserVoice,
-                        public ObjectWithParamArray,
                         public juce::ReferenceCountedObject
 {
 public:
@@ -153,6 +155,19 @@ public:
     void markAsCurrent (bool isCurrent) noexcept;
 
     //==========================================================================
+    /** Control index (see ParamIndex): its value and the identifier scenes store it under. */
+    const VoiceControl& getControl (int index) const noexcept   { return controls[(size_t) index]; }
+
+    /** The parameter the voice owns for control index; null where the control reads a
+        value of the synthesizer's (see the class notes). */
+    MidiParam* getOwnControl (int index) const noexcept         { return ownControls[(size_t) index].get(); }
+
+    /** Control index reads value from now on (the voice pool links the voice). Not on the
+        audio thread. */
+    void shareControl (int index, ParameterValueObject* value)  { controls[(size_t) index].share (value); }
+
+    /** Saves and loads every control's entry under its identifier, and the filter's and the
+        gain envelope's. Not on the audio thread. */
     void loadScene (juce::ValueTree tree);
     void saveScene (juce::ValueTree tree);
 
@@ -185,7 +200,9 @@ public:
 private:
     void buildParameters();
     void buildOwnSharedParameters();
-    void addFilterParameter (int index);
+    MidiParam* addOwnControl (int index, std::unique_ptr<MidiParam>);
+    MidiParam* addOwnControl (int index, const juce::String& name);
+    MidiParam* filterParameter (int index) const noexcept;
 
     /** What the control work holds: both lists of modulator states locked (taken in this
         order only) and the modulator slots as they stood when it began. Taken once per render
@@ -236,14 +253,16 @@ private:
     void updatePitchBend() noexcept;
     float panGain (int channel) const noexcept;
     float parameterValue (int index) const noexcept;
-    MidiParam* voiceParam (int index) const noexcept   { return voiceParams[(size_t) index]; }
+    VoiceControl* voiceParam (int index) const noexcept { return voiceParams[(size_t) index]; }
     void gatherDrivenParams (juce::uint32 layout) noexcept;
 
     LumenaraSynthAP* owner = nullptr;
     std::unique_ptr<VoiceFilter> filter;
 
-    // The voice's parameters, looked up once: the list never changes after construction.
-    std::array<MidiParam*, numVoiceParams> voiceParams {};
+    // The voice's controls, and the parameters it owns for some of them (see the class notes).
+    std::array<VoiceControl, numVoiceParams> controls;
+    std::array<std::unique_ptr<MidiParam>, numVoiceParams> ownControls;
+    std::array<VoiceControl*, numVoiceParams> voiceParams {};   // each control, for the spans
 
     // The parameters some modulator drives, in index order, and the slots that drive them
     // (the states whose outputs the voice reads), gathered again only when the

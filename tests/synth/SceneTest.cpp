@@ -111,6 +111,50 @@ TEST_F (SceneTest, LoadsConvertOlderRangesAndKeepWhatTheSceneStored)
     EXPECT_FLOAT_EQ (p (*other, LumenaraSynthAP::filterFreqIndex).getParam()->getModScalar (LumenaraSynthAP::filterEnvelopeSlot), 0.5f);
 }
 
+TEST_F (SceneTest, AVoiceSceneKeepsTheSharedValuesUnderTheVoicesIdsAndARestoreSavesItAlike)
+{
+    // The voices read these values from the synthesizer's parameters; the voice scene still
+    // stores them under the voice's own identifiers ("Volume", not "VoiceGain"), as older
+    // sessions hold them, with their narrowed ranges, beside the detune the voices own. (A
+    // scene holds a voice scene once an instrument plays.)
+    sineWav ("a4.wav", 440.0);
+    ASSERT_TRUE (loadSfz ("<region> sample=a4.wav\n"));
+    p (*synth, LumenaraSynthAP::voiceGainIndex).setParamValue (-6.0f);
+    p (*synth, LumenaraSynthAP::voiceGainIndex + ZL_SamplerVoice::attackIndex).setRange (0.1f, 0.6f);
+    p (*synth, LumenaraSynthAP::filterResIndex).setParamValue (12.0f);
+    p (*synth, LumenaraSynthAP::detuneSemisIndex).setParamValue (3.0f);
+    lumenara::test::pumpMessages (50);
+
+    const auto voiceTree = treeOf (lumenara::test::stateOf (*synth)).getChildWithName ("voiceTree");
+    ASSERT_TRUE (voiceTree.isValid());
+
+    const auto& voice = *synth->getSynthesiser().getSamplerVoice (0);
+    const auto entry = [&voiceTree, &voice] (int control) { return voiceTree.getChildWithName (voice.getControl (control).getId()); };
+
+    EXPECT_EQ (voice.getControl (ZL_SamplerVoice::volumeIndex).getId().toString(), "Volume");
+    EXPECT_NEAR ((double) entry (ZL_SamplerVoice::volumeIndex)["value"], -6.0, 1.0e-3);
+    EXPECT_NEAR ((double) entry (ZL_SamplerVoice::filterResIndex)["value"], 12.0, 1.0e-3);
+    EXPECT_NEAR ((double) entry (ZL_SamplerVoice::attackIndex)["UnQ_Prop_CurrentRange_max"], 0.6, 1.0e-6);
+    EXPECT_NEAR ((double) entry (ZL_SamplerVoice::detuneSemisIndex)["value"], 3.0, 1.0e-6);
+
+    auto other = restored (lumenara::test::stateOf (*synth));
+    EXPECT_NEAR (p (*other, LumenaraSynthAP::voiceGainIndex).getParamValue(), -6.0f, 1.0e-3f);
+    EXPECT_FLOAT_EQ (p (*other, LumenaraSynthAP::voiceGainIndex + ZL_SamplerVoice::attackIndex).getCurrentRange().end, 0.6f);
+    EXPECT_NEAR (p (*other, LumenaraSynthAP::filterResIndex).getParamValue(), 12.0f, 1.0e-3f);
+
+    // Every voice reads the restored values, and saves the voice scene it was given.
+    for (int v = 0; v < other->getSynthesiser().getNumVoices(); ++v)
+    {
+        const auto& restoredVoice = *other->getSynthesiser().getSamplerVoice (v);
+        EXPECT_NEAR (restoredVoice.getControl (ZL_SamplerVoice::volumeIndex).getParamValue(), -6.0f, 1.0e-3f) << v;
+        EXPECT_FLOAT_EQ (restoredVoice.getControl (ZL_SamplerVoice::detuneSemisIndex).getParamValue(), 3.0f) << v;
+    }
+
+    lumenara::test::pumpMessages (50);
+    EXPECT_TRUE (treeOf (lumenara::test::stateOf (*other)).getChildWithName ("voiceTree").isEquivalentTo (voiceTree))
+        << treeOf (lumenara::test::stateOf (*other)).getChildWithName ("voiceTree").toXmlString();
+}
+
 TEST_F (SceneTest, ABanksSceneCarriesItsBankVoiceSceneAndWheelLink)
 {
     import ("my_keys.sfz");
@@ -137,7 +181,7 @@ TEST_F (SceneTest, ABanksSceneCarriesItsBankVoiceSceneAndWheelLink)
     EXPECT_FALSE (other->isPoly());
     EXPECT_EQ (p (*other, LumenaraSynthAP::modWheelIndex).getParam(), p (*other, LumenaraSynthAP::filterGainIndex).getParam());
     EXPECT_EQ (p (*other, LumenaraSynthAP::modWheelIndex).getName (100), "Mod Wheel");
-    EXPECT_FLOAT_EQ (other->getSynthesiser().getSamplerVoice (0)->getControlParameter (ZL_SamplerVoice::detuneSemisIndex)->getParamValue(), 3.0f);
+    EXPECT_FLOAT_EQ (other->getSynthesiser().getSamplerVoice (0)->getControl (ZL_SamplerVoice::detuneSemisIndex).getParamValue(), 3.0f);
 }
 
 TEST_F (SceneTest, AStateNamesTheInstrumentFileThatPlaysAndARestoreReadsItAgain)

@@ -80,12 +80,13 @@ TEST_F (SynthVoicesTest, PoolVoicesShareTheSynthesizersValuesUnderTheirOwnIds)
     {
         for (int i = 0; i < ZL_SamplerVoice::numVoiceParams; ++i)
         {
-            auto* p = synth->getPoolVoice (v)->getControlParameter (i);
-            EXPECT_EQ (p->getId(), alone.getControlParameter (i)->getId()) << v << ", " << i;
+            const auto& p = synth->getPoolVoice (v)->getControl (i);
+            EXPECT_EQ (p.getId(), alone.getControl (i).getId()) << v << ", " << i;
 
             const auto* shared = i <= ZL_SamplerVoice::filterReleaseSlopeIndex
                                    ? synth->getControlParameter (LumenaraSynthAP::voiceGainIndex + i)->getParam() : nullptr;
-            EXPECT_EQ (p->getParam() == shared, shared != nullptr) << v << ", " << i;
+            EXPECT_EQ (p.getParam() == shared, shared != nullptr) << v << ", " << i;
+            EXPECT_EQ (synth->getPoolVoice (v)->getOwnControl (i) == nullptr, shared != nullptr) << v << ", " << i;
         }
     }
 }
