@@ -257,14 +257,10 @@ void GlidingBiquadCascade::processStage (Stage& stage, const In* const* in, Out*
         // run where it starts.
         if (intoRun == 0)
         {
-            for (size_t k = 0; k < stage.glides.size(); ++k)
-            {
-                auto& glide = stage.glides[k];
-                if (glide.isSmoothing())
-                    glide.advance (runLength);
+            advanceRun (stage.glides);
 
-                coefficients[k] = glide.current;
-            }
+            for (size_t k = 0; k < stage.glides.size(); ++k)
+                coefficients[k] = stage.glides[k].current;
         }
 
         bool settled = true;
@@ -287,6 +283,45 @@ void GlidingBiquadCascade::processStage (Stage& stage, const In* const* in, Out*
                             m = 0.0;
         }
     }
+}
+
+void GlidingBiquadCascade::advanceRun (std::array<Glide, 5>& glides) noexcept
+{
+    size_t k = 0;
+
+   #if LUMENARA_BIQUAD_SSE2
+    // Two glides that both go on past the run step side by side, each lane adding its own
+    // step as Glide::advance does, in the same order.
+    for (; k + 2 <= glides.size(); k += 2)
+    {
+        auto& a = glides[k];
+        auto& b = glides[k + 1];
+
+        if (a.countdown <= runLength || b.countdown <= runLength)
+        {
+            for (auto* glide : { &a, &b })
+                if (glide->isSmoothing())
+                    glide->advance (runLength);
+
+            continue;
+        }
+
+        auto current = _mm_set_pd (b.current, a.current);
+        const auto step = _mm_set_pd (b.step, a.step);
+
+        for (int i = 0; i < runLength; ++i)
+            current = _mm_add_pd (current, step);
+
+        _mm_storel_pd (&a.current, current);
+        _mm_storeh_pd (&b.current, current);
+        a.countdown -= runLength;
+        b.countdown -= runLength;
+    }
+   #endif
+
+    for (; k < glides.size(); ++k)
+        if (glides[k].isSmoothing())
+            glides[k].advance (runLength);
 }
 
 template <typename In, typename Out>

@@ -145,6 +145,10 @@ private:
 
     /** Makes the first numStages stages active (see process()) and returns that count. */
     int activate (int numStages) noexcept;
+
+    /** Every smoothing glide of a stage one run (runLength steps) on, as Glide::advance
+        moves each, two at a time where SSE2 allows. */
+    static void advanceRun (std::array<Glide, 5>& glides) noexcept;
     void advanceFrames (int numSamples) noexcept;
 
     /** One stage over numSamples samples from in to out (which may be the same channels),

@@ -139,15 +139,6 @@ void MidiParam::linkToParam (MidiParam* other, bool takeName, bool copyRanges)
 }
 
 //==============================================================================
-float MidiParam::getValue() const
-{
-    if (valueObject == nullptr)
-        return 0.0f;
-
-    const auto n = valueObject->getNormalisedValue();
-    return isInverted() ? 1.0f - n : n;
-}
-
 void MidiParam::setValue (float n)
 {
     // Only hosts set values this way: the processor's default preset then leaves them alone,
@@ -250,7 +241,8 @@ void MidiParam::setParamValue (float plain)
 
 float MidiParam::blockFrom0to1 (float normalised) noexcept
 {
-    const auto& range = getNormalisableRange();
+    // The range getNormalisableRange() gives, without the virtual call.
+    const auto& range = static_cast<const ParameterValueObject&> (*valueObject).getMaxRange();
     auto& last = lastBlockConversion;
 
     if (! last.matches (normalised, range))

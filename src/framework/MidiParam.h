@@ -65,7 +65,16 @@ public:
     void linkToParam (MidiParam* other, bool takeName, bool copyRanges);
 
     //==========================================================================
-    float getValue() const override;
+    /** The host's normalised value. Final and inline: the audio thread reads it for every
+        driven value of every voice each control span. */
+    float getValue() const final
+    {
+        if (valueObject == nullptr)
+            return 0.0f;
+
+        const auto n = valueObject->getNormalisedValue();
+        return isInverted() ? 1.0f - n : n;
+    }
     void setValue (float normalised) override;
     void updateValue (float normalised, bool notify, double time);
 

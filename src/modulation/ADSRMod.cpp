@@ -324,7 +324,7 @@ void ADSRMod::render (ModState& s) noexcept
         // A held note spends most of its time at the sustain level: the rest of the block is flat.
         if (s.phase == sustain && s.playing)
         {
-            std::fill (out + i, out + numSamples, shape.sustain);
+            std::fill (out + juce::jmax (i, lastNeeded), out + numSamples, shape.sustain);
             s.phaseTime += step * (float) (numSamples - i);
             break;
         }
@@ -426,7 +426,7 @@ void ADSRMod::processAutomation (const ModState::Ptr& state)
 
     if (s.playing)
     {
-        lastInput = v;
+        lastInput.store (v, std::memory_order_relaxed);   // for views: no ordering needed
         render (s);
     }
 

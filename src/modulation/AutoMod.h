@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Curve.h"
 #include "dsp/LockFreeQueue.h"
 #include "framework/MidiParam.h"
 #include "framework/MySharedData.h"
@@ -72,6 +73,10 @@ public:
             the block's frames, exactly as rendering them would, and leave its outputs as they
             were. */
         bool outputsUnread = false;
+
+        /** A kind that reads its value through a Curve keeps the last reading here, so that
+            an owner whose input stands still does not evaluate the curve again. */
+        Curve::Reading curveReading;
     };
 
     AutoMod();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -94,6 +95,11 @@ namespace
         return juce::jlimit<size_t> (1, shape.size() - 1, index);
     }
 
+    bool sameBits (float a, float b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+
     float valueAt (const NodeList& shape, float x) noexcept
     {
         const auto& first = shape.front();
@@ -109,6 +115,8 @@ namespace
         return segmentValue (shape[hi - 1], shape[hi], x);
     }
 }
+
+std::atomic<juce::uint32> Curve::publications { 0 };
 
 //==============================================================================
 void Curve::ControlNode::loadScene (const juce::ValueTree& tree)
@@ -171,6 +179,22 @@ float Curve::getValueAt (float x, bool record) noexcept
     return valueAt (published, x);
 }
 
+float Curve::getValueAt (float x, bool record, Reading& last) noexcept
+{
+    if (record)
+        lastX.store (x, std::memory_order_relaxed);
+
+    // The publication is written with the shape under the lock, so one seen here was
+    // published along with the shape `last` was read from, if their stamps agree.
+    if (last.publication != 0 && last.publication == publication.load (std::memory_order_acquire)
+         && sameBits (last.x, x))
+        return last.value;
+
+    const juce::SpinLock::ScopedLockType sl (publishedLock);
+    last = { publication.load (std::memory_order_relaxed), x, valueAt (published, x) };
+    return last.value;
+}
+
 float Curve::getDerivativeAt (float x) const noexcept
 {
     const juce::SpinLock::ScopedLockType sl (publishedLock);
@@ -204,6 +228,13 @@ void Curve::publish (NodeList sorted)
     {
         const juce::SpinLock::ScopedLockType sl (publishedLock);
         published.swap (sorted);
+
+        // Never 0, which no Reading has read from.
+        auto next = ++publications;
+        if (next == 0)
+            next = ++publications;
+
+        publication.store (next, std::memory_order_release);
     }
 
     // `sorted` now holds the previous version and is freed here, outside the spin lock.

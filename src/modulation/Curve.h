@@ -58,6 +58,19 @@ public:
         Audio thread safe: no allocation, only a briefly held spin lock. */
     float getValueAt (float x, bool record) noexcept;
 
+    /** What one evaluation gave: its x, its value and the publication it read. */
+    struct Reading
+    {
+        juce::uint32 publication = 0;   // 0: nothing read yet
+        float x = 0.0f, value = 0.0f;
+    };
+
+    /** getValueAt, given again from last without evaluating while x (bit for bit) and the
+        published curve are the ones last was read with; otherwise evaluated and kept in last.
+        A voice reads the same note value every block, so most calls evaluate nothing. Audio
+        thread safe as getValueAt is. */
+    float getValueAt (float x, bool record, Reading& last) noexcept;
+
     /** Slope of the normalised segment shape at x (0 outside the nodes), signed by the
         segment's rise; a straight segment has slope ±1 like a bend of height 0.5. */
     float getDerivativeAt (float x) const noexcept;
@@ -115,6 +128,11 @@ private:
 
     Shape published;       // never empty, sorted by x
     mutable juce::SpinLock publishedLock;
+
+    // Which publication `published` is: unique across every curve of the process (a count
+    // shared by all), so a Reading can never match another curve's, nor an older shape.
+    std::atomic<juce::uint32> publication { 0 };
+    static std::atomic<juce::uint32> publications;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Curve)
 };

@@ -41,8 +41,9 @@ void MidiMod::processAutomation (const ModState::Ptr& state)
     const auto numSamples = juce::jmax (0, state->numSamples);
     state->setNumOutputs (numSamples);
 
-    // Only the most recent voice marks its place on the curve for the editor.
-    const auto v = curve.getValueAt (state->inputValue, state->isPrimary);
+    // Only the most recent voice marks its place on the curve for the editor. A note's value
+    // (its velocity) stands for the whole note: the curve is read again only once it changes.
+    const auto v = curve.getValueAt (state->inputValue, state->isPrimary, state->curveReading);
     std::fill (state->lastOutputOnly && numSamples > 0 ? state->outputs.end() - 1 : state->outputs.begin(),
                state->outputs.end(), v);
 

@@ -103,7 +103,11 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
     for (size_t i = 0; i < count; ++i)
     {
-        if (! inStep (i) || entries[i].mod->getType() == AutoMod::MIDI)
+        // An empty slot evaluates nothing, and the MIDI modulators are processMidiMods' work.
+        if (! inStep (i))
+            continue;
+
+        if (const auto type = entries[i].mod->getType(); type == AutoMod::MIDI || type == AutoMod::NONE)
             continue;
 
         auto& state = *entries[i].state;

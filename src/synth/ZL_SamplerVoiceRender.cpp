@@ -10,6 +10,13 @@
 #include <cmath>
 #include <limits>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define LUMENARA_VOICE_SSE2 1
+#else
+ #define LUMENARA_VOICE_SSE2 0
+#endif
+
 namespace
 {
     /** Adds every frame of source into dest from position, continuing at dest's first frame
@@ -31,6 +38,27 @@ namespace
             for (int done = first; done < frames; done += length)
                 dest->addFrom (ch, 0, *source, ch, done, juce::jmin (length, frames - done));
         }
+    }
+
+    /** Whether the first n values (n at least 1) all equal the first: what std::all_of with
+        == gives (a NaN anywhere answers no), four at a time where SSE2 allows. */
+    bool allEqualToFirst (const float* m, int n) noexcept
+    {
+        const auto first = m[0];
+        int k = 1;
+
+       #if LUMENARA_VOICE_SSE2
+        const auto f = _mm_set1_ps (first);
+        for (; k + 4 <= n; k += 4)
+            if (_mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (m + k), f)) != 0)
+                return false;
+       #endif
+
+        for (; k < n; ++k)
+            if (! (m[k] == first))
+                return false;
+
+        return true;
     }
 
     double sumOfSquares (const float* d, int n) noexcept
@@ -298,7 +326,7 @@ void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
     gainCurve.follow (volume->getNormalisableRange());
 
     // A held envelope (its sustain) is one gain for the whole span, converted exactly.
-    if (count <= 0 || std::all_of (m + 1, m + count, [first = m[0]] (float v) { return v == first; }))
+    if (count <= 0 || allEqualToFirst (m, count))
     {
         spanSteadyGain = count > 0 ? gainCurve.heldGain (velocity * m[0]) : 1.0f;
         return;
@@ -488,3 +516,5 @@ void ZL_SamplerVoice::endNote() noexcept
     for (auto& slot : slots)
         slot.resetSound();
 }
+
+#undef LUMENARA_VOICE_SSE2

@@ -317,12 +317,16 @@ namespace
         // Each coefficient glides as a juce::SmoothedValue<double> stepped sample by sample,
         // filtering each run of 10 with the values reached at its end: retargets mid-glide,
         // a glide retimed while it moves and one ending inside a run, in calls of uneven lengths.
-        struct Case { const char* what; int glideLength; int retimeAt; int retimeLength; };
+        // Coefficients retargeted alone leave their neighbours' glides at other stages, so
+        // glides stepped two at a time meet partners that end sooner or later than they do.
+        struct Case { const char* what; int glideLength; int retimeAt; int retimeLength; bool someAlone; };
         const Case cases[] = {
-            { "a glide longer than the calls", 300, -1, 0 },
-            { "a glide ending inside a run", 27, -1, 0 },
-            { "retimed while it moves", 300, 140, 45 },
-            { "retimed to a jump", 300, 140, 0 },
+            { "a glide longer than the calls", 300, -1, 0, false },
+            { "a glide ending inside a run", 27, -1, 0, false },
+            { "retimed while it moves", 300, 140, 45, false },
+            { "retimed to a jump", 300, 140, 0, false },
+            { "some coefficients retargeted alone", 300, -1, 0, true },
+            { "some retargeted alone, ending inside runs", 47, -1, 0, true },
         };
 
         for (const auto& c : cases)
@@ -345,13 +349,17 @@ namespace
                 }
             };
 
-            auto retarget = [&] (double frequency)
+            GlidingBiquadCascade::Coefficients lastTargets {};
+
+            auto retargetTo = [&] (const GlidingBiquadCascade::Coefficients& targets)
             {
-                const auto targets = lowPass (frequency);
                 cascade.setTargets (targets);
                 for (size_t k = 0; k < 5; ++k)
                     reference[k].setTargetValue (targets[k]);
+                lastTargets = targets;
             };
+
+            auto retarget = [&] (double frequency) { retargetTo (lowPass (frequency)); };
 
             retime (0);
             retarget (1000.0);
@@ -368,6 +376,14 @@ namespace
             {
                 if (call == 4)
                     retarget (2000.0);   // within the first glide
+
+                if (c.someAlone && (call == 6 || call == 9))
+                {
+                    auto targets = lastTargets;
+                    targets[call == 6 ? 1 : 2] *= 0.75;
+                    targets[4] *= call == 6 ? 0.5 : 0.9;
+                    retargetTo (targets);
+                }
 
                 if (c.retimeAt >= 0 && ! retimed && done >= c.retimeAt)
                 {

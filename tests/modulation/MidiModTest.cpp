@@ -2,6 +2,9 @@
 
 #include "modulation/MidiMod.h"
 
+#include <cstring>
+#include <functional>
+
 namespace midiModTest
 {
 using namespace lumenara::test;
@@ -43,6 +46,50 @@ TEST_F (MidiModTest, AnOwnerOfTheLastOutputOnlyGetsTheLastValue)
 
     // An empty block writes nothing and reads as no output.
     EXPECT_TRUE (run (*mod, *state, 0, 0.5f).empty());
+}
+
+TEST_F (MidiModTest, ANoteValueHeldWhileTheCurveChangesReadsEveryNewShape)
+{
+    // A voice's velocity stands for the whole note while the curve is edited, rescaled,
+    // reset or loaded under it: every block gives what the curve as it now stands gives.
+    MidiMod other;
+    other.curve.resetTo (0.25f);
+    juce::ValueTree otherScene ("mod0");
+    other.saveScene (otherScene);
+
+    const std::pair<const char*, std::function<void()>> changes[] {
+        { "node moved", [this] { { const juce::ScopedLock sl (mod->curve.getLock()); mod->curve.nodes.getLast()->y = 0.5f; }
+                                 mod->curve.refreshCurve (0.0f, 1.0f); } },
+        { "bent",       [this] { { const juce::ScopedLock sl (mod->curve.getLock()); mod->curve.nodes.getFirst()->curve_y = 0.9f; }
+                                 mod->curve.refreshCurve (0.0f, 1.0f); } },
+        { "rescaled",   [this] { mod->curve.rescale (2.0f); } },
+        { "reset",      [this] { mod->curve.resetTo (0.8f); } },
+        { "loaded",     [this, otherScene] { mod->loadScene (otherScene); } },
+    };
+
+    for (const auto input : { 0.75f, 0.0f, -0.0f, 0.3f })
+    {
+        mod = new MidiMod();
+        state = new AutoMod::ModState();
+        EXPECT_EQ (run (*mod, *state, 32, input).back(), mod->curve.getValueAt (input, false));
+
+        for (const auto& [what, change] : changes)
+        {
+            change();
+
+            for (int block = 0; block < 2; ++block)
+            {
+                const auto v = run (*mod, *state, 32, input).back();
+                const auto expected = mod->curve.getValueAt (input, false);
+                EXPECT_EQ (std::memcmp (&v, &expected, sizeof (float)), 0) << what << " at " << input << ": " << v << " vs " << expected;
+            }
+        }
+    }
+
+    // A state handed from one modulator to another reads the other's curve at once.
+    const auto mine = run (*mod, *state, 8, 0.6f).back();
+    EXPECT_EQ (run (other, *state, 8, 0.6f).back(), other.curve.getValueAt (0.6f, false));
+    EXPECT_EQ (run (*mod, *state, 8, 0.6f).back(), mine);
 }
 
 TEST_F (MidiModTest, SignedSourcesShareTheUnitScale)
