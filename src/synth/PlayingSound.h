@@ -74,6 +74,12 @@ public:
         per piece, and plays on past its end adding silence. Audio thread. */
     void beginSpan (float largestStep) noexcept;
 
+    /** Lets the slot read slowly read frames that `other` (a slot that plays before it in the
+        same voice) has doubled already, rather than double them again: a voice's regions over
+        one sample often read the same frames, and a doubled frame depends on the sample alone,
+        so the reads are the same. other must outlive the slot's reads; nullptr for none. */
+    void readDoubledFramesOf (const PlayingSound* other) noexcept  { doubledBefore = other; }
+
     /** Frees the slot. */
     void resetSound (int = 0) noexcept;
 
@@ -186,8 +192,10 @@ private:
     juce::HeapBlock<double> framePositions, halfStepPositions;
     OversampledReads reads;
 
-    // The sample's own frames at twice their rate, for slow reads.
+    // The sample's own frames at twice their rate, for slow reads, and the slot whose doubled
+    // frames are looked at first (see readDoubledFramesOf).
     DoubledFrames doubled;
+    const PlayingSound* doubledBefore = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };
