@@ -43,8 +43,11 @@ public:
         region's pitch together ask for. */
     static constexpr float maxStep = 256.0f;
 
-    /** The most frames a held pitch is read past the piece that plays. */
-    static constexpr int readAheadFrames = 96;
+    /** The most frames a held pitch is read past the piece that plays: with a voice's 32-frame
+        pieces, one read in eight pieces. A short loop cuts every read where it turns back, so
+        the fewer reads, the fewer cuts; longer runs would make a block that reads for all the
+        pieces after it cost more still, for a few per cent less in all. */
+    static constexpr int readAheadFrames = 224;
 
     PlayingSound() = default;
 
