@@ -121,8 +121,7 @@ TEST_F (StepEditorTest, ADoubleClickAddsANoteOnEachGridOnceAndDeleteRemovesTheSe
     const auto onBox = editor.getLocalPoint (box, box->getLocalBounds().getCentre().toFloat());
     mouse.click (onBox);
     ASSERT_TRUE (StepEditorState::get().isSelected (seq->getNote (0).get()));
-    row->grabKeyboardFocus();
-    pumpMessages (20);
+    ASSERT_TRUE (giveKeyboardFocus (*row));
     editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_EQ (seq->getNumNotes(), 0);
     EXPECT_TRUE (StepEditorState::get().selection.isEmpty());

@@ -205,11 +205,7 @@ TEST (WaveformViewer, APressPlaysFromThePointerAndMarkersFollowTheCues)
     EXPECT_FALSE (viewer.getMarker (2)->isVisible());
 
     window.window.toFront (true);
-    pumpMessages (20);
-    marker->grabKeyboardFocus();
-    pumpMessages (20);
-    ASSERT_TRUE (marker->hasKeyboardFocus (false)) << marker->isShowing() << " " << marker->isVisible() << " "
-        << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("none"));
+    ASSERT_TRUE (giveKeyboardFocus (*marker));
     viewer.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_EQ (player.getCuePoint (1), -1.0f);
 }

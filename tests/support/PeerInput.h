@@ -7,6 +7,19 @@
 
 namespace lumenara::test
 {
+    /** Gives a component on screen the keyboard focus. The window system hands its window the
+        focus some time after the window asks for it, and a component asks in vain until then:
+        this asks again until the component holds the focus, or the time runs out (false). */
+    inline bool giveKeyboardFocus (juce::Component& component, int timeoutMs = 10000)
+    {
+        return pumpUntil ([&]
+        {
+            if (! component.hasKeyboardFocus (false))
+                component.grabKeyboardFocus();
+            return component.hasKeyboardFocus (false);
+        }, timeoutMs);
+    }
+
     /** Mouse and key input as the window system delivers it: through the peer of the window a
         component is on, so that hit-testing, focus changes, mouse listeners and the
         component's own handlers all run as they do for a user. Points are in the component's

@@ -255,7 +255,7 @@ void LumenaraSynthUI::buttonClicked (juce::Button* button)
         return;
 
     processor->setPolyNote (polyButton.getToggleState());
-    sliders[LumenaraSynthAP::portamentoSpeedIndex]->setEnabled (! processor->isPoly());
+    showWhichControlsApply();
 }
 
 void LumenaraSynthUI::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -306,9 +306,21 @@ void LumenaraSynthUI::refreshUI()
                          processor->getControlParameter (drivesGain ? LumenaraSynthAP::filterGainIndex
                                                                     : LumenaraSynthAP::filterResIndex));
 
-    sliders[LumenaraSynthAP::pitchBendAmountIndex]->setEnabled (! processor->isMPEEnabled());
-    sliders[LumenaraSynthAP::portamentoSpeedIndex]->setEnabled (! processor->isPoly());
+    showWhichControlsApply();
     resized();
+}
+
+void LumenaraSynthUI::showWhichControlsApply()
+{
+    // A slider refreshes its enabled state from its control whenever the control changes: set
+    // only on the slider, the state was undone by the next such refresh.
+    for (const auto [index, applies] : { std::pair (LumenaraSynthAP::pitchBendAmountIndex, ! processor->isMPEEnabled()),
+                                         std::pair (LumenaraSynthAP::portamentoSpeedIndex, ! processor->isPoly()) })
+    {
+        if (auto* control = processor->getControlParameter (index))
+            control->setEnabled (applies);
+        sliders[index]->setEnabled (applies);
+    }
 }
 
 juce::String LumenaraSynthUI::getTooltip()

@@ -154,8 +154,13 @@ void NameAndValueLabel::refreshSliderLink (VQ_Slider* s)
 
     param = s->getMidiParam();
 
+    // A control announces more than new values (its range, whether it applies): only a value
+    // other than the one it had when linked is shown.
     if (auto* p = param.get())
+    {
+        lastValue = p->getValue();
         p->addChangeListener (this);
+    }
 }
 
 juce::String NameAndValueLabel::getCurrentValueString()

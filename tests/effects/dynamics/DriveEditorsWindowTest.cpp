@@ -3,6 +3,7 @@
 // what the editors show is read back from the window's pixels.
 
 #include "effects/EffectEditorTestSupport.h"
+#include "support/PeerInput.h"
 
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/dynamics/MoravelleAP.h"
@@ -39,8 +40,7 @@ namespace
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
-        target.grabKeyboardFocus();
-        pumpMessages (10);
+        ASSERT_TRUE (giveKeyboardFocus (target));
         peer->handleKeyPress (juce::KeyPress (keyCode));
         pumpMessages (10);
     }

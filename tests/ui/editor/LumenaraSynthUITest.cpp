@@ -182,6 +182,15 @@ TEST_F (SynthEditorView, PolyAndMpeModeDecideWhichSlidersApply)
     pumpMessages (20);
     ASSERT_TRUE (pumpUntil ([&] { return view->getPolyButton().getToggleState(); }));
     EXPECT_FALSE (glide.isEnabled());
+
+    // A slider's own refresh (its control moved, or its value was shown again) keeps what the
+    // mode says.
+    synth->getControlParameter (LumenaraSynthAP::portamentoSpeedIndex)->setParamValue (0.5f);
+    pumpMessages (20);
+    glide.refreshUI();
+    bendRange.refreshUI();
+    EXPECT_FALSE (glide.isEnabled());
+    EXPECT_FALSE (bendRange.isEnabled());
 }
 
 TEST_F (SynthEditorView, TheFilterStripDrivesTheVoicesFilterAndFollowsItsShape)

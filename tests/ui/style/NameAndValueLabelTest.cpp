@@ -91,6 +91,13 @@ TEST (NameAndValueLabel, ShowsTheValueForASecondAfterAChange)
     auto& label = slider.getLabel();
     EXPECT_EQ (label.getText(), "Gain");
 
+    // A change that leaves the value as it was (the control greyed out) shows nothing.
+    p.setEnabled (false);
+    pumpMessages (50);
+    EXPECT_EQ (label.getText(), "Gain");
+    EXPECT_FALSE (label.isShowingValue());
+    p.setEnabled (true);
+
     p.setParamValue (5.0f);
     ASSERT_TRUE (pumpUntil ([&] { return label.getText() == "5 "; }, 500));
     EXPECT_TRUE (label.isShowingValue());
