@@ -25,7 +25,7 @@ bool DoubledFrames::cover (const SampleData::View& frames, int first, int count,
         return false;
 
     const auto end = first + count;
-    const auto* of = frames.integers[0] != nullptr ? static_cast<const void*> (frames.integers[0]) : static_cast<const void*> (frames.floats[0]);
+    const auto* of = framesOf (frames);
 
     // Kept frames that neither overlap nor touch the stretch are of no use.
     if (of != keptOf || end < keptFirst || first > keptEnd)
@@ -61,6 +61,22 @@ bool DoubledFrames::cover (const SampleData::View& frames, int first, int count,
     left = kept.getReadPointer (0) + 2 * (first - keptFirst);
     right = kept.getReadPointer (1) + 2 * (first - keptFirst);
     return true;
+}
+
+bool DoubledFrames::find (const SampleData::View& frames, int first, int count, const float*& left, const float*& right) const noexcept
+{
+    if (count < 1 || count > maxFrames || keptOf == nullptr || framesOf (frames) != keptOf
+         || first < keptFirst || first + count > keptEnd)
+        return false;
+
+    left = kept.getReadPointer (0) + 2 * (first - keptFirst);
+    right = kept.getReadPointer (1) + 2 * (first - keptFirst);
+    return true;
+}
+
+const void* DoubledFrames::framesOf (const SampleData::View& frames) noexcept
+{
+    return frames.integers[0] != nullptr ? static_cast<const void*> (frames.integers[0]) : static_cast<const void*> (frames.floats[0]);
 }
 
 void DoubledFrames::moveKept (int newFirst, int from, int to) noexcept

@@ -34,7 +34,13 @@ public:
         count is not 1 to getMaxFrames(). */
     bool cover (const SampleData::View& frames, int first, int count, const float*& left, const float*& right) noexcept;
 
+    /** The same frames as cover() gives, but only where they are kept already: false, with
+        nothing changed, when any of them is not (or count is not 1 to getMaxFrames()). Lets
+        another slot reading the same sample use them rather than double them again. */
+    bool find (const SampleData::View& frames, int first, int count, const float*& left, const float*& right) const noexcept;
+
 private:
+    static const void* framesOf (const SampleData::View& frames) noexcept;
     void doubleInto (const SampleData::View& frames, int first, int end) noexcept;
     void moveKept (int newFirst, int from, int to) noexcept;
 

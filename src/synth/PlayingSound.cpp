@@ -560,7 +560,12 @@ bool PlayingSound::doubleSource (const Span& span, Source& source, int mostFrame
     const float* left = nullptr;
     const float* right = nullptr;
 
-    if (! doubled.cover (frames, first, count, left, right))
+    // What the slot before has doubled is used where it holds the whole stretch, within the
+    // limit of this slot's own doubling, so that each read takes the copy it would take alone.
+    const auto found = doubledBefore != nullptr && count <= doubled.getMaxFrames()
+                        && doubledBefore->doubled.find (frames, first, count, left, right);
+
+    if (! found && ! doubled.cover (frames, first, count, left, right))
         return false;
 
     source.left = left;

@@ -43,8 +43,11 @@ public:
         region's pitch together ask for. */
     static constexpr float maxStep = 256.0f;
 
-    /** The most frames a held pitch is read past the piece that plays. */
-    static constexpr int readAheadFrames = 96;
+    /** The most frames a held pitch is read past the piece that plays: with a voice's 32-frame
+        pieces, one read in eight pieces. A short loop cuts every read where it turns back, so
+        the fewer reads, the fewer cuts; longer runs would make a block that reads for all the
+        pieces after it cost more still, for a few per cent less in all. */
+    static constexpr int readAheadFrames = 224;
 
     PlayingSound() = default;
 
@@ -73,6 +76,12 @@ public:
         which copy of the sample the reads take. A slot never told of spans settles both
         per piece, and plays on past its end adding silence. Audio thread. */
     void beginSpan (float largestStep) noexcept;
+
+    /** Lets the slot read slowly read frames that `other` (a slot that plays before it in the
+        same voice) has doubled already, rather than double them again: a voice's regions over
+        one sample often read the same frames, and a doubled frame depends on the sample alone,
+        so the reads are the same. other must outlive the slot's reads; nullptr for none. */
+    void readDoubledFramesOf (const PlayingSound* other) noexcept  { doubledBefore = other; }
 
     /** Frees the slot. */
     void resetSound (int = 0) noexcept;
@@ -186,8 +195,10 @@ private:
     juce::HeapBlock<double> framePositions, halfStepPositions;
     OversampledReads reads;
 
-    // The sample's own frames at twice their rate, for slow reads.
+    // The sample's own frames at twice their rate, for slow reads, and the slot whose doubled
+    // frames are looked at first (see readDoubledFramesOf).
     DoubledFrames doubled;
+    const PlayingSound* doubledBefore = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };

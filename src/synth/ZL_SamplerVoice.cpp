@@ -183,6 +183,10 @@ void ZL_SamplerVoice::prepare (double rate)
     for (auto& slot : slots)
         slot.prepare (maxSpanFrames);
 
+    // A slot reads what the one before it doubled (regions over one sample often read alike).
+    for (int s = 1; s < numSlots; ++s)
+        slots[s].readDoubledFramesOf (&slots[s - 1]);
+
     slotSum.prepare (maxSpanFrames);
 
     for (auto* states : { &modStates, &midiModStates })

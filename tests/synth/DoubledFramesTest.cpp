@@ -122,6 +122,46 @@ TEST (DoubledFrames, AnyStretchHoldsTheValuesOfTheWholeSampleDoubledBitForBit)
     }
 }
 
+TEST (DoubledFrames, FindingGivesWhatIsKeptAndNothingElse)
+{
+    // What another slot finds is what covering would give, and only where all of it is kept
+    // for the same frames; finding doubles nothing and moves nothing.
+    const Frames frames (true), others (true);
+    DoubledFrames doubled;
+    doubled.prepare (64);
+
+    const float* left = nullptr;
+    const float* right = nullptr;
+    EXPECT_FALSE (doubled.find (frames.view, 0, 10, left, right)) << "nothing kept yet";
+    ASSERT_TRUE (doubled.cover (frames.view, 100, 40, left, right));
+    const auto* keptLeft = left;
+
+    const struct { int first, count; bool found; } cases[] = {
+        { 100, 40, true }, { 120, 20, true }, { 100 + 40 + DoubledFrames::readAhead - 10, 10, true },
+        { 99, 10, false }, { 100 + 40 + DoubledFrames::readAhead - 10, 11, false }, { 500, 10, false },
+        { 110, 0, false }, { 100, 65, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const float* l = nullptr;
+        const float* r = nullptr;
+        ASSERT_EQ (doubled.find (frames.view, c.first, c.count, l, r), c.found) << c.first << " + " << c.count;
+
+        if (c.found)
+        {
+            EXPECT_EQ (l, keptLeft + 2 * (c.first - 100));
+            EXPECT_EQ (r - right, l - keptLeft);
+        }
+        else
+        {
+            EXPECT_EQ (l, nullptr);
+        }
+    }
+
+    EXPECT_FALSE (doubled.find (others.view, 100, 40, left, right)) << "another sample's frames";
+}
+
 TEST (DoubledFrames, RefusesStretchesLongerThanPreparedOrEmpty)
 {
     const Frames frames (false);

@@ -477,6 +477,70 @@ TEST (PlayingSound, ASpanPlayedInPiecesReadsAsOnePlayedWhole)
     }
 }
 
+TEST (PlayingSound, ASlotReadingFramesTheSlotBeforeDoubledSoundsAsOneDoublingItsOwn)
+{
+    // Regions of one voice over one sample often read the same frames slowly: the second slot
+    // takes what the first doubled where that holds all it reads, and must sound exactly as a
+    // slot that doubles its own. Regions reading alike, ones that part (offset, a short loop,
+    // another root), another sample, and the slot before restarting on another sample.
+    const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.03 * i * (ch + 1)) + 0.3 * std::sin (2.7 * i)); };
+    const auto sample = makeSample (20000, wave, 44100.0);
+    const auto other = makeSample (20000, [&wave] (int ch, int i) { return 0.5f * wave (ch, i + 11); }, 44100.0);
+    const auto before = synthtest::makeSound ("pitch_keycenter=60", sample);
+
+    const struct { const char* name; ZL_SamplerSound::Ptr sound; int note; } cases[] = {
+        { "the same region", synthtest::makeSound ("pitch_keycenter=60", sample), 57 },
+        { "unlooped beside looped", synthtest::makeSound ("pitch_keycenter=60 loop_mode=no_loop", sample), 57 },
+        { "a short loop", synthtest::makeSound ("pitch_keycenter=60 loop_start=4 loop_end=124", sample), 57 },
+        { "an offset", synthtest::makeSound ("pitch_keycenter=60 offset=37", sample), 57 },
+        { "another root", synthtest::makeSound ("pitch_keycenter=62", sample), 57 },
+        { "another sample", synthtest::makeSound ("pitch_keycenter=60", other), 57 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PlayingSound first, shared, own;
+
+        for (auto* slot : { &first, &shared, &own })
+            slot->prepare (32);
+
+        shared.readDoubledFramesOf (&first);
+        first.startSound (before, 57);
+        shared.startSound (c.sound, c.note);
+        own.startSound (c.sound, c.note);
+
+        juce::AudioBuffer<float> scratch (2, 32), withShared (2, 32), withOwn (2, 32);
+        auto loudest = 0.0f;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block == 250)
+                first.startSound (synthtest::makeSound ("pitch_keycenter=60", other), 57);
+
+            // A held pitch with a bend on the way (the reads ahead dropped and begun again).
+            const auto step = block >= 100 && block < 110 ? 1.7f + 0.01f * (float) block : 2.0f;
+            const auto steps = steady (32, step);
+
+            for (auto* buffer : { &scratch, &withShared, &withOwn })
+                buffer->clear();
+
+            for (auto* slot : { &first, &shared, &own })
+                slot->beginSpan (step);
+
+            first.buildNextBlock (steps, scratch);
+            shared.buildNextBlock (steps, withShared);
+            own.buildNextBlock (steps, withOwn);
+            loudest = juce::jmax (loudest, withOwn.getMagnitude (0, 32));
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 32; ++i)
+                    ASSERT_EQ (withShared.getSample (ch, i), withOwn.getSample (ch, i)) << c.name << ", block " << block << ", frame " << i;
+        }
+
+        EXPECT_GT (loudest, 0.1f) << c.name;
+    }
+}
+
 TEST (PlayingSound, LoopsContinueAtTheLoopStartPlusTheOvershoot)
 {
     const struct { const char* pairs; int loopStart, loopEnd; } loops[] = {
