@@ -35,6 +35,23 @@ namespace
         juce::Component& component;
     };
 
+    /** A control of the widget set that counts its paints. */
+    template <typename Control>
+    struct PaintCounting : Control
+    {
+        using Control::Control;
+        void paint (juce::Graphics& g) override { ++paints; Control::paint (g); }
+
+        /** Paints during the next ms of message pumping. */
+        int paintsDuring (int ms) { const auto before = paints; pumpMessages (ms); return paints - before; }
+
+        /** Waits out the window's first events: on a busy machine its mapping and placement
+            (which redraw the screen-facing sheen) can still arrive after a short quiet stretch. */
+        bool settle() { return pumpUntil ([this] { return paintsDuring (600) == 0; }, 10000); }
+
+        int paints = 0;
+    };
+
     void feed (AudioNode& node, float amplitude, int blocks = 24)
     {
         for (int i = 0; i < blocks; ++i)
@@ -200,22 +217,12 @@ TEST (KnobOnScreen, TheFixedHighlightsFaceTheTopCentreOfTheScreen)
 
 TEST (KnobOnScreen, RepaintsWhenItsModulationMovesAndNeverWhenIdle)
 {
-    struct CountingKnob : VQ_Slider
-    {
-        using VQ_Slider::VQ_Slider;
-        void paint (juce::Graphics& g) override { ++paints; VQ_Slider::paint (g); }
-        int paints = 0;
-    };
-
     defaultStyle();
     MidiParam param ("Knob", { 0.0f, 1.0f });
-    CountingKnob knob (&param);
+    PaintCounting<VQ_Slider> knob (&param);
     knob.hideLabels();
     OnScreen shown (knob, { 100, 100, 80, 80 });
-    const auto paintsDuring = [&knob] (int ms) { const auto before = knob.paints; pumpMessages (ms); return knob.paints - before; };
-    // Settled: on a busy machine the window's first events (its mapping and placement, which
-    // redraw the screen-facing sheen) can still arrive after a short quiet stretch.
-    ASSERT_TRUE (pumpUntil ([&] { return paintsDuring (600) == 0; }, 10000));
+    ASSERT_TRUE (knob.settle());
 
     // Unmodulated, the knob stays as it is however long the window is left open.
     const auto idle = knob.paints;
@@ -240,19 +247,11 @@ TEST (KnobOnScreen, RepaintsWhenItsModulationMovesAndNeverWhenIdle)
 
 TEST (KnobOnScreen, AWheelShowsItsValueButIsNeverRepaintedForAModulationItDoesNotDraw)
 {
-    struct CountingWheel : ModWheel
-    {
-        using ModWheel::ModWheel;
-        void paint (juce::Graphics& g) override { ++paints; ModWheel::paint (g); }
-        int paints = 0;
-    };
-
     defaultStyle();
     MidiParam param ("Mod Wheel", { 0.0f, 1.0f });
-    CountingWheel wheel (&param);
+    PaintCounting<ModWheel> wheel (&param);
     OnScreen shown (wheel, { 100, 100, 30, 120 });
-    const auto paintsDuring = [&wheel] (int ms) { const auto before = wheel.paints; pumpMessages (ms); return wheel.paints - before; };
-    ASSERT_TRUE (pumpUntil ([&] { return paintsDuring (600) == 0; }, 10000));
+    ASSERT_TRUE (wheel.settle());
 
     auto* value = param.getParam();
     value->setModScalar (0, 0.5f);
@@ -260,7 +259,7 @@ TEST (KnobOnScreen, AWheelShowsItsValueButIsNeverRepaintedForAModulationItDoesNo
     {
         value->addToModTotal (total - value->getModTotal());
         value->commitVisualModulation();
-        EXPECT_EQ (paintsDuring (300), 0) << total;
+        EXPECT_EQ (wheel.paintsDuring (300), 0) << total;
     }
 
     // Its value, as a host sets it, still shows.
