@@ -242,13 +242,7 @@ void MidiParam::setParamValue (float plain)
 float MidiParam::blockFrom0to1 (float normalised) noexcept
 {
     // The range getNormalisableRange() gives, without the virtual call.
-    const auto& range = static_cast<const ParameterValueObject&> (*valueObject).getMaxRange();
-    auto& last = lastBlockConversion;
-
-    if (! last.matches (normalised, range))
-        last = { normalised, from0to1 (normalised), &range, range.start, range.end, range.interval, range.skew, range.symmetricSkew };
-
-    return last.plain;
+    return blockConversion.from0to1 (normalised, static_cast<const ParameterValueObject&> (*valueObject).getMaxRange());
 }
 
 float MidiParam::getParamValueProp() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsyncTrigger.h"
+#include "BlockRangeConversion.h"
 #include "MidiLearner.h"
 #include "ParameterValueObject.h"
 #include "QuietTimer.h"
@@ -273,23 +274,7 @@ private:
         std::atomic<juce::uint32> ms { 0 };
     };
 
-    /** The last conversion blockFrom0to1 made, with the range it was made in (its remap
-        functions, which no range of ours swaps alone, aside). Audio thread only. */
-    struct BlockConversion
-    {
-        float normalised = std::numeric_limits<float>::quiet_NaN(), plain = 0.0f;
-        const juce::NormalisableRange<float>* range = nullptr;
-        float start = 0.0f, end = 0.0f, interval = 0.0f, skew = 0.0f;
-        bool symmetricSkew = false;
-
-        bool matches (float n, const juce::NormalisableRange<float>& r) const noexcept
-        {
-            return n == normalised && &r == range && r.start == start && r.end == end
-                && r.interval == interval && r.skew == skew && r.symmetricSkew == symmetricSkew;
-        }
-    };
-
-    BlockConversion lastBlockConversion;
+    BlockRangeConversion blockConversion;
 
     std::array<Report, 4> recentReports;
     std::atomic<unsigned int> nextReport { 0 };

@@ -23,13 +23,7 @@ float VoiceControl::from0to1 (float normalised) const noexcept
 
 float VoiceControl::blockFrom0to1 (float normalised) noexcept
 {
-    const auto& r = getNormalisableRange();
-
-    if (! (normalised == last.normalised && &r == last.range && r.start == last.start && r.end == last.end
-           && r.interval == last.interval && r.skew == last.skew && r.symmetricSkew == last.symmetricSkew))
-        last = { normalised, from0to1 (normalised), &r, r.start, r.end, r.interval, r.skew, r.symmetricSkew };
-
-    return last.plain;
+    return blockConversion.from0to1 (normalised, getNormalisableRange());
 }
 
 void VoiceControl::setModulationOn (bool on) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/BlockRangeConversion.h"
 #include "framework/ParameterValueObject.h"
 
 #include <atomic>
@@ -56,14 +57,5 @@ private:
     juce::Identifier id;
     std::atomic<bool> modulationOn { false };
 
-    // The last conversion blockFrom0to1 made, with the range it was made in.
-    struct Conversion
-    {
-        float normalised = std::numeric_limits<float>::quiet_NaN(), plain = 0.0f;
-        const juce::NormalisableRange<float>* range = nullptr;
-        float start = 0.0f, end = 0.0f, interval = 0.0f, skew = 0.0f;
-        bool symmetricSkew = false;
-    };
-
-    Conversion last;
+    BlockRangeConversion blockConversion;
 };
