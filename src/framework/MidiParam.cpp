@@ -660,6 +660,9 @@ MidiParam::ScopedImmediateHostReports::~ScopedImmediateHostReports()         { -
 
 void MidiParam::notifyHost()
 {
+    if (! listening)
+        return;
+
     reportedValue.store (getValue(), std::memory_order_relaxed);
 
     // On the message thread, or while a host hands a state over, a host hears of a change

@@ -51,8 +51,9 @@ public:
 
     /** A parameter made only to save or load the scene entry named name of a value shared
         elsewhere (a voice's control), then dropped. It listens to nothing, neither the value
-        nor its gesture and switch, so it may be made and dropped off the message thread, where
-        a voice's scene is saved and loaded. */
+        nor its gesture and switch, and tells no host of what it loads (no host holds it, and a
+        message to it could reach it as it is dropped), so it may be made and dropped off the
+        message thread, where a voice's scene is saved and loaded. */
     struct SceneEntryOnly {};
     MidiParam (const juce::String& name, ParameterValueObject::Ptr value, SceneEntryOnly);
     MidiParam (const juce::String& name, MidiParam& other);
@@ -248,7 +249,7 @@ private:
     std::atomic<std::uint64_t> hostSetReading { 0 };    // and the host-move clock's reading then
     float hostDefault = -1.0f;                          // set by takeValueAsHostDefault()
     bool stepsShownToHost = true;
-    bool listening = true;                              // false for a SceneEntryOnly parameter
+    bool listening = true;                              // false for a SceneEntryOnly parameter: no listening, no host reports
 
     /** Sends the base value to the host, and remembers it (see isEchoOfReport). */
     void tellHost();
