@@ -533,6 +533,32 @@ void InternalPlugin::postDefaultPresetLoad()
         defaultPresetLoader.trigger();
 }
 
+#if defined (__SSE2__) || defined (_M_X64)
+namespace
+{
+    /** softClipSample of four samples, in its float operations in its order, bit for bit:
+        each lane is passed as it is, clipped, or silenced where it is not finite. */
+    inline __m128 softClipFour (__m128 x) noexcept
+    {
+        const auto sign = _mm_castsi128_ps (_mm_set1_epi32 (static_cast<int> (0x80000000u)));
+        const auto one = _mm_set1_ps (1.0f);
+        const auto a = _mm_andnot_ps (sign, x);
+
+        const auto over = _mm_sub_ps (a, one);
+        const auto bent = _mm_sub_ps (a, _mm_mul_ps (over, over));
+        const auto onCurve = _mm_cmplt_ps (a, _mm_set1_ps (1.5f));
+        const auto y = _mm_or_ps (_mm_and_ps (onCurve, bent), _mm_andnot_ps (onCurve, _mm_set1_ps (1.25f)));
+
+        // Beyond full scale a sample's sign is its sign bit; what is not finite becomes 0.
+        const auto finite = _mm_cmple_ps (a, _mm_set1_ps (std::numeric_limits<float>::max()));
+        const auto clipped = _mm_and_ps (finite, _mm_or_ps (y, _mm_and_ps (sign, x)));
+
+        const auto below = _mm_cmplt_ps (a, one);
+        return _mm_or_ps (_mm_and_ps (below, x), _mm_andnot_ps (below, clipped));
+    }
+}
+#endif
+
 void InternalPlugin::softClip (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (buffer.hasBeenCleared())
@@ -546,15 +572,38 @@ void InternalPlugin::softClip (juce::AudioBuffer<float>& buffer) noexcept
         // for first, in a loop without branches, rather than clipping sample by sample. What
         // is not a number fails the test and goes through the clipper.
         const auto* r = buffer.getReadPointer (c);
-        bool belowFullScale = true;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        // A dense mix sits above full scale often enough that the clipper itself runs four
+        // samples at a time, in softClipSample's own float operations (see softClipFour).
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto one = _mm_set1_ps (1.0f);
+        auto below = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+
+        for (; i + 4 <= n; i += 4)
+            below = _mm_and_ps (below, _mm_cmplt_ps (_mm_and_ps (_mm_loadu_ps (r + i), magnitude), one));
+
+        auto belowFullScale = _mm_movemask_ps (below) == 0xf;
+       #else
+        auto belowFullScale = true;
+       #endif
+
+        for (; i < n; ++i)
             belowFullScale &= std::abs (r[i]) < 1.0f;
 
         if (belowFullScale)
             continue;
 
         auto* d = buffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
+        i = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (d + i, softClipFour (_mm_loadu_ps (d + i)));
+       #endif
+
+        for (; i < n; ++i)
             d[i] = softClipSample (d[i]);
     }
 }

@@ -165,6 +165,38 @@ TEST (InternalPlugin, TheMastersOutputIsClippedExactlyWhereItPassesFullScale)
     }
 }
 
+TEST (InternalPlugin, TheMastersClipperGivesEverySampleTheCurvesOwnValue)
+{
+    ScaleProcessor p;
+    p.scale = 1.0f;
+    p.setAsMasterProcessor (true);
+    p.prepareToPlay (44100.0, 441);
+    ASSERT_TRUE (waitUntilLoaded (p));
+    runBlocks (p, 20, 441, 0.5f);
+
+    // Every branch of the curve in every place of a run of four and in the block's odd last
+    // sample, each channel shifted against the other.
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    const float values[] = { 0.5f, -0.999f, 1.0f, -1.0f, 1.2f, -1.2f, 1.4999f, 1.5f, -1.5f, 7.0f, -0.0f, 1.0e3f,
+                             -1.0e3f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN(), 1.0000001f };
+    constexpr auto count = (int) std::size (values);
+
+    auto b = constantBuffer (2, 441, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 441; ++i)
+            b.setSample (c, i, values[(i + 3 * c) % count]);
+
+    juce::MidiBuffer midi;
+    p.processBlock (b, midi);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 441; ++i)
+        {
+            const auto expected = softClipSample (values[(i + 3 * c) % count]);
+            EXPECT_EQ (std::memcmp (b.getReadPointer (c) + i, &expected, sizeof (float)), 0) << c << " " << i << " " << b.getSample (c, i);
+        }
+}
+
 TEST (InternalPlugin, MastersMixEnableAndChannelCopyBack)
 {
     ScaleProcessor p;
