@@ -1,6 +1,9 @@
+#include "support/VectorWidths.h"
 #include "synth/DecibelGainCurve.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <cmath>
 #include <vector>
@@ -76,6 +79,35 @@ TEST (DecibelGainCurveTest, SkewedDecibelRangesGiveTheirOwnGainsWithinAHundredDe
             else
                 EXPECT_NEAR (gains[i], std::pow (10.0f, c.end / 20.0f), 1.0e-6f * std::pow (10.0f, c.end / 20.0f));
         }
+    }
+}
+
+TEST (DecibelGainCurveTest, EightLanesGiveTheGainsFourLanesGiveBitForBit)
+{
+    juce::NormalisableRange<float> range (-100.0f, 6.0f);
+    range.setSkewForCentre (-24.0f);
+
+    DecibelGainCurve curve;
+    curve.follow (range);
+    ASSERT_TRUE (curve.isFast());
+
+    // Runs of every length a span's tail can leave, so a position lands in every lane.
+    const auto positions = sweep();
+
+    for (const auto length : { 1, 3, 4, 7, 8, 13, 32, (int) positions.size() })
+    {
+        SCOPED_TRACE (length);
+        std::vector<std::vector<float>> forms;
+
+        testsupport::withEachVectorWidth ([&]
+        {
+            std::vector<float> gains ((size_t) length);
+            curve.gains (positions.data() + positions.size() - (size_t) length, gains.data(), length);
+            forms.push_back (std::move (gains));
+        });
+
+        for (const auto& form : forms)
+            EXPECT_EQ (std::memcmp (form.data(), forms.front().data(), form.size() * sizeof (float)), 0);
     }
 }
 
