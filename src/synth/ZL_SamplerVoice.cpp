@@ -389,10 +389,18 @@ float ZL_SamplerVoice::calculateCurrentFreqTarget() noexcept
     if (std::abs (detune) < smallestShift)
         detune = 0.0f;
 
-    const auto factor = juce::jlimit (minPitchFactor, maxPitchFactor,
-                                      std::pow (2.0f, (pitchBend + detune + portamentoSlide) / 12.0f));
+    // Asked every control span, and the pitch seldom moves: the last answer stands while
+    // the shift and the rate do.
+    const auto shift = pitchBend + detune + portamentoSlide;
     const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    return factor * (float) (internalRate / rate);
+
+    if (! (shift == heldPitch.shift && rate == heldPitch.rate))
+    {
+        const auto factor = juce::jlimit (minPitchFactor, maxPitchFactor, std::pow (2.0f, shift / 12.0f));
+        heldPitch = { shift, rate, factor * (float) (internalRate / rate) };
+    }
+
+    return heldPitch.step;
 }
 
 float ZL_SamplerVoice::calculateCurrentVolume (int) const noexcept

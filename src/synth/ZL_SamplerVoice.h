@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 class LumenaraSynthAP;
 
@@ -244,6 +245,8 @@ private:
     void renderSounds (int numSamples, bool gainReleasing);
     void applyAmplitudeEnvelope (int fromFrame, int numSamples) noexcept;
     void applyVolumeRamps (int fromFrame, int numSamples) noexcept;
+    void mixPieceInto (juce::AudioBuffer<float>& out, int startSample, int fromFrame, int numSamples) noexcept;
+
     void runFilter() noexcept;
     void addNewFades();
     void renderFades (juce::AudioBuffer<float>& block) noexcept;
@@ -305,7 +308,16 @@ private:
     int quietFrames = 0;            // frames rendered silent since the voice last sounded
     int settleFrames = 0;           // settleSeconds at the voice's rate
 
+    struct HeldPitch
+    {
+        float shift = std::numeric_limits<float>::quiet_NaN();
+        double rate = 0.0;
+        float step = 0.0f;
+    };
+    HeldPitch heldPitch;   // calculateCurrentFreqTarget's last answer
+
     juce::Array<float> steps;
+    bool stepsSteady = false;   // steps holds one step for every frame
     float currentStep = 0.0f, targetStep = 0.0f;
     int glideFramesLeft = 0;
     float glideIncrement = 0.0f;

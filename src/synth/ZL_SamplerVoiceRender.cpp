@@ -144,9 +144,19 @@ void ZL_SamplerVoice::renderPiece (juce::AudioBuffer<float>& out, int startSampl
     if (spanFilters)
         runFilter();
 
-    applyVolumeRamps (spanDone, n);
-    renderFades (blockBuffer);
-    AddToCircularBuffer (&out, startSample, &blockBuffer);
+    // A piece that sounds takes its volume ramp, the restart tails and its way into the
+    // output in one pass; a silent one (whose tails alone may sound) goes step by step.
+    if (! blockBuffer.hasBeenCleared() && startSample >= 0 && startSample + n <= out.getNumSamples()
+         && (fadeRing.getNumSamples() == 0 || n <= fadeRing.getNumSamples()))
+    {
+        mixPieceInto (out, startSample, spanDone, n);
+    }
+    else
+    {
+        applyVolumeRamps (spanDone, n);
+        renderFades (blockBuffer);
+        AddToCircularBuffer (&out, startSample, &blockBuffer);
+    }
 
     // The peak decides only whether a voice without a note has sounded (see endSpan); a voice
     // whose note goes on through the span never reads it. Note events cut spans, so the note
@@ -272,14 +282,22 @@ void ZL_SamplerVoice::beginSlotSpans (int n) noexcept
 
 void ZL_SamplerVoice::renderSounds (int n, bool releasing)
 {
-    steps.clearQuick();
-
     if (glideFramesLeft == 0)
     {
-        steps.insertMultiple (0, currentStep, n);
+        // Without a glide every frame takes the present step: the last piece's steps stand
+        // while its length and the step do.
+        if (! (stepsSteady && steps.size() == n && steps.getFirst() == currentStep))
+        {
+            steps.clearQuick();
+            steps.insertMultiple (0, currentStep, n);
+            stepsSteady = true;
+        }
     }
     else
     {
+        steps.clearQuick();
+        stepsSteady = false;
+
         for (int i = 0; i < n; ++i)
         {
             if (glideFramesLeft > 0)
@@ -348,14 +366,48 @@ void ZL_SamplerVoice::applyAmplitudeEnvelope (int fromFrame, int n) noexcept
     if (blockBuffer.hasBeenCleared())
         return;
 
-    for (int c = 0; c < 2; ++c)
-    {
-        auto* d = blockBuffer.getWritePointer (c);
+    // Both channels in one pass, the gain read once for the two.
+    auto* left = blockBuffer.getWritePointer (0);
+    auto* right = blockBuffer.getWritePointer (1);
+    int k = 0;
 
-        if (spanGainSteady)
-            juce::FloatVectorOperations::multiply (d, spanSteadyGain, n);
-        else
-            juce::FloatVectorOperations::multiply (d, spanGains.data() + fromFrame, n);
+    if (spanGainSteady)
+    {
+        const auto g = spanSteadyGain;
+
+       #if LUMENARA_VOICE_SSE2
+        const auto steady = _mm_set1_ps (g);
+        for (; k + 4 <= n; k += 4)
+        {
+            _mm_storeu_ps (left + k, _mm_mul_ps (_mm_loadu_ps (left + k), steady));
+            _mm_storeu_ps (right + k, _mm_mul_ps (_mm_loadu_ps (right + k), steady));
+        }
+       #endif
+
+        for (; k < n; ++k)
+        {
+            left[k] *= g;
+            right[k] *= g;
+        }
+
+        return;
+    }
+
+    const auto* gains = spanGains.data() + fromFrame;
+
+   #if LUMENARA_VOICE_SSE2
+    for (; k + 4 <= n; k += 4)
+    {
+        const auto g = _mm_loadu_ps (gains + k);
+        _mm_storeu_ps (left + k, _mm_mul_ps (_mm_loadu_ps (left + k), g));
+        _mm_storeu_ps (right + k, _mm_mul_ps (_mm_loadu_ps (right + k), g));
+    }
+   #endif
+
+    for (; k < n; ++k)
+    {
+        left[k] *= gains[k];
+        right[k] *= gains[k];
     }
 }
 
@@ -389,6 +441,166 @@ void ZL_SamplerVoice::applyVolumeRamps (int fromFrame, int n) noexcept
         const auto step = (to[c] - from[c]) / (float) spanLength;
         for (int k = 0; k < n; ++k)
             d[k] *= from[c] + step * (float) (fromFrame + k);
+    }
+}
+
+namespace
+{
+    enum class RampForm { unity, scale, ramp };
+
+    /** One channel's volume ramp over a span (see ZL_SamplerVoice::applyVolumeRamps): frame
+        k's gain is from + step * (fromFrame + k), or from alone, or none at all. */
+    struct Ramp
+    {
+        RampForm form;
+        float from, step;
+        int fromFrame;
+    };
+
+    /** Frames begin to end of a piece d: the ramp's gain, then (with a tail) the tail's sample
+        from ring (ring[0] for frame begin, cleared as read), added into o; d keeps the sums.
+        The loop holds no branch and reads its settings from registers. */
+    template <RampForm form, bool tail>
+    void mixFrames (float* d, float* o, float* ring, int begin, int end, Ramp r) noexcept
+    {
+        const auto from = r.from, step = r.step;
+        int k = begin;
+
+       #if LUMENARA_VOICE_SSE2
+        const auto gain = _mm_set1_ps (from), slope = _mm_set1_ps (step);
+        auto index = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (r.fromFrame + begin), _mm_setr_epi32 (0, 1, 2, 3)));
+
+        for (; k + 4 <= end; k += 4)
+        {
+            auto v = _mm_loadu_ps (d + k);
+
+            if constexpr (form == RampForm::ramp)
+            {
+                v = _mm_mul_ps (v, _mm_add_ps (gain, _mm_mul_ps (slope, index)));
+                index = _mm_add_ps (index, _mm_set1_ps (4.0f));   // whole numbers, exact
+            }
+            else if constexpr (form == RampForm::scale)
+            {
+                v = _mm_mul_ps (v, gain);
+            }
+
+            if constexpr (tail)
+            {
+                v = _mm_add_ps (v, _mm_loadu_ps (ring + (k - begin)));
+                _mm_storeu_ps (ring + (k - begin), _mm_setzero_ps());
+            }
+
+            _mm_storeu_ps (d + k, v);
+            _mm_storeu_ps (o + k, _mm_add_ps (_mm_loadu_ps (o + k), v));
+        }
+       #endif
+
+        for (; k < end; ++k)
+        {
+            auto v = d[k];
+
+            if constexpr (form == RampForm::ramp)
+                v *= from + step * (float) (r.fromFrame + k);
+            else if constexpr (form == RampForm::scale)
+                v *= from;
+
+            if constexpr (tail)
+            {
+                v += ring[k - begin];
+                ring[k - begin] = 0.0f;
+            }
+
+            d[k] = v;
+            o[k] += v;
+        }
+    }
+
+    /** A whole channel of n frames, the first ones taking the tail from the ring in at most
+        two runs (its end wraps to its start). */
+    template <RampForm form>
+    void mixChannel (float* d, float* o, float* ring, int ringPosition, int firstRun, int fadeCount, int n, Ramp r) noexcept
+    {
+        if (fadeCount > 0)
+        {
+            mixFrames<form, true> (d, o, ring + ringPosition, 0, firstRun, r);
+            mixFrames<form, true> (d, o, ring, firstRun, fadeCount, r);
+        }
+
+        mixFrames<form, false> (d, o, nullptr, fadeCount, n, r);
+    }
+
+    /** mixChannel frame by frame, into an output that may lack the channel (o null) or hold
+        nothing yet (stores: it takes the frames as they are, as adding would copy them). */
+    void mixChannelInto (float* d, float* o, bool stores, float* ring, int ringPosition, int firstRun, int fadeCount,
+                         int n, Ramp r) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            auto v = d[k];
+
+            if (r.form == RampForm::ramp)
+                v *= r.from + r.step * (float) (r.fromFrame + k);
+            else if (r.form == RampForm::scale)
+                v *= r.from;
+
+            if (k < fadeCount)
+            {
+                auto& t = k < firstRun ? ring[ringPosition + k] : ring[k - firstRun];
+                v += t;
+                t = 0.0f;
+            }
+
+            d[k] = v;
+
+            if (o != nullptr)
+                o[k] = stores ? v : o[k] + v;
+        }
+    }
+}
+
+void ZL_SamplerVoice::mixPieceInto (juce::AudioBuffer<float>& out, int startSample, int fromFrame, int n) noexcept
+{
+    // What applyVolumeRamps, renderFades and adding the piece into the output do one after
+    // the other, in one pass: each frame takes the same float operations in the same order
+    // (its gain, then the tail's sample, then into the output), so the sum is bit for bit the
+    // same. The piece keeps its frames as they end up, for the peak endSpan may read.
+    const auto ringLength = fadeRing.getNumSamples();
+    const auto pending = ringLength > 0 && ringPending > 0 && ringPosition < ringLength ? juce::jmin (n, ringPending) : 0;
+    const auto fades = pending > 0 && ! fadeRing.hasBeenCleared();   // a ring never written holds no tail
+    const auto fadeCount = fades ? pending : 0;
+    const auto firstRun = juce::jmin (fadeCount, ringLength - ringPosition);
+
+    // An output that holds nothing yet takes the first channel as it is, as adding the piece
+    // would copy it; the second is then added to the silence it holds.
+    const auto outWasClear = out.hasBeenCleared();
+    const auto outChannels = juce::jmin (2, out.getNumChannels());
+
+    const float from[] = { spanFromLeft, spanFromRight };
+    const float to[] = { spanToLeft, spanToRight };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const Ramp r { from[c] != to[c] ? RampForm::ramp : (from[c] != 1.0f ? RampForm::scale : RampForm::unity),
+                       from[c], from[c] == to[c] ? 0.0f : (to[c] - from[c]) / (float) spanLength, fromFrame };
+
+        auto* d = blockBuffer.getWritePointer (c);
+        auto* o = c < outChannels ? out.getWritePointer (c, startSample) : nullptr;
+        auto* ring = fades ? fadeRing.getWritePointer (c) : nullptr;
+
+        if (o == nullptr || (outWasClear && c == 0))
+            mixChannelInto (d, o, o != nullptr, ring, ringPosition, firstRun, fadeCount, n, r);
+        else if (r.form == RampForm::unity)
+            mixChannel<RampForm::unity> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+        else if (r.form == RampForm::scale)
+            mixChannel<RampForm::scale> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+        else
+            mixChannel<RampForm::ramp> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+    }
+
+    if (ringLength > 0)
+    {
+        ringPending -= pending;
+        ringPosition = (ringPosition + n) % ringLength;
     }
 }
 
