@@ -310,9 +310,21 @@ void ADSRMod::trigger (ModState& s) noexcept
 void ADSRMod::render (ModState& s) noexcept
 {
     const auto numSamples = juce::jmax (0, s.numSamples);
-    s.setNumOutputs (numSamples);
+    if (s.getNumOutputs() != numSamples)
+        s.setNumOutputs (numSamples);
 
     const auto step = 1000.0f / getSampleRate();
+
+    // A held note spends most of its time at the sustain level: the block is flat, and of
+    // the envelope's settings only that level is read.
+    if (s.phase == sustain && s.playing && numSamples > 0)
+    {
+        auto* held = s.outputs.data();
+        std::fill (held + (s.lastOutputOnly ? juce::jmax (0, numSamples - 1) : 0), held + numSamples, sustainLevel.load());
+        s.phaseTime += step * (float) numSamples;
+        return;
+    }
+
     const auto shape = currentShape();
     const auto a = shape.attackMs, d = shape.decayMs, r = shape.releaseMs;
     const auto skipDecay = ! decayEnabled.load();
@@ -430,7 +442,9 @@ void ADSRMod::processAutomation (const ModState::Ptr& state)
         render (s);
     }
 
-    updateQueue (state);
+    // Only the state a view follows feeds the display; a voice's own asks every span.
+    if (s.isPrimary)
+        updateQueue (state);
 }
 
 //==============================================================================

@@ -38,16 +38,22 @@ void MidiMod::processAutomation (const ModState::Ptr& state)
     if (state == nullptr || ! shouldRun())
         return;
 
+    // Every voice asks every control span, most with the length it asked for last.
     const auto numSamples = juce::jmax (0, state->numSamples);
-    state->setNumOutputs (numSamples);
+    if (state->getNumOutputs() != numSamples)
+        state->setNumOutputs (numSamples);
 
     // Only the most recent voice marks its place on the curve for the editor. A note's value
     // (its velocity) stands for the whole note: the curve is read again only once it changes.
     const auto v = curve.getValueAt (state->inputValue, state->isPrimary, state->curveReading);
-    std::fill (state->lastOutputOnly && numSamples > 0 ? state->outputs.end() - 1 : state->outputs.begin(),
-               state->outputs.end(), v);
 
-    updateQueue (state);
+    if (state->lastOutputOnly && numSamples > 0)
+        state->outputs.back() = v;
+    else
+        std::fill (state->outputs.begin(), state->outputs.end(), v);
+
+    if (state->isPrimary)
+        updateQueue (state);
 }
 
 void MidiMod::saveScene (juce::ValueTree tree)

@@ -117,7 +117,8 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         return;
 
     const auto numSamples = juce::jmax (0, state->numSamples);
-    state->setNumOutputs (numSamples);
+    if (state->getNumOutputs() != numSamples)
+        state->setNumOutputs (numSamples);
 
     const auto rate = getRateHz();
     auto phase = state->kindValue;
@@ -175,10 +176,9 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
     state->kindValue = phase;
     state->sampleCount += (juce::uint64) numSamples;
 
-    updateQueue (state);
-
     if (state->isPrimary)
     {
+        updateQueue (state);
         generator->currentAngle = phase;
 
         const auto requested = requestedPhaseAngle.exchange (noPhaseRequest, std::memory_order_acq_rel);
