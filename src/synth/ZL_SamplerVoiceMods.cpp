@@ -214,8 +214,9 @@ void ZL_SamplerVoice::processMidiMods (int numSamples) noexcept
     // scales its envelope); the others are there for the modulators' displays and questions,
     // which follow the current voice alone.
     const auto& entries = midiModStates.entries();
+    const auto count = isCurrentVoice ? entries.size() : juce::jmin (entries.size(), (size_t) velocityState + 1);
 
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         const auto& e = entries[i];
 

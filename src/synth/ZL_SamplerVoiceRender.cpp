@@ -170,10 +170,14 @@ void ZL_SamplerVoice::endSpan() noexcept
     previousLeftGain = spanToLeft;
     previousRightGain = spanToRight;
 
-    const auto length = (double) juce::jmax (1, spanLength);
-    const auto level = std::sqrt (spanSquares[0] / length) + std::sqrt (spanSquares[1] / length);
+    // The level decides only for a voice that may fall silent (see beginSpan).
+    auto silent = [this]
+    {
+        const auto length = (double) juce::jmax (1, spanLength);
+        return std::sqrt (spanSquares[0] / length) + std::sqrt (spanSquares[1] / length) <= 0.0001;
+    };
 
-    if (spanMayFallSilent && level <= 0.0001)
+    if (spanMayFallSilent && silent())
     {
         clearCurrentNote();
         filter->reset();
@@ -515,6 +519,52 @@ namespace
         }
     }
 
+    /** mixFrames<form, false> for both channels of n frames at once: most pieces take no
+        tail, and both channels the same form of ramp. */
+    template <RampForm form>
+    void mixBoth (float* dl, float* dr, float* ol, float* orr, int n, Ramp l, Ramp r) noexcept
+    {
+        int k = 0;
+
+       #if LUMENARA_VOICE_SSE2
+        const auto gainL = _mm_set1_ps (l.from), gainR = _mm_set1_ps (r.from);
+        const auto slopeL = _mm_set1_ps (l.step), slopeR = _mm_set1_ps (r.step);
+        auto index = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (l.fromFrame), _mm_setr_epi32 (0, 1, 2, 3)));
+
+        for (; k + 4 <= n; k += 4)
+        {
+            auto vl = _mm_loadu_ps (dl + k), vr = _mm_loadu_ps (dr + k);
+
+            if constexpr (form == RampForm::ramp)
+            {
+                vl = _mm_mul_ps (vl, _mm_add_ps (gainL, _mm_mul_ps (slopeL, index)));
+                vr = _mm_mul_ps (vr, _mm_add_ps (gainR, _mm_mul_ps (slopeR, index)));
+                index = _mm_add_ps (index, _mm_set1_ps (4.0f));   // whole numbers, exact
+            }
+            else if constexpr (form == RampForm::scale)
+            {
+                vl = _mm_mul_ps (vl, gainL);
+                vr = _mm_mul_ps (vr, gainR);
+            }
+
+            if constexpr (form != RampForm::unity)
+            {
+                _mm_storeu_ps (dl + k, vl);
+                _mm_storeu_ps (dr + k, vr);
+            }
+
+            _mm_storeu_ps (ol + k, _mm_add_ps (_mm_loadu_ps (ol + k), vl));
+            _mm_storeu_ps (orr + k, _mm_add_ps (_mm_loadu_ps (orr + k), vr));
+        }
+       #endif
+
+        if (k < n)
+        {
+            mixFrames<form, false> (dl, ol, nullptr, k, n, l);
+            mixFrames<form, false> (dr, orr, nullptr, k, n, r);
+        }
+    }
+
     /** A whole channel of n frames, the first ones taking the tail from the ring in at most
         two runs (its end wraps to its start). */
     template <RampForm form>
@@ -577,24 +627,45 @@ void ZL_SamplerVoice::mixPieceInto (juce::AudioBuffer<float>& out, int startSamp
 
     const float from[] = { spanFromLeft, spanFromRight };
     const float to[] = { spanToLeft, spanToRight };
+    Ramp ramps[2];
 
     for (int c = 0; c < 2; ++c)
+        ramps[c] = { from[c] != to[c] ? RampForm::ramp : (from[c] != 1.0f ? RampForm::scale : RampForm::unity),
+                     from[c], from[c] == to[c] ? 0.0f : (to[c] - from[c]) / (float) spanLength, fromFrame };
+
+    if (fadeCount == 0 && outChannels == 2 && ! outWasClear && ramps[0].form == ramps[1].form)
     {
-        const Ramp r { from[c] != to[c] ? RampForm::ramp : (from[c] != 1.0f ? RampForm::scale : RampForm::unity),
-                       from[c], from[c] == to[c] ? 0.0f : (to[c] - from[c]) / (float) spanLength, fromFrame };
+        auto* dl = blockBuffer.getWritePointer (0);
+        auto* dr = blockBuffer.getWritePointer (1);
+        auto* ol = out.getWritePointer (0, startSample);
+        auto* orr = out.getWritePointer (1, startSample);
 
-        auto* d = blockBuffer.getWritePointer (c);
-        auto* o = c < outChannels ? out.getWritePointer (c, startSample) : nullptr;
-        auto* ring = fades ? fadeRing.getWritePointer (c) : nullptr;
-
-        if (o == nullptr || (outWasClear && c == 0))
-            mixChannelInto (d, o, o != nullptr, ring, ringPosition, firstRun, fadeCount, n, r);
-        else if (r.form == RampForm::unity)
-            mixChannel<RampForm::unity> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
-        else if (r.form == RampForm::scale)
-            mixChannel<RampForm::scale> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+        if (ramps[0].form == RampForm::unity)
+            mixBoth<RampForm::unity> (dl, dr, ol, orr, n, ramps[0], ramps[1]);
+        else if (ramps[0].form == RampForm::scale)
+            mixBoth<RampForm::scale> (dl, dr, ol, orr, n, ramps[0], ramps[1]);
         else
-            mixChannel<RampForm::ramp> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+            mixBoth<RampForm::ramp> (dl, dr, ol, orr, n, ramps[0], ramps[1]);
+    }
+    else
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& r = ramps[c];
+
+            auto* d = blockBuffer.getWritePointer (c);
+            auto* o = c < outChannels ? out.getWritePointer (c, startSample) : nullptr;
+            auto* ring = fades ? fadeRing.getWritePointer (c) : nullptr;
+
+            if (o == nullptr || (outWasClear && c == 0))
+                mixChannelInto (d, o, o != nullptr, ring, ringPosition, firstRun, fadeCount, n, r);
+            else if (r.form == RampForm::unity)
+                mixChannel<RampForm::unity> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+            else if (r.form == RampForm::scale)
+                mixChannel<RampForm::scale> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+            else
+                mixChannel<RampForm::ramp> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+        }
     }
 
     if (ringLength > 0)
