@@ -245,8 +245,9 @@ private:
     void renderSounds (int numSamples, bool gainReleasing);
     void applyAmplitudeEnvelope (int fromFrame, int numSamples) noexcept;
     void applyVolumeRamps (int fromFrame, int numSamples) noexcept;
+    /** applyVolumeRamps, renderFades and adding the piece into out from startSample, in one
+        pass; for a piece that sounds, wholly within out. */
     void mixPieceInto (juce::AudioBuffer<float>& out, int startSample, int fromFrame, int numSamples) noexcept;
-
     void runFilter() noexcept;
     void addNewFades();
     void renderFades (juce::AudioBuffer<float>& block) noexcept;
