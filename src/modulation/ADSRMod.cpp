@@ -99,6 +99,28 @@ namespace
     }
 }
 
+namespace
+{
+    /** Plays a block of a held note, which spends most of its time at the sustain level: the
+        block is flat, and of the envelope's settings only that level is read, without the
+        set-up of render(). False, having done nothing, for any other block. */
+    bool playHeldBlock (AutoMod::ModState& s, const ADSRMod& envelope) noexcept
+    {
+        const auto numSamples = s.numSamples;
+        if (! (s.phase == ADSRMod::sustain && s.playing && numSamples > 0))
+            return false;
+
+        if (s.getNumOutputs() != numSamples)
+            s.setNumOutputs (numSamples);
+
+        const auto step = 1000.0f / envelope.getSampleRate();
+        auto* held = s.outputs.data();
+        std::fill (held + (s.lastOutputOnly ? numSamples - 1 : 0), held + numSamples, envelope.sustainLevel.load());
+        s.phaseTime += step * (float) numSamples;
+        return true;
+    }
+}
+
 ADSRMod::ADSRMod()
 {
     modType = ADSR;
@@ -314,17 +336,6 @@ void ADSRMod::render (ModState& s) noexcept
         s.setNumOutputs (numSamples);
 
     const auto step = 1000.0f / getSampleRate();
-
-    // A held note spends most of its time at the sustain level: the block is flat, and of
-    // the envelope's settings only that level is read.
-    if (s.phase == sustain && s.playing && numSamples > 0)
-    {
-        auto* held = s.outputs.data();
-        std::fill (held + (s.lastOutputOnly ? juce::jmax (0, numSamples - 1) : 0), held + numSamples, sustainLevel.load());
-        s.phaseTime += step * (float) numSamples;
-        return;
-    }
-
     const auto shape = currentShape();
     const auto a = shape.attackMs, d = shape.decayMs, r = shape.releaseMs;
     const auto skipDecay = ! decayEnabled.load();
@@ -439,7 +450,9 @@ void ADSRMod::processAutomation (const ModState::Ptr& state)
     if (s.playing)
     {
         lastInput.store (v, std::memory_order_relaxed);   // for views: no ordering needed
-        render (s);
+
+        if (! playHeldBlock (s, *this))
+            render (s);
     }
 
     // Only the state a view follows feeds the display; a voice's own asks every span.
