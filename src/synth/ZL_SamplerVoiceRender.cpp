@@ -5,6 +5,7 @@
 #include "ZL_SamplerVoice.h"
 
 #include "LumenaraSynthAP.h"
+#include "dsp/VectorUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,10 @@
  #define LUMENARA_VOICE_SSE2 1
 #else
  #define LUMENARA_VOICE_SSE2 0
+#endif
+
+#if LUMENARA_HAS_AVX2_FORMS
+ #include <immintrin.h>
 #endif
 
 namespace
@@ -68,6 +73,54 @@ namespace
             sum += (double) d[i] * (double) d[i];
         return sum;
     }
+
+   #if LUMENARA_HAS_AVX2_FORMS
+    // Eight frames at a time where AVX2 is in use, in the four-lane loops' float operations
+    // lane by lane, so both give the same frames bit for bit. Each returns the frames it did,
+    // a multiple of eight; the caller's own loops do the rest.
+
+    /** Both channels times their gain: one for every frame (gains null) or one each. */
+    LUMENARA_AVX2_TARGET int applyGainsEight (float* left, float* right, const float* gains, float steady, int n) noexcept
+    {
+        int k = 0;
+        const auto g = _mm256_set1_ps (steady);
+
+        for (; k + 8 <= n; k += 8)
+        {
+            const auto gain = gains != nullptr ? _mm256_loadu_ps (gains + k) : g;
+            _mm256_storeu_ps (left + k, _mm256_mul_ps (_mm256_loadu_ps (left + k), gain));
+            _mm256_storeu_ps (right + k, _mm256_mul_ps (_mm256_loadu_ps (right + k), gain));
+        }
+
+        return k;
+    }
+
+    /** Both channels, scaled by their gains or as they are, added into the output. */
+    template <bool scales>
+    LUMENARA_AVX2_TARGET int mixBothEight (float* dl, float* dr, float* ol, float* orr, int n, float gl, float gr) noexcept
+    {
+        int k = 0;
+        const auto gainL = _mm256_set1_ps (gl), gainR = _mm256_set1_ps (gr);
+
+        for (; k + 8 <= n; k += 8)
+        {
+            auto vl = _mm256_loadu_ps (dl + k), vr = _mm256_loadu_ps (dr + k);
+
+            if constexpr (scales)
+            {
+                vl = _mm256_mul_ps (vl, gainL);
+                vr = _mm256_mul_ps (vr, gainR);
+                _mm256_storeu_ps (dl + k, vl);
+                _mm256_storeu_ps (dr + k, vr);
+            }
+
+            _mm256_storeu_ps (ol + k, _mm256_add_ps (_mm256_loadu_ps (ol + k), vl));
+            _mm256_storeu_ps (orr + k, _mm256_add_ps (_mm256_loadu_ps (orr + k), vr));
+        }
+
+        return k;
+    }
+   #endif
 }
 
 void ZL_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
@@ -375,6 +428,11 @@ void ZL_SamplerVoice::applyAmplitudeEnvelope (int fromFrame, int n) noexcept
     auto* right = blockBuffer.getWritePointer (1);
     int k = 0;
 
+   #if LUMENARA_HAS_AVX2_FORMS
+    if (VectorUnits::useAvx2())
+        k = applyGainsEight (left, right, spanGainSteady ? nullptr : spanGains.data() + fromFrame, spanSteadyGain, n);
+   #endif
+
     if (spanGainSteady)
     {
         const auto g = spanSteadyGain;
@@ -526,10 +584,16 @@ namespace
     {
         int k = 0;
 
+       #if LUMENARA_HAS_AVX2_FORMS
+        if constexpr (form != RampForm::ramp)
+            if (VectorUnits::useAvx2())
+                k = mixBothEight<form == RampForm::scale> (dl, dr, ol, orr, n, l.from, r.from);
+       #endif
+
        #if LUMENARA_VOICE_SSE2
         const auto gainL = _mm_set1_ps (l.from), gainR = _mm_set1_ps (r.from);
         const auto slopeL = _mm_set1_ps (l.step), slopeR = _mm_set1_ps (r.step);
-        auto index = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (l.fromFrame), _mm_setr_epi32 (0, 1, 2, 3)));
+        auto index = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (l.fromFrame + k), _mm_setr_epi32 (0, 1, 2, 3)));
 
         for (; k + 4 <= n; k += 4)
         {
@@ -608,32 +672,64 @@ namespace
     }
 }
 
+namespace
+{
+    Ramp rampOver (float from, float to, int spanLength, int fromFrame) noexcept
+    {
+        return { from != to ? RampForm::ramp : (from != 1.0f ? RampForm::scale : RampForm::unity),
+                 from, from == to ? 0.0f : (to - from) / (float) spanLength, fromFrame };
+    }
+
+    /** The piece's way into out with what the ring's restart tails hold for it, or into an
+        output that lacks a channel or holds nothing yet: each channel on its own. */
+    void mixWithTails (juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>& out, int startSample, int n,
+                       juce::AudioBuffer<float>& fadeRing, int ringPosition, int pending, const Ramp (&ramps)[2]) noexcept
+    {
+        const auto ringLength = fadeRing.getNumSamples();
+        const auto fades = pending > 0 && ! fadeRing.hasBeenCleared();   // a ring never written holds no tail
+        const auto fadeCount = fades ? pending : 0;
+        const auto firstRun = juce::jmin (fadeCount, ringLength - ringPosition);
+
+        // An output that holds nothing yet takes the first channel as it is, as adding the
+        // piece would copy it; the second is then added to the silence it holds.
+        const auto outWasClear = out.hasBeenCleared();
+        const auto outChannels = juce::jmin (2, out.getNumChannels());
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& r = ramps[c];
+
+            auto* d = piece.getWritePointer (c);
+            auto* o = c < outChannels ? out.getWritePointer (c, startSample) : nullptr;
+            auto* ring = fades ? fadeRing.getWritePointer (c) : nullptr;
+
+            if (o == nullptr || (outWasClear && c == 0))
+                mixChannelInto (d, o, o != nullptr, ring, ringPosition, firstRun, fadeCount, n, r);
+            else if (r.form == RampForm::unity)
+                mixChannel<RampForm::unity> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+            else if (r.form == RampForm::scale)
+                mixChannel<RampForm::scale> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+            else
+                mixChannel<RampForm::ramp> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
+        }
+    }
+}
+
 void ZL_SamplerVoice::mixPieceInto (juce::AudioBuffer<float>& out, int startSample, int fromFrame, int n) noexcept
 {
     // What applyVolumeRamps, renderFades and adding the piece into the output do one after
     // the other, in one pass: each frame takes the same float operations in the same order
     // (its gain, then the tail's sample, then into the output), so the sum is bit for bit the
     // same. The piece keeps its frames as they end up, for the peak endSpan may read.
+    const Ramp ramps[] { rampOver (spanFromLeft, spanToLeft, spanLength, fromFrame),
+                         rampOver (spanFromRight, spanToRight, spanLength, fromFrame) };
+
     const auto ringLength = fadeRing.getNumSamples();
     const auto pending = ringLength > 0 && ringPending > 0 && ringPosition < ringLength ? juce::jmin (n, ringPending) : 0;
-    const auto fades = pending > 0 && ! fadeRing.hasBeenCleared();   // a ring never written holds no tail
-    const auto fadeCount = fades ? pending : 0;
-    const auto firstRun = juce::jmin (fadeCount, ringLength - ringPosition);
 
-    // An output that holds nothing yet takes the first channel as it is, as adding the piece
-    // would copy it; the second is then added to the silence it holds.
-    const auto outWasClear = out.hasBeenCleared();
-    const auto outChannels = juce::jmin (2, out.getNumChannels());
-
-    const float from[] = { spanFromLeft, spanFromRight };
-    const float to[] = { spanToLeft, spanToRight };
-    Ramp ramps[2];
-
-    for (int c = 0; c < 2; ++c)
-        ramps[c] = { from[c] != to[c] ? RampForm::ramp : (from[c] != 1.0f ? RampForm::scale : RampForm::unity),
-                     from[c], from[c] == to[c] ? 0.0f : (to[c] - from[c]) / (float) spanLength, fromFrame };
-
-    if (fadeCount == 0 && outChannels == 2 && ! outWasClear && ramps[0].form == ramps[1].form)
+    // Most pieces take no tail, into an output that holds others' already, both channels
+    // the same form of ramp: both channels in one loop.
+    if (pending == 0 && out.getNumChannels() >= 2 && ! out.hasBeenCleared() && ramps[0].form == ramps[1].form)
     {
         auto* dl = blockBuffer.getWritePointer (0);
         auto* dr = blockBuffer.getWritePointer (1);
@@ -649,23 +745,7 @@ void ZL_SamplerVoice::mixPieceInto (juce::AudioBuffer<float>& out, int startSamp
     }
     else
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto& r = ramps[c];
-
-            auto* d = blockBuffer.getWritePointer (c);
-            auto* o = c < outChannels ? out.getWritePointer (c, startSample) : nullptr;
-            auto* ring = fades ? fadeRing.getWritePointer (c) : nullptr;
-
-            if (o == nullptr || (outWasClear && c == 0))
-                mixChannelInto (d, o, o != nullptr, ring, ringPosition, firstRun, fadeCount, n, r);
-            else if (r.form == RampForm::unity)
-                mixChannel<RampForm::unity> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
-            else if (r.form == RampForm::scale)
-                mixChannel<RampForm::scale> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
-            else
-                mixChannel<RampForm::ramp> (d, o, ring, ringPosition, firstRun, fadeCount, n, r);
-        }
+        mixWithTails (blockBuffer, out, startSample, n, fadeRing, ringPosition, pending, ramps);
     }
 
     if (ringLength > 0)

@@ -4,6 +4,9 @@
 #include "SynthTestSupport.h"
 
 #include "modulation/WaveGenMod.h"
+#include "support/VectorWidths.h"
+
+#include <cstring>
 
 namespace zL_SamplerVoiceTest
 {
@@ -260,6 +263,35 @@ TEST_F (ZL_SamplerVoiceTest, ANoteRestartingSeveralRegionsStartsEachFromItsFirst
     }
 
     synth->setPolyNote (true);
+}
+
+TEST_F (ZL_SamplerVoiceTest, VoicesSoundTheSameBitForBitWithFourLanesOrEight)
+{
+    // Voices below full gain and spread apart (each channel its own gain, ramping as notes
+    // start), held, restarted under a tail and released into their moving envelopes.
+    std::vector<juce::AudioBuffer<float>> renders;
+
+    testsupport::withEachVectorWidth ([&]
+    {
+        synth = std::make_unique<LumenaraSynthAP>();
+        lumenara::test::waitUntilLoaded (*synth);
+        prepare (48000.0, 64);
+        sineWav ("tone.wav", 480.0, 48000.0, 2.0);
+        ASSERT_TRUE (loadSfz ("<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000"));
+
+        synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->setParamValue (-6.0f);
+        synth->getControlParameter (LumenaraSynthAP::spreadIndex)->setParamValue (60.0f);
+
+        renders.push_back (play (24000, { { 0, on (60, 90) }, { 101, on (64, 70) }, { 4003, on (60, 110) },
+                                          { 9000, off (60) }, { 12007, off (64) } }, 64));
+    });
+
+    for (const auto& r : renders)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (r.getReadPointer (c), renders.front().getReadPointer (c), 24000 * sizeof (float)), 0) << c;
+
+    ASSERT_FALSE (renders.empty());
+    EXPECT_GT (renders.front().getMagnitude (0, 0, 24000), 0.01f);
 }
 
 TEST_F (ZL_SamplerVoiceTest, SustainLoopEndsWithItsOwnVoicesRelease)
