@@ -3,6 +3,44 @@
 
 #include "ZL_SamplerVoice.h"
 
+#include "dsp/VectorUnits.h"
+
+#if LUMENARA_HAS_AVX2_FORMS
+ #include <immintrin.h>
+#endif
+
+namespace
+{
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** addScaled eight frames at a time, lane by lane in its float operations; returns the
+        frames it did, a multiple of eight. */
+    LUMENARA_AVX2_TARGET int addScaledEight (float* to, const float* from, float amount, int n) noexcept
+    {
+        int k = 0;
+        const auto a = _mm256_set1_ps (amount);
+
+        for (; k + 8 <= n; k += 8)
+            _mm256_storeu_ps (to + k, _mm256_add_ps (_mm256_loadu_ps (to + k), _mm256_mul_ps (a, _mm256_loadu_ps (from + k))));
+
+        return k;
+    }
+   #endif
+
+    /** to[k] += amount * from[k]: a modulator's frames into a value's modulation. */
+    void addScaled (float* to, const float* from, float amount, int n) noexcept
+    {
+        int k = 0;
+
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+            k = addScaledEight (to, from, amount, n);
+       #endif
+
+        for (; k < n; ++k)
+            to[k] += amount * from[k];
+    }
+}
+
 void ZL_SamplerVoice::syncModulators (ModSlotList* list)
 {
     modList = list;
@@ -166,11 +204,7 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
             const auto& state = *entries[j].state;
 
             if (perFrame && state.getNumOutputs() >= n)
-            {
-                const auto* out = state.outputs.data();
-                for (int k = 0; k < n; ++k)
-                    buffer[k] += amount * out[k];
-            }
+                addScaled (buffer, state.outputs.data(), amount, n);
 
             const auto c = amount * state.getLastOutput();
             sum += c;
