@@ -500,10 +500,12 @@ void HalfBandDecimator::decimateAddingSum (const Streams* channels, int numChann
    #if LUMENARA_HAS_AVX2_FORMS
     if (numOut >= 8 && VectorUnits::useAvx2())
     {
-        constexpr void (*forms[]) (const Streams*, int, float* const*, int) noexcept
-            { decimateSumEight<2>, decimateSumEight<3>, decimateSumEight<4> };
-        forms[numStreams - 2] (channels, numChannels, out, numOut);
-        return;
+        switch (numStreams)
+        {
+            case 2:  return decimateSumEight<2> (channels, numChannels, out, numOut);
+            case 3:  return decimateSumEight<3> (channels, numChannels, out, numOut);
+            default: return decimateSumEight<4> (channels, numChannels, out, numOut);
+        }
     }
    #endif
 
