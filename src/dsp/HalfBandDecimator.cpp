@@ -195,9 +195,11 @@ namespace HalfBandDecimatorDetail
     // added. A shorter run is read under a mask and written from a copy on the stack: a masked
     // store costs many times a plain one on some processors.
 
-    /** decimateAdding's outputs eight at a time. */
-    LUMENARA_AVX2_TARGET void decimateAddingEight (const float* centres, const float* before, const float* after,
-                                                   float* out, int numOut) noexcept
+    /** The filter's outputs eight at a time, added into out (decimateAdding) or written
+        there (decimate). */
+    template <bool adding>
+    LUMENARA_NO_PREDICTIVE_COMMONING LUMENARA_AVX2_TARGET
+    void decimateEight (const float* centres, const float* before, const float* after, float* out, int numOut) noexcept
     {
         const auto& d = design();
         const auto centre = _mm256_set1_ps (d.centre);
@@ -208,7 +210,7 @@ namespace HalfBandDecimatorDetail
         for (; i + 8 <= numOut; i += 8)
         {
             const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + i)), before + i, after + i, taps);
-            _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_loadu_ps (out + i), sum));
+            _mm256_storeu_ps (out + i, adding ? _mm256_add_ps (_mm256_loadu_ps (out + i), sum) : sum);
         }
 
         if (i == numOut)
@@ -216,9 +218,15 @@ namespace HalfBandDecimatorDetail
 
         if (numOut >= 8)
         {
+            // Written again, the outputs already there stay as they are.
             const auto last = numOut - 8;
-            addLanesFrom (out + last, addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + last)), before + last, after + last, taps),
-                          i - last);
+            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + last)), before + last, after + last, taps);
+
+            if constexpr (adding)
+                addLanesFrom (out + last, sum, i - last);
+            else
+                _mm256_storeu_ps (out + last, sum);
+
             return;
         }
 
@@ -227,7 +235,7 @@ namespace HalfBandDecimatorDetail
         _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres, mask)), before, after, mask, taps));
 
         for (int k = 0; k < numOut; ++k)
-            out[k] += sum[k];
+            out[k] = adding ? out[k] + sum[k] : sum[k];
     }
 
     /** Eight values from index at of numStreams streams, added in order. */
@@ -387,6 +395,14 @@ void HalfBandDecimator::decimate (const float* input, float* out, int numOut) no
 
         int i = 0;
 
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+        {
+            decimateEight<false> (odd + centreIndex, even + centreIndex, even + centreIndex + 1, out + first, n);
+            continue;
+        }
+       #endif
+
        #if LUMENARA_HALFBAND_SSE2
         const auto centre = _mm_set1_ps (d.centre);
         const Taps4 taps;
@@ -416,7 +432,7 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
    #if LUMENARA_HAS_AVX2_FORMS
     if (VectorUnits::useAvx2())
     {
-        decimateAddingEight (centres, before, after, out, numOut);
+        decimateEight<true> (centres, before, after, out, numOut);
         return;
     }
    #endif

@@ -46,6 +46,8 @@ namespace
 
 TEST (HalfBandDecimator, DecimatingGivesTheFilterOfEachOutputBitForBit)
 {
+    testsupport::withEachVectorWidth ([]
+    {
     for (const auto count : counts)
     {
         SCOPED_TRACE (count);
@@ -59,6 +61,7 @@ TEST (HalfBandDecimator, DecimatingGivesTheFilterOfEachOutputBitForBit)
 
         EXPECT_EQ (out[(size_t) count], 123.0f) << "nothing is written past the outputs asked for";
     }
+    });
 }
 
 TEST (HalfBandDecimator, TheEvenAndOddFormAddsTheSameFilterIntoItsOutput)
