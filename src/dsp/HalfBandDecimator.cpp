@@ -456,9 +456,9 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
 
 namespace HalfBandDecimatorDetail
 {
-    /** decimateAddingSum where the eight-lane form does not run: the streams are summed onto
-        the stack first, a tile at once (the values each output reads), and brought down as
-        one stream. */
+    /** decimateAddingSum where the eight-lane form does not run: one stream is brought down
+        where it lies; more are summed onto the stack first, a tile at once (the values each
+        output reads), and brought down as one stream. */
     void sumThenDecimate (const HalfBandDecimator::Streams* channels, int numChannels, int numStreams, float* const* out, int numOut) noexcept
     {
         constexpr auto evenHistory = HalfBandDecimator::evenHistory;
@@ -468,6 +468,12 @@ namespace HalfBandDecimatorDetail
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto& streams = channels[ch];
+
+            if (numStreams == 1)
+            {
+                HalfBandDecimator::decimateAdding (streams.even[0], streams.odd[0], out[ch], numOut);
+                continue;
+            }
 
             for (int first = 0; first < numOut;)
             {
@@ -505,16 +511,8 @@ void HalfBandDecimator::decimateAddingSum (const Streams* channels, int numChann
     using namespace HalfBandDecimatorDetail;
     jassert (numStreams >= 1 && numStreams <= maxStreams);
 
-    if (numStreams == 1)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            decimateAdding (channels[ch].even[0], channels[ch].odd[0], out[ch], numOut);
-
-        return;
-    }
-
    #if LUMENARA_HAS_AVX2_FORMS
-    if (numOut >= 8 && VectorUnits::useAvx2())
+    if (numStreams > 1 && numOut >= 8 && VectorUnits::useAvx2())
     {
         switch (numStreams)
         {

@@ -129,17 +129,8 @@ void OversampledSum::sumWholeBlocks() noexcept
     numWhole = 0;
 }
 
-void OversampledSum::decimateAdding (juce::AudioBuffer<float>& out) noexcept
+void OversampledSum::decimateSummed (juce::AudioBuffer<float>& out) noexcept
 {
-    if (! holdsReads() || frames <= 0)
-        return;
-
-    if (! summed)
-    {
-        HalfBandDecimator::decimateAddingSum (whole, 2, numWhole, out.getArrayOfWritePointers(), frames);
-        return;
-    }
-
     for (int ch = 0; ch < 2; ++ch)
         HalfBandDecimator::decimateAdding (even.getReadPointer (ch) + evenHistory, odd.getReadPointer (ch) + oddHistory,
                                            out.getWritePointer (ch), frames);

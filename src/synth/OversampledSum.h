@@ -66,11 +66,22 @@ public:
 
     /** Adds the sum, at the output rate, into the first frames of both channels of out; adds
         nothing when no slot added reads. */
-    void decimateAdding (juce::AudioBuffer<float>& out) noexcept;
+    void decimateAdding (juce::AudioBuffer<float>& out) noexcept
+    {
+        if (frames <= 0)
+            return;
+
+        // Whole blocks alone (the usual case) are brought down straight from where they lie.
+        if (summed)
+            decimateSummed (out);
+        else if (numWhole > 0)
+            HalfBandDecimator::decimateAddingSum (whole, 2, numWhole, out.getArrayOfWritePointers(), frames);
+    }
 
 private:
     void addPiece (const float* const (&even)[2], const float* const (&odd)[2], int from, int count) noexcept;
     void sumWholeBlocks() noexcept;
+    void decimateSummed (juce::AudioBuffer<float>& out) noexcept;
 
     juce::AudioBuffer<float> even { 2, 0 }, odd { 2, 0 };
     int room = 0;          // the frames a block may hold without making room
