@@ -20,6 +20,15 @@
  #include <immintrin.h>
 #endif
 
+// GCC's predictive commoning keeps the filter's loads of a stack buffer from one group of
+// outputs for the next, in more registers than there are: the spills cost far more than the
+// loads they save.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #define LUMENARA_NO_PREDICTIVE_COMMONING __attribute__ ((optimize ("no-predictive-commoning")))
+#else
+ #define LUMENARA_NO_PREDICTIVE_COMMONING
+#endif
+
 namespace HalfBandDecimatorDetail
 {
     /** The non-zero taps on one side of the centre, nearest first, with the centre. A half-band
@@ -96,6 +105,16 @@ namespace HalfBandDecimatorDetail
         return sum;
     }
 
+    /** Outputs of decimateAddingSum summed on the stack at once. */
+    constexpr int sumTile = 256;
+
+    /** The length of the next tile of a run with left outputs to go: none shorter than eight
+        (a short last one takes from the one before), for the eight-lane loops. */
+    constexpr int tileLength (int left) noexcept
+    {
+        return left <= sumTile ? left : (left - sumTile < 8 ? sumTile - 8 : sumTile);
+    }
+
    #if LUMENARA_HALFBAND_SSE2
     /** The odd taps, each in every lane, loaded once before a loop rather than once per
         output group (the design's guard and loads would otherwise run inside it). */
@@ -134,10 +153,8 @@ namespace HalfBandDecimatorDetail
     }
 
     /** The odd taps in every lane, loaded once before a loop (as Taps4). */
-    LUMENARA_AVX2_TARGET inline void loadTaps8 (__m256 (&taps)[Design::numOdd]) noexcept
+    LUMENARA_AVX2_TARGET inline void loadTaps8 (const Design& d, __m256 (&taps)[Design::numOdd]) noexcept
     {
-        const auto& d = design();
-
         for (int k = 0; k < Design::numOdd; ++k)
             taps[k] = _mm256_set1_ps (d.odd[(size_t) k]);
     }
@@ -159,54 +176,174 @@ namespace HalfBandDecimatorDetail
         return sum;
     }
 
-    // The last few of a run are read under a mask (nothing past the run is touched) but
-    // written from a copy on the stack: a masked store costs many times a plain one on some
-    // processors.
-
-    /** decimateAdding's outputs eight at a time, the last few in one go. */
-    LUMENARA_AVX2_TARGET void decimateAddingEight (const float* centres, const float* before, const float* after,
-                                                   float* out, int numOut) noexcept
+    /** Lanes from first on set, those before it clear. */
+    LUMENARA_AVX2_TARGET inline __m256 lanesFrom (int first) noexcept
     {
-        const auto centre = _mm256_set1_ps (design().centre);
+        return _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 (first - 1)));
+    }
+
+    /** out[0..7] += sum in the lanes from first on; the lanes before it, already added, gain
+        -0 (which leaves every value as it is, -0 included). */
+    LUMENARA_AVX2_TARGET inline void addLanesFrom (float* out, __m256 sum, int first) noexcept
+    {
+        const auto added = _mm256_blendv_ps (_mm256_set1_ps (-0.0f), sum, lanesFrom (first));
+        _mm256_storeu_ps (out, _mm256_add_ps (_mm256_loadu_ps (out), added));
+    }
+
+    // A run of eight or more ends with the eight values up to its end, read as the others are
+    // (each output reads nothing beyond its own window) and added only in the lanes not yet
+    // added. A shorter run is read under a mask and written from a copy on the stack: a masked
+    // store costs many times a plain one on some processors.
+
+    /** The filter's outputs eight at a time, added into out (decimateAdding) or written
+        there (decimate). */
+    template <bool adding>
+    LUMENARA_NO_PREDICTIVE_COMMONING LUMENARA_AVX2_TARGET
+    void decimateEight (const float* centres, const float* before, const float* after, float* out, int numOut) noexcept
+    {
+        const auto& d = design();
+        const auto centre = _mm256_set1_ps (d.centre);
         __m256 taps[Design::numOdd];
-        loadTaps8 (taps);
+        loadTaps8 (d, taps);
         int i = 0;
 
         for (; i + 8 <= numOut; i += 8)
         {
             const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + i)), before + i, after + i, taps);
-            _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_loadu_ps (out + i), sum));
+            _mm256_storeu_ps (out + i, adding ? _mm256_add_ps (_mm256_loadu_ps (out + i), sum) : sum);
         }
 
-        if (i < numOut)
-        {
-            const auto mask = lanesBelow (numOut - i);
-            alignas (32) float sum[8];
-            _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres + i, mask)), before + i, after + i, mask, taps));
+        if (i == numOut)
+            return;
 
-            for (int k = 0; i + k < numOut; ++k)
-                out[i + k] += sum[k];
+        if (numOut >= 8)
+        {
+            // Written again, the outputs already there stay as they are.
+            const auto last = numOut - 8;
+            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + last)), before + last, after + last, taps);
+
+            if constexpr (adding)
+                addLanesFrom (out + last, sum, i - last);
+            else
+                _mm256_storeu_ps (out + last, sum);
+
+            return;
+        }
+
+        const auto mask = lanesBelow (numOut);
+        alignas (32) float sum[8];
+        _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres, mask)), before, after, mask, taps));
+
+        for (int k = 0; k < numOut; ++k)
+            out[k] = adding ? out[k] + sum[k] : sum[k];
+    }
+
+    /** Eight values from index at of numStreams streams, added in order. */
+    template <int numStreams>
+    LUMENARA_AVX2_TARGET inline __m256 sumEight (const float* const* streams, int at) noexcept
+    {
+        auto sum = _mm256_loadu_ps (streams[0] + at);
+
+        for (int s = 1; s < numStreams; ++s)
+            sum = _mm256_add_ps (sum, _mm256_loadu_ps (streams[s] + at));
+
+        return sum;
+    }
+
+    /** decimateAddingSum's outputs (eight or more per channel) from numStreams streams, eight
+        at a time, a tile at once. The odd values, each read by twenty-four outputs, are summed
+        once onto the stack; the even ones, each the centre of one output, are summed where
+        the filter reads them. The sums add the streams in order, as summing them first does. */
+    template <int numStreams>
+    LUMENARA_NO_PREDICTIVE_COMMONING LUMENARA_AVX2_TARGET
+    void decimateSumEight (const HalfBandDecimator::Streams* channels, int numChannels, float* const* out, int numOut) noexcept
+    {
+        constexpr auto oddHistory = HalfBandDecimator::oddHistory;
+        constexpr auto evenHistory = HalfBandDecimator::evenHistory;
+        const auto& d = design();
+        const auto centre = _mm256_set1_ps (d.centre);
+        __m256 taps[Design::numOdd];
+        loadTaps8 (d, taps);
+        alignas (32) float oddSum[sumTile + oddHistory];
+
+        // As decimateAdding reads its phases, with oddSum[0] the first odd value of history.
+        const auto* before = oddSum + oddHistory - evenHistory - 1;
+        const auto* after = oddSum + oddHistory - evenHistory;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int first = 0; first < numOut;)
+            {
+                const auto n = tileLength (numOut - first);
+
+                // The streams from where the tile reads them, in locals that out cannot alias
+                // (or every store would load them again).
+                const float* centres[numStreams];
+                const float* odds[numStreams];
+
+                for (int s = 0; s < numStreams; ++s)
+                {
+                    centres[s] = channels[ch].even[s] + first - evenHistory;
+                    odds[s] = channels[ch].odd[s] + first - oddHistory;
+                }
+
+                // The last eight end where the values do: nothing past them is read.
+                const auto numOdd = n + oddHistory;
+                int j = 0;
+
+                for (; j + 8 <= numOdd; j += 8)
+                    _mm256_store_ps (oddSum + j, sumEight<numStreams> (odds, j));
+
+                if (j < numOdd)
+                    _mm256_storeu_ps (oddSum + numOdd - 8, sumEight<numStreams> (odds, numOdd - 8));
+
+                auto* to = out[ch] + first;
+                int i = 0;
+
+                for (; i + 8 <= n; i += 8)
+                {
+                    const auto sum = addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, i)), before + i, after + i, taps);
+                    _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), sum));
+                }
+
+                if (i < n)
+                {
+                    const auto last = n - 8;
+                    addLanesFrom (to + last, addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, last)), before + last, after + last, taps),
+                                  i - last);
+                }
+
+                first += n;
+            }
         }
     }
 
-    /** interpolateHalfway's values eight at a time, the last few in one go. */
+    /** interpolateHalfway's values eight at a time. */
     LUMENARA_AVX2_TARGET void interpolateHalfwayEight (const float* in, float* out, int count) noexcept
     {
         const auto two = _mm256_set1_ps (2.0f);
         __m256 taps[Design::numOdd];
-        loadTaps8 (taps);
+        loadTaps8 (design(), taps);
         int m = 0;
 
         for (; m + 8 <= count; m += 8)
             _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, taps)));
 
-        if (m < count)
+        if (m == count)
+            return;
+
+        // The last eight again, over values already there: the same values.
+        if (count >= 8)
         {
-            const auto mask = lanesBelow (count - m);
-            alignas (32) float values[8];
-            _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in + m, in + m + 1, mask, taps)));
-            std::copy_n (values, count - m, out + m);
+            m = count - 8;
+            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, taps)));
+            return;
         }
+
+        const auto mask = lanesBelow (count);
+        alignas (32) float values[8];
+        _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in, in + 1, mask, taps)));
+        std::copy_n (values, count, out);
     }
    #endif
 
@@ -258,6 +395,14 @@ void HalfBandDecimator::decimate (const float* input, float* out, int numOut) no
 
         int i = 0;
 
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+        {
+            decimateEight<false> (odd + centreIndex, even + centreIndex, even + centreIndex + 1, out + first, n);
+            continue;
+        }
+       #endif
+
        #if LUMENARA_HALFBAND_SSE2
         const auto centre = _mm_set1_ps (d.centre);
         const Taps4 taps;
@@ -276,7 +421,6 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
 {
     using namespace HalfBandDecimatorDetail;
     static_assert (oddHistory == Design::numOdd * 2 - 1 && evenHistory == Design::numOdd - 1);
-    const auto& d = design();
 
     // Centred on stream sample 2i - 2 evenHistory, an even one; its neighbours at odd
     // distances 2k + 1 are odd[i - evenHistory - 1 - k] and odd[i - evenHistory + k].
@@ -288,10 +432,12 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
    #if LUMENARA_HAS_AVX2_FORMS
     if (VectorUnits::useAvx2())
     {
-        decimateAddingEight (centres, before, after, out, numOut);
+        decimateEight<true> (centres, before, after, out, numOut);
         return;
     }
    #endif
+
+    const auto& d = design();
 
    #if LUMENARA_HALFBAND_SSE2
     const auto centre = _mm_set1_ps (d.centre);
@@ -306,6 +452,78 @@ void HalfBandDecimator::decimateAdding (const float* even, const float* odd, flo
 
     for (; i < numOut; ++i)
         out[i] += addPairs (d.centre * centres[i], before + i, after + i);
+}
+
+namespace HalfBandDecimatorDetail
+{
+    /** decimateAddingSum where the eight-lane form does not run: one stream is brought down
+        where it lies; more are summed onto the stack first, a tile at once (the values each
+        output reads), and brought down as one stream. */
+    void sumThenDecimate (const HalfBandDecimator::Streams* channels, int numChannels, int numStreams, float* const* out, int numOut) noexcept
+    {
+        constexpr auto evenHistory = HalfBandDecimator::evenHistory;
+        constexpr auto oddHistory = HalfBandDecimator::oddHistory;
+        float evenSum[sumTile], oddSum[sumTile + oddHistory];
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto& streams = channels[ch];
+
+            if (numStreams == 1)
+            {
+                HalfBandDecimator::decimateAdding (streams.even[0], streams.odd[0], out[ch], numOut);
+                continue;
+            }
+
+            for (int first = 0; first < numOut;)
+            {
+                const auto n = tileLength (numOut - first);
+
+                for (int j = -evenHistory; j < n - evenHistory; ++j)
+                {
+                    auto sum = streams.even[0][first + j];
+
+                    for (int s = 1; s < numStreams; ++s)
+                        sum += streams.even[s][first + j];
+
+                    evenSum[j + evenHistory] = sum;
+                }
+
+                for (int j = -oddHistory; j < n; ++j)
+                {
+                    auto sum = streams.odd[0][first + j];
+
+                    for (int s = 1; s < numStreams; ++s)
+                        sum += streams.odd[s][first + j];
+
+                    oddSum[j + oddHistory] = sum;
+                }
+
+                HalfBandDecimator::decimateAdding (evenSum + evenHistory, oddSum + oddHistory, out[ch] + first, n);
+                first += n;
+            }
+        }
+    }
+}
+
+void HalfBandDecimator::decimateAddingSum (const Streams* channels, int numChannels, int numStreams, float* const* out, int numOut) noexcept
+{
+    using namespace HalfBandDecimatorDetail;
+    jassert (numStreams >= 1 && numStreams <= maxStreams);
+
+   #if LUMENARA_HAS_AVX2_FORMS
+    if (numStreams > 1 && numOut >= 8 && VectorUnits::useAvx2())
+    {
+        switch (numStreams)
+        {
+            case 2:  return decimateSumEight<2> (channels, numChannels, out, numOut);
+            case 3:  return decimateSumEight<3> (channels, numChannels, out, numOut);
+            default: return decimateSumEight<4> (channels, numChannels, out, numOut);
+        }
+    }
+   #endif
+
+    sumThenDecimate (channels, numChannels, numStreams, out, numOut);
 }
 
 void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int count) noexcept
@@ -340,3 +558,4 @@ const std::array<float, HalfBandDecimator::numTaps>& HalfBandDecimator::taps() n
 }
 
 #undef LUMENARA_HALFBAND_SSE2
+#undef LUMENARA_NO_PREDICTIVE_COMMONING

@@ -29,9 +29,24 @@ public:
     static constexpr int oddHistory = 2 * evenHistory + 1;
     static void decimateAdding (const float* even, const float* odd, float* out, int numOut) noexcept;
 
+    /** One channel's streams for decimateAddingSum, each in decimateAdding's form (with its
+        history before index 0). */
+    static constexpr int maxStreams = 4;
+    struct Streams
+    {
+        const float* even[maxStreams];
+        const float* odd[maxStreams];
+    };
+
+    /** decimateAdding on the sum of the first numStreams (1 to maxStreams) streams of each
+        channel, added in the order given, into out[channel]: the very values of summing them
+        into one stream first and bringing that down, without the summed copy of the values
+        the filter reads only once. */
+    static void decimateAddingSum (const Streams* channels, int numChannels, int numStreams, float* const* out, int numOut) noexcept;
+
     /** The same filter doubling a rate: out[m] is the value halfway between in[m] and
         in[m + 1], for m in 0..count-1; in must hold halfwayReach values before in[0] and after
-        in[count]. */
+        in[count]; out must not overlap in. */
     static constexpr int halfwayReach = evenHistory;
     static void interpolateHalfway (const float* in, float* out, int count) noexcept;
 

@@ -72,33 +72,16 @@ namespace
 
 void OversampledSum::prepare (int maxFrames)
 {
-    even.setSize (2, evenHistory + juce::jmax (1, maxFrames));
-    odd.setSize (2, oddHistory + juce::jmax (1, maxFrames));
+    room = juce::jmax (1, maxFrames);
+    even.setSize (2, evenHistory + room);
+    odd.setSize (2, oddHistory + room);
     frames = 0;
     summed = false;
     numWhole = 0;
 }
 
-void OversampledSum::begin (int numFrames)
+void OversampledSum::addPiece (const float* const (&slotEven)[2], const float* const (&slotOdd)[2], int from, int count) noexcept
 {
-    if (numFrames + evenHistory > even.getNumSamples())
-        prepare (numFrames);
-
-    frames = numFrames;
-    summed = false;
-    numWhole = 0;
-}
-
-void OversampledSum::add (const float* const (&slotEven)[2], const float* const (&slotOdd)[2], int from, int count) noexcept
-{
-    // A slot's reads of the whole block wait where they lie, to be summed with the others in
-    // one pass (a voice of one region sums nothing).
-    if (! summed && from == 0 && count == frames && numWhole < maxWhole)
-    {
-        whole[(size_t) numWhole++] = { { slotEven[0], slotEven[1] }, { slotOdd[0], slotOdd[1] } };
-        return;
-    }
-
     sumWholeBlocks();
 
     for (int ch = 0; ch < 2; ++ch)
@@ -123,7 +106,7 @@ void OversampledSum::sumWholeBlocks() noexcept
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        for (auto [sum, phase, history] : { std::tuple (&even, 0, evenHistory), std::tuple (&odd, 1, oddHistory) })
+        for (auto [sum, reads, history] : { std::tuple (&even, whole[ch].even, evenHistory), std::tuple (&odd, whole[ch].odd, oddHistory) })
         {
             auto* dest = sum->getWritePointer (ch);
 
@@ -136,7 +119,7 @@ void OversampledSum::sumWholeBlocks() noexcept
             const float* parts[maxWhole] {};
 
             for (int s = 0; s < numWhole; ++s)
-                parts[s] = (phase == 0 ? whole[(size_t) s].even[ch] : whole[(size_t) s].odd[ch]) - history;
+                parts[s] = reads[s] - history;
 
             sumInto (dest, parts, numWhole, history + frames);
         }
@@ -146,21 +129,9 @@ void OversampledSum::sumWholeBlocks() noexcept
     numWhole = 0;
 }
 
-void OversampledSum::decimateAdding (juce::AudioBuffer<float>& out) noexcept
+void OversampledSum::decimateSummed (juce::AudioBuffer<float>& out) noexcept
 {
-    if (! holdsReads() || frames <= 0)
-        return;
-
-    // One slot's whole block is brought down where it lies; more are summed first.
-    const auto alone = ! summed && numWhole == 1;
-
-    if (! alone)
-        sumWholeBlocks();
-
     for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto* e = alone ? whole[0].even[ch] : even.getReadPointer (ch) + evenHistory;
-        const auto* o = alone ? whole[0].odd[ch] : odd.getReadPointer (ch) + oddHistory;
-        HalfBandDecimator::decimateAdding (e, o, out.getWritePointer (ch), frames);
-    }
+        HalfBandDecimator::decimateAdding (even.getReadPointer (ch) + evenHistory, odd.getReadPointer (ch) + oddHistory,
+                                           out.getWritePointer (ch), frames);
 }

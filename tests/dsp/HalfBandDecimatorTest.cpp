@@ -46,6 +46,8 @@ namespace
 
 TEST (HalfBandDecimator, DecimatingGivesTheFilterOfEachOutputBitForBit)
 {
+    testsupport::withEachVectorWidth ([]
+    {
     for (const auto count : counts)
     {
         SCOPED_TRACE (count);
@@ -59,6 +61,7 @@ TEST (HalfBandDecimator, DecimatingGivesTheFilterOfEachOutputBitForBit)
 
         EXPECT_EQ (out[(size_t) count], 123.0f) << "nothing is written past the outputs asked for";
     }
+    });
 }
 
 TEST (HalfBandDecimator, TheEvenAndOddFormAddsTheSameFilterIntoItsOutput)
@@ -89,6 +92,89 @@ TEST (HalfBandDecimator, TheEvenAndOddFormAddsTheSameFilterIntoItsOutput)
 
         for (int i = 0; i < count; ++i)
             ASSERT_EQ (out[(size_t) i], 0.5f + filterAt (centres + 2 * i)) << "output " << i;
+    }
+    });
+}
+
+TEST (HalfBandDecimator, DecimatingASumGivesTheSumBroughtDownBitForBit)
+{
+    // Streams summed inside the filter must give what summing them first (in order) and
+    // bringing that down gives: for any number of streams, at lengths around the eight-lane
+    // groups and the tiles the sums are made in, the last group ending where the run does,
+    // for each channel of a pair.
+    testsupport::withEachVectorWidth ([]
+    {
+    constexpr int evenHistory = HalfBandDecimator::evenHistory;
+    constexpr int oddHistory = HalfBandDecimator::oddHistory;
+
+    for (const auto count : { 1, 7, 8, 9, 32, 33, 63, 255, 256, 257, 263, 520 })
+    for (int numStreams = 1; numStreams <= HalfBandDecimator::maxStreams; ++numStreams)
+    {
+        SCOPED_TRACE (testing::Message() << count << " outputs, " << numStreams << " streams");
+        std::vector<float> evens[2][HalfBandDecimator::maxStreams], odds[2][HalfBandDecimator::maxStreams];
+        HalfBandDecimator::Streams channels[2] {};
+        std::vector<float> expected[2], out[2];
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> evenSum ((size_t) (evenHistory + count)), oddSum ((size_t) (oddHistory + count));
+
+            for (int s = 0; s < numStreams; ++s)
+            {
+                const auto seed = (unsigned) (count * 64 + ch * 8 + s);
+                evens[ch][s] = noise (evenSum.size(), 200u + seed);
+                odds[ch][s] = noise (oddSum.size(), 300u + seed);
+                channels[ch].even[s] = evens[ch][s].data() + evenHistory;
+                channels[ch].odd[s] = odds[ch][s].data() + oddHistory;
+
+                for (size_t j = 0; j < evenSum.size(); ++j)
+                    evenSum[j] = s == 0 ? evens[ch][s][j] : evenSum[j] + evens[ch][s][j];
+
+                for (size_t j = 0; j < oddSum.size(); ++j)
+                    oddSum[j] = s == 0 ? odds[ch][s][j] : oddSum[j] + odds[ch][s][j];
+            }
+
+            expected[ch] = out[ch] = noise ((size_t) count, 7u + (unsigned) ch);
+            HalfBandDecimator::decimateAdding (evenSum.data() + evenHistory, oddSum.data() + oddHistory, expected[ch].data(), count);
+        }
+
+        float* const outs[] { out[0].data(), out[1].data() };
+        HalfBandDecimator::decimateAddingSum (channels, 2, numStreams, outs, count);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (out[ch][(size_t) i], expected[ch][(size_t) i]) << "channel " << ch << " output " << i;
+    }
+
+    // The outputs a run's last group reaches again keep their values to the sign of a zero:
+    // silence whose zeros are signed so that one output comes out as -0 (every weighted term
+    // -0) must leave that output -0.
+    const auto& h = HalfBandDecimator::taps();
+    const auto negativeWhere = [] (float tap) { return tap > 0.0f ? -0.0f : 0.0f; };
+
+    for (const auto count : { 9, 15, 33 })
+    {
+        SCOPED_TRACE (count);
+        const auto target = count - 2;
+        std::vector<float> even ((size_t) (evenHistory + count), 0.0f), odd ((size_t) (oddHistory + count), 0.0f);
+        auto* e = even.data() + evenHistory;
+        auto* o = odd.data() + oddHistory;
+        e[target - evenHistory] = negativeWhere (h[(size_t) half]);
+
+        for (int k = 0; k < numOdd; ++k)
+            o[target - evenHistory - 1 - k] = o[target - evenHistory + k] = negativeWhere (h[(size_t) (half + 1 + 2 * k)]);
+
+        const HalfBandDecimator::Streams streams { { e, e }, { o, o } };
+
+        for (const auto numStreams : { 1, 2 })
+        {
+            std::vector<float> out ((size_t) count, -0.0f);
+            float* const outs[] { out.data() };
+            HalfBandDecimator::decimateAddingSum (&streams, 1, numStreams, outs, count);
+
+            EXPECT_EQ (out[(size_t) target], 0.0f);
+            EXPECT_TRUE (std::signbit (out[(size_t) target])) << numStreams << " streams";
+        }
     }
     });
 }
