@@ -67,6 +67,42 @@ struct CubicHermiteReader
         readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
     }
 
+    /** One run of reads: their positions, and where the values of each channel go. */
+    struct Run
+    {
+        const double* at;
+        float* left;
+        float* right;
+    };
+
+    /** Reads two runs of count positions at once (a voice's reads at each frame and half a
+        step on), each as read() would, bit for bit; gain is a float or FadedEnds.
+
+        With AVX2 each four reads of the first run share one eight-lane read with the four
+        beside them in the second (the last few as four, their spare lanes unstored), so that
+        short runs, which most are, leave fewer reads to the narrower forms. */
+    template <typename Frame, typename GainOrFades>
+    static void readPair (Run first, Run second, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
+                          const GainOrFades& gain) noexcept
+    {
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+        {
+            if constexpr (std::is_same_v<GainOrFades, FadedEnds>)
+                pairRuns (first, second, count, origin, scale, shift, l, r, FadedGain (gain));
+            else if (gain == 1.0f)
+                pairRuns (first, second, count, origin, scale, shift, l, r, UnitGain {});
+            else
+                pairRuns (first, second, count, origin, scale, shift, l, r, ConstantGain { gain });
+
+            return;
+        }
+       #endif
+
+        read (first.at, count, origin, scale, shift, l, r, gain, first.left, first.right);
+        read (second.at, count, origin, scale, shift, l, r, gain, second.left, second.right);
+    }
+
 private:
     // A gain form gives the gain of a read from its position: one read's (at), four reads'
     // from their positions in memory (four), eight reads' from their positions in registers
@@ -340,6 +376,95 @@ private:
         }
 
         return j;
+    }
+
+    /** Four reads of each run (positions first[0..3] and second[0..3]), both channels, times
+        their gains: the low half of each result holds the first run's, the high half the
+        second's. Lane for lane the operations of eightReads. */
+    template <typename Frame, typename Gain>
+    LUMENARA_AVX2_TARGET static void pairReads (const double* first, const double* second, __m256d origin, __m256d scale, __m256d shift,
+                                                const Frame* l, const Frame* r, const Gain& gain, __m256& left, __m256& right) noexcept
+    {
+        const auto q0 = _mm256_loadu_pd (first);
+        const auto q1 = _mm256_loadu_pd (second);
+        const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q0), scale), shift);
+        const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q1), scale), shift);
+        const auto i0 = _mm256_cvttpd_epi32 (x0);
+        const auto i1 = _mm256_cvttpd_epi32 (x1);
+        const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_cvtepi32_pd (i1))),
+                                        _mm256_cvtpd_ps (_mm256_sub_pd (x0, _mm256_cvtepi32_pd (i0))));
+
+        const auto t2 = _mm256_mul_ps (t, t);
+        const auto half = _mm256_mul_ps (_mm256_set1_ps (0.5f), t);
+        const auto threeHalves = _mm256_mul_ps (_mm256_set1_ps (1.5f), t);
+        const auto w0 = _mm256_mul_ps (t, _mm256_sub_ps (_mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (1.0f), half)), _mm256_set1_ps (0.5f)));
+        const auto w1 = _mm256_add_ps (_mm256_set1_ps (1.0f), _mm256_mul_ps (t2, _mm256_sub_ps (threeHalves, _mm256_set1_ps (2.5f))));
+        const auto w2 = _mm256_mul_ps (t, _mm256_add_ps (_mm256_set1_ps (0.5f), _mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (2.0f), threeHalves))));
+        const auto w3 = _mm256_mul_ps (t2, _mm256_sub_ps (half, _mm256_set1_ps (0.5f)));
+
+        alignas (32) std::uint32_t firsts[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), _mm256_sub_epi32 (_mm256_set_m128i (i1, i0), _mm256_set1_epi32 (1)));
+        left = applyEight (l, firsts, w0, w1, w2, w3);
+        right = applyEight (r, firsts, w0, w1, w2, w3);
+
+        if constexpr (! std::is_same_v<Gain, UnitGain>)
+        {
+            const auto g = gain.eight (q0, q1);
+            left = _mm256_mul_ps (g, left);
+            right = _mm256_mul_ps (g, right);
+        }
+    }
+
+    template <typename Frame, typename Gain>
+    LUMENARA_AVX2_TARGET static void pairRuns (Run first, Run second, int count, double origin, double scale, double shift,
+                                               const Frame* l, const Frame* r, const Gain& gain) noexcept
+    {
+        const auto originV = _mm256_set1_pd (origin);
+        const auto scaleV = _mm256_set1_pd (scale);
+        const auto shiftV = _mm256_set1_pd (shift);
+        __m256 outLeft, outRight;
+        int j = 0;
+
+        for (; j + 4 <= count; j += 4)
+        {
+            pairReads (first.at + j, second.at + j, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            _mm_storeu_ps (first.left + j, _mm256_castps256_ps128 (outLeft));
+            _mm_storeu_ps (second.left + j, _mm256_extractf128_ps (outLeft, 1));
+            _mm_storeu_ps (first.right + j, _mm256_castps256_ps128 (outRight));
+            _mm_storeu_ps (second.right + j, _mm256_extractf128_ps (outRight, 1));
+        }
+
+        // The last few as four, their spare lanes reading at the last position, unstored.
+        if (const auto remaining = count - j; remaining > 0)
+        {
+            alignas (32) double firstAt[4], secondAt[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                firstAt[k] = first.at[j + std::min (k, remaining - 1)];
+                secondAt[k] = second.at[j + std::min (k, remaining - 1)];
+            }
+
+            pairReads (firstAt, secondAt, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            storeFirst (first.left + j, _mm256_castps256_ps128 (outLeft), remaining);
+            storeFirst (second.left + j, _mm256_extractf128_ps (outLeft, 1), remaining);
+            storeFirst (first.right + j, _mm256_castps256_ps128 (outRight), remaining);
+            storeFirst (second.right + j, _mm256_extractf128_ps (outRight, 1), remaining);
+        }
+    }
+
+    /** The first count (1 to 3) lanes of v, in plain stores of two lanes and one. */
+    LUMENARA_AVX2_TARGET static void storeFirst (float* to, __m128 v, int count) noexcept
+    {
+        if ((count & 2) != 0)
+        {
+            _mm_storel_pi (reinterpret_cast<__m64*> (to), v);
+            v = _mm_movehl_ps (v, v);
+            to += 2;
+        }
+
+        if ((count & 1) != 0)
+            _mm_store_ss (to, v);
     }
 
    #endif

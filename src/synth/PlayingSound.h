@@ -4,6 +4,7 @@
 #include "OversampledReads.h"
 #include "OversampledSum.h"
 #include "ZL_SamplerSound.h"
+#include "dsp/CubicHermiteReader.h"
 #include "dsp/HalfBandDecimator.h"
 
 /** Plays one region inside a sampler voice: keeps the read position in the region's stretch
@@ -151,14 +152,16 @@ private:
     Source levelSource (int level) noexcept;
     bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
-    /** Reads the source at the positions of one phase (the frames' own positions, or the
-        ones half a step on). */
-    template <bool cubic>
-    void readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) noexcept;
+    using Run = CubicHermiteReader::Run;
 
-    template <bool cubic, typename Frame>
-    void readFrames (const double* at, int count, const Frame* l, const Frame* r, float scale, const Source& source,
-                     const Span& span, float* left, float* right) noexcept;
+    /** Reads the source at the frames' own positions and at the ones half a step on, pair by
+        pair, by cubic interpolation; or, with no positions in halves, at the frames' own
+        positions alone, by linear interpolation (the reads without the anti-alias filtering). */
+    void readValues (Run frames, Run halves, int count, const Source& source, const Span& span) noexcept;
+
+    template <typename Frame>
+    void readFrames (Run frames, Run halves, int count, const Frame* l, const Frame* r, float scale, const Source& source,
+                     const Span& span) noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;
