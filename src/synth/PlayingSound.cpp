@@ -139,6 +139,7 @@ void PlayingSound::ensureCapacity (int frames)
 
     // What was read ahead lies in the storage that grows.
     dropReadAhead();
+    lastRun.frames = 0;
     reads.prepare (frames + readAheadFrames);
 
     // A doubled stretch reads at most doubleBelowFramesPerRead frames per read, two reads a
@@ -181,6 +182,7 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
 
     // The new region starts from silence, not from the tail of the one before.
     reads.silence();
+    lastRun.frames = 0;
 
     active = true;
 }
@@ -195,6 +197,7 @@ void PlayingSound::resetSound (int) noexcept
     sound = nullptr;
     position = 0.0;
     aheadFrames = 0;
+    lastRun.frames = 0;
     lastStep = 0xffffffffu;
 }
 
@@ -204,6 +207,7 @@ void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
     {
         dropReadAhead();
         reads.silence();
+        lastRun.frames = 0;
     }
 
     antiAlias = shouldFilter;
@@ -273,7 +277,8 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
     const auto kept = juce::jmin (aheadFrames, numFrames);
     const auto fresh = numFrames - kept;
     const auto ahead = fresh > 0 && held ? aheadFor (steps[0], fresh) : 0;
-    reads.begin (numFrames, aheadFrames, juce::jmax (aheadFrames, numFrames + ahead));
+    if (reads.begin (numFrames, aheadFrames, juce::jmax (aheadFrames, numFrames + ahead)))
+        lastRun.frames = 0;
     aheadFrames -= kept;
     aheadIndex += kept;
 
@@ -320,6 +325,12 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
     auto* evenRight = reads.even (1) + at;
     auto* oddLeft = reads.odd (0) + at;
     auto* oddRight = reads.odd (1) + at;
+    float* const runReads[4] { evenLeft, evenRight, oddLeft, oddRight };
+
+    // The positions are overwritten from the first on: the last run is gone. This one is kept
+    // for the slot after this one only if every stretch reads as that slot would check.
+    lastRun.frames = 0;
+    auto keepRun = antiAlias && spanLargestStep >= 0.0;
 
     for (int done = 0; done < numFrames;)
     {
@@ -337,16 +348,64 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
             continue;
         }
 
+        keepRun = keepRun && level == 0;
+
+        if (level == 0 && takeReadsBefore (done, played, largestStep, span.highest, runReads))
+        {
+            done += played;
+            continue;
+        }
+
         // Read slowly, the finest copy is read at twice its rate. The frame in which the loop
         // turns back reads across the whole loop: doubled only when that stretch is no longer
         // than a piece's climbing reads could be, else from the copy itself.
         if (level == 0 && largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
-            doubleSource (span, source, span.climbing ? doubled.getMaxFrames() : (int) std::ceil (2.0 * doubleBelowFramesPerRead * capacity) + 8);
+            if (! doubleSource (span, source, span.climbing ? doubled.getMaxFrames() : (int) std::ceil (2.0 * doubleBelowFramesPerRead * capacity) + 8))
+                keepRun = false;
 
         readValues ({ framePositions + done, evenLeft + done, evenRight + done },
                     { halfStepPositions + done, oddLeft + done, oddRight + done }, played, source, span);
         done += played;
     }
+
+    if (keepRun)
+    {
+        std::copy_n (runReads, 4, lastRun.reads);
+        lastRun.largestStep = spanLargestStep;
+        lastRun.frames = numFrames;
+    }
+}
+
+bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept
+{
+    // The slot before read the finest copy of the same stretch of the same sample, the same
+    // way (the same step, so the same doubling; the same fades, bounds and gain), at these very
+    // positions of both phases: its values are what this slot would read, bit for bit.
+    const auto* other = doubledBefore;
+
+    if (other == nullptr || other->lastRun.frames < from + count || other->lastRun.largestStep != largestStep || other->sound == nullptr)
+        return false;
+
+    const auto& mine = *sound;
+    const auto& theirs = *other->sound;
+
+    // Stretches that end apart read the same short of the nearer end.
+    if (theirs.getSample() != mine.getSample() || theirs.getStart() != mine.getStart()
+         || ! (highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
+         || theirs.getCutLength() != mine.getCutLength() || other->crossfadeGain != crossfadeGain
+         || other->doubled.getMaxFrames() != doubled.getMaxFrames() || other->capacity != capacity)
+        return false;
+
+    const auto bytes = (size_t) count * sizeof (double);
+
+    if (std::memcmp (other->framePositions + from, framePositions + from, bytes) != 0
+         || std::memcmp (other->halfStepPositions + from, halfStepPositions + from, bytes) != 0)
+        return false;
+
+    for (int c = 0; c < 4; ++c)
+        std::copy_n (other->lastRun.reads[c] + from, count, to[c] + from);
+
+    return true;
 }
 
 int PlayingSound::aheadFor (float step, int numFrames) const noexcept
