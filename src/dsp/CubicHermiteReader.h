@@ -16,6 +16,7 @@
 
 #if LUMENARA_HAS_AVX2_FORMS
  #include <immintrin.h>
+ #define LUMENARA_CUBIC_READER_INLINE __attribute__ ((always_inline))
 #endif
 
 /** Reads a two-channel source by cubic Hermite interpolation (as CubicHermiteWeights) at many
@@ -299,13 +300,12 @@ private:
                               _mm256_add_ps (_mm256_mul_ps (y2, w2), _mm256_mul_ps (y3, w3)));
     }
 
-    /** Eight reads at positions[0..7], both channels, times their gains. */
+    /** Eight reads at the positions in q0 (lanes 0 to 3) and q1 (lanes 4 to 7), both channels,
+        times their gains. Always inlined: called apart, its registers go through memory. */
     template <typename Frame, typename Gain>
-    LUMENARA_AVX2_TARGET static void eightReads (const double* positions, __m256d origin, __m256d scale, __m256d shift,
+    LUMENARA_AVX2_TARGET LUMENARA_CUBIC_READER_INLINE static void eightReads (__m256d q0, __m256d q1, __m256d origin, __m256d scale, __m256d shift,
                                                  const Frame* l, const Frame* r, const Gain& gain, __m256& left, __m256& right) noexcept
     {
-        const auto q0 = _mm256_loadu_pd (positions);
-        const auto q1 = _mm256_loadu_pd (positions + 4);
         const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q0), scale), shift);
         const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q1), scale), shift);
         const auto i0 = _mm256_cvttpd_epi32 (x0);
@@ -353,7 +353,7 @@ private:
 
         for (; j + 8 <= count; j += 8)
         {
-            eightReads (at + j, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads (_mm256_loadu_pd (at + j), _mm256_loadu_pd (at + j + 4), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
             _mm256_storeu_ps (left + j, outLeft);
             _mm256_storeu_ps (right + j, outRight);
         }
@@ -367,7 +367,7 @@ private:
 
             // Stored through the stack: a masked store costs many times a plain one on some processors.
             alignas (32) float lastLeft[8], lastRight[8];
-            eightReads (positions, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads (_mm256_load_pd (positions), _mm256_load_pd (positions + 4), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
             _mm256_store_ps (lastLeft, outLeft);
             _mm256_store_ps (lastRight, outRight);
             std::copy_n (lastLeft, remaining, left + j);
@@ -378,43 +378,7 @@ private:
         return j;
     }
 
-    /** Four reads of each run (positions first[0..3] and second[0..3]), both channels, times
-        their gains: the low half of each result holds the first run's, the high half the
-        second's. Lane for lane the operations of eightReads. */
-    template <typename Frame, typename Gain>
-    LUMENARA_AVX2_TARGET static void pairReads (const double* first, const double* second, __m256d origin, __m256d scale, __m256d shift,
-                                                const Frame* l, const Frame* r, const Gain& gain, __m256& left, __m256& right) noexcept
-    {
-        const auto q0 = _mm256_loadu_pd (first);
-        const auto q1 = _mm256_loadu_pd (second);
-        const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q0), scale), shift);
-        const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q1), scale), shift);
-        const auto i0 = _mm256_cvttpd_epi32 (x0);
-        const auto i1 = _mm256_cvttpd_epi32 (x1);
-        const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_cvtepi32_pd (i1))),
-                                        _mm256_cvtpd_ps (_mm256_sub_pd (x0, _mm256_cvtepi32_pd (i0))));
-
-        const auto t2 = _mm256_mul_ps (t, t);
-        const auto half = _mm256_mul_ps (_mm256_set1_ps (0.5f), t);
-        const auto threeHalves = _mm256_mul_ps (_mm256_set1_ps (1.5f), t);
-        const auto w0 = _mm256_mul_ps (t, _mm256_sub_ps (_mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (1.0f), half)), _mm256_set1_ps (0.5f)));
-        const auto w1 = _mm256_add_ps (_mm256_set1_ps (1.0f), _mm256_mul_ps (t2, _mm256_sub_ps (threeHalves, _mm256_set1_ps (2.5f))));
-        const auto w2 = _mm256_mul_ps (t, _mm256_add_ps (_mm256_set1_ps (0.5f), _mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (2.0f), threeHalves))));
-        const auto w3 = _mm256_mul_ps (t2, _mm256_sub_ps (half, _mm256_set1_ps (0.5f)));
-
-        alignas (32) std::uint32_t firsts[8];
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), _mm256_sub_epi32 (_mm256_set_m128i (i1, i0), _mm256_set1_epi32 (1)));
-        left = applyEight (l, firsts, w0, w1, w2, w3);
-        right = applyEight (r, firsts, w0, w1, w2, w3);
-
-        if constexpr (! std::is_same_v<Gain, UnitGain>)
-        {
-            const auto g = gain.eight (q0, q1);
-            left = _mm256_mul_ps (g, left);
-            right = _mm256_mul_ps (g, right);
-        }
-    }
-
+    /** readPair's eight-lane form. */
     template <typename Frame, typename Gain>
     LUMENARA_AVX2_TARGET static void pairRuns (Run first, Run second, int count, double origin, double scale, double shift,
                                                const Frame* l, const Frame* r, const Gain& gain) noexcept
@@ -427,7 +391,8 @@ private:
 
         for (; j + 4 <= count; j += 4)
         {
-            pairReads (first.at + j, second.at + j, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            // The first run's four in the low lanes, the second's in the high ones.
+            eightReads (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
             _mm_storeu_ps (first.left + j, _mm256_castps256_ps128 (outLeft));
             _mm_storeu_ps (second.left + j, _mm256_extractf128_ps (outLeft, 1));
             _mm_storeu_ps (first.right + j, _mm256_castps256_ps128 (outRight));
@@ -445,7 +410,7 @@ private:
                 secondAt[k] = second.at[j + std::min (k, remaining - 1)];
             }
 
-            pairReads (firstAt, secondAt, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads (_mm256_load_pd (firstAt), _mm256_load_pd (secondAt), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
             storeFirst (first.left + j, _mm256_castps256_ps128 (outLeft), remaining);
             storeFirst (second.left + j, _mm256_extractf128_ps (outLeft, 1), remaining);
             storeFirst (first.right + j, _mm256_castps256_ps128 (outRight), remaining);
@@ -471,3 +436,4 @@ private:
 };
 
 #undef LUMENARA_CUBIC_READER_SSE2
+#undef LUMENARA_CUBIC_READER_INLINE
