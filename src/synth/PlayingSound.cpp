@@ -491,6 +491,15 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
         return asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
     };
 
+    // A position at or past the loop's end, back into the loop. An overshoot of less than a
+    // whole loop (nearly always) is one subtraction, which gives fmod's result exactly: the
+    // difference of two numbers within a factor of two of each other rounds nothing.
+    const auto turnBack = [loopStart, loopLength] (double x) noexcept
+    {
+        const auto beyond = x - loopStart;
+        return loopStart + (beyond < 2.0 * loopLength ? beyond - loopLength : std::fmod (beyond, loopLength));
+    };
+
     Span span;
     float largest = 0.0f;
     int i = 0;
@@ -528,7 +537,7 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
                 if (twoReadsPerFrame)
                     halves[i] = half;
 
-                p = loopStart + std::fmod (next - loopStart, loopLength);
+                p = turnBack (next);
                 ++i;
                 break;
             }
@@ -537,9 +546,9 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
                 break;
 
             if (half >= loopEnd)
-                half = loopStart + std::fmod (half - loopStart, loopLength);
+                half = turnBack (half);
             if (next >= loopEnd)
-                next = loopStart + std::fmod (next - loopStart, loopLength);
+                next = turnBack (next);
 
             span.climbing = false;
             largest = step;
