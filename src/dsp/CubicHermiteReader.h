@@ -16,6 +16,7 @@
 
 #if LUMENARA_HAS_AVX2_FORMS
  #include <immintrin.h>
+ #define LUMENARA_CUBIC_READER_INLINE __attribute__ ((always_inline))
 #endif
 
 /** Reads a two-channel source by cubic Hermite interpolation (as CubicHermiteWeights) at many
@@ -65,6 +66,42 @@ struct CubicHermiteReader
                       const FadedEnds& fades, float* left, float* right) noexcept
     {
         readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
+    }
+
+    /** One run of reads: their positions, and where the values of each channel go. */
+    struct Run
+    {
+        const double* at;
+        float* left;
+        float* right;
+    };
+
+    /** Reads two runs of count positions at once (a voice's reads at each frame and half a
+        step on), each as read() would, bit for bit; gain is a float or FadedEnds.
+
+        With AVX2 each four reads of the first run share one eight-lane read with the four
+        beside them in the second (the last few as four, their spare lanes unstored), so that
+        short runs, which most are, leave fewer reads to the narrower forms. */
+    template <typename Frame, typename GainOrFades>
+    static void readPair (Run first, Run second, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
+                          const GainOrFades& gain) noexcept
+    {
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+        {
+            if constexpr (std::is_same_v<GainOrFades, FadedEnds>)
+                pairRuns (first, second, count, origin, scale, shift, l, r, FadedGain (gain));
+            else if (gain == 1.0f)
+                pairRuns (first, second, count, origin, scale, shift, l, r, UnitGain {});
+            else
+                pairRuns (first, second, count, origin, scale, shift, l, r, ConstantGain { gain });
+
+            return;
+        }
+       #endif
+
+        read (first.at, count, origin, scale, shift, l, r, gain, first.left, first.right);
+        read (second.at, count, origin, scale, shift, l, r, gain, second.left, second.right);
     }
 
 private:
@@ -263,13 +300,12 @@ private:
                               _mm256_add_ps (_mm256_mul_ps (y2, w2), _mm256_mul_ps (y3, w3)));
     }
 
-    /** Eight reads at positions[0..7], both channels, times their gains. */
+    /** Eight reads at the positions in q0 (lanes 0 to 3) and q1 (lanes 4 to 7), both channels,
+        times their gains. Always inlined: called apart, its registers go through memory. */
     template <typename Frame, typename Gain>
-    LUMENARA_AVX2_TARGET static void eightReads (const double* positions, __m256d origin, __m256d scale, __m256d shift,
+    LUMENARA_AVX2_TARGET LUMENARA_CUBIC_READER_INLINE static void eightReads (__m256d q0, __m256d q1, __m256d origin, __m256d scale, __m256d shift,
                                                  const Frame* l, const Frame* r, const Gain& gain, __m256& left, __m256& right) noexcept
     {
-        const auto q0 = _mm256_loadu_pd (positions);
-        const auto q1 = _mm256_loadu_pd (positions + 4);
         const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q0), scale), shift);
         const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q1), scale), shift);
         const auto i0 = _mm256_cvttpd_epi32 (x0);
@@ -317,7 +353,7 @@ private:
 
         for (; j + 8 <= count; j += 8)
         {
-            eightReads (at + j, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads (_mm256_loadu_pd (at + j), _mm256_loadu_pd (at + j + 4), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
             _mm256_storeu_ps (left + j, outLeft);
             _mm256_storeu_ps (right + j, outRight);
         }
@@ -331,7 +367,7 @@ private:
 
             // Stored through the stack: a masked store costs many times a plain one on some processors.
             alignas (32) float lastLeft[8], lastRight[8];
-            eightReads (positions, originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads (_mm256_load_pd (positions), _mm256_load_pd (positions + 4), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
             _mm256_store_ps (lastLeft, outLeft);
             _mm256_store_ps (lastRight, outRight);
             std::copy_n (lastLeft, remaining, left + j);
@@ -342,7 +378,62 @@ private:
         return j;
     }
 
+    /** readPair's eight-lane form. */
+    template <typename Frame, typename Gain>
+    LUMENARA_AVX2_TARGET static void pairRuns (Run first, Run second, int count, double origin, double scale, double shift,
+                                               const Frame* l, const Frame* r, const Gain& gain) noexcept
+    {
+        const auto originV = _mm256_set1_pd (origin);
+        const auto scaleV = _mm256_set1_pd (scale);
+        const auto shiftV = _mm256_set1_pd (shift);
+        __m256 outLeft, outRight;
+        int j = 0;
+
+        for (; j + 4 <= count; j += 4)
+        {
+            // The first run's four in the low lanes, the second's in the high ones.
+            eightReads (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            _mm_storeu_ps (first.left + j, _mm256_castps256_ps128 (outLeft));
+            _mm_storeu_ps (second.left + j, _mm256_extractf128_ps (outLeft, 1));
+            _mm_storeu_ps (first.right + j, _mm256_castps256_ps128 (outRight));
+            _mm_storeu_ps (second.right + j, _mm256_extractf128_ps (outRight, 1));
+        }
+
+        // The last few as four, their spare lanes reading at the last position, unstored.
+        if (const auto remaining = count - j; remaining > 0)
+        {
+            alignas (32) double firstAt[4], secondAt[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                firstAt[k] = first.at[j + std::min (k, remaining - 1)];
+                secondAt[k] = second.at[j + std::min (k, remaining - 1)];
+            }
+
+            eightReads (_mm256_load_pd (firstAt), _mm256_load_pd (secondAt), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            storeFirst (first.left + j, _mm256_castps256_ps128 (outLeft), remaining);
+            storeFirst (second.left + j, _mm256_extractf128_ps (outLeft, 1), remaining);
+            storeFirst (first.right + j, _mm256_castps256_ps128 (outRight), remaining);
+            storeFirst (second.right + j, _mm256_extractf128_ps (outRight, 1), remaining);
+        }
+    }
+
+    /** The first count (1 to 3) lanes of v, in plain stores of two lanes and one. */
+    LUMENARA_AVX2_TARGET static void storeFirst (float* to, __m128 v, int count) noexcept
+    {
+        if ((count & 2) != 0)
+        {
+            _mm_storel_pi (reinterpret_cast<__m64*> (to), v);
+            v = _mm_movehl_ps (v, v);
+            to += 2;
+        }
+
+        if ((count & 1) != 0)
+            _mm_store_ss (to, v);
+    }
+
    #endif
 };
 
 #undef LUMENARA_CUBIC_READER_SSE2
+#undef LUMENARA_CUBIC_READER_INLINE

@@ -126,8 +126,24 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
         std::fill (w + stop, w + total, 0.0f);
 
         if (integers != nullptr)
-            for (int j = inside; j < stop; ++j)
+        {
+            int j = inside;
+
+           #if defined (__SSE2__) || defined (_M_X64)
+            // Eight at a time, each widened with its sign and converted exactly.
+            const auto scale = _mm_set1_ps (SampleData::integerScale);
+
+            for (; j + 8 <= stop; j += 8)
+            {
+                const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (integers + from + j));
+                _mm_storeu_ps (w + j, _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (v, v), 16)), scale));
+                _mm_storeu_ps (w + j + 4, _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (v, v), 16)), scale));
+            }
+           #endif
+
+            for (; j < stop; ++j)
                 w[j] = (float) integers[from + j] * SampleData::integerScale;
+        }
         else
             std::copy (in + from + inside, in + from + stop, w + inside);
 

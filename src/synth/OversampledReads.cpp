@@ -47,14 +47,14 @@ void OversampledReads::silence() noexcept
     }
 }
 
-void OversampledReads::begin (int numFrames, int kept, int reach) noexcept
+bool OversampledReads::begin (int numFrames, int kept, int reach) noexcept
 {
     jassert (numFrames <= reach && kept <= reach && reach <= maxFrames);
     cursor += lastPiece;
     lastPiece = numFrames;
 
     if (cursor + reach <= room)
-        return;
+        return false;
 
     // Out of room: the history (the last reads) moves to the front, with the reads made ahead.
     for (int ch = 0; ch < 2; ++ch)
@@ -66,4 +66,5 @@ void OversampledReads::begin (int numFrames, int kept, int reach) noexcept
     }
 
     cursor = 0;
+    return true;
 }

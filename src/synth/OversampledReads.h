@@ -34,9 +34,10 @@ public:
 
     /** Starts a piece of numFrames after the last one, with room for `reach` reads from its
         first frame on (at least numFrames, at most getMaxFrames()). The first `kept` of them
-        (at most reach) were read ahead with the pieces before, and are still there. */
-    void begin (int numFrames, int kept, int reach) noexcept;
-    void begin (int numFrames) noexcept                { begin (numFrames, 0, numFrames); }
+        (at most reach) were read ahead with the pieces before, and are still there. Returns
+        whether the reads moved in memory (to make room), so that pointers to them are stale. */
+    bool begin (int numFrames, int kept, int reach) noexcept;
+    bool begin (int numFrames) noexcept                { return begin (numFrames, 0, numFrames); }
 
     /** Where the piece's reads go, frame 0 on; the history lies before it. */
     float* even (int channel) noexcept                 { return evens.getWritePointer (channel, evenHistory + cursor); }

@@ -139,6 +139,7 @@ void PlayingSound::ensureCapacity (int frames)
 
     // What was read ahead lies in the storage that grows.
     dropReadAhead();
+    lastRun.frames = 0;
     reads.prepare (frames + readAheadFrames);
 
     // A doubled stretch reads at most doubleBelowFramesPerRead frames per read, two reads a
@@ -181,6 +182,7 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
 
     // The new region starts from silence, not from the tail of the one before.
     reads.silence();
+    lastRun.frames = 0;
 
     active = true;
 }
@@ -195,6 +197,7 @@ void PlayingSound::resetSound (int) noexcept
     sound = nullptr;
     position = 0.0;
     aheadFrames = 0;
+    lastRun.frames = 0;
     lastStep = 0xffffffffu;
 }
 
@@ -204,6 +207,7 @@ void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
     {
         dropReadAhead();
         reads.silence();
+        lastRun.frames = 0;
     }
 
     antiAlias = shouldFilter;
@@ -273,7 +277,8 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
     const auto kept = juce::jmin (aheadFrames, numFrames);
     const auto fresh = numFrames - kept;
     const auto ahead = fresh > 0 && held ? aheadFor (steps[0], fresh) : 0;
-    reads.begin (numFrames, aheadFrames, juce::jmax (aheadFrames, numFrames + ahead));
+    if (reads.begin (numFrames, aheadFrames, juce::jmax (aheadFrames, numFrames + ahead)))
+        lastRun.frames = 0;
     aheadFrames -= kept;
     aheadIndex += kept;
 
@@ -320,6 +325,12 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
     auto* evenRight = reads.even (1) + at;
     auto* oddLeft = reads.odd (0) + at;
     auto* oddRight = reads.odd (1) + at;
+    float* const runReads[4] { evenLeft, evenRight, oddLeft, oddRight };
+
+    // The positions are overwritten from the first on: the last run is gone. This one is kept
+    // for the slot after this one only if every stretch reads as that slot would check.
+    lastRun.frames = 0;
+    auto keepRun = antiAlias && spanLargestStep >= 0.0;
 
     for (int done = 0; done < numFrames;)
     {
@@ -332,7 +343,15 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
 
         if (! antiAlias)
         {
-            readValues<false> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
+            readValues ({ framePositions + done, evenLeft + done, evenRight + done }, {}, played, source, span);
+            done += played;
+            continue;
+        }
+
+        keepRun = keepRun && level == 0;
+
+        if (level == 0 && takeReadsBefore (done, played, largestStep, span.highest, runReads))
+        {
             done += played;
             continue;
         }
@@ -341,12 +360,52 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
         // turns back reads across the whole loop: doubled only when that stretch is no longer
         // than a piece's climbing reads could be, else from the copy itself.
         if (level == 0 && largestStep * 0.5 * source.framesPerInternal <= doubleBelowFramesPerRead)
-            doubleSource (span, source, span.climbing ? doubled.getMaxFrames() : (int) std::ceil (2.0 * doubleBelowFramesPerRead * capacity) + 8);
+            if (! doubleSource (span, source, span.climbing ? doubled.getMaxFrames() : (int) std::ceil (2.0 * doubleBelowFramesPerRead * capacity) + 8))
+                keepRun = false;
 
-        readValues<true> (framePositions + done, played, source, span, evenLeft + done, evenRight + done);
-        readValues<true> (halfStepPositions + done, played, source, span, oddLeft + done, oddRight + done);
+        readValues ({ framePositions + done, evenLeft + done, evenRight + done },
+                    { halfStepPositions + done, oddLeft + done, oddRight + done }, played, source, span);
         done += played;
     }
+
+    if (keepRun)
+    {
+        std::copy_n (runReads, 4, lastRun.reads);
+        lastRun.largestStep = spanLargestStep;
+        lastRun.frames = numFrames;
+    }
+}
+
+bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept
+{
+    // The slot before read the finest copy of the same stretch of the same sample, the same
+    // way (the same step, so the same doubling; the same fades, bounds and gain), at these very
+    // positions of both phases: its values are what this slot would read, bit for bit.
+    const auto* other = doubledBefore;
+
+    if (other == nullptr || other->lastRun.frames < from + count || other->lastRun.largestStep != largestStep || other->sound == nullptr)
+        return false;
+
+    const auto& mine = *sound;
+    const auto& theirs = *other->sound;
+
+    // Stretches that end apart read the same short of the nearer end.
+    if (theirs.getSample() != mine.getSample() || theirs.getStart() != mine.getStart()
+         || ! (highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
+         || theirs.getCutLength() != mine.getCutLength() || other->crossfadeGain != crossfadeGain
+         || other->doubled.getMaxFrames() != doubled.getMaxFrames() || other->capacity != capacity)
+        return false;
+
+    const auto bytes = (size_t) count * sizeof (double);
+
+    if (std::memcmp (other->framePositions + from, framePositions + from, bytes) != 0
+         || std::memcmp (other->halfStepPositions + from, halfStepPositions + from, bytes) != 0)
+        return false;
+
+    for (int c = 0; c < 4; ++c)
+        std::copy_n (other->lastRun.reads[c] + from, count, to[c] + from);
+
+    return true;
 }
 
 int PlayingSound::aheadFor (float step, int numFrames) const noexcept
@@ -414,8 +473,9 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
 {
     // The read positions of one stretch, in internal frames from the start of the region,
     // with the loop applied; the position moves on to where the next stretch starts. A
-    // stretch stops before the frame in which the loop turns back, and that frame makes a
-    // stretch of its own, so that every other stretch reads one climbing run of the sample.
+    // stretch ends with the frame after which the loop turns back; a frame whose half step
+    // turns back already makes a stretch of its own, so that every other stretch reads one
+    // climbing run of the sample.
     const auto ratio = (float) pitchRatio;
     const auto loopStart = (double) sound->getLoopStart();
     const auto loopEnd = (double) sound->getLoopEnd();
@@ -429,6 +489,15 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     {
         const auto asked = steps[stepsAreEven ? 0 : k] * ratio;
         return asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
+    };
+
+    // A position at or past the loop's end, back into the loop. An overshoot of less than a
+    // whole loop (nearly always) is one subtraction, which gives fmod's result exactly: the
+    // difference of two numbers within a factor of two of each other rounds nothing.
+    const auto turnBack = [loopStart, loopLength] (double x) noexcept
+    {
+        const auto beyond = x - loopStart;
+        return loopStart + (beyond < 2.0 * loopLength ? beyond - loopLength : std::fmod (beyond, loopLength));
     };
 
     Span span;
@@ -458,13 +527,28 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
 
         if (wraps && (next >= loopEnd || (twoReadsPerFrame && half >= loopEnd)))
         {
+            // Reads that all stay short of the loop's end go on climbing: only the next frame
+            // starts over.
+            if (! (twoReadsPerFrame && half >= loopEnd))
+            {
+                largest = juce::jmax (largest, step);
+                frames[i] = p;
+
+                if (twoReadsPerFrame)
+                    halves[i] = half;
+
+                p = turnBack (next);
+                ++i;
+                break;
+            }
+
             if (i > 0)
                 break;
 
             if (half >= loopEnd)
-                half = loopStart + std::fmod (half - loopStart, loopLength);
+                half = turnBack (half);
             if (next >= loopEnd)
-                next = loopStart + std::fmod (next - loopStart, loopLength);
+                next = turnBack (next);
 
             span.climbing = false;
             largest = step;
@@ -598,22 +682,23 @@ int PlayingSound::chooseLevel (double largestStep, int readsPerFrame) noexcept
     return chosenLevel;
 }
 
-template <bool cubic>
-void PlayingSound::readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) noexcept
+void PlayingSound::readValues (Run frames, Run halves, int count, const Source& source, const Span& span) noexcept
 {
     if (source.leftIntegers != nullptr)
-        readFrames<cubic> (at, count, source.leftIntegers, source.rightIntegers, SampleData::integerScale, source, span, left, right);
+        readFrames (frames, halves, count, source.leftIntegers, source.rightIntegers, SampleData::integerScale, source, span);
     else
-        readFrames<cubic> (at, count, source.left, source.right, 1.0f, source, span, left, right);
+        readFrames (frames, halves, count, source.left, source.right, 1.0f, source, span);
 }
 
-template <bool cubic, typename Frame>
-void PlayingSound::readFrames (const double* at, int count, const Frame* l, const Frame* r, float frameScale, const Source& source,
-                               const Span& span, float* left, float* right) noexcept
+template <typename Frame>
+void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l, const Frame* r, float frameScale, const Source& source,
+                               const Span& span) noexcept
 {
     // 16-bit frames are scaled by a power of two, folded into the gain: the values come out
     // as they would from floats.
     const auto& s = *sound;
+    const auto cubic = halves.at != nullptr;
+    const auto* at = frames.at;
     const auto last = source.last;
     const auto scale = source.framesPerInternal;
     const auto origin = source.origin;
@@ -628,36 +713,30 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
     const auto clear = last >= 4 && unfaded
                     && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
 
-    if (clear && cubic)
-    {
-        CubicHermiteReader::read (at, count, origin, scale, shift, l, r, gain, left, right);
-        return;
-    }
-
-    if (clear)
+    if (clear && ! cubic)
     {
         for (int j = 0; j < count; ++j)
         {
             const auto x = (origin + at[j]) * scale - shift;
             const auto i1 = (int) x;
             const auto t = (float) (x - (double) i1);
-            left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
-            right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
+            frames.left[j] = gain * (l[i1] + t * (l[i1 + 1] - l[i1]));
+            frames.right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
         }
 
         return;
     }
 
     // Each read on its own: silent outside the region, its points held inside the source.
-    const auto readChecked = [&] (int from, int to) noexcept
+    const auto readChecked = [&] (const Run& run, int from, int to) noexcept
     {
         for (int j = from; j < to; ++j)
         {
-            const auto q = at[j];
+            const auto q = run.at[j];
 
             if (! (q >= 0.0 && q < length) || last < 0)
             {
-                left[j] = right[j] = 0.0f;
+                run.left[j] = run.right[j] = 0.0f;
                 continue;
             }
 
@@ -672,52 +751,87 @@ void PlayingSound::readFrames (const double* at, int count, const Frame* l, cons
                 const auto i0 = juce::jmax (0, i1 - 1);
                 const auto i3 = juce::jmin (i1 + 2, last);
                 const CubicHermiteWeights w (t);
-                left[j] = g * w (l[i0], l[i1], l[i2], l[i3]);
-                right[j] = g * w (r[i0], r[i1], r[i2], r[i3]);
+                run.left[j] = g * w (l[i0], l[i1], l[i2], l[i3]);
+                run.right[j] = g * w (r[i0], r[i1], r[i2], r[i3]);
             }
             else
             {
-                left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
-                right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
+                run.left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
+                run.right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
             }
         }
     };
 
-    if (! cubic || ! span.climbing || last < 4)
+    const auto readBothChecked = [&] (int from, int to) noexcept
     {
-        readChecked (0, count);
+        readChecked (frames, from, to);
+        readChecked (halves, from, to);
+    };
+
+    if (! cubic)
+    {
+        readChecked (frames, 0, count);
         return;
     }
 
-    // Climbing, the reads that need no check (inside the region, every point inside the
-    // source) make one run: only the reads before and after it are checked. Inside the run
-    // each read carries its fade gain, worked out as a checked read works it out, so the
-    // values are the same bit for bit.
-    const auto inside = [&] (double q) noexcept
-    {
-        const auto x = (origin + q) * scale - shift;
-        return q >= 0.0 && q < length && x >= 1.0 && x < (double) (last - 2);
-    };
-
+    // The reads of both phases go together, pair by pair. Climbing, the pairs that need no
+    // check (inside the region, every point inside the source) make one run: only the pairs
+    // before and after it are checked. Each read gives the same value bit for bit either way.
     int first = 0, end = count;
 
-    while (first < count && ! inside (at[first]))
-        ++first;
+    if (! clear)
+    {
+        if (! span.climbing || last < 4)
+        {
+            readBothChecked (0, count);
+            return;
+        }
 
-    while (end > first && ! inside (at[end - 1]))
-        --end;
+        const auto inside = [&] (int j) noexcept
+        {
+            const auto x = (origin + at[j]) * scale - shift;
+            const auto h = (origin + halves.at[j]) * scale - shift;
+            return at[j] >= 0.0 && halves.at[j] < length && x >= 1.0 && h < (double) (last - 2);
+        };
 
-    readChecked (0, first);
+        while (first < count && ! inside (first))
+            ++first;
+
+        while (end > first && ! inside (end - 1))
+            --end;
+
+        readBothChecked (0, first);
+    }
+
+    const auto readPairs = [&] (int from, int to, const auto& gainOrFades) noexcept
+    {
+        if (to > from)
+            CubicHermiteReader::readPair (Run { at + from, frames.left + from, frames.right + from },
+                                          Run { halves.at + from, halves.left + from, halves.right + from },
+                                          to - from, origin, scale, shift, l, r, gainOrFades);
+    };
 
     if (unfaded || ! s.hasEdgeFades())
     {
-        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, gain, left + first, right + first);
+        readPairs (first, end, gain);
     }
     else
     {
+        // Each read carries its fade gain, worked out as a checked read works it out. Climbing,
+        // the pairs clear of both fades lie between those in them: their fade gain comes out as
+        // exactly one (as FadedGain works it out), so they take the plain gain and its cheaper form.
         const CubicHermiteReader::FadedEnds fades { gain, (double) ZL_SamplerSound::edgeFadeFrames, (double) s.getCutLength() };
-        CubicHermiteReader::read (at + first, end - first, origin, scale, shift, l, r, fades, left + first, right + first);
+        const auto inverse = 1.0 / fades.fade;
+        const auto* fadedIn = std::partition_point (at + first, at + end, [inverse] (double q) { return ! (q * inverse >= 1.0); });
+        const auto clearFrom = (int) (fadedIn - at);
+        const auto* fadedOut = std::partition_point (halves.at + clearFrom, halves.at + end,
+                                                     [inverse, &fades] (double q) { return (fades.end - q) * inverse >= 1.0; });
+        const auto clearTo = (int) (fadedOut - halves.at);
+
+        readPairs (first, clearFrom, fades);
+        readPairs (clearFrom, clearTo, gain);
+        readPairs (clearTo, end, fades);
     }
 
-    readChecked (end, count);
+    readBothChecked (end, count);
 }

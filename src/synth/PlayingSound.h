@@ -4,6 +4,7 @@
 #include "OversampledReads.h"
 #include "OversampledSum.h"
 #include "ZL_SamplerSound.h"
+#include "dsp/CubicHermiteReader.h"
 #include "dsp/HalfBandDecimator.h"
 
 /** Plays one region inside a sampler voice: keeps the read position in the region's stretch
@@ -77,10 +78,12 @@ public:
         per piece, and plays on past its end adding silence. Audio thread. */
     void beginSpan (float largestStep) noexcept;
 
-    /** Lets the slot read slowly read frames that `other` (a slot that plays before it in the
-        same voice) has doubled already, rather than double them again: a voice's regions over
-        one sample often read the same frames, and a doubled frame depends on the sample alone,
-        so the reads are the same. other must outlive the slot's reads; nullptr for none. */
+    /** Lets the slot take what `other` (a slot that plays before it in the same voice) has
+        done already rather than do it again: a voice's regions over one sample often read the
+        same frames. A slot read slowly reads the frames other has doubled (a doubled frame
+        depends on the sample alone); and where other has just read the same positions of the
+        same stretch of the sample, the same way, the slot takes its values. other must
+        outlive the slot's reads; nullptr for none. */
     void readDoubledFramesOf (const PlayingSound* other) noexcept  { doubledBefore = other; }
 
     /** Frees the slot. */
@@ -148,17 +151,20 @@ private:
     Span advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame, double* frames,
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
+    bool takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept;
     Source levelSource (int level) noexcept;
     bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
-    /** Reads the source at the positions of one phase (the frames' own positions, or the
-        ones half a step on). */
-    template <bool cubic>
-    void readValues (const double* at, int count, const Source& source, const Span& span, float* left, float* right) noexcept;
+    using Run = CubicHermiteReader::Run;
 
-    template <bool cubic, typename Frame>
-    void readFrames (const double* at, int count, const Frame* l, const Frame* r, float scale, const Source& source,
-                     const Span& span, float* left, float* right) noexcept;
+    /** Reads the source at the frames' own positions and at the ones half a step on, pair by
+        pair, by cubic interpolation; or, with no positions in halves, at the frames' own
+        positions alone, by linear interpolation (the reads without the anti-alias filtering). */
+    void readValues (Run frames, Run halves, int count, const Source& source, const Span& span) noexcept;
+
+    template <typename Frame>
+    void readFrames (Run frames, Run halves, int count, const Frame* l, const Frame* r, float scale, const Source& source,
+                     const Span& span) noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;
@@ -196,9 +202,22 @@ private:
     OversampledReads reads;
 
     // The sample's own frames at twice their rate, for slow reads, and the slot whose doubled
-    // frames are looked at first (see readDoubledFramesOf).
+    // frames and reads are looked at first (see readDoubledFramesOf).
     DoubledFrames doubled;
     const PlayingSound* doubledBefore = nullptr;
+
+    // The last run read (see readRun), for the slot after this one: its positions are those in
+    // framePositions and halfStepPositions from the first, its reads of both phases lie from
+    // `reads` on. frames is 0 while there is none, or once the reads are overwritten or moved.
+    // Every stretch of it read the finest copy at largestStep (doubled where that asks for it).
+    struct LastRun
+    {
+        const float* reads[4] = {};
+        int frames = 0;
+        double largestStep = -1.0;
+    };
+
+    LastRun lastRun;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayingSound)
 };

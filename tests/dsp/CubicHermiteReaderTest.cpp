@@ -155,6 +155,74 @@ namespace
             }
     }
 
+    /** Two runs read at once against each read alone, for every vector width: the values bit
+        for bit, and nothing written past either run. */
+    template <typename Frame, typename GainOrFades>
+    void expectPairAsEachAlone (const std::vector<double>& first, const std::vector<double>& second, const std::vector<Frame>& l,
+                                const std::vector<Frame>& r, const GainOrFades& gain)
+    {
+        constexpr double origin = 1.5, scale = 0.4594, shift = 0.375;
+        const auto count = (int) first.size();
+        std::vector<float> expected[4], got[4];
+
+        for (auto& v : expected)
+            v.assign ((size_t) count + 1, -7.0f);
+
+        CubicHermiteReader::read (first.data(), count, origin, scale, shift, l.data(), r.data(), gain, expected[0].data(), expected[1].data());
+        CubicHermiteReader::read (second.data(), count, origin, scale, shift, l.data(), r.data(), gain, expected[2].data(), expected[3].data());
+
+        testsupport::withEachVectorWidth ([&]
+        {
+            for (auto& v : got)
+                v.assign ((size_t) count + 1, -7.0f);
+
+            CubicHermiteReader::readPair ({ first.data(), got[0].data(), got[1].data() }, { second.data(), got[2].data(), got[3].data() },
+                                          count, origin, scale, shift, l.data(), r.data(), gain);
+
+            for (size_t k = 0; k < 4; ++k)
+                for (size_t j = 0; j <= (size_t) count; ++j)
+                    ASSERT_EQ (got[k][j], expected[k][j]) << "output " << k << ", read " << j << " of " << count;
+        });
+    }
+
+    TEST (CubicHermiteReader, TwoRunsReadAtOnceGiveTheValuesOfEachReadAlone)
+    {
+        // A voice reads at each frame and half a step on in one pass: every length (through
+        // whole groups of four and the few left over, read padded), each gain form (one, a
+        // constant, fades in and out across the runs), float and 16-bit frames.
+        std::mt19937 random (4321u);
+        const auto l = noiseFrames<float> (random, 512);
+        const auto r = noiseFrames<float> (random, 512);
+        const auto li = noiseFrames<std::int16_t> (random, 512);
+        const auto ri = noiseFrames<std::int16_t> (random, 512);
+        std::uniform_real_distribution<double> step (0.0, 6.0);
+
+        for (int count = 0; count <= 19; ++count)
+        {
+            SCOPED_TRACE (count);
+            std::vector<double> first, second;
+
+            for (auto q = 8.3; (int) first.size() < count;)
+            {
+                const auto s = step (random);
+                first.push_back (q);
+                second.push_back (q + 0.5 * s);
+                q += s;
+            }
+
+            const CubicHermiteReader::FadedEnds fades { 0.8f, 16.0, count == 0 ? 0.0 : first.back() + 10.0 };
+
+            for (const auto gain : { 1.0f, 0.8f })
+            {
+                expectPairAsEachAlone (first, second, l, r, gain);
+                expectPairAsEachAlone (first, second, li, ri, gain / 32768.0f);
+            }
+
+            expectPairAsEachAlone (first, second, l, r, fades);
+            expectPairAsEachAlone (first, second, li, ri, fades);
+        }
+    }
+
     TEST (CubicHermiteReader, ManyAtOnceGiveTheValuesOfOneByOneForIntegerFrames)
     {
         // 16-bit frames come in as whole numbers; their scale rides on the gain.

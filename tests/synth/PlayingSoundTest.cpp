@@ -477,12 +477,15 @@ TEST (PlayingSound, ASpanPlayedInPiecesReadsAsOnePlayedWhole)
     }
 }
 
-TEST (PlayingSound, ASlotReadingFramesTheSlotBeforeDoubledSoundsAsOneDoublingItsOwn)
+TEST (PlayingSound, ASlotTakingWhatTheSlotBeforeDoubledOrReadSoundsAsOneReadingAlone)
 {
-    // Regions of one voice over one sample often read the same frames slowly: the second slot
-    // takes what the first doubled where that holds all it reads, and must sound exactly as a
-    // slot that doubles its own. Regions reading alike, ones that part (offset, a short loop,
-    // another root), another sample, and the slot before restarting on another sample.
+    // Regions of one voice over one sample often read the same frames: the second slot takes
+    // what the first doubled where that holds all it reads, and the values the first read
+    // where it read the same positions the same way, and must sound exactly as a slot that
+    // does all its own work. Regions reading alike (slowly, and fast enough to read the sample
+    // itself or a band-limited copy), ones that part (unlooped beside looped, offset, a short
+    // loop, another root), one at another gain, another sample, and the slot before
+    // restarting on another sample.
     const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.03 * i * (ch + 1)) + 0.3 * std::sin (2.7 * i)); };
     const auto sample = makeSample (20000, wave, 44100.0);
     const auto other = makeSample (20000, [&wave] (int ch, int i) { return 0.5f * wave (ch, i + 11); }, 44100.0);
@@ -490,7 +493,10 @@ TEST (PlayingSound, ASlotReadingFramesTheSlotBeforeDoubledSoundsAsOneDoublingIts
 
     const struct { const char* name; ZL_SamplerSound::Ptr sound; int note; } cases[] = {
         { "the same region", synthtest::makeSound ("pitch_keycenter=60", sample), 57 },
+        { "the same region, faster", synthtest::makeSound ("pitch_keycenter=60", sample), 70 },
+        { "the same region, far faster", synthtest::makeSound ("pitch_keycenter=60", sample), 84 },
         { "unlooped beside looped", synthtest::makeSound ("pitch_keycenter=60 loop_mode=no_loop", sample), 57 },
+        { "a key crossfade", synthtest::makeSound ("pitch_keycenter=60 xfin_lokey=50 xfin_hikey=70", sample), 57 },
         { "a short loop", synthtest::makeSound ("pitch_keycenter=60 loop_start=4 loop_end=124", sample), 57 },
         { "an offset", synthtest::makeSound ("pitch_keycenter=60 offset=37", sample), 57 },
         { "another root", synthtest::makeSound ("pitch_keycenter=62", sample), 57 },
@@ -505,7 +511,7 @@ TEST (PlayingSound, ASlotReadingFramesTheSlotBeforeDoubledSoundsAsOneDoublingIts
             slot->prepare (32);
 
         shared.readDoubledFramesOf (&first);
-        first.startSound (before, 57);
+        first.startSound (before, c.note);
         shared.startSound (c.sound, c.note);
         own.startSound (c.sound, c.note);
 
@@ -515,7 +521,7 @@ TEST (PlayingSound, ASlotReadingFramesTheSlotBeforeDoubledSoundsAsOneDoublingIts
         for (int block = 0; block < 400; ++block)
         {
             if (block == 250)
-                first.startSound (synthtest::makeSound ("pitch_keycenter=60", other), 57);
+                first.startSound (synthtest::makeSound ("pitch_keycenter=60", other), c.note);
 
             // A held pitch with a bend on the way (the reads ahead dropped and begun again).
             const auto step = block >= 100 && block < 110 ? 1.7f + 0.01f * (float) block : 2.0f;
