@@ -220,13 +220,16 @@ void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<fl
     const auto left = numChannels > 0 && use_L.load();
     const auto right = numChannels > 1 && use_R.load();
 
+    const auto stages = validOrder (order);
+    auto* const* writable = buffer.getArrayOfWritePointers();
+
     for (int start = 0; start < numSamples; start += maxPieceFrames)
     {
         const auto length = juce::jmin (maxPieceFrames, numSamples - start);
-        float* const channels[preparedChannels] { left ? buffer.getWritePointer (0, start) : nullptr,
-                                                  right ? buffer.getWritePointer (1, start) : nullptr };
+        float* const channels[preparedChannels] { left ? writable[0] + start : nullptr,
+                                                  right ? writable[1] + start : nullptr };
 
-        cascade.process (channels, length, validOrder (order), left, right);
+        cascade.process (channels, length, stages, left, right);
     }
 }
 

@@ -17,8 +17,15 @@
 
     A stage is a transposed direct form II biquad. With SSE2 the left and right channels run
     side by side in one register, in the same operations in the same order as one at a time,
-    so both ways give the same values bit for bit; four frames are read and written together,
-    each with the conversion it would get on its own.
+    so both ways give the same values bit for bit; four or two frames are read and written
+    together, each with the conversion it would get on its own. Where AVX2 is in use (see
+    VectorUnits) the same operations run in its three-operand form, with the four frames
+    converted in one wide register per channel: the same values again, with fewer
+    instructions.
+
+    A call first plans its spans (the stretches between runs' ends and rests, each with the
+    coefficients it filters with), then filters them one after another with the memories
+    held in registers throughout.
 
     Everything here belongs to the audio thread. */
 class GlidingBiquadCascade
@@ -130,6 +137,11 @@ private:
         Memory memories[2] {};          // left and right
         std::array<Glide, 5> glides;
         ChangeCounts targetsTaken {};   // the retargets this stage's glides have taken up
+
+        // False once no glide moves and the coefficients are the glides' values to the bit,
+        // so that every run would only copy them again: the stage then filters from rest to
+        // rest without looking at its glides, until something retargets or retimes them.
+        bool moving = true;
     };
 
     std::array<Stage, maxStages> stages;
@@ -151,19 +163,50 @@ private:
     static void advanceRun (std::array<Glide, 5>& glides) noexcept;
     void advanceFrames (int numSamples) noexcept;
 
+    /** A stretch of a call that one coefficient set filters: a run, or a settled stretch up
+        to the next rest. After one that ends on a rest, small memories are set to 0. */
+    struct Span
+    {
+        Coefficients coefficients;
+        int start, length;
+        bool endsOnRest;
+    };
+
+    // Spans planned at once: a 32-frame piece takes five at most; longer calls plan again.
+    static constexpr int maxPlannedSpans = 32;
+
+    /** Two stages or more from float channels to float channels, each stage's output kept
+        in double on the stack for the next. */
+    void processStages (float* const* channels, int numSamples, int numStages, bool left, bool right) noexcept;
+
     /** One stage over numSamples samples from in to out (which may be the same channels),
         then the check for a runaway memory. */
     template <typename In, typename Out>
     void runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
 
-    template <typename In, typename Out>
-    void processStage (Stage& stage, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
+    /** Moves the stage's glides on over the spans from sample from on (counted samples into
+        the rest period), up to numSamples or maxPlannedSpans spans, and returns how many it
+        wrote to spans. */
+    int planSpans (Stage& stage, int from, int counted, int numSamples, Span* spans) noexcept;
 
     template <typename In, typename Out>
-    static void filterRun (Stage& stage, const In* const* in, Out* const* out, int start, int length, bool left, bool right) noexcept;
+    static void filterSpans (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out, bool left, bool right) noexcept;
+
+    /** Each channel on its own. */
+    template <typename In, typename Out>
+    static void filterChannels (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out, bool left, bool right) noexcept;
+
+    /** Both channels side by side, in the SSE2 and the AVX2 form. */
+    template <typename In, typename Out>
+    static void filterPairs (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out) noexcept;
+
+    template <typename In, typename Out>
+    static void filterPairsWide (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out) noexcept;
 
     template <typename In, typename Out>
     static void filterChannel (const Coefficients& c, Memory& memory, const In* in, Out* out, int length) noexcept;
+
+    static void settleChannel (Memory& memory) noexcept;
 
     template <typename Out>
     static void restartIfRunAway (Stage& stage, Out* const* out, int numSamples, bool left, bool right) noexcept;
