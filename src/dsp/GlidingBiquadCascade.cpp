@@ -518,72 +518,23 @@ template <typename In, typename Out>
 void GlidingBiquadCascade::runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples,
                                      bool left, bool right) noexcept
 {
-    Span spans[maxPlannedSpans];
-
-    for (int i = 0; i < numSamples;)
+   #if LUMENARA_BIQUAD_SSE2
+    if (left && right)
     {
-        const auto counted = i == 0 ? framePhase : (int) ((framePhase + (juce::int64) i) % restPeriod);
-        const auto numSpans = planSpans (stage, i, counted, numSamples, spans);
-        filterSpans (stage, spans, numSpans, in, out, left, right);
-
-        const auto& last = spans[numSpans - 1];
-        i = last.start + last.length;
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+            filterPairsWide (stage, framePhase, in, out, numSamples);
+        else
+       #endif
+            filterPairs (stage, framePhase, in, out, numSamples);
+    }
+    else
+   #endif
+    {
+        filterChannels (stage, framePhase, in, out, numSamples, left, right);
     }
 
     restartIfRunAway (stage, out, numSamples, left, right);
-}
-
-int GlidingBiquadCascade::planSpans (Stage& stage, int from, int counted, int numSamples, Span* spans) noexcept
-{
-    auto& coefficients = stage.coefficients;
-    int numSpans = 0;
-
-    // Runs and rests fall on frames counted across calls, so a glide filters the same however
-    // the stream is cut into calls.
-    for (int i = from; i < numSamples && numSpans < maxPlannedSpans;)
-    {
-        auto length = restPeriod - counted;
-
-        if (stage.moving)
-        {
-            const auto intoRun = counted % runLength;
-
-            // A run filters with the values its glides reach at its end: they step over the
-            // whole run where it starts.
-            if (intoRun == 0)
-            {
-                advanceRun (stage.glides);
-
-                for (size_t k = 0; k < stage.glides.size(); ++k)
-                    coefficients[k] = stage.glides[k].current;
-            }
-
-            bool settled = true, copied = true;
-            for (size_t k = 0; k < stage.glides.size(); ++k)
-            {
-                const auto& glide = stage.glides[k];
-                settled = settled && ! glide.isSmoothing() && coefficients[k] == glide.target;
-                copied = copied && sameBits (coefficients[k], glide.current);
-            }
-
-            // Settled: nothing changes up to the next rest.
-            if (! settled)
-                length = runLength - intoRun;
-            else if (copied)
-                stage.moving = false;
-        }
-
-        length = juce::jmin (numSamples - i, length);
-        counted += length;
-        spans[numSpans++] = { coefficients, i, length, counted == restPeriod };
-
-        if (counted == restPeriod)
-            counted = 0;
-
-        i += length;
-    }
-
-    return numSpans;
 }
 
 void GlidingBiquadCascade::advanceRun (std::array<Glide, 5>& glides) noexcept
@@ -625,46 +576,73 @@ void GlidingBiquadCascade::advanceRun (std::array<Glide, 5>& glides) noexcept
             glides[k].advance (runLength);
 }
 
-template <typename In, typename Out>
-inline void GlidingBiquadCascade::filterSpans (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out,
-                                               bool left, bool right) noexcept
+inline GlidingBiquadCascade::Span GlidingBiquadCascade::nextSpan (Stage& stage, int& counted, int remaining) noexcept
 {
-   #if LUMENARA_BIQUAD_SSE2
-    if (left && right)
+    // Runs and rests fall on frames counted across calls, so a glide filters the same however
+    // the stream is cut into calls.
+    auto length = restPeriod - counted;
+
+    if (stage.moving)
     {
-       #if LUMENARA_HAS_AVX2_FORMS
-        if (VectorUnits::useAvx2())
-            filterPairsWide (stage, spans, numSpans, in, out);
-        else
-       #endif
-            filterPairs (stage, spans, numSpans, in, out);
+        auto& coefficients = stage.coefficients;
+        const auto intoRun = counted % runLength;
 
-        return;
+        // A run filters with the values its glides reach at its end: they step over the whole
+        // run where it starts.
+        if (intoRun == 0)
+        {
+            advanceRun (stage.glides);
+
+            for (size_t k = 0; k < stage.glides.size(); ++k)
+                coefficients[k] = stage.glides[k].current;
+        }
+
+        bool settled = true, copied = true;
+        for (size_t k = 0; k < stage.glides.size(); ++k)
+        {
+            const auto& glide = stage.glides[k];
+            settled = settled && ! glide.isSmoothing() && coefficients[k] == glide.target;
+            copied = copied && sameBits (coefficients[k], glide.current);
+        }
+
+        // Settled: nothing changes up to the next rest.
+        if (! settled)
+            length = runLength - intoRun;
+        else if (copied)
+            stage.moving = false;
     }
-   #endif
 
-    filterChannels (stage, spans, numSpans, in, out, left, right);
+    length = juce::jmin (remaining, length);
+    counted += length;
+
+    const auto endsOnRest = counted == restPeriod;
+    if (endsOnRest)
+        counted = 0;
+
+    return { length, endsOnRest };
 }
 
 template <typename In, typename Out>
-void GlidingBiquadCascade::filterChannels (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out,
+void GlidingBiquadCascade::filterChannels (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples,
                                            bool left, bool right) noexcept
 {
-    for (int channel = 0; channel < 2; ++channel)
+    for (int i = 0; i < numSamples;)
     {
-        if (channel == 0 ? ! left : ! right)
-            continue;
+        const auto span = nextSpan (stage, counted, numSamples - i);
 
-        auto& memory = stage.memories[channel];
-
-        for (int s = 0; s < numSpans; ++s)
+        for (int channel = 0; channel < 2; ++channel)
         {
-            const auto& span = spans[s];
-            filterChannel (span.coefficients, memory, in[channel] + span.start, out[channel] + span.start, span.length);
+            if (channel == 0 ? ! left : ! right)
+                continue;
+
+            auto& memory = stage.memories[channel];
+            filterChannel (stage.coefficients, memory, in[channel] + i, out[channel] + i, span.length);
 
             if (span.endsOnRest)
                 settleChannel (memory);
         }
+
+        i += span.length;
     }
 }
 
@@ -679,26 +657,27 @@ void GlidingBiquadCascade::settleChannel (Memory& memory) noexcept
 
 #if LUMENARA_BIQUAD_SSE2
 template <typename In, typename Out>
-void GlidingBiquadCascade::filterPairs (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out) noexcept
+void GlidingBiquadCascade::filterPairs (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples) noexcept
 {
     auto& l = stage.memories[0];
     auto& r = stage.memories[1];
     Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
 
-    for (int s = 0; s < numSpans; ++s)
+    for (int i = 0; i < numSamples;)
     {
-        const auto& span = spans[s];
-        const auto& c = span.coefficients;
+        const auto span = nextSpan (stage, counted, numSamples - i);
+        const auto& c = stage.coefficients;
         const Taps taps (c);
-        const auto start = span.start;
 
         if (sameBits (c[2], c[0]))
-            filterPairSpan<true> (pair, taps, in[0] + start, in[1] + start, out[0] + start, out[1] + start, span.length);
+            filterPairSpan<true> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
         else
-            filterPairSpan<false> (pair, taps, in[0] + start, in[1] + start, out[0] + start, out[1] + start, span.length);
+            filterPairSpan<false> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
 
         if (span.endsOnRest)
             pair.settle();
+
+        i += span.length;
     }
 
     pair.store (l, r);
@@ -706,27 +685,28 @@ void GlidingBiquadCascade::filterPairs (Stage& stage, const Span* spans, int num
 
  #if LUMENARA_HAS_AVX2_FORMS
 template <typename In, typename Out>
-LUMENARA_AVX2_TARGET void GlidingBiquadCascade::filterPairsWide (Stage& stage, const Span* spans, int numSpans,
-                                                                 const In* const* in, Out* const* out) noexcept
+LUMENARA_AVX2_TARGET void GlidingBiquadCascade::filterPairsWide (Stage& stage, int counted, const In* const* in, Out* const* out,
+                                                                 int numSamples) noexcept
 {
     auto& l = stage.memories[0];
     auto& r = stage.memories[1];
     Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
 
-    for (int s = 0; s < numSpans; ++s)
+    for (int i = 0; i < numSamples;)
     {
-        const auto& span = spans[s];
-        const auto& c = span.coefficients;
+        const auto span = nextSpan (stage, counted, numSamples - i);
+        const auto& c = stage.coefficients;
         const Taps taps (c);
-        const auto start = span.start;
 
         if (sameBits (c[2], c[0]))
-            filterPairSpanWide<true> (pair, taps, in[0] + start, in[1] + start, out[0] + start, out[1] + start, span.length);
+            filterPairSpanWide<true> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
         else
-            filterPairSpanWide<false> (pair, taps, in[0] + start, in[1] + start, out[0] + start, out[1] + start, span.length);
+            filterPairSpanWide<false> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
 
         if (span.endsOnRest)
             pair.settle();
+
+        i += span.length;
     }
 
     pair.store (l, r);

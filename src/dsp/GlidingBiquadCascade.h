@@ -23,9 +23,8 @@
     converted in one wide register per channel: the same values again, with fewer
     instructions.
 
-    A call first plans its spans (the stretches between runs' ends and rests, each with the
-    coefficients it filters with), then filters them one after another with the memories
-    held in registers throughout.
+    A call filters span after span (the stretches between runs' ends and rests), moving the
+    glides on where a run starts, with the memories held in registers throughout.
 
     Everything here belongs to the audio thread. */
 class GlidingBiquadCascade
@@ -163,17 +162,18 @@ private:
     static void advanceRun (std::array<Glide, 5>& glides) noexcept;
     void advanceFrames (int numSamples) noexcept;
 
-    /** A stretch of a call that one coefficient set filters: a run, or a settled stretch up
-        to the next rest. After one that ends on a rest, small memories are set to 0. */
+    /** A stretch of a call that one coefficient set (the stage's, as nextSpan() leaves them)
+        filters: a run, or a settled stretch up to the next rest. After one that ends on a
+        rest, small memories are set to 0. */
     struct Span
     {
-        Coefficients coefficients;
-        int start, length;
+        int length;
         bool endsOnRest;
     };
 
-    // Spans planned at once: a 32-frame piece takes five at most; longer calls plan again.
-    static constexpr int maxPlannedSpans = 32;
+    /** The span that starts counted samples into the rest period (which it moves on), at
+        most remaining long; where a run starts there, the stage's glides step over it. */
+    static Span nextSpan (Stage& stage, int& counted, int remaining) noexcept;
 
     /** Two stages or more from float channels to float channels, each stage's output kept
         in double on the stack for the next. */
@@ -184,24 +184,16 @@ private:
     template <typename In, typename Out>
     void runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
 
-    /** Moves the stage's glides on over the spans from sample from on (counted samples into
-        the rest period), up to numSamples or maxPlannedSpans spans, and returns how many it
-        wrote to spans. */
-    int planSpans (Stage& stage, int from, int counted, int numSamples, Span* spans) noexcept;
-
+    /** Each channel on its own, span by span from counted samples into the rest period. */
     template <typename In, typename Out>
-    static void filterSpans (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out, bool left, bool right) noexcept;
-
-    /** Each channel on its own. */
-    template <typename In, typename Out>
-    static void filterChannels (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out, bool left, bool right) noexcept;
+    static void filterChannels (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
 
     /** Both channels side by side, in the SSE2 and the AVX2 form. */
     template <typename In, typename Out>
-    static void filterPairs (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out) noexcept;
+    static void filterPairs (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples) noexcept;
 
     template <typename In, typename Out>
-    static void filterPairsWide (Stage& stage, const Span* spans, int numSpans, const In* const* in, Out* const* out) noexcept;
+    static void filterPairsWide (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples) noexcept;
 
     template <typename In, typename Out>
     static void filterChannel (const Coefficients& c, Memory& memory, const In* in, Out* out, int length) noexcept;
