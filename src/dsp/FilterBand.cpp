@@ -6,7 +6,13 @@ namespace
 {
     bool allFinite (const FilterBand::Coefficients& values) noexcept
     {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
+        // Every voice's filter publishes a design in most control blocks: one test of all five
+        // rather than a search that stops at the first.
+        auto finite = true;
+        for (const auto v : values)
+            finite &= std::isfinite (v);
+
+        return finite;
     }
 
     template <typename T>
@@ -158,8 +164,12 @@ void FilterBand::publish (const Coefficients& filter, const Coefficients& allPas
     designedAllPass = allPass;
 
     SeqLockedArray<10>::Values both;
-    std::copy (filter.begin(), filter.end(), both.begin());
-    std::copy (allPass.begin(), allPass.end(), both.begin() + 5);
+    for (size_t k = 0; k < filter.size(); ++k)
+    {
+        both[k] = filter[k];
+        both[k + filter.size()] = allPass[k];
+    }
+
     publishedDesign.write (both);
 
     responseDirty = true;
