@@ -662,6 +662,10 @@ void GlidingBiquadCascade::filterPairs (Stage& stage, int counted, const In* con
     auto& l = stage.memories[0];
     auto& r = stage.memories[1];
     Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
+    const auto* const inL = in[0];
+    const auto* const inR = in[1];
+    auto* const outL = out[0];
+    auto* const outR = out[1];
 
     for (int i = 0; i < numSamples;)
     {
@@ -670,9 +674,9 @@ void GlidingBiquadCascade::filterPairs (Stage& stage, int counted, const In* con
         const Taps taps (c);
 
         if (sameBits (c[2], c[0]))
-            filterPairSpan<true> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
+            filterPairSpan<true> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
         else
-            filterPairSpan<false> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
+            filterPairSpan<false> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
 
         if (span.endsOnRest)
             pair.settle();
@@ -691,6 +695,10 @@ LUMENARA_AVX2_TARGET void GlidingBiquadCascade::filterPairsWide (Stage& stage, i
     auto& l = stage.memories[0];
     auto& r = stage.memories[1];
     Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
+    const auto* const inL = in[0];
+    const auto* const inR = in[1];
+    auto* const outL = out[0];
+    auto* const outR = out[1];
 
     for (int i = 0; i < numSamples;)
     {
@@ -699,9 +707,9 @@ LUMENARA_AVX2_TARGET void GlidingBiquadCascade::filterPairsWide (Stage& stage, i
         const Taps taps (c);
 
         if (sameBits (c[2], c[0]))
-            filterPairSpanWide<true> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
+            filterPairSpanWide<true> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
         else
-            filterPairSpanWide<false> (pair, taps, in[0] + i, in[1] + i, out[0] + i, out[1] + i, span.length);
+            filterPairSpanWide<false> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
 
         if (span.endsOnRest)
             pair.settle();

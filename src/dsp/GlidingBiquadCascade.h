@@ -19,9 +19,8 @@
     side by side in one register, in the same operations in the same order as one at a time,
     so both ways give the same values bit for bit; four or two frames are read and written
     together, each with the conversion it would get on its own. Where AVX2 is in use (see
-    VectorUnits) the same operations run in its three-operand form, with the four frames
-    converted in one wide register per channel: the same values again, with fewer
-    instructions.
+    VectorUnits) the same operations run in its three-operand form, with two frames widened
+    and four narrowed in one register: the same values again, in fewer instructions.
 
     A call filters span after span (the stretches between runs' ends and rests), moving the
     glides on where a run starts, with the memories held in registers throughout.
