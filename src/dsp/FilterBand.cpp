@@ -6,7 +6,13 @@ namespace
 {
     bool allFinite (const FilterBand::Coefficients& values) noexcept
     {
-        return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
+        // Every voice's filter publishes a design in most control blocks: one test of all five
+        // rather than a search that stops at the first.
+        auto finite = true;
+        for (const auto v : values)
+            finite &= std::isfinite (v);
+
+        return finite;
     }
 
     template <typename T>
@@ -158,8 +164,12 @@ void FilterBand::publish (const Coefficients& filter, const Coefficients& allPas
     designedAllPass = allPass;
 
     SeqLockedArray<10>::Values both;
-    std::copy (filter.begin(), filter.end(), both.begin());
-    std::copy (allPass.begin(), allPass.end(), both.begin() + 5);
+    for (size_t k = 0; k < filter.size(); ++k)
+    {
+        both[k] = filter[k];
+        both[k + filter.size()] = allPass[k];
+    }
+
     publishedDesign.write (both);
 
     responseDirty = true;
@@ -220,13 +230,16 @@ void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<fl
     const auto left = numChannels > 0 && use_L.load();
     const auto right = numChannels > 1 && use_R.load();
 
+    const auto stages = validOrder (order);
+    auto* const* writable = buffer.getArrayOfWritePointers();
+
     for (int start = 0; start < numSamples; start += maxPieceFrames)
     {
         const auto length = juce::jmin (maxPieceFrames, numSamples - start);
-        float* const channels[preparedChannels] { left ? buffer.getWritePointer (0, start) : nullptr,
-                                                  right ? buffer.getWritePointer (1, start) : nullptr };
+        float* const channels[preparedChannels] { left ? writable[0] + start : nullptr,
+                                                  right ? writable[1] + start : nullptr };
 
-        cascade.process (channels, length, validOrder (order), left, right);
+        cascade.process (channels, length, stages, left, right);
     }
 }
 

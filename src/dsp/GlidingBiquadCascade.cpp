@@ -1,5 +1,9 @@
 #include "GlidingBiquadCascade.h"
+#include "VectorUnits.h"
 #include "framework/Tolerance.h"
+
+#include <cstdint>
+#include <cstring>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -9,9 +13,68 @@
 #endif
 
 #if LUMENARA_BIQUAD_SSE2
+ #if LUMENARA_HAS_AVX2_FORMS
+  #include <immintrin.h>
+ #endif
+
 namespace
 {
-    /** Four frames of a left and a right channel as four (left, right) pairs in double, and
+    /** One stage's coefficients, each in both lanes. */
+    struct Taps
+    {
+        explicit Taps (const GlidingBiquadCascade::Coefficients& c) noexcept
+            : b0 (_mm_set1_pd (c[0])), b1 (_mm_set1_pd (c[1])), b2 (_mm_set1_pd (c[2])),
+              a1 (_mm_set1_pd (c[3])), a2 (_mm_set1_pd (c[4]))
+        {
+        }
+
+        __m128d b0, b1, b2, a1, a2;
+    };
+
+    /** The memories of both channels, the left in the low lanes. */
+    struct Pair
+    {
+        __m128d m1, m2;
+
+        /** One frame of both channels, in the operations and the order of one channel alone.
+            Where b2 is b0 to the bit (a low- or high-pass), input * b2 is the product
+            input * b0 already made, so that one is not made twice. */
+        template <bool b2IsB0>
+        forcedinline __m128d frame (__m128d input, const Taps& t) noexcept
+        {
+            const auto first = _mm_mul_pd (input, t.b0);
+            const auto output = _mm_add_pd (first, m1);
+            m1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, t.b1), _mm_mul_pd (output, t.a1)), m2);
+            m2 = _mm_sub_pd (b2IsB0 ? first : _mm_mul_pd (input, t.b2), _mm_mul_pd (output, t.a2));
+            return output;
+        }
+
+        /** What settling a channel's memories at a rest does, in both lanes. */
+        forcedinline void settle() noexcept
+        {
+            const auto below = _mm_set1_pd (-1.0e-8), above = _mm_set1_pd (1.0e-8);
+            const auto small = [&] (__m128d m) { return _mm_and_pd (_mm_cmpgt_pd (m, below), _mm_cmplt_pd (m, above)); };
+            m1 = _mm_andnot_pd (small (m1), m1);
+            m2 = _mm_andnot_pd (small (m2), m2);
+        }
+
+        void store (std::array<double, 2>& left, std::array<double, 2>& right) const noexcept
+        {
+            _mm_storel_pd (&left[0], m1);
+            _mm_storeh_pd (&right[0], m1);
+            _mm_storel_pd (&left[1], m2);
+            _mm_storeh_pd (&right[1], m2);
+        }
+    };
+
+    template <typename T>
+    forcedinline void writeOne (__m128d pair, T* left, T* right) noexcept
+    {
+        *left = (T) _mm_cvtsd_f64 (pair);
+        *right = (T) _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
+    }
+
+    /** Four or two frames of a left and a right channel as (left, right) pairs in double, and
         back; every conversion is the one a frame on its own gets. */
     template <typename T>
     struct Lanes;
@@ -19,7 +82,7 @@ namespace
     template <>
     struct Lanes<float>
     {
-        static void read (const float* left, const float* right, __m128d* pairs) noexcept
+        static forcedinline void read (const float* left, const float* right, __m128d* pairs) noexcept
         {
             const auto l = _mm_loadu_ps (left), r = _mm_loadu_ps (right);
             const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);
@@ -29,38 +92,232 @@ namespace
             pairs[3] = _mm_cvtps_pd (_mm_movehl_ps (second, second));
         }
 
-        static void write (const __m128d* pairs, float* left, float* right) noexcept
+        static forcedinline void write (const __m128d* pairs, float* left, float* right) noexcept
         {
             const auto first = _mm_movelh_ps (_mm_cvtpd_ps (pairs[0]), _mm_cvtpd_ps (pairs[1]));
             const auto second = _mm_movelh_ps (_mm_cvtpd_ps (pairs[2]), _mm_cvtpd_ps (pairs[3]));
             _mm_storeu_ps (left, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
             _mm_storeu_ps (right, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
         }
+
+        static forcedinline __m128 loadTwo (const float* p) noexcept
+        {
+            return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+        }
+
+        static forcedinline void readTwo (const float* left, const float* right, __m128d* pairs) noexcept
+        {
+            const auto both = _mm_unpacklo_ps (loadTwo (left), loadTwo (right));   // l0 r0 l1 r1
+            pairs[0] = _mm_cvtps_pd (both);
+            pairs[1] = _mm_cvtps_pd (_mm_movehl_ps (both, both));
+        }
+
+        static forcedinline void writeTwo (const __m128d* pairs, float* left, float* right) noexcept
+        {
+            const auto both = _mm_movelh_ps (_mm_cvtpd_ps (pairs[0]), _mm_cvtpd_ps (pairs[1]));   // l0 r0 l1 r1
+            const auto split = _mm_castps_si128 (_mm_shuffle_ps (both, both, _MM_SHUFFLE (3, 1, 2, 0)));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (left), split);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (right), _mm_unpackhi_epi64 (split, split));
+        }
     };
 
     template <>
     struct Lanes<double>
     {
-        static void read (const double* left, const double* right, __m128d* pairs) noexcept
+        static forcedinline void read (const double* left, const double* right, __m128d* pairs) noexcept
         {
-            const auto l01 = _mm_loadu_pd (left), l23 = _mm_loadu_pd (left + 2);
-            const auto r01 = _mm_loadu_pd (right), r23 = _mm_loadu_pd (right + 2);
-            pairs[0] = _mm_unpacklo_pd (l01, r01);
-            pairs[1] = _mm_unpackhi_pd (l01, r01);
-            pairs[2] = _mm_unpacklo_pd (l23, r23);
-            pairs[3] = _mm_unpackhi_pd (l23, r23);
+            readTwo (left, right, pairs);
+            readTwo (left + 2, right + 2, pairs + 2);
         }
 
-        static void write (const __m128d* pairs, double* left, double* right) noexcept
+        static forcedinline void write (const __m128d* pairs, double* left, double* right) noexcept
+        {
+            writeTwo (pairs, left, right);
+            writeTwo (pairs + 2, left + 2, right + 2);
+        }
+
+        static forcedinline void readTwo (const double* left, const double* right, __m128d* pairs) noexcept
+        {
+            const auto l = _mm_loadu_pd (left), r = _mm_loadu_pd (right);
+            pairs[0] = _mm_unpacklo_pd (l, r);
+            pairs[1] = _mm_unpackhi_pd (l, r);
+        }
+
+        static forcedinline void writeTwo (const __m128d* pairs, double* left, double* right) noexcept
         {
             _mm_storeu_pd (left, _mm_unpacklo_pd (pairs[0], pairs[1]));
-            _mm_storeu_pd (left + 2, _mm_unpacklo_pd (pairs[2], pairs[3]));
             _mm_storeu_pd (right, _mm_unpackhi_pd (pairs[0], pairs[1]));
-            _mm_storeu_pd (right + 2, _mm_unpackhi_pd (pairs[2], pairs[3]));
         }
     };
+
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** The same with AVX2: a channel's four frames widen or narrow in one register, and the
+        pairs are taken apart and put together in the wide lanes. */
+    LUMENARA_AVX2_TARGET forcedinline void splitPairs (__m256d l, __m256d r, __m128d* pairs) noexcept
+    {
+        const auto even = _mm256_unpacklo_pd (l, r), odd = _mm256_unpackhi_pd (l, r);   // frames 0 2, 1 3
+        pairs[0] = _mm256_castpd256_pd128 (even);
+        pairs[1] = _mm256_castpd256_pd128 (odd);
+        pairs[2] = _mm256_extractf128_pd (even, 1);
+        pairs[3] = _mm256_extractf128_pd (odd, 1);
+    }
+
+    LUMENARA_AVX2_TARGET forcedinline void joinPairs (const __m128d* pairs, __m256d& l, __m256d& r) noexcept
+    {
+        const auto even = _mm256_insertf128_pd (_mm256_castpd128_pd256 (pairs[0]), pairs[2], 1);
+        const auto odd = _mm256_insertf128_pd (_mm256_castpd128_pd256 (pairs[1]), pairs[3], 1);
+        l = _mm256_unpacklo_pd (even, odd);
+        r = _mm256_unpackhi_pd (even, odd);
+    }
+
+    template <typename T>
+    struct WideLanes;
+
+    template <>
+    struct WideLanes<float>
+    {
+        LUMENARA_AVX2_TARGET static forcedinline void read (const float* left, const float* right, __m128d* pairs) noexcept
+        {
+            // Paired while still float, then widened two frames to a register.
+            const auto l = _mm_loadu_ps (left), r = _mm_loadu_ps (right);
+            const auto first = _mm256_cvtps_pd (_mm_unpacklo_ps (l, r)), second = _mm256_cvtps_pd (_mm_unpackhi_ps (l, r));
+            pairs[0] = _mm256_castpd256_pd128 (first);
+            pairs[1] = _mm256_extractf128_pd (first, 1);
+            pairs[2] = _mm256_castpd256_pd128 (second);
+            pairs[3] = _mm256_extractf128_pd (second, 1);
+        }
+
+        LUMENARA_AVX2_TARGET static forcedinline void write (const __m128d* pairs, float* left, float* right) noexcept
+        {
+            __m256d l, r;
+            joinPairs (pairs, l, r);
+            _mm_storeu_ps (left, _mm256_cvtpd_ps (l));
+            _mm_storeu_ps (right, _mm256_cvtpd_ps (r));
+        }
+
+        LUMENARA_AVX2_TARGET static forcedinline void readTwo (const float* left, const float* right, __m128d* pairs) noexcept
+        {
+            const auto both = _mm256_cvtps_pd (_mm_unpacklo_ps (Lanes<float>::loadTwo (left), Lanes<float>::loadTwo (right)));
+            pairs[0] = _mm256_castpd256_pd128 (both);
+            pairs[1] = _mm256_extractf128_pd (both, 1);
+        }
+
+        LUMENARA_AVX2_TARGET static forcedinline void writeTwo (const __m128d* pairs, float* left, float* right) noexcept
+        {
+            const auto both = _mm256_cvtpd_ps (_mm256_insertf128_pd (_mm256_castpd128_pd256 (pairs[0]), pairs[1], 1));
+            const auto split = _mm_castps_si128 (_mm_shuffle_ps (both, both, _MM_SHUFFLE (3, 1, 2, 0)));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (left), split);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (right), _mm_unpackhi_epi64 (split, split));
+        }
+    };
+
+    template <>
+    struct WideLanes<double>
+    {
+        LUMENARA_AVX2_TARGET static forcedinline void read (const double* left, const double* right, __m128d* pairs) noexcept
+        {
+            splitPairs (_mm256_loadu_pd (left), _mm256_loadu_pd (right), pairs);
+        }
+
+        LUMENARA_AVX2_TARGET static forcedinline void write (const __m128d* pairs, double* left, double* right) noexcept
+        {
+            __m256d l, r;
+            joinPairs (pairs, l, r);
+            _mm256_storeu_pd (left, l);
+            _mm256_storeu_pd (right, r);
+        }
+
+        LUMENARA_AVX2_TARGET static forcedinline void readTwo (const double* left, const double* right, __m128d* pairs) noexcept
+        {
+            Lanes<double>::readTwo (left, right, pairs);
+        }
+
+        LUMENARA_AVX2_TARGET static forcedinline void writeTwo (const __m128d* pairs, double* left, double* right) noexcept
+        {
+            Lanes<double>::writeTwo (pairs, left, right);
+        }
+    };
+   #endif
+
+    /** One span of both channels with SSE2: four frames at a time, their inputs read and their
+        outputs written together (the filtering is the same frame by frame, only the
+        conversions are gathered), then two, then one. */
+    template <bool b2IsB0, typename In, typename Out>
+    forcedinline void filterPairSpan (Pair& pair, const Taps& taps, const In* inL, const In* inR, Out* outL, Out* outR, int length) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            __m128d x[4], y[4];
+            Lanes<In>::read (inL + i, inR + i, x);
+
+            for (int k = 0; k < 4; ++k)
+                y[k] = pair.frame<b2IsB0> (x[k], taps);
+
+            Lanes<Out>::write (y, outL + i, outR + i);
+        }
+
+        if (i + 2 <= length)
+        {
+            __m128d x[2], y[2];
+            Lanes<In>::readTwo (inL + i, inR + i, x);
+            y[0] = pair.frame<b2IsB0> (x[0], taps);
+            y[1] = pair.frame<b2IsB0> (x[1], taps);
+            Lanes<Out>::writeTwo (y, outL + i, outR + i);
+            i += 2;
+        }
+
+        if (i < length)
+            writeOne (pair.frame<b2IsB0> (_mm_set_pd ((double) inR[i], (double) inL[i]), taps), outL + i, outR + i);
+    }
+
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** The same with AVX2. */
+    template <bool b2IsB0, typename In, typename Out>
+    LUMENARA_AVX2_TARGET forcedinline void filterPairSpanWide (Pair& pair, const Taps& taps, const In* inL, const In* inR,
+                                                               Out* outL, Out* outR, int length) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= length; i += 4)
+        {
+            __m128d x[4], y[4];
+            WideLanes<In>::read (inL + i, inR + i, x);
+
+            for (int k = 0; k < 4; ++k)
+                y[k] = pair.frame<b2IsB0> (x[k], taps);
+
+            WideLanes<Out>::write (y, outL + i, outR + i);
+        }
+
+        if (i + 2 <= length)
+        {
+            __m128d x[2], y[2];
+            WideLanes<In>::readTwo (inL + i, inR + i, x);
+            y[0] = pair.frame<b2IsB0> (x[0], taps);
+            y[1] = pair.frame<b2IsB0> (x[1], taps);
+            WideLanes<Out>::writeTwo (y, outL + i, outR + i);
+            i += 2;
+        }
+
+        if (i < length)
+            writeOne (pair.frame<b2IsB0> (_mm_set_pd ((double) inR[i], (double) inL[i]), taps), outL + i, outR + i);
+    }
+   #endif
 }
 #endif
+
+namespace
+{
+    bool sameBits (double a, double b) noexcept
+    {
+        std::uint64_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
+}
 
 GlidingBiquadCascade::GlidingBiquadCascade() = default;
 
@@ -69,6 +326,7 @@ void GlidingBiquadCascade::setGlideLength (int numSteps) noexcept
     for (auto& stage : stages)
     {
         takeUpTargets (stage);
+        stage.moving = true;
 
         for (auto& glide : stage.glides)
         {
@@ -101,6 +359,7 @@ void GlidingBiquadCascade::setTargets (const Coefficients& newTargets) noexcept
             auto& stage = stages[(size_t) s];
             stage.glides[k].setTarget (newTargets[k]);
             stage.targetsTaken[k] = targetChanges[k];
+            stage.moving = true;
         }
     }
 }
@@ -120,6 +379,7 @@ void GlidingBiquadCascade::takeUpTargets (Stage& stage) noexcept
         glide.setTarget (targets[k] != 0.0 ? -targets[k] : 1.0);
         glide.setTarget (targets[k]);
         stage.targetsTaken[k] = targetChanges[k];
+        stage.moving = true;
     }
 }
 
@@ -132,6 +392,7 @@ void GlidingBiquadCascade::jumpTo (const Coefficients& coefficients) noexcept
 
         stage.coefficients = coefficients;
         stage.targetsTaken = targetChanges;
+        stage.moving = true;
     }
 
     targets = coefficients;
@@ -150,6 +411,9 @@ int GlidingBiquadCascade::activate (int numStages) noexcept
 {
     numStages = juce::jlimit (0, maxStages, numStages);
 
+    if (numStages == activeStages)
+        return numStages;
+
     for (int s = activeStages; s < numStages; ++s)
     {
         takeUpTargets (stages[(size_t) s]);
@@ -164,8 +428,19 @@ int GlidingBiquadCascade::activate (int numStages) noexcept
 
 void GlidingBiquadCascade::advanceFrames (int numSamples) noexcept
 {
-    if (numSamples > 0)
+    if (numSamples <= 0)
+        return;
+
+    if (numSamples < restPeriod)
+    {
+        framePhase += numSamples;
+        if (framePhase >= restPeriod)
+            framePhase -= restPeriod;
+    }
+    else
+    {
         framePhase = (int) ((framePhase + (juce::int64) numSamples) % restPeriod);
+    }
 }
 
 void GlidingBiquadCascade::process (juce::AudioBuffer<double>& buffer, int numSamples, int numStages,
@@ -186,6 +461,17 @@ void GlidingBiquadCascade::process (float* const* channels, int numSamples, int 
     numSamples = juce::jmin (numSamples, maxFloatFrames);
     numStages = activate (numStages);
 
+    // One stage (every voice's filter unless set steeper) goes from float to float.
+    if (numStages == 1)
+        runStage<float, float> (stages[0], channels, channels, numSamples, left, right);
+    else if (numStages > 1)
+        processStages (channels, numSamples, numStages, left, right);
+
+    advanceFrames (numSamples);
+}
+
+void GlidingBiquadCascade::processStages (float* const* channels, int numSamples, int numStages, bool left, bool right) noexcept
+{
     // Between stages the samples stay double, on the stack: a cascade keeps no work buffer
     // of its own (a synthesizer instance has one in every voice).
     double between[2][maxFloatFrames];
@@ -196,25 +482,13 @@ void GlidingBiquadCascade::process (float* const* channels, int numSamples, int 
         auto& stage = stages[(size_t) s];
         const auto first = s == 0, last = s == numStages - 1;
 
-        if (first && last)
-            runStage<float, float> (stage, channels, channels, numSamples, left, right);
-        else if (first)
+        if (first)
             runStage<float, double> (stage, channels, inBetween, numSamples, left, right);
         else if (last)
             runStage<double, float> (stage, inBetween, channels, numSamples, left, right);
         else
             runStage<double, double> (stage, inBetween, inBetween, numSamples, left, right);
     }
-
-    advanceFrames (numSamples);
-}
-
-template <typename In, typename Out>
-void GlidingBiquadCascade::runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples,
-                                     bool left, bool right) noexcept
-{
-    processStage (stage, in, out, numSamples, left, right);
-    restartIfRunAway (stage, out, numSamples, left, right);
 }
 
 template <typename Out>
@@ -241,48 +515,26 @@ void GlidingBiquadCascade::restartIfRunAway (Stage& stage, Out* const* out, int 
 }
 
 template <typename In, typename Out>
-void GlidingBiquadCascade::processStage (Stage& stage, const In* const* in, Out* const* out, int numSamples,
-                                         bool left, bool right) noexcept
+void GlidingBiquadCascade::runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples,
+                                     bool left, bool right) noexcept
 {
-    auto& coefficients = stage.coefficients;
-
-    // Runs and rests fall on frames counted across calls, so a glide filters the same however
-    // the stream is cut into calls.
-    for (int i = 0; i < numSamples;)
+   #if LUMENARA_BIQUAD_SSE2
+    if (left && right)
     {
-        const auto counted = (framePhase + i) % restPeriod;
-        const auto intoRun = counted % runLength;
-
-        // A run filters with the values its glides reach at its end: they step over the whole
-        // run where it starts.
-        if (intoRun == 0)
-        {
-            advanceRun (stage.glides);
-
-            for (size_t k = 0; k < stage.glides.size(); ++k)
-                coefficients[k] = stage.glides[k].current;
-        }
-
-        bool settled = true;
-        for (size_t k = 0; k < stage.glides.size(); ++k)
-            settled = settled && ! stage.glides[k].isSmoothing() && coefficients[k] == stage.glides[k].target;
-
-        // Settled: nothing changes up to the next rest.
-        const auto length = juce::jmin (numSamples - i, settled ? restPeriod - counted : runLength - intoRun);
-        filterRun (stage, in, out, i, length, left, right);
-        i += length;
-
-        // At each rest a memory that has sunk below 1e-8 is set to 0, so quiet tails never turn
-        // into denormals. (One that is not a number stays, for the call's end to find.)
-        if (counted + length == restPeriod)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                if (channel == 0 ? left : right)
-                    for (auto& m : stage.memories[channel])
-                        if (m > -1.0e-8 && m < 1.0e-8)
-                            m = 0.0;
-        }
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+            filterPairsWide (stage, framePhase, in, out, numSamples);
+        else
+       #endif
+            filterPairs (stage, framePhase, in, out, numSamples);
     }
+    else
+   #endif
+    {
+        filterChannels (stage, framePhase, in, out, numSamples, left, right);
+    }
+
+    restartIfRunAway (stage, out, numSamples, left, right);
 }
 
 void GlidingBiquadCascade::advanceRun (std::array<Glide, 5>& glides) noexcept
@@ -324,74 +576,151 @@ void GlidingBiquadCascade::advanceRun (std::array<Glide, 5>& glides) noexcept
             glides[k].advance (runLength);
 }
 
-template <typename In, typename Out>
-void GlidingBiquadCascade::filterRun (Stage& stage, const In* const* in, Out* const* out, int start, int length,
-                                      bool left, bool right) noexcept
+inline GlidingBiquadCascade::Span GlidingBiquadCascade::nextSpan (Stage& stage, int& counted, int remaining) noexcept
 {
-    if (length <= 0)
-        return;
+    // Runs and rests fall on frames counted across calls, so a glide filters the same however
+    // the stream is cut into calls.
+    auto length = restPeriod - counted;
 
-    const auto& c = stage.coefficients;
-    auto& l = stage.memories[0];
-    auto& r = stage.memories[1];
-
-   #if LUMENARA_BIQUAD_SSE2
-    if (left && right)
+    if (stage.moving)
     {
-        const auto* inL = in[0] + start;
-        const auto* inR = in[1] + start;
-        auto* outL = out[0] + start;
-        auto* outR = out[1] + start;
-        const auto b0 = _mm_set1_pd (c[0]), b1 = _mm_set1_pd (c[1]), b2 = _mm_set1_pd (c[2]);
-        const auto a1 = _mm_set1_pd (c[3]), a2 = _mm_set1_pd (c[4]);
-        auto m1 = _mm_set_pd (r[0], l[0]);
-        auto m2 = _mm_set_pd (r[1], l[1]);
+        auto& coefficients = stage.coefficients;
+        const auto intoRun = counted % runLength;
 
-        // One frame of both channels, the left in the low lane.
-        const auto frame = [&] (__m128d input) noexcept
+        // A run filters with the values its glides reach at its end: they step over the whole
+        // run where it starts.
+        if (intoRun == 0)
         {
-            const auto output = _mm_add_pd (_mm_mul_pd (input, b0), m1);
-            m1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, b1), _mm_mul_pd (output, a1)), m2);
-            m2 = _mm_sub_pd (_mm_mul_pd (input, b2), _mm_mul_pd (output, a2));
-            return output;
-        };
+            advanceRun (stage.glides);
 
-        int i = 0;
-
-        // Four frames at a time, their inputs read and their outputs written together: the
-        // filtering is the same frame by frame, only the conversions are gathered.
-        for (; i + 4 <= length; i += 4)
-        {
-            __m128d x[4], y[4];
-            Lanes<In>::read (inL + i, inR + i, x);
-
-            for (int k = 0; k < 4; ++k)
-                y[k] = frame (x[k]);
-
-            Lanes<Out>::write (y, outL + i, outR + i);
+            for (size_t k = 0; k < stage.glides.size(); ++k)
+                coefficients[k] = stage.glides[k].current;
         }
 
-        for (; i < length; ++i)
+        bool settled = true, copied = true;
+        for (size_t k = 0; k < stage.glides.size(); ++k)
         {
-            const auto output = frame (_mm_set_pd ((double) inR[i], (double) inL[i]));
-            outL[i] = (Out) _mm_cvtsd_f64 (output);
-            outR[i] = (Out) _mm_cvtsd_f64 (_mm_unpackhi_pd (output, output));
+            const auto& glide = stage.glides[k];
+            settled = settled && ! glide.isSmoothing() && coefficients[k] == glide.target;
+            copied = copied && sameBits (coefficients[k], glide.current);
         }
 
-        _mm_storel_pd (&l[0], m1);
-        _mm_storeh_pd (&r[0], m1);
-        _mm_storel_pd (&l[1], m2);
-        _mm_storeh_pd (&r[1], m2);
+        // Settled: nothing changes up to the next rest.
+        if (! settled)
+            length = runLength - intoRun;
+        else if (copied)
+            stage.moving = false;
     }
-    else
-   #endif
+
+    length = juce::jmin (remaining, length);
+    counted += length;
+
+    const auto endsOnRest = counted == restPeriod;
+    if (endsOnRest)
+        counted = 0;
+
+    return { length, endsOnRest };
+}
+
+template <typename In, typename Out>
+void GlidingBiquadCascade::filterChannels (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples,
+                                           bool left, bool right) noexcept
+{
+    for (int i = 0; i < numSamples;)
     {
-        if (left)
-            filterChannel (c, l, in[0] + start, out[0] + start, length);
-        if (right)
-            filterChannel (c, r, in[1] + start, out[1] + start, length);
+        const auto span = nextSpan (stage, counted, numSamples - i);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            if (channel == 0 ? ! left : ! right)
+                continue;
+
+            auto& memory = stage.memories[channel];
+            filterChannel (stage.coefficients, memory, in[channel] + i, out[channel] + i, span.length);
+
+            if (span.endsOnRest)
+                settleChannel (memory);
+        }
+
+        i += span.length;
     }
 }
+
+void GlidingBiquadCascade::settleChannel (Memory& memory) noexcept
+{
+    // At each rest a memory that has sunk below 1e-8 is set to 0, so quiet tails never turn
+    // into denormals. (One that is not a number stays, for the call's end to find.)
+    for (auto& m : memory)
+        if (m > -1.0e-8 && m < 1.0e-8)
+            m = 0.0;
+}
+
+#if LUMENARA_BIQUAD_SSE2
+template <typename In, typename Out>
+void GlidingBiquadCascade::filterPairs (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples) noexcept
+{
+    auto& l = stage.memories[0];
+    auto& r = stage.memories[1];
+    Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
+    const auto* const inL = in[0];
+    const auto* const inR = in[1];
+    auto* const outL = out[0];
+    auto* const outR = out[1];
+
+    for (int i = 0; i < numSamples;)
+    {
+        const auto span = nextSpan (stage, counted, numSamples - i);
+        const auto& c = stage.coefficients;
+        const Taps taps (c);
+
+        if (sameBits (c[2], c[0]))
+            filterPairSpan<true> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
+        else
+            filterPairSpan<false> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
+
+        if (span.endsOnRest)
+            pair.settle();
+
+        i += span.length;
+    }
+
+    pair.store (l, r);
+}
+
+ #if LUMENARA_HAS_AVX2_FORMS
+template <typename In, typename Out>
+LUMENARA_AVX2_TARGET void GlidingBiquadCascade::filterPairsWide (Stage& stage, int counted, const In* const* in, Out* const* out,
+                                                                 int numSamples) noexcept
+{
+    auto& l = stage.memories[0];
+    auto& r = stage.memories[1];
+    Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
+    const auto* const inL = in[0];
+    const auto* const inR = in[1];
+    auto* const outL = out[0];
+    auto* const outR = out[1];
+
+    for (int i = 0; i < numSamples;)
+    {
+        const auto span = nextSpan (stage, counted, numSamples - i);
+        const auto& c = stage.coefficients;
+        const Taps taps (c);
+
+        if (sameBits (c[2], c[0]))
+            filterPairSpanWide<true> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
+        else
+            filterPairSpanWide<false> (pair, taps, inL + i, inR + i, outL + i, outR + i, span.length);
+
+        if (span.endsOnRest)
+            pair.settle();
+
+        i += span.length;
+    }
+
+    pair.store (l, r);
+}
+ #endif
+#endif
 
 template <typename In, typename Out>
 void GlidingBiquadCascade::filterChannel (const Coefficients& c, Memory& memory, const In* in, Out* out, int length) noexcept

@@ -17,8 +17,13 @@
 
     A stage is a transposed direct form II biquad. With SSE2 the left and right channels run
     side by side in one register, in the same operations in the same order as one at a time,
-    so both ways give the same values bit for bit; four frames are read and written together,
-    each with the conversion it would get on its own.
+    so both ways give the same values bit for bit; four or two frames are read and written
+    together, each with the conversion it would get on its own. Where AVX2 is in use (see
+    VectorUnits) the same operations run in its three-operand form, with two frames widened
+    and four narrowed in one register: the same values again, in fewer instructions.
+
+    A call filters span after span (the stretches between runs' ends and rests), moving the
+    glides on where a run starts, with the memories held in registers throughout.
 
     Everything here belongs to the audio thread. */
 class GlidingBiquadCascade
@@ -130,6 +135,11 @@ private:
         Memory memories[2] {};          // left and right
         std::array<Glide, 5> glides;
         ChangeCounts targetsTaken {};   // the retargets this stage's glides have taken up
+
+        // False once no glide moves and the coefficients are the glides' values to the bit,
+        // so that every run would only copy them again: the stage then filters from rest to
+        // rest without looking at its glides, until something retargets or retimes them.
+        bool moving = true;
     };
 
     std::array<Stage, maxStages> stages;
@@ -151,19 +161,43 @@ private:
     static void advanceRun (std::array<Glide, 5>& glides) noexcept;
     void advanceFrames (int numSamples) noexcept;
 
+    /** A stretch of a call that one coefficient set (the stage's, as nextSpan() leaves them)
+        filters: a run, or a settled stretch up to the next rest. After one that ends on a
+        rest, small memories are set to 0. */
+    struct Span
+    {
+        int length;
+        bool endsOnRest;
+    };
+
+    /** The span that starts counted samples into the rest period (which it moves on), at
+        most remaining long; where a run starts there, the stage's glides step over it. */
+    static Span nextSpan (Stage& stage, int& counted, int remaining) noexcept;
+
+    /** Two stages or more from float channels to float channels, each stage's output kept
+        in double on the stack for the next. */
+    void processStages (float* const* channels, int numSamples, int numStages, bool left, bool right) noexcept;
+
     /** One stage over numSamples samples from in to out (which may be the same channels),
         then the check for a runaway memory. */
     template <typename In, typename Out>
     void runStage (Stage& stage, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
 
+    /** Each channel on its own, span by span from counted samples into the rest period. */
     template <typename In, typename Out>
-    void processStage (Stage& stage, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
+    static void filterChannels (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples, bool left, bool right) noexcept;
+
+    /** Both channels side by side, in the SSE2 and the AVX2 form. */
+    template <typename In, typename Out>
+    static void filterPairs (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples) noexcept;
 
     template <typename In, typename Out>
-    static void filterRun (Stage& stage, const In* const* in, Out* const* out, int start, int length, bool left, bool right) noexcept;
+    static void filterPairsWide (Stage& stage, int counted, const In* const* in, Out* const* out, int numSamples) noexcept;
 
     template <typename In, typename Out>
     static void filterChannel (const Coefficients& c, Memory& memory, const In* in, Out* out, int length) noexcept;
+
+    static void settleChannel (Memory& memory) noexcept;
 
     template <typename Out>
     static void restartIfRunAway (Stage& stage, Out* const* out, int numSamples, bool left, bool right) noexcept;

@@ -1,4 +1,5 @@
 #include "dsp/GlidingBiquadCascade.h"
+#include "support/VectorWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,14 @@ namespace
     GlidingBiquadCascade::Coefficients lowPass (double frequency)
     {
         auto c = juce::dsp::IIR::Coefficients<double>::makeLowPass (48000.0, frequency, 4.0);
+        const auto* raw = c->getRawCoefficients();
+        return { raw[0], raw[1], raw[2], raw[3], raw[4] };
+    }
+
+    // A peak at 2 kHz, +9 dB: b2 differs from b0, unlike a low-pass's.
+    GlidingBiquadCascade::Coefficients peak (double frequency)
+    {
+        auto c = juce::dsp::IIR::Coefficients<double>::makePeakFilter (48000.0, frequency, 2.0, 2.8);
         const auto* raw = c->getRawCoefficients();
         return { raw[0], raw[1], raw[2], raw[3], raw[4] };
     }
@@ -270,46 +279,49 @@ namespace
         struct Case { int stages; bool left, right; };
         const Case cases[] = { { 1, true, true }, { 2, true, true }, { 8, true, true }, { 1, true, false }, { 2, false, true } };
 
-        for (const auto& c : cases)
+        testsupport::withEachVectorWidth ([&]
         {
-            SCOPED_TRACE (testing::Message() << c.stages << " stages, left " << c.left << ", right " << c.right);
-
-            GlidingBiquadCascade viaDouble, viaFloat;
-            for (auto* cascade : { &viaDouble, &viaFloat })
+            for (const auto& c : cases)
             {
-                cascade->setGlideLength (0);
-                cascade->setTargets (lowPass (1000.0));
-                cascade->setGlideLength (300);
-                cascade->setTargets (lowPass (5000.0));
-            }
+                SCOPED_TRACE (testing::Message() << c.stages << " stages, left " << c.left << ", right " << c.right);
 
-            const auto input = noise (1500, 13);
-            juce::AudioBuffer<float> floats (2, input.getNumSamples());
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < input.getNumSamples(); ++i)
-                    floats.setSample (ch, i, (float) input.getSample (ch, i));
+                GlidingBiquadCascade viaDouble, viaFloat;
+                for (auto* cascade : { &viaDouble, &viaFloat })
+                {
+                    cascade->setGlideLength (0);
+                    cascade->setTargets (lowPass (1000.0));
+                    cascade->setGlideLength (300);
+                    cascade->setTargets (lowPass (5000.0));
+                }
 
-            const int lengths[] = { 37, 480, 1, 256, 91 };
-            for (int start = 0, k = 0; start < input.getNumSamples(); ++k)
-            {
-                const auto n = juce::jmin (lengths[k % 5], input.getNumSamples() - start);
-
-                juce::AudioBuffer<double> piece (2, n);
+                const auto input = noise (1500, 13);
+                juce::AudioBuffer<float> floats (2, input.getNumSamples());
                 for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < n; ++i)
-                        piece.setSample (ch, i, (double) floats.getSample (ch, start + i));
+                    for (int i = 0; i < input.getNumSamples(); ++i)
+                        floats.setSample (ch, i, (float) input.getSample (ch, i));
 
-                viaDouble.process (piece, n, c.stages, c.left, c.right);
-                float* const channels[] { floats.getWritePointer (0, start), floats.getWritePointer (1, start) };
-                viaFloat.process (channels, n, c.stages, c.left, c.right);
+                const int lengths[] = { 37, 480, 1, 256, 91 };
+                for (int start = 0, k = 0; start < input.getNumSamples(); ++k)
+                {
+                    const auto n = juce::jmin (lengths[k % 5], input.getNumSamples() - start);
 
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_EQ (floats.getSample (ch, start + i), (float) piece.getSample (ch, i)) << "channel " << ch << ", sample " << start + i;
+                    juce::AudioBuffer<double> piece (2, n);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            piece.setSample (ch, i, (double) floats.getSample (ch, start + i));
 
-                start += n;
+                    viaDouble.process (piece, n, c.stages, c.left, c.right);
+                    float* const channels[] { floats.getWritePointer (0, start), floats.getWritePointer (1, start) };
+                    viaFloat.process (channels, n, c.stages, c.left, c.right);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ (floats.getSample (ch, start + i), (float) piece.getSample (ch, i)) << "channel " << ch << ", sample " << start + i;
+
+                    start += n;
+                }
             }
-        }
+        });
     }
 
     TEST (GlidingBiquadCascade, GlidesStepAsJuceSmoothedValuesDoOverEachRun)
@@ -411,53 +423,62 @@ namespace
 
     TEST (GlidingBiquadCascade, FloatChannelsTogetherGiveWhatEachGivesAlone)
     {
-        // Both float channels go through the stages four frames at a time, and one at a time
+        // Both float channels go through the stages four frames at a time, then two and one
         // where a run leaves fewer: through one stage (float to float) and three (float to
         // double, double to double, double to float), over glides and settled stretches in
-        // calls of uneven lengths, each channel must be what it is when filtered alone.
-        for (const auto stages : { 1, 3 })
+        // calls of uneven lengths, each channel must be what it is when filtered alone, in
+        // either vector width, for a low-pass (whose b2 is its b0) and a peak (whose is not).
+        using Design = GlidingBiquadCascade::Coefficients (*) (double);
+        struct Case { const char* what; Design design; int stages; };
+        const Case cases[] = { { "low-pass", lowPass, 1 }, { "low-pass", lowPass, 3 }, { "peak", peak, 1 }, { "peak", peak, 3 } };
+
+        testsupport::withEachVectorWidth ([&]
         {
-            SCOPED_TRACE (testing::Message() << stages << " stages");
-
-            auto run = [stages] (bool left, bool right)
+            for (const auto& c : cases)
             {
-                GlidingBiquadCascade cascade;
-                cascade.setGlideLength (0);
-                cascade.setTargets (lowPass (1000.0));
-                cascade.setGlideLength (250);
-                cascade.setTargets (lowPass (5000.0));
+                SCOPED_TRACE (testing::Message() << c.what << ", " << c.stages << " stages");
 
-                const auto input = noise (1200, 17);
-                juce::AudioBuffer<float> floats (2, input.getNumSamples());
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < input.getNumSamples(); ++i)
-                        floats.setSample (ch, i, (float) input.getSample (ch, i));
-
-                const int lengths[] = { 37, 3, 480, 13, 64, 9 };
-                for (int start = 0, k = 0; start < floats.getNumSamples(); ++k)
+                auto run = [&c] (bool left, bool right)
                 {
-                    const auto n = juce::jmin (lengths[k % 6], floats.getNumSamples() - start);
-                    if (k == 3)
-                        cascade.setTargets (lowPass (300.0));
+                    const auto stages = c.stages;
+                    GlidingBiquadCascade cascade;
+                    cascade.setGlideLength (0);
+                    cascade.setTargets (c.design (1000.0));
+                    cascade.setGlideLength (250);
+                    cascade.setTargets (c.design (5000.0));
 
-                    float* const channels[] { floats.getWritePointer (0, start), floats.getWritePointer (1, start) };
-                    cascade.process (channels, n, stages, left, right);
-                    start += n;
+                    const auto input = noise (1200, 17);
+                    juce::AudioBuffer<float> floats (2, input.getNumSamples());
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < input.getNumSamples(); ++i)
+                            floats.setSample (ch, i, (float) input.getSample (ch, i));
+
+                    const int lengths[] = { 37, 3, 480, 13, 64, 9 };
+                    for (int start = 0, k = 0; start < floats.getNumSamples(); ++k)
+                    {
+                        const auto n = juce::jmin (lengths[k % 6], floats.getNumSamples() - start);
+                        if (k == 3)
+                            cascade.setTargets (c.design (300.0));
+
+                        float* const channels[] { floats.getWritePointer (0, start), floats.getWritePointer (1, start) };
+                        cascade.process (channels, n, stages, left, right);
+                        start += n;
+                    }
+
+                    return floats;
+                };
+
+                const auto both = run (true, true);
+                const auto leftAlone = run (true, false);
+                const auto rightAlone = run (false, true);
+
+                for (int i = 0; i < both.getNumSamples(); ++i)
+                {
+                    ASSERT_EQ (both.getSample (0, i), leftAlone.getSample (0, i)) << i;
+                    ASSERT_EQ (both.getSample (1, i), rightAlone.getSample (1, i)) << i;
                 }
-
-                return floats;
-            };
-
-            const auto both = run (true, true);
-            const auto leftAlone = run (true, false);
-            const auto rightAlone = run (false, true);
-
-            for (int i = 0; i < both.getNumSamples(); ++i)
-            {
-                ASSERT_EQ (both.getSample (0, i), leftAlone.getSample (0, i)) << i;
-                ASSERT_EQ (both.getSample (1, i), rightAlone.getSample (1, i)) << i;
             }
-        }
+        });
     }
 }
 } // namespace glidingBiquadCascadeTest
