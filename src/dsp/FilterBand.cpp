@@ -243,11 +243,6 @@ void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<fl
     }
 }
 
-bool FilterBand::paramHasChanged() const noexcept
-{
-    return freqSmoother.isSmoothing() || gainSmoother.isSmoothing() || qSmoother.isSmoothing();
-}
-
 juce::Range<float> FilterBand::getMaxQRange() const noexcept
 {
     const auto type = validFilterType (filterType);

@@ -76,6 +76,26 @@ public:
         are refused and the previous design stays. */
     void setDesign (const Coefficients& filter, const Coefficients& allPass);
 
+    /** setDesign for the audio thread, with the design made under bandLock (so that no design
+        from another thread slips in between): design (filter, allPass) fills both sets and
+        returns whether it made any. When bandLock is busy nothing happens and false comes back,
+        so that the caller can design again later. Audio thread. */
+    template <typename Designer>
+    bool tryDesign (Designer&& design) noexcept
+    {
+        const juce::ScopedTryLock sl (bandLock);
+
+        if (! sl.isLocked())
+            return false;
+
+        Coefficients filter, allPass;
+
+        if (design (filter, allPass))
+            publish (filter, allPass);
+
+        return true;
+    }
+
     /** The audio thread's own design, taken at once rather than glided to: for a band that
         holds silence and starts anew. Published too when bandLock is free, so that graphs
         show it. Sets that are not finite are refused. Audio thread. */
@@ -89,7 +109,10 @@ public:
     void process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** True while any of the three smoothers is still ramping. */
-    bool paramHasChanged() const noexcept;
+    bool paramHasChanged() const noexcept
+    {
+        return freqSmoother.isSmoothing() || gainSmoother.isSmoothing() || qSmoother.isSmoothing();
+    }
 
     /** The range the owner's Q parameter should span for the present shape and order:
         0.1 … 12 / order for low- and high-pass (stages multiply their resonance), else 0.1 … 12. */

@@ -139,7 +139,9 @@ bool SweptFilter::designCoefficients (FilterBand::Coefficients& filter, FilterBa
 
     const auto type = filterBand.filterType.load();
     const auto stages = FilterBand::validOrder (filterBand.order);
-    const auto gainPerStage = std::pow ((double) smoothedGain.load(), 1.0 / (double) stages);
+    const auto gain = (double) smoothedGain.load();
+    // The power of one stage is the gain itself, exactly: most bands have one stage.
+    const auto gainPerStage = stages == 1 ? gain : std::pow (gain, 1.0 / (double) stages);
     const auto designFrequency = juce::jlimit (20.0, juce::jmin (20000.0, 0.499 * rate), frequency);
 
     filter = FilterBand::designStage<double> (type, rate, designFrequency, q, gainPerStage);
@@ -238,11 +240,9 @@ void SweptFilter::steerBand (int numFrames) noexcept
     if (designPending.exchange (false))
     {
         // A response read or a design elsewhere holds the band: design again next time.
-        const juce::ScopedTryLock sl (filterBand.bandLock);
-
-        if (sl.isLocked())
-            designFromSmoothed();
-        else
+        const auto designed = filterBand.tryDesign ([this] (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) noexcept
+                                                    { return designCoefficients (filter, allPass); });
+        if (! designed)
             designPending = true;
     }
 }
