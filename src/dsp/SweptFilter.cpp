@@ -191,11 +191,24 @@ void SweptFilter::updateFilterParams() noexcept
 
 void SweptFilter::retarget (float frequency, float q, float gainDb) noexcept
 {
-    const auto gain = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb * 0.05f);
+    // Every voice retargets once per control span, mostly to the targets it already has: a
+    // gain in dB met last time keeps its factor, and a target equal to the present one (which
+    // the tolerant setter would leave alone as well) costs a comparison.
+    if (! (gainDb == lastGainDb))
+    {
+        lastGainDb = gainDb;
+        lastGain = gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb * 0.05f);
+    }
 
-    setTargetTolerant (filterBand.freqSmoother, frequency);
-    setTargetTolerant (filterBand.gainSmoother, juce::jlimit (0.001f, 100.0f, gain));
-    setTargetTolerant (filterBand.qSmoother, juce::jlimit (0.01f, highestQ.load (std::memory_order_relaxed), q));
+    const auto steerTo = [] (juce::SmoothedValue<float>& smoother, float target) noexcept
+    {
+        if (! (smoother.getTargetValue() == target))
+            setTargetTolerant (smoother, target);
+    };
+
+    steerTo (filterBand.freqSmoother, frequency);
+    steerTo (filterBand.gainSmoother, juce::jlimit (0.001f, 100.0f, lastGain));
+    steerTo (filterBand.qSmoother, juce::jlimit (0.01f, highestQ.load (std::memory_order_relaxed), q));
 }
 
 void SweptFilter::publishSmoothedValues() noexcept

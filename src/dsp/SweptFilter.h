@@ -145,6 +145,9 @@ private:
     // The highest Q the shape and order allow (see rebuildFilter); the audio thread reads it.
     std::atomic<float> highestQ { 12.0f };
 
+    // The last gain retarget() converted from dB and its factor (0 dB is a factor of 1).
+    float lastGainDb = 0.0f, lastGain = 1.0f;
+
     AsyncTrigger responseChanged { [this] { filterBand.responsePath.clear(); getChangeBroadcaster().sendChangeMessage(); } };
 
     JUCE_DECLARE_NON_COPYABLE (SweptFilter)
