@@ -186,11 +186,8 @@ void ParameterValueObject::storeValue (float v, bool notify)
         sendMessage (true);
 }
 
-void ParameterValueObject::setValueInOwnPass (float v) noexcept
+void ParameterValueObject::storeValueInOwnPass (float v) noexcept
 {
-    if (v == getValue())
-        return;
-
     value.store (v, std::memory_order_relaxed);
     lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 }
@@ -523,11 +520,6 @@ float ParameterValueObject::getModScalar (int slot) noexcept
     return modScalars[(size_t) slot].load (std::memory_order_relaxed);
 }
 
-float ParameterValueObject::readModScalar (int slot) const noexcept
-{
-    return slot >= 0 && slot < getNumModScalars() ? modScalars[(size_t) slot].load (std::memory_order_relaxed) : 0.0f;
-}
-
 void ParameterValueObject::setModScalar (int slot, float amount) noexcept
 {
     const ChangeAfterward changed;
@@ -592,15 +584,11 @@ float ParameterValueObject::getModScalarSum() const noexcept
     return sum;
 }
 
-void ParameterValueObject::clearModBuffer (int numSamples) noexcept
+void ParameterValueObject::clearWrittenModBuffer (int numSamples) noexcept
 {
-    modTotal.store (0.0f, std::memory_order_relaxed);
-
     // What was written lies within the block of the last clearing, or of this one.
     const auto extent = juce::jlimit (0, maxBlockSize, numSamples);
-
-    if (modBufferWritten)
-        std::fill (modBuffer.get(), modBuffer.get() + juce::jmax (extent, modBufferExtent), 0.0f);
+    std::fill (modBuffer.get(), modBuffer.get() + juce::jmax (extent, modBufferExtent), 0.0f);
 
     modBufferWritten = false;
     modBufferExtent = extent;

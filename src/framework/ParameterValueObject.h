@@ -150,8 +150,12 @@ public:
     float getModScalar (int slot) noexcept;
     void setModScalar (int slot, float amount) noexcept;
     int getNumModScalars() const noexcept { return numModScalars.load (std::memory_order_acquire); }
-    /** For the audio thread: the amount without growing the list (0 past its end). */
-    float readModScalar (int slot) const noexcept;
+    /** For the audio thread: the amount without growing the list (0 past its end). Inline:
+        voices read a few of these in every span. */
+    float readModScalar (int slot) const noexcept
+    {
+        return slot >= 0 && slot < getNumModScalars() ? modScalars[(size_t) slot].load (std::memory_order_relaxed) : 0.0f;
+    }
     static constexpr int maxModSlots = 64;
     /** One bit per slot whose amount is not zero (bit k for slot k): lets the audio thread
         pass over a value no modulator drives without reading every amount. */
@@ -168,8 +172,33 @@ public:
 
     /** Zeroes the block's modulation total and buffer. A buffer nothing wrote since its last
         clearing is left as it is: a processor clears every value's buffer at each block
-        start, and most values are never modulated. */
-    void clearModBuffer (int numSamples) noexcept;
+        start, and most values are never modulated (so that case costs no call). */
+    void clearModBuffer (int numSamples) noexcept
+    {
+        modTotal.store (0.0f, std::memory_order_relaxed);
+
+        if (modBufferWritten)
+            clearWrittenModBuffer (numSamples);
+        else
+            modBufferExtent = juce::jlimit (0, maxBlockSize, numSamples);
+    }
+    /** clearModBuffer for a writer that then stores every one of frames 0..numSamples-1 (a
+        value it computes as 0.0f + x, so that the frames come out as a clearing and an adding
+        would leave them) rather than adding into zeros: the buffer is cleared only when an
+        earlier, longer block wrote past those frames. Returns the buffer, marked as written;
+        for the writers of addToModTotalInOwnPass. */
+    float* replaceModBufferInOwnPass (int numSamples) noexcept
+    {
+        modTotal.store (0.0f, std::memory_order_relaxed);
+
+        const auto extent = juce::jlimit (0, maxBlockSize, numSamples);
+
+        if (modBufferWritten && modBufferExtent > extent)
+            clearWrittenModBuffer (modBufferExtent);
+
+        modBufferExtent = extent;
+        return getModBufferInOwnPass();
+    }
     /** The block's modulation total becomes what the displays show. */
     void commitVisualModulation() noexcept;
 
@@ -185,8 +214,13 @@ public:
     float* getModBuffer() noexcept { valuesChanged(); return getModBufferInOwnPass(); }
     /** getModBuffer for the writers of addToModTotalInOwnPass. */
     float* getModBufferInOwnPass() noexcept { modBufferWritten = modBuffer.written = true; return modBuffer.get(); }
-    /** setValue for the writers of addToModTotalInOwnPass, telling no one. */
-    void setValueInOwnPass (float v) noexcept;
+    /** setValue for the writers of addToModTotalInOwnPass, telling no one. A value that
+        stands still costs no call. */
+    void setValueInOwnPass (float v) noexcept
+    {
+        if (v != getValue())
+            storeValueInOwnPass (v);
+    }
     /** The block's modulation, to read. */
     const float* readModBuffer() const noexcept { return modBuffer.get(); }
     float getVisualModValue() const noexcept { return visualModValue.load (std::memory_order_relaxed); }
@@ -234,6 +268,8 @@ private:
     void handleAsyncUpdate() override;
     void callListeners();
     void storeValue (float v, bool notify);
+    void storeValueInOwnPass (float v) noexcept;
+    void clearWrittenModBuffer (int numSamples) noexcept;
     void clampToCurrentRange();
 
     // Most values never quantise: their blocks read the plain properties without a call.

@@ -24,7 +24,37 @@ namespace
 
         return k;
     }
+
+    /** storeScaled eight frames at a time, lane by lane in its float operations; returns the
+        frames it did, a multiple of eight. */
+    LUMENARA_AVX2_TARGET int storeScaledEight (float* to, const float* from, float amount, int n) noexcept
+    {
+        int k = 0;
+        const auto a = _mm256_set1_ps (amount);
+        const auto zero = _mm256_setzero_ps();
+
+        for (; k + 8 <= n; k += 8)
+            _mm256_storeu_ps (to + k, _mm256_add_ps (zero, _mm256_mul_ps (a, _mm256_loadu_ps (from + k))));
+
+        return k;
+    }
    #endif
+
+    /** to[k] = 0.0f + amount * from[k]: the first modulator's frames into a value's
+        modulation, bit for bit what adding them into a cleared buffer gives (the sum turns a
+        product of -0 into +0). */
+    void storeScaled (float* to, const float* from, float amount, int n) noexcept
+    {
+        int k = 0;
+
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+            k = storeScaledEight (to, from, amount, n);
+       #endif
+
+        for (; k < n; ++k)
+            to[k] = 0.0f + amount * from[k];
+    }
 
     /** to[k] += amount * from[k]: a modulator's frames into a value's modulation. */
     void addScaled (float* to, const float* from, float amount, int n) noexcept
@@ -139,11 +169,18 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
     if (const auto layout = ParameterValueObject::getModulationLayoutCount(); ! driven.known || driven.layout != layout)
         gatherDrivenParams (layout);
 
+    // The slots whose outputs the values below take (bit i for slot i): in step and running.
+    // A modulator switched on or off meanwhile is taken up by the next span.
+    juce::uint64 live = 0;
+
     for (size_t i = 0; i < count; ++i)
     {
         // An empty slot evaluates nothing, and the MIDI modulators are processMidiMods' work.
         if (! inStep (i))
             continue;
+
+        if (i < 64 && entries[i].mod->shouldRun())
+            live |= juce::uint64 (1) << i;
 
         if (const auto type = entries[i].mod->getType(); type == AutoMod::MIDI || type == AutoMod::NONE)
             continue;
@@ -181,22 +218,22 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
             continue;
 
         // Every driven value starts the block from nothing; only "Voice Gain" gets its frames
-        // written, since nothing reads the others' frames.
+        // written, since nothing reads the others' frames. Its first modulator with frames
+        // stores them in place of a clearing and an adding (see replaceModBufferInOwnPass);
+        // with none, it is cleared after all.
         // A driven value is one the synthesizer's own pass visits in every block while it is
         // modulated, so these writes leave the change count be (see ParameterBlockPass): a
         // count moved on by every voice in every span would make each block visit them all.
-        value->clearModBuffer (n);
         const auto perFrame = p == volumeIndex;
-        auto* buffer = perFrame ? value->getModBufferInOwnPass() : nullptr;
+        if (! perFrame)
+            value->clearModBuffer (n);
+
+        float* buffer = nullptr;
         float sum = 0.0f;
 
-        for (auto bits = driving; bits != 0; bits &= bits - 1)
+        for (auto bits = driving & live; bits != 0; bits &= bits - 1)
         {
             const auto j = (size_t) __builtin_ctzll (bits);   // the lowest slot left, in order
-
-            if (! inStep (j) || ! entries[j].mod->shouldRun())
-                continue;
-
             const auto amount = value->readModScalar ((int) j);
             if (amount == 0.0f)
                 continue;
@@ -204,7 +241,17 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
             const auto& state = *entries[j].state;
 
             if (perFrame && state.getNumOutputs() >= n)
-                addScaled (buffer, state.outputs.data(), amount, n);
+            {
+                if (buffer == nullptr)
+                {
+                    buffer = value->replaceModBufferInOwnPass (n);
+                    storeScaled (buffer, state.outputs.data(), amount, n);
+                }
+                else
+                {
+                    addScaled (buffer, state.outputs.data(), amount, n);
+                }
+            }
 
             const auto c = amount * state.getLastOutput();
             sum += c;
@@ -214,6 +261,9 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
             if (param->isModulationOn())
                 param->modColour = param->modColour.interpolatedWith (entries[j].mod->colour, std::abs (c) * 0.4f);
         }
+
+        if (perFrame && buffer == nullptr)
+            value->clearModBuffer (n);
 
         if (param->isModulationOn() && sum != 0.0f)
             value->addToModTotalInOwnPass (sum);

@@ -83,6 +83,38 @@ TEST (ParameterValueObject, AValueMadeAfterOthersWereDroppedStartsWithAnEmptyBuf
     }
 }
 
+TEST (ParameterValueObject, AReplacedBufferReadsAsAClearedOneOnceItsFramesAreStored)
+{
+    // A writer that stores frames 0..n-1 itself must find every frame past them zero, whatever
+    // the blocks before wrote, and its frames must be cleared by the next block's clearing.
+    const struct { const char* before; int beforeFrames; bool written; int frames; } cases[] {
+        { "nothing written",              512, false, 64 },
+        { "a longer block written",       512, true,  64 },
+        { "a shorter block written",       32, true,  64 },
+        { "a block as long written",       64, true,  64 },
+        { "a whole-size block written",  2048, true,   1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ParameterValueObject::Ptr v (new ParameterValueObject());
+        v->clearModBuffer (c.beforeFrames);
+        if (c.written)
+            std::fill (v->getModBuffer(), v->getModBuffer() + c.beforeFrames, 1.0f);
+        v->addToModTotal (0.5f);
+
+        auto* buffer = v->replaceModBufferInOwnPass (c.frames);
+        std::fill (buffer, buffer + c.frames, 2.0f);
+
+        EXPECT_EQ (v->getModTotal(), 0.0f) << c.before;
+        EXPECT_TRUE (std::all_of (buffer, buffer + c.frames, [] (float x) { return x == 2.0f; })) << c.before;
+        EXPECT_TRUE (std::all_of (buffer + c.frames, buffer + ParameterValueObject::maxBlockSize, [] (float x) { return x == 0.0f; })) << c.before;
+
+        v->clearModBuffer (c.frames);
+        EXPECT_TRUE (std::all_of (buffer, buffer + ParameterValueObject::maxBlockSize, [] (float x) { return x == 0.0f; })) << c.before;
+    }
+}
+
 TEST (ParameterValueObject, ModulatedSlotsFollowEveryChangeOfTheAmounts)
 {
     // The audio thread skips a value whose bits are all clear: a missed bit silences a
