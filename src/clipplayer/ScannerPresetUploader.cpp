@@ -3,6 +3,7 @@
 #include "SamplePlayer.h"
 #include "framework/BoundedThreadStop.h"
 #include "framework/globals.h"
+#include "presets/ToProperName.h"
 
 juce::File ScannerPresetUploader::findPresetFile (const juce::String& product, const juce::String& name)
 {
@@ -90,7 +91,10 @@ void ScannerPresetUploader::run()
         // The uploaded clip is the preset's asset: saving the preset does not upload it again.
         player.addAssetMetaData (reply, true);
 
-        const auto name = juce::File::createLegalFileName (title);
+        // Named in the proper form the preset list gives every per-user file: a preset saved
+        // as "groove" would be renamed "Groove" by the list's next look at the folder, and
+        // that rename can take the file from under the upload queued for it.
+        const auto name = toProperName (juce::File::createLegalFileName (title)).trim();
         auto meta = player.getCurrentMetadata();
         meta.setProperty ("name", name, nullptr);
         meta.setProperty ("preset_name", name, nullptr);

@@ -59,12 +59,14 @@ TEST (ScannerPresetUploader, UploadsEveryFileAndMakesAPresetOfIt)
     for (const auto& upload : uploads)
         EXPECT_EQ (StandinServer::fieldsOf (upload)["pack"], "Sample Player");
 
-    // Each file became a preset of the player, named by its legal file name (which the
-    // player's preset list then brings to proper form).
-    for (auto name : { "groove", "hit1" })
+    // Each file became a preset of the player, named by the proper form of its legal file
+    // name from the start: the preset list would otherwise rename the file while its upload
+    // waits in the queue.
+    for (auto name : { "Groove", "Hit1" })
     {
         const auto preset = rig.player.getPresetFile (name);
         ASSERT_TRUE (preset.existsAsFile()) << name;
+        EXPECT_EQ (preset.getFileName(), juce::String (name) + ".fx");
         const auto tree = rig.player.loadPresetXml (preset);
         EXPECT_EQ (tree["tags"].toString(), "clean") << name;
         EXPECT_EQ (tree["preset_group"].toString(), "default") << name;
