@@ -710,8 +710,9 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
     // interpolation needs inside the source: they are read without a check per read.
     const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
     const auto unfaded = span.lowest >= fade && span.highest < length - fade && span.highest < length;
-    const auto clear = last >= 4 && unfaded
-                    && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
+    const auto inside = last >= 4 && span.lowest >= 0.0 && span.highest < length
+                     && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
+    const auto clear = inside && unfaded;
 
     if (clear && ! cubic)
     {
@@ -724,6 +725,13 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
             frames.right[j] = gain * (r[i1] + t * (r[i1 + 1] - r[i1]));
         }
 
+        return;
+    }
+
+    // The pairs of both phases in one run, before any of what the checked reads need is set up.
+    if (clear)
+    {
+        CubicHermiteReader::readPair (frames, halves, count, origin, scale, shift, l, r, gain);
         return;
     }
 
@@ -776,28 +784,29 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
 
     // The reads of both phases go together, pair by pair. Climbing, the pairs that need no
     // check (inside the region, every point inside the source) make one run: only the pairs
-    // before and after it are checked. Each read gives the same value bit for bit either way.
+    // before and after it are checked, and none where the whole stretch lies inside (a stretch
+    // near a fade). Each read gives the same value bit for bit either way.
+    if (! span.climbing || last < 4)
+    {
+        readBothChecked (0, count);
+        return;
+    }
+
     int first = 0, end = count;
 
-    if (! clear)
+    if (! inside)
     {
-        if (! span.climbing || last < 4)
-        {
-            readBothChecked (0, count);
-            return;
-        }
-
-        const auto inside = [&] (int j) noexcept
+        const auto pairInside = [&] (int j) noexcept
         {
             const auto x = (origin + at[j]) * scale - shift;
             const auto h = (origin + halves.at[j]) * scale - shift;
             return at[j] >= 0.0 && halves.at[j] < length && x >= 1.0 && h < (double) (last - 2);
         };
 
-        while (first < count && ! inside (first))
+        while (first < count && ! pairInside (first))
             ++first;
 
-        while (end > first && ! inside (end - 1))
+        while (end > first && ! pairInside (end - 1))
             --end;
 
         readBothChecked (0, first);
@@ -833,5 +842,6 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         readPairs (clearTo, end, fades);
     }
 
-    readBothChecked (end, count);
+    if (end < count)
+        readBothChecked (end, count);
 }
