@@ -735,50 +735,15 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         return;
     }
 
-    // Each read on its own: silent outside the region, its points held inside the source.
-    const auto readChecked = [&] (const Run& run, int from, int to) noexcept
-    {
-        for (int j = from; j < to; ++j)
-        {
-            const auto q = run.at[j];
-
-            if (! (q >= 0.0 && q < length) || last < 0)
-            {
-                run.left[j] = run.right[j] = 0.0f;
-                continue;
-            }
-
-            const auto x = (origin + q) * scale - shift;
-            const auto i1 = juce::jlimit (0, last, (int) x);
-            const auto i2 = juce::jmin (i1 + 1, last);
-            const auto t = (float) (x - (double) i1);
-            const auto g = gain * s.getEdgeGain (q);
-
-            if (cubic)
-            {
-                const auto i0 = juce::jmax (0, i1 - 1);
-                const auto i3 = juce::jmin (i1 + 2, last);
-                const CubicHermiteWeights w (t);
-                run.left[j] = g * w (l[i0], l[i1], l[i2], l[i3]);
-                run.right[j] = g * w (r[i0], r[i1], r[i2], r[i3]);
-            }
-            else
-            {
-                run.left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
-                run.right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
-            }
-        }
-    };
-
     const auto readBothChecked = [&] (int from, int to) noexcept
     {
-        readChecked (frames, from, to);
-        readChecked (halves, from, to);
+        readChecked (frames, from, to, l, r, gain, source, true);
+        readChecked (halves, from, to, l, r, gain, source, true);
     };
 
     if (! cubic)
     {
-        readChecked (frames, 0, count);
+        readChecked (frames, 0, count, l, r, gain, source, false);
         return;
     }
 
@@ -844,4 +809,45 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
 
     if (end < count)
         readBothChecked (end, count);
+}
+
+template <typename Frame>
+void PlayingSound::readChecked (const Run& run, int from, int to, const Frame* l, const Frame* r, float gain, const Source& source,
+                                bool cubic) const noexcept
+{
+    // Each read on its own: silent outside the region, its points held inside the source.
+    const auto& s = *sound;
+    const auto last = source.last;
+    const auto length = (double) s.getLength();
+
+    for (int j = from; j < to; ++j)
+    {
+        const auto q = run.at[j];
+
+        if (! (q >= 0.0 && q < length) || last < 0)
+        {
+            run.left[j] = run.right[j] = 0.0f;
+            continue;
+        }
+
+        const auto x = (source.origin + q) * source.framesPerInternal - source.shift;
+        const auto i1 = juce::jlimit (0, last, (int) x);
+        const auto i2 = juce::jmin (i1 + 1, last);
+        const auto t = (float) (x - (double) i1);
+        const auto g = gain * s.getEdgeGain (q);
+
+        if (cubic)
+        {
+            const auto i0 = juce::jmax (0, i1 - 1);
+            const auto i3 = juce::jmin (i1 + 2, last);
+            const CubicHermiteWeights w (t);
+            run.left[j] = g * w (l[i0], l[i1], l[i2], l[i3]);
+            run.right[j] = g * w (r[i0], r[i1], r[i2], r[i3]);
+        }
+        else
+        {
+            run.left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
+            run.right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
+        }
+    }
 }

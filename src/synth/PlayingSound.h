@@ -166,6 +166,12 @@ private:
     void readFrames (Run frames, Run halves, int count, const Frame* l, const Frame* r, float scale, const Source& source,
                      const Span& span) noexcept;
 
+    /** Reads from..to - 1 of run one by one, each checked: silent outside the region, its
+        points held inside the source; by cubic interpolation, or linear. */
+    template <typename Frame>
+    void readChecked (const Run& run, int from, int to, const Frame* l, const Frame* r, float gain, const Source& source,
+                      bool cubic) const noexcept;
+
     bool active = false;
     ZL_SamplerSound::Ptr sound;
 
