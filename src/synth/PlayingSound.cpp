@@ -598,7 +598,7 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     return span;
 }
 
-PlayingSound::Source PlayingSound::levelSource (int level) noexcept
+const PlayingSound::Source& PlayingSound::levelSource (int level) noexcept
 {
     // Worked out once per level for the region that plays.
     if ((knownSources & (1u << level)) != 0)
@@ -621,7 +621,7 @@ PlayingSound::Source PlayingSound::levelSource (int level) noexcept
     source.origin = (double) sound->getStart() - (double) firstFrame / source.framesPerInternal;
     sources[(size_t) level] = source;
     knownSources |= 1u << level;
-    return source;
+    return sources[(size_t) level];
 }
 
 bool PlayingSound::doubleSource (const Span& span, Source& source, int mostFrames) noexcept

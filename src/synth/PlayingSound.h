@@ -152,7 +152,7 @@ private:
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
     bool takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept;
-    Source levelSource (int level) noexcept;
+    const Source& levelSource (int level) noexcept;
     bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
     using Run = CubicHermiteReader::Run;
