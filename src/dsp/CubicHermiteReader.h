@@ -68,6 +68,22 @@ struct CubicHermiteReader
         readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
     }
 
+    /** FadedEnds for reads that all lie at least fade before end: their gain is gain x clamp
+        (q / fade, 0, 1), which is FadedEnds' gain bit for bit there (the fade out's factor is
+        one or more and drops out of the smaller of the two), at fewer operations. */
+    struct FadedIn
+    {
+        float gain;
+        double fade;
+    };
+
+    template <typename Frame>
+    static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
+                      const FadedIn& fades, float* left, float* right) noexcept
+    {
+        readWith (at, count, origin, scale, shift, l, r, FadeInGain (fades), left, right);
+    }
+
     /** One run of reads: their positions, and where the values of each channel go. */
     struct Run
     {
@@ -91,6 +107,8 @@ struct CubicHermiteReader
         {
             if constexpr (std::is_same_v<GainOrFades, FadedEnds>)
                 pairRuns (first, second, count, origin, scale, shift, l, r, FadedGain (gain));
+            else if constexpr (std::is_same_v<GainOrFades, FadedIn>)
+                pairRuns (first, second, count, origin, scale, shift, l, r, FadeInGain (gain));
             else if (gain == 1.0f)
                 pairRuns (first, second, count, origin, scale, shift, l, r, UnitGain {});
             else
@@ -163,6 +181,43 @@ private:
 
         float gain;
         double inverse, end;
+    };
+
+    /** FadedIn in every form: FadedGain's operations without the fade out's. */
+    struct FadeInGain
+    {
+        explicit FadeInGain (FadedIn f) noexcept : gain (f.gain), inverse (1.0 / f.fade) {}
+
+        float at (double q) const noexcept
+        {
+            return gain * (float) std::max (0.0, std::min (1.0, q * inverse));
+        }
+
+       #if LUMENARA_CUBIC_READER_SSE2
+        __m128 two (const double* q) const noexcept
+        {
+            const auto in = _mm_mul_pd (_mm_loadu_pd (q), _mm_set1_pd (inverse));
+            return _mm_cvtpd_ps (_mm_max_pd (_mm_min_pd (in, _mm_set1_pd (1.0)), _mm_setzero_pd()));
+        }
+
+        __m128 four (const double* q) const noexcept     { return _mm_mul_ps (_mm_set1_ps (gain), _mm_movelh_ps (two (q), two (q + 2))); }
+       #endif
+
+       #if LUMENARA_HAS_AVX2_FORMS
+        LUMENARA_AVX2_TARGET __m128 fourWide (__m256d q) const noexcept
+        {
+            const auto in = _mm256_mul_pd (q, _mm256_set1_pd (inverse));
+            return _mm256_cvtpd_ps (_mm256_max_pd (_mm256_min_pd (in, _mm256_set1_pd (1.0)), _mm256_setzero_pd()));
+        }
+
+        LUMENARA_AVX2_TARGET __m256 eight (__m256d q0, __m256d q1) const noexcept
+        {
+            return _mm256_mul_ps (_mm256_set1_ps (gain), _mm256_set_m128 (fourWide (q1), fourWide (q0)));
+        }
+       #endif
+
+        float gain;
+        double inverse;
     };
 
     template <typename Frame, typename Gain>

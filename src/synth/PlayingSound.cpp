@@ -802,7 +802,13 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
                                                      [inverse, &fades] (double q) { return (fades.end - q) * inverse >= 1.0; });
         const auto clearTo = (int) (fadedOut - halves.at);
 
-        readPairs (first, clearFrom, fades);
+        // The pairs fading in that lie clear of the fade out (all of them, but in the shortest
+        // regions) take the fade in alone.
+        if (clearFrom > first && (fades.end - halves.at[clearFrom - 1]) * inverse >= 1.0)
+            readPairs (first, clearFrom, CubicHermiteReader::FadedIn { gain, fades.fade });
+        else
+            readPairs (first, clearFrom, fades);
+
         readPairs (clearFrom, clearTo, gain);
         readPairs (clearTo, end, fades);
     }
