@@ -57,6 +57,19 @@ namespace
     /** climbEvenly's ramp eight frames at a time, for whole groups of eight; returns where the
         next frame starts. Every sum is exact (stepsAddUpExactly), so the values are those of
         the running sum whichever way they are added up. */
+    /** One group of climbEight's eight frames, from first and second, which then move on by
+        eight steps. Always inlined: called apart, its registers go through memory. */
+    LUMENARA_AVX2_TARGET __attribute__ ((always_inline)) inline void climbGroup (double* frames, double* halves, __m256d& first,
+                                                                                   __m256d& second, __m256d half, __m256d eightSteps) noexcept
+    {
+        _mm256_storeu_pd (frames, first);
+        _mm256_storeu_pd (frames + 4, second);
+        _mm256_storeu_pd (halves, _mm256_add_pd (first, half));
+        _mm256_storeu_pd (halves + 4, _mm256_add_pd (second, half));
+        first = _mm256_add_pd (first, eightSteps);
+        second = _mm256_add_pd (second, eightSteps);
+    }
+
     LUMENARA_AVX2_TARGET double climbEight (double p, float step, int groups, double* frames, double* halves) noexcept
     {
         const auto s = (double) step;
@@ -65,15 +78,17 @@ namespace
         auto first = _mm256_setr_pd (p, p + s, p + 2.0 * s, p + 3.0 * s);
         auto second = _mm256_setr_pd (p + 4.0 * s, p + 5.0 * s, p + 6.0 * s, p + 7.0 * s);
 
-        for (int g = 0; g < groups; ++g, frames += 8, halves += 8)
+        // Two groups a turn: most runs are a good many groups long.
+        int g = 0;
+
+        for (; g + 2 <= groups; g += 2)
         {
-            _mm256_storeu_pd (frames, first);
-            _mm256_storeu_pd (frames + 4, second);
-            _mm256_storeu_pd (halves, _mm256_add_pd (first, half));
-            _mm256_storeu_pd (halves + 4, _mm256_add_pd (second, half));
-            first = _mm256_add_pd (first, eightSteps);
-            second = _mm256_add_pd (second, eightSteps);
+            climbGroup (frames + 8 * g, halves + 8 * g, first, second, half, eightSteps);
+            climbGroup (frames + 8 * g + 8, halves + 8 * g + 8, first, second, half, eightSteps);
         }
+
+        if (g < groups)
+            climbGroup (frames + 8 * g, halves + 8 * g, first, second, half, eightSteps);
 
         return _mm_cvtsd_f64 (_mm256_castpd256_pd128 (first));
     }
