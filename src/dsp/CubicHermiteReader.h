@@ -96,8 +96,9 @@ struct CubicHermiteReader
         step on), each as read() would, bit for bit; gain is a float or FadedEnds.
 
         With AVX2 each four reads of the first run share one eight-lane read with the four
-        beside them in the second (the last few as four, their spare lanes unstored), so that
-        short runs, which most are, leave fewer reads to the narrower forms. */
+        beside them in the second (the last few as the last four, or in a run shorter than four
+        as four with spare lanes unstored), so that short runs, which most are, leave fewer
+        reads to the narrower forms. */
     template <typename Frame, typename GainOrFades>
     static void readPair (Run first, Run second, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                           const GainOrFades& gain) noexcept
@@ -454,8 +455,18 @@ private:
             _mm_storeu_ps (second.right + j, _mm256_extractf128_ps (outRight, 1));
         }
 
-        // The last few as four, their spare lanes reading at the last position, unstored.
-        if (const auto remaining = count - j; remaining > 0)
+        // The last few as the last four (read again where read already, to the same values);
+        // in a run shorter than four, as four whose spare lanes read at the last position, unstored.
+        if (j < count && count >= 4)
+        {
+            j = count - 4;
+            eightReads (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            _mm_storeu_ps (first.left + j, _mm256_castps256_ps128 (outLeft));
+            _mm_storeu_ps (second.left + j, _mm256_extractf128_ps (outLeft, 1));
+            _mm_storeu_ps (first.right + j, _mm256_castps256_ps128 (outRight));
+            _mm_storeu_ps (second.right + j, _mm256_extractf128_ps (outRight, 1));
+        }
+        else if (const auto remaining = count - j; remaining > 0)
         {
             alignas (32) double firstAt[4], secondAt[4];
 
