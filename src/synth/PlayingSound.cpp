@@ -810,11 +810,21 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         // the pairs clear of both fades lie between those in them: their fade gain comes out as
         // exactly one (as FadedGain works it out), so they take the plain gain and its cheaper form.
         const CubicHermiteReader::FadedEnds fades { gain, (double) ZL_SamplerSound::edgeFadeFrames, (double) s.getCutLength() };
+        // Where the positions (in order, climbing) stop meeting a test: most stretches meet it
+        // all through or not at all, which the first and the last show before any search.
+        const auto endOf = [] (const double* from, const double* to, auto meets) noexcept
+        {
+            if (from == to || ! meets (*from))
+                return from;
+
+            return meets (*(to - 1)) ? to : std::partition_point (from + 1, to - 1, meets);
+        };
+
         const auto inverse = 1.0 / fades.fade;
-        const auto* fadedIn = std::partition_point (at + first, at + end, [inverse] (double q) { return ! (q * inverse >= 1.0); });
+        const auto* fadedIn = endOf (at + first, at + end, [inverse] (double q) { return ! (q * inverse >= 1.0); });
         const auto clearFrom = (int) (fadedIn - at);
-        const auto* fadedOut = std::partition_point (halves.at + clearFrom, halves.at + end,
-                                                     [inverse, &fades] (double q) { return (fades.end - q) * inverse >= 1.0; });
+        const auto* fadedOut = endOf (halves.at + clearFrom, halves.at + end,
+                                      [inverse, &fades] (double q) { return (fades.end - q) * inverse >= 1.0; });
         const auto clearTo = (int) (fadedOut - halves.at);
 
         // The pairs fading in that lie clear of the fade out (all of them, but in the shortest
