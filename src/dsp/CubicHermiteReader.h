@@ -68,6 +68,22 @@ struct CubicHermiteReader
         readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
     }
 
+    /** FadedEnds for reads that all lie at least fade before end: their gain is gain x clamp
+        (q / fade, 0, 1), which is FadedEnds' gain bit for bit there (the fade out's factor is
+        one or more and drops out of the smaller of the two), at fewer operations. */
+    struct FadedIn
+    {
+        float gain;
+        double fade;
+    };
+
+    template <typename Frame>
+    static void read (const double* at, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
+                      const FadedIn& fades, float* left, float* right) noexcept
+    {
+        readWith (at, count, origin, scale, shift, l, r, FadeInGain (fades), left, right);
+    }
+
     /** One run of reads: their positions, and where the values of each channel go. */
     struct Run
     {
@@ -80,8 +96,9 @@ struct CubicHermiteReader
         step on), each as read() would, bit for bit; gain is a float or FadedEnds.
 
         With AVX2 each four reads of the first run share one eight-lane read with the four
-        beside them in the second (the last few as four, their spare lanes unstored), so that
-        short runs, which most are, leave fewer reads to the narrower forms. */
+        beside them in the second (the last few as the last four, or in a run shorter than four
+        as four with spare lanes unstored), so that short runs, which most are, leave fewer
+        reads to the narrower forms. */
     template <typename Frame, typename GainOrFades>
     static void readPair (Run first, Run second, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
                           const GainOrFades& gain) noexcept
@@ -91,6 +108,8 @@ struct CubicHermiteReader
         {
             if constexpr (std::is_same_v<GainOrFades, FadedEnds>)
                 pairRuns (first, second, count, origin, scale, shift, l, r, FadedGain (gain));
+            else if constexpr (std::is_same_v<GainOrFades, FadedIn>)
+                pairRuns (first, second, count, origin, scale, shift, l, r, FadeInGain (gain));
             else if (gain == 1.0f)
                 pairRuns (first, second, count, origin, scale, shift, l, r, UnitGain {});
             else
@@ -163,6 +182,43 @@ private:
 
         float gain;
         double inverse, end;
+    };
+
+    /** FadedIn in every form: FadedGain's operations without the fade out's. */
+    struct FadeInGain
+    {
+        explicit FadeInGain (FadedIn f) noexcept : gain (f.gain), inverse (1.0 / f.fade) {}
+
+        float at (double q) const noexcept
+        {
+            return gain * (float) std::max (0.0, std::min (1.0, q * inverse));
+        }
+
+       #if LUMENARA_CUBIC_READER_SSE2
+        __m128 two (const double* q) const noexcept
+        {
+            const auto in = _mm_mul_pd (_mm_loadu_pd (q), _mm_set1_pd (inverse));
+            return _mm_cvtpd_ps (_mm_max_pd (_mm_min_pd (in, _mm_set1_pd (1.0)), _mm_setzero_pd()));
+        }
+
+        __m128 four (const double* q) const noexcept     { return _mm_mul_ps (_mm_set1_ps (gain), _mm_movelh_ps (two (q), two (q + 2))); }
+       #endif
+
+       #if LUMENARA_HAS_AVX2_FORMS
+        LUMENARA_AVX2_TARGET __m128 fourWide (__m256d q) const noexcept
+        {
+            const auto in = _mm256_mul_pd (q, _mm256_set1_pd (inverse));
+            return _mm256_cvtpd_ps (_mm256_max_pd (_mm256_min_pd (in, _mm256_set1_pd (1.0)), _mm256_setzero_pd()));
+        }
+
+        LUMENARA_AVX2_TARGET __m256 eight (__m256d q0, __m256d q1) const noexcept
+        {
+            return _mm256_mul_ps (_mm256_set1_ps (gain), _mm256_set_m128 (fourWide (q1), fourWide (q0)));
+        }
+       #endif
+
+        float gain;
+        double inverse;
     };
 
     template <typename Frame, typename Gain>
@@ -399,8 +455,18 @@ private:
             _mm_storeu_ps (second.right + j, _mm256_extractf128_ps (outRight, 1));
         }
 
-        // The last few as four, their spare lanes reading at the last position, unstored.
-        if (const auto remaining = count - j; remaining > 0)
+        // The last few as the last four (read again where read already, to the same values);
+        // in a run shorter than four, as four whose spare lanes read at the last position, unstored.
+        if (j < count && count >= 4)
+        {
+            j = count - 4;
+            eightReads (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            _mm_storeu_ps (first.left + j, _mm256_castps256_ps128 (outLeft));
+            _mm_storeu_ps (second.left + j, _mm256_extractf128_ps (outLeft, 1));
+            _mm_storeu_ps (first.right + j, _mm256_castps256_ps128 (outRight));
+            _mm_storeu_ps (second.right + j, _mm256_extractf128_ps (outRight, 1));
+        }
+        else if (const auto remaining = count - j; remaining > 0)
         {
             alignas (32) double firstAt[4], secondAt[4];
 

@@ -1,6 +1,7 @@
 #include "DoubledFrames.h"
 
 #include "dsp/HalfBandDecimator.h"
+#include "dsp/VectorUnits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,52 @@
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
 #endif
+
+#if LUMENARA_HAS_AVX2_FORMS
+ #include <immintrin.h>
+#endif
+
+namespace
+{
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** 16-bit frames to floats, sixteen at a time, each widened with its sign, converted
+        exactly and scaled as the four-lane form scales it; returns how many were done. */
+    LUMENARA_AVX2_TARGET int widenSixteen (const std::int16_t* from, float* to, int count) noexcept
+    {
+        const auto scale = _mm256_set1_ps (SampleData::integerScale);
+        int j = 0;
+
+        for (; j + 16 <= count; j += 16)
+        {
+            const auto low = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + j)));
+            const auto high = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + j + 8)));
+            _mm256_storeu_ps (to + j, _mm256_mul_ps (_mm256_cvtepi32_ps (low), scale));
+            _mm256_storeu_ps (to + j + 8, _mm256_mul_ps (_mm256_cvtepi32_ps (high), scale));
+        }
+
+        return j;
+    }
+
+    /** own and halfway interleaved into to (own[j] at 2j, halfway[j] at 2j + 1), eight of
+        each at a time; returns how many of each were done. */
+    LUMENARA_AVX2_TARGET int interleaveEight (const float* own, const float* halfway, float* to, int count) noexcept
+    {
+        int j = 0;
+
+        for (; j + 8 <= count; j += 8)
+        {
+            const auto o = _mm256_loadu_ps (own + j);
+            const auto h = _mm256_loadu_ps (halfway + j);
+            const auto low = _mm256_unpacklo_ps (o, h);    // pairs 0, 1 and 4, 5
+            const auto high = _mm256_unpackhi_ps (o, h);   // pairs 2, 3 and 6, 7
+            _mm256_storeu_ps (to + 2 * j, _mm256_permute2f128_ps (low, high, 0x20));
+            _mm256_storeu_ps (to + 2 * j + 8, _mm256_permute2f128_ps (low, high, 0x31));
+        }
+
+        return j;
+    }
+   #endif
+}
 
 void DoubledFrames::prepare (int frames)
 {
@@ -129,6 +176,11 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
         {
             int j = inside;
 
+           #if LUMENARA_HAS_AVX2_FORMS
+            if (VectorUnits::useAvx2())
+                j += widenSixteen (integers + from + j, w + j, stop - j);
+           #endif
+
            #if defined (__SSE2__) || defined (_M_X64)
             // Eight at a time, each widened with its sign and converted exactly.
             const auto scale = _mm_set1_ps (SampleData::integerScale);
@@ -153,6 +205,11 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
         auto* d = kept.getWritePointer (ch) + 2 * (first - keptFirst);
         const auto* own = w + reach;
         int j = 0;
+
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (VectorUnits::useAvx2())
+            j = interleaveEight (own, halfway, d, count);
+       #endif
 
        #if defined (__SSE2__) || defined (_M_X64)
         for (; j + 4 <= count; j += 4)

@@ -31,6 +31,12 @@ void OversampledReads::prepare (int frames)
         *buffer = std::move (grown);
     }
 
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        evenData[ch] = evens.getWritePointer (ch);
+        oddData[ch] = odds.getWritePointer (ch);
+    }
+
     maxFrames = frames;
     room = newRoom;
     cursor = lastPiece = 0;
@@ -59,8 +65,8 @@ bool OversampledReads::begin (int numFrames, int kept, int reach) noexcept
     // Out of room: the history (the last reads) moves to the front, with the reads made ahead.
     for (int ch = 0; ch < 2; ++ch)
     {
-        auto* e = evens.getWritePointer (ch);
-        auto* o = odds.getWritePointer (ch);
+        auto* e = evenData[ch];
+        auto* o = oddData[ch];
         std::copy_n (e + cursor, evenHistory + kept, e);
         std::copy_n (o + cursor, oddHistory + kept, o);
     }

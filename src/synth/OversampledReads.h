@@ -40,11 +40,13 @@ public:
     bool begin (int numFrames) noexcept                { return begin (numFrames, 0, numFrames); }
 
     /** Where the piece's reads go, frame 0 on; the history lies before it. */
-    float* even (int channel) noexcept                 { return evens.getWritePointer (channel, evenHistory + cursor); }
-    float* odd (int channel) noexcept                  { return odds.getWritePointer (channel, oddHistory + cursor); }
+    float* even (int channel) noexcept                 { return evenData[channel] + evenHistory + cursor; }
+    float* odd (int channel) noexcept                  { return oddData[channel] + oddHistory + cursor; }
 
 private:
     juce::AudioBuffer<float> evens { 2, 0 }, odds { 2, 0 };
+    float* evenData[2] {};   // each channel of evens and odds, taken once as they are made
+    float* oddData[2] {};
     int maxFrames = 0, room = 0;
     int cursor = 0;      // the piece's first read, counted from the end of the history at the front
     int lastPiece = 0;   // the frames of the piece before, which the next one starts after

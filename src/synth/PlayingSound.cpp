@@ -57,6 +57,19 @@ namespace
     /** climbEvenly's ramp eight frames at a time, for whole groups of eight; returns where the
         next frame starts. Every sum is exact (stepsAddUpExactly), so the values are those of
         the running sum whichever way they are added up. */
+    /** One group of climbEight's eight frames, from first and second, which then move on by
+        eight steps. Always inlined: called apart, its registers go through memory. */
+    LUMENARA_AVX2_TARGET __attribute__ ((always_inline)) inline void climbGroup (double* frames, double* halves, __m256d& first,
+                                                                                   __m256d& second, __m256d half, __m256d eightSteps) noexcept
+    {
+        _mm256_storeu_pd (frames, first);
+        _mm256_storeu_pd (frames + 4, second);
+        _mm256_storeu_pd (halves, _mm256_add_pd (first, half));
+        _mm256_storeu_pd (halves + 4, _mm256_add_pd (second, half));
+        first = _mm256_add_pd (first, eightSteps);
+        second = _mm256_add_pd (second, eightSteps);
+    }
+
     LUMENARA_AVX2_TARGET double climbEight (double p, float step, int groups, double* frames, double* halves) noexcept
     {
         const auto s = (double) step;
@@ -65,15 +78,17 @@ namespace
         auto first = _mm256_setr_pd (p, p + s, p + 2.0 * s, p + 3.0 * s);
         auto second = _mm256_setr_pd (p + 4.0 * s, p + 5.0 * s, p + 6.0 * s, p + 7.0 * s);
 
-        for (int g = 0; g < groups; ++g, frames += 8, halves += 8)
+        // Two groups a turn: most runs are a good many groups long.
+        int g = 0;
+
+        for (; g + 2 <= groups; g += 2)
         {
-            _mm256_storeu_pd (frames, first);
-            _mm256_storeu_pd (frames + 4, second);
-            _mm256_storeu_pd (halves, _mm256_add_pd (first, half));
-            _mm256_storeu_pd (halves + 4, _mm256_add_pd (second, half));
-            first = _mm256_add_pd (first, eightSteps);
-            second = _mm256_add_pd (second, eightSteps);
+            climbGroup (frames + 8 * g, halves + 8 * g, first, second, half, eightSteps);
+            climbGroup (frames + 8 * g + 8, halves + 8 * g + 8, first, second, half, eightSteps);
         }
+
+        if (g < groups)
+            climbGroup (frames + 8 * g, halves + 8 * g, first, second, half, eightSteps);
 
         return _mm_cvtsd_f64 (_mm256_castpd256_pd128 (first));
     }
@@ -598,7 +613,7 @@ PlayingSound::Span PlayingSound::advancePositions (const float* steps, int numFr
     return span;
 }
 
-PlayingSound::Source PlayingSound::levelSource (int level) noexcept
+const PlayingSound::Source& PlayingSound::levelSource (int level) noexcept
 {
     // Worked out once per level for the region that plays.
     if ((knownSources & (1u << level)) != 0)
@@ -621,7 +636,7 @@ PlayingSound::Source PlayingSound::levelSource (int level) noexcept
     source.origin = (double) sound->getStart() - (double) firstFrame / source.framesPerInternal;
     sources[(size_t) level] = source;
     knownSources |= 1u << level;
-    return source;
+    return sources[(size_t) level];
 }
 
 bool PlayingSound::doubleSource (const Span& span, Source& source, int mostFrames) noexcept
@@ -710,8 +725,9 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
     // interpolation needs inside the source: they are read without a check per read.
     const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
     const auto unfaded = span.lowest >= fade && span.highest < length - fade && span.highest < length;
-    const auto clear = last >= 4 && unfaded
-                    && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
+    const auto inside = last >= 4 && span.lowest >= 0.0 && span.highest < length
+                     && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
+    const auto clear = inside && unfaded;
 
     if (clear && ! cubic)
     {
@@ -727,77 +743,50 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         return;
     }
 
-    // Each read on its own: silent outside the region, its points held inside the source.
-    const auto readChecked = [&] (const Run& run, int from, int to) noexcept
+    // The pairs of both phases in one run, before any of what the checked reads need is set up.
+    if (clear)
     {
-        for (int j = from; j < to; ++j)
-        {
-            const auto q = run.at[j];
-
-            if (! (q >= 0.0 && q < length) || last < 0)
-            {
-                run.left[j] = run.right[j] = 0.0f;
-                continue;
-            }
-
-            const auto x = (origin + q) * scale - shift;
-            const auto i1 = juce::jlimit (0, last, (int) x);
-            const auto i2 = juce::jmin (i1 + 1, last);
-            const auto t = (float) (x - (double) i1);
-            const auto g = gain * s.getEdgeGain (q);
-
-            if (cubic)
-            {
-                const auto i0 = juce::jmax (0, i1 - 1);
-                const auto i3 = juce::jmin (i1 + 2, last);
-                const CubicHermiteWeights w (t);
-                run.left[j] = g * w (l[i0], l[i1], l[i2], l[i3]);
-                run.right[j] = g * w (r[i0], r[i1], r[i2], r[i3]);
-            }
-            else
-            {
-                run.left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
-                run.right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
-            }
-        }
-    };
+        CubicHermiteReader::readPair (frames, halves, count, origin, scale, shift, l, r, gain);
+        return;
+    }
 
     const auto readBothChecked = [&] (int from, int to) noexcept
     {
-        readChecked (frames, from, to);
-        readChecked (halves, from, to);
+        readChecked (frames, from, to, l, r, gain, source, true);
+        readChecked (halves, from, to, l, r, gain, source, true);
     };
 
     if (! cubic)
     {
-        readChecked (frames, 0, count);
+        readChecked (frames, 0, count, l, r, gain, source, false);
         return;
     }
 
     // The reads of both phases go together, pair by pair. Climbing, the pairs that need no
     // check (inside the region, every point inside the source) make one run: only the pairs
-    // before and after it are checked. Each read gives the same value bit for bit either way.
+    // before and after it are checked, and none where the whole stretch lies inside (a stretch
+    // near a fade). Each read gives the same value bit for bit either way.
+    if (! span.climbing || last < 4)
+    {
+        readBothChecked (0, count);
+        return;
+    }
+
     int first = 0, end = count;
 
-    if (! clear)
+    if (! inside)
     {
-        if (! span.climbing || last < 4)
-        {
-            readBothChecked (0, count);
-            return;
-        }
-
-        const auto inside = [&] (int j) noexcept
+        const auto pairInside = [&] (int j) noexcept
         {
             const auto x = (origin + at[j]) * scale - shift;
             const auto h = (origin + halves.at[j]) * scale - shift;
             return at[j] >= 0.0 && halves.at[j] < length && x >= 1.0 && h < (double) (last - 2);
         };
 
-        while (first < count && ! inside (first))
+        while (first < count && ! pairInside (first))
             ++first;
 
-        while (end > first && ! inside (end - 1))
+        while (end > first && ! pairInside (end - 1))
             --end;
 
         readBothChecked (0, first);
@@ -821,17 +810,75 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         // the pairs clear of both fades lie between those in them: their fade gain comes out as
         // exactly one (as FadedGain works it out), so they take the plain gain and its cheaper form.
         const CubicHermiteReader::FadedEnds fades { gain, (double) ZL_SamplerSound::edgeFadeFrames, (double) s.getCutLength() };
+        // Where the positions (in order, climbing) stop meeting a test: most stretches meet it
+        // all through or not at all, which the first and the last show before any search.
+        const auto endOf = [] (const double* from, const double* to, auto meets) noexcept
+        {
+            if (from == to || ! meets (*from))
+                return from;
+
+            return meets (*(to - 1)) ? to : std::partition_point (from + 1, to - 1, meets);
+        };
+
         const auto inverse = 1.0 / fades.fade;
-        const auto* fadedIn = std::partition_point (at + first, at + end, [inverse] (double q) { return ! (q * inverse >= 1.0); });
+        const auto* fadedIn = endOf (at + first, at + end, [inverse] (double q) { return ! (q * inverse >= 1.0); });
         const auto clearFrom = (int) (fadedIn - at);
-        const auto* fadedOut = std::partition_point (halves.at + clearFrom, halves.at + end,
-                                                     [inverse, &fades] (double q) { return (fades.end - q) * inverse >= 1.0; });
+        const auto* fadedOut = endOf (halves.at + clearFrom, halves.at + end,
+                                      [inverse, &fades] (double q) { return (fades.end - q) * inverse >= 1.0; });
         const auto clearTo = (int) (fadedOut - halves.at);
 
-        readPairs (first, clearFrom, fades);
+        // The pairs fading in that lie clear of the fade out (all of them, but in the shortest
+        // regions) take the fade in alone.
+        if (clearFrom > first && (fades.end - halves.at[clearFrom - 1]) * inverse >= 1.0)
+            readPairs (first, clearFrom, CubicHermiteReader::FadedIn { gain, fades.fade });
+        else
+            readPairs (first, clearFrom, fades);
+
         readPairs (clearFrom, clearTo, gain);
         readPairs (clearTo, end, fades);
     }
 
-    readBothChecked (end, count);
+    if (end < count)
+        readBothChecked (end, count);
+}
+
+template <typename Frame>
+void PlayingSound::readChecked (const Run& run, int from, int to, const Frame* l, const Frame* r, float gain, const Source& source,
+                                bool cubic) const noexcept
+{
+    // Each read on its own: silent outside the region, its points held inside the source.
+    const auto& s = *sound;
+    const auto last = source.last;
+    const auto length = (double) s.getLength();
+
+    for (int j = from; j < to; ++j)
+    {
+        const auto q = run.at[j];
+
+        if (! (q >= 0.0 && q < length) || last < 0)
+        {
+            run.left[j] = run.right[j] = 0.0f;
+            continue;
+        }
+
+        const auto x = (source.origin + q) * source.framesPerInternal - source.shift;
+        const auto i1 = juce::jlimit (0, last, (int) x);
+        const auto i2 = juce::jmin (i1 + 1, last);
+        const auto t = (float) (x - (double) i1);
+        const auto g = gain * s.getEdgeGain (q);
+
+        if (cubic)
+        {
+            const auto i0 = juce::jmax (0, i1 - 1);
+            const auto i3 = juce::jmin (i1 + 2, last);
+            const CubicHermiteWeights w (t);
+            run.left[j] = g * w (l[i0], l[i1], l[i2], l[i3]);
+            run.right[j] = g * w (r[i0], r[i1], r[i2], r[i3]);
+        }
+        else
+        {
+            run.left[j] = g * (l[i1] + t * (l[i2] - l[i1]));
+            run.right[j] = g * (r[i1] + t * (r[i2] - r[i1]));
+        }
+    }
 }

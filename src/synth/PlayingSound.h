@@ -152,7 +152,7 @@ private:
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
     bool takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept;
-    Source levelSource (int level) noexcept;
+    const Source& levelSource (int level) noexcept;
     bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
     using Run = CubicHermiteReader::Run;
@@ -165,6 +165,12 @@ private:
     template <typename Frame>
     void readFrames (Run frames, Run halves, int count, const Frame* l, const Frame* r, float scale, const Source& source,
                      const Span& span) noexcept;
+
+    /** Reads from..to - 1 of run one by one, each checked: silent outside the region, its
+        points held inside the source; by cubic interpolation, or linear. */
+    template <typename Frame>
+    void readChecked (const Run& run, int from, int to, const Frame* l, const Frame* r, float gain, const Source& source,
+                      bool cubic) const noexcept;
 
     bool active = false;
     ZL_SamplerSound::Ptr sound;

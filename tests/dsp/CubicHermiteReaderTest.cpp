@@ -223,6 +223,66 @@ namespace
         }
     }
 
+    TEST (CubicHermiteReader, ReadsClearOfTheFadeOutTakeTheFadeInAloneBitForBit)
+    {
+        // Reads climbing through the fade in and past it, the last exactly one fade short of
+        // the end: the fade in alone gives what both fades give, for one run and for two, in
+        // every vector width.
+        constexpr double origin = 1.5, scale = 0.4594, shift = 0.375, fade = 16.0;
+        std::mt19937 random (99u);
+        const auto l = noiseFrames<float> (random, 512);
+        const auto r = noiseFrames<float> (random, 512);
+        const auto li = noiseFrames<std::int16_t> (random, 512);
+        const auto ri = noiseFrames<std::int16_t> (random, 512);
+
+        for (const auto count : { 1, 5, 8, 27 })
+        {
+            SCOPED_TRACE (count);
+            std::vector<double> first, second;
+
+            for (int j = 0; j < count; ++j)
+            {
+                first.push_back (1.6 + 1.7 * j);
+                second.push_back (first.back() + 0.85);
+            }
+
+            const CubicHermiteReader::FadedIn fadedIn { 0.8f, fade };
+            const CubicHermiteReader::FadedEnds both { 0.8f, fade, second.back() + fade };
+
+            const auto expectSame = [&] (const auto& frameL, const auto& frameR)
+            {
+                std::vector<float> expected[4], got[4];
+
+                for (auto* v : { expected, got })
+                    for (int k = 0; k < 4; ++k)
+                        v[k].assign ((size_t) count, -7.0f);
+
+                CubicHermiteReader::read (first.data(), count, origin, scale, shift, frameL.data(), frameR.data(), both,
+                                          expected[0].data(), expected[1].data());
+                CubicHermiteReader::read (second.data(), count, origin, scale, shift, frameL.data(), frameR.data(), both,
+                                          expected[2].data(), expected[3].data());
+
+                testsupport::withEachVectorWidth ([&]
+                {
+                    CubicHermiteReader::read (first.data(), count, origin, scale, shift, frameL.data(), frameR.data(), fadedIn,
+                                              got[0].data(), got[1].data());
+
+                    for (size_t k = 0; k < 2; ++k)
+                        ASSERT_EQ (got[k], expected[k]) << "one run, output " << k;
+
+                    CubicHermiteReader::readPair ({ first.data(), got[0].data(), got[1].data() }, { second.data(), got[2].data(), got[3].data() },
+                                                  count, origin, scale, shift, frameL.data(), frameR.data(), fadedIn);
+
+                    for (size_t k = 0; k < 4; ++k)
+                        ASSERT_EQ (got[k], expected[k]) << "two runs, output " << k;
+                });
+            };
+
+            expectSame (l, r);
+            expectSame (li, ri);
+        }
+    }
+
     TEST (CubicHermiteReader, ManyAtOnceGiveTheValuesOfOneByOneForIntegerFrames)
     {
         // 16-bit frames come in as whole numbers; their scale rides on the gain.

@@ -1,5 +1,6 @@
 #include "synth/DoubledFrames.h"
 #include "dsp/HalfBandDecimator.h"
+#include "support/VectorWidths.h"
 
 #include <gtest/gtest.h>
 
@@ -92,33 +93,37 @@ TEST (DoubledFrames, AnyStretchHoldsTheValuesOfTheWholeSampleDoubledBitForBit)
         const Frames frames (integers);
         const std::vector<float> whole[2] { doubledWhole (frames, 0), doubledWhole (frames, 1) };
 
-        // Prepared short, and long enough that a stretch is doubled in several runs of the filter.
-        for (const auto prepared : { 64, 300 })
+        // Prepared short, and long enough that a stretch is doubled in several runs of the filter;
+        // with each vector width, whose frames must be the same.
+        testsupport::withEachVectorWidth ([&]
         {
-            std::vector<std::pair<int, int>> list;
-            for (const auto& s : stretches)
-                list.emplace_back (s.first, s.count);
-
-            if (prepared > 64)
-                list.insert (list.end(), { { 500, 300 }, { 700, 290 }, { 650, 200 }, { 300, 260 }, { 2800, 280 } });
-
-            DoubledFrames doubled;
-            doubled.prepare (prepared);
-
-            for (const auto& [first, count] : list)
+            for (const auto prepared : { 64, 300 })
             {
-                const float* left = nullptr;
-                const float* right = nullptr;
-                ASSERT_TRUE (doubled.cover (frames.view, first, count, left, right)) << first;
+                std::vector<std::pair<int, int>> list;
+                for (const auto& s : stretches)
+                    list.emplace_back (s.first, s.count);
 
-                for (int j = 0; j < 2 * count; ++j)
+                if (prepared > 64)
+                    list.insert (list.end(), { { 500, 300 }, { 700, 290 }, { 650, 200 }, { 300, 260 }, { 2800, 280 } });
+
+                DoubledFrames doubled;
+                doubled.prepare (prepared);
+
+                for (const auto& [first, count] : list)
                 {
-                    const auto at = (size_t) (2 * (first + margin) + j);
-                    ASSERT_EQ (left[j], whole[0][at]) << "prepared " << prepared << ", stretch from " << first << ", value " << j;
-                    ASSERT_EQ (right[j], whole[1][at]) << "prepared " << prepared << ", stretch from " << first << ", value " << j;
+                    const float* left = nullptr;
+                    const float* right = nullptr;
+                    ASSERT_TRUE (doubled.cover (frames.view, first, count, left, right)) << first;
+
+                    for (int j = 0; j < 2 * count; ++j)
+                    {
+                        const auto at = (size_t) (2 * (first + margin) + j);
+                        ASSERT_EQ (left[j], whole[0][at]) << "prepared " << prepared << ", stretch from " << first << ", value " << j;
+                        ASSERT_EQ (right[j], whole[1][at]) << "prepared " << prepared << ", stretch from " << first << ", value " << j;
+                    }
                 }
             }
-        }
+        });
     }
 }
 
