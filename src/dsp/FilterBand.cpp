@@ -253,13 +253,15 @@ void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<fl
     const auto stages = validOrder (order);
     auto* const* writable = buffer.getArrayOfWritePointers();
 
-    for (int start = 0; start < numSamples; start += maxPieceFrames)
+    // Counted as it goes rather than beforehand: nearly every call (a voice's piece) is one.
+    for (int start = 0; start < numSamples;)
     {
         const auto length = juce::jmin (maxPieceFrames, numSamples - start);
         float* const channels[preparedChannels] { left ? writable[0] + start : nullptr,
                                                   right ? writable[1] + start : nullptr };
 
         cascade.process (channels, length, stages, left, right);
+        start += length;
     }
 }
 
