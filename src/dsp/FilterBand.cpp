@@ -83,10 +83,30 @@ FilterBand::Coefficients FilterBand::designAllPass (double sampleRate, T frequen
     return normalise (juce::dsp::IIR::ArrayCoefficients<T>::makeAllPass (sampleRate, frequency, q));
 }
 
+template <typename T>
+void FilterBand::designStageAndAllPass (int type, double sampleRate, T frequency, T q, T gainPerStage,
+                                        Coefficients& filter, Coefficients& allPass) noexcept
+{
+    filter = designStage<T> (type, sampleRate, frequency, q, gainPerStage);
+
+    if (validFilterType (type) != lowPass)
+    {
+        allPass = designAllPass<T> (sampleRate, frequency, q);
+        return;
+    }
+
+    // A low-pass's a1 is the all-pass's b1 (and a1), its a2 the all-pass's b0 (and b2's mirror,
+    // a2): both come from the same n = 1 / tan (pi f / rate), Q and c1, and both are normalised
+    // by an a0 of 1. An invalid low-pass leaves the all-pass invalid too, as designing it would.
+    allPass = allFinite (filter) ? Coefficients { filter[4], filter[3], 1.0, filter[3], filter[4] } : invalidDesign;
+}
+
 template FilterBand::Coefficients FilterBand::designStage<float> (int, double, float, float, float) noexcept;
 template FilterBand::Coefficients FilterBand::designStage<double> (int, double, double, double, double) noexcept;
 template FilterBand::Coefficients FilterBand::designAllPass<float> (double, float, float) noexcept;
 template FilterBand::Coefficients FilterBand::designAllPass<double> (double, double, double) noexcept;
+template void FilterBand::designStageAndAllPass<float> (int, double, float, float, float, Coefficients&, Coefficients&) noexcept;
+template void FilterBand::designStageAndAllPass<double> (int, double, double, double, double, Coefficients&, Coefficients&) noexcept;
 
 //==============================================================================
 FilterBand::FilterBand()
@@ -233,13 +253,15 @@ void FilterBand::runCascade (GlidingBiquadCascade& cascade, juce::AudioBuffer<fl
     const auto stages = validOrder (order);
     auto* const* writable = buffer.getArrayOfWritePointers();
 
-    for (int start = 0; start < numSamples; start += maxPieceFrames)
+    // Counted as it goes rather than beforehand: nearly every call (a voice's piece) is one.
+    for (int start = 0; start < numSamples;)
     {
         const auto length = juce::jmin (maxPieceFrames, numSamples - start);
         float* const channels[preparedChannels] { left ? writable[0] + start : nullptr,
                                                   right ? writable[1] + start : nullptr };
 
         cascade.process (channels, length, stages, left, right);
+        start += length;
     }
 }
 

@@ -59,6 +59,14 @@ public:
     template <typename T>
     static Coefficients designAllPass (double sampleRate, T frequency, T q) noexcept;
 
+    /** designStage into filter and designAllPass into allPass, at the same frequency and Q. A
+        low-pass's design holds its all-pass's values (JUCE's makers work both out in the same
+        operations), so the all-pass is read from it rather than designed again: a design per
+        control block in every voice's filter needs one tangent rather than two. */
+    template <typename T>
+    static void designStageAndAllPass (int filterType, double sampleRate, T frequency, T q, T gainPerStage,
+                                       Coefficients& filter, Coefficients& allPass) noexcept;
+
     FilterBand();
 
     /** Sets the glide length to 10 ms of sampleRate; a glide in progress restarts from where it

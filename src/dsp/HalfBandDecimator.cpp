@@ -42,8 +42,9 @@ namespace HalfBandDecimatorDetail
         std::array<float, numOdd> odd {};
         float centre = 0.5f;
 
-        // Each odd tap four times over, for four outputs at once.
+        // Each odd tap four and eight times over, for four or eight outputs at once.
         alignas (16) float oddFour[numOdd][4] {};
+        alignas (32) float oddEight[numOdd][8] {};
 
         Design()
         {
@@ -82,6 +83,7 @@ namespace HalfBandDecimatorDetail
             {
                 odd[(size_t) k] = all[(size_t) (half + 1 + 2 * k)];
                 std::fill (std::begin (oddFour[k]), std::end (oddFour[k]), odd[(size_t) k]);
+                std::fill (std::begin (oddEight[k]), std::end (oddEight[k]), odd[(size_t) k]);
             }
         }
     };
@@ -144,19 +146,61 @@ namespace HalfBandDecimatorDetail
 
    #if LUMENARA_HAS_AVX2_FORMS
     /** addPairs for eight consecutive outputs at once, in the same operations in the same order. */
-    LUMENARA_AVX2_TARGET inline __m256 addPairs8 (__m256 sum, const float* before, const float* after, const __m256 (&taps)[Design::numOdd]) noexcept
+    LUMENARA_AVX2_TARGET inline __m256 addPairs8 (__m256 sum, const float* before, const float* after, const Design& d) noexcept
     {
         for (int k = 0; k < Design::numOdd; ++k)
-            sum = _mm256_add_ps (sum, _mm256_mul_ps (taps[k], _mm256_add_ps (_mm256_loadu_ps (before - k), _mm256_loadu_ps (after + k))));
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_load_ps (d.oddEight[k]), _mm256_add_ps (_mm256_loadu_ps (before - k), _mm256_loadu_ps (after + k))));
 
         return sum;
     }
 
-    /** The odd taps in every lane, loaded once before a loop (as Taps4). */
-    LUMENARA_AVX2_TARGET inline void loadTaps8 (const Design& d, __m256 (&taps)[Design::numOdd]) noexcept
+    /** sum + tap k times (left + right), for one group of eight outputs. */
+    LUMENARA_AVX2_TARGET inline __m256 addPair (__m256 sum, int k, __m256 left, __m256 right, const Design& d) noexcept
     {
-        for (int k = 0; k < Design::numOdd; ++k)
-            taps[k] = _mm256_set1_ps (d.odd[(size_t) k]);
+        return _mm256_add_ps (sum, _mm256_mul_ps (_mm256_load_ps (d.oddEight[k]), _mm256_add_ps (left, right)));
+    }
+
+    /** A window of values loaded once for two pairs. GCC would load it again for each (it
+        takes a value loaded from memory as that memory), spending a load instruction on each
+        pair; an empty statement that may change it holds it in a register instead. */
+    LUMENARA_AVX2_TARGET inline __m256 loadShared (const float* at) noexcept
+    {
+        auto value = _mm256_loadu_ps (at);
+       #if defined (__GNUC__)
+        asm ("" : "+x" (value));
+       #endif
+        return value;
+    }
+
+    /** addPairs8 for sixteen consecutive outputs at once, as two groups of eight in the same
+        operations in the same order each, with after = before + 1 (as every caller reads
+        them). Sixteen of the windows of eight values the second group reads are windows the
+        first reads too: each is loaded once for both (and written in the order that keeps the
+        fewest of them waiting in registers at once). */
+    LUMENARA_AVX2_TARGET inline void addPairs16 (__m256& first, __m256& second, const float* before, const Design& d) noexcept
+    {
+        static_assert (Design::numOdd == 12);
+
+        // The first group's pair k reads the windows at -k and 1 + k, the second's at 8 - k
+        // and 9 + k.
+        __m256 low[4], high[12];
+
+        for (int k = 0; k < 8; ++k)
+        {
+            high[k] = loadShared (before + 1 + k);
+            const auto left = k < 4 ? (low[k] = loadShared (before - k)) : _mm256_loadu_ps (before - k);
+            first = addPair (first, k, left, high[k], d);
+        }
+
+        for (int k = 0; k < 4; ++k)
+        {
+            high[8 + k] = loadShared (before + 9 + k);
+            second = addPair (second, k, high[7 - k], high[8 + k], d);
+            first = addPair (first, 8 + k, _mm256_loadu_ps (before - 8 - k), high[8 + k], d);
+        }
+
+        for (int k = 4; k < Design::numOdd; ++k)
+            second = addPair (second, k, k < 8 ? high[7 - k] : low[k - 8], _mm256_loadu_ps (before + 9 + k), d);
     }
 
     /** A mask of the first count lanes of eight. */
@@ -167,10 +211,10 @@ namespace HalfBandDecimatorDetail
 
     /** addPairs8 for the lanes of mask alone: the others read nothing and come out zero. */
     LUMENARA_AVX2_TARGET inline __m256 addPairs8Masked (__m256 sum, const float* before, const float* after, __m256i mask,
-                                                        const __m256 (&taps)[Design::numOdd]) noexcept
+                                                        const Design& d) noexcept
     {
         for (int k = 0; k < Design::numOdd; ++k)
-            sum = _mm256_add_ps (sum, _mm256_mul_ps (taps[k],
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_load_ps (d.oddEight[k]),
                                                      _mm256_add_ps (_mm256_maskload_ps (before - k, mask), _mm256_maskload_ps (after + k, mask))));
 
         return sum;
@@ -203,13 +247,11 @@ namespace HalfBandDecimatorDetail
     {
         const auto& d = design();
         const auto centre = _mm256_set1_ps (d.centre);
-        __m256 taps[Design::numOdd];
-        loadTaps8 (d, taps);
         int i = 0;
 
         for (; i + 8 <= numOut; i += 8)
         {
-            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + i)), before + i, after + i, taps);
+            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + i)), before + i, after + i, d);
             _mm256_storeu_ps (out + i, adding ? _mm256_add_ps (_mm256_loadu_ps (out + i), sum) : sum);
         }
 
@@ -220,7 +262,7 @@ namespace HalfBandDecimatorDetail
         {
             // Written again, the outputs already there stay as they are.
             const auto last = numOut - 8;
-            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + last)), before + last, after + last, taps);
+            const auto sum = addPairs8 (_mm256_mul_ps (centre, _mm256_loadu_ps (centres + last)), before + last, after + last, d);
 
             if constexpr (adding)
                 addLanesFrom (out + last, sum, i - last);
@@ -232,7 +274,7 @@ namespace HalfBandDecimatorDetail
 
         const auto mask = lanesBelow (numOut);
         alignas (32) float sum[8];
-        _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres, mask)), before, after, mask, taps));
+        _mm256_store_ps (sum, addPairs8Masked (_mm256_mul_ps (centre, _mm256_maskload_ps (centres, mask)), before, after, mask, d));
 
         for (int k = 0; k < numOut; ++k)
             out[k] = adding ? out[k] + sum[k] : sum[k];
@@ -262,8 +304,6 @@ namespace HalfBandDecimatorDetail
         constexpr auto evenHistory = HalfBandDecimator::evenHistory;
         const auto& d = design();
         const auto centre = _mm256_set1_ps (d.centre);
-        __m256 taps[Design::numOdd];
-        loadTaps8 (d, taps);
         alignas (32) float oddSum[sumTile + oddHistory];
 
         // As decimateAdding reads its phases, with oddSum[0] the first odd value of history.
@@ -300,16 +340,25 @@ namespace HalfBandDecimatorDetail
                 auto* to = out[ch] + first;
                 int i = 0;
 
+                for (; i + 16 <= n; i += 16)
+                {
+                    auto sum = _mm256_mul_ps (centre, sumEight<numStreams> (centres, i));
+                    auto next = _mm256_mul_ps (centre, sumEight<numStreams> (centres, i + 8));
+                    addPairs16 (sum, next, before + i, d);
+                    _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), sum));
+                    _mm256_storeu_ps (to + i + 8, _mm256_add_ps (_mm256_loadu_ps (to + i + 8), next));
+                }
+
                 for (; i + 8 <= n; i += 8)
                 {
-                    const auto sum = addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, i)), before + i, after + i, taps);
+                    const auto sum = addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, i)), before + i, after + i, d);
                     _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), sum));
                 }
 
                 if (i < n)
                 {
                     const auto last = n - 8;
-                    addLanesFrom (to + last, addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, last)), before + last, after + last, taps),
+                    addLanesFrom (to + last, addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, last)), before + last, after + last, d),
                                   i - last);
                 }
 
@@ -322,12 +371,19 @@ namespace HalfBandDecimatorDetail
     LUMENARA_AVX2_TARGET void interpolateHalfwayEight (const float* in, float* out, int count) noexcept
     {
         const auto two = _mm256_set1_ps (2.0f);
-        __m256 taps[Design::numOdd];
-        loadTaps8 (design(), taps);
+        const auto& d = design();
         int m = 0;
 
+        for (; m + 16 <= count; m += 16)
+        {
+            auto first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
+            addPairs16 (first, second, in + m, d);
+            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, first));
+            _mm256_storeu_ps (out + m + 8, _mm256_mul_ps (two, second));
+        }
+
         for (; m + 8 <= count; m += 8)
-            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, taps)));
+            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, d)));
 
         if (m == count)
             return;
@@ -336,13 +392,13 @@ namespace HalfBandDecimatorDetail
         if (count >= 8)
         {
             m = count - 8;
-            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, taps)));
+            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, d)));
             return;
         }
 
         const auto mask = lanesBelow (count);
         alignas (32) float values[8];
-        _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in, in + 1, mask, taps)));
+        _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in, in + 1, mask, d)));
         std::copy_n (values, count, out);
     }
    #endif

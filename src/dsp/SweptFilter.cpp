@@ -144,8 +144,7 @@ bool SweptFilter::designCoefficients (FilterBand::Coefficients& filter, FilterBa
     const auto gainPerStage = stages == 1 ? gain : std::pow (gain, 1.0 / (double) stages);
     const auto designFrequency = juce::jlimit (20.0, juce::jmin (20000.0, 0.499 * rate), frequency);
 
-    filter = FilterBand::designStage<double> (type, rate, designFrequency, q, gainPerStage);
-    allPass = FilterBand::designAllPass<double> (rate, designFrequency, q);
+    FilterBand::designStageAndAllPass<double> (type, rate, designFrequency, q, gainPerStage, filter, allPass);
     return true;
 }
 

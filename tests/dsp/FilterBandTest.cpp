@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -181,6 +183,53 @@ TEST (FilterBand, BothPeakShapesFilterIdentically)
 
     EXPECT_TRUE (identical (outputs[0], outputs[1], 0));
     EXPECT_TRUE (identical (outputs[0], outputs[1], 1));
+}
+
+TEST (FilterBand, ADesignWithItsAllPassGivesBothSetsAsDesignedApart)
+{
+    // Whatever the shape, the pair must be the two designs made one by one, bit for bit (a
+    // low-pass reads its all-pass from its own terms), in either precision; an unusable
+    // design leaves both unusable.
+    const auto bitsOf = [] (const FilterBand::Coefficients& c)
+    {
+        std::array<std::uint64_t, 5> bits {};
+        std::memcpy (bits.data(), c.data(), sizeof (bits));
+        return bits;
+    };
+
+    const auto check = [&] (auto frequency, auto q, auto gain, double sampleRate)
+    {
+        using T = decltype (frequency);
+
+        for (int type = FilterBand::lowPass; type <= FilterBand::peakAlt + 1; ++type)
+        {
+            SCOPED_TRACE (testing::Message() << "shape " << type << " at " << frequency << " Hz, Q " << q << ", " << sampleRate << " Hz");
+            FilterBand::Coefficients filter, allPass;
+            FilterBand::designStageAndAllPass<T> (type, sampleRate, frequency, q, gain, filter, allPass);
+
+            EXPECT_EQ (bitsOf (filter), bitsOf (FilterBand::designStage<T> (type, sampleRate, frequency, q, gain)));
+
+            const auto apart = FilterBand::designAllPass<T> (sampleRate, frequency, q);
+            if (std::isfinite (apart[0]))
+                EXPECT_EQ (bitsOf (allPass), bitsOf (apart));
+            else
+                EXPECT_FALSE (std::isfinite (allPass[0]));
+        }
+    };
+
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto frequency : { 20.0, 440.0, 1234.5, 8000.1, 19999.0, 0.499 * sampleRate })
+            for (const auto q : { 0.1, 0.70710678, 1.0, 3.3, 12.0 })
+            {
+                check (frequency, q, 2.0, sampleRate);
+                check ((float) frequency, (float) q, 2.0f, sampleRate);
+            }
+
+    for (const auto unusable : { 0.0, -5.0, 30000.0 })
+        check (unusable, 1.0, 2.0, 48000.0);
+
+    check (1000.0, 0.0, 2.0, 48000.0);
+    check (1000.0, 1.0, 2.0, 0.0);
 }
 
 TEST (FilterBand, DesignsOutsideTheAudioRangeAreMadeAtItsEdges)
