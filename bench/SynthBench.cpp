@@ -225,6 +225,67 @@ namespace
             state.counters["active_voices"] += synth.getSynthesiser().getVoice (i)->isActive() ? 1.0 : 0.0;
     }
 
+    /** An idle instance (no note held, 48 kHz, blocks of 512) with its editor open: what
+        the editor's views (the output meter, the spectrum, the background scope) and its
+        modulation displays cost the audio thread while nothing sounds. The views' reading is
+        left out of the timing; the spectrum is read whenever a quarter of a transform waits,
+        as its view reads it. */
+    void synthIdleWithEditor (benchmark::State& state)
+    {
+        auto& env = environment();
+        constexpr int blockSize = 512;
+        constexpr double rate = 48000.0;
+
+        LumenaraSynthAP synth;
+        for (int i = 0; i < 200 && synth.isLoading(); ++i)
+            BenchEnvironment::pump (10);
+
+        synth.loadInstrument (env.sfz);
+        while (synth.isLoadingInstrument())
+            juce::Thread::sleep (1);
+
+        synth.setRateAndBufferSizeDetails (rate, blockSize);
+        synth.prepareToPlay (rate, blockSize);
+        synth.editorOpened();
+
+        const ViewFeed<AudioNode::Meters>::Attachment meters (synth.outNode.getMeterFeed());
+        const ViewFeed<FFTProcessor>::Attachment spectrum (synth.getSpectrumFeed());
+        const ViewFeed<LockFreeQueue>::Attachment scope (synth.getScopeFeed());
+        juce::Array<float> scopeValues;
+        scopeValues.resize (4096);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        constexpr int blocksPerSecond = 94;
+
+        for (auto _ : state)
+        {
+            for (int b = 0; b < blocksPerSecond; ++b)
+            {
+                buffer.clear();
+                synth.processBlock (buffer, midi);
+
+                if (b % 8 == 7)
+                {
+                    state.PauseTiming();
+                    if (spectrum->getNumReadyInQueue() >= spectrum->getFFTSize() / 4)
+                        spectrum->getMelSpectrum (256, true);
+                    scope->readToArray (&scopeValues, 0);
+                    benchmark::DoNotOptimize (synth.outNode.getPeakLevel (-1));
+                    state.ResumeTiming();
+                }
+            }
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        synth.editorClosed();
+
+        // Seconds of CPU per second of audio, as a share of one core.
+        state.counters["cpu_percent"] = benchmark::Counter ((double) state.iterations() / 100.0,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     /** Fifteen notes of one region from two octaves below its root to two above, at 48 kHz:
         ns of CPU per voice and output sample, with each voice's filter and envelopes on. */
     void synthFarFromRoot (benchmark::State& state)
@@ -678,6 +739,9 @@ BENCHMARK (synthVoices)
     ->ArgNames ({ "voices", "block", "rate" })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
+
+// Measured in CPU time, like the next: what an idle instance's open editor costs its audio thread.
+BENCHMARK (synthIdleWithEditor)->Unit (benchmark::kMillisecond);
 
 // Measured in CPU time: the figure is the voice's own cost, whatever else the machine runs.
 BENCHMARK (synthFarFromRoot)

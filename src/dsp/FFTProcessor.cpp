@@ -160,6 +160,7 @@ void FFTProcessor::buildStorage (int newSize)
             std::swap (dataPipe, newMain);
             std::swap (differencePipe, newDifference);
             fftSize.store (newSize, std::memory_order_release);
+            zerosQueued = 0;
         }
 
         std::swap (transformSet, newSet);
@@ -242,6 +243,48 @@ void FFTProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
         captureBlock (buffer, true);
 }
 
+void FFTProcessor::processSilence (const juce::AudioBuffer<float>& silence) noexcept
+{
+    if (enabledParam.getParamValue() == 0.0f || silence.getNumSamples() < 1)
+        return;
+
+    lastBlockTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    feedSilence (silence.getNumSamples());
+
+    if (captureEnabled.load (std::memory_order_acquire))
+        captureBlock (silence, true);
+}
+
+void FFTProcessor::feedSilence (int n) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType feedGuard (feedLock);
+    if (! feedGuard.isLocked() || dataPipe.queue == nullptr)
+        return;
+
+    auto* queue = dataPipe.queue.get();
+
+    // A reader drains the queue and takes a spectrum of its newest N values once N / 4 wait
+    // (FFTGraphView; getMelSpectrum takes one past N / 8, getCurrentFFT always): of N + N / 4
+    // zeros queued it has drained N at least, or will, so its spectrum is one of silence now
+    // and every later one would be the same.
+    const auto size = fftSize.load (std::memory_order_relaxed);
+    if (zerosQueued >= size + size / 4)
+        return;
+
+    static constexpr float zeros[mixChunk] {};
+
+    for (int done = 0, count = n < size ? n : size - 1; done < count; done += mixChunk)
+    {
+        const auto m = juce::jmin (mixChunk, count - done);
+
+        // What a full queue turns away is not counted; a reader draining meanwhile only makes
+        // room for more than this counts.
+        const auto room = queue->getTotalSize() - 1 - queue->getNumReady();
+        feed (queue, zeros, m);
+        zerosQueued += juce::jlimit (0, m, room);
+    }
+}
+
 void FFTProcessor::feed (LockFreeQueue* queue, const float* samples, int count) noexcept
 {
     if (queue != nullptr && samples != nullptr && count > 0)
@@ -257,6 +300,8 @@ void FFTProcessor::feedMonoMix (const juce::AudioBuffer<float>& block) noexcept
     const juce::SpinLock::ScopedTryLockType feedGuard (feedLock);
     if (! feedGuard.isLocked() || dataPipe.queue == nullptr)
         return;   // the queues are being replaced, or nobody has asked for them yet
+
+    zerosQueued = 0;
 
     // Only the newest samples that one transform can use.
     const auto size = fftSize.load (std::memory_order_relaxed);
@@ -289,6 +334,8 @@ void FFTProcessor::process_difference (const juce::AudioBuffer<float>& input, co
     const juce::SpinLock::ScopedTryLockType feedGuard (feedLock);
     if (! feedGuard.isLocked())
         return;
+
+    zerosQueued = 0;
 
     if (input.getNumChannels() > 0)
         feed (dataPipe.queue.get(), input.getReadPointer (0), input.getNumSamples());

@@ -153,6 +153,12 @@ public:
     /** The name of a MIDI note as above; empty outside 1 to 119. */
     static juce::String getNoteName (int midiNote);
 
+    /** A block of exact zeros from an owner that plays it at rest: what processBlock makes of
+        it (the time stamp, the main feed, the capture) without the framework's block around
+        it. Zeros go into the feed only until its readers have been handed a whole transform
+        of them: after that, more change nothing a reader shows. Audio thread. */
+    void processSilence (const juce::AudioBuffer<float>& silence) noexcept;
+
     /** The difference feed: channel 0 of input into the main feed, channel 0 of output into
         the second one. Audio thread. */
     void process_difference (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output);
@@ -226,6 +232,7 @@ private:
     void melTransform (TransformSet&, const float* input, float* bands, int numBands, bool logScale);
     void feed (LockFreeQueue* queue, const float* samples, int count) noexcept;
     void feedMonoMix (const juce::AudioBuffer<float>& block) noexcept;
+    void feedSilence (int count) noexcept;
     /** With followHost, the block lands where the host's position puts it in the measure;
         otherwise right after the previous one. */
     void captureBlock (const juce::AudioBuffer<float>& block, bool followHost) noexcept;
@@ -254,6 +261,10 @@ private:
     juce::SpinLock feedLock;
     static constexpr int mixChunk = 256;
     float mixScratch[mixChunk] {};
+
+    // The zeros the main queue took since anything else went in or it was replaced (see
+    // feedSilence). Under feedLock.
+    int zerosQueued = 0;
 
     // The measure capture: written by the audio thread under a try-lock, read by the frame
     // history under the lock.

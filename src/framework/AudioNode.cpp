@@ -267,7 +267,29 @@ bool AudioNode::restsOnSilence (bool takeSettings)
     if (takeSettings)
         calculateCurrentVolume();
 
-    return ! leftGain.isSmoothing() && ! rightGain.isSmoothing() && ! meters.isPublished() && ! scopes.isPublished();
+    return ! leftGain.isSmoothing() && ! rightGain.isSmoothing() && ! scopes.isPublished();
+}
+
+void AudioNode::restFrames (int numFrames, int numChannels) noexcept
+{
+    if (sharedData->getSampleRate() == 0.0 || numFrames <= 0)
+        return;
+
+    // As processAudio meters a block: the window first, then each channel the block has.
+    if (const ViewFeed<Meters>::Use shown { meters })
+    {
+        const auto window = meterWindow.load (std::memory_order_relaxed);
+        int channel = 0;
+
+        for (auto* ring : { &shown->left, &shown->right })
+        {
+            if (window > 0)
+                ring->setWinSize (window);
+
+            if (channel++ < numChannels)
+                ring->pushSilence (numFrames);
+        }
+    }
 }
 
 void AudioNode::processMidi (juce::MidiBuffer& midi, juce::MidiBuffer& out)

@@ -42,8 +42,14 @@ public:
 
     /** Takes the settings as processAudio would (with takeSettings at the start of a control
         block) and answers whether processing silence now would leave it silent and change
-        nothing: no gain ramps and no view is fed. Audio thread. */
+        nothing but its meters, which restFrames feeds: no gain ramps and no scope is fed.
+        Audio thread. */
     bool restsOnSilence (bool takeSettings);
+
+    /** What processAudio gives the meters for a block of silence that this node rests on
+        (see restsOnSilence), numChannels wide: zeros, pushed only until the meters hold
+        nothing else. Audio thread. */
+    void restFrames (int numFrames, int numChannels) noexcept;
 
     /** The RMS and the peak of the last 100 ms of channel 0, 1 or both (-1), while a view is
         attached to the meters; 0 otherwise. Not on the audio thread. */

@@ -380,7 +380,11 @@ bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce:
 
     segment.clear();
     processorMidi.clear();
+
+    // The way's own copy of the segment is as wide as the segment (see processSegment).
+    inNode.restFrames (segment.getNumSamples(), segment.getNumChannels());
     restFrames (segment);
+    outNode.restFrames (segment.getNumSamples(), segment.getNumChannels());
     fadedOut.store (fadeLevel.getCurrentValue() <= -100.0f, std::memory_order_release);
     return true;
 }

@@ -40,6 +40,24 @@ void LevelRing::push (const float* samples, int count) noexcept
     std::copy (samples, samples + first, ring.data() + pos);
     std::copy (samples + first, samples + count, ring.data());
     writePos.store ((pos + count) % size, std::memory_order_release);
+    zerosPushed = 0;
+}
+
+void LevelRing::pushSilence (int count) noexcept
+{
+    // Every value is a zero once as many have been pushed as the ring holds (a ring made or
+    // cleared since holds only zeros as well): pushing more would change nothing a reader sees.
+    const auto size = (int) ring.size();
+    if (size == 0 || count <= 0 || zerosPushed >= size)
+        return;
+
+    count = juce::jmin (count, size);
+    const auto pos = writePos.load (std::memory_order_relaxed);
+    const auto first = juce::jmin (count, size - pos);
+    std::fill_n (ring.data() + pos, first, 0.0f);
+    std::fill_n (ring.data(), count - first, 0.0f);
+    writePos.store ((pos + count) % size, std::memory_order_release);
+    zerosPushed += count;
 }
 
 template <typename Fn>

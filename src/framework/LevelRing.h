@@ -27,6 +27,11 @@ public:
 
     void push (const float* samples, int count) noexcept;
 
+    /** Pushes count zeros, as push would, once only for as long as the ring holds anything
+        else: a ring of zeros reads the same wherever its write position stands, so a meter
+        left on a silent stage costs nothing after its first window. Audio thread, like push. */
+    void pushSilence (int count) noexcept;
+
     float getRMS() const noexcept;
     float getPeak() const noexcept;
 
@@ -37,5 +42,6 @@ private:
     std::vector<float> ring;
     std::atomic<int> winSize { 0 };
     std::atomic<int> writePos { 0 };
+    int zerosPushed = 0;   // since the last push of audio (the writer's own count)
     mutable juce::SpinLock storageLock;   // held by readers and by reserve(), never by push()
 };

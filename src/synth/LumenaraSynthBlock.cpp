@@ -141,11 +141,11 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
 bool LumenaraSynthAP::restsOnSilence() noexcept
 {
     // Without voices a block plays nothing (see processBlock_internal); the first block asks
-    // for the default instrument; an open spectrum takes in every block.
+    // for the default instrument. An open spectrum takes its silence in restFrames.
     if (synthesiser->getNumVoices() == 0)
         return true;
 
-    if (defaultInstrumentState.load (std::memory_order_acquire) == DefaultInstrument::waiting || spectrumFeed.isPublished())
+    if (defaultInstrumentState.load (std::memory_order_acquire) == DefaultInstrument::waiting)
         return false;
 
     // Voices found at rest stay so until a note starts: they are visited once, not every
@@ -171,9 +171,14 @@ bool LumenaraSynthAP::onlyTheSoundReads (const MidiParam& p) const noexcept
 
 void LumenaraSynthAP::restFrames (const juce::AudioBuffer<float>& silence) noexcept
 {
-    // A block without voices returns before it feeds the scope.
-    if (synthesiser->getNumVoices() > 0)
-        feedScope (silence);
+    // A block without voices returns before it feeds the spectrum and the scope.
+    if (synthesiser->getNumVoices() == 0)
+        return;
+
+    if (const ViewFeed<FFTProcessor>::Use analyser { spectrumFeed })
+        analyser->processSilence (silence);
+
+    feedScope (silence);
 }
 
 void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace fFTProcessorTest
@@ -242,6 +243,91 @@ TEST (FFTProcessor, BlockLeavesTheAudioAloneAndQueuesTheNewestMonoSamples)
     engine.processBlock (block, midi);
     EXPECT_EQ (engine.getNumReadyInQueue(), 0);
     EXPECT_EQ (engine.getLastBlockTime(), stamp);
+}
+
+TEST (FFTProcessor, SilenceAtRestShowsWhatProcessedSilenceShows)
+{
+    // Two engines hear the same tone, then the same silence: one processes it, the other takes
+    // it at rest (processSilence, which stops queueing zeros once a whole transform of them has
+    // gone in). A reader takes a spectrum whenever a quarter of a transform waits, as the
+    // spectrum view does, looking every block, every third block, or only after it was away
+    // while the queue filled up: both readers hold the same spectrum throughout, silence at
+    // the end, and the engine at rest keeps stamping its blocks.
+    constexpr int numBands = 64;
+
+    struct Reader
+    {
+        std::vector<float> held = std::vector<float> (numBands, 0.0f);
+
+        void look (FFTProcessor& engine)
+        {
+            if (engine.getNumReadyInQueue() < engine.getFFTSize() / 4)
+                return;
+            const auto* bands = engine.getMelSpectrum (numBands, true);
+            held.assign (bands, bands + numBands);
+        }
+    };
+
+    const std::vector<std::function<bool (int)>> schedules { [] (int) { return true; },
+                                                            [] (int block) { return block % 3 == 2; },
+                                                            [] (int block) { return block >= 25; } };
+
+    for (size_t schedule = 0; schedule < schedules.size(); ++schedule)
+    {
+        FFTProcessor processed, resting;
+        Reader processedView, restingView;
+        juce::MidiBuffer midi;
+
+        for (auto* engine : { &processed, &resting })
+        {
+            engine->prepareToPlay (rate, 512);
+            feedSine (*engine, 1000.0, 6144);
+        }
+
+        processedView.look (processed);
+        restingView.look (resting);
+
+        for (int block = 0; block < 60; ++block)
+        {
+            juce::AudioBuffer<float> silence (2, block % 4 == 0 ? 100 : 512);
+            silence.clear();
+            processed.processBlock (silence, midi);
+
+            const auto stamp = resting.getLastBlockTime();
+            juce::Thread::sleep (block == 0 ? 2 : 0);
+            resting.processSilence (silence);
+            ASSERT_TRUE (block > 0 || resting.getLastBlockTime() != stamp);
+
+            if (schedules[schedule] (block))
+            {
+                processedView.look (processed);
+                restingView.look (resting);
+            }
+
+            ASSERT_EQ (restingView.held, processedView.held) << "schedule " << schedule << ", block " << block;
+        }
+
+        // Silence through and through: what a fresh engine shows of nothing but zeros.
+        FFTProcessor silent;
+        silent.prepareToPlay (rate, 512);
+        juce::AudioBuffer<float> zeros (2, 512);
+        zeros.clear();
+        for (int block = 0; block < 8; ++block)
+            silent.processBlock_internal (zeros, midi);
+        Reader silentView;
+        silentView.look (silent);
+        EXPECT_EQ (restingView.held, silentView.held) << "schedule " << schedule;
+    }
+
+    // Switched off: no samples and no time stamp, as for a block.
+    FFTProcessor off;
+    off.prepareToPlay (rate, 512);
+    off.enabledParam.setParamValue (0.0f);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    off.processSilence (silence);
+    EXPECT_EQ (off.getNumReadyInQueue(), 0);
+    EXPECT_EQ (off.getLastBlockTime(), 0u);
 }
 
 TEST (FFTProcessor, TheCurrentTransformIsTheNewestAudiosBinMagnitudes)

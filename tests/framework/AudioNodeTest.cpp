@@ -142,4 +142,61 @@ TEST (AudioNode, MetersReadTheLastHundredMillisecondsWhileAViewShowsThem)
     settle (node, 1);
 }
 
+TEST (AudioNode, AMeteredNodeRestsOnSilenceAndItsMetersReadAsIfItHadProcessedIt)
+{
+    // Two nodes hear the same loud blocks and then silence: one processes the silence, the
+    // other rests on it (the meters alone take it in). After each silent block, whether it
+    // ends within the window, fills it, or comes long after the meters hold only zeros, both
+    // read alike, channel by channel (a mono block meters its one channel).
+    for (const auto channels : { 2, 1 })
+    {
+        AudioNode processed ("processed"), resting ("resting");
+        std::vector<std::unique_ptr<ViewFeed<AudioNode::Meters>::Attachment>> views;
+
+        for (auto* node : { &processed, &resting })
+        {
+            node->prepare (44100.0);
+            views.push_back (std::make_unique<ViewFeed<AudioNode::Meters>::Attachment> (node->getMeterFeed()));
+            settle (*node, 12, channels);
+            auto loud = constant (channels, 300, 0.8f);
+            node->processAudio (loud);
+        }
+
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto n = block % 3 == 0 ? 512 : 97;
+            auto silence = constant (channels, n, 0.0f);
+            processed.processAudio (silence, block % 5 == 0);
+
+            ASSERT_TRUE (resting.restsOnSilence (block % 5 == 0));
+            resting.restFrames (n, channels);
+
+            for (const auto c : { 0, 1, -1 })
+            {
+                ASSERT_EQ (resting.getOutputLevel (c), processed.getOutputLevel (c)) << channels << " channels, block " << block;
+                ASSERT_EQ (resting.getPeakLevel (c), processed.getPeakLevel (c)) << channels << " channels, block " << block;
+            }
+        }
+
+        EXPECT_EQ (resting.getPeakLevel (-1), 0.0f);
+
+        // Sound after the rest is metered as ever.
+        for (auto* node : { &processed, &resting })
+        {
+            auto loud = constant (channels, 100, 0.5f);
+            node->processAudio (loud);
+        }
+        EXPECT_EQ (resting.getPeakLevel (0), 0.5f);
+        EXPECT_EQ (resting.getOutputLevel (0), processed.getOutputLevel (0));
+    }
+
+    // A scope takes every sample: a node that feeds one never rests.
+    AudioNode scoped ("scoped");
+    scoped.prepare (44100.0);
+    settle (scoped, 12);
+    EXPECT_TRUE (scoped.restsOnSilence (true));
+    const ViewFeed<AudioNode::Scopes>::Attachment scopes (scoped.getScopeFeed());
+    EXPECT_FALSE (scoped.restsOnSilence (true));
+}
+
 } // namespace audioNodeTest

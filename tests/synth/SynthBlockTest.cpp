@@ -162,15 +162,18 @@ TEST_F (SynthBlockTest, ScopeTakesEveryTenthSampleOfTheLeftChannelWhileAScopeIsA
 TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProcessed)
 {
     // An idle instance plays its silent segments without running its way, while its
-    // modulators move on without working out the values they drive. Output meters (a view)
-    // keep every segment processed: with or without them, at any block size, what follows a
-    // long silence comes out sample for sample the same: a note shaped by a free-running LFO
-    // (frame by frame in its level, by the block in its filter), after "Volume" was moved in
-    // the silence (its ramp runs there).
+    // modulators move on without working out the values they drive. An output scope (a view
+    // of every sample) keeps every segment processed; the editor's usual views (the output
+    // meters, the spectrum) take their silence at rest. With or without them, at any block
+    // size, what follows a long silence comes out sample for sample the same: a note shaped
+    // by a free-running LFO (frame by frame in its level, by the block in its filter), after
+    // "Volume" was moved in the silence (its ramp runs there).
     const std::vector<Event> events { { 0, on (60, 127) }, { 4800, off (60) }, { 150000, on (64, 100) }, { 170000, off (64) } };
     constexpr int total = 192000, moved = 120000;
 
-    const auto renderCase = [&] (int blockSize, bool viewed)
+    enum class Views { none, editor, scope };
+
+    const auto renderCase = [&] (int blockSize, Views views)
     {
         synth = std::make_unique<LumenaraSynthAP>();
         lumenara::test::waitUntilLoaded (*synth);
@@ -181,8 +184,17 @@ TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProce
         synth->getControlParameter (LumenaraSynthAP::filterFreqIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.4f);
 
         ViewFeed<AudioNode::Meters>::Attachment meters;
-        if (viewed)
+        ViewFeed<FFTProcessor>::Attachment spectrum;
+        ViewFeed<AudioNode::Scopes>::Attachment scope;
+        if (views == Views::editor)
+        {
             meters = ViewFeed<AudioNode::Meters>::Attachment (synth->outNode.getMeterFeed());
+            spectrum = ViewFeed<FFTProcessor>::Attachment (synth->getSpectrumFeed());
+        }
+        else if (views == Views::scope)
+        {
+            scope = ViewFeed<AudioNode::Scopes>::Attachment (synth->outNode.getScopeFeed());
+        }
 
         auto out = play (moved, events, blockSize);
         {
@@ -206,18 +218,53 @@ TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProce
         return out;
     };
 
-    const auto reference = renderCase (512, true);
+    const auto reference = renderCase (512, Views::scope);
     ASSERT_GT (rms (reference, 0, 150000, 20000), 0.002);
     EXPECT_EQ (reference.getMagnitude (100000, 50000), 0.0f);
 
-    for (const auto& [blockSize, viewed] : std::vector<std::pair<int, bool>> { { 512, false }, { 64, false }, { 32, false }, { 100, true }, { 100, false } })
+    for (const auto& [blockSize, views] : std::vector<std::pair<int, Views>> { { 512, Views::none }, { 64, Views::none }, { 32, Views::none },
+                                                                              { 100, Views::scope }, { 100, Views::none }, { 512, Views::editor },
+                                                                              { 100, Views::editor } })
     {
-        const auto out = renderCase (blockSize, viewed);
+        const auto out = renderCase (blockSize, views);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < total; ++i)
                 ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i))
-                    << "block " << blockSize << (viewed ? " with meters" : "") << ", channel " << ch << ", frame " << i;
+                    << "block " << blockSize << ", views " << (int) views << ", channel " << ch << ", frame " << i;
     }
+}
+
+TEST_F (SynthBlockTest, TheEditorsMetersAndSpectrumWatchASilentSynthesizerAtRest)
+{
+    // The output meter and the spectrum read silence once a note has rung out, and from then
+    // on the silent blocks are played at rest: the spectrum's feed, once a reader has had a
+    // transform of zeros, takes no more (a block that ran the voices would queue every sample), while
+    // its time stamp still shows blocks arriving. A note wakes both.
+    const ViewFeed<AudioNode::Meters>::Attachment meters (synth->outNode.getMeterFeed());
+    const ViewFeed<FFTProcessor>::Attachment spectrum (synth->getSpectrumFeed());
+    auto* analyser = spectrum.get();
+    ASSERT_NE (analyser, nullptr);
+
+    play (48000, { { 0, on (60, 127) }, { 4800, off (60) } });
+    EXPECT_GT (analyser->getNumReadyInQueue(), 0);
+    play (96000);
+    EXPECT_EQ (synth->outNode.getPeakLevel (-1), 0.0f);
+
+    // The queue filled while nobody read it: the zeros it turned away count for nothing.
+    analyser->getMelSpectrum (64, true);
+    play (48000);
+    EXPECT_GT (analyser->getNumReadyInQueue(), analyser->getFFTSize());
+    analyser->getMelSpectrum (64, true);
+
+    const auto stamp = analyser->getLastBlockTime();
+    juce::Thread::sleep (5);
+    play (48000);
+    EXPECT_EQ (analyser->getNumReadyInQueue(), 0);
+    EXPECT_NE (analyser->getLastBlockTime(), stamp);
+
+    play (4800, { { 0, on (60, 127) } });
+    EXPECT_GT (analyser->getNumReadyInQueue(), 0);
+    EXPECT_GT (synth->outNode.getPeakLevel (-1), 0.01f);
 }
 
 TEST_F (SynthBlockTest, SilentWithoutAnInstrument)
