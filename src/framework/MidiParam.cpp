@@ -229,11 +229,6 @@ bool MidiParam::wasSetByHostAfter (std::uint64_t reading, float& normalised) con
     return true;
 }
 
-float MidiParam::getParamValue() const noexcept
-{
-    return valueObject != nullptr ? valueObject->getValue() : 0.0f;
-}
-
 void MidiParam::setParamValue (float plain)
 {
     updateValue (to0to1 (plain), true, 0.0);
@@ -247,7 +242,13 @@ float MidiParam::blockFrom0to1 (float normalised) noexcept
 
 float MidiParam::getParamValueProp() const noexcept
 {
-    return valueObject != nullptr ? to0to1 (valueObject->getValue()) : 0.0f;
+    if (valueObject == nullptr)
+        return 0.0f;
+
+    // to0to1 in the range getNormalisableRange() gives, without the virtual call: modulators
+    // read their switches this way every span.
+    const auto& range = static_cast<const ParameterValueObject&> (*valueObject).getMaxRange();
+    return range.convertTo0to1 (range.snapToLegalValue (valueObject->getValue()));
 }
 
 float MidiParam::quantizeValue (float x) const noexcept

@@ -80,7 +80,8 @@ public:
     void setValue (float normalised) override;
     void updateValue (float normalised, bool notify, double time);
 
-    float getParamValue() const noexcept;
+    /** The plain value as it plays. Inline: modulators read their settings every span. */
+    float getParamValue() const noexcept            { return valueObject != nullptr ? valueObject->getValue() : 0.0f; }
     void setParamValue (float plain);
     float getParamValueProp() const noexcept;
     float quantizeValue (float x) const noexcept;

@@ -102,12 +102,14 @@ void AutoMod::addState (ModState::Ptr state)
 {
     const juce::ScopedLock sl (stateLock);
     states.addIfNotAlreadyThere (state);
+    numStates.store (states.size(), std::memory_order_release);
 }
 
 void AutoMod::removeState (ModState::Ptr state)
 {
     const juce::ScopedLock sl (stateLock);
     states.removeFirstMatchingValue (state);
+    numStates.store (states.size(), std::memory_order_release);
 }
 
 int AutoMod::getNumActiveStates() const
@@ -130,20 +132,25 @@ AutoMod::ModState::Ptr AutoMod::getCurrentState() const
 
 void AutoMod::updateQueue (const ModState::Ptr& state)
 {
-    // Every voice evaluates its own state; only the one shown takes the lock.
-    if (state == nullptr || ! state->isPrimary)
+    // Every voice evaluates its own state; only the one shown feeds the display.
+    if (state == nullptr || ! state->isPrimary || numStates.load (std::memory_order_acquire) == 0)
         return;
 
-    const juce::ScopedTryLock sl (stateLock);
-    if (! sl.isLocked() || states.isEmpty())
-        return;
-
+    // The audio thread alone moves the state shown, so it reads it without the lock; only a
+    // move takes it (the views copy the pointer under it), and a busy lock leaves the display
+    // one value short rather than wait.
     if (currentState != state)
+    {
+        const juce::ScopedTryLock sl (stateLock);
+        if (! sl.isLocked())
+            return;
+
         currentState = state;
+    }
 
     const auto value = state->getLastOutput();
     latestOutput.store (value, std::memory_order_relaxed);
-    displayQueue->writeTo (&value, 1);
+    displayQueue->push (value);
 }
 
 juce::Array<float> AutoMod::getLatestData()

@@ -135,6 +135,7 @@ private:
     juce::Array<float> history;
     int historyPos = 0;
     juce::Array<ModState::Ptr> states;
+    std::atomic<int> numStates { 0 };   // states.size(), for the audio thread, which takes no lock
     mutable juce::CriticalSection stateLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutoMod)

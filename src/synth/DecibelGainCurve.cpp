@@ -171,17 +171,8 @@ namespace
    #endif
 }
 
-bool DecibelGainCurve::sameShape (const juce::NormalisableRange<float>& r) const noexcept
+void DecibelGainCurve::takeShape (const juce::NormalisableRange<float>& r) noexcept
 {
-    return &r == range && r.start == start && r.end == end && r.interval == interval
-        && r.skew == skew && r.symmetricSkew == symmetricSkew;
-}
-
-void DecibelGainCurve::follow (const juce::NormalisableRange<float>& r) noexcept
-{
-    if (sameShape (r))
-        return;
-
     range = &r;
     start = r.start;
     end = r.end;

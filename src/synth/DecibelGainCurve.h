@@ -18,8 +18,9 @@
 class DecibelGainCurve
 {
 public:
-    /** Takes up the range's shape when it changed since the last call. */
-    void follow (const juce::NormalisableRange<float>& range) noexcept;
+    /** Takes up the range's shape when it changed since the last call. Inline: a voice asks
+        it every span, and the shape hardly ever changes. */
+    void follow (const juce::NormalisableRange<float>& r) noexcept   { if (! sameShape (r)) takeShape (r); }
 
     /** The gain of one position (clamped to 0...1), exactly as the range converts it. */
     float exactGain (float position) const noexcept;
@@ -43,5 +44,11 @@ private:
     float inverseSkew = 1.0f;
     float heldPosition = std::numeric_limits<float>::quiet_NaN(), heldValue = 0.0f;
 
-    bool sameShape (const juce::NormalisableRange<float>&) const noexcept;
+    bool sameShape (const juce::NormalisableRange<float>& r) const noexcept
+    {
+        return &r == range && r.start == start && r.end == end && r.interval == interval
+            && r.skew == skew && r.symmetricSkew == symmetricSkew;
+    }
+
+    void takeShape (const juce::NormalisableRange<float>&) noexcept;
 };

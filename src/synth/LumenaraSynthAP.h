@@ -344,6 +344,17 @@ private:
     int filterType = 0;
     bool poly = true;
     int scopePhase = 0;
+
+    // What restoreGlobalModulation() last left: the change count it saw (see
+    // ParameterValueObject::getChangeCount) and the values a modulator drove (bit i - voiceGainIndex).
+    // Audio thread.
+    struct Restored
+    {
+        juce::uint32 changeCount = 0;
+        juce::uint32 driven = 0;
+        bool valid = false;
+    };
+    Restored restored;
     std::atomic<ZL_SamplerVoice*> currentVoice { nullptr };
     ADSRMod* gainEnvelope = nullptr;
     ADSRMod* filterEnvelope = nullptr;

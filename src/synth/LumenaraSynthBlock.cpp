@@ -185,17 +185,33 @@ void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
 {
     const auto slots = mods.acquire();
 
+    // The voices write only the values a modulator drives. Another value holds what the last
+    // restore left it while nothing changed since (the count is read before the values, so a
+    // change meanwhile has the next block restore them all): it is passed over.
+    const auto changeCount = ParameterValueObject::getChangeCount();
+    const auto all = ! restored.valid || restored.changeCount != changeCount;
+    juce::uint32 driven = 0;
+    static_assert (filterReleaseSlopeIndex - voiceGainIndex < 32, "one bit per restored value");
+
     for (int i = voiceGainIndex; i <= filterReleaseSlopeIndex; ++i)
     {
         auto* p = param (i);
         auto* value = p->getParam();
+        const auto modulated = value->getModulatedSlots();
+        const auto bit = juce::uint32 (1) << (i - voiceGainIndex);
+
+        if (modulated != 0)
+            driven |= bit;
+        else if (! all && (restored.driven & bit) == 0)
+            continue;
+
         float sum = 0.0f;
 
         // Only the slots that hold an amount for this value add to it; most values have none,
         // and a value that stands still keeps its conversion.
         if (p->isModulationOn())
         {
-            for (auto bits = value->getModulatedSlots(); bits != 0; bits &= bits - 1)
+            for (auto bits = modulated; bits != 0; bits &= bits - 1)
             {
                 const auto k = (size_t) __builtin_ctzll (bits);   // the lowest slot left, in order
                 if (k >= slots->slots.size())
@@ -213,6 +229,8 @@ void LumenaraSynthAP::restoreGlobalModulation (int numSamples) noexcept
         // that pass visits those in every block: the change count stays (see ParameterBlockPass).
         value->setValueInOwnPass (p->blockFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue() + sum)));
     }
+
+    restored = { changeCount, driven, true };
 }
 
 bool LumenaraSynthAP::readsModulationFrames (const MidiParam& p) const noexcept

@@ -21,11 +21,6 @@ float VoiceControl::from0to1 (float normalised) const noexcept
     return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
 }
 
-float VoiceControl::blockFrom0to1 (float normalised) noexcept
-{
-    return blockConversion.from0to1 (normalised, getNormalisableRange());
-}
-
 void VoiceControl::setModulationOn (bool on) noexcept
 {
     if (modulationOn.exchange (on) != on)

@@ -43,8 +43,9 @@ public:
     float from0to1 (float normalised) const noexcept;
 
     /** from0to1 for the voice's block: the last conversion is given again while the value
-        and the range stand still. Audio thread only. */
-    float blockFrom0to1 (float normalised) noexcept;
+        and the range stand still. Inline: every span asks it of every value the voice's
+        modulators drive. Audio thread only. */
+    float blockFrom0to1 (float normalised) noexcept     { return blockConversion.from0to1 (normalised, getNormalisableRange()); }
 
     bool isModulationOn() const noexcept                { return modulationOn.load (std::memory_order_relaxed); }
     void setModulationOn (bool on) noexcept;

@@ -65,8 +65,3 @@ void VoiceModStates::swapIn (std::vector<Entry>& next)
     const juce::SpinLock::ScopedLockType sl (lock);
     current.swap (next);
 }
-
-AutoMod::ModState* VoiceModStates::stateAt (int index) const noexcept
-{
-    return juce::isPositiveAndBelow (index, (int) current.size()) ? current[(size_t) index].state.get() : nullptr;
-}

@@ -43,8 +43,12 @@ public:
     juce::SpinLock& getLock() noexcept                  { return lock; }
     const std::vector<Entry>& entries() const noexcept  { return current; }
 
-    /** The state at index, or null; call with the lock held. */
-    AutoMod::ModState* stateAt (int index) const noexcept;
+    /** The state at index, or null; call with the lock held. Inline: a voice asks for its
+        gain envelope's and its velocity's every span. */
+    AutoMod::ModState* stateAt (int index) const noexcept
+    {
+        return juce::isPositiveAndBelow (index, (int) current.size()) ? current[(size_t) index].state.get() : nullptr;
+    }
 
 private:
     void swapIn (std::vector<Entry>& next);

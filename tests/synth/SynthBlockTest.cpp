@@ -117,6 +117,38 @@ TEST_F (SynthBlockTest, HeldVoicesWritingTheirModulatedValuesLeaveTheChangeCount
     EXPECT_EQ (ParameterValueObject::getChangeCount(), before);
 }
 
+TEST_F (SynthBlockTest, ABlockEndsWithEverySharedValueTheProcessorsOwnAgain)
+{
+    // The voices leave their own modulated values in the values they share with the
+    // processor; each block puts the processor's back: into a value a modulator drives (the
+    // held notes' envelopes would open the filter, the processor's own stays shut), into one
+    // it drove until this block and into one nothing drives.
+    auto* frequency = synth->getControlParameter (LumenaraSynthAP::filterFreqIndex);
+    auto* resonance = synth->getControlParameter (LumenaraSynthAP::filterResIndex);
+    frequency->getParam()->setModScalar (LumenaraSynthAP::filterEnvelopeSlot, 0.5f);
+    const auto shut = frequency->from0to1 (frequency->getValue());
+    ASSERT_NE (shut, frequency->from0to1 (frequency->getValue() + 0.5f));
+
+    auto heldBack = [&] (const char* when)
+    {
+        ASSERT_EQ (synth->mods.getState (LumenaraSynthAP::filterEnvelopeSlot)->getLastOutput(), 0.0f) << when;
+        EXPECT_EQ (frequency->getParamValue(), shut) << when;
+        EXPECT_EQ (resonance->getParamValue(), resonance->from0to1 (resonance->getValue())) << when;
+    };
+
+    play (4800, { { 0, on (60) }, { 0, on (64) } });
+    heldBack ("driven");
+    play (512);
+    heldBack ("driven, nothing changed");
+
+    frequency->getParam()->setModScalar (LumenaraSynthAP::filterEnvelopeSlot, 0.0f);
+    resonance->setParamValue (resonance->from0to1 (0.7f));
+    play (512);
+    heldBack ("no longer driven");
+    play (512);
+    heldBack ("no longer driven, nothing changed");
+}
+
 TEST_F (SynthBlockTest, FreeRunningModulatorsAdvanceOncePerBlock)
 {
     // The filter LFO runs at 1 Hz: ten blocks move its global phase by 2 pi * 10 * 512 / 48000.
