@@ -225,22 +225,7 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer, bool takeSetting
         }
     }
 
-    if (const ViewFeed<Meters>::Use shown { meters })
-    {
-        const auto window = meterWindow.load (std::memory_order_relaxed);
-        int channel = 0;
-
-        for (auto* ring : { &shown->left, &shown->right })
-        {
-            if (window > 0)
-                ring->setWinSize (window);
-
-            if (channel < buffer.getNumChannels())
-                ring->push (buffer.getReadPointer (channel), n);
-
-            ++channel;
-        }
-    }
+    feedMeters (buffer.getNumChannels(), [&buffer, n] (LevelRing& ring, int channel) { ring.push (buffer.getReadPointer (channel), n); });
 
     if (const ViewFeed<Scopes>::Use drawn { scopes })
     {
@@ -275,7 +260,13 @@ void AudioNode::restFrames (int numFrames, int numChannels) noexcept
     if (sharedData->getSampleRate() == 0.0 || numFrames <= 0)
         return;
 
-    // As processAudio meters a block: the window first, then each channel the block has.
+    // Metered as processAudio meters a block.
+    feedMeters (numChannels, [numFrames] (LevelRing& ring, int) { ring.pushSilence (numFrames); });
+}
+
+template <typename Push>
+void AudioNode::feedMeters (int numChannels, Push&& push) noexcept
+{
     if (const ViewFeed<Meters>::Use shown { meters })
     {
         const auto window = meterWindow.load (std::memory_order_relaxed);
@@ -286,8 +277,10 @@ void AudioNode::restFrames (int numFrames, int numChannels) noexcept
             if (window > 0)
                 ring->setWinSize (window);
 
-            if (channel++ < numChannels)
-                ring->pushSilence (numFrames);
+            if (channel < numChannels)
+                push (*ring, channel);
+
+            ++channel;
         }
     }
 }

@@ -123,6 +123,12 @@ private:
     ViewFeed<Meters> meters { [this] { return makeMeters(); } };
     ViewFeed<Scopes> scopes { [] { return std::make_unique<Scopes>(); } };
     std::unique_ptr<Meters> makeMeters() const;
+
+    /** Feeds the meters a view follows, if any: the window first, then push (ring, channel)
+        for each channel the block has. Audio thread. */
+    template <typename Push>
+    void feedMeters (int numChannels, Push&& push) noexcept;
+
     juce::String name;
     int nodeNumber;
 
