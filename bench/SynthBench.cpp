@@ -173,6 +173,21 @@ namespace
         return *env;
     }
 
+    /** Brings a new synthesizer to where a host starts playing it: settled, the instrument
+        loaded and prepared for the rate and block size. */
+    void loadAndPrepare (LumenaraSynthAP& synth, const juce::File& instrument, double rate, int blockSize)
+    {
+        for (int i = 0; i < 200 && synth.isLoading(); ++i)
+            BenchEnvironment::pump (10);
+
+        synth.loadInstrument (instrument);
+        while (synth.isLoadingInstrument())
+            juce::Thread::sleep (1);
+
+        synth.setRateAndBufferSizeDetails (rate, blockSize);
+        synth.prepareToPlay (rate, blockSize);
+    }
+
     /** One second of audio per iteration, with the given number of notes held. */
     void synthVoices (benchmark::State& state)
     {
@@ -182,15 +197,7 @@ namespace
         const auto rate = (double) state.range (2);
 
         LumenaraSynthAP synth;
-        for (int i = 0; i < 200 && synth.isLoading(); ++i)
-            BenchEnvironment::pump (10);
-
-        synth.loadInstrument (env.sfz);
-        while (synth.isLoadingInstrument())
-            juce::Thread::sleep (1);
-
-        synth.setRateAndBufferSizeDetails (rate, blockSize);
-        synth.prepareToPlay (rate, blockSize);
+        loadAndPrepare (synth, env.sfz, rate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -237,15 +244,7 @@ namespace
         constexpr double rate = 48000.0;
 
         LumenaraSynthAP synth;
-        for (int i = 0; i < 200 && synth.isLoading(); ++i)
-            BenchEnvironment::pump (10);
-
-        synth.loadInstrument (env.sfz);
-        while (synth.isLoadingInstrument())
-            juce::Thread::sleep (1);
-
-        synth.setRateAndBufferSizeDetails (rate, blockSize);
-        synth.prepareToPlay (rate, blockSize);
+        loadAndPrepare (synth, env.sfz, rate, blockSize);
         synth.editorOpened();
 
         const ViewFeed<AudioNode::Meters>::Attachment meters (synth.outNode.getMeterFeed());
@@ -298,15 +297,7 @@ namespace
         constexpr int voices = 15;
 
         LumenaraSynthAP synth;
-        for (int i = 0; i < 200 && synth.isLoading(); ++i)
-            BenchEnvironment::pump (10);
-
-        synth.loadInstrument (env.wideInstrument (fileRate, looped));
-        while (synth.isLoadingInstrument())
-            juce::Thread::sleep (1);
-
-        synth.setRateAndBufferSizeDetails (rate, blockSize);
-        synth.prepareToPlay (rate, blockSize);
+        loadAndPrepare (synth, env.wideInstrument (fileRate, looped), rate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer start, none;
@@ -353,15 +344,7 @@ namespace
         constexpr int seconds = 60;
 
         LumenaraSynthAP synth;
-        for (int i = 0; i < 200 && synth.isLoading(); ++i)
-            BenchEnvironment::pump (10);
-
-        synth.loadInstrument (juce::File (LUMENARA_BENCH_THIRD_PARTY_DIR).getChildFile ("sfz/looped_regions.sfz"));
-        while (synth.isLoadingInstrument())
-            juce::Thread::sleep (1);
-
-        synth.setRateAndBufferSizeDetails (rate, blockSize);
-        synth.prepareToPlay (rate, blockSize);
+        loadAndPrepare (synth, juce::File (LUMENARA_BENCH_THIRD_PARTY_DIR).getChildFile ("sfz/looped_regions.sfz"), rate, blockSize);
 
         // Ticks of 1/960 s, as the script's MIDI file at 120 bpm; note-offs before note-ons.
         juce::MidiMessageSequence notes;
