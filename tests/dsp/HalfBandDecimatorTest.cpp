@@ -101,21 +101,22 @@ TEST (HalfBandDecimator, DecimatingASumGivesTheSumBroughtDownBitForBit)
     // Streams summed inside the filter must give what summing them first (in order) and
     // bringing that down gives: for any number of streams, at lengths around the eight-lane
     // groups and the tiles the sums are made in, the last group ending where the run does,
-    // for each channel of a pair.
+    // for each of three channels (two brought down together and one alone).
     testsupport::withEachVectorWidth ([]
     {
     constexpr int evenHistory = HalfBandDecimator::evenHistory;
     constexpr int oddHistory = HalfBandDecimator::oddHistory;
+    constexpr int numChannels = 3;
 
     for (const auto count : { 1, 7, 8, 9, 32, 33, 63, 255, 256, 257, 263, 520 })
     for (int numStreams = 1; numStreams <= HalfBandDecimator::maxStreams; ++numStreams)
     {
         SCOPED_TRACE (testing::Message() << count << " outputs, " << numStreams << " streams");
-        std::vector<float> evens[2][HalfBandDecimator::maxStreams], odds[2][HalfBandDecimator::maxStreams];
-        HalfBandDecimator::Streams channels[2] {};
-        std::vector<float> expected[2], out[2];
+        std::vector<float> evens[numChannels][HalfBandDecimator::maxStreams], odds[numChannels][HalfBandDecimator::maxStreams];
+        HalfBandDecimator::Streams channels[numChannels] {};
+        std::vector<float> expected[numChannels], out[numChannels];
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
             std::vector<float> evenSum ((size_t) (evenHistory + count)), oddSum ((size_t) (oddHistory + count));
 
@@ -138,10 +139,10 @@ TEST (HalfBandDecimator, DecimatingASumGivesTheSumBroughtDownBitForBit)
             HalfBandDecimator::decimateAdding (evenSum.data() + evenHistory, oddSum.data() + oddHistory, expected[ch].data(), count);
         }
 
-        float* const outs[] { out[0].data(), out[1].data() };
-        HalfBandDecimator::decimateAddingSum (channels, 2, numStreams, outs, count);
+        float* const outs[] { out[0].data(), out[1].data(), out[2].data() };
+        HalfBandDecimator::decimateAddingSum (channels, numChannels, numStreams, outs, count);
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ (out[ch][(size_t) i], expected[ch][(size_t) i]) << "channel " << ch << " output " << i;
     }
