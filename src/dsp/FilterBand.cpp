@@ -192,7 +192,9 @@ void FilterBand::publish (const Coefficients& filter, const Coefficients& allPas
 
     publishedDesign.write (both);
 
-    responseDirty = true;
+    // Released after the design it announces (a plain store: every voice's filter publishes
+    // in most control blocks, where a locked exchange would cost more than the rest).
+    responseDirty.store (true, std::memory_order_release);
 }
 
 void FilterBand::adoptPublishedChanges() noexcept

@@ -212,9 +212,9 @@ void SweptFilter::retarget (float frequency, float q, float gainDb) noexcept
 
 void SweptFilter::publishSmoothedValues() noexcept
 {
-    smoothedFreq = filterBand.freqSmoother.getCurrentValue();
-    smoothedQ = filterBand.qSmoother.getCurrentValue();
-    smoothedGain = filterBand.gainSmoother.getCurrentValue();
+    smoothedFreq.store (filterBand.freqSmoother.getCurrentValue(), std::memory_order_relaxed);
+    smoothedQ.store (filterBand.qSmoother.getCurrentValue(), std::memory_order_relaxed);
+    smoothedGain.store (filterBand.gainSmoother.getCurrentValue(), std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -249,14 +249,10 @@ void SweptFilter::steerBand (int numFrames) noexcept
         designPending = true;
     }
 
-    if (designPending.exchange (false))
-    {
-        // A response read or a design elsewhere holds the band: design again next time.
-        const auto designed = filterBand.tryDesign ([this] (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) noexcept
-                                                    { return designCoefficients (filter, allPass); });
-        if (! designed)
-            designPending = true;
-    }
+    // A response read or a design elsewhere holds the band: design again next time.
+    if (designPending)
+        designPending = ! filterBand.tryDesign ([this] (FilterBand::Coefficients& filter, FilterBand::Coefficients& allPass) noexcept
+                                                { return designCoefficients (filter, allPass); });
 }
 
 void SweptFilter::filterBlock (juce::AudioBuffer<float>& buffer) noexcept

@@ -138,9 +138,13 @@ private:
     MidiParam* resParam = nullptr;
     MidiParam* bandGainParam = nullptr;
 
-    // The smoothers' present values, for designs asked for off the audio thread.
+    // The smoothers' present values, for designs asked for off the audio thread. Each is
+    // written on its own, without ordering (a plain store rather than a locked exchange, in
+    // every voice's control span); a design reads whatever values are there.
     std::atomic<float> smoothedFreq { 0.0f }, smoothedQ { 0.0f }, smoothedGain { 1.0f };
-    std::atomic<bool> designPending { false };
+
+    // A design the band still needs (the last attempt found bandLock busy). Audio thread only.
+    bool designPending = false;
 
     // The highest Q the shape and order allow (see rebuildFilter); the audio thread reads it.
     std::atomic<float> highestQ { 12.0f };
