@@ -1,7 +1,8 @@
 // Cost per output frame of the half-band filter as a voice uses it: its slots' reads (one to
 // four streams per channel, at twice the output rate) summed and brought down for both
-// channels of a 64-frame block, and a block's values doubled in rate. Argument 1 runs the
-// eight-lane forms (where there is AVX2), 0 the four-lane ones.
+// channels of a 32-frame piece (what a voice mostly brings down at once in dense passages),
+// and a piece's values doubled in rate. Argument 1 runs the eight-lane forms (where there is
+// AVX2), 0 the four-lane ones.
 
 #include "dsp/HalfBandDecimator.h"
 #include "dsp/VectorUnits.h"
@@ -17,7 +18,7 @@ namespace halfBandDecimatorBench
 {
 namespace
 {
-    constexpr int blockFrames = 64;
+    constexpr int pieceFrames = 32;
 
     std::vector<float> noise (int count, int seed)
     {
@@ -46,7 +47,7 @@ namespace
 
     void perFrameCounter (benchmark::State& state)
     {
-        state.counters["per_frame"] = benchmark::Counter ((double) state.iterations() * blockFrames,
+        state.counters["per_frame"] = benchmark::Counter ((double) state.iterations() * pieceFrames,
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
@@ -69,21 +70,21 @@ namespace
                 for (int s = 0; s < numStreams; ++s)
                 {
                     const auto seed = (int) evens.size();
-                    evens.push_back (noise (HalfBandDecimator::evenHistory + blockFrames, 2 * seed));
-                    odds.push_back (noise (HalfBandDecimator::oddHistory + blockFrames, 2 * seed + 1));
+                    evens.push_back (noise (HalfBandDecimator::evenHistory + pieceFrames, 2 * seed));
+                    odds.push_back (noise (HalfBandDecimator::oddHistory + pieceFrames, 2 * seed + 1));
                     streams.even[s] = evens.back().data() + HalfBandDecimator::evenHistory;
                     streams.odd[s] = odds.back().data() + HalfBandDecimator::oddHistory;
                 }
             }
         }
 
-        std::vector<float> left (blockFrames), right (blockFrames);
+        std::vector<float> left (pieceFrames), right (pieceFrames);
         float* const out[] { left.data(), right.data() };
         size_t voice = 0;
 
         for (auto _ : state)
         {
-            HalfBandDecimator::decimateAddingSum (voices[voice].data(), 2, numStreams, out, blockFrames);
+            HalfBandDecimator::decimateAddingSum (voices[voice].data(), 2, numStreams, out, pieceFrames);
             voice = (voice + 1) % voices.size();
             benchmark::DoNotOptimize (left.data());
             benchmark::DoNotOptimize (right.data());
@@ -98,12 +99,12 @@ namespace
         if (! chooseWidth (state))
             return;
 
-        const auto in = noise (blockFrames + 2 * HalfBandDecimator::halfwayReach + 1, 9);
-        std::vector<float> out (blockFrames);
+        const auto in = noise (pieceFrames + 2 * HalfBandDecimator::halfwayReach + 1, 9);
+        std::vector<float> out (pieceFrames);
 
         for (auto _ : state)
         {
-            HalfBandDecimator::interpolateHalfway (in.data() + HalfBandDecimator::halfwayReach, out.data(), blockFrames);
+            HalfBandDecimator::interpolateHalfway (in.data() + HalfBandDecimator::halfwayReach, out.data(), pieceFrames);
             benchmark::DoNotOptimize (out.data());
         }
 

@@ -292,75 +292,105 @@ namespace HalfBandDecimatorDetail
         return sum;
     }
 
-    /** decimateAddingSum's outputs (eight or more per channel) from numStreams streams, eight
-        at a time, a tile at once. The odd values, each read by twenty-four outputs, are summed
-        once onto the stack; the even ones, each the centre of one output, are summed where
-        the filter reads them. The sums add the streams in order, as summing them first does. */
+    /** The odd values of one channel's tile of n outputs (from output first on), each the sum
+        of numStreams streams in order, onto the stack at oddSum (aligned), history first. The
+        last eight end where the values do: nothing past them is read. */
     template <int numStreams>
-    LUMENARA_NO_PREDICTIVE_COMMONING LUMENARA_AVX2_TARGET
-    void decimateSumEight (const HalfBandDecimator::Streams* channels, int numChannels, float* const* out, int numOut) noexcept
+    LUMENARA_AVX2_TARGET inline void sumOddValues (const HalfBandDecimator::Streams& streams, int first, int n, float* oddSum) noexcept
+    {
+        constexpr auto oddHistory = HalfBandDecimator::oddHistory;
+
+        // The streams from where the tile reads them, in locals that the sums cannot alias (or
+        // every store would load them again).
+        const float* odds[numStreams];
+
+        for (int s = 0; s < numStreams; ++s)
+            odds[s] = streams.odd[s] + first - oddHistory;
+
+        const auto numOdd = n + oddHistory;
+        int j = 0;
+
+        for (; j + 8 <= numOdd; j += 8)
+            _mm256_store_ps (oddSum + j, sumEight<numStreams> (odds, j));
+
+        if (j < numOdd)
+            _mm256_storeu_ps (oddSum + numOdd - 8, sumEight<numStreams> (odds, numOdd - 8));
+    }
+
+    /** One channel's tile of n outputs (eight or more, from output first on) added into to,
+        from its odd values summed by sumOddValues and its centres summed where they are read. */
+    template <int numStreams>
+    LUMENARA_AVX2_TARGET inline void decimateTile (const HalfBandDecimator::Streams& streams, int first, int n, const float* oddSum, float* to,
+                                                   const Design& d) noexcept
     {
         constexpr auto oddHistory = HalfBandDecimator::oddHistory;
         constexpr auto evenHistory = HalfBandDecimator::evenHistory;
-        const auto& d = design();
         const auto centre = _mm256_set1_ps (d.centre);
-        alignas (32) float oddSum[sumTile + oddHistory];
+        const float* centres[numStreams];
+
+        for (int s = 0; s < numStreams; ++s)
+            centres[s] = streams.even[s] + first - evenHistory;
 
         // As decimateAdding reads its phases, with oddSum[0] the first odd value of history.
         const auto* before = oddSum + oddHistory - evenHistory - 1;
         const auto* after = oddSum + oddHistory - evenHistory;
+        int i = 0;
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (; i + 16 <= n; i += 16)
         {
+            auto sum = _mm256_mul_ps (centre, sumEight<numStreams> (centres, i));
+            auto next = _mm256_mul_ps (centre, sumEight<numStreams> (centres, i + 8));
+            addPairs16 (sum, next, before + i, d);
+            _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), sum));
+            _mm256_storeu_ps (to + i + 8, _mm256_add_ps (_mm256_loadu_ps (to + i + 8), next));
+        }
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const auto sum = addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, i)), before + i, after + i, d);
+            _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), sum));
+        }
+
+        if (i < n)
+        {
+            const auto last = n - 8;
+            addLanesFrom (to + last, addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, last)), before + last, after + last, d),
+                          i - last);
+        }
+    }
+
+    /** decimateAddingSum's outputs (eight or more per channel) from numStreams streams, eight
+        at a time, a tile at once. The odd values, each read by twenty-four outputs, are summed
+        once onto the stack; the even ones, each the centre of one output, are summed where
+        the filter reads them. The sums add the streams in order, as summing them first does.
+        A pair of channels has both its channels' odd values summed before either is brought
+        down: the filter reads them across the sums' stores, which it cannot take straight
+        from stores still on their way to memory, and the other channel's sums give those
+        time to land. */
+    template <int numStreams>
+    LUMENARA_NO_PREDICTIVE_COMMONING LUMENARA_AVX2_TARGET
+    void decimateSumEight (const HalfBandDecimator::Streams* channels, int numChannels, float* const* out, int numOut) noexcept
+    {
+        constexpr int oddRoom = (sumTile + HalfBandDecimator::oddHistory + 7) / 8 * 8;   // the second channel's sums aligned as the first's
+        const auto& d = design();
+        alignas (32) float oddSums[2][oddRoom];
+
+        for (int ch = 0; ch < numChannels; ch += 2)
+        {
+            const auto pair = ch + 1 < numChannels;
+
             for (int first = 0; first < numOut;)
             {
                 const auto n = tileLength (numOut - first);
+                sumOddValues<numStreams> (channels[ch], first, n, oddSums[0]);
 
-                // The streams from where the tile reads them, in locals that out cannot alias
-                // (or every store would load them again).
-                const float* centres[numStreams];
-                const float* odds[numStreams];
+                if (pair)
+                    sumOddValues<numStreams> (channels[ch + 1], first, n, oddSums[1]);
 
-                for (int s = 0; s < numStreams; ++s)
-                {
-                    centres[s] = channels[ch].even[s] + first - evenHistory;
-                    odds[s] = channels[ch].odd[s] + first - oddHistory;
-                }
+                decimateTile<numStreams> (channels[ch], first, n, oddSums[0], out[ch] + first, d);
 
-                // The last eight end where the values do: nothing past them is read.
-                const auto numOdd = n + oddHistory;
-                int j = 0;
-
-                for (; j + 8 <= numOdd; j += 8)
-                    _mm256_store_ps (oddSum + j, sumEight<numStreams> (odds, j));
-
-                if (j < numOdd)
-                    _mm256_storeu_ps (oddSum + numOdd - 8, sumEight<numStreams> (odds, numOdd - 8));
-
-                auto* to = out[ch] + first;
-                int i = 0;
-
-                for (; i + 16 <= n; i += 16)
-                {
-                    auto sum = _mm256_mul_ps (centre, sumEight<numStreams> (centres, i));
-                    auto next = _mm256_mul_ps (centre, sumEight<numStreams> (centres, i + 8));
-                    addPairs16 (sum, next, before + i, d);
-                    _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), sum));
-                    _mm256_storeu_ps (to + i + 8, _mm256_add_ps (_mm256_loadu_ps (to + i + 8), next));
-                }
-
-                for (; i + 8 <= n; i += 8)
-                {
-                    const auto sum = addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, i)), before + i, after + i, d);
-                    _mm256_storeu_ps (to + i, _mm256_add_ps (_mm256_loadu_ps (to + i), sum));
-                }
-
-                if (i < n)
-                {
-                    const auto last = n - 8;
-                    addLanesFrom (to + last, addPairs8 (_mm256_mul_ps (centre, sumEight<numStreams> (centres, last)), before + last, after + last, d),
-                                  i - last);
-                }
+                if (pair)
+                    decimateTile<numStreams> (channels[ch + 1], first, n, oddSums[1], out[ch + 1] + first, d);
 
                 first += n;
             }
