@@ -143,7 +143,8 @@ private:
     // every voice's control span); a design reads whatever values are there.
     std::atomic<float> smoothedFreq { 0.0f }, smoothedQ { 0.0f }, smoothedGain { 1.0f };
 
-    // A design the band still needs (the last attempt found bandLock busy). Audio thread only.
+    // A design the band still needs: the smoothers moved, or the last attempt found bandLock
+    // busy. Audio thread only.
     bool designPending = false;
 
     // The highest Q the shape and order allow (see rebuildFilter); the audio thread reads it.
