@@ -343,9 +343,12 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
     float* const runReads[4] { evenLeft, evenRight, oddLeft, oddRight };
 
     // The positions are overwritten from the first on: the last run is gone. This one is kept
-    // for the slot after this one only if every stretch reads as that slot would check.
+    // for the slot after this one only if every stretch reads as that slot would check: one
+    // copy (a run's largest step, and so its copy, holds through the span), doubled where
+    // that asks for it.
     lastRun.frames = 0;
     auto keepRun = antiAlias && spanLargestStep >= 0.0;
+    auto runLevel = -1;
 
     for (int done = 0; done < numFrames;)
     {
@@ -363,9 +366,10 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
             continue;
         }
 
-        keepRun = keepRun && level == 0;
+        keepRun = keepRun && (runLevel < 0 || level == runLevel);
+        runLevel = level;
 
-        if (level == 0 && takeReadsBefore (done, played, largestStep, span.highest, runReads))
+        if (takeReadsBefore (done, played, largestStep, level, span.highest, runReads))
         {
             done += played;
             continue;
@@ -387,25 +391,32 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
     {
         std::copy_n (runReads, 4, lastRun.reads);
         lastRun.largestStep = spanLargestStep;
+        lastRun.level = runLevel;
         lastRun.frames = numFrames;
     }
 }
 
-bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept
+bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, int level, double highest, float* const (&to)[4]) const noexcept
 {
-    // The slot before read the finest copy of the same stretch of the same sample, the same
-    // way (the same step, so the same doubling; the same fades, bounds and gain), at these very
-    // positions of both phases: its values are what this slot would read, bit for bit.
+    // The slot before read the same copy of the same stretch of the sample, the same way (the
+    // same step, so the same doubling; the same fades, bounds and gain), at these very
+    // positions of both phases: its values are what this slot would read, bit for bit. Regions
+    // over one stretch share its copies, so this holds at every level.
     const auto* other = doubledBefore;
 
-    if (other == nullptr || other->lastRun.frames < from + count || other->lastRun.largestStep != largestStep || other->sound == nullptr)
+    if (other == nullptr || other->lastRun.frames < from + count || other->lastRun.largestStep != largestStep
+         || other->lastRun.level != level || other->sound == nullptr)
         return false;
 
     const auto& mine = *sound;
     const auto& theirs = *other->sound;
+    const auto& source = sources[(size_t) level];
+    const auto& theirSource = other->sources[(size_t) level];
 
     // Stretches that end apart read the same short of the nearer end.
-    if (theirs.getSample() != mine.getSample() || theirs.getStart() != mine.getStart()
+    if (theirSource.left != source.left || theirSource.right != source.right || theirSource.leftIntegers != source.leftIntegers
+         || theirSource.rightIntegers != source.rightIntegers || theirSource.last != source.last
+         || theirSource.framesPerInternal != source.framesPerInternal || theirSource.origin != source.origin
          || ! (highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
          || theirs.getCutLength() != mine.getCutLength() || other->crossfadeGain != crossfadeGain
          || other->doubled.getMaxFrames() != doubled.getMaxFrames() || other->capacity != capacity)
