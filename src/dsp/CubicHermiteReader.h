@@ -366,8 +366,12 @@ private:
         const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q1), scale), shift);
         const auto i0 = _mm256_cvttpd_epi32 (x0);
         const auto i1 = _mm256_cvttpd_epi32 (x1);
-        const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_cvtepi32_pd (i1))),
-                                        _mm256_cvtpd_ps (_mm256_sub_pd (x0, _mm256_cvtepi32_pd (i0))));
+
+        // The index back as a double is x rounded towards zero, which rounding gives directly,
+        // beside the conversion rather than after it, and in fewer operations.
+        constexpr auto towardsZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+        const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_round_pd (x1, towardsZero))),
+                                        _mm256_cvtpd_ps (_mm256_sub_pd (x0, _mm256_round_pd (x0, towardsZero))));
 
         // Each read's first point, one frame before its index, as an unsigned offset (see readWith).
         alignas (32) std::uint32_t firsts[8];

@@ -45,6 +45,55 @@ namespace
         return furthest < 0x1p51 && start == (double) (std::int64_t) start;
     }
 
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** Four of climbEight's frames, and the positions half a step on. Always inlined: called
+        apart, its registers go through memory. */
+    LUMENARA_AVX2_TARGET __attribute__ ((always_inline)) inline void storeFour (double* frames, double* halves, __m256d at, __m256d half) noexcept
+    {
+        _mm256_storeu_pd (frames, at);
+        _mm256_storeu_pd (halves, _mm256_add_pd (at, half));
+    }
+
+    /** climbEvenly's ramp eight frames at a time, for whole groups of eight; returns where the
+        next frame starts. Every sum is exact (stepsAddUpExactly), so the values are those of
+        the running sum whichever way they are added up: here two groups a turn (most runs are
+        a good many groups long), in four sets of four lanes that each move on by sixteen
+        steps, so that no sum waits on more than the one before it. */
+    LUMENARA_AVX2_TARGET double climbEight (double p, float step, int groups, double* frames, double* halves) noexcept
+    {
+        const auto s = (double) step;
+        const auto sixteenSteps = _mm256_set1_pd (16.0 * s);
+        const auto half = _mm256_set1_pd (0.5 * step);
+        __m256d at[4];
+        at[0] = _mm256_setr_pd (p, p + s, p + 2.0 * s, p + 3.0 * s);
+
+        for (int k = 1; k < 4; ++k)
+        {
+            const auto first = (double) (4 * k);
+            at[k] = _mm256_setr_pd (p + first * s, p + (first + 1.0) * s, p + (first + 2.0) * s, p + (first + 3.0) * s);
+        }
+
+        int g = 0;
+
+        for (; g + 2 <= groups; g += 2)
+            for (int k = 0; k < 4; ++k)
+            {
+                storeFour (frames + 8 * g + 4 * k, halves + 8 * g + 4 * k, at[k], half);
+                at[k] = _mm256_add_pd (at[k], sixteenSteps);
+            }
+
+        // A group left over takes the first eight lanes; the next frame is then the ninth.
+        if (g < groups)
+        {
+            storeFour (frames + 8 * g, halves + 8 * g, at[0], half);
+            storeFour (frames + 8 * g + 4, halves + 8 * g + 4, at[1], half);
+            return _mm_cvtsd_f64 (_mm256_castpd256_pd128 (at[2]));
+        }
+
+        return _mm_cvtsd_f64 (_mm256_castpd256_pd128 (at[0]));
+    }
+   #endif
+
     /** The positions of count frames that each advance by step from p (and the ones half a
         step on), as a running sum makes them: frames[i] = p + i step, rounded step by step,
         and halves[i] = frames[i] + step / 2. Returns where the next frame starts.
@@ -53,47 +102,6 @@ namespace
         out in independent lanes rather than each sum waiting for the one before; otherwise
         the steps are added up one by one. Either way the values are the same bit for bit,
         so a block reads the same positions however the host cuts it. */
-   #if LUMENARA_HAS_AVX2_FORMS
-    /** climbEvenly's ramp eight frames at a time, for whole groups of eight; returns where the
-        next frame starts. Every sum is exact (stepsAddUpExactly), so the values are those of
-        the running sum whichever way they are added up. */
-    /** One group of climbEight's eight frames, from first and second, which then move on by
-        eight steps. Always inlined: called apart, its registers go through memory. */
-    LUMENARA_AVX2_TARGET __attribute__ ((always_inline)) inline void climbGroup (double* frames, double* halves, __m256d& first,
-                                                                                   __m256d& second, __m256d half, __m256d eightSteps) noexcept
-    {
-        _mm256_storeu_pd (frames, first);
-        _mm256_storeu_pd (frames + 4, second);
-        _mm256_storeu_pd (halves, _mm256_add_pd (first, half));
-        _mm256_storeu_pd (halves + 4, _mm256_add_pd (second, half));
-        first = _mm256_add_pd (first, eightSteps);
-        second = _mm256_add_pd (second, eightSteps);
-    }
-
-    LUMENARA_AVX2_TARGET double climbEight (double p, float step, int groups, double* frames, double* halves) noexcept
-    {
-        const auto s = (double) step;
-        const auto eightSteps = _mm256_set1_pd (8.0 * s);
-        const auto half = _mm256_set1_pd (0.5 * step);
-        auto first = _mm256_setr_pd (p, p + s, p + 2.0 * s, p + 3.0 * s);
-        auto second = _mm256_setr_pd (p + 4.0 * s, p + 5.0 * s, p + 6.0 * s, p + 7.0 * s);
-
-        // Two groups a turn: most runs are a good many groups long.
-        int g = 0;
-
-        for (; g + 2 <= groups; g += 2)
-        {
-            climbGroup (frames + 8 * g, halves + 8 * g, first, second, half, eightSteps);
-            climbGroup (frames + 8 * g + 8, halves + 8 * g + 8, first, second, half, eightSteps);
-        }
-
-        if (g < groups)
-            climbGroup (frames + 8 * g, halves + 8 * g, first, second, half, eightSteps);
-
-        return _mm_cvtsd_f64 (_mm256_castpd256_pd128 (first));
-    }
-   #endif
-
     double climbEvenly (double p, float step, int count, double* frames, double* halves) noexcept
     {
         const auto halfStep = 0.5 * step;
@@ -343,9 +351,12 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
     float* const runReads[4] { evenLeft, evenRight, oddLeft, oddRight };
 
     // The positions are overwritten from the first on: the last run is gone. This one is kept
-    // for the slot after this one only if every stretch reads as that slot would check.
+    // for the slot after this one only if every stretch reads as that slot would check: one
+    // copy (a run's largest step, and so its copy, holds through the span), doubled where
+    // that asks for it.
     lastRun.frames = 0;
     auto keepRun = antiAlias && spanLargestStep >= 0.0;
+    auto runLevel = -1;
 
     for (int done = 0; done < numFrames;)
     {
@@ -363,9 +374,10 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
             continue;
         }
 
-        keepRun = keepRun && level == 0;
+        keepRun = keepRun && (runLevel < 0 || level == runLevel);
+        runLevel = level;
 
-        if (level == 0 && takeReadsBefore (done, played, largestStep, span.highest, runReads))
+        if (takeReadsBefore (done, played, largestStep, level, span.highest, runReads))
         {
             done += played;
             continue;
@@ -387,25 +399,32 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
     {
         std::copy_n (runReads, 4, lastRun.reads);
         lastRun.largestStep = spanLargestStep;
+        lastRun.level = runLevel;
         lastRun.frames = numFrames;
     }
 }
 
-bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept
+bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, int level, double highest, float* const (&to)[4]) const noexcept
 {
-    // The slot before read the finest copy of the same stretch of the same sample, the same
-    // way (the same step, so the same doubling; the same fades, bounds and gain), at these very
-    // positions of both phases: its values are what this slot would read, bit for bit.
+    // The slot before read the same copy of the same stretch of the sample, the same way (the
+    // same step, so the same doubling; the same fades, bounds and gain), at these very
+    // positions of both phases: its values are what this slot would read, bit for bit. Regions
+    // over one stretch share its copies, so this holds at every level.
     const auto* other = doubledBefore;
 
-    if (other == nullptr || other->lastRun.frames < from + count || other->lastRun.largestStep != largestStep || other->sound == nullptr)
+    if (other == nullptr || other->lastRun.frames < from + count || other->lastRun.largestStep != largestStep
+         || other->lastRun.level != level || other->sound == nullptr)
         return false;
 
     const auto& mine = *sound;
     const auto& theirs = *other->sound;
+    const auto& source = sources[(size_t) level];
+    const auto& theirSource = other->sources[(size_t) level];
 
     // Stretches that end apart read the same short of the nearer end.
-    if (theirs.getSample() != mine.getSample() || theirs.getStart() != mine.getStart()
+    if (theirSource.left != source.left || theirSource.right != source.right || theirSource.leftIntegers != source.leftIntegers
+         || theirSource.rightIntegers != source.rightIntegers || theirSource.last != source.last
+         || theirSource.framesPerInternal != source.framesPerInternal || theirSource.origin != source.origin
          || ! (highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
          || theirs.getCutLength() != mine.getCutLength() || other->crossfadeGain != crossfadeGain
          || other->doubled.getMaxFrames() != doubled.getMaxFrames() || other->capacity != capacity)

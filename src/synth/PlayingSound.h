@@ -151,7 +151,7 @@ private:
     Span advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame, double* frames,
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
-    bool takeReadsBefore (int from, int count, double largestStep, double highest, float* const (&to)[4]) const noexcept;
+    bool takeReadsBefore (int from, int count, double largestStep, int level, double highest, float* const (&to)[4]) const noexcept;
     const Source& levelSource (int level) noexcept;
     bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 
@@ -215,11 +215,12 @@ private:
     // The last run read (see readRun), for the slot after this one: its positions are those in
     // framePositions and halfStepPositions from the first, its reads of both phases lie from
     // `reads` on. frames is 0 while there is none, or once the reads are overwritten or moved.
-    // Every stretch of it read the finest copy at largestStep (doubled where that asks for it).
+    // Every stretch of it read the copy at level, chosen for largestStep (doubled where that
+    // asks for it).
     struct LastRun
     {
         const float* reads[4] = {};
-        int frames = 0;
+        int frames = 0, level = 0;
         double largestStep = -1.0;
     };
 

@@ -16,6 +16,9 @@ namespace SampleDataDetail
     /** Outputs of the half-band filter computed in one go. */
     constexpr int chunkFrames = 8192;
 
+    /** Source frames within which a stretch to copy is taken to the end of the file. */
+    constexpr int nearFileEnd = 256;
+
     int levelLength (int sourceFrames, int level) noexcept
     {
         for (int k = 0; k < level; ++k)
@@ -273,8 +276,18 @@ SampleData::Copies::Ptr SampleData::copiesFor (int startAt96k, int length96k, in
     if (deepest <= 0 || length96k <= 0)
         return nullptr;
 
-    const auto firstSource = juce::jlimit (0, numFrames, (int) std::floor ((double) startAt96k * getFramesPer96k()));
-    const auto lastSource = juce::jlimit (0, numFrames, (int) std::ceil ((double) (startAt96k + length96k) * getFramesPer96k()));
+    auto firstSource = juce::jlimit (0, numFrames, (int) std::floor ((double) startAt96k * getFramesPer96k()));
+    auto lastSource = juce::jlimit (0, numFrames, (int) std::ceil ((double) (startAt96k + length96k) * getFramesPer96k()));
+
+    // A stretch that comes this close to an end of the file is copied to that end, so that
+    // regions over (nearly) the whole file, whose lengths often round a frame or two apart,
+    // share one set of copies, and voices reading them alike share their reads (see
+    // PlayingSound::readDoubledFramesOf). A copied frame is the same whichever stretch holds it.
+    if (firstSource < nearFileEnd)
+        firstSource = 0;
+
+    if (numFrames - lastSource < nearFileEnd)
+        lastSource = numFrames;
 
     const std::lock_guard<std::mutex> sl (copiesLock);
 

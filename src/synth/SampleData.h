@@ -169,9 +169,10 @@ public:
     };
 
     /** The copies of a stretch (in internal frames) down to deepestLevel, shared with any
-        copies made before that already hold it; made now otherwise. Null when deepestLevel is
-        0, the stretch is empty, or the thread was asked to stop meanwhile. Worker threads
-        only. */
+        copies made before that already hold it; made now otherwise, reaching the file's end
+        wherever the stretch comes within a few frames of it (regions over a whole file share
+        one set). Null when deepestLevel is 0, the stretch is empty, or the thread was asked
+        to stop meanwhile. Worker threads only. */
     Copies::Ptr copiesFor (int startAt96k, int lengthAt96k, int deepestLevel);
 
     /** The deepest level worth making for reads of this many internal frames per read: the

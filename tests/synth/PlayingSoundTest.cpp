@@ -484,8 +484,9 @@ TEST (PlayingSound, ASlotTakingWhatTheSlotBeforeDoubledOrReadSoundsAsOneReadingA
     // where it read the same positions the same way, and must sound exactly as a slot that
     // does all its own work. Regions reading alike (slowly, and fast enough to read the sample
     // itself or a band-limited copy), ones that part (unlooped beside looped, offset, a short
-    // loop, another root), one at another gain, another sample, and the slot before
-    // restarting on another sample.
+    // loop, another root), one at another gain, another sample (read slowly, and from its
+    // copies, which are not the copies the slot before reads), and the slot before restarting
+    // on another sample.
     const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.03 * i * (ch + 1)) + 0.3 * std::sin (2.7 * i)); };
     const auto sample = makeSample (20000, wave, 44100.0);
     const auto other = makeSample (20000, [&wave] (int ch, int i) { return 0.5f * wave (ch, i + 11); }, 44100.0);
@@ -501,6 +502,8 @@ TEST (PlayingSound, ASlotTakingWhatTheSlotBeforeDoubledOrReadSoundsAsOneReadingA
         { "an offset", synthtest::makeSound ("pitch_keycenter=60 offset=37", sample), 57 },
         { "another root", synthtest::makeSound ("pitch_keycenter=62", sample), 57 },
         { "another sample", synthtest::makeSound ("pitch_keycenter=60", other), 57 },
+        { "an offset, far faster", synthtest::makeSound ("pitch_keycenter=60 offset=37", sample), 84 },
+        { "another sample, far faster", synthtest::makeSound ("pitch_keycenter=60", other), 84 },
     };
 
     for (const auto& c : cases)

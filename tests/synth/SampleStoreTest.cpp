@@ -111,6 +111,38 @@ TEST (SampleData, CopiesReachOnlyTheOctavesARegionPlays)
     EXPECT_EQ (sample->getMemoryBytes() - sample->getFramesMemoryBytes(), copyBytes);
 }
 
+TEST (SampleData, StretchesReachingTheFilesEndsAFewFramesApartShareOneSetOfCopies)
+{
+    // Regions over a whole file whose lengths round a few frames apart take one set of copies
+    // (a voice playing them then reads each copy once); a stretch well inside the file keeps
+    // copies of its own. Either way a copied frame holds the same value whichever stretch
+    // asked for it, so sharing them changes nothing a voice reads.
+    const auto sample = makeSample (48000, tone, 48000.0);
+    const auto length = sample->getLengthAt96k();
+    const auto whole = sample->copiesFor (40, length - 47, 2);
+
+    ASSERT_NE (whole, nullptr);
+    EXPECT_EQ (sample->copiesFor (0, length - 3, 2), whole);
+    EXPECT_EQ (sample->copiesFor (0, length, 2), whole);
+
+    const auto other = makeSample (48000, tone, 48000.0);
+    const auto inside = other->copiesFor (length / 4, length / 2, 2);
+    ASSERT_NE (inside, nullptr);
+    EXPECT_GT (inside->getFirstFrame (1), 0);
+    EXPECT_LT (inside->getLevel (1).numFrames, whole->getLevel (1).numFrames / 2 + 100);
+
+    for (int level = 1; level <= 2; ++level)
+    {
+        const auto mine = inside->getLevel (level);
+        const auto all = whole->getLevel (level);
+        const auto offset = inside->getFirstFrame (level) - whole->getFirstFrame (level);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < mine.numFrames; ++i)
+                ASSERT_EQ (mine.floats[ch][i], all.floats[ch][offset + i]) << "level " << level << ", channel " << ch << ", frame " << i;
+    }
+}
+
 TEST (SampleData, FramesDecodedOnDemandAreTheFilesInWhateverOrderTheyArrive)
 {
     const auto folder = lumenara::test::makeTempFolder ("sample-on-demand");
