@@ -335,7 +335,11 @@ void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     const auto n = buffer.getNumSamples();
     dryBuffer.makeCopyOf (buffer, true);
 
-    for (int i = 0; i < getNumEffects(); ++i)
+    // Only a slot that hosts a plug-in plays one; the slots are fetched under their array's
+    // lock, which a chain hosting none need not take every segment.
+    const auto slotCount = hostingSlots.load (std::memory_order_acquire) > 0 ? getNumEffects() : 0;
+
+    for (int i = 0; i < slotCount; ++i)
     {
         auto slot = getSlot (i);
         if (slot == nullptr)

@@ -463,6 +463,9 @@ private:
     void saveParametersAndStages (juce::ValueTree& root, bool session);
     bool isReceivingBlocks() const noexcept;
     std::atomic<juce::uint32> lastBlockMs { 0 };
+    /** Reads the clock once as a block starts: for isReceivingBlocks() and for the stamps of
+        the values the block's own pass writes (see ParameterValueObject::setBlockStartMs). */
+    void stampBlockStart() noexcept;
     void applyPresetSteps();
 
     juce::Array<int> gesturingParams;

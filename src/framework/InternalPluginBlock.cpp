@@ -157,7 +157,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         waitForPendingLoads();
 
     const juce::ScopedLock blockInProgress (blockLock);
-    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    stampBlockStart();
 
     if (n <= 0)
         return;
@@ -227,6 +227,13 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     if (n > 64 && getSampleRate() > 0.0)
         cpuLoad.store ((float) (elapsed / ((double) n / getSampleRate())), std::memory_order_release);
+}
+
+void InternalPlugin::stampBlockStart() noexcept
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    lastBlockMs.store (now, std::memory_order_relaxed);
+    ParameterValueObject::setBlockStartMs (now);
 }
 
 void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::MidiBuffer& segMidi)
@@ -463,7 +470,7 @@ void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juc
         return;
     }
 
-    lastBlockMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    stampBlockStart();
 
     // In the segments the whole way plays (see processBlock_internal).
     for (int start = 0, n = buffer.getNumSamples(); start < n;)

@@ -186,10 +186,25 @@ void ParameterValueObject::storeValue (float v, bool notify)
         sendMessage (true);
 }
 
+namespace
+{
+    // Zero until a block sets it (see setBlockStartMs).
+    std::atomic<juce::uint32> blockStartMs { 0 };
+}
+
+void ParameterValueObject::setBlockStartMs (juce::uint32 ms) noexcept
+{
+    blockStartMs.store (ms, std::memory_order_relaxed);
+}
+
 void ParameterValueObject::storeValueInOwnPass (float v) noexcept
 {
     value.store (v, std::memory_order_relaxed);
-    lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    // The clock costs a system call's worth of time; an own pass runs in a block, whose
+    // start it takes instead.
+    const auto blockStart = blockStartMs.load (std::memory_order_relaxed);
+    lastChangeMs.store (blockStart != 0 ? blockStart : juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 }
 
 void ParameterValueObject::setValue (float v, bool notify)

@@ -81,7 +81,17 @@ public:
     static juce::uint32 getChangeCount() noexcept { return changeCount().load (std::memory_order_acquire); }
     static void valuesChanged() noexcept { changeCount().fetch_add (1, std::memory_order_acq_rel); }
 
+    /** When the value last changed, by juce::Time::getMillisecondCounter(). Writes in a
+        processor's own pass (setValueInOwnPass) carry the time the block began instead of
+        each reading the clock: a synthesizer's voices write their values once per control
+        span each. */
     juce::uint32 getLastChangeMs() const noexcept { return lastChangeMs.load (std::memory_order_relaxed); }
+
+    /** The millisecond counter as a processor's block begins, read once for the block: what
+        the writes of own passes are stamped with from then on. Every processor of the process
+        sets the one time, so a stamp may be another block's, at most a block old. Until a
+        block sets it those writes read the clock. Audio thread. */
+    static void setBlockStartMs (juce::uint32 ms) noexcept;
 
     /** Tells the listeners, now or through the message loop; off the message thread always the
         latter, since listeners are message-thread objects. */

@@ -41,7 +41,8 @@ ZL_SamplerVoice* FM_Synthesiser::getSamplerVoice (int index) const
 
 void FM_Synthesiser::renderNextSubBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
-    const juce::ScopedLock sl (voicesLock);
+    // The caller holds the voices' lock (see the class notes): neither it nor the voice
+    // list's locked lookup is taken again here.
     const auto offset = (gridOffset + startSample) % ControlGrid::frames;
 
     // Which voices play is settled where spans start (a control block, a MIDI event), never
@@ -56,7 +57,10 @@ void FM_Synthesiser::renderNextSubBlock (juce::AudioBuffer<float>& out, int star
         eventSinceTailChoice = false;
     }
 
-    auto* last = owner.getLastVoiceTriggered();
+    auto* last = voices[owner.getLastVoiceTriggeredIndex()];
+
+    // The modulator slots once for every voice, rather than once per voice.
+    const auto modSlots = owner.mods.acquire();
 
     for (auto* v : voices)
     {
@@ -72,7 +76,7 @@ void FM_Synthesiser::renderNextSubBlock (juce::AudioBuffer<float>& out, int star
         }
 
         voice->setControlGridOffset (offset);
-        voice->renderNextBlock (out, startSample, numSamples);
+        voice->renderNextBlock (out, startSample, numSamples, modSlots.get());
         voicesRendered = true;
     }
 }

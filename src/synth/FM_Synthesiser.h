@@ -19,8 +19,9 @@ class ZL_SamplerVoice;
     MIDI events take effect at their own frames, whatever the block's length: a block is cut
     at every event.
 
-    Runs on the audio thread inside the synthesizer's block. Choosing and stealing voices
-    allocates nothing: the steal candidates live in storage reserved when voices are added.
+    Runs on the audio thread inside the synthesizer's block, which holds the voices' lock
+    around renderNextBlock(). Choosing and stealing voices allocates nothing: the steal
+    candidates live in storage reserved when voices are added.
     The voices belong to the synthesizer's voice pool; this only points at them. */
 class FM_Synthesiser : public juce::MPESynthesiser
 {

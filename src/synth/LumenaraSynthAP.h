@@ -108,6 +108,7 @@ public:
     void toggleVoiceFilters (bool useAntiAliasFilters);
 
     ZL_SamplerVoice* getLastVoiceTriggered() const;
+    int getLastVoiceTriggeredIndex() const noexcept            { return lastVoiceTriggered.load (std::memory_order_relaxed); }
 
     /** Moves the display marks (modulation switches, primary states) to the voice at index. */
     void setLastVoiceTriggered (int index);

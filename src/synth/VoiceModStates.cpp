@@ -62,6 +62,6 @@ void VoiceModStates::clear()
 
 void VoiceModStates::swapIn (std::vector<Entry>& next)
 {
-    const juce::SpinLock::ScopedLockType sl (lock);
+    const Lock::ScopedLockType sl (lock);
     current.swap (next);
 }

@@ -2,6 +2,7 @@
 
 #include "modulation/AutoMod.h"
 
+#include <atomic>
 #include <vector>
 
 /** One voice's evaluation states for one list of modulators: a state per modulator, in the
@@ -12,7 +13,8 @@
     thread (a new state allocates its value arrays, and registering takes the modulator's
     lock), in sync(). The audio thread evaluates them under getLock(), which a writer holds
     just long enough to swap in the new list, and never frees a state or a modulator: the
-    replaced list is released by the writer. */
+    replaced list is released by the writer. Several lists may share one lock (a voice's
+    modulators and MIDI modulators do), so that their reader takes one lock for all. */
 class VoiceModStates
 {
 public:
@@ -22,7 +24,32 @@ public:
         AutoMod::ModState::Ptr state;
     };
 
-    VoiceModStates() = default;
+    /** The states' lock. The audio thread takes it for every control pass of every voice,
+        and a writer almost never holds it: taking it is one atomic exchange and releasing it
+        a plain release store, where juce::SpinLock's release is a full barrier as well. */
+    class Lock
+    {
+    public:
+        using ScopedLockType = juce::GenericScopedLock<Lock>;
+
+        void enter() const noexcept
+        {
+            // A writer holds it only for a swap: spin a while, then let it run.
+            for (int spins = 0; held.exchange (true, std::memory_order_acquire);)
+                while (held.load (std::memory_order_relaxed))
+                    if (++spins > 20)
+                        juce::Thread::yield();
+        }
+
+        bool tryEnter() const noexcept  { return ! held.exchange (true, std::memory_order_acquire); }
+        void exit() const noexcept      { held.store (false, std::memory_order_release); }
+
+    private:
+        mutable std::atomic<bool> held { false };
+    };
+
+    /** The lists guarded by sharedLock, which outlives them. */
+    explicit VoiceModStates (Lock& sharedLock) noexcept : lock (sharedLock) {}
     ~VoiceModStates();
 
     /** One state per modulator of mods. A modulator still at its index keeps its state, so
@@ -40,7 +67,7 @@ public:
     void clear();
 
     /** Held by the audio thread while it reads entries(); writers hold it only to swap. */
-    juce::SpinLock& getLock() noexcept                  { return lock; }
+    Lock& getLock() const noexcept                      { return lock; }
     const std::vector<Entry>& entries() const noexcept  { return current; }
 
     /** The state at index, or null; call with the lock held. Inline: a voice asks for its
@@ -53,7 +80,7 @@ public:
 private:
     void swapIn (std::vector<Entry>& next);
 
-    juce::SpinLock lock;
+    Lock& lock;
     std::vector<Entry> current;
     int framesPerBlock = AutoMod::ModState::reservedSamples;
 

@@ -265,7 +265,7 @@ void ZL_SamplerVoice::noteStarted()
         owner->setCurrentVoice (this);
 
     {
-        const juce::SpinLock::ScopedLockType sl (modStates.getLock());
+        const VoiceModStates::Lock::ScopedLockType sl (stateLock);
 
         for (auto& e : modStates.entries())
         {
@@ -276,7 +276,7 @@ void ZL_SamplerVoice::noteStarted()
 
     {
         const auto note = getCurrentlyPlayingNote();
-        const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
+        const VoiceModStates::Lock::ScopedLockType sl (stateLock);
         const auto& entries = midiModStates.entries();
 
         for (int i = 0; i < (int) entries.size(); ++i)
@@ -324,7 +324,7 @@ void ZL_SamplerVoice::noteStopped (bool allowTailOff)
 
     if (allowTailOff)
     {
-        const juce::SpinLock::ScopedLockType sl (modStates.getLock());
+        const VoiceModStates::Lock::ScopedLockType sl (stateLock);
 
         for (auto& e : modStates.entries())
         {
@@ -374,7 +374,7 @@ void ZL_SamplerVoice::updatePitchBend() noexcept
 
 void ZL_SamplerVoice::setMidiInput (int index, float value) noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (midiModStates.getLock());
+    const VoiceModStates::Lock::ScopedLockType sl (stateLock);
 
     if (auto* s = midiModStates.stateAt (index))
         s->inputValue = value;

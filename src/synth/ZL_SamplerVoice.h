@@ -85,6 +85,12 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples) override;
     using juce::MPESynthesiserVoice::renderNextBlock;
 
+    /** renderNextBlock() with the modulator slots as the caller took them from the list the
+        voice follows (see syncModulators), held by the caller throughout: a synthesizer takes
+        them once for all its voices. Null: no slots. Audio thread. */
+    void renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                          const ModSlotList::Snapshot* modSlots);
+
     /** Where the next frame rendered lies within its control block; the synthesizer sets it
         before each render from its own grid. Audio thread. */
     void setControlGridOffset (int offset) noexcept  { gridOffset = offset; }
@@ -205,18 +211,20 @@ private:
     MidiParam* addOwnControl (int index, const juce::String& name);
     MidiParam* filterParameter (int index) const noexcept;
 
-    /** What the control work holds: both lists of modulator states locked (taken in this
-        order only) and the modulator slots as they stood when it began. Taken once per render
-        call and once per restart tail, not per span. */
+    /** What the control work holds: both lists of modulator states locked (they share one
+        lock) and the modulator slots as they stood when it began, kept by whoever made the
+        hold. Taken once per render call and once per restart tail, not per span. */
     struct ControlHold
     {
-        explicit ControlHold (ZL_SamplerVoice& v) noexcept
-            : mods (v.modStates.getLock()), midiMods (v.midiModStates.getLock()),
-              slots (v.modList != nullptr ? v.modList->acquire() : nullptr) {}
+        ControlHold (ZL_SamplerVoice& v, const ModSlotList::Snapshot* modSlots) noexcept
+            : states (v.stateLock), slots (modSlots) {}
 
-        const juce::SpinLock::ScopedLockType mods, midiMods;
-        const ModSlotList::Snapshot::Ptr slots;
+        const VoiceModStates::Lock::ScopedLockType states;
+        const ModSlotList::Snapshot* const slots;
     };
+
+    /** The slots of the list the voice follows, now; null without one. */
+    ModSlotList::Snapshot::Ptr acquireModSlots() const noexcept;
 
     /** The control work of a span of numFrames frames; renderPiece() then plays its frames,
         endSpan() closes it (and may free the voice), cutSpan() ends it early at a note event. */
@@ -332,7 +340,8 @@ private:
 
     ModSlotList* modList = nullptr;
     juce::ReferenceCountedArray<AutoMod, juce::CriticalSection>* midiModList = nullptr;
-    VoiceModStates modStates, midiModStates;
+    VoiceModStates::Lock stateLock;
+    VoiceModStates modStates { stateLock }, midiModStates { stateLock };
     bool isCurrentVoice = false;
 
     juce::ReferenceCountedObjectPtr<ADSRMod> gainEnvelope, filterEnvelope;

@@ -88,6 +88,11 @@ void ZL_SamplerVoice::refreshModulators()
     modStates.sync (mods);
 }
 
+ModSlotList::Snapshot::Ptr ZL_SamplerVoice::acquireModSlots() const noexcept
+{
+    return modList != nullptr ? modList->acquire() : nullptr;
+}
+
 void ZL_SamplerVoice::syncMidiModulators (juce::ReferenceCountedArray<AutoMod, juce::CriticalSection>* list)
 {
     midiModList = list;
@@ -123,12 +128,11 @@ void ZL_SamplerVoice::markAsCurrent (bool isCurrent) noexcept
     for (auto* p : voiceParams)
         p->setModulationOn (isCurrent);
 
+    const VoiceModStates::Lock::ScopedLockType sl (stateLock);
+
     for (auto* states : { &modStates, &midiModStates })
-    {
-        const juce::SpinLock::ScopedLockType sl (states->getLock());
         for (auto& e : states->entries())
             e.state->isPrimary = isCurrent;
-    }
 }
 
 bool ZL_SamplerVoice::anyStatePlaying() const noexcept

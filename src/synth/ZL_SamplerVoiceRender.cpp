@@ -125,9 +125,16 @@ namespace
 
 void ZL_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
+    const auto modSlots = acquireModSlots();
+    renderNextBlock (out, startSample, numSamples, modSlots.get());
+}
+
+void ZL_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                                       const ModSlotList::Snapshot* modSlots)
+{
     // Only note events change the current voice, and none falls within a call.
     followCurrentVoice();
-    const ControlHold hold (*this);
+    const ControlHold hold (*this, modSlots);
 
     for (int done = 0; done < numSamples;)
     {
@@ -310,7 +317,7 @@ void ZL_SamplerVoice::updateVoice (int n, const ControlHold& hold)
         }
     }
 
-    processMods (n, hold.slots.get());
+    processMods (n, hold.slots);
     processMidiMods (n);
 }
 
@@ -775,7 +782,8 @@ void ZL_SamplerVoice::addNewFades()
     // The tail is rendered in pieces of one control span at most, each with its control work,
     // whatever the sample rate makes of 50 ms.
     followCurrentVoice();
-    const ControlHold hold (*this);
+    const auto modSlots = acquireModSlots();
+    const ControlHold hold (*this, modSlots.get());
 
     for (int done = 0; done < tail;)
     {

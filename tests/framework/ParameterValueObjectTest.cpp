@@ -225,6 +225,39 @@ TEST (ParameterValueObject, SetValueStampsAndNotifiesOnlyOnChange)
     v->remove_PVO_Listener (&l);
 }
 
+TEST (ParameterValueObject, OwnPassWritesCarryTheBlockStartAndStayUnstampedWhileTheValueStands)
+{
+    ParameterValueObject::Ptr v (new ParameterValueObject());
+    CountingListener l;
+    v->add_PVO_Listener (&l);
+
+    // A block that began at a time the clock cannot give now: the stamp is the block's.
+    const auto blockStart = juce::Time::getMillisecondCounter() - 60000u;
+    ParameterValueObject::setBlockStartMs (blockStart);
+
+    v->setValueInOwnPass (0.25f);
+    EXPECT_EQ (v->getValue(), 0.25f);
+    EXPECT_EQ (v->getLastChangeMs(), blockStart);
+
+    // The next block: a value that stands keeps its stamp, one that moves takes the new start.
+    ParameterValueObject::setBlockStartMs (blockStart + 7u);
+    v->setValueInOwnPass (0.25f);
+    EXPECT_EQ (v->getLastChangeMs(), blockStart);
+    v->setValueInOwnPass (0.5f);
+    EXPECT_EQ (v->getLastChangeMs(), blockStart + 7u);
+
+    // Writes from outside a pass read the clock, and no own-pass write tells the listeners.
+    v->setValue (0.75f, false);
+    EXPECT_GE (v->getLastChangeMs() - blockStart, 60000u);
+    EXPECT_EQ (l.calls, 0);
+
+    // Without a block, own-pass writes read the clock too.
+    ParameterValueObject::setBlockStartMs (0);
+    v->setValueInOwnPass (0.125f);
+    EXPECT_GE (v->getLastChangeMs() - blockStart, 60000u);
+    v->remove_PVO_Listener (&l);
+}
+
 TEST (ParameterValueObject, AutomationPointsBecomeARampedCurve)
 {
     for (auto [rate, steps] : { std::pair { 48000, 24 }, std::pair { 44100, 22 } })

@@ -5,8 +5,10 @@
 #include "SynthTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace synthBlockTest
 {
@@ -147,6 +149,59 @@ TEST_F (SynthBlockTest, ABlockEndsWithEverySharedValueTheProcessorsOwnAgain)
     heldBack ("no longer driven");
     play (512);
     heldBack ("no longer driven, nothing changed");
+}
+
+TEST_F (SynthBlockTest, VoicesResyncedFromAnotherThreadWhileTheyRenderPlayAsUndisturbedOnes)
+{
+    // The voices' state lists are swapped for equal ones (every modulator keeps its state)
+    // by another thread, over and over, while chords play with the filter LFO and the
+    // envelopes driving the voices: the lists' lock keeps each render on a whole list, so
+    // the sound is exactly the undisturbed one.
+    const std::vector<Event> chords { { 0, on (60) }, { 0, on (64) }, { 0, on (67) }, { 9000, off (64) },
+                                      { 12000, on (72) }, { 20000, off (60) }, { 26000, on (55) } };
+
+    auto perform = [&] (bool resync)
+    {
+        synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.3f);
+        synth->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex)->setParamValue (7.0f);
+
+        std::atomic<bool> playing { true };
+        std::atomic<int> swaps { 0 };
+        std::thread writer ([&]
+        {
+            while (resync && playing.load())
+            {
+                for (int i = 0; i < synth->getNumPoolVoices(); ++i)
+                {
+                    synth->getPoolVoice (i)->refreshModulators();
+                    synth->getPoolVoice (i)->syncMidiModulators (&synth->midiMods);
+                }
+
+                ++swaps;
+            }
+        });
+
+        auto out = play (48000, chords, 64);
+        playing = false;
+        writer.join();
+
+        if (resync)
+            EXPECT_GT (swaps.load(), 0);
+
+        return out;
+    };
+
+    const auto undisturbed = perform (false);
+
+    synth = std::make_unique<LumenaraSynthAP>();
+    lumenara::test::waitUntilLoaded (*synth);
+    SetUp();
+    const auto resynced = perform (true);
+
+    ASSERT_GT (rms (undisturbed, 0, 0, 48000), 0.01);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 48000; ++i)
+            ASSERT_EQ (resynced.getSample (c, i), undisturbed.getSample (c, i)) << "channel " << c << ", frame " << i;
 }
 
 TEST_F (SynthBlockTest, FreeRunningModulatorsAdvanceOncePerBlock)

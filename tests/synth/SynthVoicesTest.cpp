@@ -47,7 +47,7 @@ protected:
     float midiInput (ZL_SamplerVoice& v, int index)
     {
         auto& states = v.getMidiModStates();
-        const juce::SpinLock::ScopedLockType sl (states.getLock());
+        const VoiceModStates::Lock::ScopedLockType sl (states.getLock());
         return states.stateAt (index)->inputValue;
     }
 };

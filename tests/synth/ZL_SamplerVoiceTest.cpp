@@ -168,7 +168,7 @@ TEST_F (ZL_SamplerVoiceTest, AnLfoConnectedWhileNotesPlayDrivesEveryVoiceFromIts
         std::vector<float> seen;
         for (int v = 0; v < 2; ++v)
         {
-            const juce::SpinLock::ScopedLockType sl (voice (v).getModStates().getLock());
+            const VoiceModStates::Lock::ScopedLockType sl (voice (v).getModStates().getLock());
             const auto* state = voice (v).getModStates().stateAt (LumenaraSynthAP::filterLfoSlot);
             seen.push_back (state->getLastOutput());
             seen.push_back (state->kindValue);
