@@ -32,7 +32,8 @@ struct FloatStepRun
         std::memcpy (&bits, &x, sizeof (bits));
         const auto exponent = (int) ((bits >> 23) & 0xff) - 126;
         const auto spacing = powerOfTwo (exponent - std::numeric_limits<float>::digits);
-        const auto multiples = (double) increment / spacing;   // exact: a power-of-two scaling
+        const auto perSpacing = powerOfTwo (std::numeric_limits<float>::digits - exponent);
+        const auto multiples = (double) increment * perSpacing;   // exact: a power-of-two scaling
 
         // A step of 2^31 spacings or more leaves the binade at once (x itself is under 2^24 of them).
         if (multiples >= 2147483648.0)
@@ -47,7 +48,15 @@ struct FloatStepRun
             return { 0.0, maxSteps };
 
         const auto upper = juce::jmin (powerOfTwo (exponent), limit);
-        const auto room = (upper - spacing - (double) x) / spacing / nearest;
+        const auto spacingsLeft = (upper - spacing - (double) x) * perSpacing;   // exact, as above
+
+        // Room for every step asked, known without dividing: the product is exact below 2^53,
+        // and above it far beyond any spacings left. The quotient rounds to maxSteps or more
+        // exactly then.
+        if (spacingsLeft >= nearest * (double) maxSteps)
+            return { nearest * spacing, maxSteps };
+
+        const auto room = spacingsLeft / nearest;
         if (! (room >= 1.0))
             return {};
 

@@ -245,6 +245,8 @@ TEST (WaveGenModPhase, SteppingABlockAtOnceLandsWhereFrameByFrameSteppingDoes)
         { 1.0e-20f, 1.0e-3f, 512 },                      // from a tiny phase
         { 2.0f, -1.0e-4f, 512 },                         // backwards
         { 4.0f, 0.0f, 64 },
+        { 1.0f, std::ldexp (1.0f, -20), 1048575 },       // landing one step short of 2, and
+        { 1.0f, std::ldexp (1.0f, -20), 1048576 },       // one past: the most one run may take
     };
 
     std::mt19937 random (7);
