@@ -154,24 +154,38 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
 
     auto wrap = [] (float a) noexcept { return a >= juce::MathConstants<float>::twoPi ? a - juce::MathConstants<float>::twoPi : (a < 0.0f ? a + juce::MathConstants<float>::twoPi : a); };
 
-    // First the angles, then the table values for the whole block under one lock. An owner
-    // that reads only the last output gets that one value: the phase still steps frame by
-    // frame, so it lands where the whole block would leave it.
-    const auto first = state->lastOutputOnly ? juce::jmax (0, numSamples - 1) : 0;
-    phase = stepPhase (phase, increment, first);
-
-    for (int i = first; i < numSamples; ++i)
+    // The tables already carry the skew warp; the modulator warps once more on reading.
+    auto angleAt = [&] (float at) noexcept
     {
-        const auto angle = wrap (offset + phase);
-        // The tables already carry the skew warp; the modulator warps once more on reading.
-        out[i] = skewing ? generator->skewAngle (angle) : angle;
+        const auto angle = wrap (offset + at);
+        return skewing ? generator->skewAngle (angle) : angle;
+    };
+
+    if (state->lastOutputOnly && numSamples > 0)
+    {
+        // An owner that reads only the last output gets that one value, the same one the whole
+        // block ends on: the phase still steps frame by frame, so it lands where the whole
+        // block would leave it. Most voices ask this of an LFO every span, and a loop over one
+        // frame would spend more on its set-up than on the frame.
+        phase = stepPhase (phase, increment, numSamples - 1);
+        const auto value = generator->getValueInCycleAt (angleAt (phase));
         phase = wrap (increment + phase);
+        out[numSamples - 1] = amp * (unipolar + value) * 0.5f;
     }
+    else
+    {
+        // First the angles, then the table values for the whole block under one lock.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            out[i] = angleAt (phase);
+            phase = wrap (increment + phase);
+        }
 
-    generator->getValuesAt (out + first, out + first, numSamples - first);
+        generator->getValuesAt (out, out, numSamples);
 
-    for (int i = first; i < numSamples; ++i)
-        out[i] = amp * (unipolar + out[i]) * 0.5f;
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = amp * (unipolar + out[i]) * 0.5f;
+    }
 
     state->kindValue = phase;
     state->sampleCount += (juce::uint64) numSamples;

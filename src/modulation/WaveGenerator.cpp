@@ -47,6 +47,20 @@ namespace
     {
         return std::fmod (angle, juce::MathConstants<float>::twoPi);
     }
+
+    /** The value of a table of n at an angle in 0..2π (scale: n / 2π), linearly interpolated. */
+    inline float valueInCycle (const float* table, size_t n, float scale, float angle) noexcept
+    {
+        auto p = angle * scale;
+        if (! (p >= 0.0f && p < static_cast<float> (n)))   // outside one cycle, or NaN
+            p = 0.0f;
+
+        const auto i = std::min (static_cast<size_t> (p), n - 1);
+        const auto f = p - static_cast<float> (i);
+        const auto a = table[i];
+        const auto b = table[i + 1 < n ? i + 1 : 0];
+        return a + f * (b - a);
+    }
 }
 
 //==============================================================================
@@ -171,21 +185,19 @@ void WaveGenerator::getValuesAt (const float* angles, float* out, int count) con
             return;
         }
 
-        const auto* table = live.data();
         const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
 
         for (int k = 0; k < count; ++k)
-        {
-            auto p = angles[k] * scale;
-            if (! (p >= 0.0f && p < static_cast<float> (n)))   // outside one cycle, or NaN
-                p = 0.0f;
+            out[k] = valueInCycle (live.data(), n, scale, angles[k]);
+    });
+}
 
-            const auto i = std::min (static_cast<size_t> (p), n - 1);
-            const auto f = p - static_cast<float> (i);
-            const auto a = table[i];
-            const auto b = table[i + 1 < n ? i + 1 : 0];
-            out[k] = a + f * (b - a);
-        }
+float WaveGenerator::getValueInCycleAt (float angle) const noexcept
+{
+    return liveTable.read ([angle] (const std::vector<float>& live) noexcept
+    {
+        const auto n = live.size();
+        return n == 0 ? 0.0f : valueInCycle (live.data(), n, static_cast<float> (n) / juce::MathConstants<float>::twoPi, angle);
     });
 }
 

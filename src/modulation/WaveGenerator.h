@@ -150,6 +150,10 @@ public:
         from one table: the per-block path of modulators and audio-rate users. */
     void getValuesAt (const float* angles, float* out, int count) const noexcept;
 
+    /** getValuesAt for one angle in 0..2π, bit for bit: what a modulator asks of a block
+        whose last value alone is read. */
+    float getValueInCycleAt (float angle) const noexcept;
+
     /** Asks for a new render with the present shape settings. */
     void triggerRefresh();
     void setBlepOvertoneDepth (float depth);

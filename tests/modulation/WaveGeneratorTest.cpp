@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace waveGeneratorTest
 {
@@ -99,6 +101,29 @@ TEST (WaveGenerator, QueriesInterpolateAndWrapAroundTheTable)
     EXPECT_NEAR (generator->getValueAt (angleOf (10.5) - twoPi), 0.5f * (table[10] + table[11]), 1.0e-3f);
     EXPECT_TRUE (std::isfinite (generator->getValueAt (std::nanf (""))));
     EXPECT_TRUE (std::isfinite (generator->getValueAt (1.0e30f)));
+}
+
+// A modulator whose last value alone is read asks for one angle, the others for a run: both
+// must give the same value bit for bit, in the table's last entry, at the cycle's ends and
+// for angles outside it alike.
+TEST (WaveGenerator, OneAngleReadsWhatARunOfAnglesReads)
+{
+    const auto generator = makeGenerator (WaveGenerator::noise, false);
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
+
+    std::vector<float> angles { 0.0f, angleOf (10.5), angleOf (1023.25), angleOf (1023.999), std::nextafter (twoPi, 0.0f),
+                                twoPi, -1.0e-6f, 7.0f, std::nanf (""), std::numeric_limits<float>::infinity() };
+    for (int k = 0; k < 997; ++k)
+        angles.push_back (twoPi * (float) k / 997.0f);
+
+    std::vector<float> run (angles.size());
+    generator->getValuesAt (angles.data(), run.data(), (int) angles.size());
+
+    for (size_t k = 0; k < angles.size(); ++k)
+    {
+        const auto one = generator->getValueInCycleAt (angles[k]);
+        EXPECT_EQ (std::memcmp (&one, &run[k], sizeof (float)), 0) << "angle " << angles[k];
+    }
 }
 
 TEST (WaveGenerator, ToneOffsetPacksMoreCyclesIntoTheTable)
@@ -422,6 +447,9 @@ TEST (WaveGeneratorConcurrency, QueriesStayWithinTheWaveWhileTablesArePublished)
 
             generator->getValuesAt (block, block, 32);
             bad += (int) std::count_if (block, block + 32, [] (float v) { return ! (std::abs (v) <= 1.35f); });
+
+            if (! (std::abs (generator->getValueInCycleAt (angle)) <= 1.35f))
+                ++bad;
 
             angle = std::fmod (angle + 0.01f, twoPi);
         }
