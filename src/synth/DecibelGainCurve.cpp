@@ -198,7 +198,11 @@ namespace
         const auto lo = _mm256_set1_ps (start), hi = _mm256_set1_ps (end), span = _mm256_set1_ps (end - start);
         const auto power = _mm256_set1_ps (inverseSkew);
 
+        // A span's thirty-two frames as four chains side by side; shorter runs in fewer.
         int k = 0;
+        for (; k + 32 <= n; k += 32)
+            gainsOfEights<4> (positions + k, out + k, lo, hi, span, power);
+
         for (; k + 16 <= n; k += 16)
             gainsOfEights<2> (positions + k, out + k, lo, hi, span, power);
 
