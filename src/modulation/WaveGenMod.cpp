@@ -168,7 +168,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         // block would leave it. Most voices ask this of an LFO every span, and a loop over one
         // frame would spend more on its set-up than on the frame.
         phase = stepPhase (phase, increment, numSamples - 1);
-        const auto value = generator->getValueInCycleAt (angleAt (phase));
+        const auto value = generator->getValueInCycleAt (angleAt (phase), tableCopy);
         phase = wrap (increment + phase);
         out[numSamples - 1] = amp * (unipolar + value) * 0.5f;
     }
@@ -181,7 +181,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
             phase = wrap (increment + phase);
         }
 
-        generator->getValuesAt (out, out, numSamples);
+        generator->getValuesAt (out, out, numSamples, tableCopy);
 
         for (int i = 0; i < numSamples; ++i)
             out[i] = amp * (unipolar + out[i]) * 0.5f;

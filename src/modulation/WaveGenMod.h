@@ -56,5 +56,9 @@ private:
     static constexpr float noPhaseRequest = std::numeric_limits<float>::quiet_NaN();
     std::atomic<float> requestedPhaseAngle { noPhaseRequest };
 
+    // The generator's table as the thread that evaluates the states (the owner's audio
+    // thread) last took it up: every voice reads it in every span, the publications are rare.
+    LiveWaveTable::Copy tableCopy { (size_t) generator->renderer.getResolution() };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };

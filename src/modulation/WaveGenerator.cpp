@@ -61,6 +61,22 @@ namespace
         const auto b = table[i + 1 < n ? i + 1 : 0];
         return a + f * (b - a);
     }
+
+    /** valueInCycle for a run of angles (out may be the same array); zeros from no table. */
+    inline void valuesInCycle (const std::vector<float>& table, const float* angles, float* out, int count) noexcept
+    {
+        const auto n = table.size();
+        if (n == 0)
+        {
+            std::fill (out, out + count, 0.0f);
+            return;
+        }
+
+        const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
+
+        for (int k = 0; k < count; ++k)
+            out[k] = valueInCycle (table.data(), n, scale, angles[k]);
+    }
 }
 
 //==============================================================================
@@ -176,28 +192,20 @@ void WaveGenerator::setCurrentFreq (float angleIncrement) noexcept
 
 void WaveGenerator::getValuesAt (const float* angles, float* out, int count) const noexcept
 {
-    liveTable.read ([angles, out, count] (const std::vector<float>& live) noexcept
-    {
-        const auto n = live.size();
-        if (n == 0)
-        {
-            std::fill (out, out + count, 0.0f);
-            return;
-        }
-
-        const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
-
-        for (int k = 0; k < count; ++k)
-            out[k] = valueInCycle (live.data(), n, scale, angles[k]);
-    });
+    liveTable.read ([angles, out, count] (const std::vector<float>& table) noexcept { valuesInCycle (table, angles, out, count); });
 }
 
-float WaveGenerator::getValueInCycleAt (float angle) const noexcept
+void WaveGenerator::getValuesAt (const float* angles, float* out, int count, LiveWaveTable::Copy& copy) const noexcept
 {
-    return liveTable.read ([angle] (const std::vector<float>& live) noexcept
+    liveTable.read (copy, [angles, out, count] (const std::vector<float>& table) noexcept { valuesInCycle (table, angles, out, count); });
+}
+
+float WaveGenerator::getValueInCycleAt (float angle, LiveWaveTable::Copy& copy) const noexcept
+{
+    return liveTable.read (copy, [angle] (const std::vector<float>& table) noexcept
     {
-        const auto n = live.size();
-        return n == 0 ? 0.0f : valueInCycle (live.data(), n, static_cast<float> (n) / juce::MathConstants<float>::twoPi, angle);
+        const auto n = table.size();
+        return n == 0 ? 0.0f : valueInCycle (table.data(), n, static_cast<float> (n) / juce::MathConstants<float>::twoPi, angle);
     });
 }
 
