@@ -145,7 +145,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         return;
     }
 
-    const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
+    const auto unipolar = unipolarOffset();
     const auto amp = ampParam.getParamValue() / 100.0f;
     const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
     const auto offset = wrapTwoPi (phaseOffset + juce::MathConstants<float>::twoPi);
@@ -199,6 +199,21 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         if (! std::isnan (requested))
             setTargetTolerant (generator->phaseAngle, requested);
     }
+}
+
+float WaveGenMod::unipolarOffset() noexcept
+{
+    // The count is read before the switch: a change meanwhile reads it once more.
+    const auto count = ParameterValueObject::getChangeCount();
+
+    if (! (rangeRead && count == rangeReadAt))
+    {
+        rangeOffset = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
+        rangeReadAt = count;
+        rangeRead = true;
+    }
+
+    return rangeOffset;
 }
 
 float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept

@@ -56,9 +56,17 @@ private:
     static constexpr float noPhaseRequest = std::numeric_limits<float>::quiet_NaN();
     std::atomic<float> requestedPhaseAngle { noPhaseRequest };
 
-    // The generator's table as the thread that evaluates the states (the owner's audio
-    // thread) last took it up: every voice reads it in every span, the publications are rare.
+    /** 1 while "Range" is off (the output is unipolar), else 0: what getParamValueProp()
+        reads of the switch, read again only once the parameters' change count has moved. */
+    float unipolarOffset() noexcept;
+
+    // What the thread that evaluates the states (the owner's audio thread) last read, for
+    // every voice asks in every span and both change rarely: the generator's table as it last
+    // took it up, and the "Range" switch with the change count it was read at.
     LiveWaveTable::Copy tableCopy { (size_t) generator->renderer.getResolution() };
+    float rangeOffset = 1.0f;
+    juce::uint32 rangeReadAt = 0;
+    bool rangeRead = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };

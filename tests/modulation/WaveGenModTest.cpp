@@ -59,6 +59,27 @@ TEST_F (WaveGenModTest, BipolarOutputSpansHalfTheAmplitudeEachWay)
     EXPECT_NEAR (*hi, 0.25f, 1e-3);
 }
 
+TEST_F (WaveGenModTest, TheRangeSwitchTakesEffectInTheVeryNextBlockOfEveryState)
+{
+    // Every voice asks for its block in every span, so the switch is not read for each of
+    // them: a switch between two voices' blocks must still move the second one up by half the
+    // amplitude (or back down), from a state at the same phase as the first.
+    AutoMod::ModState::Ptr twin (new AutoMod::ModState());
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto wasUnipolar = lfo->rangeParam.getParamValue() == 0.0f;
+        const auto first = run (*lfo, *state, 32);
+        lfo->rangeParam.setParamValue (wasUnipolar ? 1.0f : 0.0f);
+        const auto second = run (*lfo, *twin, 32);
+
+        // Amp 50 %: the unipolar form lies a quarter above the bipolar one.
+        const auto shift = wasUnipolar ? -0.25f : 0.25f;
+        for (size_t k = 0; k < 32; ++k)
+            ASSERT_NEAR (second[k], first[k] + shift, 1.0e-6f) << "block " << i << " frame " << k;
+    }
+}
+
 TEST_F (WaveGenModTest, EachStateKeepsItsOwnPhaseAcrossBlocks)
 {
     AutoMod::ModState::Ptr whole (new AutoMod::ModState());
