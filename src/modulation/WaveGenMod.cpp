@@ -7,6 +7,7 @@
 #include "framework/Tolerance.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -134,7 +135,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         phase = (float) ((cycles - std::trunc (cycles)) * juce::MathConstants<double>::twoPi);
     }
 
-    const auto increment = wrapTwoPi (rate / sampleRate * juce::MathConstants<float>::twoPi);
+    const auto increment = conversions.increment (rate, sampleRate);
 
     // An LFO that drives nothing of a voice no view follows only moves on: its phase lands
     // where rendering every frame would leave it, for the day it drives something.
@@ -146,9 +147,8 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
     }
 
     const auto unipolar = unipolarOffset();
-    const auto amp = ampParam.getParamValue() / 100.0f;
-    const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
-    const auto offset = wrapTwoPi (phaseOffset + juce::MathConstants<float>::twoPi);
+    const auto amp = conversions.amount (ampParam.getParamValue());
+    const auto offset = conversions.phaseOffset (phaseParam.getParamValue());
     const auto skewing = generator->skew.load() != 0.0f;
     auto* out = state->outputs.data();
 
@@ -199,6 +199,49 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         if (! std::isnan (requested))
             setTargetTolerant (generator->phaseAngle, requested);
     }
+}
+
+bool WaveGenMod::Conversions::same (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+float WaveGenMod::Conversions::increment (float newRateHz, float newSampleRate) noexcept
+{
+    // Compared, not converted, for every voice.
+    if (! (stepKnown && same (newRateHz, rateHz) && same (newSampleRate, sampleRate)))
+    {
+        stepKnown = true;
+        rateHz = newRateHz;
+        sampleRate = newSampleRate;
+        step = wrapTwoPi (newRateHz / newSampleRate * juce::MathConstants<float>::twoPi);
+    }
+
+    return step;
+}
+
+float WaveGenMod::Conversions::amount (float newPercent) noexcept
+{
+    if (! (fractionKnown && same (newPercent, percent)))
+    {
+        fractionKnown = true;
+        percent = newPercent;
+        fraction = newPercent / 100.0f;
+    }
+
+    return fraction;
+}
+
+float WaveGenMod::Conversions::phaseOffset (float newDegrees) noexcept
+{
+    if (! (radiansKnown && same (newDegrees, degrees)))
+    {
+        radiansKnown = true;
+        degrees = newDegrees;
+        radians = wrapTwoPi (newDegrees / 180.0f * juce::MathConstants<float>::pi + juce::MathConstants<float>::twoPi);
+    }
+
+    return radians;
 }
 
 float WaveGenMod::unipolarOffset() noexcept

@@ -80,6 +80,42 @@ TEST_F (WaveGenModTest, TheRangeSwitchTakesEffectInTheVeryNextBlockOfEveryState)
     }
 }
 
+TEST_F (WaveGenModTest, ASettingChangedBetweenTwoVoicesBlocksShowsInTheSecond)
+{
+    // The settings are converted once for all the voices that ask in a row: a change between
+    // two voices' blocks must show in the second exactly as in a modulator set that way from
+    // the start.
+    struct Change { const char* name; void (*apply) (WaveGenMod&); };
+    const Change changes[] {
+        { "amount", [] (WaveGenMod& m) { m.ampParam.setParamValue (80.0f); } },
+        { "phase", [] (WaveGenMod& m) { m.phaseParam.setParamValue (-135.0f); } },
+        { "rate", [] (WaveGenMod& m) { m.freqParam.setParamValue (7.0f); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        juce::ReferenceCountedObjectPtr<WaveGenMod> setLater (new WaveGenMod()), setFirst (new WaveGenMod());
+
+        for (auto* m : { setLater.get(), setFirst.get() })
+        {
+            m->generator->waveType = WaveGenerator::sine;
+            m->generator->triggerRefresh();
+            ASSERT_TRUE (waitUntilRendered (*m->generator));
+        }
+
+        AutoMod::ModState::Ptr earlier (new AutoMod::ModState()), later (new AutoMod::ModState()), reference (new AutoMod::ModState());
+        const auto before = run (*setLater, *earlier, 32);
+        change.apply (*setLater);
+        change.apply (*setFirst);
+
+        const auto changed = run (*setLater, *later, 32);
+        const auto expected = run (*setFirst, *reference, 32);
+        EXPECT_EQ (std::memcmp (changed.data(), expected.data(), 32 * sizeof (float)), 0);
+        EXPECT_NE (changed, before);   // from the same phase: the change moved the output
+    }
+}
+
 TEST_F (WaveGenModTest, EachStateKeepsItsOwnPhaseAcrossBlocks)
 {
     AutoMod::ModState::Ptr whole (new AutoMod::ModState());
