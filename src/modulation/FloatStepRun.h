@@ -40,19 +40,20 @@ struct FloatStepRun
             return {};
 
         const auto whole = (double) (juce::int64) multiples;   // floor: multiples is positive
-        if (multiples - whole == 0.5)
+        const auto fraction = multiples - whole;                 // exact
+        if (fraction == 0.5)
             return {};
 
-        const auto nearest = (double) (juce::int64) (multiples + 0.5);
+        const auto nearest = fraction > 0.5 ? whole + 1.0 : whole;
         if (nearest == 0.0)
             return { 0.0, maxSteps };
 
         const auto upper = juce::jmin (powerOfTwo (exponent), limit);
         const auto spacingsLeft = (upper - spacing - (double) x) * perSpacing;   // exact, as above
 
-        // Room for every step asked, known without dividing: the product is exact below 2^53,
-        // and above it far beyond any spacings left. The quotient rounds to maxSteps or more
-        // exactly then.
+        // Room for every step asked is known without dividing: the product is exact up to
+        // 2^53 (and beyond it far above any spacings left), and the quotient below rounds to
+        // maxSteps or more exactly when the spacings left reach it.
         if (spacingsLeft >= nearest * (double) maxSteps)
             return { nearest * spacing, maxSteps };
 

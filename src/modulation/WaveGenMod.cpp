@@ -174,7 +174,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
     }
     else
     {
-        // First the angles, then the table values for the whole block under one lock.
+        // First the angles, then the table values for the whole block at once.
         for (int i = 0; i < numSamples; ++i)
         {
             out[i] = angleAt (phase);

@@ -67,7 +67,7 @@ private:
     public:
         float increment (float rateHz, float sampleRate) noexcept;   // radians per frame
         float amount (float percent) noexcept;
-        float phaseOffset (float degrees) noexcept;                  // radians, in [0, 2π)
+        float phaseOffset (float degrees) noexcept;                  // radians
 
     private:
         /** Bit for bit: a conversion kept for one value is the one of the other (unlike ==,
