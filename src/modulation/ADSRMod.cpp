@@ -6,11 +6,17 @@
 
 #include <cmath>
 
+#include "dsp/VectorUnits.h"
+
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
  #define LUMENARA_ADSR_SSE2 1
 #else
  #define LUMENARA_ADSR_SSE2 0
+#endif
+
+#if LUMENARA_HAS_AVX2_FORMS
+ #include <immintrin.h>
 #endif
 
 namespace
@@ -51,10 +57,41 @@ namespace
         float end;
     };
 
+   #if LUMENARA_HAS_AVX2_FORMS
+    /** The frames of fillSegment from k on, eight at a time, in the four-lane form's operations
+        lane by lane (without fused multiply-adds), so both give the same values bit for bit.
+        Returns the first frame left. */
+    LUMENARA_AVX2_TARGET int fillSegmentEight (float* dest, int k, int last, RunTimes times, int phase, float k2, float sustainLevel,
+                                               float above, float level) noexcept
+    {
+        const auto zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), end = _mm256_set1_ps (times.end);
+        const auto from = _mm256_set1_pd ((double) times.from), quantum = _mm256_set1_pd (times.quantum);
+        const auto twoK = _mm256_set1_ps (k2), sustain = _mm256_set1_ps (sustainLevel), aboveSustain = _mm256_set1_ps (above);
+        const auto releaseLevel = _mm256_set1_ps (level);
+
+        for (; k + 7 <= last; k += 8)
+        {
+            const auto low = _mm256_add_pd (from, _mm256_mul_pd (_mm256_set_pd (k + 3, k + 2, k + 1, k), quantum));
+            const auto high = _mm256_add_pd (from, _mm256_mul_pd (_mm256_set_pd (k + 7, k + 6, k + 5, k + 4), quantum));
+            const auto t = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+            const auto x = _mm256_min_ps (_mm256_max_ps (_mm256_div_ps (t, end), zero), one);
+            const auto xx = _mm256_mul_ps (x, x);
+            const auto b = _mm256_add_ps (xx, _mm256_mul_ps (twoK, _mm256_sub_ps (x, xx)));
+
+            const auto value = phase == ADSRMod::attack ? b
+                             : phase == ADSRMod::decay ? _mm256_add_ps (sustain, _mm256_mul_ps (aboveSustain, _mm256_sub_ps (one, b)))
+                                                       : _mm256_mul_ps (releaseLevel, _mm256_sub_ps (one, b));
+            _mm256_storeu_ps (dest + k, value);
+        }
+
+        return k;
+    }
+   #endif
+
     /** dest[first...last]: the values Shape::valueAt gives within one sloped segment (attack,
-        decay or release) at the frames' times, four frames at a time where SSE2 allows, in
-        the same float operations in the same order as one at a time, so both ways agree bit
-        for bit. */
+        decay or release) at the frames' times, eight or four frames at a time where AVX2 or
+        SSE2 allow, in the same float operations in the same order as one at a time, so every
+        way agrees bit for bit. */
     void fillSegment (float* dest, int first, int last, RunTimes times, int phase, float bendOfSegment, float sustainLevel,
                       float level) noexcept
     {
@@ -68,6 +105,11 @@ namespace
         };
 
         int k = first;
+
+       #if LUMENARA_HAS_AVX2_FORMS
+        if (last - k >= 7 && VectorUnits::useAvx2())
+            k = fillSegmentEight (dest, k, last, times, phase, k2, sustainLevel, above, level);
+       #endif
 
        #if LUMENARA_ADSR_SSE2
         const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), end = _mm_set1_ps (times.end);

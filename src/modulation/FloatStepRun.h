@@ -32,22 +32,32 @@ struct FloatStepRun
         std::memcpy (&bits, &x, sizeof (bits));
         const auto exponent = (int) ((bits >> 23) & 0xff) - 126;
         const auto spacing = powerOfTwo (exponent - std::numeric_limits<float>::digits);
-        const auto multiples = (double) increment / spacing;   // exact: a power-of-two scaling
+        const auto perSpacing = powerOfTwo (std::numeric_limits<float>::digits - exponent);
+        const auto multiples = (double) increment * perSpacing;   // exact: a power-of-two scaling
 
         // A step of 2^31 spacings or more leaves the binade at once (x itself is under 2^24 of them).
         if (multiples >= 2147483648.0)
             return {};
 
         const auto whole = (double) (juce::int64) multiples;   // floor: multiples is positive
-        if (multiples - whole == 0.5)
+        const auto fraction = multiples - whole;                 // exact
+        if (fraction == 0.5)
             return {};
 
-        const auto nearest = (double) (juce::int64) (multiples + 0.5);
+        const auto nearest = fraction > 0.5 ? whole + 1.0 : whole;
         if (nearest == 0.0)
             return { 0.0, maxSteps };
 
         const auto upper = juce::jmin (powerOfTwo (exponent), limit);
-        const auto room = (upper - spacing - (double) x) / spacing / nearest;
+        const auto spacingsLeft = (upper - spacing - (double) x) * perSpacing;   // exact, as above
+
+        // Room for every step asked is known without dividing: the product is exact up to
+        // 2^53 (and beyond it far above any spacings left), and the quotient below rounds to
+        // maxSteps or more exactly when the spacings left reach it.
+        if (spacingsLeft >= nearest * (double) maxSteps)
+            return { nearest * spacing, maxSteps };
+
+        const auto room = spacingsLeft / nearest;
         if (! (room >= 1.0))
             return {};
 

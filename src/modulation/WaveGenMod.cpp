@@ -7,6 +7,7 @@
 #include "framework/Tolerance.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -134,7 +135,7 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         phase = (float) ((cycles - std::trunc (cycles)) * juce::MathConstants<double>::twoPi);
     }
 
-    const auto increment = wrapTwoPi (rate / sampleRate * juce::MathConstants<float>::twoPi);
+    const auto increment = conversions.increment (rate, sampleRate);
 
     // An LFO that drives nothing of a voice no view follows only moves on: its phase lands
     // where rendering every frame would leave it, for the day it drives something.
@@ -145,33 +146,46 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         return;
     }
 
-    const auto unipolar = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
-    const auto amp = ampParam.getParamValue() / 100.0f;
-    const auto phaseOffset = phaseParam.getParamValue() / 180.0f * juce::MathConstants<float>::pi;
-    const auto offset = wrapTwoPi (phaseOffset + juce::MathConstants<float>::twoPi);
+    const auto unipolar = unipolarOffset();
+    const auto amp = conversions.amount (ampParam.getParamValue());
+    const auto offset = conversions.phaseOffset (phaseParam.getParamValue());
     const auto skewing = generator->skew.load() != 0.0f;
     auto* out = state->outputs.data();
 
     auto wrap = [] (float a) noexcept { return a >= juce::MathConstants<float>::twoPi ? a - juce::MathConstants<float>::twoPi : (a < 0.0f ? a + juce::MathConstants<float>::twoPi : a); };
 
-    // First the angles, then the table values for the whole block under one lock. An owner
-    // that reads only the last output gets that one value: the phase still steps frame by
-    // frame, so it lands where the whole block would leave it.
-    const auto first = state->lastOutputOnly ? juce::jmax (0, numSamples - 1) : 0;
-    phase = stepPhase (phase, increment, first);
-
-    for (int i = first; i < numSamples; ++i)
+    // The tables already carry the skew warp; the modulator warps once more on reading.
+    auto angleAt = [&] (float at) noexcept
     {
-        const auto angle = wrap (offset + phase);
-        // The tables already carry the skew warp; the modulator warps once more on reading.
-        out[i] = skewing ? generator->skewAngle (angle) : angle;
+        const auto angle = wrap (offset + at);
+        return skewing ? generator->skewAngle (angle) : angle;
+    };
+
+    if (state->lastOutputOnly && numSamples > 0)
+    {
+        // An owner that reads only the last output gets that one value, the same one the whole
+        // block ends on: the phase still steps frame by frame, so it lands where the whole
+        // block would leave it. Most voices ask this of an LFO every span, and a loop over one
+        // frame would spend more on its set-up than on the frame.
+        phase = stepPhase (phase, increment, numSamples - 1);
+        const auto value = generator->getValueInCycleAt (angleAt (phase), tableCopy);
         phase = wrap (increment + phase);
+        out[numSamples - 1] = amp * (unipolar + value) * 0.5f;
     }
+    else
+    {
+        // First the angles, then the table values for the whole block at once.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            out[i] = angleAt (phase);
+            phase = wrap (increment + phase);
+        }
 
-    generator->getValuesAt (out + first, out + first, numSamples - first);
+        generator->getValuesAt (out, out, numSamples, tableCopy);
 
-    for (int i = first; i < numSamples; ++i)
-        out[i] = amp * (unipolar + out[i]) * 0.5f;
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = amp * (unipolar + out[i]) * 0.5f;
+    }
 
     state->kindValue = phase;
     state->sampleCount += (juce::uint64) numSamples;
@@ -185,6 +199,64 @@ void WaveGenMod::processAutomation (const ModState::Ptr& state)
         if (! std::isnan (requested))
             setTargetTolerant (generator->phaseAngle, requested);
     }
+}
+
+bool WaveGenMod::Conversions::same (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+float WaveGenMod::Conversions::increment (float newRateHz, float newSampleRate) noexcept
+{
+    // Compared, not converted, for every voice.
+    if (! (stepKnown && same (newRateHz, rateHz) && same (newSampleRate, sampleRate)))
+    {
+        stepKnown = true;
+        rateHz = newRateHz;
+        sampleRate = newSampleRate;
+        step = wrapTwoPi (newRateHz / newSampleRate * juce::MathConstants<float>::twoPi);
+    }
+
+    return step;
+}
+
+float WaveGenMod::Conversions::amount (float newPercent) noexcept
+{
+    if (! (fractionKnown && same (newPercent, percent)))
+    {
+        fractionKnown = true;
+        percent = newPercent;
+        fraction = newPercent / 100.0f;
+    }
+
+    return fraction;
+}
+
+float WaveGenMod::Conversions::phaseOffset (float newDegrees) noexcept
+{
+    if (! (radiansKnown && same (newDegrees, degrees)))
+    {
+        radiansKnown = true;
+        degrees = newDegrees;
+        radians = wrapTwoPi (newDegrees / 180.0f * juce::MathConstants<float>::pi + juce::MathConstants<float>::twoPi);
+    }
+
+    return radians;
+}
+
+float WaveGenMod::unipolarOffset() noexcept
+{
+    // The count is read before the switch: a change meanwhile reads it once more.
+    const auto count = ParameterValueObject::getChangeCount();
+
+    if (! (rangeRead && count == rangeReadAt))
+    {
+        rangeOffset = rangeParam.getParamValueProp() == 0.0f ? 1.0f : 0.0f;
+        rangeReadAt = count;
+        rangeRead = true;
+    }
+
+    return rangeOffset;
 }
 
 float WaveGenMod::stepPhase (float phase, float increment, int frames) noexcept

@@ -56,5 +56,39 @@ private:
     static constexpr float noPhaseRequest = std::numeric_limits<float>::quiet_NaN();
     std::atomic<float> requestedPhaseAngle { noPhaseRequest };
 
+    /** 1 while "Range" is off (the output is unipolar), else 0: what getParamValueProp()
+        reads of the switch, read again only once the parameters' change count has moved. */
+    float unipolarOffset() noexcept;
+
+    /** The settings as a block's frames use them, each converted again (a division) only
+        when what it comes from has changed. */
+    class Conversions
+    {
+    public:
+        float increment (float rateHz, float sampleRate) noexcept;   // radians per frame
+        float amount (float percent) noexcept;
+        float phaseOffset (float degrees) noexcept;                  // radians
+
+    private:
+        /** Bit for bit: a conversion kept for one value is the one of the other (unlike ==,
+            which takes -0 for 0 and no NaN for itself). */
+        static bool same (float a, float b) noexcept;
+
+        float rateHz = 0.0f, sampleRate = 0.0f, step = 0.0f;
+        float percent = 0.0f, fraction = 0.0f;
+        float degrees = 0.0f, radians = 0.0f;
+        bool stepKnown = false, fractionKnown = false, radiansKnown = false;
+    };
+
+    // What the thread that evaluates the states (the owner's audio thread) last read, for
+    // every voice asks in every span and all of it changes rarely: the generator's table as it
+    // last took it up, the "Range" switch with the change count it was read at, and the
+    // settings' conversions.
+    LiveWaveTable::Copy tableCopy { (size_t) generator->renderer.getResolution() };
+    float rangeOffset = 1.0f;
+    juce::uint32 rangeReadAt = 0;
+    bool rangeRead = false;
+    Conversions conversions;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenMod)
 };

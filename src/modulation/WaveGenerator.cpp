@@ -47,6 +47,36 @@ namespace
     {
         return std::fmod (angle, juce::MathConstants<float>::twoPi);
     }
+
+    /** The value of a table of n at an angle in 0..2π (scale: n / 2π), linearly interpolated. */
+    inline float valueInCycle (const float* table, size_t n, float scale, float angle) noexcept
+    {
+        auto p = angle * scale;
+        if (! (p >= 0.0f && p < static_cast<float> (n)))   // outside one cycle, or NaN
+            p = 0.0f;
+
+        const auto i = std::min (static_cast<size_t> (p), n - 1);
+        const auto f = p - static_cast<float> (i);
+        const auto a = table[i];
+        const auto b = table[i + 1 < n ? i + 1 : 0];
+        return a + f * (b - a);
+    }
+
+    /** valueInCycle for a run of angles (out may be the same array); zeros from no table. */
+    inline void valuesInCycle (const std::vector<float>& table, const float* angles, float* out, int count) noexcept
+    {
+        const auto n = table.size();
+        if (n == 0)
+        {
+            std::fill (out, out + count, 0.0f);
+            return;
+        }
+
+        const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
+
+        for (int k = 0; k < count; ++k)
+            out[k] = valueInCycle (table.data(), n, scale, angles[k]);
+    }
 }
 
 //==============================================================================
@@ -162,30 +192,20 @@ void WaveGenerator::setCurrentFreq (float angleIncrement) noexcept
 
 void WaveGenerator::getValuesAt (const float* angles, float* out, int count) const noexcept
 {
-    liveTable.read ([angles, out, count] (const std::vector<float>& live) noexcept
+    liveTable.read ([angles, out, count] (const std::vector<float>& table) noexcept { valuesInCycle (table, angles, out, count); });
+}
+
+void WaveGenerator::getValuesAt (const float* angles, float* out, int count, LiveWaveTable::Copy& copy) const noexcept
+{
+    liveTable.read (copy, [angles, out, count] (const std::vector<float>& table) noexcept { valuesInCycle (table, angles, out, count); });
+}
+
+float WaveGenerator::getValueInCycleAt (float angle, LiveWaveTable::Copy& copy) const noexcept
+{
+    return liveTable.read (copy, [angle] (const std::vector<float>& table) noexcept
     {
-        const auto n = live.size();
-        if (n == 0)
-        {
-            std::fill (out, out + count, 0.0f);
-            return;
-        }
-
-        const auto* table = live.data();
-        const auto scale = static_cast<float> (n) / juce::MathConstants<float>::twoPi;
-
-        for (int k = 0; k < count; ++k)
-        {
-            auto p = angles[k] * scale;
-            if (! (p >= 0.0f && p < static_cast<float> (n)))   // outside one cycle, or NaN
-                p = 0.0f;
-
-            const auto i = std::min (static_cast<size_t> (p), n - 1);
-            const auto f = p - static_cast<float> (i);
-            const auto a = table[i];
-            const auto b = table[i + 1 < n ? i + 1 : 0];
-            out[k] = a + f * (b - a);
-        }
+        const auto n = table.size();
+        return n == 0 ? 0.0f : valueInCycle (table.data(), n, static_cast<float> (n) / juce::MathConstants<float>::twoPi, angle);
     });
 }
 

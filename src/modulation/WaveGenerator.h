@@ -150,6 +150,15 @@ public:
         from one table: the per-block path of modulators and audio-rate users. */
     void getValuesAt (const float* angles, float* out, int count) const noexcept;
 
+    /** getValuesAt through a reader's own copy of the table (see LiveWaveTable::Copy), bit
+        for bit: what a modulator asks for every voice in every span. The copy is the calling
+        thread's. */
+    void getValuesAt (const float* angles, float* out, int count, LiveWaveTable::Copy& copy) const noexcept;
+
+    /** getValuesAt for one angle in 0..2π through a copy, bit for bit: what a modulator asks
+        of a block whose last value alone is read. */
+    float getValueInCycleAt (float angle, LiveWaveTable::Copy& copy) const noexcept;
+
     /** Asks for a new render with the present shape settings. */
     void triggerRefresh();
     void setBlepOvertoneDepth (float depth);

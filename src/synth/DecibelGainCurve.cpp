@@ -82,70 +82,114 @@ namespace
    #endif
 
    #if LUMENARA_HAS_AVX2_FORMS
-    // logFour and expFour eight lanes at a time: the same float operations in the same order
-    // lane by lane, without fused multiply-adds, so they agree bit for bit.
-    LUMENARA_AVX2_TARGET inline __m256 logEight (__m256 x) noexcept
+    // logFour and expFour eight lanes at a time, for several groups of eight side by side:
+    // the same float operations in the same order lane by lane, without fused multiply-adds,
+    // so they agree bit for bit. Each group is one long chain of dependent steps; taken side
+    // by side, the groups' steps fill each other's waits.
+    template <int groups>
+    LUMENARA_AVX2_TARGET inline void logEights (__m256 (&v)[groups]) noexcept
     {
         const auto one = _mm256_set1_ps (1.0f);
-        x = _mm256_max_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x00800000)));
+        __m256 x[groups], e[groups], z[groups], y[groups];
 
-        auto exponent = _mm256_sub_epi32 (_mm256_srli_epi32 (_mm256_castps_si256 (x), 23), _mm256_set1_epi32 (0x7f));
-        x = _mm256_or_ps (_mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (~0x7f800000))), _mm256_set1_ps (0.5f));
-        auto e = _mm256_add_ps (_mm256_cvtepi32_ps (exponent), one);
+        for (int g = 0; g < groups; ++g)
+        {
+            x[g] = _mm256_max_ps (v[g], _mm256_castsi256_ps (_mm256_set1_epi32 (0x00800000)));
 
-        const auto below = _mm256_cmp_ps (x, _mm256_set1_ps (0.707106781186547524f), _CMP_LT_OS);
-        const auto extra = _mm256_and_ps (x, below);
-        x = _mm256_sub_ps (x, one);
-        e = _mm256_sub_ps (e, _mm256_and_ps (one, below));
-        x = _mm256_add_ps (x, extra);
+            const auto exponent = _mm256_sub_epi32 (_mm256_srli_epi32 (_mm256_castps_si256 (x[g]), 23), _mm256_set1_epi32 (0x7f));
+            x[g] = _mm256_or_ps (_mm256_and_ps (x[g], _mm256_castsi256_ps (_mm256_set1_epi32 (~0x7f800000))), _mm256_set1_ps (0.5f));
+            e[g] = _mm256_add_ps (_mm256_cvtepi32_ps (exponent), one);
 
-        const auto z = _mm256_mul_ps (x, x);
-        auto y = _mm256_set1_ps (7.0376836292e-2f);
+            const auto below = _mm256_cmp_ps (x[g], _mm256_set1_ps (0.707106781186547524f), _CMP_LT_OS);
+            const auto extra = _mm256_and_ps (x[g], below);
+            x[g] = _mm256_sub_ps (x[g], one);
+            e[g] = _mm256_sub_ps (e[g], _mm256_and_ps (one, below));
+            x[g] = _mm256_add_ps (x[g], extra);
+
+            z[g] = _mm256_mul_ps (x[g], x[g]);
+            y[g] = _mm256_set1_ps (7.0376836292e-2f);
+        }
 
         for (const auto c : { -1.1514610310e-1f, 1.1676998740e-1f, -1.2420140846e-1f, 1.4249322787e-1f,
                               -1.6668057665e-1f, 2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f })
-            y = _mm256_add_ps (_mm256_mul_ps (y, x), _mm256_set1_ps (c));
+            for (int g = 0; g < groups; ++g)
+                y[g] = _mm256_add_ps (_mm256_mul_ps (y[g], x[g]), _mm256_set1_ps (c));
 
-        y = _mm256_mul_ps (_mm256_mul_ps (y, x), z);
-        y = _mm256_add_ps (y, _mm256_mul_ps (e, _mm256_set1_ps (-2.12194440e-4f)));
-        y = _mm256_sub_ps (y, _mm256_mul_ps (z, _mm256_set1_ps (0.5f)));
-        x = _mm256_add_ps (x, y);
-        return _mm256_add_ps (x, _mm256_mul_ps (e, _mm256_set1_ps (0.693359375f)));
+        for (int g = 0; g < groups; ++g)
+        {
+            y[g] = _mm256_mul_ps (_mm256_mul_ps (y[g], x[g]), z[g]);
+            y[g] = _mm256_add_ps (y[g], _mm256_mul_ps (e[g], _mm256_set1_ps (-2.12194440e-4f)));
+            y[g] = _mm256_sub_ps (y[g], _mm256_mul_ps (z[g], _mm256_set1_ps (0.5f)));
+            x[g] = _mm256_add_ps (x[g], y[g]);
+            v[g] = _mm256_add_ps (x[g], _mm256_mul_ps (e[g], _mm256_set1_ps (0.693359375f)));
+        }
     }
 
-    LUMENARA_AVX2_TARGET inline __m256 expEight (__m256 x) noexcept
+    template <int groups>
+    LUMENARA_AVX2_TARGET inline void expEights (__m256 (&v)[groups]) noexcept
     {
         const auto one = _mm256_set1_ps (1.0f);
-        x = _mm256_min_ps (_mm256_max_ps (x, _mm256_set1_ps (-87.0f)), _mm256_set1_ps (88.0f));
+        __m256 x[groups], fx[groups], z[groups], y[groups];
 
-        auto fx = _mm256_add_ps (_mm256_mul_ps (x, _mm256_set1_ps (1.44269504088896341f)), _mm256_set1_ps (0.5f));
-        auto truncated = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (fx));
-        fx = _mm256_sub_ps (truncated, _mm256_and_ps (_mm256_cmp_ps (truncated, fx, _CMP_GT_OS), one));
+        for (int g = 0; g < groups; ++g)
+        {
+            x[g] = _mm256_min_ps (_mm256_max_ps (v[g], _mm256_set1_ps (-87.0f)), _mm256_set1_ps (88.0f));
 
-        x = _mm256_sub_ps (x, _mm256_mul_ps (fx, _mm256_set1_ps (0.693359375f)));
-        x = _mm256_sub_ps (x, _mm256_mul_ps (fx, _mm256_set1_ps (-2.12194440e-4f)));
+            fx[g] = _mm256_add_ps (_mm256_mul_ps (x[g], _mm256_set1_ps (1.44269504088896341f)), _mm256_set1_ps (0.5f));
+            const auto truncated = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (fx[g]));
+            fx[g] = _mm256_sub_ps (truncated, _mm256_and_ps (_mm256_cmp_ps (truncated, fx[g], _CMP_GT_OS), one));
 
-        const auto z = _mm256_mul_ps (x, x);
-        auto y = _mm256_set1_ps (1.9875691500e-4f);
+            x[g] = _mm256_sub_ps (x[g], _mm256_mul_ps (fx[g], _mm256_set1_ps (0.693359375f)));
+            x[g] = _mm256_sub_ps (x[g], _mm256_mul_ps (fx[g], _mm256_set1_ps (-2.12194440e-4f)));
+
+            z[g] = _mm256_mul_ps (x[g], x[g]);
+            y[g] = _mm256_set1_ps (1.9875691500e-4f);
+        }
 
         for (const auto c : { 1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f })
-            y = _mm256_add_ps (_mm256_mul_ps (y, x), _mm256_set1_ps (c));
+            for (int g = 0; g < groups; ++g)
+                y[g] = _mm256_add_ps (_mm256_mul_ps (y[g], x[g]), _mm256_set1_ps (c));
 
-        y = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y, z), x), one);
+        for (int g = 0; g < groups; ++g)
+        {
+            y[g] = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y[g], z[g]), x[g]), one);
 
-        const auto power = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvttps_epi32 (fx), _mm256_set1_epi32 (0x7f)), 23);
-        return _mm256_mul_ps (y, _mm256_castsi256_ps (power));
+            const auto power = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvttps_epi32 (fx[g]), _mm256_set1_epi32 (0x7f)), 23);
+            v[g] = _mm256_mul_ps (y[g], _mm256_castsi256_ps (power));
+        }
     }
 
-    /** The fast form of DecibelGainCurve::gains for eight positions. */
-    LUMENARA_AVX2_TARGET inline void gainsOfEight (const float* in, float* to, __m256 lo, __m256 hi, __m256 span, __m256 power) noexcept
+    /** The fast form of DecibelGainCurve::gains for groups of eight positions side by side. */
+    template <int groups>
+    LUMENARA_AVX2_TARGET inline void gainsOfEights (const float* in, float* to, __m256 lo, __m256 hi, __m256 span, __m256 power) noexcept
     {
         const auto zero = _mm256_setzero_ps();
-        const auto x = _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (in), zero), _mm256_set1_ps (1.0f));
-        const auto skewed = _mm256_and_ps (expEight (_mm256_mul_ps (logEight (x), power)), _mm256_cmp_ps (x, zero, _CMP_GT_OS));
-        const auto db = _mm256_min_ps (_mm256_max_ps (_mm256_add_ps (lo, _mm256_mul_ps (span, skewed)), lo), hi);
-        const auto gain = expEight (_mm256_mul_ps (db, _mm256_set1_ps (dbToExponent)));
-        _mm256_storeu_ps (to, _mm256_and_ps (gain, _mm256_cmp_ps (db, _mm256_set1_ps (DecibelGainCurve::silentDb), _CMP_GT_OS)));
+        __m256 x[groups], v[groups];
+
+        for (int g = 0; g < groups; ++g)
+        {
+            x[g] = _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (in + 8 * g), zero), _mm256_set1_ps (1.0f));
+            v[g] = x[g];
+        }
+
+        logEights (v);
+
+        for (int g = 0; g < groups; ++g)
+            v[g] = _mm256_mul_ps (v[g], power);
+
+        expEights (v);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto skewed = _mm256_and_ps (v[g], _mm256_cmp_ps (x[g], zero, _CMP_GT_OS));
+            x[g] = _mm256_min_ps (_mm256_max_ps (_mm256_add_ps (lo, _mm256_mul_ps (span, skewed)), lo), hi);   // the level in dB
+            v[g] = _mm256_mul_ps (x[g], _mm256_set1_ps (dbToExponent));
+        }
+
+        expEights (v);
+
+        for (int g = 0; g < groups; ++g)
+            _mm256_storeu_ps (to + 8 * g, _mm256_and_ps (v[g], _mm256_cmp_ps (x[g], _mm256_set1_ps (DecibelGainCurve::silentDb), _CMP_GT_OS)));
     }
 
     LUMENARA_AVX2_TARGET void gainsEight (const float* positions, float* out, int n, float start, float end,
@@ -154,9 +198,16 @@ namespace
         const auto lo = _mm256_set1_ps (start), hi = _mm256_set1_ps (end), span = _mm256_set1_ps (end - start);
         const auto power = _mm256_set1_ps (inverseSkew);
 
+        // A span's thirty-two frames as four chains side by side; shorter runs in fewer.
         int k = 0;
+        for (; k + 32 <= n; k += 32)
+            gainsOfEights<4> (positions + k, out + k, lo, hi, span, power);
+
+        for (; k + 16 <= n; k += 16)
+            gainsOfEights<2> (positions + k, out + k, lo, hi, span, power);
+
         for (; k + 8 <= n; k += 8)
-            gainsOfEight (positions + k, out + k, lo, hi, span, power);
+            gainsOfEights<1> (positions + k, out + k, lo, hi, span, power);
 
         // The last few in the same form, so that a position's gain does not depend on where
         // in a run it falls.
@@ -164,7 +215,7 @@ namespace
         {
             float in[8] {}, to[8] {};
             std::copy (positions + k, positions + n, in);
-            gainsOfEight (in, to, lo, hi, span, power);
+            gainsOfEights<1> (in, to, lo, hi, span, power);
             std::copy (to, to + (n - k), out + k);
         }
     }

@@ -1,4 +1,5 @@
 #include "ModTestSupport.h"
+#include "support/VectorWidths.h"
 
 #include "modulation/ADSRMod.h"
 
@@ -108,7 +109,8 @@ TEST_F (ADSRModTest, EveryFrameIsWhatAddingTheStepFrameByFrameGives)
 {
     // Bent segments long enough to cross several binades of their times, at three rates, in
     // control spans and odd lengths, held then released to the end: every output, bit for
-    // bit, is the shape's value at the time a frame-by-frame float sum reaches.
+    // bit, is the shape's value at the time a frame-by-frame float sum reaches, in the
+    // eight-lane form as in the four-lane one.
     adsr->setAttack (40.0f);
     adsr->setDecay (70.0f);
     adsr->setSustain (0.3f);
@@ -119,48 +121,51 @@ TEST_F (ADSRModTest, EveryFrameIsWhatAddingTheStepFrameByFrameGives)
 
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
-        SCOPED_TRACE (rate);
-        setRate (rate);
-        state = new AutoMod::ModState();
-
-        AutoMod::ModState::Ptr expected (new AutoMod::ModState());
-        expected->phase = ADSRMod::attack;
-        const auto step = 1000.0f / (float) rate;
-        float last = 0.0f;
-        int frame = 0;
-
-        const std::pair<int, float> blocks[] = { { 32, 1.0f }, { 7, 1.0f }, { 1000, 1.0f }, { 32, 1.0f }, { 4000, 1.0f },
-                                                 { 32, 0.0f }, { 1, 0.0f }, { 2000, 0.0f }, { 32, 0.0f }, { 4000, 0.0f } };
-
-        for (const auto& [n, input] : blocks)
+        testsupport::withEachVectorWidth ([&]
         {
-            if (input == 0.0f && expected->phase != ADSRMod::release)
+            SCOPED_TRACE (rate);
+            setRate (rate);
+            state = new AutoMod::ModState();
+
+            AutoMod::ModState::Ptr expected (new AutoMod::ModState());
+            expected->phase = ADSRMod::attack;
+            const auto step = 1000.0f / (float) rate;
+            float last = 0.0f;
+            int frame = 0;
+
+            const std::pair<int, float> blocks[] = { { 32, 1.0f }, { 7, 1.0f }, { 1000, 1.0f }, { 32, 1.0f }, { 4000, 1.0f },
+                                                     { 32, 0.0f }, { 1, 0.0f }, { 2000, 0.0f }, { 32, 0.0f }, { 4000, 0.0f } };
+
+            for (const auto& [n, input] : blocks)
             {
-                expected->phase = ADSRMod::release;
-                expected->phaseTime = 0.0f;
-                expected->releaseLevel = last;
+                if (input == 0.0f && expected->phase != ADSRMod::release)
+                {
+                    expected->phase = ADSRMod::release;
+                    expected->phaseTime = 0.0f;
+                    expected->releaseLevel = last;
+                }
+
+                const auto outputs = run (*adsr, *state, n, input);
+
+                for (int i = 0; i < n; ++i, ++frame)
+                {
+                    auto& e = *expected;
+                    e.phaseTime += step;
+
+                    if (e.phase == ADSRMod::attack && e.phaseTime >= adsr->attackMs)
+                        e.phaseTime -= adsr->attackMs, e.phase = ADSRMod::decay;
+                    else if (e.phase == ADSRMod::decay && e.phaseTime >= adsr->decayMs)
+                        e.phase = ADSRMod::sustain;
+                    else if (e.phase == ADSRMod::release && e.phaseTime >= adsr->releaseMs)
+                        e.phase = ADSRMod::idle;
+
+                    last = e.phase == ADSRMod::sustain ? 0.3f : adsr->getEnvelopeAtTime (expected);
+                    ASSERT_EQ (outputs[(size_t) i], last) << "frame " << frame;
+                }
             }
 
-            const auto outputs = run (*adsr, *state, n, input);
-
-            for (int i = 0; i < n; ++i, ++frame)
-            {
-                auto& e = *expected;
-                e.phaseTime += step;
-
-                if (e.phase == ADSRMod::attack && e.phaseTime >= adsr->attackMs)
-                    e.phaseTime -= adsr->attackMs, e.phase = ADSRMod::decay;
-                else if (e.phase == ADSRMod::decay && e.phaseTime >= adsr->decayMs)
-                    e.phase = ADSRMod::sustain;
-                else if (e.phase == ADSRMod::release && e.phaseTime >= adsr->releaseMs)
-                    e.phase = ADSRMod::idle;
-
-                last = e.phase == ADSRMod::sustain ? 0.3f : adsr->getEnvelopeAtTime (expected);
-                ASSERT_EQ (outputs[(size_t) i], last) << "frame " << frame;
-            }
-        }
-
-        EXPECT_EQ (state->phase, ADSRMod::idle);
+            EXPECT_EQ (state->phase, ADSRMod::idle);
+        });
     }
 }
 

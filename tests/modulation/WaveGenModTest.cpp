@@ -59,6 +59,63 @@ TEST_F (WaveGenModTest, BipolarOutputSpansHalfTheAmplitudeEachWay)
     EXPECT_NEAR (*hi, 0.25f, 1e-3);
 }
 
+TEST_F (WaveGenModTest, TheRangeSwitchTakesEffectInTheVeryNextBlockOfEveryState)
+{
+    // Every voice asks for its block in every span, so the switch is not read for each of
+    // them: a switch between two voices' blocks must still move the second one up by half the
+    // amplitude (or back down), from a state at the same phase as the first.
+    AutoMod::ModState::Ptr twin (new AutoMod::ModState());
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto wasUnipolar = lfo->rangeParam.getParamValue() == 0.0f;
+        const auto first = run (*lfo, *state, 32);
+        lfo->rangeParam.setParamValue (wasUnipolar ? 1.0f : 0.0f);
+        const auto second = run (*lfo, *twin, 32);
+
+        // Amp 50 %: the unipolar form lies a quarter above the bipolar one.
+        const auto shift = wasUnipolar ? -0.25f : 0.25f;
+        for (size_t k = 0; k < 32; ++k)
+            ASSERT_NEAR (second[k], first[k] + shift, 1.0e-6f) << "block " << i << " frame " << k;
+    }
+}
+
+TEST_F (WaveGenModTest, ASettingChangedBetweenTwoVoicesBlocksShowsInTheSecond)
+{
+    // The settings are converted once for all the voices that ask in a row: a change between
+    // two voices' blocks must show in the second exactly as in a modulator set that way from
+    // the start.
+    struct Change { const char* name; void (*apply) (WaveGenMod&); };
+    const Change changes[] {
+        { "amount", [] (WaveGenMod& m) { m.ampParam.setParamValue (80.0f); } },
+        { "phase", [] (WaveGenMod& m) { m.phaseParam.setParamValue (-135.0f); } },
+        { "rate", [] (WaveGenMod& m) { m.freqParam.setParamValue (7.0f); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        juce::ReferenceCountedObjectPtr<WaveGenMod> setLater (new WaveGenMod()), setFirst (new WaveGenMod());
+
+        for (auto* m : { setLater.get(), setFirst.get() })
+        {
+            m->generator->waveType = WaveGenerator::sine;
+            m->generator->triggerRefresh();
+            ASSERT_TRUE (waitUntilRendered (*m->generator));
+        }
+
+        AutoMod::ModState::Ptr earlier (new AutoMod::ModState()), later (new AutoMod::ModState()), reference (new AutoMod::ModState());
+        const auto before = run (*setLater, *earlier, 32);
+        change.apply (*setLater);
+        change.apply (*setFirst);
+
+        const auto changed = run (*setLater, *later, 32);
+        const auto expected = run (*setFirst, *reference, 32);
+        EXPECT_EQ (std::memcmp (changed.data(), expected.data(), 32 * sizeof (float)), 0);
+        EXPECT_NE (changed, before);   // from the same phase: the change moved the output
+    }
+}
+
 TEST_F (WaveGenModTest, EachStateKeepsItsOwnPhaseAcrossBlocks)
 {
     AutoMod::ModState::Ptr whole (new AutoMod::ModState());
@@ -245,6 +302,8 @@ TEST (WaveGenModPhase, SteppingABlockAtOnceLandsWhereFrameByFrameSteppingDoes)
         { 1.0e-20f, 1.0e-3f, 512 },                      // from a tiny phase
         { 2.0f, -1.0e-4f, 512 },                         // backwards
         { 4.0f, 0.0f, 64 },
+        { 1.0f, std::ldexp (1.0f, -20), 1048575 },       // landing one step short of 2, and
+        { 1.0f, std::ldexp (1.0f, -20), 1048576 },       // one past: the most one run may take
     };
 
     std::mt19937 random (7);

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace waveGeneratorTest
 {
@@ -99,6 +101,42 @@ TEST (WaveGenerator, QueriesInterpolateAndWrapAroundTheTable)
     EXPECT_NEAR (generator->getValueAt (angleOf (10.5) - twoPi), 0.5f * (table[10] + table[11]), 1.0e-3f);
     EXPECT_TRUE (std::isfinite (generator->getValueAt (std::nanf (""))));
     EXPECT_TRUE (std::isfinite (generator->getValueAt (1.0e30f)));
+}
+
+// A modulator reads through its own copy of the table, one angle when only its last value is
+// read and a run otherwise: every way must give what a run from the live table gives, bit for
+// bit, in the table's last entry, at the cycle's ends and for angles outside it alike, and
+// again after the next publication.
+TEST (WaveGenerator, ReadsThroughACopyGiveWhatTheLiveTableGives)
+{
+    const auto generator = makeGenerator (WaveGenerator::noise, false);
+    ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
+
+    std::vector<float> angles { 0.0f, angleOf (10.5), angleOf (1023.25), angleOf (1023.999), std::nextafter (twoPi, 0.0f),
+                                twoPi, -1.0e-6f, 7.0f, std::nanf (""), std::numeric_limits<float>::infinity() };
+    for (int k = 0; k < 997; ++k)
+        angles.push_back (twoPi * (float) k / 997.0f);
+
+    LiveWaveTable::Copy copy (resolution);
+    const auto count = (int) angles.size();
+
+    for (const auto type : { WaveGenerator::noise, WaveGenerator::sawUp })
+    {
+        generator->waveType = type;
+        generator->triggerRefresh();
+        ASSERT_TRUE (lumenara::test::waitUntilRendered (*generator));
+
+        std::vector<float> live ((size_t) count), copied ((size_t) count);
+        generator->getValuesAt (angles.data(), live.data(), count);
+        generator->getValuesAt (angles.data(), copied.data(), count, copy);
+        EXPECT_EQ (std::memcmp (live.data(), copied.data(), live.size() * sizeof (float)), 0);
+
+        for (size_t k = 0; k < angles.size(); ++k)
+        {
+            const auto one = generator->getValueInCycleAt (angles[k], copy);
+            EXPECT_EQ (std::memcmp (&one, &live[k], sizeof (float)), 0) << "angle " << angles[k];
+        }
+    }
 }
 
 TEST (WaveGenerator, ToneOffsetPacksMoreCyclesIntoTheTable)
@@ -407,6 +445,7 @@ TEST (WaveGeneratorConcurrency, QueriesStayWithinTheWaveWhileTablesArePublished)
     std::thread audio ([&]
     {
         float angle = 0.0f;
+        LiveWaveTable::Copy copy (512);   // the audio thread's own: the smaller tables through it, the others live
 
         while (! done)
         {
@@ -422,6 +461,9 @@ TEST (WaveGeneratorConcurrency, QueriesStayWithinTheWaveWhileTablesArePublished)
 
             generator->getValuesAt (block, block, 32);
             bad += (int) std::count_if (block, block + 32, [] (float v) { return ! (std::abs (v) <= 1.35f); });
+
+            if (! (std::abs (generator->getValueInCycleAt (angle, copy)) <= 1.35f))
+                ++bad;
 
             angle = std::fmod (angle + 0.01f, twoPi);
         }

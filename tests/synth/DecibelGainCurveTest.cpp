@@ -91,10 +91,11 @@ TEST (DecibelGainCurveTest, EightLanesGiveTheGainsFourLanesGiveBitForBit)
     curve.follow (range);
     ASSERT_TRUE (curve.isFast());
 
-    // Runs of every length a span's tail can leave, so a position lands in every lane.
+    // Runs of every length a span's tail can leave, so a position lands in every lane, and
+    // runs taken as four, two and one chains of eight side by side.
     const auto positions = sweep();
 
-    for (const auto length : { 1, 3, 4, 7, 8, 13, 32, (int) positions.size() })
+    for (const auto length : { 1, 3, 4, 7, 8, 13, 29, 32, 61, (int) positions.size() })
     {
         SCOPED_TRACE (length);
         std::vector<std::vector<float>> forms;
