@@ -239,15 +239,17 @@ void PlayingSound::setUseAntiAliasFilters (bool shouldFilter) noexcept
 //==============================================================================
 void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out)
 {
-    buildInto (steps, out, nullptr);
+    buildInto (steps, out, nullptr, false);
 }
 
-void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum& sum)
+void PlayingSound::buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum& sum,
+                                   bool stepsEven)
 {
-    buildInto (steps, out, &sum);
+    buildInto (steps, out, &sum, stepsEven);
 }
 
-void PlayingSound::buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum)
+void PlayingSound::buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum,
+                              bool stepsEven)
 {
     if (sound == nullptr || ! sound->isBuilt() || ! active || out.getNumChannels() < 2)
         return;
@@ -263,7 +265,7 @@ void PlayingSound::buildInto (const juce::Array<float>& steps, juce::AudioBuffer
     for (int done = 0; done < numFrames;)
     {
         const auto count = juce::jmin (capacity, numFrames - done);
-        done += playPiece (steps.begin() + done, count, out, done, sum);
+        done += playPiece (steps.begin() + done, count, out, done, sum, stepsEven);
     }
 }
 
@@ -276,7 +278,8 @@ void PlayingSound::beginSpan (float largestStep) noexcept
     spanLargestStep = asked >= 0.0f ? juce::jmin (maxStep, asked) : 0.0f;
 }
 
-int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept
+int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum,
+                             bool stepsEven) noexcept
 {
     if (stretchOver)
         return numFrames;   // the stretch is over and its last reads have left the filter
@@ -284,9 +287,10 @@ int PlayingSound::playPiece (const float* steps, int numFrames, juce::AudioBuffe
     if (! framesHeld && ! holdsFramesFor (steps, numFrames))
         return numFrames;   // the note waits for its frames (see holdsFramesFor)
 
-    // Every step the same as the next, bit for bit (a quick look at the whole block), and the
-    // same as the step of the piece before: a held pitch, read ahead at that step.
-    const auto stepsAreEven = std::memcmp (steps, steps + 1, (size_t) (numFrames - 1) * sizeof (float)) == 0;
+    // Every step the same as the next, bit for bit (as the caller knows, or a quick look at
+    // the whole block), and the same as the step of the piece before: a held pitch, read
+    // ahead at that step.
+    const auto stepsAreEven = stepsEven || std::memcmp (steps, steps + 1, (size_t) (numFrames - 1) * sizeof (float)) == 0;
     std::uint32_t first = 0;
     std::memcpy (&first, steps, sizeof first);
     const auto held = stepsAreEven && first == lastStep;

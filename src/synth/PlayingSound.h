@@ -67,8 +67,10 @@ public:
 
     /** The same, but the anti-aliased reads go into sum, which the caller brings down to the
         output rate once for all its slots (begin() it first, for up to out's frames); reads
-        without the anti-alias filtering are added into out as before. */
-    void buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum& sum);
+        without the anti-alias filtering are added into out as before. stepsEven says the
+        caller knows every step is the same (a held pitch); false leaves the slot to look. */
+    void buildNextBlock (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum& sum,
+                         bool stepsEven = false);
 
     /** Begins a control span whose largest step (before the region's pitch ratio) is
         largestStep. What a piece would otherwise settle from its own frames is settled here,
@@ -142,9 +144,10 @@ private:
     static constexpr double doubleBelowFramesPerRead = 0.7;
 
     void ensureCapacity (int frames);
-    void buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum);
+    void buildInto (const juce::Array<float>& steps, juce::AudioBuffer<float>& out, OversampledSum* sum, bool stepsEven);
     bool holdsFramesFor (const float* steps, int numFrames) noexcept;
-    int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum) noexcept;
+    int playPiece (const float* steps, int numFrames, juce::AudioBuffer<float>& out, int outStart, OversampledSum* sum,
+                   bool stepsEven) noexcept;
     void readRun (const float* steps, int numFrames, bool stepsAreEven, int at) noexcept;
     int aheadFor (float step, int numFrames) const noexcept;
     void dropReadAhead() noexcept;

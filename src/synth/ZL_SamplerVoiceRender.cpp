@@ -378,7 +378,7 @@ void ZL_SamplerVoice::renderSounds (int n, bool releasing)
 
     for (auto& slot : slots)
     {
-        slot.buildNextBlock (steps, blockBuffer, slotSum);
+        slot.buildNextBlock (steps, blockBuffer, slotSum, stepsSteady);
 
         // A sustain loop ends once this voice's own envelope is in its release.
         if (releasing && slot.isActive() && slot.isLooping()
