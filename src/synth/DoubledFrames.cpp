@@ -134,10 +134,10 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
     if (count <= 0)
         return;
 
-    // Each channel's window (its frames with the filter's reach on either side) lies on the
-    // stack: they live only for this call, and a slot then holds no copy.
-    // Both windows are filled before the filter reads either, so that its first reads (across
-    // the widening's stores, at other offsets) find those stores done rather than wait on them.
+    // Both channels' windows (each its frames with the filter's reach on either side) lie on
+    // the stack: they live only for this call, and a slot then holds no copy. Both are filled
+    // before the filter reads either, so that its first reads (across the widening's stores,
+    // at other offsets) find those stores done rather than wait on them.
     constexpr int windowLength = windowFrames + 2 * reach + 1;
     float windows[2][windowLength];
 
