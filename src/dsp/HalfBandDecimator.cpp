@@ -431,6 +431,51 @@ namespace HalfBandDecimatorDetail
         _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in, in + 1, mask, d)));
         std::copy_n (values, count, out);
     }
+
+    /** own and halfway's eight values each, interleaved into to[0..15]. */
+    LUMENARA_AVX2_TARGET inline void storeInterleaved (__m256 own, __m256 halfway, float* to) noexcept
+    {
+        const auto low = _mm256_unpacklo_ps (own, halfway);    // pairs 0, 1 and 4, 5
+        const auto high = _mm256_unpackhi_ps (own, halfway);   // pairs 2, 3 and 6, 7
+        _mm256_storeu_ps (to, _mm256_permute2f128_ps (low, high, 0x20));
+        _mm256_storeu_ps (to + 8, _mm256_permute2f128_ps (low, high, 0x31));
+    }
+
+    /** interpolateHalfwayInterleaved's values eight at a time: each group's halfway values go
+        out beside their own values from the registers they are made in. */
+    LUMENARA_AVX2_TARGET void interpolateHalfwayInterleavedEight (const float* in, float* out, int count) noexcept
+    {
+        const auto two = _mm256_set1_ps (2.0f);
+        const auto& d = design();
+        int m = 0;
+
+        for (; m + 16 <= count; m += 16)
+        {
+            auto first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
+            addPairs16 (first, second, in + m, d);
+            storeInterleaved (_mm256_loadu_ps (in + m), _mm256_mul_ps (two, first), out + 2 * m);
+            storeInterleaved (_mm256_loadu_ps (in + m + 8), _mm256_mul_ps (two, second), out + 2 * m + 16);
+        }
+
+        for (; m + 8 <= count; m += 8)
+            storeInterleaved (_mm256_loadu_ps (in + m), _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, d)), out + 2 * m);
+
+        if (m == count)
+            return;
+
+        // The last eight again, over values already there: the same values.
+        if (count >= 8)
+        {
+            m = count - 8;
+            storeInterleaved (_mm256_loadu_ps (in + m), _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, d)), out + 2 * m);
+            return;
+        }
+
+        const auto mask = lanesBelow (count);
+        alignas (32) float values[16];
+        storeInterleaved (_mm256_maskload_ps (in, mask), _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in, in + 1, mask, d)), values);
+        std::copy_n (values, 2 * count, out);
+    }
    #endif
 
     /** Outputs of decimate() split into phases at once. */
@@ -636,6 +681,39 @@ void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int cou
 
     for (; m < count; ++m)
         out[m] = 2.0f * addPairs (0.0f, in + m, in + m + 1);
+}
+
+void HalfBandDecimator::interpolateHalfwayInterleaved (const float* in, float* out, int count) noexcept
+{
+    using namespace HalfBandDecimatorDetail;
+    int m = 0;
+
+   #if LUMENARA_HAS_AVX2_FORMS
+    if (VectorUnits::useAvx2())
+    {
+        interpolateHalfwayInterleavedEight (in, out, count);
+        return;
+    }
+   #endif
+
+   #if LUMENARA_HALFBAND_SSE2
+    const auto two = _mm_set1_ps (2.0f);
+    const Taps4 taps;
+
+    for (; m + 4 <= count; m += 4)
+    {
+        const auto own = _mm_loadu_ps (in + m);
+        const auto halfway = _mm_mul_ps (two, addPairs4 (_mm_setzero_ps(), in + m, in + m + 1, taps));
+        _mm_storeu_ps (out + 2 * m, _mm_unpacklo_ps (own, halfway));
+        _mm_storeu_ps (out + 2 * m + 4, _mm_unpackhi_ps (own, halfway));
+    }
+   #endif
+
+    for (; m < count; ++m)
+    {
+        out[2 * m] = in[m];
+        out[2 * m + 1] = 2.0f * addPairs (0.0f, in + m, in + m + 1);
+    }
 }
 
 const std::array<float, HalfBandDecimator::numTaps>& HalfBandDecimator::taps() noexcept

@@ -50,6 +50,10 @@ public:
     static constexpr int halfwayReach = evenHistory;
     static void interpolateHalfway (const float* in, float* out, int count) noexcept;
 
+    /** in[m] and interpolateHalfway's out[m] side by side, at out[2 m] and out[2 m + 1]: the
+        values at twice the rate, without a copy of the halfway values to interleave after. */
+    static void interpolateHalfwayInterleaved (const float* in, float* out, int count) noexcept;
+
     /** The filter's taps, for inspection: symmetric, every other one zero but the centre. */
     static const std::array<float, numTaps>& taps() noexcept;
 };

@@ -34,25 +34,6 @@ namespace
 
         return j;
     }
-
-    /** own and halfway interleaved into to (own[j] at 2j, halfway[j] at 2j + 1), eight of
-        each at a time; returns how many of each were done. */
-    LUMENARA_AVX2_TARGET int interleaveEight (const float* own, const float* halfway, float* to, int count) noexcept
-    {
-        int j = 0;
-
-        for (; j + 8 <= count; j += 8)
-        {
-            const auto o = _mm256_loadu_ps (own + j);
-            const auto h = _mm256_loadu_ps (halfway + j);
-            const auto low = _mm256_unpacklo_ps (o, h);    // pairs 0, 1 and 4, 5
-            const auto high = _mm256_unpackhi_ps (o, h);   // pairs 2, 3 and 6, 7
-            _mm256_storeu_ps (to + 2 * j, _mm256_permute2f128_ps (low, high, 0x20));
-            _mm256_storeu_ps (to + 2 * j + 8, _mm256_permute2f128_ps (low, high, 0x31));
-        }
-
-        return j;
-    }
    #endif
 }
 
@@ -153,13 +134,16 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
     if (count <= 0)
         return;
 
-    // One channel's window (its frames with the filter's reach on either side) and halfway
-    // values lie on the stack: they live only for this call, and a slot then holds no copy.
-    float w[windowFrames + 2 * reach + 1];
-    float halfway[windowFrames];
+    // Both channels' windows (each its frames with the filter's reach on either side) lie on
+    // the stack: they live only for this call, and a slot then holds no copy. Both are filled
+    // before the filter reads either, so that its first reads (across the widening's stores,
+    // at other offsets) find those stores done rather than wait on them.
+    constexpr int windowLength = windowFrames + 2 * reach + 1;
+    float windows[2][windowLength];
 
     for (int ch = 0; ch < 2; ++ch)
     {
+        auto* w = windows[ch];
         const auto* in = frames.floats[ch];
         const auto* integers = frames.integers[ch];
 
@@ -198,33 +182,13 @@ void DoubledFrames::doubleInto (const SampleData::View& frames, int first, int e
         }
         else
             std::copy (in + from + inside, in + from + stop, w + inside);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* w = windows[ch];
 
         // Even values are the sample's own frames; odd ones lie halfway, from the half-band filter.
-        HalfBandDecimator::interpolateHalfway (w + reach, halfway, count);
-
-        auto* d = kept.getWritePointer (ch) + 2 * (first - keptFirst);
-        const auto* own = w + reach;
-        int j = 0;
-
-       #if LUMENARA_HAS_AVX2_FORMS
-        if (VectorUnits::useAvx2())
-            j = interleaveEight (own, halfway, d, count);
-       #endif
-
-       #if defined (__SSE2__) || defined (_M_X64)
-        for (; j + 4 <= count; j += 4)
-        {
-            const auto o = _mm_loadu_ps (own + j);
-            const auto h = _mm_loadu_ps (halfway + j);
-            _mm_storeu_ps (d + 2 * j, _mm_unpacklo_ps (o, h));
-            _mm_storeu_ps (d + 2 * j + 4, _mm_unpackhi_ps (o, h));
-        }
-       #endif
-
-        for (; j < count; ++j)
-        {
-            d[2 * j] = own[j];
-            d[2 * j + 1] = halfway[j];
-        }
+        HalfBandDecimator::interpolateHalfwayInterleaved (w + reach, kept.getWritePointer (ch) + 2 * (first - keptFirst), count);
     }
 }

@@ -220,4 +220,36 @@ TEST (HalfBandDecimator, HalfwayValuesAreTheDoubledOddTapsBitForBitAndLieOnASlow
         ASSERT_NEAR (out[(size_t) m], std::sin (0.05 * (m + HalfBandDecimator::halfwayReach + 0.5)), 1.0e-3) << m;
 }
 
+TEST (HalfBandDecimator, InterleavedHalfwayValuesLieBetweenTheirOwnValuesBitForBit)
+{
+    // Counts around the groups of four, eight and sixteen the loops take, where a short last
+    // group is taken again or read under a mask; a marker after the values shows the form
+    // writes no further than its 2 count values.
+    constexpr int reach = HalfBandDecimator::halfwayReach;
+    static constexpr float marker = 1234.5f;
+
+    testsupport::withEachVectorWidth ([]
+    {
+    for (const auto count : { 0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 33, 128 })
+    {
+        SCOPED_TRACE (count);
+        const auto input = noise ((size_t) (count + 2 * reach + 1), 300u + (unsigned) count);
+        const auto* in = input.data() + reach;
+        std::vector<float> halfway ((size_t) count), out ((size_t) (2 * count + 4), marker);
+
+        HalfBandDecimator::interpolateHalfway (in, halfway.data(), count);
+        HalfBandDecimator::interpolateHalfwayInterleaved (in, out.data(), count);
+
+        for (int m = 0; m < count; ++m)
+        {
+            ASSERT_EQ (out[(size_t) (2 * m)], in[m]) << "own value " << m;
+            ASSERT_EQ (out[(size_t) (2 * m + 1)], halfway[(size_t) m]) << "halfway value " << m;
+        }
+
+        for (auto j = (size_t) (2 * count); j < out.size(); ++j)
+            ASSERT_EQ (out[j], marker) << "written past the end at " << j;
+    }
+    });
+}
+
 } // namespace halfBandDecimatorTest
