@@ -100,11 +100,11 @@ namespace
             return;
 
         const auto in = noise (pieceFrames + 2 * HalfBandDecimator::halfwayReach + 1, 9);
-        std::vector<float> out (pieceFrames);
+        std::vector<float> out (2 * pieceFrames);
 
         for (auto _ : state)
         {
-            HalfBandDecimator::interpolateHalfway (in.data() + HalfBandDecimator::halfwayReach, out.data(), pieceFrames);
+            HalfBandDecimator::interpolateHalfwayInterleaved (in.data() + HalfBandDecimator::halfwayReach, out.data(), pieceFrames);
             benchmark::DoNotOptimize (out.data());
         }
 

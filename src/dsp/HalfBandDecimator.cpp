@@ -397,41 +397,6 @@ namespace HalfBandDecimatorDetail
         }
     }
 
-    /** interpolateHalfway's values eight at a time. */
-    LUMENARA_AVX2_TARGET void interpolateHalfwayEight (const float* in, float* out, int count) noexcept
-    {
-        const auto two = _mm256_set1_ps (2.0f);
-        const auto& d = design();
-        int m = 0;
-
-        for (; m + 16 <= count; m += 16)
-        {
-            auto first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
-            addPairs16 (first, second, in + m, d);
-            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, first));
-            _mm256_storeu_ps (out + m + 8, _mm256_mul_ps (two, second));
-        }
-
-        for (; m + 8 <= count; m += 8)
-            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, d)));
-
-        if (m == count)
-            return;
-
-        // The last eight again, over values already there: the same values.
-        if (count >= 8)
-        {
-            m = count - 8;
-            _mm256_storeu_ps (out + m, _mm256_mul_ps (two, addPairs8 (_mm256_setzero_ps(), in + m, in + m + 1, d)));
-            return;
-        }
-
-        const auto mask = lanesBelow (count);
-        alignas (32) float values[8];
-        _mm256_store_ps (values, _mm256_mul_ps (two, addPairs8Masked (_mm256_setzero_ps(), in, in + 1, mask, d)));
-        std::copy_n (values, count, out);
-    }
-
     /** own and halfway's eight values each, interleaved into to[0..15]. */
     LUMENARA_AVX2_TARGET inline void storeInterleaved (__m256 own, __m256 halfway, float* to) noexcept
     {
@@ -657,34 +622,9 @@ void HalfBandDecimator::decimateAddingSum (const Streams* channels, int numChann
     sumThenDecimate (channels, numChannels, numStreams, out, numOut);
 }
 
-void HalfBandDecimator::interpolateHalfway (const float* in, float* out, int count) noexcept
-{
-    // The odd taps, doubled, weigh the neighbours at distances 1/2, 3/2 ... on either side.
-    using namespace HalfBandDecimatorDetail;
-    int m = 0;
-
-   #if LUMENARA_HAS_AVX2_FORMS
-    if (VectorUnits::useAvx2())
-    {
-        interpolateHalfwayEight (in, out, count);
-        return;
-    }
-   #endif
-
-   #if LUMENARA_HALFBAND_SSE2
-    const auto two = _mm_set1_ps (2.0f);
-    const Taps4 taps;
-
-    for (; m + 4 <= count; m += 4)
-        _mm_storeu_ps (out + m, _mm_mul_ps (two, addPairs4 (_mm_setzero_ps(), in + m, in + m + 1, taps)));
-   #endif
-
-    for (; m < count; ++m)
-        out[m] = 2.0f * addPairs (0.0f, in + m, in + m + 1);
-}
-
 void HalfBandDecimator::interpolateHalfwayInterleaved (const float* in, float* out, int count) noexcept
 {
+    // The odd taps, doubled, weigh the neighbours at distances 1/2, 3/2 ... on either side.
     using namespace HalfBandDecimatorDetail;
     int m = 0;
 

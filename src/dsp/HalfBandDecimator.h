@@ -44,14 +44,11 @@ public:
         the filter reads only once. */
     static void decimateAddingSum (const Streams* channels, int numChannels, int numStreams, float* const* out, int numOut) noexcept;
 
-    /** The same filter doubling a rate: out[m] is the value halfway between in[m] and
-        in[m + 1], for m in 0..count-1; in must hold halfwayReach values before in[0] and after
-        in[count]; out must not overlap in. */
+    /** The same filter doubling a rate: out[2 m] is in[m] and out[2 m + 1] the value halfway
+        between in[m] and in[m + 1], for m in 0..count-1, each halfway value going out beside
+        its own value as it is made. in must hold halfwayReach values before in[0] and after
+        in[count]; out (2 count values) must not overlap in. */
     static constexpr int halfwayReach = evenHistory;
-    static void interpolateHalfway (const float* in, float* out, int count) noexcept;
-
-    /** in[m] and interpolateHalfway's out[m] side by side, at out[2 m] and out[2 m + 1]: the
-        values at twice the rate, without a copy of the halfway values to interleave after. */
     static void interpolateHalfwayInterleaved (const float* in, float* out, int count) noexcept;
 
     /** The filter's taps, for inspection: symmetric, every other one zero but the centre. */

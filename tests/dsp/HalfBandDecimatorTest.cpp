@@ -28,6 +28,19 @@ namespace
         return sum;
     }
 
+    /** The halfway value between in[m] and in[m + 1] as the doubled odd taps give it, one tap at
+        a time. */
+    float halfwayByTaps (const float* in, int m)
+    {
+        const auto& h = HalfBandDecimator::taps();
+        auto sum = 0.0f;
+
+        for (int k = 0; k < numOdd; ++k)
+            sum += h[(size_t) (half + 1 + 2 * k)] * (in[m - k] + in[m + 1 + k]);
+
+        return 2.0f * sum;
+    }
+
     std::vector<float> noise (size_t count, unsigned seed)
     {
         std::mt19937 random (seed);
@@ -190,20 +203,12 @@ TEST (HalfBandDecimator, HalfwayValuesAreTheDoubledOddTapsBitForBitAndLieOnASlow
         constexpr int reach = HalfBandDecimator::halfwayReach;
         const auto input = noise ((size_t) (count + 2 * reach + 1), 90u + (unsigned) count);
         const auto* in = input.data() + reach;
-        std::vector<float> out ((size_t) count);
+        std::vector<float> out ((size_t) (2 * count));
 
-        HalfBandDecimator::interpolateHalfway (in, out.data(), count);
-
-        const auto& h = HalfBandDecimator::taps();
+        HalfBandDecimator::interpolateHalfwayInterleaved (in, out.data(), count);
 
         for (int m = 0; m < count; ++m)
-        {
-            auto sum = 0.0f;
-            for (int k = 0; k < numOdd; ++k)
-                sum += h[(size_t) (half + 1 + 2 * k)] * (in[m - k] + in[m + 1 + k]);
-
-            ASSERT_EQ (out[(size_t) m], 2.0f * sum) << "output " << m;
-        }
+            ASSERT_EQ (out[(size_t) (2 * m + 1)], halfwayByTaps (in, m)) << "output " << m;
     }
     });
 
@@ -213,11 +218,11 @@ TEST (HalfBandDecimator, HalfwayValuesAreTheDoubledOddTapsBitForBitAndLieOnASlow
     for (size_t j = 0; j < wave.size(); ++j)
         wave[j] = (float) std::sin (0.05 * (double) j);
 
-    std::vector<float> out (count);
-    HalfBandDecimator::interpolateHalfway (wave.data() + HalfBandDecimator::halfwayReach, out.data(), count);
+    std::vector<float> out (2 * count);
+    HalfBandDecimator::interpolateHalfwayInterleaved (wave.data() + HalfBandDecimator::halfwayReach, out.data(), count);
 
     for (int m = 0; m < count; ++m)
-        ASSERT_NEAR (out[(size_t) m], std::sin (0.05 * (m + HalfBandDecimator::halfwayReach + 0.5)), 1.0e-3) << m;
+        ASSERT_NEAR (out[(size_t) (2 * m + 1)], std::sin (0.05 * (m + HalfBandDecimator::halfwayReach + 0.5)), 1.0e-3) << m;
 }
 
 TEST (HalfBandDecimator, InterleavedHalfwayValuesLieBetweenTheirOwnValuesBitForBit)
@@ -235,15 +240,14 @@ TEST (HalfBandDecimator, InterleavedHalfwayValuesLieBetweenTheirOwnValuesBitForB
         SCOPED_TRACE (count);
         const auto input = noise ((size_t) (count + 2 * reach + 1), 300u + (unsigned) count);
         const auto* in = input.data() + reach;
-        std::vector<float> halfway ((size_t) count), out ((size_t) (2 * count + 4), marker);
+        std::vector<float> out ((size_t) (2 * count + 4), marker);
 
-        HalfBandDecimator::interpolateHalfway (in, halfway.data(), count);
         HalfBandDecimator::interpolateHalfwayInterleaved (in, out.data(), count);
 
         for (int m = 0; m < count; ++m)
         {
             ASSERT_EQ (out[(size_t) (2 * m)], in[m]) << "own value " << m;
-            ASSERT_EQ (out[(size_t) (2 * m + 1)], halfway[(size_t) m]) << "halfway value " << m;
+            ASSERT_EQ (out[(size_t) (2 * m + 1)], halfwayByTaps (in, m)) << "halfway value " << m;
         }
 
         for (auto j = (size_t) (2 * count); j < out.size(); ++j)

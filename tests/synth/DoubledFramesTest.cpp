@@ -61,15 +61,8 @@ namespace
         for (int j = 0; j < (int) window.size(); ++j)
             window[(size_t) j] = frames.frame (ch, j - reach - margin);
 
-        std::vector<float> halfway ((size_t) count), doubled;
-        HalfBandDecimator::interpolateHalfway (window.data() + reach, halfway.data(), count);
-
-        for (int k = 0; k < count; ++k)
-        {
-            doubled.push_back (window[(size_t) (k + reach)]);
-            doubled.push_back (halfway[(size_t) k]);
-        }
-
+        std::vector<float> doubled ((size_t) (2 * count));
+        HalfBandDecimator::interpolateHalfwayInterleaved (window.data() + reach, doubled.data(), count);
         return doubled;
     }
 }
