@@ -185,10 +185,22 @@ protected:
         return b;
     }
 
-    /** A fresh instance, switched on (some effects start off), through its framework block. */
-    static juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input)
+    /** A fresh instance's saved state: it holds whatever the instance drew at random (noise
+        and phase seeds), so instances restored from it render one input alike. */
+    static juce::MemoryBlock freshState()
+    {
+        juce::MemoryBlock state;
+        InternalPlugin::CreatePluginInstance (GetParam())->getStateInformation (state);
+        return state;
+    }
+
+    /** A fresh instance restored from `state`, switched on (some effects start off), through its
+        framework block. */
+    static juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const juce::MemoryBlock& state)
     {
         auto p = InternalPlugin::CreatePluginInstance (GetParam());
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (waitUntilLoaded (*p)); // applied before the settings below, not over them
         p->setAsMasterProcessor (true);
         p->enabledParam.setParamValue (1.0f);
 
@@ -237,9 +249,10 @@ protected:
 
 TEST_P (EveryEffectsInput, HearsSilenceForSamplesThatAreNotAudio)
 {
-    const auto heard = render (chord (true));
-    const auto reference = render (chord (false));
-    const auto again = render (chord (false));
+    const auto state = freshState();
+    const auto heard = render (chord (true), state);
+    const auto reference = render (chord (false), state);
+    const auto again = render (chord (false), state);
     const auto name = InternalPlugin::CreatePluginInstance (GetParam())->getName();
 
     for (int c = 0; c < 2; ++c)
@@ -247,8 +260,8 @@ TEST_P (EveryEffectsInput, HearsSilenceForSamplesThatAreNotAudio)
             ASSERT_TRUE (std::isfinite (heard.getSample (c, i))) << name << ", channel " << c << " sample " << i;
 
     // An effect that renders the same input the same way renders the damaged input as if those
-    // samples had been silence. One that does not (noise, random phases) ends near the level of
-    // the undamaged render, with no constant added.
+    // samples had been silence. One that does not even from one saved state (free-running noise)
+    // ends near the level of the undamaged render, with no constant added.
     bool repeatable = true;
     for (int c = 0; c < 2 && repeatable; ++c)
         for (int i = 0; i < length && repeatable; ++i)
