@@ -34,7 +34,7 @@ namespace
     /** The memories of both channels, the left in the low lanes. */
     struct Pair
     {
-        __m128d m1, m2;
+        __m128d carried, fedBack, twoAhead;
 
         /** One frame of both channels, in the operations and the order of one channel alone.
             Where b2 is b0 to the bit (a low- or high-pass), input * b2 is the product
@@ -43,9 +43,10 @@ namespace
         forcedinline __m128d frame (__m128d input, const Taps& t) noexcept
         {
             const auto first = _mm_mul_pd (input, t.b0);
-            const auto output = _mm_add_pd (first, m1);
-            m1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, t.b1), _mm_mul_pd (output, t.a1)), m2);
-            m2 = _mm_sub_pd (b2IsB0 ? first : _mm_mul_pd (input, t.b2), _mm_mul_pd (output, t.a2));
+            const auto output = _mm_sub_pd (_mm_add_pd (first, carried), fedBack);
+            fedBack = _mm_mul_pd (output, t.a1);
+            carried = _mm_add_pd (_mm_mul_pd (input, t.b1), twoAhead);
+            twoAhead = _mm_sub_pd (b2IsB0 ? first : _mm_mul_pd (input, t.b2), _mm_mul_pd (output, t.a2));
             return output;
         }
 
@@ -53,17 +54,30 @@ namespace
         forcedinline void settle() noexcept
         {
             const auto below = _mm_set1_pd (-1.0e-8), above = _mm_set1_pd (1.0e-8);
-            const auto small = [&] (__m128d m) { return _mm_and_pd (_mm_cmpgt_pd (m, below), _mm_cmplt_pd (m, above)); };
-            m1 = _mm_andnot_pd (small (m1), m1);
-            m2 = _mm_andnot_pd (small (m2), m2);
+            const auto settled = [&] (__m128d m)
+            {
+                const auto small = _mm_and_pd (_mm_cmpgt_pd (m, below), _mm_cmplt_pd (m, above));
+                return _mm_andnot_pd (small, m);
+            };
+
+            carried = settled (carried);
+            fedBack = settled (fedBack);
+            twoAhead = settled (twoAhead);
         }
 
-        void store (std::array<double, 2>& left, std::array<double, 2>& right) const noexcept
+        static Pair load (const std::array<double, 3>& left, const std::array<double, 3>& right) noexcept
         {
-            _mm_storel_pd (&left[0], m1);
-            _mm_storeh_pd (&right[0], m1);
-            _mm_storel_pd (&left[1], m2);
-            _mm_storeh_pd (&right[1], m2);
+            return { _mm_set_pd (right[0], left[0]), _mm_set_pd (right[1], left[1]), _mm_set_pd (right[2], left[2]) };
+        }
+
+        void store (std::array<double, 3>& left, std::array<double, 3>& right) const noexcept
+        {
+            _mm_storel_pd (&left[0], carried);
+            _mm_storeh_pd (&right[0], carried);
+            _mm_storel_pd (&left[1], fedBack);
+            _mm_storeh_pd (&right[1], fedBack);
+            _mm_storel_pd (&left[2], twoAhead);
+            _mm_storeh_pd (&right[2], twoAhead);
         }
     };
 
@@ -661,7 +675,7 @@ void GlidingBiquadCascade::filterPairs (Stage& stage, int counted, const In* con
 {
     auto& l = stage.memories[0];
     auto& r = stage.memories[1];
-    Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
+    auto pair = Pair::load (l, r);
     const auto* const inL = in[0];
     const auto* const inR = in[1];
     auto* const outL = out[0];
@@ -694,7 +708,7 @@ LUMENARA_AVX2_TARGET void GlidingBiquadCascade::filterPairsWide (Stage& stage, i
 {
     auto& l = stage.memories[0];
     auto& r = stage.memories[1];
-    Pair pair { _mm_set_pd (r[0], l[0]), _mm_set_pd (r[1], l[1]) };
+    auto pair = Pair::load (l, r);
     const auto* const inL = in[0];
     const auto* const inR = in[1];
     auto* const outL = out[0];
@@ -726,19 +740,21 @@ template <typename In, typename Out>
 void GlidingBiquadCascade::filterChannel (const Coefficients& c, Memory& memory, const In* in, Out* out, int length) noexcept
 {
     const auto b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-    auto m1 = memory[0], m2 = memory[1];
+    auto [carried, fedBack, twoAhead] = memory;
 
     for (int i = 0; i < length; ++i)
     {
         const auto input = (double) in[i];
-        const auto output = (input * b0) + m1;
+        const auto first = input * b0;
+        const auto output = (first + carried) - fedBack;
         out[i] = (Out) output;
 
-        m1 = (input * b1) - (output * a1) + m2;
-        m2 = (input * b2) - (output * a2);
+        fedBack = output * a1;
+        carried = (input * b1) + twoAhead;
+        twoAhead = (input * b2) - (output * a2);
     }
 
-    memory = { m1, m2 };
+    memory = { carried, fedBack, twoAhead };
 }
 
 #undef LUMENARA_BIQUAD_SSE2

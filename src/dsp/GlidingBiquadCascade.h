@@ -15,12 +15,27 @@
     across calls, so the output does not depend on how the stream is cut into calls. Glides
     advance only while their stage is active.
 
-    A stage is a transposed direct form II biquad. With SSE2 the left and right channels run
-    side by side in one register, in the same operations in the same order as one at a time,
-    so both ways give the same values bit for bit; four or two frames are read and written
-    together, each with the conversion it would get on its own. Where AVX2 is in use (see
-    VectorUnits) the same operations run in its three-operand form, with two frames widened
-    and four narrowed in one register: the same values again, in fewer instructions.
+    A stage is a transposed direct form II biquad, regrouped so that each output waits on the
+    one before it through one multiplication and one subtraction rather than four operations
+    (the filter is bound by that wait, not by its arithmetic): the plain form's first memory
+    is kept as two terms, what the next output takes that does not wait on this one (carried)
+    and the feedback a1 * output (fedBack), which the next output subtracts last. Per sample,
+
+        output   = (b0 * input + carried) - fedBack
+        fedBack  = a1 * output
+        carried  = b1 * input + twoAhead
+        twoAhead = b2 * input - a2 * output
+
+    The filter is the same; only the rounding differs from the plain form's. Each term is
+    made with the coefficients of the sample that makes it, and the three are all that passes
+    from sample to sample, so a glide filters the same however the stream is cut.
+
+    With SSE2 the left and right channels run side by side in one register, in the same
+    operations in the same order as one at a time, so both ways give the same values bit for
+    bit; four or two frames are read and written together, each with the conversion it would
+    get on its own. Where AVX2 is in use (see VectorUnits) the same operations run in its
+    three-operand form, with two frames widened and four narrowed in one register: the same
+    values again, in fewer instructions.
 
     A call filters span after span (the stretches between runs' ends and rests), moving the
     glides on where a run starts, with the memories held in registers throughout.
@@ -75,8 +90,8 @@ private:
     static constexpr int runLength = 10;
     static constexpr int restPeriod = 48 * runLength;
 
-    /** The two memories of one channel's biquad. */
-    using Memory = std::array<double, 2>;
+    /** What one channel's biquad carries to its next sample: carried, fedBack, twoAhead. */
+    using Memory = std::array<double, 3>;
 
     using ChangeCounts = std::array<juce::uint32, 5>;
 

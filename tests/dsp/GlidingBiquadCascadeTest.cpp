@@ -56,16 +56,27 @@ namespace
     TEST (GlidingBiquadCascade, BothChannelsTogetherGiveWhatJuceGivesForEachAlone)
     {
         // Settled coefficients: every block is one run, so JUCE's filter over the block is
-        // the reference, bit for bit, whichever channels run.
-        struct Case { const char* what; bool left, right; };
-        const Case cases[] = { { "both", true, true }, { "left alone", true, false }, { "right alone", false, true } };
+        // the reference, whichever channels run. The cascade regroups the recurrence for a
+        // shorter chain from one output to the next, so it rounds otherwise: each sample must
+        // be within 1e-12 of the signal's peak, far closer than any change to the filter
+        // could come; a channel left out must be left as it came, bit for bit.
+        // A peak's b2 is not its b0, and a low-pass far below the rate carries terms that
+        // nearly cancel.
+        struct Case { const char* what; GlidingBiquadCascade::Coefficients design; bool left, right; };
+        const Case cases[] = {
+            { "both", lowPass (1000.0), true, true },
+            { "left alone", lowPass (1000.0), true, false },
+            { "right alone", lowPass (1000.0), false, true },
+            { "a peak, both", peak (2000.0), true, true },
+            { "a low-pass at 20 Hz, both", lowPass (20.0), true, true },
+        };
 
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.what);
             GlidingBiquadCascade cascade;
             cascade.setGlideLength (0);
-            cascade.setTargets (lowPass (1000.0));
+            cascade.setTargets (c.design);
 
             Reference reference[2];
             const auto input = noise (300, 7);
@@ -83,10 +94,11 @@ namespace
                 {
                     const auto runs = ch == 0 ? c.left : c.right;
                     if (runs)
-                        reference[ch].run (lowPass (1000.0), expected.getWritePointer (ch, start), 100);
+                        reference[ch].run (c.design, expected.getWritePointer (ch, start), 100);
 
+                    const auto tolerance = runs ? 1.0e-12 * expected.getMagnitude (ch, 0, start + 100) : 0.0;
                     for (int i = 0; i < 100; ++i)
-                        ASSERT_EQ (block.getSample (ch, i), expected.getSample (ch, start + i)) << "channel " << ch << " sample " << start + i;
+                        ASSERT_NEAR (block.getSample (ch, i), expected.getSample (ch, start + i), tolerance) << "channel " << ch << " sample " << start + i;
                 }
             }
         }
