@@ -54,15 +54,11 @@ namespace
         forcedinline void settle() noexcept
         {
             const auto below = _mm_set1_pd (-1.0e-8), above = _mm_set1_pd (1.0e-8);
-            const auto settled = [&] (__m128d m)
-            {
-                const auto small = _mm_and_pd (_mm_cmpgt_pd (m, below), _mm_cmplt_pd (m, above));
-                return _mm_andnot_pd (small, m);
-            };
-
-            carried = settled (carried);
-            fedBack = settled (fedBack);
-            twoAhead = settled (twoAhead);
+            const auto small = [&] (__m128d m) { return _mm_and_pd (_mm_cmpgt_pd (m, below), _mm_cmplt_pd (m, above)); };
+            const auto firstSmall = small (_mm_sub_pd (carried, fedBack));
+            carried = _mm_andnot_pd (firstSmall, carried);
+            fedBack = _mm_andnot_pd (firstSmall, fedBack);
+            twoAhead = _mm_andnot_pd (small (twoAhead), twoAhead);
         }
 
         static Pair load (const std::array<double, 3>& left, const std::array<double, 3>& right) noexcept
@@ -663,10 +659,18 @@ void GlidingBiquadCascade::filterChannels (Stage& stage, int counted, const In* 
 void GlidingBiquadCascade::settleChannel (Memory& memory) noexcept
 {
     // At each rest a memory that has sunk below 1e-8 is set to 0, so quiet tails never turn
-    // into denormals. (One that is not a number stays, for the call's end to find.)
-    for (auto& m : memory)
-        if (m > -1.0e-8 && m < 1.0e-8)
-            m = 0.0;
+    // into denormals. (One that is not a number stays, for the call's end to find.) The first
+    // memory is carried - fedBack, and the two go together: the two terms partly cancel, so
+    // clearing one alone would leave the memory larger than it was, and a cascade would feed
+    // on that from rest to rest.
+    const auto isSmall = [] (double m) { return m > -1.0e-8 && m < 1.0e-8; };
+    auto& [carried, fedBack, twoAhead] = memory;
+
+    if (isSmall (carried - fedBack))
+        carried = fedBack = 0.0;
+
+    if (isSmall (twoAhead))
+        twoAhead = 0.0;
 }
 
 #if LUMENARA_BIQUAD_SSE2

@@ -26,6 +26,14 @@ namespace
         return { raw[0], raw[1], raw[2], raw[3], raw[4] };
     }
 
+    // A high-pass, Q 1, at 48 kHz.
+    GlidingBiquadCascade::Coefficients highPass (double frequency)
+    {
+        auto c = juce::dsp::IIR::Coefficients<double>::makeHighPass (48000.0, frequency, 1.0);
+        const auto* raw = c->getRawCoefficients();
+        return { raw[0], raw[1], raw[2], raw[3], raw[4] };
+    }
+
     juce::AudioBuffer<double> noise (int length, unsigned seed)
     {
         juce::AudioBuffer<double> buffer (2, length);
@@ -265,22 +273,35 @@ namespace
 
     TEST (GlidingBiquadCascade, AFadingTailSettlesToExactZeroRatherThanDenormals)
     {
-        GlidingBiquadCascade cascade;
-        cascade.setGlideLength (0);
-        cascade.setTargets (lowPass (1000.0));
-
-        auto buffer = noise (64, 3);
-        cascade.process (buffer, 64, 2, true, true);
-
         // Silence in: the ringing decays, and once below 1e-8 the memories hold exact zeros.
-        for (int block = 0; block < 200; ++block)
-        {
-            buffer.clear();
-            cascade.process (buffer, 64, 2, true, true);
-        }
+        // A high-pass far below the rate carries terms that partly cancel: settling only
+        // some of them would leave a memory larger than before, which eight stages keep
+        // feeding from rest to rest instead of letting it die.
+        struct Case { const char* what; GlidingBiquadCascade::Coefficients design; int stages; };
+        const Case cases[] = {
+            { "a low-pass, two stages", lowPass (1000.0), 2 },
+            { "a high-pass at 150 Hz, eight stages", highPass (150.0), 8 },
+        };
 
-        EXPECT_EQ (buffer.getMagnitude (0, 0, 64), 0.0);
-        EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            GlidingBiquadCascade cascade;
+            cascade.setGlideLength (0);
+            cascade.setTargets (c.design);
+
+            auto buffer = noise (64, 3);
+            cascade.process (buffer, 64, c.stages, true, true);
+
+            for (int block = 0; block < 200; ++block)
+            {
+                buffer.clear();
+                cascade.process (buffer, 64, c.stages, true, true);
+            }
+
+            EXPECT_EQ (buffer.getMagnitude (0, 0, 64), 0.0);
+            EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0);
+        }
     }
 
     TEST (GlidingBiquadCascade, FloatChannelsFilterAsADoubleBufferRoundedOnceAtTheEnd)
