@@ -550,7 +550,7 @@ void GlidingBiquadCascade::runStage (Stage& stage, const In* const* in, Out* con
 // Inlined into each filtering loop, so that in the AVX2 form its additions are encoded as
 // AVX2 instructions too: called out of line, its SSE2 ones keep the upper halves of their
 // registers and so wait on the wide conversions the loop left there, which made every run of
-// a glide wait for the filtering before it (about 40 % of a gliding stage's time).
+// a glide wait for the filtering before it (over 40 % of a gliding stage's time).
 forcedinline void GlidingBiquadCascade::advanceRun (std::array<Glide, 5>& glides) noexcept
 {
     size_t k = 0;
