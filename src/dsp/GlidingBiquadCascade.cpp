@@ -31,7 +31,8 @@ namespace
         __m128d b0, b1, b2, a1, a2;
     };
 
-    /** The memories of both channels, the left in the low lanes. */
+    /** What both channels carry from sample to sample (see GlidingBiquadCascade), the left in
+        the low lanes. */
     struct Pair
     {
         __m128d carried, fedBack, twoAhead;
