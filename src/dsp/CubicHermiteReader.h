@@ -33,7 +33,8 @@
     unstored), else four at a time with SSE2, and the last few one by one: their
     weights are worked out side by side once for both channels, each frame quadruple is loaded
     whole and turned on its side, in the same operations in the same order as
-    CubicHermiteWeights, so every form gives the values of the plain loop bit for bit.
+    CubicHermiteWeights, so every form gives the values of the plain loop bit for bit. Eight
+    reads of a pair whose points lie within eight frames take them from one load of those frames.
     Stateless and allocation-free; safe on the audio thread. */
 struct CubicHermiteReader
 {
@@ -93,7 +94,9 @@ struct CubicHermiteReader
     };
 
     /** Reads two runs of count positions at once (a voice's reads at each frame and half a
-        step on), each as read() would, bit for bit; gain is a float or FadedEnds.
+        step on), each as read() would, bit for bit; gain is a float or FadedEnds. last is the
+        last frame of the source: reads that lie close together fetch the frames around them in
+        one window, which may reach frames no read touches, but never past last.
 
         With AVX2 each four reads of the first run share one eight-lane read with the four
         beside them in the second (the last few as the last four, or in a run shorter than four
@@ -101,19 +104,19 @@ struct CubicHermiteReader
         reads to the narrower forms. */
     template <typename Frame, typename GainOrFades>
     static void readPair (Run first, Run second, int count, double origin, double scale, double shift, const Frame* l, const Frame* r,
-                          const GainOrFades& gain) noexcept
+                          [[maybe_unused]] int last, const GainOrFades& gain) noexcept
     {
        #if LUMENARA_HAS_AVX2_FORMS
         if (VectorUnits::useAvx2())
         {
             if constexpr (std::is_same_v<GainOrFades, FadedEnds>)
-                pairRuns (first, second, count, origin, scale, shift, l, r, FadedGain (gain));
+                pairRuns (first, second, count, origin, scale, shift, l, r, last, FadedGain (gain));
             else if constexpr (std::is_same_v<GainOrFades, FadedIn>)
-                pairRuns (first, second, count, origin, scale, shift, l, r, FadeInGain (gain));
+                pairRuns (first, second, count, origin, scale, shift, l, r, last, FadeInGain (gain));
             else if (gain == 1.0f)
-                pairRuns (first, second, count, origin, scale, shift, l, r, UnitGain {});
+                pairRuns (first, second, count, origin, scale, shift, l, r, last, UnitGain {});
             else
-                pairRuns (first, second, count, origin, scale, shift, l, r, ConstantGain { gain });
+                pairRuns (first, second, count, origin, scale, shift, l, r, last, ConstantGain { gain });
 
             return;
         }
@@ -352,15 +355,58 @@ private:
         const auto y2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
         const auto y3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
 
+        return weighPoints (y0, y1, y2, y3, w0, w1, w2, w3);
+    }
+
+    /** The four points of eight reads, lane by lane, weighed as Weights4::apply weighs them. */
+    LUMENARA_AVX2_TARGET LUMENARA_CUBIC_READER_INLINE static __m256 weighPoints (__m256 y0, __m256 y1, __m256 y2, __m256 y3,
+                                                                                 __m256 w0, __m256 w1, __m256 w2, __m256 w3) noexcept
+    {
         return _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y0, w0), _mm256_mul_ps (y1, w1)),
                               _mm256_add_ps (_mm256_mul_ps (y2, w2), _mm256_mul_ps (y3, w3)));
     }
 
+    /** How far past the first read's first point another read's may lie for all eight reads'
+        points to lie in one window (windowFrames from it). A held pitch's eight reads span
+        3.5 steps, so at up to about a step of a frame a read (a held note, or one below its
+        root) they take one register's window; a wider window, picked from two registers, costs
+        as much as the loads it saves. */
+    static constexpr int windowFrames = 8, windowReach = windowFrames - 4;
+
+    /** A window of eight frames as floats (16-bit frames converted exactly, as loadFourWide). */
+    LUMENARA_AVX2_TARGET static __m256 loadWindow (const float* p) noexcept  { return _mm256_loadu_ps (p); }
+
+    LUMENARA_AVX2_TARGET static __m256 loadWindow (const std::int16_t* p) noexcept
+    {
+        return _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))));
+    }
+
+    /** applyEight for reads whose first points lie offsets[k] (0 to windowReach) frames past
+        the window's first frame: the window is loaded once and each point picked from it, the
+        same points in the same lanes as applyEight's loads and transpose put them. */
+    template <typename Frame>
+    LUMENARA_AVX2_TARGET LUMENARA_CUBIC_READER_INLINE static __m256 applyWindow (const Frame* window, __m256i offsets,
+                                                                                 __m256 w0, __m256 w1, __m256 w2, __m256 w3) noexcept
+    {
+        const auto frames = loadWindow (window);
+        const auto one = _mm256_set1_epi32 (1);
+        const auto at1 = _mm256_add_epi32 (offsets, one);
+        const auto at2 = _mm256_add_epi32 (at1, one);
+        const auto at3 = _mm256_add_epi32 (at2, one);
+
+        return weighPoints (_mm256_permutevar8x32_ps (frames, offsets), _mm256_permutevar8x32_ps (frames, at1),
+                            _mm256_permutevar8x32_ps (frames, at2), _mm256_permutevar8x32_ps (frames, at3), w0, w1, w2, w3);
+    }
+
     /** Eight reads at the positions in q0 (lanes 0 to 3) and q1 (lanes 4 to 7), both channels,
-        times their gains. Always inlined: called apart, its registers go through memory. */
-    template <typename Frame, typename Gain>
+        times their gains. Always inlined: called apart, its registers go through memory.
+        Windowed, reads whose points all lie in the window from the first read's first point
+        take them from it when it starts at or before lastWindow; the rest load each read's
+        four frames. */
+    template <bool windowed, typename Frame, typename Gain>
     LUMENARA_AVX2_TARGET LUMENARA_CUBIC_READER_INLINE static void eightReads (__m256d q0, __m256d q1, __m256d origin, __m256d scale, __m256d shift,
-                                                 const Frame* l, const Frame* r, const Gain& gain, __m256& left, __m256& right) noexcept
+                                                 const Frame* l, const Frame* r, const Gain& gain, [[maybe_unused]] int lastWindow,
+                                                 __m256& left, __m256& right) noexcept
     {
         const auto x0 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q0), scale), shift);
         const auto x1 = _mm256_sub_pd (_mm256_mul_pd (_mm256_add_pd (origin, q1), scale), shift);
@@ -373,9 +419,7 @@ private:
         const auto t = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (x1, _mm256_round_pd (x1, towardsZero))),
                                         _mm256_cvtpd_ps (_mm256_sub_pd (x0, _mm256_round_pd (x0, towardsZero))));
 
-        // Each read's first point, one frame before its index, as an unsigned offset (see readWith).
-        alignas (32) std::uint32_t firsts[8];
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), _mm256_sub_epi32 (_mm256_set_m128i (i1, i0), _mm256_set1_epi32 (1)));
+        const auto indexes = _mm256_set_m128i (i1, i0);
 
         // As Weights4, lane for lane.
         const auto t2 = _mm256_mul_ps (t, t);
@@ -386,9 +430,35 @@ private:
         const auto w2 = _mm256_mul_ps (t, _mm256_add_ps (_mm256_set1_ps (0.5f), _mm256_mul_ps (t, _mm256_sub_ps (_mm256_set1_ps (2.0f), threeHalves))));
         const auto w3 = _mm256_mul_ps (t2, _mm256_sub_ps (half, _mm256_set1_ps (0.5f)));
 
+        if constexpr (windowed)
+        {
+            // Offsets from the first read's index, unsigned: a read behind it lies far out.
+            const auto offsets = _mm256_sub_epi32 (indexes, _mm256_broadcastd_epi32 (i0));
+            const auto within = _mm256_cmpeq_epi32 (_mm256_min_epu32 (offsets, _mm256_set1_epi32 (windowReach)), offsets);
+            const auto start = _mm_cvtsi128_si32 (i0) - 1;
+
+            if (start <= lastWindow && _mm256_movemask_ps (_mm256_castsi256_ps (within)) == 0xff)
+            {
+                left = applyWindow (l + start, offsets, w0, w1, w2, w3);
+                right = applyWindow (r + start, offsets, w0, w1, w2, w3);
+                applyGain (gain, q0, q1, left, right);
+                return;
+            }
+        }
+
+        // Each read's first point, one frame before its index, as an unsigned offset (see readWith).
+        alignas (32) std::uint32_t firsts[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), _mm256_sub_epi32 (indexes, _mm256_set1_epi32 (1)));
         left = applyEight (l, firsts, w0, w1, w2, w3);
         right = applyEight (r, firsts, w0, w1, w2, w3);
+        applyGain (gain, q0, q1, left, right);
+    }
 
+    /** Eight reads' values times their gains (left as they are for a gain of one). */
+    template <typename Gain>
+    LUMENARA_AVX2_TARGET LUMENARA_CUBIC_READER_INLINE static void applyGain (const Gain& gain, __m256d q0, __m256d q1,
+                                                                             __m256& left, __m256& right) noexcept
+    {
         if constexpr (! std::is_same_v<Gain, UnitGain>)
         {
             const auto g = gain.eight (q0, q1);
@@ -413,7 +483,7 @@ private:
 
         for (; j + 8 <= count; j += 8)
         {
-            eightReads (_mm256_loadu_pd (at + j), _mm256_loadu_pd (at + j + 4), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads<false> (_mm256_loadu_pd (at + j), _mm256_loadu_pd (at + j + 4), originV, scaleV, shiftV, l, r, gain, 0, outLeft, outRight);
             _mm256_storeu_ps (left + j, outLeft);
             _mm256_storeu_ps (right + j, outRight);
         }
@@ -427,7 +497,7 @@ private:
 
             // Stored through the stack: a masked store costs many times a plain one on some processors.
             alignas (32) float lastLeft[8], lastRight[8];
-            eightReads (_mm256_load_pd (positions), _mm256_load_pd (positions + 4), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads<false> (_mm256_load_pd (positions), _mm256_load_pd (positions + 4), originV, scaleV, shiftV, l, r, gain, 0, outLeft, outRight);
             _mm256_store_ps (lastLeft, outLeft);
             _mm256_store_ps (lastRight, outRight);
             std::copy_n (lastLeft, remaining, left + j);
@@ -438,11 +508,13 @@ private:
         return j;
     }
 
-    /** readPair's eight-lane form. */
+    /** readPair's eight-lane form: a window may start no later than windowFrames before the
+        source's end. */
     template <typename Frame, typename Gain>
     LUMENARA_AVX2_TARGET static void pairRuns (Run first, Run second, int count, double origin, double scale, double shift,
-                                               const Frame* l, const Frame* r, const Gain& gain) noexcept
+                                               const Frame* l, const Frame* r, int last, const Gain& gain) noexcept
     {
+        const auto lastWindow = last - (windowFrames - 1);
         const auto originV = _mm256_set1_pd (origin);
         const auto scaleV = _mm256_set1_pd (scale);
         const auto shiftV = _mm256_set1_pd (shift);
@@ -452,7 +524,8 @@ private:
         for (; j + 4 <= count; j += 4)
         {
             // The first run's four in the low lanes, the second's in the high ones.
-            eightReads (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads<true> (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, lastWindow,
+                              outLeft, outRight);
             _mm_storeu_ps (first.left + j, _mm256_castps256_ps128 (outLeft));
             _mm_storeu_ps (second.left + j, _mm256_extractf128_ps (outLeft, 1));
             _mm_storeu_ps (first.right + j, _mm256_castps256_ps128 (outRight));
@@ -464,7 +537,8 @@ private:
         if (j < count && count >= 4)
         {
             j = count - 4;
-            eightReads (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads<true> (_mm256_loadu_pd (first.at + j), _mm256_loadu_pd (second.at + j), originV, scaleV, shiftV, l, r, gain, lastWindow,
+                              outLeft, outRight);
             _mm_storeu_ps (first.left + j, _mm256_castps256_ps128 (outLeft));
             _mm_storeu_ps (second.left + j, _mm256_extractf128_ps (outLeft, 1));
             _mm_storeu_ps (first.right + j, _mm256_castps256_ps128 (outRight));
@@ -480,7 +554,7 @@ private:
                 secondAt[k] = second.at[j + std::min (k, remaining - 1)];
             }
 
-            eightReads (_mm256_load_pd (firstAt), _mm256_load_pd (secondAt), originV, scaleV, shiftV, l, r, gain, outLeft, outRight);
+            eightReads<true> (_mm256_load_pd (firstAt), _mm256_load_pd (secondAt), originV, scaleV, shiftV, l, r, gain, lastWindow, outLeft, outRight);
             storeFirst (first.left + j, _mm256_castps256_ps128 (outLeft), remaining);
             storeFirst (second.left + j, _mm256_extractf128_ps (outLeft, 1), remaining);
             storeFirst (first.right + j, _mm256_castps256_ps128 (outRight), remaining);

@@ -769,7 +769,7 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
     // The pairs of both phases in one run, before any of what the checked reads need is set up.
     if (clear)
     {
-        CubicHermiteReader::readPair (frames, halves, count, origin, scale, shift, l, r, gain);
+        CubicHermiteReader::readPair (frames, halves, count, origin, scale, shift, l, r, last, gain);
         return;
     }
 
@@ -820,7 +820,7 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         if (to > from)
             CubicHermiteReader::readPair (Run { at + from, frames.left + from, frames.right + from },
                                           Run { halves.at + from, halves.left + from, halves.right + from },
-                                          to - from, origin, scale, shift, l, r, gainOrFades);
+                                          to - from, origin, scale, shift, l, r, last, gainOrFades);
     };
 
     if (unfaded || ! s.hasEdgeFades())

@@ -8,14 +8,20 @@
 #include <random>
 #include <vector>
 
+#if defined (__unix__) || defined (__APPLE__)
+ #include <sys/mman.h>
+ #include <unistd.h>
+ #define CUBIC_READER_TEST_GUARD_PAGE 1
+#endif
+
 namespace cubicHermiteReaderTest
 {
 namespace
 {
     /** The reads one at a time. */
     template <typename Frame>
-    void readOneByOne (const std::vector<double>& at, double origin, double scale, double shift, const std::vector<Frame>& l,
-                       const std::vector<Frame>& r, float gain, std::vector<float>& left, std::vector<float>& right)
+    void readOneByOne (const std::vector<double>& at, double origin, double scale, double shift, const Frame* l, const Frame* r,
+                       float gain, std::vector<float>& left, std::vector<float>& right)
     {
         for (size_t j = 0; j < at.size(); ++j)
         {
@@ -88,7 +94,7 @@ namespace
         std::vector<float> left (at.size() + 1, -7.0f), right (at.size() + 1, -7.0f);
         auto expectedLeft = left, expectedRight = right;
 
-        readOneByOne (std::vector<double> (at.begin() + offset, at.end()), c.origin, c.scale, c.shift, l, r, gain, expectedLeft, expectedRight);
+        readOneByOne (std::vector<double> (at.begin() + offset, at.end()), c.origin, c.scale, c.shift, l.data(), r.data(), gain, expectedLeft, expectedRight);
         std::rotate (expectedLeft.rbegin(), expectedLeft.rbegin() + offset, expectedLeft.rend());
         std::rotate (expectedRight.rbegin(), expectedRight.rbegin() + offset, expectedRight.rend());
 
@@ -100,7 +106,7 @@ namespace
         {
             const auto fade = (float) std::clamp (std::min (at[j] / fades.fade, (fades.end - at[j]) / fades.fade), 0.0, 1.0);
             std::vector<float> l1 (1), r1 (1);
-            readOneByOne (std::vector<double> { at[j] }, c.origin, c.scale, c.shift, l, r, gain * fade, l1, r1);
+            readOneByOne (std::vector<double> { at[j] }, c.origin, c.scale, c.shift, l.data(), r.data(), gain * fade, l1, r1);
             expectedLeftOwn[j] = l1[0];
             expectedRightOwn[j] = r1[0];
         }
@@ -177,7 +183,7 @@ namespace
                 v.assign ((size_t) count + 1, -7.0f);
 
             CubicHermiteReader::readPair ({ first.data(), got[0].data(), got[1].data() }, { second.data(), got[2].data(), got[3].data() },
-                                          count, origin, scale, shift, l.data(), r.data(), gain);
+                                          count, origin, scale, shift, l.data(), r.data(), (int) l.size() - 1, gain);
 
             for (size_t k = 0; k < 4; ++k)
                 for (size_t j = 0; j <= (size_t) count; ++j)
@@ -271,7 +277,7 @@ namespace
                         ASSERT_EQ (got[k], expected[k]) << "one run, output " << k;
 
                     CubicHermiteReader::readPair ({ first.data(), got[0].data(), got[1].data() }, { second.data(), got[2].data(), got[3].data() },
-                                                  count, origin, scale, shift, frameL.data(), frameR.data(), fadedIn);
+                                                  count, origin, scale, shift, frameL.data(), frameR.data(), (int) frameL.size() - 1, fadedIn);
 
                     for (size_t k = 0; k < 4; ++k)
                         ASSERT_EQ (got[k], expected[k]) << "two runs, output " << k;
@@ -304,6 +310,125 @@ namespace
             EXPECT_EQ (left[j], (float) l[j + 1]);
             EXPECT_EQ (right[j], (float) r[j + 1]);
         }
+    }
+
+    /** Frames whose last one ends a page with an unreadable page after it, so that reading
+        past the last frame faults rather than going unseen (a plain buffer where pages cannot
+        be guarded). */
+    template <typename Frame>
+    class FramesAtPageEnd
+    {
+    public:
+        explicit FramesAtPageEnd (const std::vector<Frame>& source)
+        {
+           #if CUBIC_READER_TEST_GUARD_PAGE
+            const auto page = (size_t) sysconf (_SC_PAGESIZE);
+            const auto bytes = (source.size() * sizeof (Frame) + page - 1) / page * page;
+            mappedBytes = bytes + page;
+            mapped = mmap (nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            EXPECT_NE (mapped, MAP_FAILED);
+            EXPECT_EQ (mprotect (static_cast<char*> (mapped) + bytes, page, PROT_NONE), 0);
+            frames = reinterpret_cast<Frame*> (static_cast<char*> (mapped) + bytes) - source.size();
+           #else
+            plain = source;
+            frames = plain.data();
+           #endif
+            std::copy (source.begin(), source.end(), frames);
+        }
+
+        ~FramesAtPageEnd()
+        {
+           #if CUBIC_READER_TEST_GUARD_PAGE
+            munmap (mapped, mappedBytes);
+           #endif
+        }
+
+        FramesAtPageEnd (const FramesAtPageEnd&) = delete;
+        FramesAtPageEnd& operator= (const FramesAtPageEnd&) = delete;
+
+        Frame* frames = nullptr;
+
+    private:
+       #if CUBIC_READER_TEST_GUARD_PAGE
+        void* mapped = nullptr;
+        size_t mappedBytes = 0;
+       #else
+        std::vector<Frame> plain;
+       #endif
+    };
+
+    struct HeldCase
+    {
+        const char* what;
+        double step;        // frames a read
+        double start;       // the first read's x; below zero, the reads end that far before the last frame
+        double backAt;      // where the second half of each run turns back to (0: it climbs on)
+    };
+
+    const HeldCase heldCases[] = {
+        { "an octave down",                           0.5,     20.3,   0.0 },
+        { "unison, the last point at the window's end", 1.0,   20.75,  0.0 },
+        { "just past the window's reach",             1.2,     20.1,   0.0 },
+        { "a fifth up",                               1.4983,  20.9,   0.0 },
+        { "far apart",                                3.7,     20.0,   0.0 },
+        { "ending at the source's last frame",        1.0,     -2.25,  0.0 },
+        { "slowly to the source's last frame",        0.37,    -2.01,  0.0 },
+        { "a loop turning back",                      1.0,     150.5,  30.25 },
+    };
+
+    template <typename Frame>
+    void expectHeldPitchAsOneByOne (const HeldCase& c, int count, float gain)
+    {
+        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (count);
+        std::mt19937 random (77u);
+        constexpr int frameCount = 300, last = frameCount - 1;
+        const FramesAtPageEnd<Frame> l (noiseFrames<Frame> (random, frameCount)), r (noiseFrames<Frame> (random, frameCount));
+
+        // Reads at each frame and half a step on; ending before the last frame, the last read's
+        // points reach the frame before it (as far as a voice reads without a check).
+        const auto start = c.start >= 0.0 ? c.start : last + c.start - (count - 0.5) * c.step;
+        std::vector<double> first, second;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto x = c.backAt > 0.0 && j >= count / 2 ? c.backAt + (j - count / 2) * c.step : start + j * c.step;
+            first.push_back (x);
+            second.push_back (x + 0.5 * c.step);
+        }
+
+        std::vector<float> expected[4], got[4];
+
+        for (auto* v : { expected, got })
+            for (int k = 0; k < 4; ++k)
+                v[k].assign ((size_t) count, -7.0f);
+
+        readOneByOne (first, 0.0, 1.0, 0.0, l.frames, r.frames, gain, expected[0], expected[1]);
+        readOneByOne (second, 0.0, 1.0, 0.0, l.frames, r.frames, gain, expected[2], expected[3]);
+
+        testsupport::withEachVectorWidth ([&]
+        {
+            CubicHermiteReader::readPair ({ first.data(), got[0].data(), got[1].data() }, { second.data(), got[2].data(), got[3].data() },
+                                          count, 0.0, 1.0, 0.0, l.frames, r.frames, last, gain);
+
+            for (size_t k = 0; k < 4; ++k)
+                ASSERT_EQ (got[k], expected[k]) << "output " << k;
+        });
+    }
+
+    TEST (CubicHermiteReader, HeldPitchReadsInPairsGiveTheValuesOfOneByOne)
+    {
+        // A held pitch's reads climb a few frames per eight: close together, their points may
+        // be fetched for all eight at once, which must give the same points as fetching each
+        // read's own, and never touch a frame past the source's last. Runs of whole groups of
+        // four, with a remainder read as the last four, and shorter than four.
+        for (const auto& c : heldCases)
+            for (const auto count : { 3, 37, 64 })
+            {
+                expectHeldPitchAsOneByOne<float> (c, count, 1.0f);
+                expectHeldPitchAsOneByOne<float> (c, count, 0.8f);
+                expectHeldPitchAsOneByOne<std::int16_t> (c, count, 0.8f / 32768.0f);
+            }
     }
 }
 } // namespace cubicHermiteReaderTest
