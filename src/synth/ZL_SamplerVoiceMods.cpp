@@ -152,6 +152,8 @@ bool ZL_SamplerVoice::gainEnvelopeReleasing() const noexcept
 
 void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* snapshot) noexcept
 {
+    volumeFramesHeld = false;
+
     if (snapshot == nullptr)
         return;
 
@@ -234,6 +236,7 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
         float* buffer = nullptr;
         float sum = 0.0f;
+        auto held = true;   // every modulator that wrote the frames held its output (one value in all)
 
         for (auto bits = driving & live; bits != 0; bits &= bits - 1)
         {
@@ -255,6 +258,8 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
                 {
                     addScaled (buffer, state.outputs.data(), amount, n);
                 }
+
+                held = held && state.outputsHeld;
             }
 
             const auto c = amount * state.getLastOutput();
@@ -268,6 +273,9 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
         if (perFrame && buffer == nullptr)
             value->clearModBuffer (n);
+
+        if (perFrame)
+            volumeFramesHeld = buffer != nullptr && held;
 
         if (param->isModulationOn() && sum != 0.0f)
             value->addToModTotalInOwnPass (sum);
