@@ -236,7 +236,7 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
         float* buffer = nullptr;
         float sum = 0.0f;
-        auto held = true;   // every modulator that wrote the frames held its output (one value in all)
+        auto held = false;   // the frames are one modulator's held output (one value in all)
 
         for (auto bits = driving & live; bits != 0; bits &= bits - 1)
         {
@@ -253,13 +253,13 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
                 {
                     buffer = value->replaceModBufferInOwnPass (n);
                     storeScaled (buffer, state.outputs.data(), amount, n);
+                    held = state.outputsHeld;
                 }
                 else
                 {
                     addScaled (buffer, state.outputs.data(), amount, n);
+                    held = false;
                 }
-
-                held = held && state.outputsHeld;
             }
 
             const auto c = amount * state.getLastOutput();
@@ -275,7 +275,7 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
             value->clearModBuffer (n);
 
         if (perFrame)
-            volumeFramesHeld = buffer != nullptr && held;
+            volumeFramesHeld = held;
 
         if (param->isModulationOn() && sum != 0.0f)
             value->addToModTotalInOwnPass (sum);
