@@ -5,6 +5,7 @@
 #include "ModulatorSetup.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "dsp/VectorUnits.h"
 
@@ -143,22 +144,38 @@ namespace
 
 namespace
 {
+    bool sameLevelBits (float a, float b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+
     /** Plays a block of a held note, which spends most of its time at the sustain level: the
         block is flat, and of the envelope's settings only that level is read, without the
-        set-up of render(). False, having done nothing, for any other block. */
-    bool playHeldBlock (AutoMod::ModState& s, const ADSRMod& envelope) noexcept
+        set-up of render(). wasHeld: the state's last block was such a block, all its frames
+        written. False, having done nothing, for any other block. */
+    bool playHeldBlock (AutoMod::ModState& s, const ADSRMod& envelope, bool wasHeld) noexcept
     {
         const auto numSamples = s.numSamples;
         if (! (s.phase == ADSRMod::sustain && s.playing && numSamples > 0))
             return false;
 
         if (s.getNumOutputs() != numSamples)
+        {
             s.setNumOutputs (numSamples);
+            wasHeld = false;
+        }
 
         const auto step = 1000.0f / envelope.getSampleRate();
+        const auto level = envelope.sustainLevel.load();
         auto* held = s.outputs.data();
-        std::fill (held + (s.lastOutputOnly ? numSamples - 1 : 0), held + numSamples, envelope.sustainLevel.load());
+
+        // A block after a held one of its length finds the level in every frame already
+        // (of those only the last is ever set in between): a held note's spans write nothing.
+        if (! (wasHeld && sameLevelBits (held[0], level) && sameLevelBits (held[numSamples - 1], level)))
+            std::fill (held + (s.lastOutputOnly ? numSamples - 1 : 0), held + numSamples, level);
+
         s.phaseTime += step * (float) numSamples;
+        s.outputsHeld = ! s.lastOutputOnly;
         return true;
     }
 }
@@ -471,6 +488,8 @@ void ADSRMod::processAutomation (const ModState::Ptr& state)
     auto& s = *state;
     const auto v = s.inputValue;
     const auto threshold = triggerLevel.load();
+    const auto wasHeld = s.outputsHeld;
+    s.outputsHeld = false;
 
     if (! s.playing)
     {
@@ -493,7 +512,7 @@ void ADSRMod::processAutomation (const ModState::Ptr& state)
     {
         lastInput.store (v, std::memory_order_relaxed);   // for views: no ordering needed
 
-        if (! playHeldBlock (s, *this))
+        if (! playHeldBlock (s, *this, wasHeld))
             render (s);
     }
 

@@ -74,6 +74,12 @@ public:
             were. */
         bool outputsUnread = false;
 
+        /** Set by a kind whose last block wrote one value into every output (an envelope
+            holding its sustain), cleared by its next block that does not: an owner reading
+            the frames may then take that value for all of them. Left false by the kinds that
+            never say so. */
+        bool outputsHeld = false;
+
         /** A kind that reads its value through a Curve keeps the last reading here, so that
             an owner whose input stands still does not evaluate the curve again. */
         Curve::Reading curveReading;

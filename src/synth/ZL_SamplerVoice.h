@@ -313,6 +313,7 @@ private:
     DecibelGainCurve gainCurve;
     bool spanGainSteady = true;
     float spanSteadyGain = 1.0f;
+    bool volumeFramesHeld = false;   // processMods wrote one value into every frame of "Voice Gain"
     float spanFromLeft = 0.0f, spanFromRight = 0.0f, spanToLeft = 0.0f, spanToRight = 0.0f;
     int quietFrames = 0;            // frames rendered silent since the voice last sounded
     int settleFrames = 0;           // settleSeconds at the voice's rate

@@ -152,6 +152,8 @@ bool ZL_SamplerVoice::gainEnvelopeReleasing() const noexcept
 
 void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* snapshot) noexcept
 {
+    volumeFramesHeld = false;
+
     if (snapshot == nullptr)
         return;
 
@@ -234,6 +236,7 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
         float* buffer = nullptr;
         float sum = 0.0f;
+        auto held = false;   // the frames are one modulator's held output (one value in all)
 
         for (auto bits = driving & live; bits != 0; bits &= bits - 1)
         {
@@ -250,10 +253,12 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
                 {
                     buffer = value->replaceModBufferInOwnPass (n);
                     storeScaled (buffer, state.outputs.data(), amount, n);
+                    held = state.outputsHeld;
                 }
                 else
                 {
                     addScaled (buffer, state.outputs.data(), amount, n);
+                    held = false;
                 }
             }
 
@@ -268,6 +273,9 @@ void ZL_SamplerVoice::processMods (int numSamples, const ModSlotList::Snapshot* 
 
         if (perFrame && buffer == nullptr)
             value->clearModBuffer (n);
+
+        if (perFrame)
+            volumeFramesHeld = held;
 
         if (param->isModulationOn() && sum != 0.0f)
             value->addToModTotalInOwnPass (sum);

@@ -407,8 +407,9 @@ void ZL_SamplerVoice::takeEnvelopeGains (int n) noexcept
     const auto count = juce::jmin (n, maxSpanFrames);
     gainCurve.follow (volume->getNormalisableRange());
 
-    // A held envelope (its sustain) is one gain for the whole span, converted exactly.
-    if (count <= 0 || allEqualToFirst (m, count))
+    // A held envelope (its sustain) is one gain for the whole span, converted exactly; frames
+    // processMods wrote as one value need no look.
+    if (count <= 0 || volumeFramesHeld || allEqualToFirst (m, count))
     {
         spanSteadyGain = count > 0 ? gainCurve.heldGain (velocity * m[0]) : 1.0f;
         return;

@@ -105,6 +105,48 @@ TEST_F (ADSRModTest, AnOwnerOfTheLastOutputOnlyGetsTheSameLastValueAndPhase)
     EXPECT_EQ (state->phase, ADSRMod::idle);
 }
 
+TEST_F (ADSRModTest, ABlockSaysItIsHeldOnlyWhenEveryOutputHoldsItsLastValue)
+{
+    // Through attack, decay, sustain and release, in spans and odd lengths: an owner reading
+    // the frames may take a held block's last value for all of them, and a sustain block says
+    // so. An owner of the last output alone is never told (its other frames are stale).
+    adsr->setAttack (3.0f);
+    adsr->setDecay (7.0f);
+    adsr->setRelease (11.0f);
+
+    AutoMod::ModState::Ptr lastOnly (new AutoMod::ModState());
+    lastOnly->lastOutputOnly = true;
+
+    struct Block { int n; float input; bool sustains; };
+    const Block blocks[] = { { 32, 1.0f, false }, { 200, 1.0f, false }, { 300, 1.0f, false }, { 32, 1.0f, true },
+                             { 77, 1.0f, true }, { 32, 0.0f, false }, { 32, 0.0f, false }, { 1000, 0.0f, false },
+                             { 32, 0.0f, false } };
+
+    for (const auto& [n, input, sustains] : blocks)
+    {
+        const auto out = run (*adsr, *state, n, input);
+        run (*adsr, *lastOnly, n, input);
+
+        ASSERT_EQ (state->outputsHeld, sustains) << n;
+        EXPECT_FALSE (lastOnly->outputsHeld) << n;
+
+        if (state->outputsHeld)
+            for (auto v : out)
+                ASSERT_EQ (v, out.back()) << n;
+    }
+
+    EXPECT_EQ (state->phase, ADSRMod::idle);
+
+    // Held spans of one length after another: a new sustain level reaches every frame.
+    runFor (1000, 1.0f);
+    run (*adsr, *state, 32, 1.0f);
+    adsr->setSustain (0.25f);
+    const auto held = run (*adsr, *state, 32, 1.0f);
+    ASSERT_TRUE (state->outputsHeld);
+    for (auto v : held)
+        ASSERT_EQ (v, 0.25f);
+}
+
 TEST_F (ADSRModTest, EveryFrameIsWhatAddingTheStepFrameByFrameGives)
 {
     // Bent segments long enough to cross several binades of their times, at three rates, in

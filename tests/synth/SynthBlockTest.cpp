@@ -106,6 +106,37 @@ TEST_F (SynthBlockTest, AnLfoOnVoiceGainShapesTheVoiceFrameByFrame)
         EXPECT_EQ (switches[k] - switches[k - 1], 24u) << "switch " << k;
 }
 
+TEST_F (SynthBlockTest, VoiceGainFollowsAModulatorBesideTheHeldEnvelopeWithinASpan)
+{
+    // A steady source, so the output follows the gain. While the amplitude envelope holds
+    // its sustain, the filter LFO (a square wave) at 7 Hz also drives "Voice Gain": its
+    // switches fall inside control spans, and the gain switches there too, not at the next span.
+    writeWav (folder.getChildFile ("level.wav"), 48000.0, 96000, 1, [] (int, int) { return 0.5f; });
+    ASSERT_TRUE (loadSfz ("<region> sample=level.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=95999"));
+
+    synth->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex)->setParamValue (7.0f);
+    synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.3f);
+
+    const auto out = play (48000, { { 0, on (60, 127) } });
+    const auto* frames = out.getReadPointer (0);
+    ASSERT_GT (std::abs (frames[4800]), 0.01f);
+
+    // The filter smooths each switch over some frames, which run on into the next span; a
+    // switch inside a span starts changing the frames where it falls, past its first frames.
+    int spansSwitchingInside = 0;
+
+    for (int span = 4800; span < 48000; span += ZL_SamplerVoice::maxSpanFrames)
+    {
+        int k = span + 1;
+        while (k < span + ZL_SamplerVoice::maxSpanFrames && frames[k] == frames[k - 1])
+            ++k;
+
+        spansSwitchingInside += k >= span + 8 && k < span + ZL_SamplerVoice::maxSpanFrames ? 1 : 0;
+    }
+
+    EXPECT_GE (spansSwitchingInside, 3);
+}
+
 TEST_F (SynthBlockTest, HeldVoicesWritingTheirModulatedValuesLeaveTheChangeCountBe)
 {
     // The values voices drive are ones the processor's pass visits in every block anyway:
