@@ -53,8 +53,14 @@ namespace lumenara::test
 
         void clickCentre() { click (target.getLocalBounds().getCentre().toFloat()); }
 
+        /** A user's two presses lie well within the double-click time, however long the
+            program takes over each of them: the events carry the times they were made at,
+            a few milliseconds apart, not the times a loaded machine got round to sending
+            them (a press answered slowly would otherwise read as a long press). */
         void doubleClick (juce::Point<float> at)
         {
+            time = juce::jmax (time, juce::Time::currentTimeMillis());
+            const juce::ScopedValueSetter<bool> quick (stampedAsMade, true);
             click (at);
             click (at);
         }
@@ -106,7 +112,10 @@ namespace lumenara::test
             return peer().getComponent().getLocalPoint (&target, local);
         }
 
-        juce::int64 nextTime() { return time = juce::jmax (time + 1, juce::Time::currentTimeMillis()); }
+        juce::int64 nextTime()
+        {
+            return time = stampedAsMade ? time + 10 : juce::jmax (time + 1, juce::Time::currentTimeMillis());
+        }
 
         void send (juce::Point<float> at, juce::ModifierKeys buttons)
         {
@@ -116,5 +125,6 @@ namespace lumenara::test
 
         juce::Component& target;
         juce::int64 time = 0;
+        bool stampedAsMade = false;
     };
 }

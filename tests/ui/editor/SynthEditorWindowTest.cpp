@@ -183,7 +183,10 @@ TEST (SynthEditorWindow, TheArrowsStepThroughTheListTheBrowserShows)
     auto* third = rowOf ("Standin Preset 03");
     ASSERT_NE (third, nullptr);
     ui->getPresetSearch().getColumns().getItemViewport().setViewPosition (0, 0);
-    PeerInput (*third).doubleClick ({ 30.0f, 10.0f });
+    const juce::Point<float> inside { 30.0f, 10.0f };
+    auto* hit = window->getComponentAt (window->getLocalPoint (third, inside.toInt()));
+    ASSERT_TRUE (hit == third || third->isParentOf (hit)) << "the row is hidden";
+    PeerInput (*third).doubleClick (inside);
     ASSERT_TRUE (loaded ("Standin Preset 03")) << synth->getCurrentPresetName();
 
     PeerInput (layout.getNextButton()).clickCentre();
