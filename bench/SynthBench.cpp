@@ -576,6 +576,26 @@ namespace
         return instances;
     }
 
+    /** Waits until the audio of what an instance plays is decoded whole. The bank is decoded
+        on demand and then in the background, once per process: until that ends, the process
+        keeps growing by pages any later instance merely shares. */
+    void waitUntilDecoded (juce::AudioProcessor& instance)
+    {
+        auto& sfz = static_cast<LumenaraSynthAP&> (instance).getSfzInstrument();
+        const auto decoded = [&sfz]
+        {
+            const juce::SpinLock::ScopedLockType sl (sfz.getSoundListLock());
+            for (auto* sound : sfz.getSoundList())
+                if (auto* sample = sound->getSample(); sample != nullptr && ! sample->holdsAllFrames())
+                    return false;
+            return true;
+        };
+
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        while (! decoded() && juce::Time::getMillisecondCounter() < giveUp)
+            BenchEnvironment::pump (5);
+    }
+
     bool defaultInstrumentIsBuilt (benchmark::State& state)
     {
         environment();
@@ -613,9 +633,10 @@ namespace
         state.counters["cpu_seconds"] = cpu / (double) state.iterations();
     }
 
-    /** Instances in one process, each playing the default instrument: the resident memory they
-        add together, in MB (run alone: memory an earlier benchmark freed may be reused). The bank's audio is held once however many play it. Target: eight
-        under twice the memory of one. */
+    /** Instances in one process, each playing the default instrument with its audio decoded
+        whole: the resident memory they add together, in MB (run alone: memory an earlier
+        benchmark freed may be reused). The bank's audio is held once however many play it.
+        Target: eight under twice the memory of one. */
     void instancesOfTheDefaultInstrument (benchmark::State& state)
     {
         if (! defaultInstrumentIsBuilt (state))
@@ -627,6 +648,8 @@ namespace
         {
             const auto before = residentBytes();
             auto instances = startInstances ((int) state.range (0));
+            for (auto& instance : instances)
+                waitUntilDecoded (*instance);
             megabytes = (double) (residentBytes() - before) / (1024.0 * 1024.0);
         }
 
@@ -649,6 +672,7 @@ namespace
         {
             state.PauseTiming();
             auto first = startInstances (1);
+            waitUntilDecoded (*first.front());
             state.ResumeTiming();
 
             const auto residentBefore = residentBytes();
