@@ -483,8 +483,9 @@ namespace
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
-    /** The process's resident memory. The loaders' threads allocate in malloc arenas of their
-        own, which mallinfo2() (the main arena only) does not count; the decoded audio is there. */
+    /** The process's resident memory, as a host's memory figure shows it: pages actually
+        touched, whichever thread's malloc arena or mapping holds them, rather than bytes
+        allocated. */
     juce::int64 residentBytes()
     {
         long pages = 0, resident = 0;
