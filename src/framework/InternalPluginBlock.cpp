@@ -127,6 +127,28 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     lastBlockNoteHeld = -1.0f;
 }
 
+namespace
+{
+    /** The host's buffer as the master's input: the channels past the host's inputs silent,
+        the rest free of what is not audio.
+
+        Those channels hold no input at all, but what the host last left there: JUCE's LV2
+        wrapper hands an instrument back its own last output. Heard through the dry side of a
+        fade (a load, a new preparation) or of "Mix", that block would play again and again.
+        They are silenced through their write pointers, so that the buffer is never marked
+        clear while the block writes it through other views of its channels. */
+    void takeHostInput (juce::AudioBuffer<float>& buffer, int numSamples, int hostInputs) noexcept
+    {
+        const auto inputs = juce::jmin (hostInputs, buffer.getNumChannels());
+
+        for (int c = inputs; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples);
+
+        if (inputs > 0)
+            AudioSanity::silenceNonAudio (buffer, numSamples);
+    }
+}
+
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (sharedData->noAudioProcessing)
@@ -144,7 +166,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // filter or a delay line. From the host that includes absurd levels; from inside, where an
     // effect may be loud on purpose, only values that are not finite.
     if (isMaster)
-        AudioSanity::silenceNonAudio (buffer, n);
+        takeHostInput (buffer, n, getTotalNumInputChannels());
     else
         AudioSanity::silenceNonFinite (buffer, n);
 

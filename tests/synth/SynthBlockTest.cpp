@@ -451,4 +451,53 @@ TEST_F (SynthBlockTest, WhatIsNotAudioInItsSamplesOrItsInputPlaysAsSilence)
         for (int i = 0; i < heard.getNumSamples(); ++i)
             ASSERT_NEAR (heard.getSample (c, i), mended.getSample (c, i), 1.0e-6f) << "channel " << c << " sample " << i;
 }
+
+TEST_F (SynthBlockTest, WithoutInputsWhatTheHostLeftInItsBufferIsNeverHeard)
+{
+    // As the plug-in runs in a host: no input bus. JUCE's LV2 wrapper hands such an instrument
+    // back its own last output as the next block's buffer; the fade of a new preparation
+    // starts from the block's dry side, which must be silence, as from a host that clears it.
+    const auto playAcrossAPreparation = [this] (bool hostClears)
+    {
+        synth = std::make_unique<LumenaraSynthAP> (LumenaraSynthAP::AudioInput::none);
+        synth->setAsMasterProcessor (true);
+        synth->initParams();
+        lumenara::test::waitUntilLoaded (*synth);
+        prepare (48000.0, 512);
+        EXPECT_TRUE (loadSfz (steadyTone));
+
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        juce::AudioBuffer<float> out (2, 512 * 40);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            if (hostClears)
+                block.clear();
+
+            // A new preparation releases every note: the note is struck again after it.
+            midi.clear();
+            if (b == 0 || b == 20)
+                midi.addEvent (on (60), 0);
+            if (b == 20)
+                synth->prepareToPlay (48000.0, 512);
+
+            synth->processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * 512, block, c, 0, 512);
+        }
+
+        return out;
+    };
+
+    const auto cleared = playAcrossAPreparation (true);
+    const auto handedBack = playAcrossAPreparation (false);
+
+    ASSERT_GT (rms (cleared, 0, 512 * 10, 512 * 10), 0.001);   // the note sounds on both sides of the preparation
+    ASSERT_GT (rms (cleared, 0, 512 * 30, 512 * 10), 0.001);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < cleared.getNumSamples(); ++i)
+            ASSERT_EQ (handedBack.getSample (c, i), cleared.getSample (c, i)) << "channel " << c << " sample " << i;
+}
 } // namespace synthBlockTest
