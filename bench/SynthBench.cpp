@@ -1,5 +1,6 @@
 // The synthesizer's cost: CPU time per second of audio with no note held (an instance left
-// open), and for 1, 8 and 15 held voices (each
+// open; also as a host meets it, each block starting from caches the rest of the machine has
+// filled meanwhile), and for 1, 8 and 15 held voices (each
 // with its filter, its LFO and both envelopes running) at block sizes of 64, 512 and 2048
 // samples and at 44.1, 48 and 96 kHz; the hardest case users meet, fifteen voices of one
 // region spread over two octaves either side of its root, looped and one-shot, from 44.1 and
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -283,6 +285,59 @@ namespace
         // Seconds of CPU per second of audio, as a share of one core.
         state.counters["cpu_percent"] = benchmark::Counter ((double) state.iterations() / 100.0,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    /** An idle instance (no note held, 48 kHz, blocks of 512, no editor) as a host meets it:
+        between two of its blocks the rest of the machine has run, so each block starts from
+        caches that hold none of the instance. The caches are overwritten between blocks and
+        only the block is timed; the figure is per block, and as a share of one core. */
+    void synthIdleBetweenOthers (benchmark::State& state)
+    {
+        auto& env = environment();
+        constexpr int blockSize = 512;
+        constexpr double rate = 48000.0;
+
+        LumenaraSynthAP synth;
+        loadAndPrepare (synth, env.sfz, rate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        // Left open a while, its message thread running as a host's does: whatever the first
+        // blocks ask of it (the default preset) has been answered and has settled.
+        for (int b = 0; b < 200; ++b)
+        {
+            buffer.clear();
+            synth.processBlock (buffer, midi);
+            BenchEnvironment::pump (1);
+        }
+
+        while (synth.isLoading())
+            BenchEnvironment::pump (10);
+
+        std::vector<std::uint8_t> others ((size_t) 64 << 20, 1);
+        std::uint8_t sink = 0;
+        double timed = 0.0;
+
+        for (auto _ : state)
+        {
+            for (size_t i = 0; i < others.size(); i += 64)
+                sink = (std::uint8_t) (sink + ++others[i]);
+
+            // The buffer holds the last block's output, as a host that hands it back leaves it.
+            const auto start = std::chrono::steady_clock::now();
+            synth.processBlock (buffer, midi);
+            const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime (seconds);
+            timed += seconds;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        benchmark::DoNotOptimize (sink);
+
+        // Seconds the blocks took per second of audio, as a share of one core.
+        if (state.iterations() > 0)
+            state.counters["cpu_percent"] = 100.0 * timed / ((double) state.iterations() * blockSize / rate);
     }
 
     /** Fifteen notes of one region from two octaves below its root to two above, at 48 kHz:
@@ -750,6 +805,9 @@ BENCHMARK (synthVoices)
 
 // Measured in CPU time, like the next: what an idle instance's open editor costs its audio thread.
 BENCHMARK (synthIdleWithEditor)->Unit (benchmark::kMillisecond);
+
+// Timed by hand: only the blocks count, not the overwriting of the caches between them.
+BENCHMARK (synthIdleBetweenOthers)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (3000);
 
 // Measured in CPU time: the figure is the voice's own cost, whatever else the machine runs.
 BENCHMARK (synthFarFromRoot)
