@@ -3,7 +3,8 @@
 #include "IdleRefreshRate.h"
 
 /** The pop-up a tip shows in, drawn by the look and feel as JUCE's tooltip window is. A tip
-    stays up as long as the pointer rests, so its window's refresh slows once it is drawn. */
+    stays up as long as the pointer rests, so its window's refresh slows to tipIdleHz once it
+    is drawn. */
 class HoverTooltips::TipWindow : public juce::Component
 {
 public:
@@ -52,7 +53,7 @@ public:
 private:
     juce::String text;
     float scale = 1.0f;
-    IdleRefreshRate idleRate { *this };
+    IdleRefreshRate idleRate { *this, tipIdleHz };
 };
 
 namespace

@@ -28,6 +28,11 @@ public:
     /** How long the pointer rests on a control before its tip shows. */
     static constexpr int delayMs = 700;
 
+    /** A tip's window, once drawn, refreshes this often: nothing in it moves, but JUCE runs a
+        window's refresh as long as it is on the screen, and a tip stays while the pointer
+        rests (often while the editor is merely left open). */
+    static constexpr double tipIdleHz = 2.0;
+
     HoverTooltips();
     ~HoverTooltips() override;
 

@@ -40,8 +40,9 @@ private:
     juce::Component& component;
 };
 
-IdleRefreshRate::IdleRefreshRate (juce::Component& w)
+IdleRefreshRate::IdleRefreshRate (juce::Component& w, double idleRateHz)
     : window (&w),
+      idleRate (idleRateHz),
       refresh (&w, [this] { refreshed(); })
 {
     auto owned = std::make_unique<RepaintHook> (*this, w);
@@ -61,7 +62,7 @@ IdleRefreshRate::~IdleRefreshRate()
     }
 
     if (idle && window != nullptr && window->getPeer() == ratedPeer && ratedPeer != nullptr)
-        applyRate (*ratedPeer, 0.0);
+        applyRate (*ratedPeer, 0.0, idleRate);
 }
 
 void IdleRefreshRate::asked()
@@ -122,10 +123,10 @@ void IdleRefreshRate::setIdle (bool shouldBeIdle)
     }
 
     idle = shouldBeIdle;
-    applyRate (*peer, idle ? idleHz : 0.0);
+    applyRate (*peer, idle ? idleRate : 0.0, idleRate);
 }
 
-void IdleRefreshRate::applyRate (juce::ComponentPeer& peer, double hz)
+void IdleRefreshRate::applyRate (juce::ComponentPeer& peer, double hz, double idleRateHz)
 {
    #if JUCE_LINUX || JUCE_BSD
     auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -165,12 +166,12 @@ void IdleRefreshRate::applyRate (juce::ComponentPeer& peer, double hz)
     const auto* display = displays.getDisplayForRect (peer.getBounds());
     const auto displayHz = display != nullptr ? juce::roundToInt (display->verticalFrequencyHz.value_or (0.0)) : 0;
     const auto fullHz = displayHz != 0 ? displayHz : 100;
-    const auto idleInterval = 1000 / juce::roundToInt (idleHz);
+    const auto idleInterval = 1000 / juce::roundToInt (idleRateHz);
     if (hz > 0.0 ? 1000 / fullHz == juce::roundToInt (hz) : fullHz == idleInterval)
         moveAt (1000.0);
 
     moveAt (hz);
    #else
-    juce::ignoreUnused (peer, hz);
+    juce::ignoreUnused (peer, hz, idleRateHz);
    #endif
 }

@@ -8,8 +8,9 @@
     DisplayRefreshCap::maxHz here) whether or not anything is drawn, and every refresh wakes
     JUCE's timer thread and the message thread twice over: in a still window those refreshes
     are nearly all it costs. This hears every repaint asked of the window and, once
-    quietRefreshes refreshes in a row drew nothing, lowers the window's refresh to idleHz; the
-    views' polls that ride on it (DisplayTimer, the knobs' driver) then look less often.
+    quietRefreshes refreshes in a row drew nothing, lowers the window's refresh to its idle rate
+    (idleHz unless the window asks for another); the views' polls that ride on it
+    (DisplayTimer, the knobs' driver) then look less often.
 
     It goes back to the full rate, and draws what was asked at once, as soon as a repaint is
     asked from outside a refresh (the pointer, a timer, a message from the processor), and
@@ -28,10 +29,12 @@ public:
     static constexpr double idleHz = 10.0;
     static constexpr int quietRefreshes = 6;
 
-    explicit IdleRefreshRate (juce::Component& window);
+    /** idleRateHz: the refresh while nothing is drawn; a window that holds no poll (a tip's)
+        may take a slower one than idleHz, which the views' polls need. */
+    explicit IdleRefreshRate (juce::Component& window, double idleRateHz = idleHz);
     ~IdleRefreshRate() override;
 
-    /** Whether the window's refresh runs at idleHz now. */
+    /** Whether the window's refresh runs at its idle rate now. */
     bool isIdle() const noexcept { return idle; }
 
     /** Marks the repaints asked while it lives as asked on a display refresh (by a poll that
@@ -58,10 +61,12 @@ private:
     void handleAsyncUpdate() override;
     void setIdle (bool shouldBeIdle);
 
-    /** Has the window's peer read its display's rate again, at hz (0: the display's own). */
-    static void applyRate (juce::ComponentPeer& peer, double hz);
+    /** Has the window's peer read its display's rate again, at hz (0: the display's own);
+        idleRateHz is the window's idle rate, which its clock may run at now. */
+    static void applyRate (juce::ComponentPeer& peer, double hz, double idleRateHz);
 
     juce::Component::SafePointer<juce::Component> window;
+    const double idleRate;
     RepaintHook* hook = nullptr;                     // owned by the window
     juce::ComponentPeer* ratedPeer = nullptr;
     bool idle = false, askedSinceRefresh = false;

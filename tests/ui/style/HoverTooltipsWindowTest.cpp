@@ -83,10 +83,11 @@ TEST (HoverTooltips, ATipShowsOnlyOnceThePointerRestsAndNothingRunsForTipsWhileI
     EXPECT_EQ (windowsShown(), 3);
     EXPECT_FALSE (tips.isWaiting());
 
-    // A tip left up costs its window no more than a slow refresh once it is drawn.
+    // A tip left up costs its window no more than a slow refresh once it is drawn, slower
+    // than a window with polls on its refresh idles at.
     auto* tipWindow = tipShown ({ &watchedWindow, &otherWindow });
     ASSERT_NE (tipWindow, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return shortestRefreshGap (*tipWindow, 3) >= 0.8 * 1000.0 / IdleRefreshRate::idleHz; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return shortestRefreshGap (*tipWindow, 3) >= 0.8 * 1000.0 / HoverTooltips::tipIdleHz; }, 8000));
 
     // A press takes the tip away, and it stays away while the pointer is still.
     PeerInput (watchedWindow.button).click (watchedWindow.button.getLocalBounds().getCentre().toFloat());
