@@ -5,6 +5,7 @@
 #include "SynthTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -212,7 +213,33 @@ TEST_F (SynthBlockTest, VoicesResyncedFromAnotherThreadWhileTheyRenderPlayAsUndi
             }
         });
 
-        auto out = play (48000, chords, 64);
+        // Played block by block as a host does. Now and then a block waits until the writer
+        // has got through a whole swap: on a busy machine the writer could otherwise lose
+        // every race for the lock to the render and never swap at all.
+        juce::AudioBuffer<float> out (2, 48000);
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+
+        for (int pos = 0; pos < 48000; pos += 64)
+        {
+            if (resync && pos % (64 * 64) == 0)
+            {
+                const auto seen = swaps.load();
+                for (int wait = 0; wait < 2000 && swaps.load() == seen; ++wait)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            block.clear();
+            midi.clear();
+            for (const auto& e : chords)
+                if (e.position >= pos && e.position < pos + 64)
+                    midi.addEvent (e.message, e.position - pos);
+
+            synth->processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, pos, block, c, 0, 64);
+        }
+
         playing = false;
         writer.join();
 
