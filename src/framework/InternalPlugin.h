@@ -3,6 +3,7 @@
 #include "AudioNode.h"
 #include "ControlGrid.h"
 #include "EffectsHost.h"
+#include "IdleStretch.h"
 #include "ModSlotList.h"
 #include "ObjectWithParamArray.h"
 #include "PlugLoadSave.h"
@@ -246,9 +247,10 @@ public:
         when applyToParameters, adds amount × output into each parameter whose modulation is
         on. With outputsUnread nothing reads the block's outputs or values: each modulator only
         moves on by the frames (AutoMod::ModState::outputsUnread) and the parameters are left as
-        they are. Audio thread, at the start of a control block. */
+        they are. heldSlots: the modulator list a caller holds over several control blocks, or
+        nullptr for the current one. Audio thread, at the start of a control block. */
     void processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters,
-                      bool outputsUnread = false);
+                      bool outputsUnread = false, const ModSlotList::Snapshot* heldSlots = nullptr);
 
     //==========================================================================
     juce::ValueTree SaveVar (bool session);
@@ -408,7 +410,7 @@ public:
     std::atomic<float> midiInLevel { 0.0f }, midiOutLevel { 0.0f };
     juce::MidiKeyboardState keyboardState;
     juce::ChangeBroadcaster loadRequest, saveRequest;
-    std::atomic<float> cpuLoad { 0.0f };
+    std::atomic<float> cpuLoad { 0.0f };   // share of the block's time its last block took, measured while an editor is open
     bool isMaster = false;
     juce::WeakReference<InternalPlugin> masterPlugin;
     bool armToRec = false;
@@ -479,16 +481,21 @@ private:
     // out gathered over the segments, and the input's level over the running control block.
     // Audio thread only.
     ControlGrid controlGrid;
+    IdleStretch idleStretch;
+    int restControlBlocks = 0;   // of the running host block, passed at rest with their values standing
     juce::MidiBuffer segmentMidi, controlMidi, midiOut;
     double inputSquares = 0.0;
     bool measuresInput = false;
     float blockNoteHeld = -1.0f;   // 1 while the keyboard holds a note, 0 if not, -1 not yet looked up
     float lastBlockNoteHeld = -1.0f;   // the answer the last block ended with
+    void playSegments (juce::AudioBuffer<float>&, const juce::MidiBuffer&, bool movesTransport);
+    void passIdle (int numSamples, bool movesTransport);
     void processSegment (juce::AudioBuffer<float>&, juce::MidiBuffer&);
     bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading,
                       bool valuesStand = false);
     bool mayPassQuietly (bool loading) const noexcept;
-    void startControlBlock (bool loading, bool quiet);
+    bool staysIdle (const juce::AudioBuffer<float>&, const juce::MidiBuffer&, int numSamples) noexcept;
+    void startControlBlock (bool loading, bool quiet, const ModSlotList::Snapshot* heldSlots = nullptr);
     std::atomic<int> openEditors { 0 };
     void watchHostMidi (const juce::MidiBuffer&);
 

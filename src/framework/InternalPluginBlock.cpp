@@ -22,6 +22,29 @@ namespace
         return levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb / 20.0f);
     }
 
+    /** Exactly +0.0 everywhere, not merely equal to zero: the bits of every sample or'd. */
+    bool holdsOnlyPositiveZeros (const float* d, int n) noexcept
+    {
+        int i = 0;
+        juce::uint32 bits = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        auto lanes = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4)
+            lanes = _mm_or_si128 (lanes, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i)));
+        bits = _mm_movemask_epi8 (_mm_cmpeq_epi32 (lanes, _mm_setzero_si128())) == 0xffff ? 0u : 1u;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            juce::uint32 b;
+            std::memcpy (&b, d + i, sizeof (b));
+            bits |= b;
+        }
+
+        return bits == 0;
+    }
+
     /** MIDI activity from a block: v of the last note-on, controller, wheel or aftertouch. */
     void followMidiLevel (std::atomic<float>& level, const juce::MidiBuffer& midi)
     {
@@ -88,6 +111,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // The control grid counts from here.
     controlGrid.reset();
+    idleStretch.end();
     controlMidi.clear();
     inputSquares = 0.0;
 
@@ -153,6 +177,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 {
     if (sharedData->noAudioProcessing)
     {
+        idleStretch.end();
         midi.clear();
         if (! buffer.hasBeenCleared())
             buffer.clear();
@@ -184,7 +209,9 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (n <= 0)
         return;
 
-    const auto startTicks = juce::Time::getHighResolutionTicks();
+    // Only an open editor's CPU meter reads the block's load.
+    const auto timed = openEditors.load (std::memory_order_relaxed) > 0;
+    const auto startTicks = timed ? juce::Time::getHighResolutionTicks() : juce::int64 (0);
     auto* host = isMaster ? getPlayHead() : nullptr;
 
     if (isMaster)
@@ -210,10 +237,38 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // without any, the last block's answer stands.
     blockNoteHeld = midi.isEmpty() ? lastBlockNoteHeld : -1.0f;
 
-    // The host's block plays in segments that never cross the start of a control block, each
-    // with its own MIDI; the master's transport moves on after each.
     measuresInput = (isMaster || runsModulators.load (std::memory_order_relaxed))
                     && ! (getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone);
+
+    // The host's block plays in segments that never cross the start of a control block, each
+    // with its own MIDI; the master's transport moves on after each. A master that has idled
+    // a whole block passes the next ones without asking every part of its way again.
+    if (staysIdle (buffer, midi, n))
+        passIdle (n, host != nullptr);
+    else
+        playSegments (buffer, midi, host != nullptr);
+
+    // Outside a block the keyboard may change between passes.
+    lastBlockNoteHeld = std::exchange (blockNoteHeld, -1.0f);
+
+    if (isMaster)
+    {
+        midi.clear();
+        midi.addEvents (midiOut, 0, n, 0);
+        followMidiLevel (midiOutLevel, midi);
+    }
+
+    if (timed && n > 64 && getSampleRate() > 0.0)
+    {
+        const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+        cpuLoad.store ((float) (elapsed / ((double) n / getSampleRate())), std::memory_order_release);
+    }
+}
+
+void InternalPlugin::playSegments (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool movesTransport)
+{
+    const auto n = buffer.getNumSamples();
+    restControlBlocks = 0;
 
     for (int start = 0; start < n;)
     {
@@ -228,7 +283,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         if (isMaster)
         {
             midiOut.addEvents (processorMidi, 0, length, start);
-            if (host != nullptr)
+            if (movesTransport)
                 sharedData->playHead.advance (length);
         }
 
@@ -236,19 +291,21 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         start += length;
     }
 
-    // Outside a block the keyboard may change between passes.
-    lastBlockNoteHeld = std::exchange (blockNoteHeld, -1.0f);
+    idleStretch.blockPlayed (n, restControlBlocks);
+}
 
-    if (isMaster)
+void InternalPlugin::passIdle (int numSamples, bool movesTransport)
+{
+    // The block's control blocks, as ones passed at rest play them (see processSegment): the
+    // modulators move on, then the transport.
+    const auto slots = mods.acquire();
+
+    for (int start = 0; start < numSamples; start += ControlGrid::frames)
     {
-        midi.clear();
-        midi.addEvents (midiOut, 0, n, 0);
-        followMidiLevel (midiOutLevel, midi);
+        startControlBlock (false, true, slots.get());
+        if (movesTransport)
+            sharedData->playHead.advance (ControlGrid::frames);
     }
-
-    const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
-    if (n > 64 && getSampleRate() > 0.0)
-        cpuLoad.store ((float) (elapsed / ((double) n / getSampleRate())), std::memory_order_release);
 }
 
 void InternalPlugin::stampBlockStart() noexcept
@@ -275,6 +332,7 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
         if (n == ControlGrid::frames && mayPassQuietly (loading) && playsAtRest (segment, segMidi, loading, true))
         {
             startControlBlock (loading, true);
+            ++restControlBlocks;
             return;
         }
 
@@ -341,32 +399,6 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
         segment.copyFrom (c, 0, workBuffer, c % 2 < workBuffer.getNumChannels() ? c % 2 : 0, 0, n);
 }
 
-namespace
-{
-    /** Exactly +0.0 everywhere, not merely equal to zero: the bits of every sample or'd. */
-    bool holdsOnlyPositiveZeros (const float* d, int n) noexcept
-    {
-        int i = 0;
-        juce::uint32 bits = 0;
-
-       #if defined (__SSE2__) || defined (_M_X64)
-        auto lanes = _mm_setzero_si128();
-        for (; i + 4 <= n; i += 4)
-            lanes = _mm_or_si128 (lanes, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i)));
-        bits = _mm_movemask_epi8 (_mm_cmpeq_epi32 (lanes, _mm_setzero_si128())) == 0xffff ? 0u : 1u;
-       #endif
-
-        for (; i < n; ++i)
-        {
-            juce::uint32 b;
-            std::memcpy (&b, d + i, sizeof (b));
-            bits |= b;
-        }
-
-        return bits == 0;
-    }
-}
-
 bool InternalPlugin::playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading,
                                   bool valuesStand)
 {
@@ -427,14 +459,31 @@ bool InternalPlugin::mayPassQuietly (bool loading) const noexcept
         && live.changeCount == ParameterValueObject::getChangeCount();
 }
 
-void InternalPlugin::startControlBlock (bool loading, bool quiet)
+bool InternalPlugin::staysIdle (const juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    // Offline every block runs the whole way: nothing the host does waits on the stretch's
+    // rechecks there, and a render plays what the parts answer at each control block.
+    if (! isMaster || isNonRealtime() || ! midi.isEmpty() || ! controlGrid.atStart() || ViewFeedsInUse::any()
+        || ! mayPassQuietly (false))
+        return false;
+
+    // The channels past the host's inputs hold silence already (takeHostInput).
+    const auto inputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    for (int c = 0; c < inputs; ++c)
+        if (! holdsOnlyPositiveZeros (buffer.getReadPointer (c), numSamples))
+            return false;
+
+    return idleStretch.takeBlock (numSamples);
+}
+
+void InternalPlugin::startControlBlock (bool loading, bool quiet, const ModSlotList::Snapshot* heldSlots)
 {
     // An effect's modulators hear the level of the last whole control block of its input.
     const auto level = (float) std::sqrt (inputSquares / ControlGrid::frames);
     inputSquares = 0.0;
 
     // While a state is being applied the loader owns the parameters: modulation leaves them be.
-    processMods (ControlGrid::frames, controlMidi, level, ! loading, quiet);
+    processMods (ControlGrid::frames, controlMidi, level, ! loading, quiet, heldSlots);
 
     // The chain's learnt controls only have something to do when MIDI came.
     if (effectsHost != nullptr && ! controlMidi.isEmpty())
@@ -657,7 +706,7 @@ float InternalPlugin::mixTarget() const noexcept
 
 //==============================================================================
 void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float inputLevel, bool applyToParameters,
-                                  bool outputsUnread)
+                                  bool outputsUnread, const ModSlotList::Snapshot* heldSlots)
 {
     // Without MIDI the learnt controls have nothing to take.
     if (! midi.isEmpty() || ! outputsUnread)
@@ -684,7 +733,15 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
     if (! (isMaster || runsModulators))
         return;
 
-    const auto slots = mods.acquire();
+    // A caller that runs several control blocks in a row holds the list for all of them.
+    ModSlotList::Snapshot::Ptr taken;
+    if (heldSlots == nullptr)
+    {
+        taken = mods.acquire();
+        heldSlots = taken.get();
+    }
+
+    const auto& slots = heldSlots->slots;
     const auto isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
 
     // The keyboard takes a host block's notes before its first segment, so within a block the
@@ -705,9 +762,9 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
     // still steps through every frame); while the parameters are not applied none reads them.
     const auto framewise = applyToParameters ? framewiseModSlots() : juce::uint64 (0);
 
-    for (size_t k = 0; k < slots->slots.size(); ++k)
+    for (size_t k = 0; k < slots.size(); ++k)
     {
-        auto& slot = slots->slots[k];
+        auto& slot = slots[k];
         if (slot.mod == nullptr || slot.mod->getType() == AutoMod::MIDI)
             continue;
 
@@ -765,10 +822,10 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
         for (auto bits = value.getModulatedSlots(); bits != 0; bits &= bits - 1)
         {
             const auto k = (size_t) __builtin_ctzll (bits);   // the lowest slot left, in order
-            if (k >= slots->slots.size())
+            if (k >= slots.size())
                 break;
 
-            const auto& slot = slots->slots[k];
+            const auto& slot = slots[k];
             if (slot.mod == nullptr || ! slot.mod->shouldRun() || slot.state->getNumOutputs() < n)
                 continue;
 

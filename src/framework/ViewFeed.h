@@ -10,6 +10,20 @@
 #include <thread>
 #include <utility>
 
+/** How many view feeds of any kind have views attached, in the whole process: what a block
+    may leave out only while no view reads anything of it (an idle stretch, see IdleStretch)
+    asks this one counter instead of every feed on the way. Any thread. */
+struct ViewFeedsInUse
+{
+    static bool any() noexcept { return count().load (std::memory_order_acquire) > 0; }
+
+    static std::atomic<int>& count() noexcept
+    {
+        static std::atomic<int> feeds { 0 };
+        return feeds;
+    }
+};
+
 /** What only views read of a processor (a meter's rings, a scope's queue, an analyser): made
     when the first view attaches, handed to the audio thread through an atomic pointer, and
     taken back and freed after the last view detaches. An instance nobody looks at holds none
@@ -37,6 +51,9 @@ public:
     ~ViewFeed()
     {
         masterReference.clear();
+
+        if (views > 0)
+            ViewFeedsInUse::count().fetch_sub (1, std::memory_order_acq_rel);
     }
 
     //==========================================================================
@@ -53,6 +70,7 @@ public:
                 current = retired != nullptr ? std::move (retired) : make();
 
             published.store (current.get(), std::memory_order_seq_cst);
+            ViewFeedsInUse::count().fetch_add (1, std::memory_order_acq_rel);
         }
 
         return *current;
@@ -69,6 +87,7 @@ public:
             return;
 
         published.store (nullptr, std::memory_order_seq_cst);
+        ViewFeedsInUse::count().fetch_sub (1, std::memory_order_acq_rel);
 
         // A Use that began before the store may hold the data until it ends; one that begins
         // after it finds null. Uses last a block's work at most, so a short wait mostly sees it end.

@@ -264,17 +264,23 @@ TEST (InternalPlugin, BlocksOfAnyLengthUpToTheMostPreparedAndWiderThanTheLayoutN
     }
 }
 
-TEST (InternalPlugin, LoadMeasureSkipsShortBlocksAndStaffSwitchSilences)
+TEST (InternalPlugin, LoadMeasureOnlyForAnOpenEditorSkipsShortBlocksAndStaffSwitchSilences)
 {
     ScaleProcessor p;
     p.prepareToPlay (44100.0, 512);
 
-    // A marker no measure can give, since a block this small can take less than a clock tick.
+    // A marker no measure can give: without an editor's meter to read it nothing is measured,
+    // and a block this small can take less than a clock tick.
     p.cpuLoad = -1.0f;
+    runBlocks (p, 1, 65);
+    EXPECT_EQ (p.cpuLoad.load(), -1.0f);
+
+    p.editorOpened();
     runBlocks (p, 1, 64);
     EXPECT_EQ (p.cpuLoad.load(), -1.0f);
     runBlocks (p, 1, 65);
     EXPECT_GE (p.cpuLoad.load(), 0.0f);
+    p.editorClosed();
 
     p.sharedData->noAudioProcessing = true;
     auto b = constantBuffer (2, 64, 0.3f);

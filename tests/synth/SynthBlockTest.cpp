@@ -4,6 +4,9 @@
 
 #include "SynthTestSupport.h"
 
+#include "framework/MySharedData.h"
+#include "library/PreviewPlayer.h"
+
 #include <algorithm>
 #include <chrono>
 #include <atomic>
@@ -377,6 +380,29 @@ TEST_F (SynthBlockTest, ANoteAfterALongSilencePlaysAsWhenEverySilentBlockIsProce
                 ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i))
                     << "block " << blockSize << ", views " << (int) views << ", channel " << ch << ", frame " << i;
     }
+}
+
+TEST_F (SynthBlockTest, APreviewStartedWhileTheInstanceIdlesIsHeardWithinATenthOfASecond)
+{
+    // An idle instance's blocks ask everything on their way again only now and then (an open
+    // editor, which previews start from, wakes them at once): a preview started without one
+    // still comes in within that time, and plays on.
+    juce::SharedResourcePointer<MySharedData> shared;
+    auto& preview = shared->getPreviewPlayer();
+    const auto file = sineWav ("preview.wav", 1000.0, 48000.0, 0.5);
+    play (48000);
+
+    preview.play (file.getFullPathName());
+    ASSERT_TRUE (preview.isPlaying());
+    const auto out = play (24000);
+    preview.stop();
+
+    int first = 0;
+    while (first < out.getNumSamples() && std::abs (out.getSample (0, first)) < 1.0e-3f)
+        ++first;
+
+    EXPECT_LE (first, IdleStretch::recheckFrames);
+    EXPECT_GT (rms (out, 0, juce::jmin (first, 20000), 4000), 0.2);
 }
 
 TEST_F (SynthBlockTest, TheEditorsMetersAndSpectrumWatchASilentSynthesizerAtRest)
