@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Measures what an idle program costs: the share of one core a process and its threads use
-over a span of seconds, read from /proc (user + system time), after it has settled.
+over a span of seconds, after it has settled.
 
     tools/idle-cpu.py [--settle S] [--seconds N] [--pid PID | --match TEXT] [--threads]
                       [-- COMMAND ...]
@@ -10,8 +10,14 @@ it again; --match measures the newest process whose command line contains TEXT (
 a wrapper starts, such as the plug-in inside jalv) and --pid a running one. --threads adds the
 busiest threads by name, with how often each woke (its context switches a second: a thread
 that sleeps and wakes switches at least once a wake), and the number of threads made and
-ended meanwhile. The machine's load
-is printed beside the figure, as a loaded machine makes an idle program look dearer.
+ended meanwhile. The machine's load is printed beside the figure, as a loaded machine makes an
+idle program look dearer.
+
+Time on a core is the scheduler's own count for each thread, in nanoseconds (schedstat): the
+user and system times in a process's stat come in clock ticks, a hundredth of a second, which
+over 30 s is a thirtieth of a percent, as much as the differences an idle plug-in is measured
+for. A thread that ends between two looks (a tenth of a second apart) counts what it had used
+at the last one. Without schedstat the ticks are used.
 
 tools/measure-idle.sh runs the usual cases (the Standalone with its editor, the LV2 in jalv
 with and without its editor) under a private display, JACK server and user folders."""
@@ -26,16 +32,29 @@ import time
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def cpu_ticks(stat_path):
+def thread_name(pid, tid):
     try:
-        with open(stat_path) as f:
+        with open(f"/proc/{pid}/task/{tid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def thread_seconds(pid, tid):
+    """Seconds a thread has spent on a core: the scheduler's count, else its ticks."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        pass
+    try:
+        with open(f"/proc/{pid}/task/{tid}/stat") as f:
             text = f.read()
     except OSError:
-        return None, None
+        return None
     # The name may hold spaces and brackets: the fields follow the last ')'.
-    name = text[text.index("(") + 1:text.rindex(")")]
     fields = text[text.rindex(")") + 2:].split()
-    return name, int(fields[11]) + int(fields[12])
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
 def thread_ids(pid):
@@ -45,12 +64,12 @@ def thread_ids(pid):
         return []
 
 
-def thread_ticks(pid):
+def thread_times(pid):
     result = {}
     for tid in thread_ids(pid):
-        name, ticks = cpu_ticks(f"/proc/{pid}/task/{tid}/stat")
-        if ticks is not None:
-            result[tid] = (name, ticks)
+        name, used = thread_name(pid, tid), thread_seconds(pid, tid)
+        if name is not None and used is not None:
+            result[tid] = (name, used)
     return result
 
 
@@ -84,39 +103,39 @@ def find_pid(text):
 
 
 def measure(pid, seconds, show_threads):
-    before_threads = thread_ticks(pid)
+    before_threads = thread_times(pid)
     before_switches = thread_switches(pid)
-    _, before = cpu_ticks(f"/proc/{pid}/stat")
+    if not before_threads:
+        sys.exit(f"no process {pid} to measure")
     start = time.monotonic()
     seen = dict(before_threads)
     while time.monotonic() - start < seconds:
         time.sleep(0.1)
-        for tid, value in thread_ticks(pid).items():
-            seen[tid] = value
-    _, after = cpu_ticks(f"/proc/{pid}/stat")
+        seen.update(thread_times(pid))
+    after_threads = thread_times(pid)
+    seen.update(after_threads)
     after_switches = thread_switches(pid)
     elapsed = time.monotonic() - start
-    if before is None or after is None:
+    if not after_threads:
         sys.exit(f"process {pid} ended while it was measured")
 
-    percent = 100.0 * (after - before) / CLOCK_TICKS / elapsed
+    rows = []
+    for tid, (name, used) in seen.items():
+        woke = after_switches.get(tid, 0) - before_switches.get(tid, 0)
+        rows.append((used - before_threads.get(tid, (name, 0.0))[1], woke, name, tid))
+
+    percent = 100.0 * sum(row[0] for row in rows) / elapsed
     with open("/proc/loadavg") as f:
         load = f.read().split()[0]
-    print(f"pid {pid}: {percent:.2f} % of a core over {elapsed:.0f} s (machine load {load}, {os.cpu_count()} cores)")
+    print(f"pid {pid}: {percent:.3f} % of a core over {elapsed:.0f} s (machine load {load}, {os.cpu_count()} cores)")
 
     if show_threads:
-        after_threads = thread_ticks(pid)
         made = [tid for tid in seen if tid not in before_threads]
         ended = [tid for tid in before_threads if tid not in after_threads]
         print(f"  threads: {len(after_threads)} now, {len(made)} made and {len(ended)} ended meanwhile")
-        rows = []
-        for tid, (name, ticks) in seen.items():
-            start_ticks = before_threads.get(tid, (name, 0))[1]
-            woke = after_switches.get(tid, 0) - before_switches.get(tid, 0)
-            rows.append((ticks - start_ticks, woke, name, tid))
         for used, woke, name, tid in sorted(rows, reverse=True)[:12]:
             if used > 0 or woke > 0:
-                print(f"  {100.0 * used / CLOCK_TICKS / elapsed:6.2f} %  {woke / elapsed:8.1f} wakeups/s  {name} ({tid})")
+                print(f"  {100.0 * used / elapsed:7.3f} %  {woke / elapsed:8.1f} wakeups/s  {name} ({tid})")
     return percent
 
 
