@@ -131,6 +131,7 @@ void MidiParam::linkToParam (MidiParam* other, bool takeName, bool copyRanges)
     }
     else
     {
+        customPrefix = {};
         setParam (new ParameterValueObject(), copyRanges);
         setName ({});
     }

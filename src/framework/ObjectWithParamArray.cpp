@@ -75,22 +75,19 @@ void ObjectWithParamArray::linkToOtherParamArray (ObjectWithParamArray* other)
 
     // The other's "Enabled" switches are not mirrored: a slot has its own.
     int k = 0;
-    for (int j = 0; j < params.size(); ++j)
+    for (int j = 0; j < otherCount; ++j)
     {
-        if (j < otherCount)
-        {
-            auto* p = other->getMidiParam (j);
-            if (p == nullptr || p->getName() == "Enabled")
-                continue;
+        auto* p = other->getMidiParam (j);
+        if (p == nullptr || p->getName() == "Enabled")
+            continue;
 
-            params[k]->linkToParam (p, true, true);
-            ++k;
-        }
-        else
-        {
-            params[j]->linkToParam (nullptr, true, true);
-        }
+        params[k++]->linkToParam (p, true, true);
     }
+
+    // Those left over mirror nothing, not even what they mirrored before: each switch skipped
+    // leaves one more of them at the end.
+    for (; k < params.size(); ++k)
+        params[k]->linkToParam (nullptr, true, true);
 }
 
 void ObjectWithParamArray::loadScene (juce::ValueTree t)

@@ -40,6 +40,9 @@ public:
     MidiParam* getParameterByName (const juce::String& name) const;
     void setParameterByName (const juce::String& name, const juce::var& plainValue);
 
+    /** Links this list's parameters, in order, to the other's, skipping its "Enabled"
+        switches; the parameters left over, or all of them when other is null, get values of
+        their own. Grows this list to the other's length. */
     void linkToOtherParamArray (ObjectWithParamArray* other);
 
     void loadScene (juce::ValueTree t);

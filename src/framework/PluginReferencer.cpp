@@ -225,6 +225,13 @@ void PluginReferencer::destroyPlugin()
 
     hostedEffect->removePlugin();
 
+    // The parameters let go of the removed plug-in's values: sharing them, a control would go
+    // on showing what it was (a switch, a stepped range, its colour) over an empty slot.
+    {
+        const juce::ScopedLock sl (hostedEffect->getLock());
+        linkToOtherParamArray (nullptr);
+    }
+
     for (int k = 0; k < getNumParams(); ++k)
     {
         auto* p = params[k];

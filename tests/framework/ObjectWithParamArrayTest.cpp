@@ -53,16 +53,38 @@ TEST (ObjectWithParamArray, LinkingMirrorsTheOtherArrayButItsEnabledSwitch)
     effect.addParam ("Mix", juce::NormalisableRange<float> (0.0f, 1.0f));
     effect.addParam ("Freq", juce::NormalisableRange<float> (20.0f, 20000.0f));
 
+    // A longer list linked first: what it leaves behind must not stay linked to it.
+    Array longer;
+    for (auto* name : { "Mix", "Steps", "Rate", "Depth" })
+        longer.addParam (name, juce::NormalisableRange<float> (0.0f, 1.0f));
+    longer.getControlParameter (1)->getParam()->setIntegerOnly (true);
+    longer.getControlParameter (2)->customPrefix = "1/";
+
     Array slot;
+    slot.linkToOtherParamArray (&longer);
+    ASSERT_EQ (slot.getNumParams(), 4);
+    EXPECT_EQ (slot.getControlParameter (2)->getParam(), longer.getControlParameter (2)->getParam());
+
     slot.linkToOtherParamArray (&effect);
-    ASSERT_EQ (slot.getNumParams(), 3);
-    EXPECT_EQ (names (slot), juce::StringArray ({ "Mix", "Freq", "Parameter3" }));
+    ASSERT_EQ (slot.getNumParams(), 4);
+    EXPECT_EQ (names (slot), juce::StringArray ({ "Mix", "Freq", "", "" }));
     EXPECT_EQ (slot.getControlParameter (0)->getParam(), effect.getControlParameter (1)->getParam());
     EXPECT_EQ (slot.getControlParameter (1)->getParam(), effect.getControlParameter (2)->getParam());
 
+    // The one left behind by the skipped switch, as the one past the effect's end: a value of its
+    // own, plain, with nothing of the control it mirrored before.
+    for (int i : { 2, 3 })
+    {
+        auto* p = slot.getControlParameter (i);
+        for (int j = 0; j < longer.getNumParams(); ++j)
+            EXPECT_NE (p->getParam(), longer.getControlParameter (j)->getParam()) << i;
+        EXPECT_FALSE (p->getParam()->isIntegerOnly()) << i;
+        EXPECT_TRUE (p->customPrefix.isEmpty()) << i;
+    }
+
     slot.linkToOtherParamArray (nullptr);
     EXPECT_NE (slot.getControlParameter (0)->getParam(), effect.getControlParameter (1)->getParam());
-    EXPECT_EQ (slot.getNumParams(), 3);
+    EXPECT_EQ (slot.getNumParams(), 4);
 }
 
 TEST (ObjectWithParamArray, ReadersSeeAStableListWhileItGrows)
