@@ -32,8 +32,10 @@ GlitchProcessor::GlitchProcessor()
     mixParam.setValue (1.0f);
 
     addParam (std::make_unique<MidiParam> (enabledParam.getId().toString(), enabledParam));
-    addParam (std::make_unique<MidiParam> ("Dry", dryNode.volume));
-    addParam (std::make_unique<MidiParam> ("Wet", wetNode.volume));
+    // Both stages' volumes are called "Volume": a slot's knobs and a host's lanes show them
+    // under the names the editor gives them, the input's passing through as "Thru".
+    addParam (std::make_unique<MidiParam> ("Dry", dryNode.volume))->setName ("Thru");
+    addParam (std::make_unique<MidiParam> ("Wet", wetNode.volume))->setName ("Wet");
 
     auto* length = addParam ("Length", juce::NormalisableRange<float> (0.0f, 1.0f));
     length->setQProps (QuantizeBeat, { 0.015625f, 1.0f }, 0, false);

@@ -74,8 +74,14 @@ void EffectSelector::paint (juce::Graphics& g)
     g.setColour (findColour (StyleSheet::backgroundColourId));
     g.fillRect (getLocalBounds().reduced (1));
 
+    // The menu arrow sits in the right-hand square; a name, however long, ends a few pixels
+    // before the arrow's left corner rather than running into it.
+    const auto f = (float) juce::jmin (w, h);
+    const auto x0 = (float) w - f;
+    const auto arrowLeft = (int) (x0 + 0.3f * f);
+    const juce::Rectangle<int> textArea (3, 2, juce::jmax (0, arrowLeft - arrowGap - 3), h - 4);
+
     g.setColour (findColour (StyleSheet::textColourId));
-    const juce::Rectangle<int> textArea (3, 2, w - h, h - 4);
     const auto text = getDisplayedText();
 
     if (slot == nullptr || slot->getEffect() == nullptr || text == "Effect")
@@ -89,8 +95,6 @@ void EffectSelector::paint (juce::Graphics& g)
         g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1, 0.5f);
     }
 
-    const auto f = (float) juce::jmin (w, h);
-    const auto x0 = (float) w - f;
     juce::Path arrow;
     arrow.addTriangle (x0 + 0.5f * f, 0.65f * f, x0 + 0.7f * f, 0.45f * f, x0 + 0.3f * f, 0.45f * f);
     const auto alpha = isEnabled() ? 0.15f : 0.15f * 0.3f;

@@ -40,6 +40,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
 
+    /** The room between the name and the menu arrow, in pixels. */
+    static constexpr int arrowGap = 4;
     static constexpr int manageCommandId = 204;
     static constexpr int sortIdBase = 1000;
 

@@ -58,8 +58,9 @@ TEST (RhythmEditors, TheGlitchEditorLaysOutAndNamesItsParts)
     auto glitch = make<GlitchProcessor> (GLITCH_MACHINE_TYPE);
     using G = GlitchProcessor;
 
-    // Until the editor opens the stages' volumes carry their node's name.
-    EXPECT_EQ (glitch->getParameters()[G::dryIndex]->getName (100), "Volume");
+    // The stages' volumes are told apart before any editor opens (a slot's knobs show them).
+    EXPECT_EQ (glitch->getParameters()[G::dryIndex]->getName (100), "Thru");
+    EXPECT_EQ (glitch->getParameters()[G::wetIndex]->getName (100), "Wet");
 
     std::unique_ptr<juce::Component> editor (glitch->createNativeUI());
     auto& ui = dynamic_cast<GlitchMachineUI&> (*editor);

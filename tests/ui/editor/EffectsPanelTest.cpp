@@ -172,6 +172,80 @@ TEST (EffectSelector, PickingCompressorLoadsItSwitchedOnAndNamesTheSlidersUntilT
         EXPECT_EQ (f.panel.getSlider (i)->getName(), juce::String ("-")) << i;
 }
 
+TEST (EffectPanel, TheGlitchMachinesVolumesAreToldApartAndLeaveNothingBehindInTheEmptiedSlot)
+{
+    PanelFixture f;
+    f.panel.setSize (69, 351);   // as tall as in the synthesizer's effects column: four knobs
+    ASSERT_TRUE (loadInto (f.slot, nativeEntry (GLITCH_MACHINE_TYPE)));
+    pumpMessages (50);
+
+    ASSERT_EQ (f.panel.getNumSliders(), 4);
+    juce::StringArray shown;
+    for (int i = 0; i < 4; ++i)
+        shown.add (f.panel.getSlider (i)->getName());
+    EXPECT_EQ (shown, juce::StringArray ({ "Thru", "Wet", "Length", "Repeats" }));
+    EXPECT_TRUE (f.panel.getSlider (3)->getMidiParam()->getParam()->isIntegerOnly());
+
+    std::vector<ParameterValueObject::Ptr> glitchValues;
+    auto* glitch = f.slot.getEffect()->getInternalPlugin();
+    ASSERT_NE (glitch, nullptr);
+    for (int i = 0; i < glitch->getNumParams(); ++i)
+        glitchValues.push_back (glitch->getControlParameter (i)->getParam());
+
+    // Another preset with this slot empty: every knob is the plain knob of a slot never loaded.
+    f.slot.removePlugin();
+    ASSERT_TRUE (pumpUntil ([&] { return ! f.slot.isLoaded(); }, 60000));
+    pumpMessages (50);
+
+    EffectPanel neverLoaded (f.master.chain().getPluginRef (1));
+    neverLoaded.setSize (69, 351);
+    pumpMessages (20);
+
+    for (int i = 0; i < f.panel.getNumSliders(); ++i)
+    {
+        auto& slider = *f.panel.getSlider (i);
+        auto* value = slider.getMidiParam()->getParam();
+        EXPECT_EQ (std::find (glitchValues.begin(), glitchValues.end(), value), glitchValues.end()) << i;
+        EXPECT_FALSE (slider.isButtonMode()) << i;
+        EXPECT_EQ (slider.getName(), "-") << i;
+        EXPECT_TRUE (slider.getMidiParam()->customPrefix.isEmpty()) << i;
+        EXPECT_EQ (value->isIntegerOnly(), neverLoaded.getSlider (i)->getMidiParam()->getParam()->isIntegerOnly()) << i;
+        EXPECT_EQ (value->hasColor(), neverLoaded.getSlider (i)->getMidiParam()->getParam()->hasColor()) << i;
+        EXPECT_EQ (slider.getValue(), neverLoaded.getSlider (i)->getValue()) << i;
+    }
+}
+
+TEST (EffectSelector, ALongNameEndsBeforeTheMenuArrow)
+{
+    PanelFixture f;
+    ASSERT_TRUE (loadInto (f.slot, nativeEntry (COMPRESSOR_TYPE)));
+    pumpMessages (20);
+
+    // As wide as in the synthesizer's effects column, where "Compressor" fills its room.
+    auto& selector = f.panel.getSelector();
+    selector.setSize (65, 15);
+    const auto image = snapshot (selector);
+
+    const auto background = selector.findColour (StyleSheet::backgroundColourId);
+    const auto text = selector.findColour (StyleSheet::textColourId);
+    const auto contrast = std::abs (text.getPerceivedBrightness() - background.getPerceivedBrightness());
+
+    // The text's ink stands out by more than half the text's contrast; the arrow is faint.
+    int rightmostInk = -1, leftmostInk = image.getWidth();
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 2; y < image.getHeight() - 2; ++y)
+            if (std::abs (image.getPixelAt (x, y).getPerceivedBrightness() - background.getPerceivedBrightness()) > contrast / 2)
+            {
+                rightmostInk = std::max (rightmostInk, x);
+                leftmostInk = std::min (leftmostInk, x);
+            }
+
+    const auto arrowLeft = 65 - 15 + (int) (0.3f * 15.0f);
+    ASSERT_GE (rightmostInk, 0) << "no name drawn";
+    EXPECT_LE (rightmostInk, arrowLeft - EffectSelector::arrowGap + 1);
+    EXPECT_GE (rightmostInk - leftmostInk, 35) << "the name is squeezed out of sight";
+}
+
 //==============================================================================
 TEST (EffectPanel, LayoutFollowsTheSize)
 {

@@ -51,12 +51,8 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor* p)
     addAndMakeVisible (sequenceView);
     sequenceView.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 
-    // The stages' volumes under the names the editor gives them, for the host too.
     auto* dry = processor->getControlParameter (G::dryIndex);
     auto* wet = processor->getControlParameter (G::wetIndex);
-    dry->setName ("Thru");
-    wet->setName ("Wet");
-    processor->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
 
     for (auto [meter, param, name] : { std::tuple { &dryMeter, dry, "Thru" }, std::tuple { &wetMeter, wet, "Glitches" } })
     {
