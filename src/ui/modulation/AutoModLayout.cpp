@@ -103,12 +103,10 @@ AutoModLayout::AutoModLayout (InternalPlugin* processorToEdit, int index)
     addAndMakeVisible (paramKnob);
 
     paramChooser.setTextWhenNothingSelected ("params");
-    for (int i = 0; i < processor->getNumParams(); ++i)
-        if (auto* p = processor->getControlParameter (i))
-            paramChooser.addItem (p->getName(), i + 1);
+    paramChooser.fillFrom (*processor);
     paramChooser.setSelectedId (paramIndex + 1, juce::sendNotificationAsync);
     addAndMakeVisible (paramChooser);
-    paramChooser.onChange = [this] { chooseParam (paramChooser.getSelectedItemIndex()); };
+    paramChooser.onChange = [this] { chooseParam (paramChooser.getSelectedId() - 1); };
 
     amountSlider = std::make_unique<ModSlider> (processor->getMod (0));
     addAndMakeVisible (*amountSlider);
@@ -240,12 +238,12 @@ void AutoModLayout::applyAmount()
     repaint();
 }
 
-void AutoModLayout::chooseParam (int itemIndex)
+void AutoModLayout::chooseParam (int index)
 {
-    auto* param = juce::isPositiveAndBelow (itemIndex, processor->getNumParams()) ? processor->getControlParameter (itemIndex) : nullptr;
+    auto* param = juce::isPositiveAndBelow (index, processor->getNumParams()) ? processor->getControlParameter (index) : nullptr;
     sharedData->lastTouchedParam = param;
-    paramIndex = itemIndex;
-    paramChooser.setSelectedItemIndex (itemIndex, juce::dontSendNotification);
+    paramIndex = index;
+    paramChooser.setSelectedId (index + 1, juce::dontSendNotification);
     refreshUI();
 }
 
@@ -270,6 +268,8 @@ void AutoModLayout::refreshUI()
         return;
     }
 
+    // The synthesizer's macros take the names of the effects loaded meanwhile.
+    paramChooser.fillFrom (*processor);
     bindKnob();
 
     for (int i = 0; i < editors.size(); ++i)
@@ -344,7 +344,8 @@ void AutoModLayout::mouseDown (const juce::MouseEvent& e)
 void AutoModLayout::resized()
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    auto a = w - 70.0f;
+    const auto column = (float) columnWidth();
+    auto a = w - column;
     const auto n = (int) (a / 80.0f);
     if (n < 1)
         return;
@@ -363,9 +364,17 @@ void AutoModLayout::resized()
     for (auto* editor : editors)
         editor->setBounds (4, 28, (int) (a - 8.0f), (int) (h - 36.0f));
 
-    paramChooser.setBounds ((int) (w - 70.0f), 4, 66, 20);
-    amountSlider->setBounds ((int) (w - 70.0f), 28, 20, (int) (h - 32.0f));
-    paramKnob.setBounds ((int) (w - 24.0f), 28, 20, (int) (h - 32.0f));
+    const auto chooserWidth = (int) column - 4;
+    paramChooser.setBounds ((int) (w - column), 4, chooserWidth, paramChooser.getHeightNeeded (chooserWidth));
+    const auto top = paramChooser.getBottom() + 4;
+    amountSlider->setBounds ((int) (w - column), top, 20, (int) h - top - 4);
+    paramKnob.setBounds ((int) (w - 24.0f), top, 20, (int) h - top - 4);
+}
+
+int AutoModLayout::columnWidth() const
+{
+    // 70 pixels, or what shows the widest name whole, up to a third of the panel.
+    return juce::jlimit (70, juce::jmax (70, getWidth() / 3), paramChooser.getWidthNeeded() + 4);
 }
 
 void AutoModLayout::paint (juce::Graphics& g)
@@ -392,7 +401,8 @@ void AutoModLayout::paint (juce::Graphics& g)
         g.fillRect (area);
     }
 
-    const juce::Rectangle<float> column (w - 74.0f, 0.0f, 74.0f, h);
+    const auto columnOutside = (float) columnWidth() + 4.0f;
+    const juce::Rectangle<float> column (w - columnOutside, 0.0f, columnOutside, h);
     juce::ColourGradient outline (c.withMultipliedLightness (1.5f), 0.0f, t, c.withMultipliedBrightness (0.33f), 0.0f, h / 2.0f, false);
     outline.addColour (0.25, c.withMultipliedBrightness (0.66f));
     g.setGradientFill (outline);

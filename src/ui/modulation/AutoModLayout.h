@@ -2,6 +2,7 @@
 
 #include "ModSlider.h"
 #include "ModTilePager.h"
+#include "ParamChooser.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/VQ_Slider.h"
@@ -10,7 +11,8 @@ class InternalPlugin;
 
 /** The modulation panel: one tab per modulator slot along the top, the focused slot's editor
     below, and at the right a chooser of the processor's parameters, the chosen parameter's
-    knob and the slider of how strongly the focused modulator drives it.
+    knob and the slider of how strongly the focused modulator drives it. The right column
+    widens (up to a third of the panel) until the chooser shows every parameter's whole name.
 
     The focused tab's left square switches its modulator on and off; its right square, while
     the modulator is off, empties the slot, or removes an empty one. "+" adds an empty slot.
@@ -54,7 +56,7 @@ public:
     int getNumTabs() const noexcept { return tabs.size(); }
     ModSelector* getTab (int index) const noexcept { return tabs[index]; }
     juce::Component* getEditor (int index) const noexcept { return editors[index]; }
-    juce::ComboBox& getParamChooser() noexcept { return paramChooser; }
+    ParamChooser& getParamChooser() noexcept { return paramChooser; }
     ModSlider& getAmountSlider() noexcept { return *amountSlider; }
     VQ_Slider& getParamKnob() noexcept { return paramKnob; }
     juce::TextButton& getAddButton() noexcept { return pager.addButton; }
@@ -68,9 +70,11 @@ public:
 
 private:
     void timerCallback() override;
-    void chooseParam (int itemIndex);
+    void chooseParam (int index);
     void applyAmount();
     void bindKnob();
+    /** The right column's width, from the chooser's left edge to the panel's right edge. */
+    int columnWidth() const;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     InternalPlugin* processor;
@@ -78,7 +82,7 @@ private:
     juce::OwnedArray<juce::Component> editors;
     std::unique_ptr<MidiParam> placeholder;  // shown while the index names no parameter
     VQ_Slider paramKnob { nullptr };
-    juce::ComboBox paramChooser { "parameters" };
+    ParamChooser paramChooser;
     std::unique_ptr<ModSlider> amountSlider;
     int focusedMod = 0;
     int paramIndex;
