@@ -158,9 +158,14 @@ juce::Colour ModPainting::paintTileFace (juce::Graphics& g, const AutoMod& mod, 
     return fill.withLightness (0.6f);
 }
 
-void ModPainting::paintTileLabel (juce::Graphics& g, const AutoMod& mod, juce::Colour ink, int w, bool includeMidi)
+juce::Font ModPainting::tileLabelFont()
+{
+    return juce::Font (14.0f);
+}
+
+void ModPainting::paintTileLabel (juce::Graphics& g, const AutoMod& mod, juce::Colour ink, int w, bool includeMidi, int top)
 {
     g.setColour (isActive (mod) ? ink : ink.withAlpha (0.5f));
-    g.setFont (14.0f);
-    g.drawText (kindLabel (mod.getType(), includeMidi), 0, 4, w, 12, juce::Justification::centred, true);
+    g.setFont (tileLabelFont());
+    g.drawText (kindLabel (mod.getType(), includeMidi), 0, top, w, 12, juce::Justification::centred, true);
 }

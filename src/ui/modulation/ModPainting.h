@@ -33,9 +33,12 @@ namespace ModPainting
         Returns the ink for what is written on it. */
     juce::Colour paintTileFace (juce::Graphics& g, const AutoMod& mod, int w, int h, bool highlighted);
 
-    /** The kind's label along the top of a tile w wide, in `ink`, faded while the modulator is
-        inactive. */
-    void paintTileLabel (juce::Graphics& g, const AutoMod& mod, juce::Colour ink, int w, bool includeMidi);
+    /** The kind's label across a tile w wide, 12 pixels high from `top` (along the top by
+        default), in `ink`, faded while the modulator is inactive. */
+    void paintTileLabel (juce::Graphics& g, const AutoMod& mod, juce::Colour ink, int w, bool includeMidi, int top = 4);
+
+    /** The font of that label. */
+    juce::Font tileLabelFont();
 
     /** A graph's curve over the area under it, in a w x h graph: the area filled in the curve's
         colour and fading out toward `baseLine`, the curve stroked with a glow from the graph's

@@ -229,6 +229,18 @@ void ModRow::ModContainer::resized()
     }
 }
 
+int ModRow::ModContainer::getTitleTop() const
+{
+    // Along the top between the switches at its corners ("IO" and "lock" on the left, "link"
+    // or "load" on the right) where it stands clear of them; under them where it would not,
+    // in a narrow container, which shows no editor there.
+    const auto title = ModPainting::kindLabel (mod->getType(), true);
+    const auto half = ModPainting::tileLabelFont().getStringWidthFloat (title) / 2.0f;
+    const auto centre = (float) getWidth() / 2.0f;
+    const auto clear = centre - half >= (float) lockButton.getRight() + 2.0f && centre + half <= (float) linkButton.getX() - 2.0f;
+    return clear || showsEditor() ? 4 : 22;
+}
+
 bool ModRow::ModContainer::hasNewFrame()
 {
     const auto focused = isFocused();
@@ -245,7 +257,7 @@ void ModRow::ModContainer::paint (juce::Graphics& g)
         return;
 
     const auto ink = ModPainting::paintTileFace (g, *mod, w, h, isFocused());
-    ModPainting::paintTileLabel (g, *mod, ink, w, true);
+    ModPainting::paintTileLabel (g, *mod, ink, w, true, getTitleTop());
 
     if (ModPainting::isActive (*mod) && ! showsEditor())
         ModPainting::paintOutputTrace (g, mod->getLatestData(),
@@ -263,11 +275,18 @@ ModRow::ModRow (InternalPlugin* processorToShow)
     addButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkgrey);
     addButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     addButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    addButton.setTooltip ("Add a modulator (at most " + juce::String (InternalPlugin::maxModSlots) + ")");
     addButton.onClick = [this]
     {
-        processor->addMod (AutoMod::NONE);
+        if (auto added = processor->addMod (AutoMod::NONE))
+            slotToReveal = ModLinking::slotOf (*processor, *added);
         refreshUI();
     };
+
+    viewport.setViewedComponent (&strip, false);
+    viewport.setScrollBarsShown (false, true);
+    viewport.setScrollBarThickness (scrollBarThickness);
+    addAndMakeVisible (viewport);
     addAndMakeVisible (addButton);
 
     ModSlotFollowing::start (*this, *processor);
@@ -297,7 +316,7 @@ void ModRow::rebuildEditors()
             continue;
 
         if (i == containers.size())
-            addAndMakeVisible (containers.add (new ModContainer (mod)));
+            strip.addAndMakeVisible (containers.add (new ModContainer (mod)));
 
         auto* container = containers[i];
         if (! mod->rebuild && container->mod == mod)
@@ -314,20 +333,26 @@ void ModRow::rebuildEditors()
     {
         auto* last = containers.getLast();
         juce::Desktop::getInstance().getAnimator().cancelAnimation (last, false);
-        removeChildComponent (last);
+        strip.removeChildComponent (last);
         containers.removeLast();
     }
 
     for (int j = 0; j < containers.size(); ++j)
     {
-        if (containers[j]->getParentComponent() != this)
-            addAndMakeVisible (containers[j]);
+        if (containers[j]->getParentComponent() != &strip)
+            strip.addAndMakeVisible (containers[j]);
         if (auto mod = processor->getMod (j))
             containers[j]->setColour (juce::TextButton::buttonColourId, mod->colour);
     }
 
+    updateAddButton();
     resized();
     repaint();
+}
+
+void ModRow::updateAddButton()
+{
+    addButton.setEnabled (processor->getNumMods() < InternalPlugin::maxModSlots);
 }
 
 void ModRow::refreshUI()
@@ -336,6 +361,7 @@ void ModRow::refreshUI()
         return;
 
     addButton.setVisible (true);
+    updateAddButton();
     for (int i = 0; i < containers.size(); ++i)
     {
         containers[i]->setVisible (true);
@@ -415,15 +441,11 @@ ModRow::Layout ModRow::layOut (const std::vector<bool>& pinned, int focused, int
         layout.squeezed[(size_t) last] = true;
     }
 
-    // More containers than even their narrow widths allow: the narrow ones share what the
-    // focused one leaves, however little that is.
-    const auto wideCount = (int) std::count (wide.begin(), wide.end(), true);
-    const auto wideShown = juce::jmin (wideWidth, juce::jmax (narrowestWide, room / juce::jmax (1, n)));
-    const auto narrowCount = n - wideCount;
-    const auto narrowShown = narrowCount > 0 ? juce::jmax (1, (room - wideCount * wideShown) / narrowCount) : narrowWidth;
-
+    // More containers than fit even at their narrow width: narrower, their titles and switches
+    // would run into each other, so they keep their widths and the row scrolls.
     for (int i = 0; i < n; ++i)
-        layout.widths[(size_t) i] = wide[(size_t) i] ? wideShown : juce::jmin (narrowWidth, narrowShown);
+        layout.widths[(size_t) i] = wide[(size_t) i] ? wideWidth : narrowWidth;
+    layout.scrolls = true;
     return layout;
 }
 
@@ -440,13 +462,29 @@ void ModRow::resized()
 
     const auto layout = layOut (pinned, focused, getWidth());
 
-    auto total = addButtonWidth;
+    auto total = 0;
     for (auto width : layout.widths)
         total += width + gap;
 
-    const auto half = containers.isEmpty() ? addButtonWidth / 2 : total / 2;
-    auto x = getWidth() / 2 - half;
-    const auto h = getHeight();
+    auto x = 0;
+    auto h = getHeight();
+
+    if (layout.scrolls)
+    {
+        // The containers scroll behind a bar; "+" stays at the row's right end.
+        viewport.setBounds (0, 0, juce::jmax (0, getWidth() - addButtonWidth - gap), h);
+        h = juce::jmax (0, h - scrollBarThickness);
+        strip.setSize (total, h);
+        addButton.setBounds (getWidth() - addButtonWidth, 0, addButtonWidth, getHeight());
+    }
+    else
+    {
+        // Centred as a whole, "+" included.
+        viewport.setBounds (getLocalBounds());
+        strip.setBounds (getLocalBounds());
+        x = getWidth() / 2 - (containers.isEmpty() ? addButtonWidth / 2 : (total + addButtonWidth) / 2);
+    }
+
     auto& animator = juce::Desktop::getInstance().getAnimator();
 
     for (int i = 0; i < containers.size(); ++i)
@@ -454,6 +492,17 @@ void ModRow::resized()
         auto* c = containers[i];
         c->setSqueezed (layout.squeezed[(size_t) i]);
         const juce::Rectangle<int> target (x, 0, layout.widths[(size_t) i], h);
+
+        if (i == slotToReveal)
+        {
+            // A slot just added comes into view.
+            const auto viewX = viewport.getViewPositionX();
+            if (target.getRight() > viewX + viewport.getViewWidth())
+                viewport.setViewPosition (target.getRight() - viewport.getViewWidth(), 0);
+            else if (target.getX() < viewX)
+                viewport.setViewPosition (target.getX(), 0);
+            slotToReveal = -1;
+        }
 
         if (c->getBounds() == target)
         {
@@ -469,7 +518,8 @@ void ModRow::resized()
         x += target.getWidth() + gap;
     }
 
-    addButton.setBounds (x, 0, addButtonWidth, h);
+    if (! layout.scrolls)
+        addButton.setBounds (x, 0, addButtonWidth, h);
 }
 
 void ModRow::paint (juce::Graphics& g)

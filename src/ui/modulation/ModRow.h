@@ -18,9 +18,12 @@ class InternalPlugin;
     place of its editor; width changes are animated. Hover buttons enable the modulator, empty
     or remove the slot and arm linking; "+" adds an empty slot.
 
-    Every container stays whole inside the row (see layOut): when the wide ones do not fit at
-    250 pixels they narrow together, and when they would have to go below 200 the pinned ones
-    show narrow, from the last slot on, the focused one last of all.
+    Every container stays whole (see layOut): when the wide ones do not fit at 250 pixels they
+    narrow together, and when they would have to go below 200 the pinned ones show narrow, from
+    the last slot on, the focused one last of all. No container goes below the narrow width,
+    where its title and switches stand clear of each other: when even that does not fit, the
+    containers scroll sideways behind a bar while "+" stays at the row's right end. "+" is
+    greyed once the processor has as many slots as it can hold.
 
     Message thread only. The containers follow the processor's slot list through its
     broadcasts, a 100 ms timer and a call posted at construction; the processor outlives the
@@ -51,6 +54,10 @@ public:
         /** Whether it shows its editor (else, when active, its output trace): focused, or
             pinned with room to show it. */
         bool showsEditor() const { return isFocused() || (isPinned() && ! squeezed); }
+
+        /** Where the kind's title is drawn from: along the top where it clears the corner
+            switches, else under them. */
+        int getTitleTop() const;
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -95,6 +102,8 @@ public:
     int getNumContainers() const noexcept { return containers.size(); }
     ModContainer* getContainer (int index) const noexcept { return containers[index]; }
     juce::TextButton& getAddButton() noexcept { return addButton; }
+    /** What the containers scroll in while they do not all fit the row. */
+    juce::Viewport& getViewport() noexcept { return viewport; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -105,19 +114,27 @@ public:
 
     /** The containers' widths in a row rowWidth wide, in slot order, given which are pinned
         and which one is focused (-1 for none); squeezed tells the pinned ones shown narrow.
-        Whatever the count, the containers, their gaps and "+" fit the row. */
+        None is narrower than narrowWidth: when the containers, their gaps and "+" do not fit
+        even so, the focused one stays wide, the others show narrow and scrolls is set. */
     struct Layout
     {
         std::vector<int> widths;
         std::vector<bool> squeezed;
+        bool scrolls = false;
     };
     static Layout layOut (const std::vector<bool>& pinned, int focused, int rowWidth);
 
+    static constexpr int scrollBarThickness = 8;
+
 private:
     void timerCallback() override;
+    void updateAddButton();
 
     juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::Component strip;   // the containers, in the viewport, which goes first
+    juce::Viewport viewport;
     juce::TextButton addButton { "+" };
+    int slotToReveal = -1;   // a slot just added, scrolled into view at the next layout
     juce::WeakReference<AutoMod> focusedMod;
     juce::OwnedArray<ModContainer, juce::CriticalSection> containers;
     InternalPlugin* processor;

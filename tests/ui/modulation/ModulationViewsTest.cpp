@@ -5,6 +5,8 @@
 
 #include "ui/modulation/AutoModLayout.h"
 #include "ui/modulation/BlankModUI.h"
+#include "framework/ChainTestSupport.h"
+#include "ui/modulation/ModPainting.h"
 #include "ui/modulation/ModRow.h"
 #include "ui/modulation/ModToolbar.h"
 #include "ui/modulation/WaveGenModUI.h"
@@ -145,13 +147,17 @@ TEST_F (Panel, AtItsFirstSizeTwoTabsAndTheRightColumn)
     AutoModLayout panel (&processor, 0);
     panel.rebuildEditors();
 
+    // The right column is 70 wide, or as wide as the widest name needs ("SettingsOnly" here):
+    // 86, so a = 344 fits four tabs and becomes 340, at a pitch of 340/4 - 22/4.
+    auto& chooser = panel.getParamChooser();
+    ASSERT_EQ (chooser.getWidthNeeded(), 82);
     ASSERT_EQ (panel.getNumTabs(), 2);
-    EXPECT_EQ (panel.getTab (0)->getBounds(), juce::Rectangle<int> (0, 0, 82, 21));
-    EXPECT_EQ (panel.getTab (1)->getBounds(), juce::Rectangle<int> (83, 0, 82, 21));
-    EXPECT_EQ (panel.getAddButton().getBounds(), juce::Rectangle<int> (167, 0, 20, 20));
-    EXPECT_EQ (panel.getEditor (0)->getBounds(), juce::Rectangle<int> (4, 28, 348, 174));
-    EXPECT_EQ (panel.getParamChooser().getBounds(), juce::Rectangle<int> (360, 4, 66, 20));
-    EXPECT_EQ (panel.getAmountSlider().getBounds(), juce::Rectangle<int> (360, 28, 20, 178));
+    EXPECT_EQ (panel.getTab (0)->getBounds(), juce::Rectangle<int> (0, 0, 78, 21));
+    EXPECT_EQ (panel.getTab (1)->getBounds(), juce::Rectangle<int> (79, 0, 78, 21));
+    EXPECT_EQ (panel.getAddButton().getBounds(), juce::Rectangle<int> (159, 0, 20, 20));
+    EXPECT_EQ (panel.getEditor (0)->getBounds(), juce::Rectangle<int> (4, 28, 332, 174));
+    EXPECT_EQ (chooser.getBounds(), juce::Rectangle<int> (344, 4, 82, 20));
+    EXPECT_EQ (panel.getAmountSlider().getBounds(), juce::Rectangle<int> (344, 28, 20, 178));
     EXPECT_EQ (panel.getParamKnob().getBounds(), juce::Rectangle<int> (406, 28, 20, 178));
 
     EXPECT_NE (dynamic_cast<WaveGenModUI*> (panel.getEditor (0)), nullptr);
@@ -321,18 +327,110 @@ TEST (RowLayout, EveryContainerFitsTheRowWideOnesNarrowingFirstThenTheLastPinned
         EXPECT_EQ (layout.squeezed, c.squeezed) << c.what;
     }
 
-    // However many slots, the containers, their gaps and "+" fit; the focused one stays widest.
-    for (const auto n : { 8, 12, 64 })
+    // However many slots, none goes below the narrow width: what does not fit the row then
+    // scrolls, the focused one wide, the others narrow.
+    for (const auto n : { 8, 9, 12, 27, 64 })
     {
         const auto layout = ModRow::layOut (std::vector<bool> ((size_t) n, true), 0, 950);
         auto total = ModRow::addButtonWidth;
         for (const auto w : layout.widths)
             total += w + ModRow::gap;
-        EXPECT_LE (total, 950) << n;
+        EXPECT_EQ (layout.scrolls, total > 950) << n;
+        EXPECT_EQ (layout.scrolls, n >= 9) << n;   // eight fit, the focused one at 214
         EXPECT_GE (layout.widths[0], ModRow::narrowestWide) << n;
-        EXPECT_GT (layout.widths.back(), 0) << n;
-        EXPECT_LE (layout.widths.back(), ModRow::narrowWidth) << n;
+        for (const auto w : layout.widths)
+            EXPECT_GE (w, ModRow::narrowWidth) << n;
+        if (layout.scrolls)
+        {
+            EXPECT_EQ (layout.widths[0], ModRow::wideWidth) << n;
+            EXPECT_EQ (layout.widths.back(), ModRow::narrowWidth) << n;
+        }
     }
+}
+
+TEST_F (Row, ManySlotsScrollEachWithItsTitleAndSwitchesClearAndPlusGreysAtTheLimit)
+{
+    // As many slots as the user had made, in a row as wide as the synthesizer's.
+    processor.setNumMods (27);
+    for (int i = 0; i < 27; ++i)
+        processor.setMod (i, i % 2 == 0 ? AutoMod::ADSR : AutoMod::CURVE);
+
+    ModRow row (&processor);
+    row.setSize (950, 146);
+    row.rebuildEditors();
+    ASSERT_EQ (row.getNumContainers(), 27);
+    ASSERT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
+
+    auto& viewport = row.getViewport();
+    EXPECT_GT (viewport.getViewedComponent()->getWidth(), viewport.getViewWidth());
+    EXPECT_TRUE (viewport.getHorizontalScrollBar().isVisible());
+    EXPECT_EQ (row.getAddButton().getBounds(), juce::Rectangle<int> (950 - ModRow::addButtonWidth, 0, ModRow::addButtonWidth, 146));
+    EXPECT_TRUE (row.getAddButton().isEnabled());
+
+    for (int i = 0; i < row.getNumContainers(); ++i)
+    {
+        auto& c = *row.getContainer (i);
+        EXPECT_GE (c.getWidth(), ModRow::narrowWidth) << i;
+        EXPECT_LE (c.getBottom(), viewport.getViewHeight()) << i;   // above the scroll bar
+
+        // The switches stand apart, and the title clears them.
+        EXPECT_FALSE (c.ioButton.getBounds().intersects (c.lockButton.getBounds())) << i;
+        EXPECT_FALSE (c.lockButton.getBounds().intersects (c.linkButton.getBounds())) << i;
+        const auto titleWidth = ModPainting::tileLabelFont().getStringWidthFloat (ModPainting::kindLabel (c.mod->getType(), true));
+        const juce::Rectangle<float> title ((float) c.getWidth() / 2.0f - titleWidth / 2.0f, (float) c.getTitleTop(), titleWidth, 12.0f);
+        for (auto* b : { &c.ioButton, &c.lockButton, &c.linkButton, &c.loadButton })
+            EXPECT_FALSE (title.intersects (b->getBounds().toFloat())) << i << " " << b->getName();
+    }
+
+    // Scrolled to its end, the row shows the last container whole.
+    viewport.setViewPosition (viewport.getViewedComponent()->getWidth(), 0);
+    const auto last = row.getContainer (26)->getBounds();
+    EXPECT_TRUE (juce::Rectangle<int> (viewport.getViewPositionX(), 0, viewport.getViewWidth(), viewport.getViewHeight()).contains (last));
+
+    // "+" adds until the processor holds no more, bringing each new slot into view, and is greyed then.
+    viewport.setViewPosition (0, 0);
+    row.getAddButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return row.getNumContainers() == 28; }, 3000));
+    ASSERT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
+    const auto added = row.getContainer (27)->getBounds();
+    EXPECT_GE (added.getX(), viewport.getViewPositionX());
+    EXPECT_LE (added.getRight(), viewport.getViewPositionX() + viewport.getViewWidth());
+
+    while (processor.getNumMods() < InternalPlugin::maxModSlots - 1)
+        processor.addMod (AutoMod::NONE);
+    row.getAddButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return row.getNumContainers() == InternalPlugin::maxModSlots; }, 3000));
+    EXPECT_FALSE (row.getAddButton().isEnabled());
+    row.getAddButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (processor.getNumMods(), InternalPlugin::maxModSlots);
+
+    // A few slots again: the row fits, centred, without a bar; "+" is offered again.
+    processor.setNumMods (3);
+    row.rebuildEditors();
+    EXPECT_FALSE (viewport.getHorizontalScrollBar().isVisible());
+    EXPECT_EQ (viewport.getViewPositionX(), 0);
+    EXPECT_TRUE (row.getAddButton().isEnabled());
+}
+
+TEST_F (Row, AStateWithMoreSlotsThanTheRowShowsComesBackWhole)
+{
+    processor.setNumMods (40);
+    for (int i = 0; i < 40; ++i)
+        processor.setMod (i, AutoMod::LFO);
+    param (0).getParam()->setModScalar (39, 0.25f);
+    const auto state = stateOf (processor);
+
+    ScaleProcessor restored;
+    restoreState (restored, state);
+    ASSERT_EQ (restored.getNumMods(), 40);
+    EXPECT_EQ (restored.getMod (39)->getType(), AutoMod::LFO);
+    EXPECT_FLOAT_EQ (restored.getControlParameter (0)->getParam()->getModScalar (39), 0.25f);
+
+    ModRow row (&restored);
+    row.setSize (950, 146);
+    row.rebuildEditors();
+    EXPECT_EQ (row.getNumContainers(), 40);
 }
 
 TEST_F (Row, AnUnpinnedContainerShrinksOnceAnotherIsFocused)
