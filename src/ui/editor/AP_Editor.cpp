@@ -58,6 +58,9 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
     const auto maxH = tallest > h ? juce::jmin ((int) (2.5 * h), tallest) : (int) (2.5 * h);
     const auto maxW = maxH < (int) (2.5 * h) ? (int) (maxH * aspect) : (int) (2.5 * w);
 
+    maxWidth = maxW;
+    maxHeight = maxH;
+
     if (isMiniview())
         setResizeLimits (w / 4, h / 4, maxW, maxH);
     else
@@ -80,6 +83,15 @@ AP_Editor::AP_Editor (juce::Component* nativeUI, juce::AudioPluginInstance* p)
         layout.resized();
     }
 
+    // A screen too small for the layout: the window opens scaled down to fit the main display,
+    // less a twentieth of its height for a host's frame.
+    if (const auto screen = findMainDisplayArea())
+    {
+        const auto room = screen->withHeight ((int) (0.95 * screen->getHeight()));
+        if (allowShrinkingInto (room) < 1.0f && ! room.withZeroOrigin().contains (getLocalBounds()))
+            setSize (sizeAtScale (minimumScale).getWidth(), sizeAtScale (minimumScale).getHeight());
+    }
+
     removeMouseListener (this);
     addMouseListener (this, true);
     startTimer (66);
@@ -95,6 +107,40 @@ AP_Editor::~AP_Editor()
 
     // A host may have driven the events while this window was open.
     MessageLoopSleeper::resumeThisProcess();
+}
+
+float AP_Editor::allowShrinkingInto (juce::Rectangle<int> room)
+{
+    if (isMiniview())
+        return 1.0f;
+
+    // The layout's own size is its size at scale 1 (the scale is a transform).
+    const auto natural = layout.getNaturalSize();
+    const auto fits = juce::jmin ((float) (room.getWidth() - 12) / natural.x, (float) (room.getHeight() - 4) / (float) layout.getHeight());
+    const auto scale = juce::jlimit (smallestScale, 1.0f, fits);
+
+    if (scale != minimumScale)
+    {
+        minimumScale = scale;
+        if (scale < 1.0f)
+        {
+            const auto smallest = sizeAtScale (scale);
+            setResizeLimits (smallest.getWidth(), smallest.getHeight(), maxWidth, maxHeight);
+        }
+        else
+        {
+            setResizeLimits (layout.getWidth(), layout.getHeight(), maxWidth, maxHeight);
+        }
+    }
+
+    return minimumScale;
+}
+
+juce::Rectangle<int> AP_Editor::sizeAtScale (float s) const
+{
+    // As resized() sizes a scaled layout: 12 pixels beside it, 4 under it.
+    const auto natural = layout.getNaturalSize();
+    return { (int) std::ceil (natural.x * s) + 12, (int) ((float) (layout.getY() + layout.getHeight()) * s + 4.0f) };
 }
 
 void AP_Editor::writeWindowSettings()
@@ -135,15 +181,18 @@ void AP_Editor::resized()
 
     const auto s = (float) (getWidth() - 12) / layout.getNaturalSize().x;
 
-    if (s >= 1.0f)
+    // Scaled from the layout's own size up, or, where the screen is too small for that, from
+    // the smallest scale allowed (a narrower window snaps to it).
+    if (s >= 1.0f || minimumScale < 1.0f)
     {
+        const auto scale = juce::jmax (s, minimumScale);
         layout.setCompactMode (false);
-        layout.setTransform (juce::AffineTransform::scale (s));
+        layout.setTransform (juce::AffineTransform::scale (scale));
         layout.resized();
 
-        const auto wanted = (int) ((float) (layout.getY() + layout.getHeight()) * s + 4.0f);
-        if (wanted != getHeight())
-            setSize (getWidth(), wanted);
+        const auto wanted = sizeAtScale (scale).withWidth (scale > s ? sizeAtScale (scale).getWidth() : getWidth());
+        if (wanted.getWidth() != getWidth() || wanted.getHeight() != getHeight())
+            setSize (wanted.getWidth(), wanted.getHeight());
     }
     else if (isMiniview())
     {

@@ -14,7 +14,9 @@
     layout to the window: the window keeps the layout's aspect ratio and may grow to 2.5 times
     its size, though never taller than the tallest display. A view marked with the component property "miniview" may also shrink to a
     quarter, and then fills the window under the toolbar unscaled (compact mode); any other view snaps back to
-    the layout's own size when the window gets narrower.
+    the layout's own size when the window gets narrower, unless the layout would not fit the
+    screen: then it may be scaled down until it fits (allowShrinkingInto), never below
+    smallestScale, and the window opens at that size.
 
     The window's width and the palette seed live in the processor's per-plugin settings
     ("UISeedColor", "contrast", "sat", "width", "height"): the master processor's editor restores
@@ -37,6 +39,21 @@ public:
 
     /** -1 selects the window's second rendering engine where the platform has one. */
     void setRenderer (int engine);
+
+    /** Lets the window show the layout scaled down where its own size would not fit `room` (the
+        part of a display the editor may take, less what frames it): down to the scale that
+        fits, never below smallestScale, under which its smallest texts would no longer read.
+        A room that holds the layout keeps the smallest size at the layout's own. A compact
+        view ("miniview") shrinks its own way and is left alone. Returns the smallest scale now
+        allowed, 1 when the layout is never scaled down. */
+    float allowShrinkingInto (juce::Rectangle<int> room);
+
+    /** The smallest scale of the layout: its 10-pixel texts are 8 pixels high there. */
+    static constexpr float smallestScale = 0.8f;
+
+    /** The editor's size with the layout scaled by s (s below 1 only as allowShrinkingInto
+        lets it). */
+    juce::Rectangle<int> sizeAtScale (float s) const;
 
     AP_Layout& getLayout() noexcept { return layout; }
     juce::Component* getNativeUI() const noexcept { return layout.getNativeView(); }
@@ -76,6 +93,8 @@ private:
     InternalPlugin* processor;
     juce::TextButton rendererButton { "D2D" };
     DitherEffect wash;
+    int maxWidth = 0, maxHeight = 0;
+    float minimumScale = 1.0f;   // below 1 only where the layout would not fit the screen
     int lastScreenX = 0, lastScreenY = 0;
     bool holdingLive = false;
     /** Slows the refresh of the window a plug-in host made for the editor while nothing in it

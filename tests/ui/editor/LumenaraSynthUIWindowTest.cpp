@@ -1,8 +1,11 @@
 // The synthesizer's editor on a real screen (the program runs under Xvfb): a click on a key of
-// its keyboard plays the note in the processor and shows the key pressed until let go, and a
-// modulator chosen in an empty slot leaves every modulator of the row whole on the screen. With
-// LUMENARA_SYNTH_EDITOR_PNG set, the window's picture while the note sounds is written there.
+// its keyboard plays the note in the processor and shows the key pressed until let go, a
+// modulator chosen in an empty slot leaves every modulator of the row whole on the screen, and
+// on a screen too small for it the editor scales down to fit with its keyboard and resize
+// corner in sight. With LUMENARA_SYNTH_EDITOR_PNG set, the window's picture while the note
+// sounds is written there.
 
+#include "EditorTestSupport.h"
 #include "SynthEditorTestSupport.h"
 
 #include "ui/editor/AP_Editor.h"
@@ -152,6 +155,69 @@ TEST_F (SynthModRowWindow, AFourthModulatorChosenInTheEmptySlotLeavesEveryModula
     }
 
     PeerInput (*window).leave();
+    window->removeFromDesktop();
+}
+
+using SynthSmallScreenWindow = SynthEditorTest;
+
+TEST_F (SynthSmallScreenWindow, OnA1280By720ScreenTheEditorScalesDownToFitWithItsKeyboardAndCornerInSight)
+{
+    freshSettingsFor (synth->getName());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+    auto* window = dynamic_cast<AP_Editor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    auto* view = dynamic_cast<LumenaraSynthUI*> (window->getNativeUI());
+    ASSERT_NE (view, nullptr);
+    auto* limits = window->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+
+    // On this test's 1280 x 1024 screen the layout keeps its own size as the smallest.
+    const auto own = window->getLocalBounds();
+    EXPECT_EQ (window->allowShrinkingInto ({ 0, 0, 1280, 1024 }), 1.0f);
+    EXPECT_EQ (limits->getMinimumHeight(), own.getHeight());
+
+    // What a 1280 x 720 screen leaves the editor under the Standalone's title bar and notice
+    // (64 pixels): less than the layout's own height.
+    const juce::Rectangle<int> room (0, 0, 1280, 720 - 64);
+    ASSERT_GT (own.getHeight(), room.getHeight());
+    const auto scale = window->allowShrinkingInto (room);
+    EXPECT_LT (scale, 1.0f);
+    EXPECT_GE (scale, AP_Editor::smallestScale);   // its 10-pixel texts stay 8 pixels or more
+
+    // Its smallest size fits the room, and at it the layout is scaled, not cut.
+    window->setSize (limits->getMinimumWidth(), limits->getMinimumHeight());
+    EXPECT_TRUE (room.contains (window->getLocalBounds())) << window->getBounds().toString();
+    EXPECT_NEAR (window->getLayout().getTransform().mat00, scale, 0.002f);
+
+    window->setTopLeftPosition (0, 0);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }));
+    pumpMessages (300);
+
+    // The keyboard's lowest row and the resize corner lie inside the window.
+    auto& keyboard = view->getKeyboard();
+    const auto keys = window->getLocalArea (&keyboard, keyboard.getLocalBounds());
+    EXPECT_LE (keys.getBottom(), window->getHeight());
+    juce::ResizableCornerComponent* corner = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* c = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            corner = c;
+    ASSERT_NE (corner, nullptr);
+    EXPECT_TRUE (window->getLocalBounds().contains (corner->getBounds()));
+
+    // Drawn: just above the keyboard's bottom edge a white key (pale) shows on the window's
+    // picture, far brighter than the dark panels around.
+    const auto key = keyboard.getWhiteNotePos (60);
+    const auto spot = window->getLocalPoint (&keyboard, juce::Point<int> (key.getCentreX(), keyboard.getHeight() - 4));
+    const auto picture = snapshot (*window);
+    ASSERT_TRUE (picture.getBounds().contains (spot));
+    EXPECT_GT (picture.getPixelAt (spot.x, spot.y).getPerceivedBrightness(), 0.35f);
+    EXPECT_LT (picture.getPixelAt (4, spot.y - keys.getHeight() - 20).getPerceivedBrightness(), 0.25f);
+
+    // A room smaller still: the layout goes no further down than its texts allow.
+    EXPECT_EQ (window->allowShrinkingInto ({ 0, 0, 1280, 400 }), AP_Editor::smallestScale);
+
     window->removeFromDesktop();
 }
 

@@ -1,5 +1,7 @@
 #include "StandaloneWindow.h"
 
+#include "ui/editor/AP_Editor.h"
+
 #include <utility>
 
 namespace StandaloneWindowDetail
@@ -131,7 +133,14 @@ void StandaloneWindow::fitToEditor()
 
     auto wanted = frame.subtractedFrom (askedFor.isEmpty() ? getLocalBounds() : std::exchange (askedFor, {}));
     if (const auto screen = StandaloneWindowDetail::displayArea (*this); ! screen.isEmpty())
-        wanted = wanted.getIntersection (frame.subtractedFrom (screen.withZeroOrigin()));
+    {
+        const auto room = frame.subtractedFrom (screen.withZeroOrigin());
+        wanted = wanted.getIntersection (room);
+
+        // A screen smaller than the editor's own size: the editor may scale itself down to fit.
+        if (auto* shell = dynamic_cast<AP_Editor*> (editor))
+            shell->allowShrinkingInto (room);
+    }
 
     const auto editorSize = fitEditor (*editor, wanted);
     const auto windowSize = frame.addedTo (editorSize);

@@ -16,7 +16,9 @@
     limits and may give the window any size (a window manager's maximise, a tiling layout, a
     script). After every such resize the window takes the largest editor size that fits the
     size it was given, the display it is on and the editor's limits, and wraps the editor
-    exactly: the editor is never cropped and the window never grows past its display.
+    exactly: the editor is never cropped and the window never grows past its display. On a
+    display smaller than the editor's own size the editor scales its layout down to fit, as
+    far as its texts stay readable (AP_Editor::allowShrinkingInto).
 
     Its notice that the audio input is muted gets readable colours of its own, and its display
     refresh slows while nothing in it is drawn (IdleRefreshRate). Message thread only. */
