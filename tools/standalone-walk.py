@@ -25,6 +25,15 @@ Walks:
            is still there and how many requests the stand-in received meanwhile, by endpoint
   sizes    the main window at its opening size, dragged by the editor's corner to its smallest
            and to its largest size (run on a screen of 3840x2400 for the 2.5x size)
+  modrow   the synthesizer's modulator row filled with "+" until it greys at the processor's
+           limit, with shots at 12 and 27 slots and at the limit (scrolled to its start and its
+           end), then a restart, after which every slot is back
+  mixmods  the "Mix Mods" panel: its parameter chooser, its list open, and the filter
+           envelope's Attack chosen from it
+  glitch   the Glitch Machine in the first slot (its two volumes' names), the Compressor in the
+           second (its name beside the menu arrow), then another preset that empties both
+  fit      the main window on a small screen (run on 1280x720): whether it fits with its
+           keyboard and resize corner, at its opening and its smallest size
 """
 
 import argparse
@@ -251,6 +260,16 @@ class Standalone:
                     time.sleep(0.6)
                     if self.find(title=title, cls=MENU_ROW) is None:
                         break
+
+    def menu_choose_row(self, row):
+        """Clicks one row of an open popup menu, found beforehand (among rows of one title)."""
+        x, y = row.centre
+        self.move(x - 6, y)
+        time.sleep(0.25)
+        self.move(x, y)
+        time.sleep(0.35)
+        subprocess.run(["xdotool", "click", "1"], check=True)
+        time.sleep(0.6)
 
     # -- pictures -----------------------------------------------------------------------------
     def shot(self, name, area=None):
@@ -822,11 +841,188 @@ def sizes_walk(app):
         app.shot("36-standalone-largest", window)
 
 
+# -- the modulator row, the Mods panel, the effect slots and a small screen ------------------------
+def row_containers(app):
+    row = app.wait_find(cls="ModRow")
+    return row, app.descendants(row, cls="ModRow::ModContainer")
+
+
+def modrow_walk(app, shots_at=(12, 27)):
+    """Fills the modulator row with "+" as the issue's user did, until "+" adds no more, and
+    checks at each shot that every container keeps a width at which its title and switches
+    stand apart (100 pixels at the editor's own scale)."""
+    def plus():
+        row = app.wait_find(cls="ModRow")
+        return [e for e in app.descendants(row, cls="juce::TextButton") if e.name == "+"][-1]
+
+    def check_widths(count):
+        row, containers = row_containers(app)
+        editor = app.find(cls="AP_Editor")
+        narrowest = min(c.w for c in containers)
+        log("%d slots: %d containers, the narrowest %d pixels wide (editor %dx%d)" % (count, len(containers), narrowest, editor.w, editor.h))
+        if narrowest < 90:
+            raise RuntimeError("a container %d pixels wide at %d slots" % (narrowest, count))
+
+    def scroll_row(to_end):
+        """Drags the row's scroll bar by its thumb, which lies at the other end, to one end."""
+        row = app.wait_find(cls="ModRow")
+        bar = app.descendants(row, cls="juce::ScrollBar")
+        if not bar:
+            raise RuntimeError("the row shows no scroll bar")
+        bar = bar[0]
+        y = bar.y + bar.h // 2
+        if to_end:
+            app.drag((bar.x + 3, y), (bar.x + bar.w + 60, y))
+        else:
+            app.drag((bar.x + bar.w - 3, y), (bar.x - 60, y))
+        app.settle()
+
+    limit = None
+    with Step("fill the modulator row with +"):
+        count = len(row_containers(app)[1])
+        while True:
+            before = count
+            app.click(plus())
+            try:
+                count = app.wait_for(lambda: len(row_containers(app)[1]) if len(row_containers(app)[1]) > before else None, 4,
+                                     "a new container")
+            except RuntimeError:
+                limit = before
+                break
+            if count in shots_at:
+                app.settle()
+                check_widths(count)
+                app.shot("74b-modrow-%02d-slots" % count, app.find(cls="ModRow"))
+        log("+ adds no more at %d slots" % limit)
+        check_widths(limit)
+        app.shot("74b-modrow-limit-end", app.find(cls="ModRow"))
+        scroll_row(to_end=False)
+        app.shot("74b-modrow-limit-start", app.find(cls="ModRow"))
+        scroll_row(to_end=True)
+        app.shot("74b-modrow-limit-scrolled-end", app.find(cls="ModRow"))
+        app.shot("74b-modrow-limit-window", app.find(cls="StandaloneWindow"))
+
+    with Step("restart: every slot is back"):
+        app.quit()
+        app.start()
+        app.settle()
+        count = len(row_containers(app)[1])
+        log("after a restart: %d containers" % count)
+        app.shot("74b-modrow-after-restart", app.find(cls="ModRow"))
+        if limit is not None and count != limit:
+            raise RuntimeError("%d slots before the restart, %d after" % (limit, count))
+
+
+def mixmods_walk(app):
+    """The Mods panel from the main menu's "Mix Mods": its chooser, its list, and the filter
+    envelope's Attack (the list's second "Attack") chosen."""
+    with Step("open Mix Mods"):
+        app.open_menu(dict(name="menu"), "Mods")
+        panel = app.wait_find(cls="AutoModLayout")
+        chooser = app.wait_find(name="parameters")
+        log("chooser %dx%d showing %r" % (chooser.w, chooser.h, chooser.title))
+        app.shot("74b-mixmods-panel", app.find(cls="SettingsWindow") or panel)
+
+    with Step("the chooser's list"):
+        app.click_until(lambda: app.wait_find(name="parameters"), lambda: app.find(cls=MENU_ROW, title="Attack"))
+        app.settle()
+        rows = sorted(app.find_all(cls=MENU_ROW), key=lambda e: e.y)
+        log("list rows:", ", ".join(e.title for e in rows))
+        app.shot("74b-mixmods-list")
+
+    with Step("choose the filter envelope's Attack"):
+        height = int(subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=True).stdout.split()[1])
+        second = lambda: sorted(app.find_all(cls=MENU_ROW, title="Attack"), key=lambda e: e.y)[1:2]
+        for attempt in range(20):   # a list taller than the screen scrolls under the wheel
+            if second() and second()[0].y + second()[0].h < height - 30:
+                break
+            app.move(*sorted(app.find_all(cls=MENU_ROW), key=lambda e: e.y)[0].centre)
+            subprocess.run(["xdotool", "click", "--repeat", "3", "--delay", "60", "5"], check=True)
+            time.sleep(0.4)
+        if not second():
+            raise RuntimeError("the list shows no second Attack")
+        app.shot("74b-mixmods-list-filter-envelope")
+        app.menu_choose_row(second()[0])
+        app.settle()
+        chooser = app.wait_find(name="parameters")
+        log("chooser now %dx%d showing %r" % (chooser.w, chooser.h, chooser.title))
+        app.shot("74b-mixmods-filter-attack", app.find(cls="SettingsWindow") or app.find(cls="AutoModLayout"))
+
+
+def glitch_walk(app, preset="Four Preset 1"):
+    """The Glitch Machine in the first slot, the Compressor in the second, then a preset that
+    leaves the slots empty: no knob of an emptied slot stays a switch (a switch shows no name
+    under it)."""
+    def slot_menu(index, effect):
+        selector = lambda: sorted(app.find_all(cls="EffectSelector"), key=lambda e: e.x)[index]
+        app.click_until(selector, lambda: app.find(title="Harrowmint Software", cls=MENU_ROW), seconds=6)
+        app.menu_choose("Harrowmint Software", effect)
+        app.settle()
+
+    def panels():
+        return sorted(app.find_all(cls="EffectPanel"), key=lambda e: e.x)
+
+    def knobs(panel):
+        return [e.name for e in app.descendants(panel, cls="VQ_Slider")], len(app.descendants(panel, cls="NameAndValueLabel"))
+
+    with Step("the Glitch Machine in the first slot, the Compressor in the second"):
+        slot_menu(0, "Glitch Machine")
+        slot_menu(1, "Compressor")
+        names, labels = knobs(panels()[0])
+        log("the Glitch Machine's knobs:", names)
+        if len(set(names)) != len(names):
+            raise RuntimeError("two knobs share a name: %s" % names)
+        app.shot("74b-glitch-slots", app.find(cls="EffectsRack"))
+
+    with Step("another preset empties the slots"):
+        row = app.wait_find(cls="SearchCols::PresetColumn::PresetItem", title=preset, seconds=30)
+        app.click(row, double=True)
+        app.wait_for(lambda: all(e.name == "-" for e in app.descendants(panels()[0], cls="VQ_Slider")), 10, "the slot emptied")
+        app.settle()
+        names, labels = knobs(panels()[0])
+        log("the emptied slot's knobs:", names, "with", labels, "name labels")
+        app.shot("74b-glitch-emptied", app.find(cls="EffectsRack"))
+        if labels != len(names):
+            raise RuntimeError("%d of the emptied slot's %d knobs show as switches" % (len(names) - labels, len(names)))
+
+
+def fit_walk(app):
+    """The main window on the screen it opens on: whether it fits, with the keyboard's bottom and
+    the resize corner on the screen, at its opening size and at its smallest."""
+    screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=True).stdout.split()
+    sw, sh = int(screen[0]), int(screen[1])
+
+    def check(tag):
+        window, editor = app.wait_find(cls="StandaloneWindow"), app.wait_find(cls="AP_Editor")
+        keyboard = app.find(cls="LumenaraSynthUI::KeyboardContainer") or app.find(cls="VQ_MidiKeyboardComponent")
+        corner = app.find(cls="juce::ResizableCornerComponent", inside=editor)
+        inside = lambda e: e is not None and e.x >= 0 and e.y >= 0 and e.x + e.w <= sw and e.y + e.h <= sh
+        log("%s on %dx%d: window %dx%d at %d,%d, editor %dx%d; keyboard on screen: %s, corner on screen: %s"
+            % (tag, sw, sh, window.w, window.h, window.x, window.y, editor.w, editor.h, inside(keyboard), inside(corner)))
+        if not (inside(window) and inside(keyboard) and inside(corner)):
+            raise RuntimeError("%s: the window does not fit the screen" % tag)
+        return window, editor
+
+    with Step("opening size"):
+        window, editor = check("opening size")
+        app.shot("74b-fit-opening", window)
+
+    with Step("smallest size"):
+        window, editor = app.wait_find(cls="StandaloneWindow"), app.wait_find(cls="AP_Editor")
+        corner = app.wait_find(cls="juce::ResizableCornerComponent", inside=editor)
+        app.drag(corner.centre, (window.x + 60, window.y + 60))
+        time.sleep(1.0)
+        app.settle()
+        window, editor = check("smallest size")
+        app.shot("74b-fit-smallest", window)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
-    parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline", "library"], default="account")
+    parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline", "library",
+                                           "modrow", "mixmods", "glitch", "fit"], default="account")
     parser.add_argument("--minutes", type=float, default=1.0, help="how long the library walk keeps the tree open")
     parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
@@ -869,6 +1065,10 @@ def main():
         elif args.walk == "sizes":
             app.start()
             sizes_walk(app)
+            app.quit()
+        elif args.walk in ("modrow", "mixmods", "glitch", "fit"):
+            app.start()
+            {"modrow": modrow_walk, "mixmods": mixmods_walk, "glitch": glitch_walk, "fit": fit_walk}[args.walk](app)
             app.quit()
         else:
             effects_walk(app, args.build, env, env["HOME"], args.shots, [e.strip() for e in args.effects.split(",")])
