@@ -105,6 +105,9 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     if (n == 0 || getPlayHead() == nullptr)
         return;
 
+    // The modulators and learnt controls have had this control block's pass before this
+    // call; a second pass here would step them twice a block (an LFO at twice its rate, an
+    // envelope through its stages in half the time) and hand each MIDI message over twice.
     playBuffer.clear();
     pendingPoints.drainInto (blockPoints);
 

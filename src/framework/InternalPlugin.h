@@ -193,6 +193,11 @@ public:
     virtual void setPresetOwned (bool owned);
     virtual bool isAssetOwned();
     virtual void setAssetOwned (bool owned);
+    /** Asks the service about the preset's asset: by its clip number, else by the bank audio
+        that "SampleBankName" names. Synchronous, the answer is in the asset when this returns
+        (the caller waits for the service: never the audio thread); otherwise the request is
+        queued, the asset stays as it is meanwhile and the reply is merged when it comes (see
+        APIAdaptorFinished). */
     virtual void refreshAssetMeta (bool synchronous);
     virtual void refreshPreset();
     virtual juce::String getCurrentPresetDebug();
@@ -469,6 +474,11 @@ private:
         the values the block's own pass writes (see ParameterValueObject::setBlockStartMs). */
     void stampBlockStart() noexcept;
     void applyPresetSteps();
+
+    /** The file name the service knows the bank audio of "SampleBankName" by. */
+    juce::String bankAudioLookupName() const;
+    /** Whether a clip reply answers refreshAssetMeta's look-up by that file name. */
+    bool answersAssetLookup (const API_Adaptor::Response&);
 
     juce::Array<int> gesturingParams;
     juce::SpinLock gestureLock;

@@ -85,7 +85,9 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // The work buffer carries one segment of the block, at most a control block: room for
     // four of them takes a segment of more channels than the layout's without allocating.
-    // The dry copy is read by an owner that mixes a whole block of its own (mixToBuffer).
+    // The dry copy is read by an owner that mixes a whole block of its own (mixToBuffer), and
+    // takes each segment's copy of the work buffer, with all its channels (a side chain's
+    // too), in the room made here.
     const auto frames = juce::jmax (samplesPerBlock, ControlGrid::frames);
     const auto channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
     if (workBuffer.getNumChannels() != channels || workBuffer.getNumSamples() != 4 * ControlGrid::frames)
@@ -99,8 +101,8 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     fadeLevel.setCurrentAndTargetValue (-100.0f);
     fadedOut = true;
 
-    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != 2 * frames)
-        dryBuffer.setSize (2, 2 * frames);
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != 2 * frames)
+        dryBuffer.setSize (channels, 2 * frames);
 
     mixSmoother.reset ((int) std::floor (rate * 0.005));
     mixSmoother.setCurrentAndTargetValue (mixSmoother.getTargetValue());

@@ -1028,30 +1028,54 @@ void InternalPlugin::refreshAssetMeta (bool synchronous)
 
     if (id == -1)
     {
+        juce::ValueTree reply;
+
         if (metaTree.hasProperty ("asset_id"))
         {
             const auto older = (int) PresetMetadata::number (metaTree, "asset_id", 0.0);
             if (older == 0)
                 return;
 
-            apiAdaptor.getClipInfo (older, true, false);
-            addAssetMetaData (apiAdaptor.getLastTree(), false);
+            reply = apiAdaptor.getClipInfo (older, synchronous, false);
         }
         else if (metaTree.hasProperty ("SampleBankName"))
         {
-            const auto reply = apiAdaptor.getClipInfoForFilename (metaTree["SampleBankName"].toString() + "_sample.flac", true, {});
-            if (reply.isValid())
-                addAssetMetaData (reply, false);
+            reply = apiAdaptor.getClipInfoForFilename (bankAudioLookupName(), synchronous, {});
         }
+
+        if (reply.isValid())
+            addAssetMetaData (reply, false);
+        return;
+    }
+
+    // A queued request leaves the asset as it is until the reply replaces it: a preset saved
+    // meanwhile keeps what it knew.
+    if (! synchronous)
+    {
+        apiAdaptor.getClipInfo (id, false, isPresetOwned());
         return;
     }
 
     getAssetMetaData().removeAllProperties (nullptr);
-    apiAdaptor.getClipInfo (id, synchronous, isPresetOwned());
 
-    if (synchronous)
-        if (const auto reply = apiAdaptor.getLastTree(); (int) PresetMetadata::number (reply, "id", -1.0) == id)
-            addAssetMetaData (reply, false);
+    if (const auto reply = apiAdaptor.getClipInfo (id, true, isPresetOwned()); (int) PresetMetadata::number (reply, "id", -1.0) == id)
+        addAssetMetaData (reply, false);
+}
+
+juce::String InternalPlugin::bankAudioLookupName() const
+{
+    return metaTree["SampleBankName"].toString() + "_sample.flac";
+}
+
+bool InternalPlugin::answersAssetLookup (const API_Adaptor::Response& reply)
+{
+    // The asset names no clip yet: a reply to the look-up by the bank's audio file names it.
+    if (getAssetId() != -1 || ! metaTree.hasProperty ("SampleBankName"))
+        return false;
+
+    const auto& names = reply.url.getParameterNames();
+    const auto index = names.indexOf ("filename");
+    return index >= 0 && reply.url.getParameterValues()[index] == bankAudioLookupName();
 }
 
 bool InternalPlugin::isPresetOwned() const
@@ -1219,7 +1243,7 @@ void InternalPlugin::APIAdaptorFinished()
                     sendChangeMessage();
                     return;
                 }
-                if ((int) PresetMetadata::number (tree, "id", -1.0) == getAssetId())
+                if ((int) PresetMetadata::number (tree, "id", -1.0) == getAssetId() || answersAssetLookup (reply))
                     addAssetMetaData (tree, false);
                 informHook = true;
                 break;

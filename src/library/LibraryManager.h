@@ -70,6 +70,10 @@ public:
     juce::ValueTree getPresets() const          { return presets; }
     juce::ValueTree getPacks() const            { return packs; }
 
+    /** Every match of the library's local audio searches since a caller last emptied it; the
+        library's own, shown by no view (each search view keeps its results). Message thread. */
+    juce::ValueTree getSearchResults() const    { return searchResults; }
+
     /** Guards the lists; re-entrant; held only briefly by anyone. */
     const juce::CriticalSection& getLock() const noexcept   { return lock; }
 
@@ -232,8 +236,13 @@ public:
     // Searches and downloads. Message thread.
 
     /** Copies of the samples and tracks whose title, artist, album or tempo holds the text
-        (case ignored); invalid when the parameters leave the library out. */
+        (case ignored); invalid when the parameters leave the library out. A second copy of
+        each match goes to the library's search results. */
     juce::ValueTree searchAudio (const SearchParameters&);
+
+    /** The store's audio search on the library's own client, when the parameters ask for it;
+        its replies stay in that client (the library routes none of them). */
+    void searchOnline (const SearchParameters&);
 
     /** No plug-in search exists: always an empty "results" tree. */
     juce::ValueTree searchForPlugs (const SearchParameters&) const;
@@ -287,6 +296,7 @@ private:
     juce::FileSearchPath scanPaths;
 
     juce::ValueTree root { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" }, packs { "Packs" };
+    juce::ValueTree searchResults { "searchResults" };
 
     API_Adaptor client;
     int lastRoutedReply = 0;   // the serial of the newest reply of the client merged; message thread

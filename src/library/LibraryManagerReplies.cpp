@@ -163,10 +163,17 @@ juce::ValueTree LibraryManager::searchAudio (const SearchParameters& parameters)
                 continue;
 
             results.appendChild (entry.createCopy(), nullptr);
+            searchResults.appendChild (entry.createCopy(), nullptr);
         }
     }
 
     return results;
+}
+
+void LibraryManager::searchOnline (const SearchParameters& parameters)
+{
+    if (parameters.searchOnline)
+        client.searchAudio (parameters);
 }
 
 juce::ValueTree LibraryManager::searchForPlugs (const SearchParameters&) const

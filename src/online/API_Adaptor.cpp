@@ -284,14 +284,14 @@ juce::ValueTree API_Adaptor::treeFrom (const Exchange& exchange, const juce::Ide
     return tree;
 }
 
-void API_Adaptor::storeReply (const juce::URL& url, const Exchange& exchange, const juce::String& what)
+API_Adaptor::Response API_Adaptor::storeReply (const juce::URL& url, const Exchange& exchange, const juce::String& what)
 {
     auto reply = responseFrom (url, exchange);
 
     if (reply.failed())
         recordFailure (what, reply.error);
 
-    store (std::move (reply));
+    return store (std::move (reply));
 }
 
 API_Adaptor::Response API_Adaptor::store (Response reply)

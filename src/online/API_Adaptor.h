@@ -268,7 +268,9 @@ public:
 
     void getAudioPackInfo (int packId);
     void getAudioPackInfo (const juce::String& packName);
-    void getClipInfo (int clipId, bool synchronous, bool owned);
+    /** "clip/get_audio_info/" for a clip number: queued, or synchronous, when the reply is
+        also stored and its tree returned (an invalid tree on failure or when queued). */
+    juce::ValueTree getClipInfo (int clipId, bool synchronous, bool owned);
 
     /** "clip/get_audio_info/" for a file name: the reply's tree ("id" when the service knows
         the clip) when synchronous, an invalid tree otherwise or on failure. */
@@ -322,7 +324,7 @@ private:
     juce::ValueTree treeFrom (const Exchange&, const juce::Identifier& type, const juce::String& what);
     static Response responseFrom (const juce::URL& url, const Exchange&);
     Response store (Response);
-    void storeReply (const juce::URL& url, const Exchange&, const juce::String& what);
+    Response storeReply (const juce::URL& url, const Exchange&, const juce::String& what);
 
     bool refuseWithoutService (const juce::String& what);
     void recordFailure (const juce::String& what, const juce::String& why);

@@ -36,14 +36,14 @@ void API_Adaptor::getAudioPackInfo (const juce::String& packName)
         addRequest (ServiceEndpoint::forPath (path).withParameter ("name", packName));
 }
 
-void API_Adaptor::getClipInfo (int clipId, bool synchronous, bool owned)
+juce::ValueTree API_Adaptor::getClipInfo (int clipId, bool synchronous, bool owned)
 {
     if (clipId < 1)
-        return;
+        return {};
 
     const auto what = clipInfoPath + ": clip " + juce::String (clipId);
     if (refuseWithoutService (what))
-        return;
+        return {};
 
     auto url = ServiceEndpoint::forPath (clipInfoPath).withParameter ("id", juce::String (clipId));
     if (owned)
@@ -54,10 +54,13 @@ void API_Adaptor::getClipInfo (int clipId, bool synchronous, bool owned)
     if (! synchronous)
     {
         addRequest (url, apiCall, {}, what);
-        return;
+        return {};
     }
 
-    storeReply (url, post (url, clipInfoTimeoutMs), what);
+    // The caller gets this request's own reply: the newest in the cache may be another's,
+    // stored by the worker meanwhile.
+    const auto reply = storeReply (url, post (url, clipInfoTimeoutMs), what);
+    return reply.failed() ? juce::ValueTree() : reply.tree;
 }
 
 juce::ValueTree API_Adaptor::getClipInfoForFilename (const juce::String& fileName, bool synchronous, const juce::String& packName)
@@ -83,11 +86,7 @@ juce::ValueTree API_Adaptor::getClipInfoForFilename (const juce::String& fileNam
         return {};
     }
 
-    auto reply = responseFrom (url, post (url, clipInfoTimeoutMs));
-    if (reply.failed())
-        recordFailure (what, reply.error);
-
-    reply = store (std::move (reply));
+    const auto reply = storeReply (url, post (url, clipInfoTimeoutMs), what);
     sendChangeMessage();
     return reply.failed() ? juce::ValueTree() : reply.tree;
 }

@@ -27,6 +27,7 @@ struct SearchParameters
     float bpmLow = 0.0f;
     float bpmHigh = 0.0f;
     juce::String type;
+    bool searchOnline = true;       ///< the library's online audio search runs only when set
     bool searchLibrary = true;      ///< the library's local audio search runs only when set
     bool ownedOnly = false;
     int page = 1;                   ///< the page to fetch, from 1

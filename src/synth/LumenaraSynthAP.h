@@ -201,18 +201,19 @@ public:
     void loadSampleBank();
 
     /** The current preset's bank name (from its asset's audio file, else "SampleBankName" of
-        its metadata or of the stored state), proper-cased and safe as a file name; or empty. */
-    juce::String getSampleBankName() const;
+        its metadata or of the stored state), proper-cased and safe as a file name; or empty.
+        An asset without a title is asked about (queued, once for each asset). */
+    juce::String getSampleBankName();
 
     /** The newest downloaded copy of the bank's tree ("<bank>.fx" below "Presets/SFZ", the
         per-user root first); else the bank an import wrote on this machine ("SampleBanks");
         else the default instrument's bank when it is the one named (the factory preset's);
         else no file. */
-    juce::File getSampleBankSFZFile() const;
+    juce::File getSampleBankSFZFile();
 
     /** Where the bank's audio is downloaded to (the media folder of the asset's producer);
         no file when the asset names no producer. */
-    juce::File getSampleBankAudioFile() const;
+    juce::File getSampleBankAudioFile();
 
     /** Throws the downloaded copies of the bank away and reloads the preset, which asks for
         them again. The bank files an import wrote on this machine are never deleted. */
@@ -318,7 +319,10 @@ private:
 
     juce::Result importSFZ (const juce::File& sfzFile, bool newPreset);
     void setImportResult (const juce::Result& r);
-    juce::File findPresetBankAudio (const juce::String& sample) const;
+    /** The bank audio the preset's asset links to, once downloaded. An asset without any
+        property is first asked about, synchronously: the walk's worker thread waits. */
+    juce::File findPresetBankAudio (const juce::String& sample);
+    void askAboutUntitledAsset();
     void requestBankAudio (const juce::String& sample);
     void handleServiceReplies();
     void loadChosenInstrument (const juce::File& file);
@@ -380,6 +384,11 @@ private:
     std::atomic<int> importsRunning { 0 };
     mutable juce::CriticalSection importResultLock;
     juce::Result lastImportResult { juce::Result::ok() };
+
+    // The asset last asked about for its title (see askAboutUntitledAsset); the message thread
+    // and the load/save thread both ask for the bank name.
+    juce::SpinLock untitledAssetLock;
+    juce::String untitledAssetAsked;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumenaraSynthAP)
 };

@@ -22,18 +22,23 @@ juce::Result LumenaraSynthAP::saveSFZToFile (const juce::File& treeFile)
 }
 
 //==============================================================================
-juce::String LumenaraSynthAP::getSampleBankName() const
+juce::String LumenaraSynthAP::getSampleBankName()
 {
     juce::String name;
     const auto asset = metaTree.getChildWithName ("asset");
 
-    // A downloaded preset names its bank through its asset, the bank's audio clip.
+    // A downloaded preset names its bank through its asset, the bank's audio clip; an asset
+    // the service has not described yet is asked about, and the other names serve meanwhile.
     if (asset["title"].toString().isNotEmpty())
     {
         const auto candidate = PresetAsset::getAssetFile (metaTree).getFileNameWithoutExtension();
 
         if (candidate.endsWith (" Sample") || candidate.endsWith ("_sample"))
             name = candidate.dropLastCharacters (7);
+    }
+    else
+    {
+        askAboutUntitledAsset();
     }
 
     if (name.isEmpty())
@@ -45,7 +50,23 @@ juce::String LumenaraSynthAP::getSampleBankName() const
     return SampleBankFiles::makeBankName (name);
 }
 
-juce::File LumenaraSynthAP::getSampleBankSFZFile() const
+void LumenaraSynthAP::askAboutUntitledAsset()
+{
+    // Once for each asset (its clip, else the bank it names): every reply and every save asks
+    // for the bank name, and a clip the service does not know stays untitled.
+    const auto subject = juce::String (PresetAsset::getAssetId (metaTree)) + "/" + metaTree["SampleBankName"].toString();
+    {
+        const juce::SpinLock::ScopedLockType sl (untitledAssetLock);
+        if (subject == untitledAssetAsked)
+            return;
+
+        untitledAssetAsked = subject;
+    }
+
+    refreshAssetMeta (false);
+}
+
+juce::File LumenaraSynthAP::getSampleBankSFZFile()
 {
     const auto name = getSampleBankName();
     if (name.isEmpty())
@@ -66,7 +87,7 @@ juce::File LumenaraSynthAP::getSampleBankSFZFile() const
     return {};
 }
 
-juce::File LumenaraSynthAP::getSampleBankAudioFile() const
+juce::File LumenaraSynthAP::getSampleBankAudioFile()
 {
     const auto name = getSampleBankName();
     const auto asset = metaTree.getChildWithName ("asset");
@@ -96,8 +117,14 @@ juce::File LumenaraSynthAP::getSampleBankAudioFile() const
     return file;
 }
 
-juce::File LumenaraSynthAP::findPresetBankAudio (const juce::String& sample) const
+juce::File LumenaraSynthAP::findPresetBankAudio (const juce::String& sample)
 {
+    // An asset that says nothing yet (a downloaded preset whose metadata came empty) is asked
+    // about first, and the walk waits for the answer: its link names the audio, and its
+    // producer the folder a download of it lands in, by which its arrival is recognised.
+    if (metaTree.getChildWithName ("asset").getNumProperties() == 0)
+        refreshAssetMeta (true);
+
     // The audio a preset's asset links to, once downloaded, when the link names this bank.
     const auto serviceName = SfzInstrument::toServiceSampleName (sample);
     const auto link = metaTree.getChildWithName ("asset")["download_link"].toString();

@@ -17,6 +17,33 @@ namespace
     };
 
     float valueOf (SamplePlayer& p, int index) { return p.getControlParameter (index)->getParamValue(); }
+
+    /** A modulator that counts the frames it is stepped through. */
+    struct FrameCountingMod : AutoMod
+    {
+        FrameCountingMod() { modType = META; }
+
+        void processAutomation (const ModState::Ptr& state) override
+        {
+            frames += state->numSamples;
+            state->setNumOutputs (state->numSamples);
+            std::fill (state->outputs.begin(), state->outputs.end(), 0.0f);
+        }
+
+        juce::int64 frames = 0;
+    };
+}
+
+TEST (SamplePlayer, ItsModulatorsStepOnceThroughEveryFrameOfAudio)
+{
+    // An LFO keeps its rate and an envelope its times: the block steps the modulators no
+    // further than the audio it plays.
+    PlayerRig rig;
+    juce::ReferenceCountedObjectPtr<FrameCountingMod> mod (new FrameCountingMod());
+    rig.player.mods.modify ([&] (auto& slots) { slots.clear(); slots.push_back (mod); });
+
+    rig.run (48000);
+    EXPECT_EQ (mod->frames, 48000);
 }
 
 TEST (SamplePlayer, HasItsParametersInHostOrder)

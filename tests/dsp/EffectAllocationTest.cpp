@@ -4,6 +4,7 @@
 #include "dsp/GraphicEQProcessor.h"
 #include "dsp/MultiBandEQProcessor.h"
 #include "dsp/OmbrelEQAP.h"
+#include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "framework/InternalPluginType.h"
 
@@ -89,6 +90,50 @@ TEST (EffectAllocation, BlocksOfThePreparedLengthOrShorterNeverAllocate)
         }
 
         EXPECT_EQ (allocations, 0) << c.what;
+    }
+}
+
+TEST (EffectAllocation, TheFirstBlockAfterAPreparationFindsRoomForASideChain)
+{
+    if (! lumenara::test::ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator is in place";
+
+    ffttest::SharedTransport transport;
+
+    // The compressor takes its side chain as a second stereo input: its blocks carry four
+    // channels, of which the framework keeps a dry copy. Blocks of one control block leave
+    // the least room to spare.
+    auto effect = InternalPlugin::CreatePluginInstance (COMPRESSOR_TYPE);
+    ASSERT_EQ (effect->getTotalNumInputChannels(), 4);
+    effect->getControlParameter (CompressorProcessor::sidechainIndex)->setParamValue (1.0f);
+
+    constexpr int blockSize = 32;
+    juce::AudioBuffer<float> buffer (4, blockSize);
+    juce::MidiBuffer midi;
+    auto fill = [&buffer] (int block)
+    {
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (0.03 * (i + block * blockSize) * (1 + ch)));
+    };
+
+    // What a first preparation leaves to its first blocks is settled by a few of them.
+    effect->prepareToPlay (48000.0, blockSize);
+    for (int block = 0; block < 8; ++block)
+    {
+        fill (block);
+        effect->processBlock (buffer, midi);
+    }
+
+    // A host prepares again (another rate, a restart of its engine) and plays on.
+    for (const auto rate : { 48000.0, 44100.0 })
+    {
+        effect->prepareToPlay (rate, blockSize);
+        fill (0);
+
+        const lumenara::test::ScopedAllocationCount counter;
+        effect->processBlock (buffer, midi);
+        EXPECT_EQ (counter.get(), 0) << rate;
     }
 }
 

@@ -126,9 +126,41 @@ TEST_F (LibraryReplies, TheLocalSearchLooksAtTitleArtistAlbumAndTempo)
     EXPECT_EQ (titlesFor ("128"), "Loop 1");
     EXPECT_EQ (titlesFor (""), "Kick,Loop 1,Song");
 
+    // The library keeps copies of its own of every match, until a caller empties them.
+    const auto kept = library.getSearchResults();
+    EXPECT_EQ (kept.getNumChildren(), 6);
+    EXPECT_EQ (kept.getChild (5)["title"].toString(), "Song");
+    EXPECT_NE (kept.getChild (5), library.getTracks().getChild (0));
+
     search.searchLibrary = false;
     EXPECT_FALSE (library.searchAudio (search).isValid());
     EXPECT_EQ (library.searchForPlugs (search).getNumChildren(), 0);
+}
+
+TEST_F (LibraryReplies, TheOnlineSearchRunsOnTheLibrarysClientOnlyWhenAsked)
+{
+    auto& client = library.getServiceClient();
+    const auto searchAudio = [this] { return standin.requestsTo ("audioclip/search_audio/"); };
+    const auto isSearchReply = [] (const API_Adaptor::Response& r) { return r.url.toString (false).endsWith ("audioclip/search_audio/"); };
+    ASSERT_TRUE (pumpUntil ([&] { return ! client.isBusy(); }, 60000));
+
+    SearchParameters search;
+    search.searchText = "Loop 0";
+    search.searchOnline = false;
+    library.searchOnline (search);
+    EXPECT_FALSE (client.isBusy());
+
+    search.searchOnline = true;
+    library.searchOnline (search);
+    EXPECT_EQ (library.getLastSearchParams().searchText, "Loop 0");
+    ASSERT_TRUE (pumpUntil ([&] { const auto r = client.getResponses(); return std::any_of (r.begin(), r.end(), isSearchReply); }, 60000));
+
+    ASSERT_EQ (searchAudio().size(), 1);
+    EXPECT_EQ (StandinServer::fieldsOf (searchAudio()[0])["search"], "Loop 0");
+
+    // Its reply stays with the client: the library's own results hold local matches only.
+    pumpMessages (200);
+    EXPECT_EQ (library.getSearchResults().getNumChildren(), 0);
 }
 
 } // namespace libraryRepliesTest

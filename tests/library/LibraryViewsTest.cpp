@@ -325,6 +325,12 @@ TEST_F (LibraryViews, TheSearchPanelSearchesTheLibraryAndTheStore)
     panel.setAudioMarketOnly (true);
     EXPECT_TRUE (panel.getTable().isVisible());
     EXPECT_FALSE (panel.getScanButton().isVisible());
+
+    // Each search leaves the library its own copies of that search's matches only.
+    panel.getSearchBox().setText ("bell", juce::sendNotificationSync);
+    ASSERT_EQ (library.getSearchResults().getNumChildren(), 1);
+    EXPECT_EQ (library.getSearchResults().getChild (0)["title"].toString(), "Bell");
+    EXPECT_NE (library.getSearchResults().getChild (0), panel.getResults().getChild (0));
 }
 
 TEST_F (LibraryViews, TheDownloadsTableShowsLengthsAndFilters)

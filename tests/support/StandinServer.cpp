@@ -105,6 +105,14 @@ void StandinServer::misbehave (const juce::String& path, const juce::String& mod
     control ("misbehave", fields);
 }
 
+void StandinServer::addClip (int id, const juce::File& file)
+{
+    juce::StringPairArray fields;
+    fields.set ("id", juce::String (id));
+    fields.set ("file", file.getFullPathName());
+    control ("clip", fields);
+}
+
 int StandinServer::mostDownloadsAtOnce() const
 {
     return (int) control ("stats")["most_downloads_at_once"];

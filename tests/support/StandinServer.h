@@ -29,6 +29,10 @@ namespace lumenara::test
         void misbehave (const juce::String& path, const juce::String& mode, int times = -1,
                         const juce::StringPairArray& extra = {});
 
+        /** Makes the service know a clip by its id and by the file's name, with producer 1;
+            its link, in that producer's "Lumenara Synth" media folder, serves the file. */
+        void addClip (int id, const juce::File& file);
+
         int mostDownloadsAtOnce() const;
         void setBalance (int userId, double balance);
 

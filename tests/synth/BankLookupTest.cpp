@@ -9,6 +9,8 @@
 #include "synth/SampleBankFiles.h"
 #include "synth/SampleBankWriter.h"
 
+#include <algorithm>
+
 namespace bankLookupTest
 {
 using namespace synthtest;
@@ -143,7 +145,9 @@ TEST_F (BankLookupTest, MissingOrUnreadableBanksAreAskedForAndKept)
     const auto broken = writeText (presetsSfz.getChildFile ("User/Pads.fx"), "not a tree");
     synth->loadSampleBank();
     EXPECT_TRUE (broken.existsAsFile());
-    EXPECT_EQ (synth->apiAdaptor.getUnsentRequests().size(), 2);
+    const auto unsent = synth->apiAdaptor.getUnsentRequests();
+    EXPECT_EQ (std::count_if (unsent.begin(), unsent.end(), [] (const juce::String& r) { return r.startsWith ("presets/download_preset/: Pads"); }), 2)
+        << unsent.joinIntoString ("\n");
 
     // A readable tree whose audio has not arrived asks for the audio through its asset.
     sineWav ("pad.wav", 220.0);

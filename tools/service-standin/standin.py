@@ -19,6 +19,9 @@ it received and make it misbehave:
                             delay_ms=<for slow>  status=<for status>  body=<for reply>
                             times=<count, -1 always>
   POST _control/user        id=<user id> balance=<credit>
+  POST _control/clip        id=<clip id> file=<a file on this machine> producer_id=<default 1>
+                            a clip known by that id and by the file's name, whose link (under the
+                            producer's "Lumenara Synth" media folder) serves that file's bytes
 
 Usage: standin.py [--port N] [--port-file FILE] [--exit-with-parent]
 """
@@ -220,6 +223,9 @@ class Catalogue:
                        "price": 0.0, "owned": 0, "audio_file": "Four Bank_sample.flac",
                        "download_link": self.media("1/%s/banks/Four Bank_sample.flac" % PRODUCT)},
             }
+            # Clips a test adds (_control/clip), and the files of this machine their links serve.
+            self.served_clips = {}
+            self.served_files = {}
             self.uploads = []
             self.profile_images = {}
             self.pack_images = {}
@@ -476,10 +482,11 @@ def audio_pack_info(cat, f, files):
 def audio_info(cat, f, files):
     clip = None
     if f.get("id"):
-        clip = cat.clips.get(int(f["id"])) or cat.asset_clips.get(int(f["id"]))
+        clip = cat.clips.get(int(f["id"])) or cat.asset_clips.get(int(f["id"])) or cat.served_clips.get(int(f["id"]))
     else:
         name = f.get("filename") or f.get("file") or ""
-        clip = next((c for c in cat.clips.values() if name in (c["audio_file"], c["title"])), None)
+        clip = next((c for c in list(cat.clips.values()) + list(cat.served_clips.values())
+                     if name in (c["audio_file"], c["title"])), None)
     return cat.clip_view(clip, f.get("email")) if clip else {"error_message": "Clip not found"}
 
 
@@ -586,6 +593,9 @@ def file_for(cat, path, query):
         return None
 
     media = path[len("API/Media/"):]
+    if media in cat.served_files:
+        with open(cat.served_files[media], "rb") as f:
+            return f.read(), "application/octet-stream"
     if media in cat.profile_images:
         return cat.profile_images[media], "image/jpeg"
     if media in cat.pack_images:
@@ -769,6 +779,20 @@ class Handler(BaseHTTPRequestHandler):
                                              "body": f.get("body", ""),
                                              "times": int(f.get("times", -1))})
             return self.send_json({"status": "ok"})
+        if name == "clip":
+            cat = self.server.catalogue
+            path = f.get("file", "")
+            if not os.path.isfile(path):
+                return self.send(400, b'{"error_message": "no such file"}')
+            name_of_file = os.path.basename(path)
+            media = "%s/%s/%s" % (f.get("producer_id", "1"), PRODUCT, name_of_file)
+            clip = {"id": int(f["id"]), "title": os.path.splitext(name_of_file)[0], "artist": "Standin Artist",
+                    "producer_id": int(f.get("producer_id", "1")), "price": 0.0, "owned": 0,
+                    "audio_file": name_of_file, "download_link": cat.media(media)}
+            with cat.lock:
+                cat.served_clips[clip["id"]] = clip
+                cat.served_files[media] = path
+            return self.send_json(clip)
         if name == "user":
             cat = self.server.catalogue
             with cat.lock:

@@ -96,6 +96,8 @@ void AudioSearchUI::searchFor (const juce::String& text)
     // A new search forgets the last one's replies and requests still waiting.
     searchClient.refreshSearch (parameters, true);
 
+    // The library's own results hold the latest search's matches; the panel lists its copies.
+    library->getSearchResults().removeAllChildren (nullptr);
     for (const auto& found : library->searchAudio (parameters))
         results.appendChild (found.createCopy(), nullptr);
 

@@ -62,6 +62,7 @@ private:
     LumenaraSynthAP* const processor;
     PresetsComboBox presetBox;
     std::unique_ptr<SearchLayout> searchView;
+    // The staff tools hold no "sat" switch: it would be laid out only to be hidden, setting a flag nothing reads.
     juce::TextButton staffMark, scanButton { "scan" }, reimportButton { "reimport" }, filterButton { "filter" };
     juce::DrawableButton saveButton { "save program", juce::DrawableButton::ImageOnButtonBackground };
     juce::TextButton nextButton { ">" }, previousButton { "<" };

@@ -42,7 +42,7 @@ LowerSidebar::LowerSidebar (EffectsReferencer* referencer)
     stayButton.setColour (juce::TextButton::buttonColourId, background);
     stayButton.setColour (juce::TextButton::buttonOnColourId, background);
     stayButton.setConnectedEdges (15);
-    stayButton.setComponentID ("stay");
+    stayButton.setName ("stay");
     stayButton.setTooltip ("Stay\nLock the sidebar position");
 
     addMouseListener (this, true);

@@ -58,10 +58,10 @@ void ADSR_ControlUI::resized()
     const auto top = graph.getBottom() + 4;
     const auto kw = (float) (w - 12) / 4.0f;
 
+    // A low strip leaves the knobs no room for their names; a taller one shows them again.
     for (int i = 0; i < knobs.size(); ++i)
     {
-        if (small)
-            knobs[i]->hideLabels();
+        knobs[i]->setLabelShown (! small);
         knobs[i]->setBounds ((int) ((float) i * kw + 4.0f * (float) i), top, (int) kw, h - top - 4);
     }
 }

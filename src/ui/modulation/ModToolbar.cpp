@@ -4,6 +4,7 @@
 #include "ModPainting.h"
 #include "ModSlotFollowing.h"
 #include "framework/InternalPlugin.h"
+#include "ui/style/CustomMenuItem.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -216,25 +217,24 @@ juce::PopupMenu ModToolbar::buildTypeMenu()
     {
         const char* label;
         int kind;
+        const char* title;
         juce::DrawablePath StyleSheet::* icon;
     };
 
-    static const Item items[] = { { "LFO", AutoMod::LFO, &StyleSheet::lfoIcon },
-                                  { "ADSR", AutoMod::ADSR, &StyleSheet::envelopeIcon },
-                                  { "Step Seq", AutoMod::STEP_SEQUENCE, &StyleSheet::stepsIcon },
-                                  { "Curve", AutoMod::CURVE, &StyleSheet::followerIcon },
-                                  { "Meta", AutoMod::META, &StyleSheet::powerIcon },
-                                  { "Env Follower", AutoMod::ENV_FOLLOWER, &StyleSheet::followerIcon } };
+    static const Item items[] = { { "LFO", AutoMod::LFO, "LFO Mod", &StyleSheet::lfoIcon },
+                                  { "ADSR", AutoMod::ADSR, "ADSR Mod", &StyleSheet::envelopeIcon },
+                                  { "Step Seq", AutoMod::STEP_SEQUENCE, "Step Mod", &StyleSheet::stepsIcon },
+                                  { "Curve", AutoMod::CURVE, "Curve Mod", &StyleSheet::followerIcon },
+                                  { "Meta", AutoMod::META, "Meta Mod", &StyleSheet::powerIcon },
+                                  { "Env Follower", AutoMod::ENV_FOLLOWER, "Envelope Mod", &StyleSheet::followerIcon } };
+
+    const juce::DrawablePath none;
+    auto* style = StyleSheet::getDefault();
 
     juce::PopupMenu menu;
     for (const auto& item : items)
-    {
-        juce::PopupMenu::Item entry (item.label);
-        entry.setID (item.kind);
-        if (auto* style = StyleSheet::getDefault())
-            entry.setImage ((style->*item.icon).createCopy());
-        menu.addItem (std::move (entry));
-    }
+        menu.addCustomItem (item.kind, std::make_unique<CustomMenuItem> (style != nullptr ? &(style->*item.icon) : &none, item.label, 0),
+                            nullptr, item.title);
     return menu;
 }
 

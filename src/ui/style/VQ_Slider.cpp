@@ -155,10 +155,10 @@ void VQ_Slider::setSkewFactor (double s)
         p->setSkewFactor (s);
 }
 
-void VQ_Slider::hideLabels()
+void VQ_Slider::setLabelShown (bool shouldShow)
 {
-    showLabel = false;
-    label.setVisible (false);
+    showLabel = shouldShow;
+    label.setVisible (shouldShow && isVisible());
 }
 
 void VQ_Slider::setVisible (bool shouldBeVisible)

@@ -64,7 +64,9 @@ public:
     void refreshLabel();
 
     void setSkewFactor (double s);
-    void hideLabels();
+    /** Shows or hides the control's name and value label (shown from the start). */
+    void setLabelShown (bool shouldShow);
+    void hideLabels() { setLabelShown (false); }
     void toggleInverted();
 
     /** The bound parameter's normalised value; 0 when unbound. */

@@ -37,6 +37,7 @@ TEST_F (Sidebar, ItStartsLockedOpenAndStaysWhileLocked)
 {
     EXPECT_EQ (sidebar->getName(), "Effect Container");
     EXPECT_TRUE (sidebar->getStayButton().getToggleState());
+    EXPECT_EQ (sidebar->getStayButton().getName(), "stay");
     EXPECT_EQ (sidebar->getY(), 400);
     EXPECT_EQ (sidebar->getTabs().getTabNames(), juce::StringArray (" FX Chain "));
     EXPECT_EQ (sidebar->getTabs().getTabbedButtonBar().getX(), 20);

@@ -10,6 +10,7 @@
 #include "ui/modulation/ModRow.h"
 #include "ui/modulation/ModToolbar.h"
 #include "ui/modulation/WaveGenModUI.h"
+#include "ui/style/CustomMenuItem.h"
 
 namespace modulationViewsTest
 {
@@ -57,14 +58,19 @@ TEST_F (Toolbar, NextAdvancesOnlyWhileFiveMoreSlotsFollow)
 TEST_F (Toolbar, TheTypeMenuOffersSixKindsAndChoosingWaitsForTheProcessor)
 {
     const auto menu = ModToolbar::buildTypeMenu();
-    juce::StringArray labels;
+    juce::StringArray labels, titles;
     juce::Array<int> ids;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
-        labels.add (it.getItem().text);
+        // Rows drawn by the style: the short label beside the icon, the item's title for
+        // screen readers.
+        const auto* row = dynamic_cast<const CustomMenuItem*> (it.getItem().customComponent.get());
+        labels.add (row != nullptr ? row->getText() : juce::String());
+        titles.add (it.getItem().text);
         ids.add (it.getItem().itemID);
     }
     EXPECT_EQ (labels, juce::StringArray ({ "LFO", "ADSR", "Step Seq", "Curve", "Meta", "Env Follower" }));
+    EXPECT_EQ (titles, juce::StringArray ({ "LFO Mod", "ADSR Mod", "Step Mod", "Curve Mod", "Meta Mod", "Envelope Mod" }));
     EXPECT_EQ (ids, juce::Array<int> ({ 1, 3, 4, 6, 5, 2 }));
 
     setSlots ({ AutoMod::NONE });

@@ -202,15 +202,30 @@ TEST_F (Editors, TheEnvelopeGraphSharesItsWidthByTimeAndDragsTheSustain)
     EXPECT_EQ (ADSR_GenGraph::segmentWidthsFor (0.0f, 0.0f, 0.0f)[2], 0.0f);
 }
 
-TEST_F (Editors, TheEnvelopeStripHidesLabelsWhenLow)
+TEST_F (Editors, TheEnvelopeStripHidesLabelsOnlyWhileLow)
 {
     ADSRMod adsr;
     ADSR_ControlUI strip (&adsr);
+    const auto labelsShown = [&strip]
+    {
+        int shown = 0;
+        for (int i = 0; i < 4; ++i)
+            shown += strip.getKnob (i)->getLabel().isVisible() ? 1 : 0;
+        return shown;
+    };
+
     strip.setSize (150, 200);
     EXPECT_EQ (strip.getGraph().getHeight(), 120);
     EXPECT_EQ (strip.getKnob (1)->getBounds(), juce::Rectangle<int> (38, 124, 34, 72));
-    strip.setSize (150, 100);
-    EXPECT_EQ (strip.getGraph().getHeight(), 80);
+    EXPECT_EQ (labelsShown(), 4);
+
+    strip.setSize (150, 110);
+    EXPECT_EQ (strip.getGraph().getHeight(), 88);
+    EXPECT_EQ (labelsShown(), 0);
+
+    // Grown again, as an editor laid out small before its final size is.
+    strip.setSize (150, 111);
+    EXPECT_EQ (labelsShown(), 4);
 }
 
 TEST_F (Editors, LfoEditorLinksItsGraphToFrequencyAndAmplitude)

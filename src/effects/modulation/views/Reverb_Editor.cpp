@@ -52,6 +52,7 @@ Reverb_Editor::Reverb_Editor (ReverbProcessor* p)
     addAndMakeVisible (filterGraph);
     addAndMakeVisible (filterButton);
 
+    // No "Freeze" text button: the layout would always hide it, and its toggle reaches no parameter.
     processor->addChangeListener (this);
     processor->addFilterView();
     showFilterState();
