@@ -178,6 +178,16 @@ juce::Result OfflineRenderer::loadInstrument()
 
         LoadWaiter::runOnMessageThread ([synth] { synth->loadDefaultInstrumentIfNeeded(); });
         loads.waitWhile ([synth] { return synth->isLoadingInstrument() ? juce::String ("the instrument") : juce::String(); });
+
+        // Without its default instrument (a renderer copied away from the folders beside it)
+        // and with nothing else to play, the synthesizer would render silence.
+        if (const auto& missing = synth->getMissingInstrumentReason(); missing.isNotEmpty() && ! options.listParameters)
+        {
+            const juce::SpinLock::ScopedLockType sl (synth->getSfzInstrument().getSoundListLock());
+            if (synth->getSfzInstrument().getSoundList().isEmpty())
+                return juce::Result::fail ("nothing to play: " + missing + "; name an instrument with --sfz or a preset with --preset");
+        }
+
         return juce::Result::ok();
     }
 
