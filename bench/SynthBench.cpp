@@ -805,7 +805,7 @@ namespace
     void renderHostileMidi (benchmark::State& state)
     {
         auto& env = environment();
-        const auto& shape = lumenara::test::shapes::midiShapes()[(size_t) state.range (0)];
+        const auto shape = lumenara::test::shapes::midiShapes()[(size_t) state.range (0)];
         const auto midi = lumenara::test::shapes::writeMidi (env.root.getChildFile (juce::String (shape.name) + ".mid"),
                                                              shape.make (shape.hostileCount));
         state.SetLabel (shape.name);
