@@ -13,6 +13,8 @@
 // overlapping notes of three regions each. Targets: 15 voices at 48 kHz
 // under 3 % of one core; at 64-sample blocks under 50 ns per voice-sample.
 
+#include "framework/MidiAppender.h"
+#include "support/HostileShapes.h"
 #include "synth/LumenaraSynthAP.h"
 #include "synth/SfzTextReader.h"
 
@@ -750,49 +752,100 @@ namespace
         state.counters["mb_each"] = megabytes;
     }
 
-    /** lumenara-render, as the README runs it: load, the demo phrase, the WAV written. */
-    void renderDemo (benchmark::State& state)
+    /** Runs lumenara-render (built beside this program) with the default instrument, found
+        beside the binaries as a user's render finds it, and returns what it printed; empty,
+        with the state told why, when it did not succeed. */
+    juce::String runRenderer (benchmark::State& state, juce::StringArray args)
     {
-        auto& env = environment();
         const auto renderer = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lumenara-render");
 
         if (! renderer.existsAsFile())
         {
             state.SkipWithError ("lumenara-render is not built beside lumenara-bench");
-            return;
+            return {};
         }
 
-        // The default instrument, found beside the binaries as a user's render finds it.
         ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
+        args.insert (0, renderer.getFullPathName());
+
+        juce::ChildProcess child;
+        juce::String text;
+        if (! child.start (args))
+            state.SkipWithError ("lumenara-render did not start");
+        else if (text = child.readAllProcessOutput(); ! child.waitForProcessToFinish (600000) || child.getExitCode() != 0)
+            state.SkipWithError (("lumenara-render failed: " + text).toRawUTF8());
+
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+        return state.error_occurred() ? juce::String() : text;
+    }
+
+    /** lumenara-render, as the README runs it: load, the demo phrase, the WAV written. */
+    void renderDemo (benchmark::State& state)
+    {
+        auto& env = environment();
         const auto output = env.root.getChildFile ("demo.wav");
         double renderedSeconds = 14.0;
 
         for (auto _ : state)
         {
-            juce::ChildProcess child;
-            if (! child.start (juce::StringArray { renderer.getFullPathName(), "-o", output.getFullPathName() }))
-            {
-                state.SkipWithError ("lumenara-render did not start");
+            const auto text = runRenderer (state, { "-o", output.getFullPathName() });
+            if (text.isEmpty())
                 break;
-            }
-
-            const auto text = child.readAllProcessOutput();
-            child.waitForProcessToFinish (120000);
-
-            if (child.getExitCode() != 0)
-            {
-                state.SkipWithError (("lumenara-render failed: " + text).toRawUTF8());
-                break;
-            }
 
             renderedSeconds = text.fromFirstOccurrenceOf ("(", false, false).getDoubleValue();
         }
 
-        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
-
         // Wall time of the whole render (start-up, instrument, demo) over the audio's length.
         state.counters["realtime_factor"] = benchmark::Counter (renderedSeconds > 0.0 ? (double) state.iterations() * renderedSeconds : 0.0,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    /** A render of a MIDI file of a hostile shape (support/HostileShapes.h), at the size
+        that once took minutes, through the synthesizer with its default instrument. */
+    void renderHostileMidi (benchmark::State& state)
+    {
+        auto& env = environment();
+        const auto shape = lumenara::test::shapes::midiShapes()[(size_t) state.range (0)];
+        const auto midi = lumenara::test::shapes::writeMidi (env.root.getChildFile (juce::String (shape.name) + ".mid"),
+                                                             shape.make (shape.hostileCount));
+        state.SetLabel (shape.name);
+
+        for (auto _ : state)
+            if (runRenderer (state, { "--midi", midi.getFullPathName(), "--tail", "0", "-o", env.root.getChildFile ("shape.wav").getFullPathName() }).isEmpty())
+                break;
+    }
+
+    /** One host block carrying that many note-ons and pitch bends at its first frame, through
+        the synthesizer: its keyboard, MPE instrument, voices, learnt controls and chain. */
+    void synthBlockOfEvents (benchmark::State& state)
+    {
+        auto& env = environment();
+        const auto events = (int) state.range (0);
+
+        LumenaraSynthAP synth;
+        loadAndPrepare (synth, env.sfz, 48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        double blockNs = 0.0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            juce::MidiBuffer midi;
+            MidiAppender block (midi);
+            for (int i = 0; i < events / 2; ++i)
+            {
+                block.add (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) (1 + i % 127)), 0);
+                block.add (juce::MidiMessage::pitchWheel (1, (i * 61) % 16384), 0);
+            }
+            buffer.clear();
+            state.ResumeTiming();
+
+            const auto start = std::chrono::steady_clock::now();
+            synth.processBlock (buffer, midi);
+            blockNs += (double) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        state.counters["ns_per_event"] = blockNs / ((double) state.iterations() * events);
     }
 }
 
@@ -825,5 +878,11 @@ BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
 BENCHMARK (parseDistinctNames)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK (renderDemo)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+
+// Each a whole render, wall time: files whose shape once made reading and playing take time
+// that grows with the square of their events (target: each under 2 s), and a host block of
+// that many events at one frame (ns_per_event stays flat as the events grow).
+BENCHMARK (renderHostileMidi)->DenseRange (0, 3)->ArgName ("shape")->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
+BENCHMARK (synthBlockOfEvents)->Arg (1000)->Arg (10000)->Arg (100000)->ArgName ("events")->Unit (benchmark::kMillisecond)->Iterations (3);
 
 } // namespace synthBench

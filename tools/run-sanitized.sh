@@ -91,6 +91,29 @@ mkdir -p "${LUMENARA_USER_ROOT}/Presets/Reverb/User"
 cp "${work}/in/Deep.fx" "${LUMENARA_USER_ROOT}/Presets/Reverb/User/"
 refusable "${render}" --processor Reverb --preset Deep --no-midi --tone 220 --seconds 1 -o "${work}/damaged.wav"
 
+# Files of an ordinary size whose shape made a render take minutes or gigabytes (written by
+# hostile-inputs.py as "shape-*"): MIDI with a hundred thousand events at one instant, tens of
+# thousands of tracks or of tempo changes, and a FLAC file of constant blocks that decodes to
+# hours, behind a one-line SFZ and as a clip. Each renders, or is refused with its reason, within
+# SHAPE_LIMIT_S seconds (120 by default) and 1 GB.
+shaped() {
+    local rc=0 rss
+    /usr/bin/time -f "maxrss %M" -o "${work}/shape-time.txt" timeout "${SHAPE_LIMIT_S:-120}" "$@" \
+        > /dev/null 2>"${work}/stderr.txt" || rc=$?
+    rss="$(awk '/^maxrss/ { print $2 }' "${work}/shape-time.txt")"
+    if (( rc == 86 || rc == 124 || rc >= 128 || ${rss:-0} > 1048576 )); then
+        cat "${work}/stderr.txt" >&2
+        echo "failed (${rc}, ${rss:-?} KB): $*" >&2
+        exit 1
+    fi
+}
+for f in "${work}"/in/shape-*.mid; do
+    shaped "${render}" --midi "${f}" --tail 0 -o "${work}/shape.wav"
+done
+shaped "${render}" --sfz "${work}/in/shape-constant-blocks.sfz" --seconds 1 -o "${work}/shape.wav"
+shaped "${render}" --processor "Sample Player" --clip "${work}/in/shape-constant-blocks-clip.flac" --sample-rate 44100 --seconds 1 \
+    -o "${work}/shape.wav"
+
 # A fuzz pass over every kind of file the renderer reads (FUZZ_ROUNDS rounds, 10 by default).
 python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FUZZ_ROUNDS:-10}" --jobs "${jobs}"
 

@@ -3,6 +3,7 @@
 #include "dsp/LiveResampler.h"
 #include "framework/AudioFileOpener.h"
 #include "framework/BoundedThreadStop.h"
+#include "framework/DecodedAudioLimit.h"
 #include "framework/globals.h"
 
 namespace AudioClipDetail
@@ -202,6 +203,14 @@ bool AudioClip::readLocked (const juce::File& source)
 
     const auto fileLength = (int) opened.frames;
     const auto clipLength = (int) converted;
+    const auto resampled = reader.sampleRate != rate;
+
+    // Two channels of floats at the file's rate and, while they are converted, at the clip's:
+    // a few kilobytes of constant FLAC blocks can claim hours.
+    const auto bytes = 2 * (juce::int64) sizeof (float) * ((juce::int64) fileLength + (resampled ? (juce::int64) clipLength : 0));
+    if (const auto r = DecodedAudioLimit::check (source, bytes, "as a clip, its frames"); r.failed())
+        return refuse (r.getErrorMessage());
+
     try
     {
         buffer.setSize (2, fileLength, false, false, true);
@@ -224,17 +233,18 @@ bool AudioClip::readLocked (const juce::File& source)
         reader.read (&buffer, start, n, start, true, true);
     }
 
-    if (reader.sampleRate != rate)
+    if (resampled)
     {
         try
         {
-            juce::AudioBuffer<float> copy;
-            copy.makeCopyOf (buffer);
+            // The file's frames are moved aside, not copied: only they and the clip at its rate
+            // are held at once.
+            auto fileFrames = std::move (buffer);
             buffer.setSize (2, clipLength, false, true, false);
 
             LiveResampler resampler;
             resampler.prepareToPlay ((int) rate);
-            resampler.resampleUsingLagrange (copy, buffer);
+            resampler.resampleUsingLagrange (fileFrames, buffer);
         }
         catch (const std::bad_alloc&)
         {

@@ -1,6 +1,7 @@
 #include "EffectsHost.h"
 
 #include "InternalPlugin.h"
+#include "MidiAppender.h"
 #include "OpenViews.h"
 #include "Tolerance.h"
 #include "dsp/SmoothedRamp.h"
@@ -349,7 +350,7 @@ void EffectsHost::applyEffects (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         if (slot->isLoaded())
         {
             effectMidi.clear();
-            effectMidi.addEvents (midi, 0, -1, 0);
+            MidiAppender::addEvents (effectMidi, midi, 0, -1, 0);
             slot->getEffect()->processBlock (buffer, effectMidi, ownerGrid);
         }
     }

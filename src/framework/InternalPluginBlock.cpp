@@ -4,6 +4,7 @@
 #include "InternalPlugin.h"
 
 #include "AudioSanity.h"
+#include "MidiAppender.h"
 #include "ParameterBlockPass.h"
 #include "SoftClipper.h"
 #include "Tolerance.h"
@@ -256,7 +257,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (isMaster)
     {
         midi.clear();
-        midi.addEvents (midiOut, 0, n, 0);
+        MidiAppender::addEvents (midi, midiOut, 0, n, 0);
         followMidiLevel (midiOutLevel, midi);
     }
 
@@ -279,12 +280,12 @@ void InternalPlugin::playSegments (juce::AudioBuffer<float>& buffer, const juce:
 
         segmentMidi.clear();
         if (! midi.isEmpty())
-            segmentMidi.addEvents (midi, start, length, -start);
+            MidiAppender::addEvents (segmentMidi, midi, start, length, -start);
         processSegment (segment, segmentMidi);
 
         if (isMaster)
         {
-            midiOut.addEvents (processorMidi, 0, length, start);
+            MidiAppender::addEvents (midiOut, processorMidi, 0, length, start);
             if (movesTransport)
                 sharedData->playHead.advance (length);
         }
@@ -342,7 +343,7 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
     }
 
     if (! segMidi.isEmpty())
-        controlMidi.addEvents (segMidi, 0, n, controlGrid.offset());
+        MidiAppender::addEvents (controlMidi, segMidi, 0, n, controlGrid.offset());
 
     if (playsAtRest (segment, segMidi, loading))
         return;
@@ -361,7 +362,7 @@ void InternalPlugin::processSegment (juce::AudioBuffer<float>& segment, juce::Mi
 
     dryBuffer.makeCopyOf (workBuffer, true);
     processorMidi.clear();
-    processorMidi.addEvents (segMidi, 0, -1, 0);
+    MidiAppender::addEvents (processorMidi, segMidi, 0, -1, 0);
 
     // While a state is being applied the loader owns the parameters, and the processor rests.
     if (loading)
@@ -714,7 +715,7 @@ void InternalPlugin::processMods (int numFrames, juce::MidiBuffer& midi, float i
     if (! midi.isEmpty() || ! outputsUnread)
     {
         midiScratch.clear();
-        midiScratch.addEvents (midi, 0, -1, 0);
+        MidiAppender::addEvents (midiScratch, midi, 0, -1, 0);
         emptyMidi.clear();
         outNode.processMidi (midiScratch, emptyMidi);
     }

@@ -1,5 +1,6 @@
 #include "MidiLearner.h"
 
+#include "MidiAppender.h"
 #include "ui/style/DisplayWindow.h"
 
 void displayMessageWindow (const juce::String& text)
@@ -524,6 +525,7 @@ void MidiLearner::broadcastMidiFromChange (float v)
 
     auto& midiOutBuffer = state->midiOutBuffer;
     midiOutBuffer.clear();
+    MidiAppender out (midiOutBuffer);
 
     const juce::SpinLock::ScopedLockType sl (state->entriesLock);
     for (auto& e : state->mapEntries)
@@ -533,12 +535,11 @@ void MidiLearner::broadcastMidiFromChange (float v)
         if (e.message.isNoteOnOrOff())
         {
             e.message.setVelocity (v);
-            midiOutBuffer.addEvent (e.message, 1);
+            out.add (e.message, 1);
         }
         else if (e.message.isController())
         {
-            midiOutBuffer.addEvent (juce::MidiMessage::controllerEvent (e.message.getChannel(), e.message.getControllerNumber(),
-                                                                        (int) (v * 127.0f)), 1);
+            out.add (juce::MidiMessage::controllerEvent (e.message.getChannel(), e.message.getControllerNumber(), (int) (v * 127.0f)), 1);
         }
     }
 }

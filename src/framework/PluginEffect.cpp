@@ -3,6 +3,7 @@
 #include "AudioSanity.h"
 #include "EffectsHost.h"
 #include "InternalPlugin.h"
+#include "MidiAppender.h"
 #include "NativeEffectLookup.h"
 #include "NativePlugins.h"
 #include "OpenViews.h"
@@ -410,7 +411,7 @@ void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     const auto numChannels = buffer.getNumChannels();
 
     localMidi.clear();
-    localMidi.addEvents (midi, 0, -1, 0);
+    MidiAppender::addEvents (localMidi, midi, 0, -1, 0);
 
     if (auto* playHead = hostPlayHead.load (std::memory_order_acquire); playHead != nullptr && instance->getPlayHead() != playHead)
         instance->setPlayHead (playHead);
@@ -432,7 +433,7 @@ void PluginEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         hostedInternal->alignControlGrid (ownerGrid);
 
     instance->processBlock (workBuffer, localMidi);
-    midi.addEvents (localMidi, 0, n, 0);
+    MidiAppender::addEvents (midi, localMidi, 0, n, 0);
 
     // Another maker's plug-in is audio from outside: what is not audio in its output counts as
     // silence. (Our own effects see to their output themselves.)

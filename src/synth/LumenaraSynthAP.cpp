@@ -90,7 +90,7 @@ LumenaraSynthAP::LumenaraSynthAP (AudioInput input)
     // A preset's bank audio is a download, found through the preset's asset.
     instrument.bankAudioFinder = [this] (const juce::String& sample) { return findPresetBankAudio (sample); };
 
-    if (const auto sfz = findDefaultInstrument(); sfz.existsAsFile())
+    if (const auto sfz = findDefaultInstrument (missingInstrumentReason); sfz.existsAsFile())
     {
         // Played as its default preset has it: a piano holds its notes at the level they
         // were struck with and lets them decay by themselves. (At half sustain the envelope
@@ -101,6 +101,14 @@ LumenaraSynthAP::LumenaraSynthAP (AudioInput input)
         // instrument given before then would replace it unheard.
         defaultInstrument = sfz;
         defaultInstrumentState = DefaultInstrument::waiting;
+    }
+    else if (missingInstrumentReason.isNotEmpty())
+    {
+        // Without it a new instance plays nothing: its editor says why until an instrument
+        // (a preset's, a session's, a file's) is in.
+        missingInstrumentNotice = "No instrument to play: " + missingInstrumentReason + ". Load a preset or an SFZ file.";
+        notificationText = missingInstrumentNotice;
+        instrument.addChangeListener (this);
     }
 
     // The sound a new instance makes is its factory preset's; a host resets to it.
@@ -454,6 +462,16 @@ void LumenaraSynthAP::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (source == &modsBroadcaster)
         for (auto* voice : voicePool)
             voice->refreshModulators();
+    else if (source == &instrument && notificationText == missingInstrumentNotice)
+        clearMissingInstrumentNotice();
+}
+
+void LumenaraSynthAP::clearMissingInstrumentNotice()
+{
+    // The instrument sends this once a walk has swapped its sounds in.
+    const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
+    if (! instrument.getSoundList().isEmpty())
+        notificationText = {};
 }
 
 void LumenaraSynthAP::relinkEffectMacros()
@@ -565,21 +583,38 @@ void LumenaraSynthAP::loadDefaultInstrumentIfNeeded()
 
 juce::File LumenaraSynthAP::findDefaultInstrument()
 {
+    juce::String whyNone;
+    return findDefaultInstrument (whyNone);
+}
+
+juce::File LumenaraSynthAP::findDefaultInstrument (juce::String& whyNone)
+{
+    whyNone = {};
+
     // Set (even to nothing) it decides alone: tests and the renderer choose, or switch the
     // default instrument off.
     if (const auto* chosen = std::getenv ("LUMENARA_DEFAULT_INSTRUMENT"))
     {
         const auto path = juce::String (juce::CharPointer_UTF8 (chosen));
         const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
-        return path.isNotEmpty() && file.existsAsFile() ? file : juce::File();
+
+        if (path.isEmpty())
+            return {};
+
+        if (! file.existsAsFile())
+            whyNone = "LUMENARA_DEFAULT_INSTRUMENT names " + file.getFullPathName() + ", which is not a file";
+
+        return file.existsAsFile() ? file : juce::File();
     }
 
     // The build puts the instrument's sample bank beside the binaries (made by the importer
     // from the rendered SFZ); a bundle may carry it in Resources.
+    constexpr int levels = 8;
     const auto relative = "instruments/SampleBanks/Clean Grand";
-    auto dir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const auto start = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    auto dir = start;
 
-    for (int level = 0; level < 8 && dir.exists(); ++level, dir = dir.getParentDirectory())
+    for (int level = 0; level < levels && dir.exists(); ++level, dir = dir.getParentDirectory())
     {
         for (auto candidate : { dir.getChildFile (relative), dir.getChildFile ("Resources").getChildFile (relative) })
             if (candidate.existsAsFile())
@@ -589,6 +624,8 @@ juce::File LumenaraSynthAP::findDefaultInstrument()
             break;
     }
 
+    whyNone = "the default instrument \"Clean Grand\" was not found: it was looked for as " + juce::String (relative) + " and as Resources/"
+              + relative + " in " + start.getFullPathName() + " and up to " + juce::String (levels - 1) + " folders above it";
     return {};
 }
 

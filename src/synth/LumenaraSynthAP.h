@@ -187,6 +187,16 @@ public:
         there is none. */
     static juce::File findDefaultInstrument();
 
+    /** The same, and when there is none although one is wanted, why: where it was looked
+        for, or the file LUMENARA_DEFAULT_INSTRUMENT names that is not there. Nothing is
+        wanted when that variable is set to nothing. */
+    static juce::File findDefaultInstrument (juce::String& whyNone);
+
+    /** Why this processor found no default instrument to play (see findDefaultInstrument),
+        or empty. Fixed when the processor is made; any thread. While no instrument has been
+        loaded the editor's notice says so too. */
+    const juce::String& getMissingInstrumentReason() const noexcept { return missingInstrumentReason; }
+
     //==========================================================================
     // Sample banks: the stored form of an imported instrument (LumenaraSynthBank.cpp).
 
@@ -308,6 +318,7 @@ private:
     void linkVoice (ZL_SamplerVoice& voice);
     void markVoice (int index, bool on);
     void relinkEffectMacros();
+    void clearMissingInstrumentNotice();
     void restoreGlobalModulation (int numSamples) noexcept;
     void feedScope (const juce::AudioBuffer<float>& buffer) noexcept;
     std::unique_ptr<FFTProcessor> makeAnalyser (bool forVoiceFilters);
@@ -372,6 +383,7 @@ private:
     // play with nothing else to play (see loadDefaultInstrumentIfNeeded).
     enum class DefaultInstrument { none, waiting, asked, started };
     juce::File defaultInstrument;
+    juce::String missingInstrumentReason, missingInstrumentNotice;
     std::atomic<DefaultInstrument> defaultInstrumentState { DefaultInstrument::none };
     bool constructed = false;
     AsyncTrigger defaultInstrumentLoader { [this] { loadDefaultInstrumentIfNeeded(); } };

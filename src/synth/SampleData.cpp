@@ -264,7 +264,7 @@ size_t SampleData::Copies::getMemoryBytes() const noexcept
     return total;
 }
 
-SampleData::Copies::Ptr SampleData::copiesFor (int startAt96k, int length96k, int deepestLevel)
+SampleData::Copies::Ptr SampleData::copiesFor (int startAt96k, int length96k, int deepestLevel, const CopiesAllowance& allowance)
 {
     using namespace SampleDataDetail;
 
@@ -312,6 +312,20 @@ SampleData::Copies::Ptr SampleData::copiesFor (int startAt96k, int length96k, in
         }
 
         ranges[(size_t) k] = range.getIntersectionWith ({ 0, length });
+    }
+
+    if (allowance != nullptr)
+    {
+        juce::int64 held = (juce::int64) getFramesMemoryBytes(), needed = 0;
+
+        for (auto* made : copies)
+            held += (juce::int64) made->getMemoryBytes();
+
+        for (int k = 1; k <= deepest; ++k)
+            needed += (juce::int64) ranges[(size_t) k].getLength() * juce::jmin (2, numChannels) * (juce::int64) sizeof (float);
+
+        if (! allowance (held, needed))
+            return nullptr;
     }
 
     // The first level is made from these of the file's own frames.

@@ -168,12 +168,17 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Copies)
     };
 
+    /** Asked before new copies are made, with what the sample takes already (its frames and
+        the copies made of it so far) and what the new ones would add: false leaves them
+        unmade. Called with the copies' lock held: it must not ask this sample anything. */
+    using CopiesAllowance = std::function<bool (juce::int64 heldBytes, juce::int64 newBytes)>;
+
     /** The copies of a stretch (in internal frames) down to deepestLevel, shared with any
         copies made before that already hold it; made now otherwise, reaching the file's end
         wherever the stretch comes within a few frames of it (regions over a whole file share
-        one set). Null when deepestLevel is 0, the stretch is empty, or the thread was asked
-        to stop meanwhile. Worker threads only. */
-    Copies::Ptr copiesFor (int startAt96k, int lengthAt96k, int deepestLevel);
+        one set). Null when deepestLevel is 0, the stretch is empty, the allowance (when given)
+        refused new copies, or the thread was asked to stop meanwhile. Worker threads only. */
+    Copies::Ptr copiesFor (int startAt96k, int lengthAt96k, int deepestLevel, const CopiesAllowance& allowance = {});
 
     /** The deepest level worth making for reads of this many internal frames per read: the
         finest whose frames come at most one per read (0: the file's own frames will do). */
@@ -190,8 +195,9 @@ public:
     /** What this sample takes in memory: its frames and every copy made of it. */
     size_t getMemoryBytes() const;
 
-    /** What a file of this many frames and channels takes once read (its copies are made as
-        regions need them), for a budget checked before anything is allocated. */
+    /** What the frames of a file of this many frames and channels take once read, for a
+        budget checked before anything is allocated. Its copies are counted as regions ask for
+        them (see CopiesAllowance): at most about twice as much again for 16-bit frames. */
     static juce::int64 estimateMemoryBytes (juce::int64 frames, int channels, bool asIntegers) noexcept;
 
 private:

@@ -5,6 +5,7 @@
 #include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
 #include "framework/BoundedFileRead.h"
+#include "framework/DecodedAudioLimit.h"
 #include "framework/SfzSamplePath.h"
 #include "framework/StrictTreeReader.h"
 
@@ -336,9 +337,31 @@ void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& 
         currentSample->fill (first - ZL_SamplerSound::readMargin, first + preload + ZL_SamplerSound::readMargin);
     }
 
+    // The copies a region's keys need count as the file's frames do: they take up to twice
+    // as much again as 16-bit frames.
+    bool copiesRefused = false;
+    const auto allowCopies = [this, &where, &copiesRefused] (juce::int64 held, juce::int64 needed)
+    {
+        if (const auto r = DecodedAudioLimit::check (currentFile, held + needed, "its frames with the band-limited copies its regions play from");
+            r.failed())
+        {
+            addMessage (where + ": " + r.getErrorMessage() + "; skipped");
+            copiesRefused = true;
+            return false;
+        }
+
+        if (! withinBudget (currentFile, needed))
+            return false;
+
+        walkMemory += needed;
+        return true;
+    };
+
     ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
-    sound->buildSound (region, currentSample, start, start + static_cast<int> (length));
-    building.add (sound);
+    sound->buildSound (region, currentSample, start, start + static_cast<int> (length), allowCopies);
+
+    if (! copiesRefused && walkFailure.wasOk())
+        building.add (sound);
 }
 
 bool SfzInstrument::loadRegionSample (juce::ValueTree& region, const juce::String& where,
@@ -378,6 +401,7 @@ void SfzInstrument::loadAudioToBuffer (const juce::File& audioFile, juce::ValueT
         return;
 
     currentSample = nullptr;
+    currentFile = audioFile;
 
     if (! audioFile.exists())
         return;
@@ -486,6 +510,13 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
     const auto channels = juce::jmin (2, (int) reader->numChannels);
     const auto asIntegers = ! reader->usesFloatingPointData && reader->bitsPerSample <= 16;
     const auto bytes = SampleData::estimateMemoryBytes (numFrames, channels, asIntegers);
+
+    // A few kilobytes of constant blocks can claim hours: what the file can hold is read.
+    if (const auto r = DecodedAudioLimit::check (audioFile, bytes, "its frames"); r.failed())
+    {
+        addMessage (r.getErrorMessage() + "; skipped");
+        return nullptr;
+    }
 
     if (! withinBudget (audioFile, bytes))
         return nullptr;

@@ -49,8 +49,11 @@ public:
     SfzInstrument();
     ~SfzInstrument() override;
 
-    /** The sample memory one instrument may take; an instrument that would take more is
-        refused, with a message, before its audio is read. Set it before walks start. */
+    /** The sample memory one instrument may take: the frames of its files and the
+        band-limited copies its regions play from, each counted before it is made. An
+        instrument that would take more is refused, with a message. Apart from that, one file
+        takes no more than DecodedAudioLimit allows (a file beyond it, or a region whose copies
+        pass it, is skipped with a message). Set it before walks start. */
     void setMemoryBudget (juce::int64 bytes) noexcept             { memoryBudget = bytes; }
     juce::int64 getMemoryBudget() const noexcept                   { return memoryBudget; }
 
@@ -185,6 +188,7 @@ private:
     juce::CriticalSection retiredLock;
 
     SampleData::Ptr currentSample;
+    juce::File currentFile;   // the file currentSample was read from
     std::map<juce::String, ReadFile> filesRead;   // this walk's, by full path
     juce::int64 walkMemory = 0;
     juce::Result walkFailure { juce::Result::ok() };

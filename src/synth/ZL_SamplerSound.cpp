@@ -37,7 +37,8 @@ namespace
     }
 }
 
-void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr source, int first, int end)
+void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr source, int first, int end,
+                                  const SampleData::CopiesAllowance& allowance)
 {
     setStretch (std::move (source), first, end);
 
@@ -51,12 +52,12 @@ void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr sourc
     loopMode = noLoop;
 
     loadSFZRegion (region, sample != nullptr ? sample->getRatio() : 1.0f);
-    makeCopies();
+    makeCopies (allowance);
 
     built.store (true, std::memory_order_release);
 }
 
-void ZL_SamplerSound::makeCopies()
+void ZL_SamplerSound::makeCopies (const SampleData::CopiesAllowance& allowance)
 {
     copies = nullptr;
 
@@ -71,7 +72,7 @@ void ZL_SamplerSound::makeCopies()
     const auto step = juce::jmin ((double) PlayingSound::maxStep, SampleData::internalRate / lowestWorkingRate * pitch);
 
     if (const auto deepest = sample->levelForReadRate (0.5 * step); deepest > 0)
-        copies = sample->copiesFor (start, length, deepest);
+        copies = sample->copiesFor (start, length, deepest, allowance);
 }
 
 void ZL_SamplerSound::setStretch (SampleData::Ptr source, int first, int end)

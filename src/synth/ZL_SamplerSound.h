@@ -39,8 +39,10 @@ public:
     /** Fills the sound: the internal frames start to end - 1 of the sample (all of it when end
         is 0), then the region's opcodes. Positions the opcodes give in the file's frames are
         moved onto the sound's own frames with the sample's ratio. Marks the sound built,
-        whatever the opcodes held. */
-    void buildSound (juce::ValueTree& region, SampleData::Ptr sample, int start, int end);
+        whatever the opcodes held. Band-limited copies the keys need are made unless the
+        allowance (when given) refuses them; the sound then has none (see getCopies). */
+    void buildSound (juce::ValueTree& region, SampleData::Ptr sample, int start, int end,
+                     const SampleData::CopiesAllowance& allowance = {});
 
     bool isBuilt() const noexcept                        { return built.load (std::memory_order_acquire); }
     bool appliesToNote (int note) const noexcept;
@@ -136,7 +138,7 @@ private:
     void loadSFZRegion (juce::ValueTree region, float ratio);
     void readKeys (const juce::ValueTree& region);
     void readLoop (const juce::ValueTree& region, float ratio);
-    void makeCopies();
+    void makeCopies (const SampleData::CopiesAllowance& allowance);
 
     SampleData::Ptr sample;
     SampleData::Copies::Ptr copies;

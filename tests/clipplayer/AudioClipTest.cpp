@@ -5,6 +5,7 @@
 
 #include "framework/globals.h"
 #include "support/HostileAudioFiles.h"
+#include "support/HostileShapes.h"
 
 namespace audioClipTest
 {
@@ -251,6 +252,14 @@ TEST (AudioClip, AFileThatCannotBePlayedLeavesTheClipEmptyAndSaysWhy)
     LoadedClip tooLong (hostile::write (folder.getChildFile ("slow.wav"), hostile::wav (slow)), 768000.0f);
     EXPECT_EQ (tooLong.clip.getLength(), 0);
     EXPECT_TRUE (tooLong.clip.getLoadError().contains ("minutes")) << tooLong.clip.getLoadError();
+
+    // 14 KB of constant FLAC blocks hold 22 minutes, a clip's length: at the file's rate they
+    // would take 500 MB of floats, converted to 44.1 kHz a gigabyte. Refused before the
+    // buffer is made, as far more than a file of its size holds of real sound.
+    LoadedClip constant (hostile::write (folder.getChildFile ("constant.flac"), lumenara::test::shapes::flacOfConstantBlocks (1000)), 44100.0f);
+    EXPECT_EQ (constant.clip.getLength(), 0);
+    EXPECT_TRUE (constant.clip.getLoadError().contains ("constant.flac") && constant.clip.getLoadError().contains ("of memory"))
+        << constant.clip.getLoadError();
 }
 
 TEST (AudioClip, TheFullClipRemovesItsDownloadedPreviewOnly)

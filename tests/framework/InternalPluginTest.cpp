@@ -1,5 +1,6 @@
 #include "FrameworkTestProcessors.h"
 
+#include "framework/MidiAppender.h"
 #include "framework/SoftClipper.h"
 #include "support/AllocationCount.h"
 
@@ -119,6 +120,54 @@ TEST (InternalPlugin, TheMidiMeterReadsFullAtTheTopOfEachControlAndNeverMore)
         p.processBlock (b, midi);
         EXPECT_NEAR (p.midiInLevel.load(), expected, 1.0e-3f) << message.getDescription();
     }
+}
+
+TEST (InternalPlugin, AHostBlockOfTensOfThousandsOfEventsReachesTheProcessorAndTheMastersOutputInOrder)
+{
+    // A host may hand over a whole file's events at one frame. Every one reaches the
+    // processor in its segment, at its frame and in its order, and the master passes them all
+    // on; how long that takes grows with the events (lumenara-bench's synthBlockOfEvents).
+    struct Recorder final : ScaleProcessor
+    {
+        void processBlock_internal (juce::AudioBuffer<float>& b, juce::MidiBuffer& midi) override
+        {
+            for (const auto e : midi)
+                seen.push_back ({ blockStart + e.samplePosition, e.getMessage().getControllerValue() });
+            blockStart += b.getNumSamples();
+        }
+
+        std::vector<std::pair<int, int>> seen;
+        int blockStart = 0;
+    };
+
+    Recorder p;
+    p.setAsMasterProcessor (true);
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (waitUntilLoaded (p));
+    runBlocks (p, 20, 512, 0.5f);
+    p.seen.clear();
+    p.blockStart = 0;
+
+    juce::MidiBuffer midi;
+    MidiAppender events (midi);
+    std::vector<std::pair<int, int>> sent;
+    for (int i = 0; i < 60000; ++i)
+    {
+        const auto frame = i < 40000 ? 0 : 300;
+        events.add (juce::MidiMessage::controllerEvent (1, 20, i % 128), frame);
+        sent.push_back ({ frame, i % 128 });
+    }
+
+    // Sounding input: no segment passes at rest without the processor.
+    auto b = constantBuffer (2, 512, 0.5f);
+    p.processBlock (b, midi);
+
+    EXPECT_EQ (p.seen, sent);
+
+    std::vector<std::pair<int, int>> out;
+    for (const auto e : midi)
+        out.push_back ({ e.samplePosition, e.getMessage().getControllerValue() });
+    EXPECT_EQ (out, sent);
 }
 
 TEST (InternalPlugin, PreparationFadesFromDryToProcessedOverTenMilliseconds)

@@ -141,8 +141,9 @@ namespace lumenara::test::hostile
         return file.getMemoryBlock();
     }
 
-    /** A FLAC file of its STREAMINFO alone, claiming that many frames at 48 kHz, mono, 16 bits. */
-    inline juce::MemoryBlock flacClaiming (juce::uint64 frames)
+    /** A FLAC file of its STREAMINFO alone, claiming that many frames at 48 kHz, 16 bits, in
+        blocks of blockSize frames (mono unless told). */
+    inline juce::MemoryBlock flacClaiming (juce::uint64 frames, int blockSize = 4096, int channels = 1)
     {
         juce::MemoryOutputStream file;
         file.write ("fLaC", 4);
@@ -150,11 +151,11 @@ namespace lumenara::test::hostile
         file.writeByte (0);
         file.writeByte (0);
         file.writeByte (34);
-        file.writeShortBigEndian (4096);
-        file.writeShortBigEndian (4096);
+        file.writeShortBigEndian ((short) blockSize);
+        file.writeShortBigEndian ((short) blockSize);
         for (int i = 0; i < 6; ++i)
             file.writeByte (0);
-        const auto packed = ((juce::uint64) 48000 << 44) | ((juce::uint64) 0 << 41) | ((juce::uint64) 15 << 36) | (frames & 0xfffffffffull);
+        const auto packed = ((juce::uint64) 48000 << 44) | ((juce::uint64) (channels - 1) << 41) | ((juce::uint64) 15 << 36) | (frames & 0xfffffffffull);
         file.writeInt64BigEndian ((juce::int64) packed);
         for (int i = 0; i < 16; ++i)
             file.writeByte (0);

@@ -4,6 +4,7 @@
 
 #include "synth/SfzInstrument.h"
 #include "SynthTestFiles.h"
+#include "support/HostileShapes.h"
 #include "support/TestFolders.h"
 
 #include "framework/FailureGuard.h"
@@ -229,11 +230,12 @@ TEST_F (HostileInputTest, RegionsOnOneFileShareItsAudio)
     EXPECT_LT (shared->getMemoryBytes(), 2 * 4800 * sizeof (float) + 1024);
 }
 
-TEST_F (HostileInputTest, AnInstrumentOverTheMemoryBudgetIsRefusedBeforeItsAudioIsRead)
+TEST_F (HostileInputTest, AnInstrumentOverTheMemoryBudgetWithItsCopiesIsRefusedBeforeTheyAreMade)
 {
     writeWav (folder.getChildFile ("a.wav"), 48000.0, 48000, 2, tone);
     writeWav (folder.getChildFile ("b.wav"), 48000.0, 48000, 2, tone);
-    const auto sfz = writeText (folder.getChildFile ("two.sfz"), "<region> sample=a.wav\n<region> sample=b.wav");
+    const auto sfz = writeText (folder.getChildFile ("two.sfz"), "<region> sample=a.wav lokey=58 hikey=62 pitch_keycenter=60\n"
+                                                                "<region> sample=b.wav lokey=58 hikey=62 pitch_keycenter=60");
 
     // Each file (32-bit float) takes 48000 frames x 2 channels x 4 bytes; its regions play
     // near their roots and need no copies.
@@ -241,8 +243,30 @@ TEST_F (HostileInputTest, AnInstrumentOverTheMemoryBudgetIsRefusedBeforeItsAudio
     const auto said = refusal (sfz);
     EXPECT_TRUE (said.contains ("b.wav") && said.contains ("budget") && said.contains ("sampleMemoryBudgetMB")) << said;
 
+    // The band-limited copies count too: a region over every key needs them down to the
+    // deepest octave, about as much again as the file's floats.
+    const auto wide = writeText (folder.getChildFile ("wide.sfz"), "<region> sample=a.wav");
+    const auto copies = refusal (wide);
+    EXPECT_TRUE (copies.contains ("a.wav") && copies.contains ("budget")) << copies;
+
+    instrument.setMemoryBudget (2 * 48000 * 2 * 4 + 1000);
+    EXPECT_TRUE (instrument.loadReplacing (wide).wasOk());
+
     instrument.setMemoryBudget (SfzInstrument::defaultMemoryBudget);
     EXPECT_TRUE (instrument.loadReplacing (sfz).wasOk());
+}
+
+TEST_F (HostileInputTest, AFileWhoseAudioWouldTakeFarMoreMemoryThanItsSizeIsRefusedBeforeItIsDecoded)
+{
+    // 118 KB of constant FLAC blocks, 8000 of 65535 frames: three hours that 16-bit frames
+    // would hold in a gigabyte (and band-limited copies in two more), far beyond what a file of
+    // its size holds of real sound.
+    const auto flac = folder.getChildFile ("constant.flac");
+    const auto bytes = lumenara::test::shapes::flacOfConstantBlocks (8000);
+    ASSERT_TRUE (flac.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto said = refusal (writeText (folder.getChildFile ("constant.sfz"), "<region> sample=constant.flac"));
+    EXPECT_TRUE (said.contains ("constant.flac") && said.contains ("1000.0 MB of memory") && said.contains ("512.0 MB")) << said;
 }
 
 TEST_F (HostileInputTest, TheSameUnchangedFileIsNotLoadedAgain)

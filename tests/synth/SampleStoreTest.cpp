@@ -143,6 +143,41 @@ TEST (SampleData, StretchesReachingTheFilesEndsAFewFramesApartShareOneSetOfCopie
     }
 }
 
+TEST (SampleData, NewCopiesAreOfferedToTheAllowanceAtTheSizeTheyTakeBeforeTheyAreMade)
+{
+    // A budget counts the copies before they are made: the allowance is told what the sample
+    // holds and what the copies would add, to the byte, and a refusal leaves them unmade.
+    const auto sample = makeSample (48000, tone, 48000.0);
+    const auto length = sample->getLengthAt96k();
+    juce::int64 offeredHeld = -1, offeredNeeded = -1;
+    const auto offer = [&] (bool allow)
+    {
+        return [&offeredHeld, &offeredNeeded, allow] (juce::int64 held, juce::int64 needed)
+        {
+            offeredHeld = held;
+            offeredNeeded = needed;
+            return allow;
+        };
+    };
+
+    EXPECT_EQ (sample->copiesFor (0, length, 3, offer (false)), nullptr);
+    EXPECT_EQ (offeredHeld, (juce::int64) sample->getFramesMemoryBytes());
+    EXPECT_GT (offeredNeeded, 0);
+    EXPECT_EQ (sample->getMemoryBytes(), sample->getFramesMemoryBytes());
+
+    const auto made = sample->copiesFor (0, length, 3, offer (true));
+    ASSERT_NE (made, nullptr);
+    EXPECT_EQ ((juce::int64) made->getMemoryBytes(), offeredNeeded);
+    EXPECT_EQ (sample->getMemoryBytes(), sample->getFramesMemoryBytes() + made->getMemoryBytes());
+
+    // Copies made already are shared without asking; deeper ones are offered with them held.
+    offeredNeeded = -1;
+    EXPECT_EQ (sample->copiesFor (length / 4, length / 2, 2, offer (false)), made);
+    EXPECT_EQ (offeredNeeded, -1);
+    EXPECT_EQ (sample->copiesFor (length / 4, length / 2, 4, offer (false)), nullptr);
+    EXPECT_EQ (offeredHeld, (juce::int64) sample->getMemoryBytes());
+}
+
 TEST (SampleData, FramesDecodedOnDemandAreTheFilesInWhateverOrderTheyArrive)
 {
     const auto folder = lumenara::test::makeTempFolder ("sample-on-demand");

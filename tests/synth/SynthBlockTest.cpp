@@ -4,6 +4,7 @@
 
 #include "SynthTestSupport.h"
 
+#include "framework/MidiAppender.h"
 #include "framework/MySharedData.h"
 #include "library/PreviewPlayer.h"
 
@@ -60,6 +61,39 @@ TEST_F (SynthBlockTest, InputIsNotHeardAndMidiStaysOutOfTheChain)
 
     EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST_F (SynthBlockTest, TensOfThousandsOfNotesAndBendsAtOneFramePlayAsTheLastOfThemLeaves)
+{
+    // A host may hand over a whole file's events at one frame: the keyboard, the MPE
+    // instrument, the voices and the learnt controls take every one, and the block plays
+    // what the last ones leave (every key down, the voices on the newest notes). How long
+    // that takes grows with the events (lumenara-bench's synthBlockOfEvents).
+    juce::MidiBuffer midi;
+    MidiAppender events (midi);
+    for (int i = 0; i < 40000; ++i)
+    {
+        events.add (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) (1 + i % 127)), 0);
+        events.add (juce::MidiMessage::pitchWheel (1, (i * 61) % 16384), 0);
+    }
+
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    synth->processBlock (block, midi);
+    const auto out = render (*synth, 4800, 512);
+
+    for (int note = 0; note < 128; ++note)
+        EXPECT_TRUE (synth->keyboardState.isNoteOn (1, note)) << note;
+    EXPECT_EQ (synth->getMPEInstrument().getNumPlayingNotes(), 128);
+
+    int active = 0;
+    for (int v = 0; v < synth->getSynthesiser().getNumVoices(); ++v)
+        active += synth->getSynthesiser().getVoice (v)->isActive() ? 1 : 0;
+    EXPECT_EQ (active, synth->getSynthesiser().getNumVoices());
+
+    EXPECT_GT (rms (out, 0, 0, 4800), 1.0e-3);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::isfinite (out.getMagnitude (c, 0, 4800)));
 }
 
 TEST_F (SynthBlockTest, VolumeAppliesOnce)

@@ -1,3 +1,6 @@
+#include "RenderCli.h"
+
+#include "support/TestFolders.h"
 #include "synth/SfzInstrument.h"
 #include "tools/instrument/PianoToneModel.h"
 
@@ -32,6 +35,31 @@ TEST (DefaultInstrument, EveryRegionLoadsFromTheRenderedSamples)
 }
 
 #endif
+
+TEST (DefaultInstrument, ARendererAwayFromItsInstrumentSaysWhereItLookedAndWritesNothing)
+{
+    // A copy of the renderer away from its build tree (or a package without its instrument
+    // folder) has nothing to play the demo with: it says so, exits 1 and leaves no WAV,
+    // rather than writing fourteen seconds of silence as a success.
+    const auto dir = lumenara::test::makeTempFolder ("copied-renderer");
+    const auto copy = dir.getChildFile ("bin/lumenara-render");
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (LUMENARA_RENDER_BINARY).copyFileTo (copy));
+    ASSERT_TRUE (copy.setExecutePermission (true));
+    const auto wav = dir.getChildFile ("demo.wav");
+
+    const auto run = rendercli::runCommand ({ "env", "-u", "LUMENARA_DEFAULT_INSTRUMENT", copy.getFullPathName(), "-o", wav.getFullPathName() }, true);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("nothing to play: the default instrument \"Clean Grand\" was not found")) << run.output;
+    EXPECT_TRUE (run.output.contains ("instruments/SampleBanks/Clean Grand")) << run.output;
+    EXPECT_TRUE (run.output.contains (copy.getParentDirectory().getFullPathName())) << run.output;
+    EXPECT_FALSE (wav.exists());
+
+    // Told to play without one (the variable set to nothing, as the tests run it), it renders.
+    EXPECT_EQ (rendercli::runCommand ({ "env", "LUMENARA_DEFAULT_INSTRUMENT=", copy.getFullPathName(), "--seconds", "0.2",
+                                        "-o", wav.getFullPathName() }, true).exitCode, 0);
+    EXPECT_TRUE (wav.existsAsFile());
+}
 
 TEST (DefaultInstrument, TheToneModelPlaysInTune)
 {

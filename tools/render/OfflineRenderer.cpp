@@ -3,6 +3,7 @@
 #include "BatchedWriter.h"
 #include "DemoPhrase.h"
 #include "EffectHosting.h"
+#include "MidiFileReading.h"
 #include "ParameterSetting.h"
 #include "PendingOutputs.h"
 #include "PresetHosting.h"
@@ -12,6 +13,7 @@
 #include "framework/BoundedFileRead.h"
 #include "framework/BoundedXmlRead.h"
 #include "framework/InternalPlugin.h"
+#include "framework/MidiAppender.h"
 #include "framework/StrictTreeReader.h"
 #include "synth/LumenaraSynthAP.h"
 
@@ -38,8 +40,10 @@ juce::Result OfflineRenderer::readMidiFile (const juce::File& file, juce::MidiMe
     if (! in.openedOk())
         return juce::Result::fail ("cannot open MIDI file " + file.getFullPathName());
 
+    // Read without pairing note-offs: MidiFileReading pairs them as JUCE would, in a time that
+    // grows with the events rather than with their square.
     juce::MidiFile midiFile;
-    if (! midiFile.readFrom (in) || midiFile.getNumTracks() == 0)
+    if (! midiFile.readFrom (in, false) || midiFile.getNumTracks() == 0)
         return juce::Result::fail ("not a readable MIDI file: " + file.getFullPathName());
 
     if (midiFile.getTimeFormat() == 0)
@@ -49,13 +53,11 @@ juce::Result OfflineRenderer::readMidiFile (const juce::File& file, juce::MidiMe
         return juce::Result::fail ("the MIDI file counts time in SMPTE frames, which is not supported (only ticks per quarter note): "
                                    + file.getFullPathName());
 
-    midiFile.convertTimestampTicksToSeconds();
+    auto tracks = MidiFileReading::takeTracks (midiFile);
+    MidiFileReading::convertTicksToSeconds (tracks, midiFile.getTimeFormat());
 
-    out.clear();
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
-        out.addSequence (*midiFile.getTrack (t), 0.0);
-
-    out.updateMatchedPairs();
+    out = MidiFileReading::merge (tracks);
+    MidiFileReading::matchNoteOffs (out);
     return juce::Result::ok();
 }
 
@@ -176,6 +178,16 @@ juce::Result OfflineRenderer::loadInstrument()
 
         LoadWaiter::runOnMessageThread ([synth] { synth->loadDefaultInstrumentIfNeeded(); });
         loads.waitWhile ([synth] { return synth->isLoadingInstrument() ? juce::String ("the instrument") : juce::String(); });
+
+        // Without its default instrument (a renderer copied away from the folders beside it)
+        // and with nothing else to play, the synthesizer would render silence.
+        if (const auto& missing = synth->getMissingInstrumentReason(); missing.isNotEmpty() && ! options.listParameters)
+        {
+            const juce::SpinLock::ScopedLockType sl (synth->getSfzInstrument().getSoundListLock());
+            if (synth->getSfzInstrument().getSoundList().isEmpty())
+                return juce::Result::fail ("nothing to play: " + missing + "; name an instrument with --sfz or a preset with --preset");
+        }
+
         return juce::Result::ok();
     }
 
@@ -307,7 +319,8 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
         midiBlock.clear();
 
         // Each event at the frame nearest its time, whatever block that falls in: the same
-        // frame at any block size.
+        // frame at any block size. They come in time order, so each goes at the block's end.
+        MidiAppender blockEvents (midiBlock);
         for (; nextEvent < midi.getNumEvents(); ++nextEvent)
         {
             const auto& msg = midi.getEventPointer (nextEvent)->message;
@@ -315,7 +328,7 @@ juce::Result OfflineRenderer::renderBlocks (juce::AudioFormatWriter& writer)
             if (frame >= pos + n)
                 break;
             if (! msg.isMetaEvent())
-                midiBlock.addEvent (msg, (int) juce::jmax ((juce::int64) 0, frame - pos));
+                blockEvents.add (msg, (int) juce::jmax ((juce::int64) 0, frame - pos));
         }
 
         // Only the frames the input holds are read; after them it is silent.

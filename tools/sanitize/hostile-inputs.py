@@ -103,6 +103,70 @@ def write_texts(folder):
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<Preset name="Deep" product_name="Reverb" state="00">' + deep + "</Preset>\n")
 
 
+def midi_file(tracks, division=480, fmt=1):
+    """A standard MIDI file of the tracks' event bytes (each without its end-of-track event)."""
+    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division)
+    for events in tracks:
+        events += b"\x00\xff\x2f\x00"
+        out += b"MTrk" + struct.pack(">I", len(events)) + events
+    return out
+
+
+def flac_constant_blocks(blocks, block_size=65535, channels=1):
+    """A 16-bit FLAC at 48 kHz of blocks of block_size frames, each channel one constant
+    subframe: a dozen bytes hold 65535 frames, so a small file decodes to hours."""
+    total = blocks * block_size
+    info = struct.pack(">HH", block_size, block_size) + bytes(6)
+    info += ((48000 << 44) | ((channels - 1) << 41) | (15 << 36) | total).to_bytes(8, "big") + bytes(16)
+    out = bytearray(b"fLaC" + bytes([0x80]) + len(info).to_bytes(3, "big") + info)
+    for n in range(blocks):
+        # The frame number in FLAC's UTF-8-like coding, the block size after the header.
+        number = bytes([n]) if n < 0x80 else bytes([0xc0 | n >> 6, 0x80 | n & 0x3f]) if n < 0x800 \
+            else bytes([0xe0 | n >> 12, 0x80 | (n >> 6) & 0x3f, 0x80 | n & 0x3f])
+        header = bytes([0xff, 0xf8, (0b0111 << 4) | 0b1010, ((channels - 1) << 4) | (0b100 << 1)]) + number
+        header += struct.pack(">H", block_size - 1)
+        header += bytes([flac_crc(header, 8, 0x07)])
+        frame = header + b"".join(b"\x00" + struct.pack(">h", 1000 + 10 * c) for c in range(channels))
+        out += frame + struct.pack(">H", flac_crc(frame, 16, 0x8005))
+    return bytes(out)
+
+
+def flac_crc(data, bits, polynomial):
+    """FLAC's frame checksums: CRC-8 (polynomial 0x07) over the header, CRC-16 (0x8005) over
+    the frame."""
+    top, mask, crc = 1 << (bits - 1), (1 << bits) - 1, 0
+    for b in data:
+        crc ^= b << (bits - 8)
+        for _ in range(8):
+            crc = ((crc << 1) ^ polynomial) & mask if crc & top else (crc << 1) & mask
+    return crc
+
+
+def write_hostile_shapes(folder):
+    """Files of an ordinary size whose shape makes work or memory grow far beyond it: MIDI
+    with a hundred thousand events at one instant, tens of thousands of tracks or of tempo
+    changes ("shape-*.mid"), and FLAC files of constant blocks that decode to hours of audio,
+    behind a one-line SFZ and as a clip ("shape-*.flac", "shape-*.sfz")."""
+    note_ons = b"\x00\x90" + b"\x00".join(bytes([i % 128, 1 + i % 127]) for i in range(100000))
+    bends = b"\x00\xe0" + b"\x00".join(bytes([i % 128, (i // 128) % 128]) for i in range(200000))
+    tempos = b"".join(b"\x01\xff\x51\x03" + (300000 + i % 200000).to_bytes(3, "big") for i in range(120000))
+    notes = b"\x00\x90\x3c\x64\x83\x60\x80\x3c\x00"
+    shapes = {
+        "shape-note-ons-at-one-instant.mid": midi_file([note_ons + b"\x83\x60\x80\x3c\x00"], fmt=0),
+        "shape-bends-at-one-instant.mid": midi_file([notes[:4] + bends + b"\x83\x60\x80\x3c\x00"], fmt=0),
+        "shape-many-tracks.mid": midi_file([bytes([0x00, 0x90 | t % 16, 36 + t % 48, 100, 0x83, 0x60, 0x80 | t % 16, 36 + t % 48, 0])
+                                            for t in range(32767)]),
+        "shape-tempo-changes.mid": midi_file([tempos, notes]),
+        "shape-constant-blocks.flac": flac_constant_blocks(8000),
+        "shape-constant-blocks-clip.flac": flac_constant_blocks(1000),   # within a clip's 23 minutes
+    }
+    for name, data in shapes.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    with open(os.path.join(folder, "shape-constant-blocks.sfz"), "w") as f:
+        f.write("<region> sample=shape-constant-blocks.flac\n")
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(7)
@@ -126,6 +190,7 @@ def main(folder):
 
     write_clips(folder, rng)
     write_texts(folder)
+    write_hostile_shapes(folder)
 
     with open(os.path.join(folder, "broken.sfz"), "w") as f:
         f.write("<control> default_path=../../../../nowhere/\n"

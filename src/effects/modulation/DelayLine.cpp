@@ -3,6 +3,7 @@
 #include "BlockView.h"
 
 #include "dsp/CopyToCircularBuffer.h"
+#include "framework/MidiAppender.h"
 
 namespace
 {
@@ -123,7 +124,7 @@ void DelayProcessor::DelayLine::processFilter (juce::AudioBuffer<float>& echo, c
 {
     filterMidi.clear();
     if (! midi.isEmpty())
-        filterMidi.addEvents (midi, 0, -1, 0);
+        MidiAppender::addEvents (filterMidi, midi, 0, -1, 0);
 
     filter.processBlock (echo, filterMidi);
 }

@@ -77,13 +77,28 @@ void NotificationScreen::paint (juce::Graphics& g)
     const auto w = getWidth(), h = getHeight();
     g.fillAll (findColour (StyleSheet::backgroundColourId).withAlpha (0.5f));
 
-    const auto bw = juce::jmin (w / 2, 210), bh = juce::jmin (h / 2, 90);
+    // A notice longer than the box's line (one that says why and what to do) gets a wider,
+    // taller box and as many lines as it needs.
+    auto bw = juce::jmin (w / 2, 210), bh = juce::jmin (h / 2, 90);
+    const auto oneLine = g.getCurrentFont().getStringWidthFloat (text) <= (float) bw;
+
+    if (! oneLine)
+    {
+        bw = juce::jmin (w - 40, 480);
+        bh = juce::jmin (h - 40, 160);
+    }
+
     const auto x0 = w / 2 - bw / 2, y0 = h / 2 - bh / 2;
     paintLitBox (g, { x0, y0, bw, bh }, findColour (StyleSheet::panelColourId), (float) x0);
 
     const auto progress = p->notificationLevel;
     g.setColour (findColour (StyleSheet::textColourId));
-    g.drawText (text, w / 2 - bw / 2, progress == 0.0f ? h / 2 - 10 : h / 2 - 25, bw, 20, juce::Justification::centred, true);
+
+    if (oneLine)
+        g.drawText (text, w / 2 - bw / 2, progress == 0.0f ? h / 2 - 10 : h / 2 - 25, bw, 20, juce::Justification::centred, true);
+    else
+        g.drawFittedText (text, juce::Rectangle<int> (x0, y0, bw, progress == 0.0f ? bh : h / 2 + 8 - y0).reduced (14, 10),
+                          juce::Justification::centred, 8, 1.0f);
 
     if (progress != 0.0f)
     {

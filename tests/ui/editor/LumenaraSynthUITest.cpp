@@ -5,6 +5,7 @@
 #include "SynthEditorTestSupport.h"
 
 #include "online/views/UserLayoutStrip.h"
+#include "ui/editor/AP_Editor.h"
 #include "presets/views/SearchLayout.h"
 #include "ui/editor/LumenaraSynthUI.h"
 #include "ui/modulation/ModRow.h"
@@ -236,6 +237,55 @@ TEST_F (SynthEditorView, TheFilterStripDrivesTheVoicesFilterAndFollowsItsShape)
     pumpMessages (10);
     EXPECT_EQ (synth->getFilterType(), 8);
     EXPECT_EQ (synth->getPoolVoice (0)->getFilter().getFilterBand().order.load(), 8);
+}
+
+//==============================================================================
+/** An instance made where its default instrument is not (a copy away from its folders, a
+    package without them). */
+class SynthWithoutItsInstrument : public SynthEditorTest
+{
+protected:
+    SynthWithoutItsInstrument()
+    {
+        synth.reset();
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", missing.getFullPathName().toRawUTF8(), 1);
+        synth = std::make_unique<LumenaraSynthAP>();
+        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
+        waitUntilLoaded (*synth);
+    }
+
+    const juce::File missing = makeTempFolder ("no-instrument").getChildFile ("Clean Grand");
+};
+
+TEST_F (SynthWithoutItsInstrument, ItsEditorSaysWhyNothingPlaysUntilAnInstrumentIsIn)
+{
+    EXPECT_TRUE (synth->getMissingInstrumentReason().contains (missing.getFullPathName())) << synth->getMissingInstrumentReason();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (synth->createEditor());
+    auto* window = dynamic_cast<AP_Editor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    auto& notice = window->getLayout().getNotificationScreen();
+
+    notice.timerCallback();
+    EXPECT_TRUE (notice.isVisible());
+    EXPECT_TRUE (notice.getShownText().contains ("No instrument to play")) << notice.getShownText();
+    EXPECT_TRUE (notice.getShownText().contains (missing.getFullPathName())) << notice.getShownText();
+
+    // Painted over the editor: a box across the middle, wider than a short notice's, holding
+    // the whole text in several lines of the text's colour.
+    const auto image = snapshot (notice);
+    const auto centre = notice.getLocalBounds().getCentre();
+    const auto text = notice.findColour (StyleSheet::textColourId);
+    int linesWithText = 0;
+    for (int y = centre.y - 70; y < centre.y + 70; y += 4)
+        linesWithText += shareOfColour (image, { centre.x - 220, y, 440, 4 }, text, 60) > 0.01f ? 1 : 0;
+    EXPECT_GE (linesWithText, 6);
+    EXPECT_TRUE (coloursClose (image.getPixelAt (centre.x - 230, centre.y + 70), notice.findColour (StyleSheet::panelColourId), 12));
+
+    // Once an instrument is in, the notice goes.
+    ASSERT_TRUE (loadSineInstrument());
+    ASSERT_TRUE (pumpUntil ([&] { notice.timerCallback(); return ! notice.isVisible(); }, 5000));
+    EXPECT_TRUE (notice.getShownText().isEmpty());
 }
 
 } // namespace lumenaraSynthUITest
