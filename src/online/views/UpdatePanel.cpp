@@ -244,7 +244,7 @@ void UpdatePanel::buttonClicked (juce::Button* b)
         if (isDisplayAvailable())
             juce::SystemClipboard::copyTextToClipboard (address);
 
-        self->notice = "No web browser could be opened. The page is " + address + " (its address is on the clipboard).";
+        self->notice = "No web browser could be opened.\nThe page is " + address + "\n(its address is on the clipboard)";
         self->repaint();
     });
 }
