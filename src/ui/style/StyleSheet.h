@@ -148,8 +148,8 @@ public:
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
     /** How far a button's text stands out from what it is drawn on (TextContrast::ratio): at
-        least this on a button that can be pressed, at least this on a switch that is off, and
-        at most this on a disabled button. */
+        least this on a button that can be pressed, about this on a switch that is off (dimmer
+        than on, still read), and at most this on a disabled button. */
     static constexpr float buttonTextContrast = 4.5f, offSwitchTextContrast = 3.0f, disabledTextContrast = 2.2f;
 
     // Sliders (StyleSheetSliders.cpp)

@@ -39,8 +39,11 @@ void StyleSheet::drawButtonText (juce::Graphics& g, juce::TextButton& button, bo
                  .withRotatedHue (buttonPositionalHueShift (button))
                  .withAlpha (1.0f);
 
+    c = TextContrast::readableOn (c, ground, buttonTextContrast);
+
     const auto isSwitch = button.getClickingTogglesState() || button.getRadioGroupId() != 0;
-    c = TextContrast::readableOn (c, ground, isSwitch && ! button.getToggleState() ? offSwitchTextContrast : buttonTextContrast);
+    if (isSwitch && ! button.getToggleState())
+        c = TextContrast::fadedOn (c, ground, offSwitchTextContrast);
 
     if (! button.isEnabled())
         c = TextContrast::fadedOn (c, ground, disabledTextContrast);

@@ -4,7 +4,7 @@
 
 namespace
 {
-    float linear (juce::uint8 channel) noexcept
+    float contrastLinear (juce::uint8 channel) noexcept
     {
         const auto c = (float) channel / 255.0f;
         return c <= 0.03928f ? c / 12.92f : std::pow ((c + 0.055f) / 1.055f, 2.4f);
@@ -12,7 +12,7 @@ namespace
 
     /** The colour furthest along from -> to that still passes `keeps` (`from` must pass). */
     template <typename Keeps>
-    juce::Colour furthestPassing (juce::Colour from, juce::Colour to, Keeps keeps) noexcept
+    juce::Colour contrastFurthestPassing (juce::Colour from, juce::Colour to, Keeps keeps) noexcept
     {
         auto found = from;
         float lower = 0.0f, upper = 1.0f;
@@ -39,7 +39,7 @@ namespace TextContrast
 
 float luminance (juce::Colour c) noexcept
 {
-    return 0.2126f * linear (c.getRed()) + 0.7152f * linear (c.getGreen()) + 0.0722f * linear (c.getBlue());
+    return 0.2126f * contrastLinear (c.getRed()) + 0.7152f * contrastLinear (c.getGreen()) + 0.0722f * contrastLinear (c.getBlue());
 }
 
 float ratio (juce::Colour a, juce::Colour b) noexcept
@@ -60,7 +60,7 @@ juce::Colour readableOn (juce::Colour text, juce::Colour ground, float minimumRa
         return towards.withAlpha (text.getAlpha());
 
     // The least change that reaches the ratio: the colour nearest the text that does.
-    return furthestPassing (towards, opaque, [&] (juce::Colour c) { return ratio (c, ground) >= minimumRatio; })
+    return contrastFurthestPassing (towards, opaque, [&] (juce::Colour c) { return ratio (c, ground) >= minimumRatio; })
                .withAlpha (text.getAlpha());
 }
 
@@ -70,7 +70,7 @@ juce::Colour fadedOn (juce::Colour text, juce::Colour ground, float maximumRatio
     if (ratio (opaque, ground) <= maximumRatio)
         return text;
 
-    return furthestPassing (ground.withAlpha (1.0f), opaque, [&] (juce::Colour c) { return ratio (c, ground) <= maximumRatio; })
+    return contrastFurthestPassing (ground.withAlpha (1.0f), opaque, [&] (juce::Colour c) { return ratio (c, ground) <= maximumRatio; })
                .withAlpha (text.getAlpha());
 }
 

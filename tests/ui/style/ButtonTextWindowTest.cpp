@@ -94,6 +94,7 @@ TEST (ButtonTextOnScreen, StandsOutAsFarAsTheButtonsStateAsks)
         EXPECT_GE (of (offState), 4.0f);
         EXPECT_GE (of (switchOn), 4.0f);
         EXPECT_GE (of (switchOff), 2.6f);
+        EXPECT_LT (of (switchOff), of (switchOn) - 1.0f);   // a switch's state shows in its text
         EXPECT_GE (of (disabled), 1.6f);
         EXPECT_LT (of (disabled), of (plain) - 1.0f);
 
