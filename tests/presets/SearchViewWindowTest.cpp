@@ -193,7 +193,7 @@ TEST_F (SearchViewWindow, ASearchThatFindsNothingSaysNoResults)
         }
 
         searchFor ("zzz");
-        ASSERT_TRUE (pumpUntil ([this] { return view->showsNoResults(); }, 10000));
+        ASSERT_TRUE (pumpUntil ([this] { return view->isNoResultsShown(); }, 10000));
         EXPECT_TRUE (pumpUntil ([&] { return wordsUnderTheField() > 30; }, 3000));
         if (withService)
             EXPECT_FALSE (standin->requestsTo ("presets/get_presets/").isEmpty());
@@ -201,7 +201,7 @@ TEST_F (SearchViewWindow, ASearchThatFindsNothingSaysNoResults)
         // Something found: the words go.
         searchFor ("Preset");
         ASSERT_TRUE (pumpUntil ([this] { return rowNames().contains ("Preset 1"); }, 10000));
-        EXPECT_FALSE (view->showsNoResults());
+        EXPECT_FALSE (view->isNoResultsShown());
     }
 }
 

@@ -13,6 +13,8 @@
 #include "ui/style/StyleSheet.h"
 #include "ui/style/WindowShowing.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier searchTypeId ("searchtype"), pageId ("page"), pagesId ("pages");
@@ -276,7 +278,7 @@ void SearchLayout::refreshSearch (bool restart)
         storeSearchDone = true;
 
     refreshUI();
-    repaint();
+    updateNoResults();
 }
 
 void SearchLayout::refreshUI()
@@ -358,7 +360,7 @@ void SearchLayout::mergeLocalMatches (const LocalMatches& matches)
         addPackResult (pack);
 
     localSearchDone = true;
-    repaint();
+    updateNoResults();
 }
 
 void SearchLayout::addPresetResultToPack (const juce::String& packName, const juce::ValueTree& item, bool overwrite)
@@ -584,7 +586,7 @@ void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     refreshUI();
     cols->refreshUI();
-    repaint();
+    updateNoResults();
 
     // A failed request's message comes while the client's thread is still winding down (so
     // still busy): the notice is shown by the timer once it has ended, not at whatever repaint
@@ -734,12 +736,23 @@ void SearchLayout::paint (juce::Graphics& g)
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
 
     // Where the tiles and rows would be: the columns are empty and let it show.
-    if (showsNoResults())
+    if (noResultsShown)
     {
         g.setColour (findColour (StyleSheet::textColourId));
         g.setFont (juce::Font (15.0f, juce::Font::italic));
-        g.drawText (noResultsText, juce::Rectangle<int> (0, cols->getY() + 8, getWidth(), 24), juce::Justification::centred, true);
+        g.drawText (noResultsText, noResultsBounds(), juce::Justification::centred, true);
     }
+}
+
+juce::Rectangle<int> SearchLayout::noResultsBounds() const
+{
+    return { 0, cols->getY() + 8, getWidth(), 24 };
+}
+
+void SearchLayout::updateNoResults()
+{
+    if (std::exchange (noResultsShown, showsNoResults()) != noResultsShown)
+        repaint (noResultsBounds());
 }
 
 bool SearchLayout::showsOfflineBox() const

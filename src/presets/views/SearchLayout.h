@@ -122,6 +122,7 @@ public:
         could not be asked): the view then says so under the search field. */
     bool showsNoResults() const;
     bool hasResults() const;
+    bool isNoResultsShown() const noexcept            { return noResultsShown; }
 
     static constexpr const char* noResultsText = "No results";
 
@@ -178,7 +179,11 @@ private:
     bool showsKindButton = false;
     int searchGeneration = 0;
     int lastSearchReply = 0, lastLibraryReply = 0;
-    bool localSearchDone = false, storeSearchDone = false;
+    bool localSearchDone = false, storeSearchDone = false, noResultsShown = false;
+
+    /** Shows or takes away the words "No results" when the search's state calls for it. */
+    void updateNoResults();
+    juce::Rectangle<int> noResultsBounds() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SearchLayout)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchLayout)
