@@ -34,6 +34,14 @@ Walks:
            second (its name beside the menu arrow), then another preset that empties both
   fit      the main window on a small screen (run on 1280x720): whether it fits with its
            keyboard and resize corner, at its opening and its smallest size
+  library-pages  the Library's audio search for "loop" through the stand-in's pages forwards
+           and back, Return on the same text, a search with no match, the stand-in stopped
+  dialogs  a dialog closed by a click beside it, by its title strip and by "X", each followed
+           by a click on the menu button that must open it; "Change Colors" and its chooser
+  account-form  sign-up with two different passwords, sign-in by Return, the user strip, the
+           update panel and "Download" with no web browser (no finished child left behind)
+  small-controls  the browser's search with no match, the SFZ chooser, the plug-in list, a
+           dialog's "X"
 """
 
 import argparse
@@ -456,6 +464,16 @@ class Step:
         return True
 
 
+def submit_unless_signed_in(app, find_button, seconds=8):
+    """Return in the form's last field submits it: clicks the form's button only when the
+    account's pages have not come up by themselves."""
+    signed_in = lambda: app.find(cls="AccountUI::SectionSelector")
+    try:
+        app.wait_for(signed_in, 3, "the account's pages after Return")
+    except RuntimeError:
+        app.click_until(find_button, signed_in, seconds=seconds)
+
+
 def account_walk(app, standin, picture_file, sample_title, scale=1.25):
     with Step("start"):
         app.shot("40-01-start")
@@ -479,7 +497,8 @@ def account_walk(app, standin, picture_file, sample_title, scale=1.25):
         for index, text in enumerate(["walker@example.org", "walker", "walk-pass-1", "walk-pass-1"]):
             fill(form, index, text)
         app.shot("40-03-sign-up-filled-masked")
-        app.click_until(lambda: app.find(title="Register", inside=form), lambda: app.find(cls="AccountUI::SectionSelector"), seconds=8)
+        # Return in the last field has submitted the form; "Register" is there only if it has not.
+        submit_unless_signed_in(app, lambda: app.find(title="Register", inside=form))
         app.settle()
         app.shot("40-04-signed-up-news")
 
@@ -504,7 +523,7 @@ def account_walk(app, standin, picture_file, sample_title, scale=1.25):
         app.click(app.find_all(title="Login", inside=form)[0])
         fill(form, 1, "walker")
         fill(form, 2, "walk-pass-1")
-        app.click_until(lambda: app.find_all(title="Login", inside=form)[-1], lambda: app.find(cls="AccountUI::SectionSelector"), seconds=8)
+        submit_unless_signed_in(app, lambda: (app.find_all(title="Login", inside=form) or [None])[-1])
         app.settle()
         app.shot("40-07-signed-in-news")
 
@@ -1017,12 +1036,235 @@ def fit_walk(app):
         app.shot("74b-fit-smallest", window)
 
 
+# -- pages, dialogs, forms and small controls ---------------------------------------------------
+def standin_fields(base, path):
+    """The form fields of every request the stand-in received on an endpoint, oldest first."""
+    import json
+    import urllib.request
+    with urllib.request.urlopen(base + "_control/requests") as reply:
+        return [dict(r["fields"]) for r in json.load(reply)["requests"] if r["path"] == path]
+
+
+def close_dialog(app):
+    window = app.find(cls="SettingsWindow")
+    if window is not None:
+        app.click(app.find(title="X", inside=window))
+        app.wait_for(lambda: app.find(cls="SettingsWindow") is None, 5, "the dialog to close")
+
+
+def search_in(app, box, text):
+    """Types into a search box (nothing when text is None: Return on what it holds)."""
+    app.click(box)
+    if text is not None:
+        app.key("ctrl+a")
+        app.type(text)
+    app.key("Return")
+
+
+def library_pages_walk(app, standin):
+    """The Library's audio search: "loop" (the stand-in has 25, ten a page) through its pages
+    forwards and back, Return on the same text, a search that finds nothing, and one with the
+    stand-in stopped. The table's rows are not in the screen map: the pages come from the
+    stand-in's log, and the shots show them."""
+    base = "http://127.0.0.1:%d/" % standin.port
+    pages = lambda: [f.get("page") for f in standin_fields(base, "audioclip/search_audio/")]
+
+    def asked(expected, what):
+        app.wait_for(lambda: pages() == expected, 10, what)
+        time.sleep(1.0)   # the reply on its way to the table
+        app.settle()
+
+    with Step("open the Library and search for loop"):
+        app.open_menu(dict(name="menu"), "Library")
+        search = app.wait_find(cls="AudioSearchUI", seconds=10)
+        search_in(app, app.find(cls="SearchBox", inside=search), "loop")
+        asked(["1"], "the first page")
+        app.shot("44-01-library-loop-page-1", app.find(cls="LibraryPanel"))
+
+    for i, (button, expected) in enumerate([("next >", ["1", "2"]), ("next >", ["1", "2", "3"]),
+                                            ("< prev", ["1", "2", "3", "2"])]):
+        with Step("%s asks for page %s" % (button, expected[-1])):
+            search = app.wait_find(cls="AudioSearchUI")
+            app.click(app.wait_find(cls="juce::TextButton", name=button, inside=search))
+            asked(expected, "page " + expected[-1])
+            app.shot("44-%02d-library-page-%s" % (i + 2, expected[-1]), app.find(cls="LibraryPanel"))
+
+    with Step("Return on the same text searches again"):
+        search_in(app, app.find(cls="SearchBox", inside=app.wait_find(cls="AudioSearchUI")), None)
+        asked(["1", "2", "3", "2", "1"], "a new search")
+        log("pages asked for: %s" % pages())
+        app.shot("44-05-library-return-again", app.find(cls="LibraryPanel"))
+
+    with Step("a search that finds nothing says No results"):
+        search_in(app, app.find(cls="SearchBox", inside=app.wait_find(cls="AudioSearchUI")), "zzz")
+        time.sleep(2)
+        app.shot("44-06-library-no-results", app.find(cls="LibraryPanel"))
+
+    with Step("the stand-in stopped: the panel says the service cannot be reached"):
+        standin.stop()
+        search_in(app, app.find(cls="SearchBox", inside=app.wait_find(cls="AudioSearchUI")), "drum")
+        time.sleep(3)
+        app.shot("44-07-library-offline", app.find(cls="LibraryPanel"))
+        standin.start(standin.port)
+        close_dialog(app)
+
+
+def dialogs_walk(app):
+    """Dialogs closed by a click beside them, by their title strip and "X", and by "X": the
+    next click on the editor (the main menu button) works the first time. "Change Colors"
+    shows its chooser, which stays until a click beside it."""
+    def menu_opens_at_once():
+        app.click(app.wait_find(name="menu"))
+        try:
+            app.wait_for(lambda: app.find(cls=MENU_ROW), 3, "the menu")
+            return True
+        except RuntimeError:
+            return False
+        finally:
+            app.key("Escape")
+            time.sleep(0.5)
+
+    for how in ["a click beside it", "a press on its title strip, then X", "X"]:
+        with Step("the Library closed by %s: the next click opens the menu" % how):
+            app.open_menu(dict(name="menu"), "Library")
+            window = app.wait_find(cls="SettingsWindow", seconds=10)
+            if how == "a click beside it":
+                app.click((max(5, window.x // 2), window.y + window.h // 2))
+            else:
+                if how != "X":
+                    app.click((window.x + 60, window.y + 10))
+                    window = app.wait_find(cls="SettingsWindow")
+                app.click(app.find(title="X", inside=window))
+            app.wait_for(lambda: app.find(cls="LibraryPanel") is None, 5, "the Library to close")
+            if not menu_opens_at_once():
+                raise RuntimeError("the first click after closing the dialog was lost")
+
+    with Step("Change Colors shows the chooser and keeps it"):
+        app.open_menu(dict(name="menu"), "Change Colors")
+        time.sleep(1.0)
+        chooser = app.wait_find(cls="ColorShifter", seconds=2)
+        app.shot("45-01-colour-chooser", Entry([chooser.x - 20, chooser.y - 20, chooser.w + 40, chooser.h + 40, 0]))
+
+    with Step("a click beside the chooser takes it away"):
+        main = app.find(cls="StandaloneWindow")
+        app.click((main.x + main.w // 2, main.y + 8))
+        app.wait_for(lambda: app.find(cls="ColorShifter") is None, 5, "the chooser to go")
+
+
+def account_form_walk(app, scale=1.25):
+    """The sign-up form with two different passwords, sign-in by Return in the password field,
+    the user strip signed in, the update panel's installed version, and "Download" with no web
+    browser on the machine (the panel says so; no finished child is left behind)."""
+    def field(form, index):
+        return form.x + form.w // 2, form.y + int((30 + 30 * index + 10) * scale)
+
+    with Step("sign up with two different passwords: the form says so"):
+        app.open_menu(dict(name="menu"), "Account")
+        form = app.wait_find(cls="LoginLayout")
+        app.click(app.find_all(title="Sign Up", inside=form)[0])
+        for index, text in enumerate(["walker@example.org", "walker", "walk-pass-1", "walk-pass-2"]):
+            app.click(field(form, index))
+            app.type(text)
+            app.key("Return")
+        time.sleep(1.0)
+        if app.find(cls="AccountUI::SectionSelector"):
+            raise RuntimeError("signed up with two different passwords")
+        app.shot("46-01-sign-up-passwords-differ", app.find(cls="SettingsWindow"))
+
+    with Step("sign in with Return in the password field"):
+        form = app.wait_find(cls="LoginLayout")
+        app.click(app.find_all(title="Login", inside=form)[0])
+        app.click(field(form, 1))
+        app.key("ctrl+a")
+        app.type("ann@example.org")
+        app.key("Return")
+        app.click(field(form, 2))
+        app.key("ctrl+a")   # the password typed for the sign-up is still there
+        app.type("correct horse")
+        app.key("Return")
+        app.wait_for(lambda: app.find(cls="AccountUI::SectionSelector"), 10, "the account's pages")
+        app.settle()
+        app.shot("46-02-signed-in-by-return", app.find(cls="SettingsWindow"))
+        close_dialog(app)
+
+    with Step("the user strip: name, balance and a sign-out button that can be read"):
+        strip = app.wait_find(cls="UserLayoutStrip")
+        sign_out = [e for e in app.descendants(strip, cls="juce::TextButton") if e.title == "X"]
+        log("user strip %dx%d; sign-out button %s" % (strip.w, strip.h, sign_out))
+        if not sign_out or sign_out[0].w < 20 or sign_out[0].h < 20:
+            raise RuntimeError("the sign-out button is too small: %s" % sign_out)
+        app.shot("46-03-user-strip", Entry([strip.x - 6, strip.y - 4, strip.w + 12, strip.h + 8, 0]))
+
+    with Step("Get Updates: the version installed"):
+        app.open_menu(dict(name="menu"), "Get Updates")
+        panel = app.wait_find(cls="UpdatePanel", seconds=10)
+        app.wait_find(cls="juce::TextButton", title="Get Update", inside=panel, seconds=10)
+        app.shot("46-04-updates", app.find(cls="SettingsWindow"))
+
+    with Step("Download without a browser: the panel says so and leaves no finished child"):
+        panel = app.wait_find(cls="UpdatePanel")
+        app.click(app.wait_find(cls="juce::TextButton", title="Get Update", inside=panel))
+        time.sleep(5)
+        app.shot("46-05-updates-no-browser", app.find(cls="SettingsWindow"))
+        if app.find(cls="UpdatePanel") is None:
+            raise RuntimeError("the panel closed without a word")
+        states = subprocess.run(["ps", "--ppid", str(app.process.pid), "-o", "stat=,comm="],
+                                capture_output=True, text=True).stdout.split("\n")
+        defunct = [line for line in states if line.strip().startswith("Z")]
+        if defunct:
+            raise RuntimeError("finished children left behind: %s" % defunct)
+        close_dialog(app)
+
+
+def small_controls_walk(app):
+    """Small and faint things: the browser's search with no match, the SFZ chooser with its
+    "Open" disabled, the plug-in list's columns, the user strip's "Sign Up", a dialog's "X"."""
+    with Step("the browser's search with no match says No results"):
+        search = app.wait_find(cls="SearchLayout")
+        box = app.find(cls="SearchBox", inside=search)
+        app.click(box)
+        time.sleep(0.5)
+        search_in(app, box, "zzz")
+        time.sleep(3)
+        app.shot("47-01-browser-no-results", app.find(cls="SearchLayout"))
+        search_in(app, box, "")
+
+    with Step("the SFZ chooser: Open disabled but there"):
+        app.click(app.wait_find(cls="juce::TextButton", name="sfz"))
+        chooser = app.wait_find(cls="juce::FileChooserDialogBox", seconds=10)
+        app.shot("47-02-sfz-chooser", chooser)
+        app.key("Escape")
+        app.wait_for(lambda: app.find(cls="juce::FileChooserDialogBox") is None, 5, "the chooser to close")
+
+    with Step("the plug-in list shows every column"):
+        app.click_until(lambda: app.find_all(cls="EffectSelector")[0], lambda: app.find(title="Manage Plugins", cls=MENU_ROW), seconds=6)
+        app.menu_choose("Manage Plugins")
+        window = app.wait_find(cls="PluginListWindow", seconds=10)
+        app.shot("47-03-plugin-list", window)
+        closes = [e for e in app.descendants(window) if e.cls == "juce::LookAndFeel_V4_DocumentWindowButton"]
+        if closes:
+            app.click(closes[-1])
+
+    with Step("the user strip's Sign Up"):
+        strip = app.wait_find(cls="UserLayoutStrip")
+        app.shot("47-05-sign-up-button", Entry([strip.x - 6, strip.y - 4, strip.w + 12, strip.h + 8, 0]))
+
+    with Step("a dialog's X"):
+        app.open_menu(dict(name="menu"), "Library")
+        window = app.wait_find(cls="SettingsWindow", seconds=10)
+        close = app.find(title="X", inside=window)
+        app.shot("47-04-dialog-close-button", Entry([close.x - 60, close.y - 4, close.w + 64, close.h + 8, 0]))
+        close_dialog(app)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
     parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline", "library",
-                                           "modrow", "mixmods", "glitch", "fit"], default="account")
+                                           "modrow", "mixmods", "glitch", "fit",
+                                           "library-pages", "dialogs", "account-form", "small-controls"],
+                        default="account")
     parser.add_argument("--minutes", type=float, default=1.0, help="how long the library walk keeps the tree open")
     parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
@@ -1069,6 +1311,11 @@ def main():
         elif args.walk in ("modrow", "mixmods", "glitch", "fit"):
             app.start()
             {"modrow": modrow_walk, "mixmods": mixmods_walk, "glitch": glitch_walk, "fit": fit_walk}[args.walk](app)
+            app.quit()
+        elif args.walk in ("library-pages", "dialogs", "account-form", "small-controls"):
+            app.start()
+            {"library-pages": lambda: library_pages_walk(app, standin), "dialogs": lambda: dialogs_walk(app),
+             "account-form": lambda: account_form_walk(app), "small-controls": lambda: small_controls_walk(app)}[args.walk]()
             app.quit()
         else:
             effects_walk(app, args.build, env, env["HOME"], args.shots, [e.strip() for e in args.effects.split(",")])

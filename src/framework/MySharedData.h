@@ -115,8 +115,8 @@ public:
     juce::String getUserName() const    { return user.getUserName(); }
     float getUserBalance() const        { return user.getUserBalance(); }
     void setUserBalance (int b)         { user.setUserBalance (b); }
-    /** Empties the user data and writes the emptied data to its file at once, so a signed-out
-        account is not signed in again at the next start. */
+    /** Empties the user data (this product's installed record stays) and writes it to its file
+        at once, so a signed-out account is not signed in again at the next start. */
     void logout()                       { user.logout(); saveUserData(); }
     void update_VQ_UserData (const juce::ValueTree& reply) { user.update_VQ_UserData (reply); }
     juce::ValueTree getProductNode()    { return user.getProductNode(); }

@@ -95,8 +95,10 @@ void UserData::setUserBalance (int balance)
 
 void UserData::logout()
 {
+    const auto product = getProductNode();
     tree.removeAllChildren (nullptr);
     tree.removeAllProperties (nullptr);
+    tree.appendChild (product, nullptr);
 }
 
 bool UserData::isUserAdmin() const

@@ -27,6 +27,8 @@ public:
     juce::String getUserName() const;
     float getUserBalance() const;
     void setUserBalance (int);
+    /** Forgets the account: every property and child but this product's own installed record,
+        which is no account's (the update panel reads the installed version from it). */
     void logout();
     bool isUserAdmin() const;
 

@@ -263,4 +263,38 @@ TEST (PluginListWindow, ManagePluginsScansTheVst3AndLv2FoldersAndSkipsCrashedPlu
     EXPECT_TRUE (listWindows().isEmpty());
 }
 
+TEST (PluginListWindow, OpensWideEnoughForEveryColumnAndTheColumnsFollowItsWidth)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    auto* window = new PluginListWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }));
+
+    // Every column, the maker's and the description last, inside what the table shows.
+    auto& table = window->getListComponent()->getTableListBox();
+    auto& header = table.getHeader();
+    const auto shownWidth = table.getViewport()->getViewWidth();
+    for (const auto* name : { "Name", "Format", "Category", "Manufacturer", "Description" })
+    {
+        int id = 0;
+        for (int i = 0; i < header.getNumColumns (true); ++i)
+            if (header.getColumnName (header.getColumnIdOfIndex (i, true)) == name)
+                id = header.getColumnIdOfIndex (i, true);
+        ASSERT_NE (id, 0) << name;
+        EXPECT_LE (header.getColumnPosition (header.getIndexOfColumnId (id, true)).getRight(), shownWidth) << name;
+    }
+
+    // On the screen: the window lies on it.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (area.contains (window->getScreenBounds())) << window->getScreenBounds().toString();
+
+    // Narrowed, the columns share the narrower width: the maker's column still shows.
+    window->setSize (640, window->getHeight());
+    pumpMessages (50);
+    const auto manufacturer = header.getIndexOfColumnId (4, true);
+    EXPECT_EQ (header.getColumnName (4), "Manufacturer");
+    EXPECT_LE (header.getColumnPosition (manufacturer).getRight(), table.getViewport()->getViewWidth());
+
+    window->closeButtonPressed();
+}
+
 } // namespace pluginWindowsWindowTest

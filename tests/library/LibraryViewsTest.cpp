@@ -317,10 +317,16 @@ TEST_F (LibraryViews, TheSearchPanelSearchesTheLibraryAndTheStore)
     pumpMessages (20);
     EXPECT_FALSE (library.getServiceClient().isDownloading());
 
+    // The store's first page (ten of the twelve clips of its drum pack) follows the local match;
+    // "next >" lists its second page in place of it, the local match going with the first.
+    ASSERT_TRUE (pumpUntil ([&] { return panel.getResults().getNumChildren() == 11 && panel.getNextButton().isEnabled(); }, 10000));
+    EXPECT_FALSE (panel.getPrevButton().isEnabled());
     panel.getNextButton().triggerClick();
-    pumpMessages (20);
-    EXPECT_EQ (panel.getResults().getNumChildren(), 0);
-    EXPECT_FALSE (panel.getTable().isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return panel.getLastPageShown() == 2; }, 10000));
+    EXPECT_EQ (panel.getResults().getNumChildren(), 2);
+    EXPECT_TRUE (panel.getTable().isVisible());
+    EXPECT_FALSE (panel.getNextButton().isEnabled());
+    EXPECT_TRUE (panel.getPrevButton().isEnabled());
 
     panel.setAudioMarketOnly (true);
     EXPECT_TRUE (panel.getTable().isVisible());

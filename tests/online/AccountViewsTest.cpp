@@ -67,12 +67,12 @@ namespace
 
         bool signedIn() const { return shared->is_Logged_In(); }
 
+        /** Return in the password field submits the form, as the button does. */
         void signIn (LoginLayout& form, const juce::String& user, const juce::String& password)
         {
             click (form.getSignInTab());
             typeInto (form.getUserField(), user);
             typeInto (form.getPasswordField(), password);
-            click (form.getSubmitButton());
         }
 
         juce::SharedResourcePointer<MySharedData> shared;

@@ -8,9 +8,16 @@
 #include "online/views/AccountUI.h"
 #include "online/views/LoginLayout.h"
 #include "online/views/UpdatePanel.h"
+#include "online/views/UserLayoutStrip.h"
+#include "online/WebBrowser.h"
 #include "support/MessagePump.h"
+#include "support/PeerInput.h"
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
+#include "support/WindowPixels.h"
+#include "ui/style/StyleSheet.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +64,39 @@ namespace
         }
         ~OnScreen() { component.removeFromDesktop(); }
         juce::Component& component;
+    };
+
+    /** Types into a field of a form on screen as a user does: a click opens it, the keys go to
+        its editor and replace what it held; Return (when asked for) commits. */
+    void typeInto (LoginLayout::Field& field, const juce::String& text, bool pressReturn)
+    {
+        PeerInput (field).click ({ 10.0f, (float) field.getHeight() / 2.0f });
+        ASSERT_TRUE (field.isBeingEdited());
+        PeerInput (field).key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));   // what was there goes
+        PeerInput (field).type (text);
+        if (pressReturn)
+            PeerInput (field).key (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (20);   // the editor reports its return key asynchronously
+    }
+
+    /** The finished children of this process that nobody has waited for ("defunct"). */
+    int defunctChildren()
+    {
+        int found = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+            if (fields.size() > 2 && fields[1] == "Z" && fields[2].getIntValue() == (int) getpid())
+                ++found;
+        }
+        return found;
+    }
+
+    /** A window of the palette's background for a view that leaves its ground to its parent. */
+    struct Ground : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (findColour (StyleSheet::backgroundColourId)); }
     };
 }
 
@@ -130,5 +170,137 @@ TEST (AccountWindowOnScreen, TheUpdatePanelAndTheLibraryViewsLayOutCleanly)
     pumpMessages (300);
     EXPECT_TRUE (overlaps (search).isEmpty()) << overlaps (search).joinIntoString ("\n");
     shoot (search, "audio-search");
+}
+
+TEST (AccountWindowOnScreen, TheFormSaysWhatIsWrongAndReturnSubmitsIt)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning());
+    juce::SharedResourcePointer<MySharedData> shared;
+    API_Adaptor::setUserData (shared->getUserData());
+    shared->logout();
+
+    LoginLayout form;
+    form.setBounds (40, 40, 260, 220);
+    OnScreen screen (form);
+
+    // Two different passwords: said under the button, nothing sent. Return in the last field
+    // submits, as the button does.
+    PeerInput (form.getSignUpTab()).clickCentre();
+    ASSERT_TRUE (form.isSignUpMode());
+    typeInto (form.getEmailField(), "cy@example.org", true);
+    typeInto (form.getUserField(), "cy", true);
+    typeInto (form.getPasswordField(), "one secret", true);
+    EXPECT_EQ (form.getStatusText(), "");   // Return before the last field only moves on
+    typeInto (form.getConfirmationField(), "another secret", true);
+    EXPECT_EQ (form.getStatusText(), "Passwords Don't Match");
+    EXPECT_TRUE (standin.requestsTo ("customer/register/").isEmpty());
+    EXPECT_FALSE (shared->is_Logged_In());
+
+    // The words show below the button, read back from the screen.
+    const auto shown = windowPixels (form);
+    const auto below = form.getSubmitButton().getBounds().translated (0, 26).withHeight (18);
+    EXPECT_GE (bestContrastWith (shown, below, { below.getX() + 1, below.getY() + 1 }), 3.0f);
+
+    // Signing in: Return in the password field logs in.
+    PeerInput (form.getSignInTab()).clickCentre();
+    ASSERT_FALSE (form.isSignUpMode());
+    typeInto (form.getUserField(), "ann@example.org", true);
+    typeInto (form.getPasswordField(), "correct horse", true);
+    EXPECT_TRUE (pumpUntil ([&] { return shared->is_Logged_In(); }, 10000)) << form.getStatusText();
+    EXPECT_EQ (standin.requestsTo ("customer/login/").size(), 1);
+
+    // Signing in and out keeps this product's installed record: the update panel reads it.
+    for (auto signedIn : { true, false })
+    {
+        SCOPED_TRACE (signedIn ? "signed in" : "signed out");
+        if (! signedIn)
+            shared->logout();
+
+        UpdatePanel panel (shared->getUserData());
+        OnScreen panelScreen (panel);
+        ASSERT_TRUE (pumpUntil ([&] { return panel.getNumRows() > 0; }, 10000));
+        EXPECT_NEAR (panel.getInstalledVersion ("Lumenara Synth"), 9.09f, 1.0e-4f);
+        EXPECT_EQ (panel.getActionButton (0)->getButtonText(), "Get Update");   // the stand-in offers 9.1
+    }
+}
+
+TEST (AccountWindowOnScreen, DownloadWithoutABrowserSaysSoAndLeavesNoChildBehind)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning());
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->logout();
+
+    const auto click = [] (UpdatePanel& panel)
+    {
+        auto* button = panel.getActionButton (0);
+        PeerInput (*button).clickCentre();
+    };
+
+    {
+        UpdatePanel panel (shared->getUserData());
+        panel.setTopLeftPosition (40, 40);
+        OnScreen screen (panel);
+        ASSERT_TRUE (pumpUntil ([&] { return panel.getNumRows() > 0; }, 10000));
+
+        WebBrowser::setBrowserCommands ({ "lumenara-test-no-such-browser" });
+        click (panel);
+        ASSERT_TRUE (pumpUntil ([&] { return panel.getNotice().startsWith ("No web browser"); }, 10000)) << panel.getNotice();
+        EXPECT_TRUE (panel.getNotice().contains ("harrowmint.software/products/LumenaraSynth"));
+        EXPECT_TRUE (panel.isVisible());
+        EXPECT_EQ (WebBrowser::getNumLaunchesUnderWay(), 0);
+        EXPECT_EQ (defunctChildren(), 0);
+        pumpMessages (100);
+        shoot (panel, "update-panel-no-browser");
+
+        // A browser that takes the page: the panel goes, as it always did.
+        WebBrowser::setBrowserCommands ({ "true" });
+        click (panel);
+        EXPECT_TRUE (pumpUntil ([&] { return ! panel.isVisible(); }, 10000));
+        EXPECT_EQ (defunctChildren(), 0);
+    }
+
+    WebBrowser::setBrowserCommands ({});
+}
+
+TEST (AccountWindowOnScreen, TheUserStripsSignOutButtonAndWordsCanBeRead)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    juce::ValueTree account ("r");
+    account.setProperty ("id", 7, nullptr);
+    account.setProperty ("name", "Ann Example", nullptr);
+    account.setProperty ("balance", 20, nullptr);
+    shared->update_VQ_UserData (account);
+
+    // As the synthesizer's editor places it: 273 x 30.
+    Ground ground;
+    UserLayoutStrip strip;
+    ground.addAndMakeVisible (strip);
+    strip.setBounds (0, 0, 273, 30);
+    ground.setBounds (40, 40, 273, 30);
+    OnScreen screen (ground);
+    pumpMessages (200);
+
+    const auto& signOut = strip.getAccountButton();
+    EXPECT_EQ (signOut.getButtonText(), "X");
+    EXPECT_GE (signOut.getWidth(), 20);
+    EXPECT_GE (signOut.getHeight(), 20);
+    EXPECT_FALSE (signOut.getBounds().intersects (strip.getCreditButton().getBounds()));
+
+    const auto shown = windowPixels (ground);
+    ASSERT_TRUE (shown.isValid());
+    const auto x = signOut.getBounds();
+    EXPECT_GE (bestContrastWith (shown, x.reduced (6, 5), { x.getX() + 3, x.getCentreY() }), 4.0f);
+
+    // The name's letters stand high in their box: rows of strong contrast over most of it.
+    const auto name = strip.getNameBox();
+    int rowsWithLetters = 0;
+    for (int y = name.getY(); y < name.getBottom(); ++y)
+        rowsWithLetters += bestContrastWith (shown, { name.getX() + 2, y, name.getWidth() - 4, 1 }, { name.getX() + 1, name.getY() + 1 }) >= 3.0f ? 1 : 0;
+    EXPECT_GE (rowsWithLetters, 9);
+    EXPECT_FALSE (name.intersects (strip.getBalanceBox()));
+
+    shared->logout();
 }
 }

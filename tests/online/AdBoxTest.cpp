@@ -132,9 +132,10 @@ TEST_F (OfferCard, ThePictureFillsTheCardUnderADarkStripAndCloseRemovesIt)
     EXPECT_GE (green.getGreen(), 190);
     EXPECT_LT (green.getRed(), 60);
 
-    // The strip halves the picture's green right of the "Close" button.
+    // The strip darkens the picture to a fifth right of the "Close" button: dark enough for
+    // its words on any picture.
     const auto strip = shot.getPixelAt (280, 85);
-    EXPECT_NEAR (strip.getGreen(), green.getGreen() / 2, 12);
+    EXPECT_NEAR (strip.getGreen(), green.getGreen() / 5, 12);
 
     card->getCloseButton().triggerClick();
     pumpMessages (20);

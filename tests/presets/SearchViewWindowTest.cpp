@@ -8,6 +8,8 @@
 #include "presets/views/PresetItem.h"
 #include "presets/views/SearchLayout.h"
 #include "support/PeerInput.h"
+#include "support/StandinServer.h"
+#include "support/WindowPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,52 @@ TEST_F (SearchViewWindow, TheWheelScrollsBothColumnsAndAClearedSearchListsEveryt
     PeerInput (*view->getColumns().getPackColumn().getTile (0)).click ({ 10.0f, 10.0f });
     EXPECT_FALSE (box.isBeingEdited());
     EXPECT_EQ (view->getSearchParams().searchText, "Many");
+}
+
+TEST_F (SearchViewWindow, ASearchThatFindsNothingSaysNoResults)
+{
+    auto& box = view->getSearchBox();
+    const auto searchFor = [&box] (const juce::String& text)
+    {
+        PeerInput (box).click ({ 10.0f, (float) box.getHeight() / 2.0f });
+        PeerInput (box).key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+        PeerInput (box).type (text);
+        PeerInput (box).key (juce::KeyPress (juce::KeyPress::returnKey));
+    };
+
+    // The words written under the field, read back from the screen: light pixels there.
+    const auto wordsUnderTheField = [this]
+    {
+        const auto shown = windowPixels (*view);
+        int light = 0;
+        for (int y = SearchLayout::fieldRowHeight + 8; y < SearchLayout::fieldRowHeight + 32; ++y)
+            for (int x = 0; x < view->getWidth(); ++x)
+                light += shown.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        return light;
+    };
+
+    // With the stand-in answering (nothing found there either), then with no service at all.
+    for (auto withService : { true, false })
+    {
+        SCOPED_TRACE (withService ? "stand-in" : "no service");
+        std::unique_ptr<StandinServer> standin;
+        if (withService)
+        {
+            standin = std::make_unique<StandinServer>();
+            ASSERT_TRUE (standin->isRunning());
+        }
+
+        searchFor ("zzz");
+        ASSERT_TRUE (pumpUntil ([this] { return view->isNoResultsShown(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([&] { return wordsUnderTheField() > 30; }, 3000));
+        if (withService)
+            EXPECT_FALSE (standin->requestsTo ("presets/get_presets/").isEmpty());
+
+        // Something found: the words go.
+        searchFor ("Preset");
+        ASSERT_TRUE (pumpUntil ([this] { return rowNames().contains ("Preset 1"); }, 10000));
+        EXPECT_FALSE (view->isNoResultsShown());
+    }
 }
 
 } // namespace searchViewWindowTest

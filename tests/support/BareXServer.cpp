@@ -16,24 +16,83 @@ namespace
 
 namespace lumenara::test
 {
+    namespace
+    {
+        /** Sends the window one pointer event of the kind at a point, the button state before
+            it as given. */
+        void sendPointer (Display* display, Window window, int type, juce::Point<int> at, unsigned int state)
+        {
+            XEvent event {};
+            auto& e = event.xbutton;   // a button event and a motion event share their layout
+            e.type = type;
+            e.display = display;
+            e.window = window;
+            e.root = DefaultRootWindow (display);
+            e.subwindow = None;
+            e.time = CurrentTime;
+            e.x = at.x;
+            e.y = at.y;
+
+            Window child = None;
+            XTranslateCoordinates (display, window, e.root, at.x, at.y, &e.x_root, &e.y_root, &child);
+            e.same_screen = True;
+            e.state = state;
+
+            if (type == MotionNotify)
+            {
+                event.xmotion.is_hint = NotifyNormal;
+                XSendEvent (display, window, False, PointerMotionMask, &event);
+            }
+            else
+            {
+                e.button = Button1;
+                XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            }
+        }
+
+        template <typename Send>
+        void withWindow (juce::ComponentPeer& peer, Send send)
+        {
+            auto* display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                return;
+
+            send (display, (Window) (juce::pointer_sized_uint) peer.getNativeHandle());
+
+            // Once the server has answered, it has passed the events on.
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+    }
+
     void sendUncoveredNotice (juce::ComponentPeer& window, juce::Rectangle<int> area)
     {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return;
+        withWindow (window, [area] (Display* display, Window w)
+        {
+            XEvent event {};
+            event.xexpose.type = Expose;
+            event.xexpose.display = display;
+            event.xexpose.window = w;
+            event.xexpose.x = area.getX();
+            event.xexpose.y = area.getY();
+            event.xexpose.width = area.getWidth();
+            event.xexpose.height = area.getHeight();
+            XSendEvent (display, w, False, ExposureMask, &event);
+        });
+    }
 
-        XEvent event {};
-        event.xexpose.type = Expose;
-        event.xexpose.display = display;
-        event.xexpose.window = (Window) (juce::pointer_sized_uint) window.getNativeHandle();
-        event.xexpose.x = area.getX();
-        event.xexpose.y = area.getY();
-        event.xexpose.width = area.getWidth();
-        event.xexpose.height = area.getHeight();
-        XSendEvent (display, event.xexpose.window, False, ExposureMask, &event);
+    void sendClick (juce::ComponentPeer& window, juce::Point<int> at)
+    {
+        withWindow (window, [at] (Display* display, Window w)
+        {
+            sendPointer (display, w, MotionNotify, at, 0);
+            sendPointer (display, w, ButtonPress, at, 0);
+            sendPointer (display, w, ButtonRelease, at, Button1Mask);
+        });
+    }
 
-        // Once the server has answered, it has passed the notice on.
-        XSync (display, False);
-        XCloseDisplay (display);
+    void sendMotion (juce::ComponentPeer& window, juce::Point<int> at)
+    {
+        withWindow (window, [at] (Display* display, Window w) { sendPointer (display, w, MotionNotify, at, 0); });
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/style/TextContrast.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -37,5 +39,18 @@ namespace lumenara::test
                 data.setPixelColour (x, y, juce::Colour (pixels[(size_t) y * (size_t) w + (size_t) x] | 0xff000000u));
 
         return image;
+    }
+
+    /** How far what is drawn in an area stands out: the best contrast (TextContrast::ratio) a
+        pixel inside it has with the pixel at `ground` (a point of the same picture). */
+    inline float bestContrastWith (const juce::Image& picture, juce::Rectangle<int> area, juce::Point<int> ground)
+    {
+        const auto groundColour = picture.getPixelAt (ground.x, ground.y);
+        float best = 1.0f;
+        area = area.getIntersection (picture.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                best = juce::jmax (best, TextContrast::ratio (picture.getPixelAt (x, y), groundColour));
+        return best;
     }
 }

@@ -29,6 +29,8 @@ AudioSearchUI::AudioSearchUI() : DynamicControl ("Library"), library (&sharedDat
     addAndMakeVisible (searchBox);
     searchBox.setEditable (true, false, false);
     searchBox.addListener (this);
+    searchBox.onReturnUnchanged = [this] { searchFor (searchBox.getText()); };
+    updatePagingButtons();
 
     getConstrainer().setSizeLimits (400, 120, 2000, 1000);
     expandedWidth = 500;
@@ -88,20 +90,50 @@ void AudioSearchUI::searchFor (const juce::String& text)
 
     clearResults();
     lastSearch = text;
+    requestPage (1, true);
+    addLocalMatches();
+    resized();
+}
 
+void AudioSearchUI::addLocalMatches()
+{
     SearchParameters parameters;
-    parameters.searchText = text.trim();
+    parameters.searchText = lastSearch.trim();
     parameters.kind = SearchParameters::audioClipSearch;
-
-    // A new search forgets the last one's replies and requests still waiting.
-    searchClient.refreshSearch (parameters, true);
 
     // The library's own results hold the latest search's matches; the panel lists its copies.
     library->getSearchResults().removeAllChildren (nullptr);
     for (const auto& found : library->searchAudio (parameters))
         results.appendChild (found.createCopy(), nullptr);
+}
 
-    resized();
+void AudioSearchUI::requestPage (int page, bool newSearch)
+{
+    auto parameters = searchClient.searchParameters;
+
+    if (newSearch)
+    {
+        parameters = {};
+        parameters.searchText = lastSearch.trim();
+        parameters.kind = SearchParameters::audioClipSearch;
+        firstPageShown = lastPageShown = 0;
+    }
+
+    parameters.page = page;
+    pageAwaited = newSearch ? 0 : page;
+    notice = {};
+
+    // The search forgets the replies and requests still waiting: only the page asked for last
+    // is listed.
+    searchClient.refreshSearch (parameters, true);
+
+    if (ServiceEndpoint::whyUnavailable().isNotEmpty())
+    {
+        pageAwaited = 0;
+        notice = ServiceConnection::unreachableText;
+    }
+
+    updatePagingButtons();
 }
 
 void AudioSearchUI::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -121,6 +153,7 @@ void AudioSearchUI::changeListenerCallback (juce::ChangeBroadcaster* source)
         }
 
         lastHandledReply = newest;
+        updatePagingButtons();
         resized();
         return;
     }
@@ -139,19 +172,38 @@ void AudioSearchUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void AudioSearchUI::addStoreClips (const API_Adaptor::Response& reply)
 {
-    if (reply.failed())
+    if (reply.failed() || reply.tree.hasProperty ("error_message"))
     {
-        notice = reply.code == 0 ? juce::String (ServiceConnection::unreachableText) : "The store search failed";
+        // What is listed stays: the page asked for did not come.
+        pageAwaited = 0;
+        notice = reply.tree.hasProperty ("error_message") ? reply.tree["error_message"].toString()
+               : reply.code == 0 ? juce::String (ServiceConnection::unreachableText)
+                                 : juce::String ("The store search failed");
         return;
     }
 
-    if (reply.tree.hasProperty ("error_message"))
+    const auto pagination = reply.tree.getChildWithName ("pagination");
+    const int page = pagination.getProperty ("page", 1);
+
+    if (pageAwaited != 0)
     {
-        notice = reply.tree["error_message"].toString();
-        return;
+        // Only the page asked for replaces what is listed; the local matches go with the first.
+        if (page != pageAwaited)
+            return;
+
+        pageAwaited = 0;
+        clearResults();
+        if (page == 1)
+            addLocalMatches();
+        firstPageShown = page;
+    }
+    else if (firstPageShown == 0)
+    {
+        firstPageShown = page;
     }
 
     notice = {};
+    lastPageShown = page;
 
     for (const auto& clip : reply.tree.getChildWithName ("clips"))
     {
@@ -166,19 +218,31 @@ void AudioSearchUI::addStoreClips (const API_Adaptor::Response& reply)
     }
 
     // The table pages on through the client's search.
-    if (const auto pagination = reply.tree.getChildWithName ("pagination"); pagination.isValid())
+    if (pagination.isValid())
     {
-        searchClient.searchParameters.page = pagination.getProperty ("page", 1);
+        searchClient.searchParameters.page = page;
         searchClient.searchParameters.pageCount = pagination.getProperty ("pages", 1);
     }
+
+    if (results.getNumChildren() == 0)
+        notice = noResultsText;
+}
+
+void AudioSearchUI::updatePagingButtons()
+{
+    const auto pages = searchClient.searchParameters.pageCount;
+    prevButton.setEnabled (pageAwaited == 0 && firstPageShown > 1);
+    nextButton.setEnabled (pageAwaited == 0 && lastPageShown >= 1 && lastPageShown < pages);
 }
 
 void AudioSearchUI::buttonClicked (juce::Button* b)
 {
     if (b == &scanButton)
         library->selectLibraryPaths();
-    else if (b == &nextButton || b == &prevButton)
-        clearResults();
+    else if (b == &nextButton && lastPageShown >= 1)
+        requestPage (lastPageShown + 1, false);
+    else if (b == &prevButton && firstPageShown > 1)
+        requestPage (firstPageShown - 1, false);
 
     resized();
 }

@@ -5,6 +5,7 @@
 #include "BoxBackdrop.h"
 #include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
+#include "ui/style/TextContrast.h"
 
 AdBox::AdBox() : AdBox (juce::Random::getSystemRandom().nextFloat())
 {
@@ -14,6 +15,8 @@ AdBox::AdBox (float draw)
 {
     closeButton.addListener (this);
     closeButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    // Its text is made to stand out from the strip it sits on, whatever the picture shows there.
+    closeButton.setColour (StyleSheet::backgroundColourId, stripGround);
     addAndMakeVisible (closeButton);
     setVisible (false);
 
@@ -55,6 +58,8 @@ std::unique_ptr<WebLink> AdBox::makeLink (const juce::String& text, const juce::
     auto link = std::make_unique<WebLink> (text, juce::URL (address));
     addAndMakeVisible (*link);
     link->setFont (juce::Font (15.0f, juce::Font::bold), true, juce::Justification::centred);
+    link->setColour (juce::HyperlinkButton::textColourId,
+                     TextContrast::readableOn (findColour (juce::HyperlinkButton::textColourId), stripGround, StyleSheet::buttonTextContrast));
     link->addListener (this);
     return link;
 }
@@ -92,12 +97,12 @@ void AdBox::paint (juce::Graphics& g)
 
     g.drawImageWithin (picture, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
 
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.setColour (juce::Colours::black.withAlpha (stripDarkness));
     g.fillRect (2, getHeight() - 32, getWidth() - 4, 30);
 
     if (headline.isNotEmpty())
     {
-        g.setColour (findColour (StyleSheet::accentColourId));
+        g.setColour (TextContrast::readableOn (findColour (StyleSheet::accentColourId), stripGround, StyleSheet::buttonTextContrast));
         g.drawFittedText (headline, 8, getHeight() - 29, getWidth() / 2, 25, juce::Justification::centredLeft, 1, 1.0f);
     }
 

@@ -50,6 +50,12 @@ public:
     /** How long the card takes to fade out after "Close". */
     static constexpr int fadeMilliseconds = 2500;
 
+    /** The strip under the headline and buttons darkens the picture that much; its text is
+        made to read on the lightest ground that leaves (a white picture). */
+    static constexpr float stripDarkness = 0.8f;
+    static constexpr juce::uint32 stripGroundARGB = 0xff333333;   // white under the strip
+    static inline const juce::Colour stripGround { stripGroundARGB };
+
 private:
     std::unique_ptr<WebLink> makeLink (const juce::String& text, const juce::String& address);
 

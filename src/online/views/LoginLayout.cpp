@@ -3,7 +3,6 @@
 #include "online/API_Adaptor.h"
 #include "online/ServiceConnection.h"
 #include "framework/MidiLearner.h"
-#include "ui/style/DisplayWindow.h"
 #include "ui/style/StyleSheet.h"
 
 namespace LoginLayoutDetail
@@ -37,6 +36,15 @@ juce::String LoginLayout::Field::getValue() const
 void LoginLayout::Field::textWasEdited()
 {
     placeholderShown = false;
+}
+
+void LoginLayout::Field::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    const juce::Component::SafePointer<Field> self (this);
+    juce::Label::textEditorReturnKeyPressed (editor);
+
+    if (self != nullptr && onReturn)
+        onReturn();
 }
 
 void LoginLayout::Field::editorShown (juce::TextEditor* editor)
@@ -78,6 +86,7 @@ LoginLayout::LoginLayout()
         addAndMakeVisible (*field);
         field->setEditable (true, false, false);
         field->addListener (this);
+        field->onReturn = [this, field] { returnPressedIn (*field); };
     }
 
     const auto email = sharedData->getAccountEmail();
@@ -174,6 +183,24 @@ void LoginLayout::labelTextChanged (juce::Label* label)
     refreshUI();
 }
 
+void LoginLayout::returnPressedIn (Field& field)
+{
+    // Return in the form's last field submits it; in any other it moves on to the next one.
+    const auto signingUp = signUpTab.getToggleState();
+    auto* last = signingUp ? &confirmationField : &passwordField;
+
+    if (&field == last)
+    {
+        buttonClicked (&submitButton);
+        return;
+    }
+
+    Field* order[] = { &emailField, &userField, &passwordField, &confirmationField };
+    for (size_t i = 0; i + 1 < std::size (order); ++i)
+        if (order[i] == &field && order[i + 1]->isVisible())
+            order[i + 1]->showEditor();
+}
+
 void LoginLayout::visibilityChanged()
 {
     checkLayout();
@@ -251,7 +278,7 @@ void LoginLayout::submitSignUp()
     if (const auto problem = checkSignUp (email, userName, passwordField.getValue(), confirmationField.getValue());
         problem.isNotEmpty())
     {
-        displayMessageBox (this, problem);
+        fail (problem);
         return;
     }
 
@@ -339,7 +366,4 @@ void LoginLayout::fetchProfile()
     fail (ServiceConnection::isServiceReachable() ? juce::String ("Network Error") : juce::String (ServiceConnection::unreachableText));
 }
 
-void LoginLayout::displayMessageBox (juce::Component*, const juce::String& text)
-{
-    DisplayWindow::show (text);
-}
+

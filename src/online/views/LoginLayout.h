@@ -4,11 +4,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The sign-in and sign-up form of the account window, shown while nobody is signed in.
 
     Two tabs choose the mode: sign-up (e-mail, user name, password twice, "Register") and
-    sign-in (user name or e-mail, password, "Login"). Sign-up input is checked here first
-    ("Invalid Email", "User Name Invalid", "Passwords Don't Match"); then the service is asked
+    sign-in (user name or e-mail, password, "Login"). Return in the mode's last field submits
+    the form, as its button does; in another field it moves on to the next. Sign-up input is
+    checked here first ("Invalid Email", "User Name Invalid", "Passwords Don't Match", each
+    written under the button like the service's refusals); then the service is asked
     synchronously, the form saying "Signing in..." (or "Signing up...") under its button before
     it waits. Only a reply that names the account counts as success: a refusal shows the
     service's message; no answer at all shows that the service cannot be reached; an empty
@@ -48,12 +52,16 @@ public:
         bool showsPlaceholder() const noexcept     { return placeholderShown; }
         bool isMasked() const noexcept             { return masked; }
 
+        /** Called after Return has committed what was typed (changed or not). */
+        std::function<void()> onReturn;
+
         void paint (juce::Graphics&) override;
 
     private:
         friend class LoginLayout;
         void textWasEdited() override;
         void editorShown (juce::TextEditor*) override;
+        void textEditorReturnKeyPressed (juce::TextEditor&) override;
 
         const bool masked;
         bool placeholderShown = true;
@@ -95,6 +103,9 @@ private:
     void submitSignUp();
     void submitSignIn();
 
+    /** Return submits the form from its last field and moves on from the others. */
+    void returnPressedIn (Field&);
+
     /** Merges an accepted reply and fetches the profile; false (with the message shown) when
         the reply is not an accepted account. */
     bool accept (const juce::ValueTree& reply);
@@ -105,8 +116,6 @@ private:
 
     /** Writes the status under the button and paints it before the caller blocks. */
     void showStatusNow (const juce::String& text);
-
-    static void displayMessageBox (juce::Component* parent, const juce::String& text);
 
     Field emailField { {}, false }, userField { {}, false }, passwordField { "password", true },
           confirmationField { "password2", true };

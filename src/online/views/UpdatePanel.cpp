@@ -4,6 +4,7 @@
 #include "online/ServiceEndpoint.h"
 #include "online/WebBrowser.h"
 #include "framework/globals.h"
+#include "ui/style/DisplayAvailability.h"
 #include "ui/style/StyleSheet.h"
 
 UpdatePanel::UpdatePanel (juce::ValueTree tree)
@@ -143,7 +144,17 @@ void UpdatePanel::paint (juce::Graphics& g)
                     juce::Justification::centred, true);
     }
 
-    const auto needed = (int) y + 45;
+    auto needed = (int) y + 45;
+
+    if (notice.isNotEmpty())
+    {
+        g.setColour (text);
+        g.setFont (15.0f);
+        g.drawFittedText (notice, juce::Rectangle<int> (20, (int) y + 10, getWidth() - 40, noticeHeight),
+                          juce::Justification::centredTop, 3);
+        needed += noticeHeight;
+    }
+
     if (needed > getHeight())
         setSize (getWidth(), needed);
 }
@@ -213,6 +224,27 @@ void UpdatePanel::buttonClicked (juce::Button* b)
     if (index < 0)
         return;
 
-    WebBrowser::open (productLinks[index]->getURL());
-    setVisible (false);
+    const auto page = productLinks[index]->getURL();
+    notice = "Opening " + page.toString (false) + " in your web browser...";
+    repaint();
+
+    WebBrowser::open (page, [self = juce::Component::SafePointer<UpdatePanel> (this), page] (bool opened)
+    {
+        if (self == nullptr)
+            return;
+
+        if (opened)
+        {
+            self->setVisible (false);
+            return;
+        }
+
+        // Nowhere to show the page: the user gets its address to open elsewhere.
+        const auto address = page.toString (false);
+        if (isDisplayAvailable())
+            juce::SystemClipboard::copyTextToClipboard (address);
+
+        self->notice = "No web browser could be opened.\nThe page is " + address + "\n(its address is on the clipboard)";
+        self->repaint();
+    });
 }

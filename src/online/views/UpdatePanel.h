@@ -6,7 +6,9 @@
 
 /** The maker's products as the service reports them, one row each: the product's page link,
     the version installed here, the version available, and an action button ("Download",
-    "Install", "Get Update" or "Up To Date") that opens the product's page and hides the panel.
+    "Install", "Get Update" or "Up To Date") that opens the product's page in a web browser and
+    hides the panel. When no browser takes the page, the panel stays and says so under the rows,
+    with the page's address (also put on the clipboard).
 
     Installed products are the records of the shared user data (a child per product, typed by
     the product's identifier form, with "version"). Installers live in the per-user "Updates"
@@ -45,6 +47,9 @@ public:
     juce::TextButton* getActionButton (int row) const noexcept     { return actionButtons[row]; }
     juce::HyperlinkButton* getProductLink (int row) const noexcept { return productLinks[row]; }
 
+    /** What the panel says under its rows: the page being opened, or that no browser took it. */
+    const juce::String& getNotice() const noexcept                 { return notice; }
+
     void paint (juce::Graphics&) override;
 
 private:
@@ -59,6 +64,9 @@ private:
     juce::OwnedArray<juce::HyperlinkButton> productLinks;
     juce::OwnedArray<juce::TextButton> actionButtons;
     API_Adaptor client;
+    juce::String notice;
+
+    static constexpr int noticeHeight = 60;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdatePanel)
 };

@@ -4,6 +4,7 @@
 #include "online/WebBrowser.h"
 #include "ui/style/EditorShell.h"
 #include "ui/style/StyleSheet.h"
+#include "ui/style/TextContrast.h"
 
 UserLayoutStrip::UserLayoutStrip()
 {
@@ -51,12 +52,14 @@ void UserLayoutStrip::resized()
 
     if (sharedData->is_Logged_In())
     {
+        // One row, the buttons as tall as the picture: a sign-out "X" big enough to read and to
+        // hit, the add-credit button beside it.
+        const auto s = juce::jmax (0, h - 8);
         picture.setVisible (true);
-        picture.setBounds (4, 4, h - 8, h - 8);
+        picture.setBounds (4, 4, s, s);
         accountButton.setButtonText ("X");
-        const auto s = (int) ((h - 8) * 0.5);
         accountButton.setBounds (w - 4 - s, 4, s, s);
-        creditButton.setBounds (w - 4 - s, h / 2 + 1, accountButton.getWidth(), s);
+        creditButton.setBounds (accountButton.getX() - 2 - s, 4, s, s);
         creditButton.setVisible (true);
         picture.repaint();
     }
@@ -71,47 +74,48 @@ void UserLayoutStrip::resized()
     }
 }
 
+juce::Rectangle<int> UserLayoutStrip::getNameBox() const
+{
+    const auto text = textArea();
+    return text.withWidth (text.getWidth() * 3 / 5);
+}
+
+juce::Rectangle<int> UserLayoutStrip::getBalanceBox() const
+{
+    const auto text = textArea();
+    return text.withLeft (getNameBox().getRight() + 2);
+}
+
+juce::Rectangle<int> UserLayoutStrip::textArea() const
+{
+    return { picture.getRight() + 4, 4, juce::jmax (0, creditButton.getX() - 4 - (picture.getRight() + 4)), juce::jmax (0, getHeight() - 8) };
+}
+
 void UserLayoutStrip::paint (juce::Graphics& g)
 {
     refreshColors();
-    if (getWidth() < 100 || getHeight() < 30 || ! sharedData->is_Logged_In())
+    if (getWidth() < 100 || getHeight() < 20 || ! sharedData->is_Logged_In())
         return;
 
-    const auto box = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.55f);
-    const auto available = (float) (getWidth() - 8 - picture.getWidth() - accountButton.getWidth());
-    if (available < 5.0f)
+    const auto nameBox = getNameBox(), balanceBox = getBalanceBox();
+    if (nameBox.getWidth() < 15)
         return;
 
-    const auto left = (float) picture.getRight() + 2.0f;
-    const auto half = (float) (getHeight() - 8) * 0.5f;
-    const auto labelWidth = available * 0.33f;
-
+    const auto box = findColour (StyleSheet::raisedPanelColourId).withMultipliedBrightness (0.55f).withAlpha (1.0f);
     g.setColour (box);
-    g.fillRect (left, 4.0f, labelWidth, half - 1.0f);
-    g.fillRect (left, half + 5.0f, labelWidth, half - 1.0f);
+    g.fillRect (nameBox);
+    g.fillRect (balanceBox);
 
+    // As large as the row allows, up to the size of the editor's other labels.
     const auto text = findColour (StyleSheet::textColourId);
-    g.setColour (text.withMultipliedBrightness (0.7f));
-    g.setFont (juce::Font (12.0f, juce::Font::italic));
-    g.drawText ("user ", (int) left + 4, 8, (int) (labelWidth - 8), (int) (half - 8), juce::Justification::centredLeft, true);
-    g.drawText ("balance", (int) left + 4, (int) (half + 9), (int) (labelWidth - 8), (int) (half - 8), juce::Justification::centredLeft, true);
+    g.setFont (juce::Font (juce::jlimit (10.0f, 15.0f, (float) nameBox.getHeight() - 6.0f)));
 
-    const auto valueWidth = available * 0.66f;
-    if (valueWidth < 15.0f)
-        return;
-
-    const auto left2 = left + labelWidth + 2.0f;
-    g.setColour (box);
-    g.fillRect (left2, 4.0f, valueWidth - 4.0f, half - 1.0f);
-    g.fillRect (left2, half + 5.0f, valueWidth - 4.0f, half - 1.0f);
-
-    g.setFont (14.0f);
-    g.setColour (text.interpolatedWith (juce::Colours::gold, 0.2f));
-    g.drawText (sharedData->getUserName(), (int) left2 + 4, 8, (int) (valueWidth - 12), (int) (half - 8), juce::Justification::centredRight, true);
+    g.setColour (TextContrast::readableOn (text.interpolatedWith (juce::Colours::gold, 0.2f), box, 4.5f));
+    g.drawText (sharedData->getUserName(), nameBox.reduced (4, 0), juce::Justification::centredLeft, true);
 
     const auto lightPalette = juce::LookAndFeel::getDefaultLookAndFeel().findColour (StyleSheet::seedColourId).getBrightness() >= 0.5f;
-    g.setColour (lightPalette ? text.withBrightness (0.2f) : text.interpolatedWith (juce::Colours::gold, 0.4f));
-    g.drawText (getBalanceText(), (int) left2 + 4, (int) (half + 9), (int) (valueWidth - 12), (int) (half - 8), juce::Justification::centredRight, true);
+    g.setColour (TextContrast::readableOn (lightPalette ? text.withBrightness (0.2f) : text.interpolatedWith (juce::Colours::gold, 0.4f), box, 4.5f));
+    g.drawText (getBalanceText(), balanceBox.reduced (4, 0), juce::Justification::centredRight, true);
 }
 
 void UserLayoutStrip::buttonClicked (juce::Button* b)

@@ -5,8 +5,9 @@
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
 
-/** A compact account bar for an editor's toolbar. Signed in: the user's picture, name and
-    credit balance, a sign-out button ("X") and an add-credit button. Signed out: one button
+/** A compact account bar for an editor's toolbar. Signed in, in one row: the user's picture,
+    name and credit balance, an add-credit button and a sign-out button ("X"), both buttons as
+    tall as the picture. Signed out: one button
     ("Login" when the address of an account used here is stored, else "Sign Up") that opens the
     account window of the editor the strip sits in, on the tab of that name. It follows the
     shared user data through its listener.
@@ -27,10 +28,15 @@ public:
     /** "$" and the whole part of the balance. */
     juce::String getBalanceText() const;
 
+    /** Where the name and the balance are written while signed in. */
+    juce::Rectangle<int> getNameBox() const;
+    juce::Rectangle<int> getBalanceBox() const;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
+    juce::Rectangle<int> textArea() const;
     void buttonClicked (juce::Button*) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 

@@ -78,6 +78,17 @@ void SearchBox::editorAboutToBeHidden (juce::TextEditor* editor)
     juce::Label::editorAboutToBeHidden (editor);
 }
 
+void SearchBox::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    const auto unchanged = editor.getText() == getText();
+    const juce::Component::SafePointer<SearchBox> self (this);
+
+    juce::Label::textEditorReturnKeyPressed (editor);
+
+    if (self != nullptr && unchanged && onReturnUnchanged)
+        onReturnUnchanged();
+}
+
 bool SearchBox::showsHint() const
 {
     const auto text = getText();

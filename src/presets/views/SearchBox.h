@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The search field of the preset browser and the audio search panel: a label that shows a
     hint ("search") while empty, opens its editor on a single click and clears itself with a
     click on the "X" at its right end.
@@ -13,7 +15,8 @@
     "X" only clears.
 
     Like any label, the field commits what was typed on Return or when a click lands
-    elsewhere (its editor is modal meanwhile). A turn of the mouse wheel is let through to
+    elsewhere (its editor is modal meanwhile); Return on an unchanged text calls
+    onReturnUnchanged. A turn of the mouse wheel is let through to
     whatever is under the mouse, so the result lists scroll while the field is edited.
 
     Message thread only. */
@@ -25,6 +28,10 @@ public:
     ~SearchBox() override;
 
     const juce::String& getHintText() const noexcept { return hint; }
+
+    /** Called when Return is pressed on a text that was not changed (a label tells its
+        listeners only of changes): a search view searches again. */
+    std::function<void()> onReturnUnchanged;
 
     /** Whether the point lies in the clear square at the right end. */
     bool isInClearSquare (juce::Point<int> localPoint) const noexcept;
@@ -38,6 +45,7 @@ protected:
     void textWasChanged() override;
     void editorShown (juce::TextEditor*) override;
     void editorAboutToBeHidden (juce::TextEditor*) override;
+    void textEditorReturnKeyPressed (juce::TextEditor&) override;
 
 private:
     void globalFocusChanged (juce::Component*) override {}

@@ -13,6 +13,8 @@
 #include "ui/style/StyleSheet.h"
 #include "ui/style/WindowShowing.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier searchTypeId ("searchtype"), pageId ("page"), pagesId ("pages");
@@ -196,6 +198,7 @@ SearchLayout::SearchLayout (InternalPlugin* p)
 
     addAndMakeVisible (searchBox);
     searchBox.addListener (this);
+    searchBox.onReturnUnchanged = [this] { refreshSearch (true); };
 
     setAlwaysOnTop (true);
     setRepaintsOnMouseActivity (true);
@@ -267,8 +270,15 @@ void SearchLayout::refreshSearch (bool restart)
     }
 
     searchLocal();
+    storeSearchDone = false;
     searchClient.refreshSearch (searchClient.searchParameters, restart);
+
+    // Without a service the store search is over before it began.
+    if (ServiceEndpoint::whyUnavailable().isNotEmpty())
+        storeSearchDone = true;
+
     refreshUI();
+    updateNoResults();
 }
 
 void SearchLayout::refreshUI()
@@ -318,6 +328,7 @@ bool SearchLayout::isSearchingLocally() const
 void SearchLayout::searchLocal()
 {
     auto* p = processor.get();
+    localSearchDone = p == nullptr;
     if (p == nullptr)
         return;
 
@@ -347,6 +358,9 @@ void SearchLayout::mergeLocalMatches (const LocalMatches& matches)
 
     for (const auto& pack : matches.packs)
         addPackResult (pack);
+
+    localSearchDone = true;
+    updateNoResults();
 }
 
 void SearchLayout::addPresetResultToPack (const juce::String& packName, const juce::ValueTree& item, bool overwrite)
@@ -572,6 +586,7 @@ void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     refreshUI();
     cols->refreshUI();
+    updateNoResults();
 
     // A failed request's message comes while the client's thread is still winding down (so
     // still busy): the notice is shown by the timer once it has ended, not at whatever repaint
@@ -610,7 +625,10 @@ bool SearchLayout::handleReply (const API_Adaptor::Response& reply, bool fromSea
         {
             // Another view's search (or one of the library's) is none of this view's business.
             if (fromSearchClient)
+            {
                 addOnlineResults (tree.createCopy());
+                storeSearchDone = true;
+            }
             return true;
         }
 
@@ -716,11 +734,44 @@ void SearchLayout::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
 void SearchLayout::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (StyleSheet::deepBackgroundColourId));
+
+    // Where the tiles and rows would be: the columns are empty and let it show.
+    if (noResultsShown)
+    {
+        g.setColour (findColour (StyleSheet::textColourId));
+        g.setFont (juce::Font (15.0f, juce::Font::italic));
+        g.drawText (noResultsText, noResultsBounds(), juce::Justification::centred, true);
+    }
+}
+
+juce::Rectangle<int> SearchLayout::noResultsBounds() const
+{
+    return { 0, cols->getY() + 8, getWidth(), 24 };
+}
+
+void SearchLayout::updateNoResults()
+{
+    if (std::exchange (noResultsShown, showsNoResults()) != noResultsShown)
+        repaint (noResultsBounds());
 }
 
 bool SearchLayout::showsOfflineBox() const
 {
     return ! sharedData->isOnline() && ! searchClient.isBusy();
+}
+
+bool SearchLayout::hasResults() const
+{
+    for (const auto& pack : results.getChildWithName (LibraryKeys::packs))
+        if (nameOf (pack) != allPack || pack.getChildWithName (LibraryKeys::presets).getNumChildren() > 0)
+            return true;
+
+    return false;
+}
+
+bool SearchLayout::showsNoResults() const
+{
+    return localSearchDone && storeSearchDone && ! hasResults();
 }
 
 void SearchLayout::paintOverChildren (juce::Graphics& g)

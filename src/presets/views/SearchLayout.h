@@ -24,8 +24,9 @@ class InternalPlugin;
     item replaces a local one of the same id or name, whichever came first. Each pack lists its
     items by name (natural order, case ignored), so a list reads the same whichever results
     came first. Store pages follow one another automatically, at most maxAutoPages of one
-    search. Pack information, purchases and downloads go through the content library's client,
-    whose replies every view hears.
+    search. A search that is over and found nothing says "No results" under the field; Return in
+    the field searches again even on an unchanged text. Pack information, purchases and
+    downloads go through the content library's client, whose replies every view hears.
 
     Threads: everything runs on the message thread except the local search's filtering, which
     looks at files on the thread "Preset Search". That thread works on copies taken on the
@@ -117,6 +118,14 @@ public:
     /** Where the offline notice shows: all it repaints while its dots move. */
     juce::Rectangle<int> offlineBoxBounds() const;
 
+    /** Whether the last search is over and found nothing, locally or in the store (or the store
+        could not be asked): the view then says so under the search field. */
+    bool showsNoResults() const;
+    bool hasResults() const;
+    bool isNoResultsShown() const noexcept            { return noResultsShown; }
+
+    static constexpr const char* noResultsText = "No results";
+
     static constexpr int fieldRowHeight = 28, offlineStripHeight = 24;
 
     void paint (juce::Graphics&) override;
@@ -170,6 +179,11 @@ private:
     bool showsKindButton = false;
     int searchGeneration = 0;
     int lastSearchReply = 0, lastLibraryReply = 0;
+    bool localSearchDone = false, storeSearchDone = false, noResultsShown = false;
+
+    /** Shows or takes away the words "No results" when the search's state calls for it. */
+    void updateNoResults();
+    juce::Rectangle<int> noResultsBounds() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SearchLayout)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchLayout)

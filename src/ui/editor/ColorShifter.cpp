@@ -3,9 +3,13 @@
 #include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
+#include <utility>
+
 ColorShifter::ColorShifter (juce::Colour seed)
 {
     addMouseListener (this, true);
+    // Presses anywhere in the program: one outside the chooser closes it.
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
 
     lightDark.setClickingTogglesState (true);
     lightDark.addListener (this);
@@ -45,12 +49,11 @@ ColorShifter::ColorShifter (juce::Colour seed)
                            - laf.findColour (StyleSheet::backgroundColourId).getSaturation(), juce::dontSendNotification);
     saturation.setValue (juce::jlimit (0.1f, 0.66f, seed.getSaturation()), juce::dontSendNotification);
     brightness.setValue (seed.getBrightness(), juce::dontSendNotification);
-
-    startTimer (100);
 }
 
 ColorShifter::~ColorShifter()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     removeMouseListener (this);
     lightDark.removeListener (this);
     for (auto* s : { &hue, &contrast, &saturation, &brightness })
@@ -106,15 +109,37 @@ void ColorShifter::paint (juce::Graphics& g)
     paintPanelFrame (g, *this, true);
 }
 
-void ColorShifter::timerCallback()
+void ColorShifter::mouseDown (const juce::MouseEvent& e)
 {
-    // A drag on one of its sliders keeps it too: the recolouring it causes may move the focus.
-    if (hasKeyboardFocus (true) || isMouseOverOrDragging (true))
+    const auto* pressed = e.originalComponent;
+    if (pressed != this && ! isParentOf (pressed))
+        close();
+}
+
+bool ColorShifter::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    close();
+    return true;
+}
+
+void ColorShifter::close()
+{
+    if (std::exchange (closing, true))
         return;
 
-    stopTimer();
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
+    setVisible (false);
 
-    delete this;
+    // The event that closes it may still be on its way through its children.
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<ColorShifter> (this)]
+    {
+        if (auto* chooser = self.getComponent())
+        {
+            if (auto* parent = chooser->getParentComponent())
+                parent->removeChildComponent (chooser);
+            delete chooser;
+        }
+    });
 }

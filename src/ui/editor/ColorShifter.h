@@ -6,14 +6,14 @@
     and brightness. Every move rebuilds the process-wide style sheet from the new seed and
     tells the top-level window, so the editor recolours as the slider moves.
 
-    It lives as a child of the editor layout, owned by nobody: it deletes itself once neither
-    it nor any child has the keyboard focus and the mouse is neither over it nor dragging in
-    it (checked every 100 ms), or at shutdown. Message
+    It lives as a child of the editor layout, owned by nobody: it deletes itself when a mouse
+    button is pressed anywhere in the program outside it, when Escape is pressed in it, or at
+    shutdown. It does not go with the keyboard focus: a window that the window system has not
+    given the focus (no window manager, another program in front) could not keep it open. Message
     thread only. */
 class ColorShifter : public ColorShiftingComponent,
                      private juce::Button::Listener,
                      private juce::Slider::Listener,
-                     private juce::Timer,
                      public juce::DeletedAtShutdown
 {
 public:
@@ -23,6 +23,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** Builds the seed from the sliders and recolours the interface with it. */
     void reseed();
@@ -34,8 +36,8 @@ public:
     juce::Slider& getSaturationSlider() noexcept    { return saturation; }
     juce::Slider& getBrightnessSlider() noexcept    { return brightness; }
 
-    /** One focus check, as the timer runs it. */
-    void timerCallback() override;
+    /** Takes it away (from its parent) and deletes it, after the event under way. */
+    void close();
 
 private:
     void buttonClicked (juce::Button*) override       { reseed(); }
@@ -46,6 +48,7 @@ private:
     // starts at the panel's saturation over the background's, for a contrast term to come.
     juce::Slider hue, contrast, saturation, brightness;
     juce::Colour lastSeed { juce::Colours::black };
+    bool closing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColorShifter)
 };

@@ -7,12 +7,8 @@ float buttonPositionalHueShift (const juce::Component& c) noexcept
     return (float) (c.getX() + c.getY()) / 15000.0f;
 }
 
-void paintAsButton (juce::Graphics& g, juce::Component& c, bool isMouseOver, bool isButtonDown, bool isOn)
+juce::Colour buttonFaceColour (const juce::Component& c, bool isMouseOver, bool isButtonDown, bool isOn)
 {
-    const auto w = c.getWidth(), h = c.getHeight();
-    if (w < 10 || h < 10)
-        return;
-
     const auto useOnColour = isOn || c.getProperties().contains ("alwaysOn");
     auto base = c.findColour (useOnColour ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
 
@@ -23,7 +19,28 @@ void paintAsButton (juce::Graphics& g, juce::Component& c, bool isMouseOver, boo
         base = base.withMultipliedSaturation (0.33f).withMultipliedAlpha (0.33f).withMultipliedBrightness (0.66f);
 
     base = base.withRotatedHue (buttonPositionalHueShift (c));
-    base = base.withAlpha (juce::jmin (base.getFloatAlpha(), 0.45f));
+    return base.withAlpha (juce::jmin (base.getFloatAlpha(), 0.45f));
+}
+
+juce::Colour buttonGroundBehindText (const juce::Component& c, bool isMouseOver, bool isButtonDown, bool isOn)
+{
+    const auto face = buttonFaceColour (c, isMouseOver, isButtonDown, isOn);
+    const auto w = c.getWidth(), h = c.getHeight();
+
+    // The face fades out from its top to max(height, width / 2): at the middle it shows that
+    // much less of itself.
+    const auto shown = 1.0f - 0.5f * (float) h / (float) juce::jmax (1, juce::jmax (h, w / 2));
+    const auto ground = c.findColour (StyleSheet::backgroundColourId).withAlpha (1.0f);
+    return ground.overlaidWith (face.withMultipliedAlpha (shown));
+}
+
+void paintAsButton (juce::Graphics& g, juce::Component& c, bool isMouseOver, bool isButtonDown, bool isOn)
+{
+    const auto w = c.getWidth(), h = c.getHeight();
+    if (w < 10 || h < 10)
+        return;
+
+    const auto base = buttonFaceColour (c, isMouseOver, isButtonDown, isOn);
 
     const auto square = (bool) c.getProperties().getWithDefault ("square", false);
     const auto paintFace = [base, w, h, square] (juce::Graphics& fg)

@@ -10,6 +10,13 @@
     Draws nothing on a component narrower or lower than 10 pixels. Message thread only. */
 void paintAsButton (juce::Graphics& g, juce::Component& component, bool isMouseOver, bool isButtonDown, bool isOn);
 
+/** The colour of that face at its top, where it is strongest (its alpha at most 0.45). */
+juce::Colour buttonFaceColour (const juce::Component& component, bool isMouseOver, bool isButtonDown, bool isOn);
+
+/** What a button's text is drawn on at the button's middle: the ground behind the button (the
+    component's background colour) under the face as it shows there. */
+juce::Colour buttonGroundBehindText (const juce::Component& component, bool isMouseOver, bool isButtonDown, bool isOn);
+
 /** The hue shift that sets neighbouring buttons apart: (x + y) / 15000 of the position in
     the parent. */
 float buttonPositionalHueShift (const juce::Component& component) noexcept;

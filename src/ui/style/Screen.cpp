@@ -44,6 +44,12 @@ Screen::~Screen()
     // itself a second time.
     ending = true;
 
+    // Ending while a press on it is under way (its content moved out from under the press), the
+    // overlay takes the press's release with it: JUCE is told to read the buttons' real state
+    // again at the next event, or it would take the button as still held.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        juce::ModifierKeys::getCurrentModifiersRealtime();
+
     if (onClose)
         onClose (content.get());
 
@@ -77,7 +83,15 @@ void Screen::resized()
 
 void Screen::mouseDown (const juce::MouseEvent&)
 {
-    if (! ending)
+    pressedOnVeil = true;
+}
+
+void Screen::mouseUp (const juce::MouseEvent&)
+{
+    // The overlay ends with the release, not the press: the release of a press on a window that
+    // is gone never reaches the program, which then takes the button as still held and makes
+    // the user's next click on the editor a drag.
+    if (pressedOnVeil && ! ending)
         delete this;
 }
 

@@ -10,7 +10,7 @@
     on it.
 
     The overlay owns the content and ends itself, deleting itself exactly once, when the veil is
-    clicked, when the content is hidden (both also delete the content), when the content is
+    clicked (at the click's release), when the content is hidden (both also delete the content), when the content is
     deleted elsewhere, or when the content is moved out of it (a settings window that goes onto
     the desktop); the last two leave the content alone. Callers create it with new and keep no
     pointer; any overlay still alive at shutdown is deleted then. Without a display the overlay
@@ -33,6 +33,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void childrenChanged() override;
 
     /** The size a content without a width is given. */
@@ -47,7 +48,7 @@ private:
 
     std::unique_ptr<juce::Component> content;
     std::function<void (juce::Component*)> onClose;
-    bool ending = false;
+    bool ending = false, pressedOnVeil = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Screen)
 };

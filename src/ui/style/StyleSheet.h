@@ -147,6 +147,11 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool isMouseOver, bool isButtonDown) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
+    /** How far a button's text stands out from what it is drawn on (TextContrast::ratio): at
+        least this on a button that can be pressed, about this on a switch that is off (dimmer
+        than on, still read), and at most this on a disabled button. */
+    static constexpr float buttonTextContrast = 4.5f, offSwitchTextContrast = 3.0f, disabledTextContrast = 2.2f;
+
     // Sliders (StyleSheetSliders.cpp)
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;

@@ -1,6 +1,7 @@
 #include "StyleSheet.h"
 
 #include "PaintAsButton.h"
+#include "TextContrast.h"
 
 void StyleSheet::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                        bool isMouseOver, bool isButtonDown)
@@ -19,24 +20,33 @@ juce::Font StyleSheet::getTextButtonFont (juce::TextButton&, int buttonHeight)
     return juce::Font (juce::jmin (0.7f * (float) buttonHeight, 16.0f));
 }
 
-void StyleSheet::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool isButtonDown)
+void StyleSheet::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isMouseOver, bool isButtonDown)
 {
     if (button.getWidth() < 12 || button.getHeight() < 12)
         return;
 
     const auto font = getTextButtonFont (button, button.getHeight());
 
-    // The text follows the button's own colour, not the palette's text entry.
+    // The text takes its hue from the button's own colour, not from the palette's text entry,
+    // and stands out from what it is drawn on as much as its state asks: fully for a button
+    // that can be pressed, less for a switch that is off, faintly (but still there) when the
+    // button cannot be pressed. Only a switch dims when off: a plain button's toggle state
+    // means nothing to a user.
+    const auto ground = buttonGroundBehindText (button, isMouseOver, isButtonDown, button.getToggleState());
     auto c = button.findColour (isButtonDown ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId)
                  .withBrightness (0.75f)
                  .withLightness (0.66f)
-                 .withRotatedHue (buttonPositionalHueShift (button));
+                 .withRotatedHue (buttonPositionalHueShift (button))
+                 .withAlpha (1.0f);
+
+    c = TextContrast::readableOn (c, ground, buttonTextContrast);
+
+    const auto isSwitch = button.getClickingTogglesState() || button.getRadioGroupId() != 0;
+    if (isSwitch && ! button.getToggleState())
+        c = TextContrast::fadedOn (c, ground, offSwitchTextContrast);
 
     if (! button.isEnabled())
-        c = c.withAlpha (0.33f).withMultipliedBrightness (0.5f);
-
-    if (! button.getToggleState())
-        c = c.withMultipliedBrightness (0.5f);
+        c = TextContrast::fadedOn (c, ground, disabledTextContrast);
 
     // Laid from a picture kept by what it shows: laying out and filling glyphs costs several
     // times what copying their pixels does.

@@ -341,10 +341,17 @@ TEST_F (ColourChooser, EveryMoveReseedsTheWholeInterface)
     EXPECT_EQ (chooser->getSaturationSlider().getBounds(), juce::Rectangle<int> (10, 75, 130, 15));
     EXPECT_EQ (chooser->getBrightnessSlider().getBounds(), juce::Rectangle<int> (10, 122, 130, 15));
 
-    // Without the keyboard focus it takes itself away.
+    // Without the keyboard focus it stays (a window the window system never focused could not
+    // keep it); a press on itself keeps it too, a press elsewhere takes it away.
     juce::Component::SafePointer<ColorShifter> alive (chooser);
-    chooser->timerCallback();
-    EXPECT_EQ (alive.getComponent(), nullptr);
+    pumpMessages (300);
+    chooser->mouseDown (mouseEvent (chooser->getHueSlider(), { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    pumpMessages (20);
+    ASSERT_NE (alive.getComponent(), nullptr);
+    EXPECT_TRUE (chooser->isVisible());
+
+    chooser->mouseDown (mouseEvent (inside, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_TRUE (pumpUntil ([&] { return alive == nullptr; }));
     EXPECT_EQ (window.getNumChildComponents(), 1);
 }
 

@@ -175,9 +175,14 @@ TEST_F (EditorWindow, TheMenuButtonOpensTheMenuAndChangeColorsRecoloursLive)
     const auto after = open.screen().getPixelAt (300, 250);
     EXPECT_GT (after.getBrightness(), before.getBrightness() + 0.2f);
 
-    // The focus moves elsewhere: the chooser goes within a tick or two.
+    // The focus moves elsewhere (as it does, or never comes, when the window system gives this
+    // window no focus): the chooser stays for the user. A press outside it takes it away.
     layout.getNativeView()->setWantsKeyboardFocus (true);
     layout.getNativeView()->grabKeyboardFocus();
+    pumpMessages (1000);
+    ASSERT_NE (alive.getComponent(), nullptr);
+    EXPECT_TRUE (chooser->isShowing());
+    clickThroughPeer (*layout.getNativeView());
     EXPECT_TRUE (pumpUntil ([&] { return alive == nullptr; }, 3000));
 }
 

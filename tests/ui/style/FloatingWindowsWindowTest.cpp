@@ -5,6 +5,7 @@
 #include "ui/style/Screen.h"
 #include "ui/style/SettingsWindow.h"
 
+#include "support/BareXServer.h"
 #include "support/MessagePump.h"
 #include "WidgetTestSupport.h"
 
@@ -209,12 +210,60 @@ TEST (Screen, AClickOnTheVeilDeletesOverlayAndContentOnce)
     const auto veil = snapshot (*screen).getPixelAt (2, 2);
     EXPECT_TRUE (coloursClose (veil, juce::Colours::black.withAlpha (0.7f), 2));
 
+    // The press alone leaves it: it ends with the release.
     screen->mouseDown (mouseEvent (*screen, { 2.0f, 2.0f }, { 2.0f, 2.0f }));
+    ASSERT_TRUE (screen != nullptr);
+    screen->mouseUp (mouseEvent (*screen, { 2.0f, 2.0f }, { 2.0f, 2.0f }));
 
     EXPECT_TRUE (screen == nullptr);
     EXPECT_TRUE (content == nullptr);
     EXPECT_EQ (closes, 1);
     EXPECT_NE (closedWith, nullptr);
+}
+
+TEST (Screen, TheClickAfterTheOverlayEndsReachesTheWindowItLandsOn)
+{
+    // A window with a button under the overlay, and clicks as the X server delivers a quick
+    // one: press and release waiting together. An overlay that ended with the press left the
+    // release to a window that was gone, and JUCE then took the button as held.
+    defaultStyle();
+    juce::Component editor ("editor");
+    juce::TextButton next ("next >");
+    int clicks = 0;
+    next.onClick = [&clicks] { ++clicks; };
+    editor.addAndMakeVisible (next);
+    next.setBounds (20, 20, 80, 24);
+    editor.setBounds (100, 100, 300, 200);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+
+    enum Ending { clickOnTheVeil, pressOnTheDialogsTitle };
+    for (auto ending : { clickOnTheVeil, pressOnTheDialogsTitle })
+    {
+        SCOPED_TRACE ((int) ending);
+        juce::Component::SafePointer<SettingsWindow> window (new SettingsWindow ("Library", makeContent (200, 100), 1.0f));
+        window->keepsItsPlace = [] { return true; };
+        juce::Component::SafePointer<Screen> screen (new Screen (window, {}));
+        ASSERT_TRUE (pumpUntil ([&] { return screen->isShowing() && screen->getPeer() != nullptr; }));
+        pumpMessages (50);
+
+        const auto at = ending == clickOnTheVeil ? juce::Point<int> (5, 5)
+                                                 : window->getBoundsInParent().getPosition() + juce::Point<int> (40, 10);
+        sendClick (*screen->getPeer(), at);
+        ASSERT_TRUE (pumpUntil ([&] { return screen == nullptr; }));
+        pumpMessages (50);
+
+        const auto before = clicks;
+        const auto centre = editor.getLocalPoint (&next, next.getLocalBounds().getCentre());
+        sendMotion (*editor.getPeer(), centre);
+        sendClick (*editor.getPeer(), centre);
+        EXPECT_TRUE (pumpUntil ([&] { return clicks == before + 1; }, 3000));
+
+        delete window.getComponent();
+    }
+
+    editor.removeFromDesktop();
 }
 
 TEST (Screen, EndsWhenTheContentIsHiddenDeletedOrTakenAway)
