@@ -8,6 +8,8 @@
 #include "HostParameterMoves.h"
 #include "StrictTreeReader.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier sessionId ("session");
@@ -375,12 +377,19 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
             return;
 
         auto child = tree.getOrCreateChildWithName (modChildId (i), nullptr);
-        auto current = getMod (i);
+
+        // Only what the slot holds now, not a hold on its modulator: once replaced, that must
+        // go on the message thread (see ModSlotList), never at the end of this loop.
+        const auto [builtIn, currentKind] = [this, i]
+        {
+            const auto current = getMod (i);
+            return std::pair<bool, int> (current != nullptr && current->builtIn, current != nullptr ? current->getType() : AutoMod::NONE);
+        }();
 
         if (child.hasProperty (modTypeId))
         {
             const auto kind = (int) child[modTypeId];
-            if (current != nullptr && current->builtIn && current->getType() != kind)
+            if (builtIn && currentKind != kind)
                 continue;
 
             setMod (i, (AutoMod::MOD_TYPE) kind);
@@ -388,7 +397,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree)
         else
         {
             const auto kind = legacyModKind (child);
-            if (kind < 0 || (kind == AutoMod::NONE && current != nullptr && current->builtIn))
+            if (kind < 0 || (kind == AutoMod::NONE && builtIn))
                 continue;
 
             setMod (i, (AutoMod::MOD_TYPE) kind);

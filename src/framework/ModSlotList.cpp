@@ -2,6 +2,24 @@
 
 #include "ControlGrid.h"
 
+#include <juce_events/juce_events.h>
+
+namespace
+{
+    /** Lets go of a list no reader holds any more, and with it perhaps the last hold on some
+        modulators. Their parameters run timers whose callbacks come on the message thread and
+        which may only be destroyed there (QuietTimer): a list let go on another thread, the
+        load/save thread's while a scene loads, is handed to the message thread to go there. */
+    void release (ModSlotList::Snapshot::Ptr list)
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        // Without a message loop to take it (at shut-down), the call goes at once, here.
+        juce::MessageManager::callAsync ([held = std::move (list)]() mutable { held = nullptr; });
+    }
+}
+
 ModSlotList::ModSlotList()
     : current (new Snapshot())
 {
@@ -89,5 +107,5 @@ void ModSlotList::collectGarbage()
     // A retired list that only this array still holds has no reader left.
     for (int i = retired.size(); --i >= 0;)
         if (retired.getReference (i)->getReferenceCount() == 1)
-            retired.remove (i);
+            release (retired.removeAndReturn (i));
 }

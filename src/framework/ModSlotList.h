@@ -11,7 +11,9 @@
     it; the audio thread takes the published list with a lock held only for a pointer copy and
     keeps it for its pass, so it never waits for a writer that is building modulators. Replaced
     lists are kept by the writer side until the audio thread has let them go, so neither a list
-    nor a modulator is ever freed on the audio thread; states are created by writers too. */
+    nor a modulator is ever freed on the audio thread; states are created by writers too. A
+    writer on another thread than the message thread hands the lists it lets go to the message
+    thread, where the modulators' timers may be destroyed. */
 class ModSlotList
 {
 public:
@@ -45,7 +47,7 @@ public:
     /** The writers' lock, for operations that must see a stable list over several calls. */
     juce::CriticalSection& getWriteLock() noexcept { return writeLock; }
 
-    /** Deletes replaced lists no reader holds any more. */
+    /** Lets go of replaced lists no reader holds any more (on the message thread). */
     void collectGarbage();
 
 private:

@@ -1,4 +1,4 @@
-#include "FrameworkTestProcessors.h"
+#include "ChainTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +128,31 @@ TEST (ModulatorSlots, GetOrCreateReusesOnlyWhatTheParameterOwns)
     EXPECT_EQ (b->getParam()->getModScalar (1), 0.0f);
     EXPECT_EQ (p.getOrCreateModFor (AutoMod::META, a), p.getMod (0));
     EXPECT_EQ (p.getOrCreateModFor (AutoMod::META, nullptr), p.getMod (0));
+}
+
+TEST (ModulatorSlots, ModulatorsAStateReplacesGoOnTheMessageThread)
+{
+    // Where it went: 0 not yet, 1 on the message thread, 2 elsewhere. Its parameters' timers
+    // call back on the message thread, so it may only go there.
+    struct Watched : AutoMod
+    {
+        explicit Watched (std::atomic<int>& w) : where (w) {}
+        ~Watched() override { where = juce::MessageManager::existsAndIsCurrentThread() ? 1 : 2; }
+        std::atomic<int>& where;
+    };
+
+    ScaleProcessor source;
+    setSlots (source, { AutoMod::ADSR, AutoMod::LFO });
+    const auto state = stateOf (source);
+
+    std::atomic<int> where { 0 };
+    ScaleProcessor p;
+    p.mods.modify ([&] (auto& slots) { slots = { new Watched (where), plain (AutoMod::NONE) }; });
+
+    restoreState (p, state);     // applied on the load/save thread
+    ASSERT_EQ (kinds (p), juce::String ((int) AutoMod::ADSR) + juce::String ((int) AutoMod::LFO));
+    EXPECT_TRUE (pumpUntil ([&] { return where != 0; }, 5000));
+    EXPECT_EQ (where, 1);
 }
 
 } // namespace modulatorSlotsTest
