@@ -19,7 +19,9 @@ StandinServer::StandinServer()
     if (! script.existsAsFile() || ! process.start (juce::StringArray { "python3", script.getFullPathName(), "--port-file", portFile.getFullPathName(), "--exit-with-parent" }, 0))
         return;
 
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    // Until it listens or gives up. Python starts slowly on a busy machine (behind a version
+    // manager's shim, in tens of seconds): the bound only ends a stand-in that hangs.
+    const auto end = juce::Time::getMillisecondCounter() + 180000;
     while (! portFile.existsAsFile() && process.isRunning() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (20);
 
