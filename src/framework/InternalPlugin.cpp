@@ -5,6 +5,7 @@
 #include "BoundedThreadStop.h"
 #include "OpenViews.h"
 #include "QuietTimer.h"
+#include "TreeContent.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -501,7 +502,8 @@ void InternalPlugin::parameterValueChanged (int, float) {}
 
 void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
-    if (! stateTree.isEquivalentTo (presetTree) || isLoadingOrSaving())
+    // Read as a load reads them: a save of the untouched preset writes some children elsewhere.
+    if (! TreeContent::same (stateTree, presetTree) || isLoadingOrSaving())
         return;
 
     for (int i = 0; i < getNumParams(); ++i)

@@ -101,13 +101,16 @@ bool PlugLoadSave::isBusy() const
 
 void PlugLoadSave::run()
 {
-    const juce::ScopedLock sl (owner.loadSaveLock);
-
+    // Idle only once the lock is free again (the members go in reverse order): whoever sees
+    // the processor no longer loading may take the lock at once, as a view that shows the
+    // loaded state does with a try-lock.
     struct IdleWhenDone
     {
         std::atomic<int>& m;
         ~IdleWhenDone() { m = idleMode; }
     } idleWhenDone { mode };
+
+    const juce::ScopedLock sl (owner.loadSaveLock);
 
     while (! threadShouldExit() && takeNextPending())
         runJob ((Mode) mode.load());

@@ -263,6 +263,10 @@ TEST (Playback, AClipPlaysFromTheFirstBlockAfterItsLoadWithoutTheMessageThread)
 
         rig.press (SamplePlayer::launchParam);
 
+        // The block's parameter changes post messages; JUCE's queue, which a host's message
+        // thread keeps short, has room for them, so only the player's own allocations count.
+        makeRoomInMessageQueue (64);
+
         // The block runs on a thread of its own, as a host's audio thread would.
         juce::AudioBuffer<float> b (2, rig.block);
         juce::MidiBuffer midi;

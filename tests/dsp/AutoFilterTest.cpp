@@ -350,6 +350,8 @@ TEST (AutoFilter, RunsInAnEffectSlotOfTheChain)
     EXPECT_EQ (filter->getParameters().size(), 9);
 
     prepare (master, rate, blockSize);
+    // Its LFO's wave tables too, drawn on their own thread: until then the LFO reads silence.
+    ASSERT_TRUE (waitUntilLoaded (master));
 
     const auto throughChain = [&master] (double frequency)
     {

@@ -21,7 +21,9 @@ namespace
         return p;
     }
 
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+    /** The history's threads (the frame allocator, the filler) may wait seconds for a core on
+        a busy machine: the bound only ends a wait for what never comes. */
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 60000)
     {
         return lumenara::test::pumpUntil (condition, timeoutMs);
     }

@@ -67,7 +67,7 @@ namespace lumenara::test
     inline void restoreState (InternalPlugin& master, const juce::MemoryBlock& state)
     {
         master.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_TRUE (waitUntilLoaded (master, 10000));
+        EXPECT_TRUE (waitUntilLoaded (master));
         pumpMessages (100);
     }
 

@@ -50,7 +50,10 @@ namespace lumenara::test
         juce::String name;
     };
 
-    inline bool waitUntilLoaded (InternalPlugin& p, int timeoutMs = 5000)
+    /** Pumps until the processor has nothing loading. The bound only ends a load that hangs:
+        on a machine shared by many test programs the wave renderer's thread can wait seconds
+        for a core, and a test that went on meanwhile would play its LFOs as silence. */
+    inline bool waitUntilLoaded (InternalPlugin& p, int timeoutMs = 60000)
     {
         // The wave tables too: until its generators have their tables an effect's LFOs read
         // silence, and two renders of one input would differ.

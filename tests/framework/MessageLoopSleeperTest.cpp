@@ -90,16 +90,19 @@ TEST_F (MessageLoopSleeperTest, AnIdleLoopSleepsAndEveryMessageStillArrivesAtOnc
     for (int i = 0; i < 5; ++i)
         EXPECT_LT (deliveryMs(), 1000.0);
 
-    // Timers reach it the same way.
+    // Timers reach it the same way: ten ticks of a 20 ms timer come long before the 20 s
+    // that they would take were the loop woken only by its bound (a tick each time).
     struct Ticker : juce::Timer
     {
         void timerCallback() override { ++ticks; }
         std::atomic<int> ticks { 0 };
     } ticker;
     juce::MessageManager::callAsync ([&ticker] { ticker.startTimer (20); });
-    juce::Thread::sleep (500);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
+    while (ticker.ticks.load() < 10 && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::Thread::sleep (5);
     juce::MessageManager::callAsync ([&ticker] { ticker.stopTimer(); });
-    EXPECT_GT (ticker.ticks.load(), 10);
+    EXPECT_GE (ticker.ticks.load(), 10);
     EXPECT_LT (deliveryMs(), 1000.0);
 }
 

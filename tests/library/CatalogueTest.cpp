@@ -60,13 +60,16 @@ TEST_F (Catalogue, MenusGroupByArtistAfterSortingAndTracksNeverShareIdsWithSampl
 
     // While the lock is held elsewhere nothing is sorted: runs of one artist come as they lie.
     addEntry ("Samples", "A", "zero");
-    std::thread holder ([this]
+    juce::WaitableEvent held, sorted;
+    std::thread holder ([&]
     {
         const juce::ScopedLock sl (library.getLock());
-        juce::Thread::sleep (300);
+        held.signal();
+        sorted.wait (60000);
     });
-    juce::Thread::sleep (50);
+    EXPECT_TRUE (held.wait (60000));
     library.sortSamples();
+    sorted.signal();
     holder.join();
     EXPECT_EQ (library.getSamples().getChild (3)["title"].toString(), "zero");
 

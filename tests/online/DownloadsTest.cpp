@@ -138,7 +138,7 @@ TEST_F (Downloads, AnEleventhDownloadWaitsForAFreePlace)
     for (int n = 1; n <= 11; ++n)
         client.download (clip (n));
 
-    ASSERT_TRUE (pumpUntil ([&] { return arrived.size() == 11; }, 30000)) << arrived.size();
+    ASSERT_TRUE (pumpUntil ([&] { return arrived.size() == 11; }, 30000)) << arrived.size() << ": " << client.getUnsentRequests().joinIntoString ("; ");
     EXPECT_EQ (standin.mostDownloadsAtOnce(), API_Adaptor::maxConcurrentDownloads);
 
     for (int n = 1; n <= 11; ++n)

@@ -4,6 +4,7 @@
 #include "framework/FrameworkTestProcessors.h"
 #include "presets/PresetFolders.h"
 #include "presets/views/PresetsComboBox.h"
+#include "synth/LumenaraSynthAP.h"
 #include "ui/style/StyleSheet.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,43 @@ TEST_F (PresetsComboBoxTest, APresetThatHoldsLessThanTheProcessorSavesShowsUncha
     EXPECT_EQ (p.getNumMods(), 3);
     box.refreshUI();
     EXPECT_EQ (box.getShownName(), "Sparse");
+}
+
+TEST_F (PresetsComboBoxTest, AfterARestartOnlyAChangedPresetShowsChanged)
+{
+    // A restart as the Standalone makes one: the state saved on quit restores a new processor
+    // (each saves and reads its settings as it goes). The synthesizer's preset comes from a
+    // new processor, as the factory's does; a state saved once a preset is loaded writes the
+    // effects chain after the rest, where the preset's file holds it among the other children.
+    {
+        LumenaraSynthAP fresh;
+        ASSERT_TRUE (waitUntilLoaded (fresh));
+        ASSERT_TRUE (fresh.saveCurrentPresetAs ("Plain").wasOk());
+    }
+
+    for (const auto changed : { false, true })
+    {
+        juce::MemoryBlock session;
+        {
+            LumenaraSynthAP before;
+            ASSERT_TRUE (waitUntilLoaded (before));
+            before.loadPreset ("Plain", false);
+            ASSERT_TRUE (waitUntilLoaded (before));
+            ASSERT_EQ (before.getCurrentPresetName(), "Plain");
+            if (changed)
+                before.getControlParameter (LumenaraSynthAP::volumeIndex)->setParamValue (-6.0f);
+            before.getStateInformation (session);
+        }
+
+        LumenaraSynthAP after;
+        ASSERT_TRUE (waitUntilLoaded (after));
+        after.setStateInformation (session.getData(), (int) session.getSize());
+        ASSERT_TRUE (waitUntilLoaded (after));
+
+        PresetsComboBox box (&after);
+        box.refreshUI();
+        EXPECT_EQ (box.getShownName(), changed ? "*Plain*" : "Plain");
+    }
 }
 
 TEST_F (PresetsComboBoxTest, ANameAsLongAsTheServicesShowsWholeInTheToolbarsBox)

@@ -1,5 +1,7 @@
 #include "MessagePump.h"
 
+#include "AllocationCount.h"
+
 namespace juce
 {
     // JUCE's own dispatcher of one message, used by its message loops.
@@ -8,6 +10,13 @@ namespace juce
 
 namespace lumenara::test
 {
+namespace
+{
+    struct PlaceholderMessage final : juce::MessageManager::MessageBase
+    {
+        void messageCallback() override {}
+    };
+}
 
 void pumpMessages (int ms)
 {
@@ -30,6 +39,26 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
         pumpMessages (5);
     }
     return true;
+}
+
+void makeRoomInMessageQueue (int slots)
+{
+    if (! ScopedAllocationCount::isAvailable())
+        return;
+
+    // A post that grows the queue grows it by half again of what it holds, at least as many
+    // messages as this one posted: once that is twice the room asked for, the room is there.
+    const juce::MessageManager::MessageBase::Ptr placeholder (new PlaceholderMessage());
+
+    for (int posted = 1; posted <= 1 << 16; ++posted)
+    {
+        const ScopedAllocationCount count;
+        if (! placeholder->post())
+            return;
+
+        if (count.get() > 0 && posted >= 2 * slots)
+            return;
+    }
 }
 
 } // namespace lumenara::test

@@ -14,4 +14,12 @@ namespace lumenara::test
         default timeout is generous because it only matters when a test fails: on a machine
         shared by many test programs a view's timer-driven refresh can lag by seconds. */
     bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
+
+    /** Leaves room for at least `slots` more messages in JUCE's message queue, so that a test
+        which counts the allocations of a block on another thread counts only its own: on Linux
+        the queue is an array that grows when a post finds it full, and while the message thread
+        runs nothing (as in a test that keeps it out) it fills at a pace set by the clock (the
+        timer thread posts again every 300 ms while unanswered). The room stays until the
+        message thread next runs. Does nothing where allocations cannot be counted. */
+    void makeRoomInMessageQueue (int slots);
 }

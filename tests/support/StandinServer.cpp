@@ -16,10 +16,16 @@ StandinServer::StandinServer()
     const auto script = juce::File (LUMENARA_TEST_DATA_DIR).getParentDirectory().getParentDirectory()
                             .getChildFile ("tools/service-standin/standin.py");
 
-    if (! script.existsAsFile() || ! process.start (juce::StringArray { "python3", script.getFullPathName(), "--port-file", portFile.getFullPathName(), "--exit-with-parent" }, 0))
+    // The system's interpreter where there is one: a version manager's shim first on the PATH
+    // runs a dozen processes before Python starts, tens of seconds on a busy machine.
+    const juce::File systemPython ("/usr/bin/python3");
+    const auto python = systemPython.existsAsFile() ? systemPython.getFullPathName() : juce::String ("python3");
+
+    if (! script.existsAsFile() || ! process.start (juce::StringArray { python, script.getFullPathName(), "--port-file", portFile.getFullPathName(), "--exit-with-parent" }, 0))
         return;
 
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    // Until it listens or gives up: the bound only ends a stand-in that hangs.
+    const auto end = juce::Time::getMillisecondCounter() + 180000;
     while (! portFile.existsAsFile() && process.isRunning() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (20);
 

@@ -282,7 +282,7 @@ TEST_F (SceneTest, TheBanksDownloadArrivingReloadsThePreset)
         reply.url = juce::URL (f);
         synth->apiAdaptor.addResponse (reply);
         lumenara::test::pumpMessages (100);
-        lumenara::test::waitUntilLoaded (*synth, 10000);
+        lumenara::test::waitUntilLoaded (*synth);
     };
 
     // Another file changes nothing.

@@ -2,6 +2,7 @@
 
 #include "framework/InternalPlugin.h"
 #include "framework/PluginEffect.h"
+#include "framework/TreeContent.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -126,7 +127,9 @@ void PresetsComboBox::refreshInternal (InternalPlugin& processor)
     shownName = processor.getCurrentPresetName();
 
     // Stars mark a named preset that was changed; a state no preset names has nothing to mark.
-    if (shownName.isNotEmpty() && ! processor.stateTree.isEquivalentTo (processor.presetTree))
+    // The state restored from a save of the untouched preset (as after a restart) holds some
+    // children elsewhere than the preset's file, and is the preset still.
+    if (shownName.isNotEmpty() && ! TreeContent::same (processor.stateTree, processor.presetTree))
         shownName = "*" + shownName + "*";
 
     if (sharedData->showDebug)

@@ -312,15 +312,9 @@ void LumenaraSynthUI::refreshUI()
 
 void LumenaraSynthUI::showWhichControlsApply()
 {
-    // A slider refreshes its enabled state from its control whenever the control changes: set
-    // only on the slider, the state was undone by the next such refresh.
     for (const auto [index, applies] : { std::pair (LumenaraSynthAP::pitchBendAmountIndex, ! processor->isMPEEnabled()),
                                          std::pair (LumenaraSynthAP::portamentoSpeedIndex, ! processor->isPoly()) })
-    {
-        if (auto* control = processor->getControlParameter (index))
-            control->setEnabled (applies);
-        sliders[index]->setEnabled (applies);
-    }
+        sliders[index]->setAllowed (applies);
 }
 
 juce::String LumenaraSynthUI::getTooltip()

@@ -113,7 +113,7 @@ private:
     /** Puts the graph on the filter of the voice triggered last, once the voices exist. */
     void attachFilterGraph();
     /** Glide applies to a mono instrument only and the bend range outside MPE (a zone sets
-        its own): the controls' own flags say so, so every refresh of their sliders agrees. */
+        its own). */
     void showWhichControlsApply();
     void toggle (ViewMode mode, bool on);
     bool isOn (ViewMode mode) const;

@@ -91,7 +91,7 @@ MidiParam* SyncControl::param (int index) const
 void SyncControl::refreshUI()
 {
     auto* lock = param (SamplePlayer::syncLockParam);
-    tempoKnob.setEnabled (lock == nullptr || lock->getParamValue() == 0.0f);
+    tempoKnob.setAllowed (lock == nullptr || lock->getParamValue() == 0.0f);
 }
 
 juce::String SyncControl::getTooltip()

@@ -42,8 +42,8 @@ void ADSR_ControlUI::changeListenerCallback (juce::ChangeBroadcaster*)
     if (adsr != nullptr)
     {
         const auto decayOn = adsr->decayEnabled.load();
-        knobs[1]->setEnabled (decayOn);
-        knobs[2]->setEnabled (decayOn);
+        knobs[1]->setAllowed (decayOn);
+        knobs[2]->setAllowed (decayOn);
     }
     repaint();
 }

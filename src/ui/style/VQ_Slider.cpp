@@ -82,7 +82,7 @@ void VQ_Slider::referTo (ParameterValueObject* v)
 
     p->setParam (v, true);
     refreshUI();
-    setEnabled ((bool) v->enabled.getValue());
+    setEnabled (allowed && (bool) v->enabled.getValue());
 }
 
 void VQ_Slider::refreshUI()
@@ -104,9 +104,24 @@ void VQ_Slider::refreshUI()
     }
 
     if (! isMouseButtonDown())
-        setEnabled (p->isEnabled());
+        showEnablement();
 
     repaint();
+}
+
+void VQ_Slider::setAllowed (bool shouldBeAllowed)
+{
+    allowed = shouldBeAllowed;
+
+    // A press under way keeps the control until its release, which shows the state anew.
+    if (! isMouseButtonDown())
+        showEnablement();
+}
+
+void VQ_Slider::showEnablement()
+{
+    if (const auto* p = param.get())
+        setEnabled (allowed && p->isEnabled());
 }
 
 void VQ_Slider::refreshLabel()

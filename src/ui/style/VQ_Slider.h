@@ -60,6 +60,13 @@ public:
 
     /** Re-reads the parameter (skew, name, enablement) and repaints. */
     void refreshUI();
+
+    /** The view's own say on whether the control takes input, beside its parameter's: the
+        control is enabled only while both allow it. An editor that rules a control out for a
+        reason of its own (an automatic mode that does the knob's work) sets this rather than
+        setEnabled, which the control's next re-read of its parameter would undo. */
+    void setAllowed (bool shouldBeAllowed);
+    bool isAllowed() const noexcept { return allowed; }
     /** Pushes the name (the component's, else the parameter's) to the label. */
     void refreshLabel();
 
@@ -148,6 +155,8 @@ private:
     void showChange() override;
     juce::Component* getView() noexcept override { return this; }
     void copyColoursToLabel();
+    /** Enabled while both the parameter and the view allow it. */
+    void showEnablement();
     /** Reads the palette anew when a colour may have changed since it was last read. */
     void refreshPalette();
 
@@ -183,6 +192,7 @@ private:
     float dragStartValue = 0.0f;
     float lastShownModulation = std::numeric_limits<float>::quiet_NaN();
     bool dragging = false;    // the press began a drag (not a menu, a learn click or a switch)
+    bool allowed = true;      // the view's say (see setAllowed)
     NameAndValueLabel label { this, "name" };
     juce::Colour darkerColour, darkColour, sliderColour;
 

@@ -154,7 +154,7 @@ void VQ_Slider::mouseUp (const juce::MouseEvent& e)
         showValueNameMenu();
 
     p->endGesture();
-    setEnabled (p->isEnabled());
+    showEnablement();
 
     // The pointer was hidden while dragging; it comes back where the drag began. Only a
     // control on screen has a pointer to move.

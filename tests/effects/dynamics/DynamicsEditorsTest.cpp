@@ -454,6 +454,13 @@ TEST_F (CompressorEditor, AutomaticModesDisableTheirManualKnobs)
     param (comp, CompressorProcessor::autoReleaseIndex).setParamValue (1.0f);
     param (comp, CompressorProcessor::autoMakeupIndex).setParamValue (1.0f);
     ASSERT_TRUE (pumpUntil ([&] { return ! release.isEnabled() && ! makeup.isEnabled(); }));
+
+    // The knobs' own refreshes (their parameters moved, or a tick of the refresh driver came
+    // after the editor's) keep what the modes say.
+    release.refreshUI();
+    makeup.refreshUI();
+    EXPECT_FALSE (release.isEnabled());
+    EXPECT_FALSE (makeup.isEnabled());
 }
 
 TEST_F (CompressorEditor, TheInputViewSetsTriggerAndStereoRouting)

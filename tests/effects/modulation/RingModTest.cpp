@@ -3,6 +3,7 @@
 
 #include "dsp/EffectTestSupport.h"
 #include "dsp/FFTTestSupport.h"
+#include "effects/modulation/SpaceTestSupport.h"
 #include "support/AllocationCount.h"
 #include "support/MessagePump.h"
 
@@ -77,6 +78,7 @@ TEST (RingMod, TheProductIsTwiceInputTimesCarrier)
         r.getControlParameter (RingModProcessor::freqIndex)->setParamValue (1.0f / 32.0f);   // 16 cycles a second at 120 bpm
         r.getControlParameter (RingModProcessor::stereoEnableIndex)->setParamValue (stereo ? 1.0f : 0.0f);
         r.prepareToPlay (rate, blockSize);
+        ASSERT_TRUE (spacetest::wavesReady (r.getCarrier()));
 
         const auto input = effecttest::tones ({ 700.0 }, 0.5, 48 * blockSize, rate);
         const auto [out, carrier] = modulate (r, input);

@@ -253,6 +253,26 @@ TEST_F (KnobFixture, AClickOnADisabledControlEnablesItForThePress)
     EXPECT_FALSE (knob.isEnabled());
 }
 
+TEST_F (KnobFixture, AControlIsEnabledOnlyWhileBothItsParameterAndItsViewAllowIt)
+{
+    struct Case { bool allowed, parameterEnabled, enabled; };
+    for (const auto c : { Case { true, true, true }, Case { false, true, false }, Case { true, false, false },
+                          Case { false, false, false }, Case { true, true, true } })
+    {
+        knob.setAllowed (c.allowed);
+        param.setEnabled (c.parameterEnabled);
+        knob.refreshUI();
+        EXPECT_EQ (knob.isEnabled(), c.enabled) << c.allowed << c.parameterEnabled;
+    }
+
+    // A press on a control the view ruled out ends with it ruled out still.
+    knob.setAllowed (false);
+    dragGesture (knob, { 30.0f, 30.0f }, { 30.0f, 0.0f });
+    EXPECT_FALSE (knob.isEnabled());
+    knob.setAllowed (true);
+    EXPECT_TRUE (knob.isEnabled());
+}
+
 TEST_F (KnobFixture, ValueNamesPickTheirEntry)
 {
     param.valueTexts = { "Low", "Mid", "High" };

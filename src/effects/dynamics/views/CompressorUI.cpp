@@ -258,9 +258,9 @@ void CompressorUI::refreshUI()
 
     shown = now;
 
-    getKnob (CompressorProcessor::releaseIndex)->setEnabled (param (CompressorProcessor::autoReleaseIndex).getValue() == 0.0f);
+    getKnob (CompressorProcessor::releaseIndex)->setAllowed (param (CompressorProcessor::autoReleaseIndex).getValue() == 0.0f);
     if (auto* fader = outMeter.getGainSlider())
-        fader->setEnabled (param (CompressorProcessor::autoMakeupIndex).getValue() == 0.0f);
+        fader->setAllowed (param (CompressorProcessor::autoMakeupIndex).getValue() == 0.0f);
 
     compressButton.setToggleState (mode < 2, juce::dontSendNotification);
     expandButton.setToggleState (mode >= 2, juce::dontSendNotification);

@@ -128,7 +128,7 @@ void MoravelleUI::MorphContainer::showMorphState (bool on)
 {
     aButton.setEnabled (on);
     bButton.setEnabled (on);
-    morphKnob.setEnabled (on);
+    morphKnob.setAllowed (on);
 }
 
 void MoravelleUI::MorphContainer::resized()
@@ -384,9 +384,9 @@ MoravelleUI::~MoravelleUI()
 void MoravelleUI::refreshUI()
 {
     // "Release" follows the automatic release; the makeup fader the automatic makeup.
-    controls.knobs[2]->setEnabled (processor->getControlParameter (MoravelleAP::autoReleaseIndex)->getParamValue() == 0.0f);
+    controls.knobs[2]->setAllowed (processor->getControlParameter (MoravelleAP::autoReleaseIndex)->getParamValue() == 0.0f);
     if (auto* fader = outMeter.getGainSlider())
-        fader->setEnabled (processor->getControlParameter (MoravelleAP::autoMakeupIndex)->getParamValue() == 0.0f);
+        fader->setAllowed (processor->getControlParameter (MoravelleAP::autoMakeupIndex)->getParamValue() == 0.0f);
 
     historyGraph.setVisible (true);
     curveGraph.setVisible (true);

@@ -98,13 +98,8 @@ void RingModUI::showStage (const StageSwitch& stage)
     const auto on = processor->getControlParameter (stage.enableIndex)->getParamValue() != 0.0f;
     stage.button->setToggleState (on, juce::dontSendNotification);
 
-    // A knob takes its enabled state from its parameter on every refresh of its own, so the
-    // stage's state goes onto the parameters, not only onto the knobs.
     for (auto index : stage.knobs)
-    {
-        processor->getControlParameter (index)->setEnabled (on);
-        sliders[index]->setEnabled (on);
-    }
+        sliders[index]->setAllowed (on);
 }
 
 void RingModUI::refreshUI()
