@@ -103,6 +103,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
 InternalPlugin::~InternalPlugin()
 {
+    closeMessageThreadCalls();
     sharedData->deregisterInstance (this);
 
     // Editor windows of the chain's plug-ins must not outlive them (windows of other
@@ -164,6 +165,12 @@ void InternalPlugin::initParams()
     const auto email = sharedData->getEmail();
     if (email != sharedData->getPlaceholderEmail() && ! refreshingUserData.exchange (true))
         refreshUserMeta (false);
+}
+
+void InternalPlugin::closeMessageThreadCalls() noexcept
+{
+    for (auto* call : { &settingsLoadStarter, &presetStepper, &defaultPresetLoader })
+        call->close();
 }
 
 void InternalPlugin::takeStartValuesAsHostDefaults()

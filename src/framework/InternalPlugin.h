@@ -451,6 +451,12 @@ protected:
     /** A processor's display name as an identifier (used for the plug ID and settings names). */
     static juce::String toIdentifierText (const juce::String& text);
 
+    /** Ends the calls this processor made on the message thread for itself (its settings, its
+        preset steps, its default preset): one running is finished, none runs after. First
+        thing in a processor's destructor, on whatever thread a host destroys it; the base's
+        destructor does it again for processors that have nothing of their own to end. */
+    void closeMessageThreadCalls() noexcept;
+
 private:
     void applyLiveMode();
     void startPendingSettingsLoad();

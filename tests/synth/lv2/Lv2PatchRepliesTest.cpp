@@ -3,7 +3,8 @@
 // which nothing else is reported, the plug-in tells every parameter's value, each in the form
 // Ardour reads (a patch:Set of a URID property with an atom:Float value) and all of them in a
 // notify port no larger than its description asks for: after it starts, after the host set
-// values and in a session reopened from the state the host saved.
+// values and in a session reopened from the state the host saved. And an instance the host
+// ends right after it started ends cleanly.
 //
 // This program links lilv and GoogleTest alone (the core library carries JUCE's own copy of
 // lilv), so it has a main of its own that moves the user's folders aside as every test
@@ -123,6 +124,23 @@ TEST (Lv2PatchReplies, ValuesTheHostSetStandInTheReplyAndInTheReopenedSession)
     reopened.run();
     reopened.restoreState (*saved);
     expectValues (host, askForValues (reopened), host.defaultsWith (hostMovesSeen), "in the reopened session");
+}
+
+TEST (Lv2PatchReplies, AnInstanceEndedRightAfterItStartedEndsCleanly)
+{
+    // A host may remove an instance at once (a user's undo, a script): what the instance
+    // began on its message thread in its first blocks (its default preset and instrument) is
+    // under way then. Each round takes the process through that; a fault ends it.
+    Lumenara host;
+    ASSERT_TRUE (host.foundPlugin());
+
+    for (int round = 0; round < 25; ++round)
+    {
+        Lv2TestHost::Instance plugin (host);
+        ASSERT_TRUE (plugin.valid());
+        plugin.run();
+        plugin.run();
+    }
 }
 
 int main (int argc, char** argv)
