@@ -3,8 +3,9 @@
 // which nothing else is reported, the plug-in tells every parameter's value, each in the form
 // Ardour reads (a patch:Set of a URID property with an atom:Float value) and all of them in a
 // notify port no larger than its description asks for: after it starts, after the host set
-// values and in a session reopened from the state the host saved. And an instance the host
-// ends right after it started ends cleanly.
+// values (even while the instance still loads what it starts with) and in a session reopened
+// from the state the host saved. And an instance the host ends right after it started ends
+// cleanly.
 //
 // This program links lilv and GoogleTest alone (the core library carries JUCE's own copy of
 // lilv), so it has a main of its own that moves the user's folders aside as every test
@@ -124,6 +125,38 @@ TEST (Lv2PatchReplies, ValuesTheHostSetStandInTheReplyAndInTheReopenedSession)
     reopened.run();
     reopened.restoreState (*saved);
     expectValues (host, askForValues (reopened), host.defaultsWith (hostMovesSeen), "in the reopened session");
+}
+
+TEST (Lv2PatchReplies, ValuesTheHostSetsWhileTheInstanceStartsStand)
+{
+    Lumenara host;
+    ASSERT_TRUE (host.foundPlugin());
+    Lv2TestHost::Instance plugin (host);
+    ASSERT_TRUE (plugin.valid());
+
+    // The first block sends the instance for its default preset and instrument; the host's
+    // values arrive while those are read. It plays on until the instrument sounds: nothing the
+    // instance reports meanwhile may take the host's values back.
+    plugin.run();
+    plugin.run (false, host.asSets (hostMoves));
+
+    const auto moved = host.asSets (hostMovesSeen);
+    const auto sounds = plugin.runInRealTimeUntil ([&] (int, const Lv2TestHost::Reports& r)
+    {
+        for (const auto& [property, value] : r.values)
+            if (const auto wanted = moved.find (property); wanted != moved.end())
+                EXPECT_NEAR (value, wanted->second, 1.0e-3f * std::max (1.0f, std::abs (wanted->second))) << "reported while starting";
+
+        return r.peak > 0.01f;
+    }, 60000, [] (int block) -> std::vector<Lv2TestHost::MidiMessage>
+    {
+        if (block % 40 == 0)  return { { 0x90, 60, 100 } };
+        if (block % 40 == 30) return { { 0x80, 60, 0 } };
+        return {};
+    });
+    EXPECT_TRUE (sounds) << "the instrument never sounded";
+
+    expectValues (host, askForValues (plugin), host.defaultsWith (hostMovesSeen), "once the instance has started");
 }
 
 TEST (Lv2PatchReplies, AnInstanceEndedRightAfterItStartedEndsCleanly)
