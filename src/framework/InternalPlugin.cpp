@@ -169,7 +169,7 @@ void InternalPlugin::initParams()
 
 void InternalPlugin::closeMessageThreadCalls() noexcept
 {
-    for (auto* call : { &settingsLoadStarter, &presetStepper, &defaultPresetLoader })
+    for (auto* call : { &settingsLoadStarter, &presetStepper, &defaultPresetLoader, &factoryPresetLoader })
         call->close();
 }
 
@@ -382,6 +382,12 @@ const juce::String InternalPlugin::getProgramName (int index)
 
     const auto name = getCurrentPresetName();
     return name.isNotEmpty() ? name : defaultPresetName;
+}
+
+void InternalPlugin::setCurrentProgram (int index)
+{
+    if (index == 0 && isMaster && wrapperType == wrapperType_LV2)
+        factoryPresetLoader.trigger();
 }
 
 void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const

@@ -3,9 +3,9 @@
 // which nothing else is reported, the plug-in tells every parameter's value, each in the form
 // Ardour reads (a patch:Set of a URID property with an atom:Float value) and all of them in a
 // notify port no larger than its description asks for: after it starts, after the host set
-// values (even while the instance still loads what it starts with) and in a session reopened
-// from the state the host saved. And an instance the host ends right after it started ends
-// cleanly.
+// values (even while the instance still loads what it starts with), in a session reopened from
+// the state the host saved, and after the host applied the factory preset. And an instance the
+// host ends right after it started ends cleanly.
 //
 // This program links lilv and GoogleTest alone (the core library carries JUCE's own copy of
 // lilv), so it has a main of its own that moves the user's folders aside as every test
@@ -125,6 +125,31 @@ TEST (Lv2PatchReplies, ValuesTheHostSetStandInTheReplyAndInTheReopenedSession)
     reopened.run();
     reopened.restoreState (*saved);
     expectValues (host, askForValues (reopened), host.defaultsWith (hostMovesSeen), "in the reopened session");
+}
+
+TEST (Lv2PatchReplies, TheFactoryPresetsValuesStandInTheReply)
+{
+    Lumenara host;
+    ASSERT_TRUE (host.foundPlugin());
+    const auto preset = host.presetLabelled ("Clean Grand");
+    ASSERT_FALSE (preset.empty());
+
+    Lv2TestHost::Instance plugin (host);
+    ASSERT_TRUE (plugin.valid());
+    ASSERT_TRUE (plugin.runUntilQuiet());
+    plugin.run (false, host.asSets (hostMoves));
+    ASSERT_TRUE (plugin.runUntilQuiet());
+
+    // The factory preset is the state of a new instance; it is read beside the blocks.
+    ASSERT_TRUE (plugin.loadPreset (preset));
+    const auto* release = host.parameterLabelled ("Release");
+    EXPECT_TRUE (plugin.runInRealTimeUntil ([&] (int, const Lv2TestHost::Reports& r)
+    {
+        const auto found = r.values.find (release->urid);
+        return found != r.values.end() && found->second == release->defaultValue;
+    })) << "the preset never took effect";
+
+    expectValues (host, askForValues (plugin), host.defaultsWith(), "after \"Clean Grand\"");
 }
 
 TEST (Lv2PatchReplies, ValuesTheHostSetsWhileTheInstanceStartsStand)
