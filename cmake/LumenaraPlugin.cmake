@@ -42,7 +42,9 @@ target_compile_options(LumenaraSynthPlugin_Standalone PRIVATE -Wno-deprecated-de
 # renamed where JUCE's LV2 wrapper is compiled, to answer what JUCE's leave unanswered.
 target_sources(LumenaraSynthPlugin_LV2 PRIVATE
     "${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2Entry.cpp"
+    "${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2MessageThreadHold.cpp"
     "${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2PatchGetWatch.cpp")
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2MessageThreadHold.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 get_target_property(_lumenara_juce_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 set_property(SOURCE "${_lumenara_juce_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
     APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juce_lv2_descriptor lv2ui_descriptor=juce_lv2ui_descriptor)

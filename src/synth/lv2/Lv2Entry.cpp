@@ -4,8 +4,11 @@
 //
 // An instance the host holds is an Lv2Instance around JUCE's: the host's calls pass through to
 // JUCE's with JUCE's handle, and so do the state interface's and, when the host gives the
-// editor access to the instance, the editor's.
+// editor access to the instance, the editor's. JUCE's instance ends on the plug-in's message
+// thread, where every call the processor left for that thread runs: none of them can run while
+// the processor is taken apart, as one could when it ended on the host's thread.
 
+#include "Lv2MessageThreadHold.h"
 #include "Lv2PatchGetWatch.h"
 
 #include "synth/LumenaraSynthAP.h"
@@ -18,6 +21,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 extern "C" const LV2_Descriptor* juce_lv2_descriptor (uint32_t index);
@@ -29,6 +33,7 @@ namespace
         watch on the host's control port. Made and ended on the host's thread. */
     struct Lv2Instance
     {
+        std::unique_ptr<Lv2MessageThreadHold> messageThread;
         LV2_Handle juce;
         LumenaraSynthAP& synth;
         uint32_t controlPort;
@@ -56,6 +61,7 @@ namespace
     LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
     {
         const auto* map = mapIn (features);
+        auto messageThread = std::make_unique<Lv2MessageThreadHold>();
         takeSynthMadeOnThisThread();   // (none made before this call may be taken for its own)
 
         auto* juce = juceDescriptor().instantiate (&juceDescriptor(), rate, bundle, features);
@@ -69,7 +75,7 @@ namespace
 
         // JUCE's wrapper numbers the audio inputs, then the audio outputs, then the control port.
         const auto controlPort = (uint32_t) (synth->getTotalNumInputChannels() + synth->getTotalNumOutputChannels());
-        return new Lv2Instance { juce, *synth, controlPort, Lv2PatchGetWatch (*map, juceDescriptor().URI) };
+        return new Lv2Instance { std::move (messageThread), juce, *synth, controlPort, Lv2PatchGetWatch (*map, juceDescriptor().URI) };
     }
 
     void connectPort (LV2_Handle handle, uint32_t port, void* data)
@@ -97,7 +103,12 @@ namespace
     void cleanup (LV2_Handle handle)
     {
         auto* instance = static_cast<Lv2Instance*> (handle);
-        juceDescriptor().cleanup (instance->juce);
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* juceHandle) -> void*
+        {
+            juceDescriptor().cleanup (juceHandle);
+            return nullptr;
+        }, instance->juce);
+
         delete instance;
     }
 
