@@ -6,8 +6,9 @@ pkg_check_modules(LUMENARA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc
 
 file(GLOB_RECURSE LUMENARA_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp")
-# Sources under a "standalone" folder belong to the Standalone application alone.
-list(FILTER LUMENARA_SOURCES EXCLUDE REGEX "/standalone/")
+# Sources under a "standalone" folder belong to the Standalone application alone, and those
+# under src/synth/lv2 (the LV2 plug-in's entry points) to the LV2 plug-in alone.
+list(FILTER LUMENARA_SOURCES EXCLUDE REGEX "/standalone/|/synth/lv2/")
 
 add_library(lumenara STATIC ${LUMENARA_SOURCES})
 

@@ -38,6 +38,17 @@ target_sources(LumenaraSynthPlugin_Standalone PRIVATE
 target_compile_definitions(LumenaraSynthPlugin_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_compile_options(LumenaraSynthPlugin_Standalone PRIVATE -Wno-deprecated-declarations)
 
+# The LV2 plug-in's entry points are its own (src/synth/lv2): they wrap JUCE's, which are
+# renamed where JUCE's LV2 wrapper is compiled, to answer what JUCE's leave unanswered.
+target_sources(LumenaraSynthPlugin_LV2 PRIVATE
+    "${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2Entry.cpp"
+    "${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2MessageThreadHold.cpp"
+    "${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2PatchGetWatch.cpp")
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/synth/lv2/Lv2MessageThreadHold.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+get_target_property(_lumenara_juce_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+set_property(SOURCE "${_lumenara_juce_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+    APPEND PROPERTY COMPILE_DEFINITIONS lv2_descriptor=juce_lv2_descriptor lv2ui_descriptor=juce_lv2ui_descriptor)
+
 # The LV2 bundle also carries the plug-in's own description beside the wrapper's (after the
 # wrapper has written its files, which this step runs after).
 add_custom_command(TARGET LumenaraSynthPlugin_LV2 POST_BUILD

@@ -12,6 +12,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # windows, screenshots and real plug-in hosts for the tests
     xvfb xauth imagemagick xdotool x11-utils lilv-utils jalv jackd2 lv2-dev sordi
+    # the LV2 host of our own that the tests build on lilv
+    liblilv-dev
     zam-plugins x42-plugins
     # the local stand-in of the online service that the online tests start
     python3

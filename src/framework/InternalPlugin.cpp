@@ -104,6 +104,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
 InternalPlugin::~InternalPlugin()
 {
+    closeMessageThreadCalls();
     sharedData->deregisterInstance (this);
 
     // Editor windows of the chain's plug-ins must not outlive them (windows of other
@@ -165,6 +166,12 @@ void InternalPlugin::initParams()
     const auto email = sharedData->getEmail();
     if (email != sharedData->getPlaceholderEmail() && ! refreshingUserData.exchange (true))
         refreshUserMeta (false);
+}
+
+void InternalPlugin::closeMessageThreadCalls() noexcept
+{
+    for (auto* call : { &settingsLoadStarter, &presetStepper, &defaultPresetLoader, &factoryPresetLoader })
+        call->close();
 }
 
 void InternalPlugin::takeStartValuesAsHostDefaults()
@@ -376,6 +383,12 @@ const juce::String InternalPlugin::getProgramName (int index)
 
     const auto name = getCurrentPresetName();
     return name.isNotEmpty() ? name : defaultPresetName;
+}
+
+void InternalPlugin::setCurrentProgram (int index)
+{
+    if (index == 0 && isMaster && wrapperType == wrapperType_LV2)
+        factoryPresetLoader.trigger();
 }
 
 void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const

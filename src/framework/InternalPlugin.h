@@ -108,7 +108,13 @@ public:
     /** The one program is number 0: a host that looks up the current program's name must
         find it (program 1 would be past the end of a list of one). */
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+
+    /** An LV2 host that applies the factory preset its bundle lists sets program 0: the
+        bundle is described by a new instance, whose one program is the default preset, which
+        then loads (on the message thread). Other hosts set the program a state already holds,
+        and nothing happens. */
+    void setCurrentProgram (int) override;
+
     /** The one program is the sound that plays: hosts list it under the current preset's
         name, or the default preset's before any is named; never under an empty one. */
     const juce::String getProgramName (int index) override;
@@ -456,6 +462,12 @@ protected:
     /** A processor's display name as an identifier (used for the plug ID and settings names). */
     static juce::String toIdentifierText (const juce::String& text);
 
+    /** Ends the calls this processor made on the message thread for itself (its settings, its
+        preset steps, its default and factory presets): one running is finished, none runs after. First
+        thing in a processor's destructor, on whatever thread a host destroys it; the base's
+        destructor does it again for processors that have nothing of their own to end. */
+    void closeMessageThreadCalls() noexcept;
+
 private:
     void applyLiveMode();
     void startPendingSettingsLoad();
@@ -572,6 +584,7 @@ private:
     AsyncTrigger settingsLoadStarter { [this] { startPendingSettingsLoad(); } };
     AsyncTrigger presetStepper { [this] { applyPresetSteps(); } };
     AsyncTrigger defaultPresetLoader { [this] { if (! loadRequested) loadPreset (defaultPresetName, false); } };
+    AsyncTrigger factoryPresetLoader { [this] { loadPreset (defaultPresetName, true); } };
 
     // Presets (InternalPluginPresets.cpp).
     std::unique_ptr<PresetSearcher> presetSearcher { createPresetSearcher() };

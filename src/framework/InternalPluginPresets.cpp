@@ -492,7 +492,10 @@ void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
         // preset was asked for, wins.
         const juce::ScopedLock sl (stateAcceptLock);
 
-        if (isDefaultStep && (hostStateAccepted.load() || hostStatesReceived.load() != hostStatesBefore))
+        // Values a host set while the file was read keep the default preset away as well, as
+        // those set before it was asked for do; values it sets from here on stand over it.
+        const auto hostMovesBefore = HostParameterMoves::currentReading();
+        if (isDefaultStep && (hostStateAccepted.load() || hostStatesReceived.load() != hostStatesBefore || hasValuesSetByHost (*this)))
             return;
 
         // The load/save thread reads the metadata while it applies a state: nothing of it is
@@ -504,7 +507,13 @@ void InternalPlugin::loadPreset (const juce::String& rawName, bool force)
         metaTree = entry;
         stateTree = juce::ValueTree ("state");
 
-        setStateFromData (state.getData(), (int) state.getSize(), false);
+        // (The state takes its own reading of the host's moves a little later; its load has not
+        // started yet and keeps them from the earlier one.)
+        if (setStateFromData (state.getData(), (int) state.getSize(), false))
+        {
+            stateAcceptedReading = std::min (stateAcceptedReading.load(), hostMovesBefore);
+            keepValuesSetByHost();
+        }
 
         // The state names its preset, whose file just gave the metadata; the entry keeps its
         // key and where the file lies.

@@ -127,8 +127,12 @@ LumenaraSynthAP::LumenaraSynthAP (AudioInput input)
 
 LumenaraSynthAP::~LumenaraSynthAP()
 {
+    // A host may end the instance on a thread of its own while the message thread is inside
+    // one of these calls (the first block asks for the default instrument and preset): they
+    // end before anything they use does.
+    defaultInstrumentLoader.close();
+    closeMessageThreadCalls();
     stopTimer();
-    defaultInstrumentLoader.cancel();
 
     // The import workers refer to this processor: they end (their reads stop at the next
     // chunk) before anything they use goes away.

@@ -1,8 +1,22 @@
 // The plug-in's entry point: the synthesizer as the master processor of the instance.
 
+#include "PluginFactory.h"
+
 #include "LumenaraSynthAP.h"
 
 #include "framework/MessageLoopSleeper.h"
+
+#include <utility>
+
+namespace
+{
+    thread_local LumenaraSynthAP* synthMadeOnThisThread = nullptr;
+}
+
+LumenaraSynthAP* takeSynthMadeOnThisThread() noexcept
+{
+    return std::exchange (synthMadeOnThisThread, nullptr);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
@@ -20,5 +34,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // A second time: this switches modulation on for every parameter that exists by now.
     synth->setAsMasterProcessor (true);
     synth->initParams();
+    synthMadeOnThisThread = synth;
     return synth;
 }
