@@ -10,11 +10,20 @@
 # whatever the buffer size.
 #
 #   bash tools/check-ardour-sessions.sh [--reopens N] [BUILD_DIR]      (defaults: 8, build)
+#
+# With --runs, it checks instead that Ardour lives through a session with the instrument: one
+# session of the format, then RUNS processes that each open it, export and close it, as a user
+# does it again and again. A run that ends by a signal or with an error, whose export is missing,
+# or where glibc reports a damaged heap, is a fault; any fault fails the check.
+#
+#   bash tools/check-ardour-sessions.sh --runs RUNS LV2|VST3 [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 reopens=8
+runs=0
 [[ "${1:-}" == "--reopens" ]] && { reopens="$2"; shift 2; }
+[[ "${1:-}" == "--runs" ]] && { runs="$2"; runs_format="$3"; shift 3; }
 build="$(realpath "${1:-build}")"
 artefacts="${build}/LumenaraSynthPlugin_artefacts/Release"
 command -v ardour7-lua > /dev/null || { echo "ardour7-lua (Debian's ardour) is needed" >&2; exit 2; }
@@ -54,6 +63,30 @@ for path in sys.argv[2:]:
     print(f"    {path.split('/')[-2]}: " + ("identical" if same else f"differs, up to {20 * math.log10(max(worst, 1e-30)):.1f} dBFS"))
 PY
 }
+
+if (( runs > 0 )); then
+    id="https://harrowmint.software/plugins/lumenara-synth"
+    [[ "${runs_format}" == VST3 ]] && id="ABCDEF019182FAEB4872776D4C6D7379"
+    session="${work}/${runs_format}"
+    lua make "${id}" "${runs_format}" "${session}" 1024 > /dev/null
+    faults=0
+    for ((i = 1; i <= runs; ++i)); do
+        # glibc tells of a damaged heap on stderr rather than on the terminal; the subshell keeps
+        # the shell's own word of a killed process out of the report.
+        status=0
+        (LIBC_FATAL_STDERR_=1 ardour7-lua "${script}" export "${session}" 1024 "${work}/runs/${i}" \
+            > "${work}/run.out" 2> "${work}/run.err"; exit $?) 2> /dev/null || status=$?
+        heap="$(grep -m1 -E "free\(\)|double free|corrupted|malloc\(\)|AddressSanitizer" "${work}/run.err" || true)"
+        if (( status != 0 )) || [[ -n "${heap}" || ! -s "${work}/runs/${i}/export.wav" ]]; then
+            faults=$((faults + 1))
+            echo "  run ${i}: exit status ${status}${heap:+, ${heap}}$([[ -s "${work}/runs/${i}/export.wav" ]] || echo ", no export")"
+        fi
+        rm -rf "${work}/runs/${i}"
+    done
+    echo "${runs_format}: ${runs} open-export-close runs, ${faults} with a fault"
+    (( faults == 0 ))
+    exit
+fi
 
 for format in LV2 VST3; do
     id="https://harrowmint.software/plugins/lumenara-synth"

@@ -8,6 +8,13 @@
 --                                      prints every parameter's value and exports 4 s into OUTDIR
 local mode = arg[1]
 
+-- Closes the session once the script holds none of its objects: a route the script still
+-- held would outlive its session, and tearing it down later reads the session's freed memory.
+local function closeSession()
+  collectgarbage()
+  close_session()
+end
+
 local function startEngine(buffer)
   AudioEngine:set_backend("None (Dummy)", "", "")
   AudioEngine:set_sample_rate(48000)
@@ -64,7 +71,8 @@ if mode == "make" then
   end
   ARDOUR.LuaAPI.usleep(1000000)
   Session:save_state("", false, false, false, false, false)
-  close_session()
+  info, tracks, route, phrase, insert, plugin = nil, nil, nil, nil, nil, nil
+  closeSession()
 elseif mode == "export" then
   local folder, buffer, outdir = arg[2], tonumber(arg[3]), arg[4]
   startEngine(buffer)
@@ -87,5 +95,6 @@ elseif mode == "export" then
   export:set_range(0, 48000 * 4)
   assert(export:set_preset("5a0d3c61-8a3e-4c8e-9a54-1f1b2f9e7d10"), "no export preset")
   assert(export:run_export(), "the export failed")
-  close_session()
+  route, insert, plugin, export = nil, nil, nil, nil
+  closeSession()
 end
