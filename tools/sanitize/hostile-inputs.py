@@ -2,12 +2,15 @@
 """Writes the hostile inputs the sanitized renders read into the folder given: audio holding
 NaN, infinities, huge and denormal samples, damaged WAV files and states, an SFZ file with
 broken and out-of-range opcodes, SFZ texts that are not UTF-8, clips whose headers claim what
-they do not hold ("clip-*"), states and presets nested without end."""
+they do not hold ("clip-*"), states and presets nested without end, and Ogg Vorbis files that
+libvorbisfile would fail on ("clip-ogg-*", with "ogg.sfz" naming them)."""
 import math
 import os
 import random
 import struct
 import sys
+
+import ogg_files
 
 
 def wav(path, samples, channels=2, rate=48000, fmt=3, bits=32, data_size=None):
@@ -103,6 +106,24 @@ def write_texts(folder):
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<Preset name="Deep" product_name="Reverb" state="00">' + deep + "</Preset>\n")
 
 
+def write_oggs(folder):
+    """A codebook libvorbis cannot build (it used to decode with it anyway and divide by zero),
+    in a file and in the second part of a chained one, and a chained file whose last page
+    names a stream that never began (libvorbisfile leaves what it collected allocated)."""
+    mono = ogg_files.encode(riff_wav(frames=24000, channels=1), serial=1)
+    stereo = ogg_files.encode(riff_wav(frames=12000, channels=2), serial=2)
+    oggs = {
+        "clip-ogg-broken-codebook.ogg": ogg_files.with_broken_codebook(stereo),
+        "clip-ogg-broken-codebook-in-part-2.ogg": mono + ogg_files.with_broken_codebook(stereo),
+        "clip-ogg-last-page-of-no-stream.ogg": ogg_files.with_serial_on_last_page(mono + stereo, 3),
+    }
+    for name, data in oggs.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    with open(os.path.join(folder, "ogg.sfz"), "w") as f:
+        f.write("".join("<region> sample=%s key=%d\n" % (name, 60 + i) for i, name in enumerate(oggs)))
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(7)
@@ -126,6 +147,7 @@ def main(folder):
 
     write_clips(folder, rng)
     write_texts(folder)
+    write_oggs(folder)
 
     with open(os.path.join(folder, "broken.sfz"), "w") as f:
         f.write("<control> default_path=../../../../nowhere/\n"
