@@ -1,5 +1,7 @@
 #include "OggVorbisCheck.h"
 
+#include "VorbisSetupCheck.h"
+
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
@@ -11,6 +13,18 @@ namespace
     /** The most logical streams one part of a file may begin: audio has one, a video or a
         file with an index stream a few. Each stream being read costs some 30 KB here. */
     constexpr size_t maxStreamsPerPart = 64;
+
+    /** The most the parsed headers of all parts may hold (libvorbisfile keeps every part's
+        until the file is closed), and the most codebook entries all parts may have (it builds
+        each part's decoder from them as it plays the part): a part of a file from libvorbis's
+        encoder holds some 20 KB and has some 7000 entries. */
+    constexpr juce::int64 maxHeldBytes = (juce::int64) 64 << 20, maxCodebookEntries = (juce::int64) 1 << 24;
+
+    /** What the headers of all parts read so far hold and have. */
+    struct HeaderTotals
+    {
+        juce::int64 heldBytes = 0, codebookEntries = 0;
+    };
 
     /** One logical stream's headers, handed to libvorbis page by page as libvorbisfile hands
         them, until it has built a decoder from them or the stream shows it is not Vorbis. */
@@ -32,8 +46,9 @@ namespace
             ogg_stream_clear (&stream);
         }
 
-        /** Takes the stream's next page: why its headers are damaged, or empty. */
-        juce::String take (ogg_page& page)
+        /** Takes the stream's next page: why its headers are damaged, or empty. What its
+            setup header holds and has is added to the totals. */
+        juce::String take (ogg_page& page, HeaderTotals& totals)
         {
             if (finished)
                 return {};
@@ -59,6 +74,19 @@ namespace
 
                 vorbis = true;
 
+                if (headers == 2)
+                {
+                    const auto setup = VorbisSetupCheck::check (packet.packet, packet.bytes);
+                    if (setup.damage.isNotEmpty())
+                        return setup.damage;
+
+                    if ((totals.heldBytes += setup.heldBytes) > maxHeldBytes)
+                        return "is an Ogg Vorbis file whose headers take more than " + juce::String (maxHeldBytes >> 20) + " MB to hold";
+
+                    if ((totals.codebookEntries += setup.codebookEntries) > maxCodebookEntries)
+                        return "is an Ogg Vorbis file whose codebooks have more than " + juce::String (maxCodebookEntries) + " entries in all";
+                }
+
                 if (vorbis_synthesis_headerin (&info, &comment, &packet) != 0)
                     return "is an Ogg Vorbis file whose " + juce::String (names[headers]) + " header is damaged";
 
@@ -78,17 +106,16 @@ namespace
 
     private:
         /** libvorbis builds the decoder's codebooks only when the first packet is decoded, and
-            one it cannot build is left half-built for the next attempt: build it here. Every
-            other part of the setup was checked as it was parsed, so a codebook is what fails. */
+            one it cannot build is left half-built for the next attempt. VorbisSetupCheck has
+            refused what it knows to fail; the decoder is built here all the same, so that
+            whatever else this libvorbis cannot build is refused too. */
         juce::String describeUnbuildableDecoder()
         {
             vorbis_dsp_state decoder {};
             const auto built = vorbis_synthesis_init (&decoder, &info) == 0;
             vorbis_dsp_clear (&decoder);
 
-            return built ? juce::String()
-                         : juce::String ("is an Ogg Vorbis file whose setup header holds a codebook that cannot be decoded "
-                                         "(its codeword lengths do not make a complete code)");
+            return built ? juce::String() : juce::String ("is an Ogg Vorbis file whose setup header libvorbis cannot build a decoder from");
         }
 
         ogg_stream_state stream {};
@@ -146,6 +173,7 @@ juce::String OggVorbisCheck::describeDamage (const juce::File& file)
     // A part of the file (one link of a chained file) is a run of pages that begin streams,
     // then the pages of those streams.
     std::map<int, std::unique_ptr<VorbisHeaders>> part;
+    HeaderTotals totals;
     bool beginningPart = false;
     int parts = 0;
 
@@ -212,7 +240,7 @@ juce::String OggVorbisCheck::describeDamage (const juce::File& file)
                 return "is an Ogg file with a page of a stream that did not begin (a damaged page header)";
         }
 
-        if (const auto damage = part[serial]->take (page); damage.isNotEmpty())
+        if (const auto damage = part[serial]->take (page, totals); damage.isNotEmpty())
             return damage;
     }
 

@@ -13,18 +13,21 @@
     serial numbers it collected there allocated.
 
     So every page is read here through libogg, as libvorbisfile reads them, and each logical
-    stream that begins with a Vorbis identification header has its three headers parsed and a
-    decoder built from them by libvorbis itself, so that exactly what it would refuse later is
-    refused now: a setup it cannot build a decoder from, a header it does not accept or that is
-    cut off or broken by a gap, a part of a chained file (each run of stream beginnings) that
-    holds no Vorbis stream, a page of a stream that never began in its part, two streams of one
-    serial number. Audio packets are not decoded: libvorbis checks each one as it decodes it.
+    stream that begins with a Vorbis identification header has its setup header checked by
+    VorbisSetupCheck (codebooks that cannot be decoded, or that take more than a decoder may),
+    then its three headers parsed and a decoder built from them by libvorbis itself, so that
+    what it would refuse later is refused now. Refused too: a header libvorbis does not accept
+    or that is cut off or broken by a gap, parts whose parsed headers would hold more than
+    64 MB or whose codebooks have more than 2^24 entries in all, a part of a chained file (each
+    run of stream beginnings) that holds no Vorbis stream, a page of a stream that never began
+    in its part, two streams of one serial number. Audio packets are not decoded: libvorbis
+    checks each one as it decodes it.
 
     Any thread; nothing is kept between calls. */
 struct OggVorbisCheck
 {
-    /** Why libvorbisfile must not be handed the file ("is an Ogg Vorbis file whose setup header
-        holds a codebook …"), or empty when it may: the file is sound, or holds no Ogg page at
-        all (so libvorbisfile refuses it by itself). */
+    /** Why libvorbisfile must not be handed the file ("is an Ogg Vorbis file whose setup
+        header's codebook 3 cannot be decoded …"), or empty when it may: the file is sound, or
+        holds no Ogg page at all (so libvorbisfile refuses it by itself). */
     static juce::String describeDamage (const juce::File& file);
 };
