@@ -130,6 +130,152 @@ namespace lumenara::test::hostileOgg
         return withChecksumsFixed (std::move (bytes));
     }
 
+    /** A packet's bits, least significant first, as Vorbis packs them. */
+    struct PacketBits
+    {
+        std::vector<bool> bits;
+        size_t position = 0;
+
+        juce::int64 read (int n)
+        {
+            juce::int64 value = 0;
+            for (int i = 0; i < n; ++i)
+                value |= (juce::int64) (position < bits.size() && bits[position++]) << i;
+            return value;
+        }
+
+        void append (juce::int64 value, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                bits.push_back (((value >> i) & 1) != 0);
+        }
+    };
+
+    inline int ilog (juce::int64 v)
+    {
+        int n = 0;
+        for (; v > 0; v >>= 1)
+            ++n;
+        return n;
+    }
+
+    /** Where the codebooks of a setup header end (its time domain count follows). */
+    inline size_t codebooksEnd (PacketBits packet)
+    {
+        packet.position = 56;
+        for (auto books = packet.read (8) + 1; --books >= 0;)
+        {
+            packet.position += 24;
+            const auto dimensions = packet.read (16), entries = packet.read (24);
+
+            if (packet.read (1) == 0)
+            {
+                const auto sparse = packet.read (1) == 1;
+                for (juce::int64 e = 0; e < entries; ++e)
+                    if (! sparse || packet.read (1) == 1)
+                        packet.position += 5;
+            }
+            else
+            {
+                packet.position += 5;
+                for (juce::int64 e = 0; e < entries;)
+                    e += packet.read (ilog (entries - e));
+            }
+
+            if (const auto lookup = packet.read (4); lookup == 1 || lookup == 2)
+            {
+                packet.position += 64;
+                const auto valueBits = packet.read (4) + 1;
+                packet.position += 1;
+
+                juce::int64 values = entries * dimensions;
+                if (lookup == 1)   // the most values v per dimension with v^dimensions <= entries
+                    for (values = 1; std::pow ((double) values + 1, (double) dimensions) <= (double) entries;)
+                        ++values;
+
+                packet.position += (size_t) (values * valueBits);
+            }
+        }
+
+        return packet.position;
+    }
+
+    /** The first setup header with a codebook added that no floor or residue uses: 2^bits
+        entries whose codewords are all that many bits long, which takes a dozen bytes (the
+        lengths come as one run). libvorbis sorts a codebook's codewords in arrays on the
+        stack, twelve bytes an entry: with 2^20 entries, on the first read, the stack
+        overflows. The pages after the first are laid out anew: the comment and setup headers
+        on one, then the audio's, numbered on from it. */
+    inline juce::MemoryBlock withCodebookAdded (const juce::MemoryBlock& bytes, int bits)
+    {
+        const auto* d = static_cast<const juce::uint8*> (bytes.getData());
+        const auto starts = pageStarts (bytes);
+
+        // The comment and setup headers, from the second page on.
+        std::vector<juce::MemoryBlock> packets (1);
+        size_t next = 1;
+        for (; packets.size() < 3; ++next)
+        {
+            const auto page = starts[next];
+            for (size_t i = 0, at = page + 27u + d[page + 26]; i < d[page + 26]; at += d[page + 27 + i++])
+            {
+                packets.back().append (d + at, d[page + 27 + i]);
+                if (d[page + 27 + i] < 255)
+                    packets.emplace_back();
+            }
+        }
+
+        PacketBits setup, added;
+        for (size_t i = 0; i < packets[1].getSize() * 8; ++i)
+            setup.bits.push_back (((packets[1][i / 8] >> (i % 8)) & 1) != 0);
+
+        const auto end = codebooksEnd (setup);
+        setup.position = 56;
+        added.bits.assign (setup.bits.begin(), setup.bits.begin() + 56);
+        added.append (setup.read (8) + 1, 8);
+        added.bits.insert (added.bits.end(), setup.bits.begin() + 64, setup.bits.begin() + (long) end);
+        added.append (0x564342, 24);
+        added.append (1, 16);
+        added.append ((juce::int64) 1 << bits, 24);
+        added.append (1, 1);                                 // lengths in runs
+        added.append (bits - 1, 5);                          // from this length on,
+        added.append ((juce::int64) 1 << bits, bits + 1);    // every entry at the first
+        added.append (0, 4);                                 // no values
+        added.bits.insert (added.bits.end(), setup.bits.begin() + (long) end, setup.bits.end());
+
+        juce::MemoryBlock newSetup ((added.bits.size() + 7) / 8, true);
+        for (size_t i = 0; i < added.bits.size(); ++i)
+            if (added.bits[i])
+                newSetup[i / 8] |= (char) (1 << (i % 8));
+
+        juce::MemoryOutputStream out, lacing, content;
+        for (const auto* packet : { &packets[0], &newSetup })
+        {
+            for (auto left = packet->getSize(); ; left -= 255)
+            {
+                lacing.writeByte ((char) juce::jmin ((size_t) 255, left));
+                if (left < 255)
+                    break;
+            }
+            content.write (packet->getData(), packet->getSize());
+        }
+
+        out.write (d, starts[1] + 26);
+        out.writeByte ((char) lacing.getDataSize());
+        out << lacing.getMemoryBlock() << content.getMemoryBlock();
+
+        for (auto p = next; p < starts.size(); ++p)
+        {
+            juce::MemoryBlock page (d + starts[p], (p + 1 < starts.size() ? starts[p + 1] : bytes.getSize()) - starts[p]);
+            const auto sequence = juce::ByteOrder::littleEndianInt (d + starts[p] + 18) - (juce::uint32) (next - 2);
+            for (size_t i = 0; i < 4; ++i)
+                page[18 + i] = (char) (sequence >> (8 * i));
+            out << page;
+        }
+
+        return withChecksumsFixed (out.getMemoryBlock());
+    }
+
     inline juce::uint32 serialOf (const juce::MemoryBlock& bytes)
     {
         return juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + 14);
@@ -157,11 +303,13 @@ namespace lumenara::test::hostileOgg
         return {
             { "sound.ogg", stereo, nullptr, 9600 },
             { "chained.ogg", chain (mono, stereo), nullptr, 14400 },
-            { "broken-codebook.ogg", withBrokenCodebook (stereo), "setup header holds a codebook that cannot be decoded" },
-            { "broken-codebook-in-part-2.ogg", chain (mono, withBrokenCodebook (stereo)), "setup header holds a codebook that cannot be decoded" },
+            { "broken-codebook.ogg", withBrokenCodebook (stereo), "cannot be decoded (its codeword lengths do not make a complete code)" },
+            { "broken-codebook-in-part-2.ogg", chain (mono, withBrokenCodebook (stereo)), "cannot be decoded (its codeword lengths do not make a complete code)" },
             { "last-page-of-no-stream.ogg", withSerialOnLastPage (chain (mono, stereo), otherSerial), "a page of a stream that did not begin" },
             { "another-codec.ogg", withAnotherCodec (stereo), "holds no Vorbis audio" },
             { "cut-in-its-headers.ogg", cut, "ends before its headers do" },
+            { "codebook-of-2^16-entries.ogg", withCodebookAdded (stereo, 16), nullptr, 9600 },
+            { "codebook-of-2^20-entries.ogg", withCodebookAdded (stereo, 20), "has 1048576 entries (at most 65536 are read)" },
         };
     }
 }

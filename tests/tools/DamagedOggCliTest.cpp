@@ -1,7 +1,7 @@
-// An Ogg Vorbis file whose setup header libvorbis cannot build a decoder from, through each way
-// a file reaches the renderer (a clip, an input, an SFZ region's sample): refused with its
-// reason by a render that ends by itself (it used to be killed, from a division by zero inside
-// libvorbis), and a sound one plays each way.
+// Ogg Vorbis files whose setup header libvorbis cannot build a decoder from, through each way a
+// file reaches the renderer (a clip, an input, an SFZ region's sample): refused with the reason
+// by a render that ends by itself (libvorbis divided by zero, or overflowed its stack, and the
+// process was killed), and a sound one plays each way.
 
 #include "RenderCli.h"
 
@@ -23,11 +23,16 @@ TEST (DamagedOggCli, EachWayInRefusesAnOggLibvorbisCannotDecodeAndPlaysASoundOne
     const auto out = folder.getChildFile ("out.wav");
     const auto sound = hostileOgg::encode (48000);
 
-    for (const auto* name : { "broken", "sound" })
+    const struct { const char* name; juce::MemoryBlock bytes; const char* refusal; } files[] {
+        { "broken", hostileOgg::withBrokenCodebook (sound), "setup header's codebook 0 cannot be decoded" },
+        { "huge", hostileOgg::withCodebookAdded (sound, 20), "has 1048576 entries" },   // overflowed the stack
+        { "sound", sound, nullptr },
+    };
+
+    for (const auto& f : files)
     {
-        const auto broken = juce::String (name) == "broken";
-        const auto ogg = hostile::write (folder.getChildFile (juce::String (name) + ".ogg"), broken ? hostileOgg::withBrokenCodebook (sound) : sound);
-        const auto sfz = folder.getChildFile (juce::String (name) + ".sfz");
+        const auto ogg = hostile::write (folder.getChildFile (juce::String (f.name) + ".ogg"), f.bytes);
+        const auto sfz = folder.getChildFile (juce::String (f.name) + ".sfz");
         sfz.replaceWithText ("<region> sample=" + ogg.getFileName() + "\n");
 
         const juce::StringArray ways[] {
@@ -41,10 +46,10 @@ TEST (DamagedOggCli, EachWayInRefusesAnOggLibvorbisCannotDecodeAndPlaysASoundOne
             args.addArray ({ "-o", out.getFullPathName() });
             const auto run = render (args);
 
-            if (broken)
+            if (f.refusal != nullptr)
             {
                 EXPECT_EQ (run.exitCode, 1) << args.joinIntoString (" ") << ": " << run.output;
-                EXPECT_TRUE (run.output.contains (ogg.getFullPathName() + ": is an Ogg Vorbis file whose setup header holds a codebook that cannot be decoded"))
+                EXPECT_TRUE (run.output.contains (ogg.getFullPathName() + ": is an Ogg Vorbis file whose ") && run.output.contains (f.refusal))
                     << run.output;
                 EXPECT_FALSE (out.exists()) << args.joinIntoString (" ");
                 continue;
