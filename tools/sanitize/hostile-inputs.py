@@ -108,14 +108,16 @@ def write_texts(folder):
 
 def write_oggs(folder):
     """A codebook libvorbis cannot build (it used to decode with it anyway and divide by zero),
-    in a file and in the second part of a chained one, and a chained file whose last page
-    names a stream that never began (libvorbisfile leaves what it collected allocated)."""
+    in a file and in the second part of a chained one, a chained file whose last page names a
+    stream that never began (libvorbisfile leaves what it collected allocated), and a codebook
+    of 2^20 entries in a dozen bytes (libvorbis overflowed its stack building it)."""
     mono = ogg_files.encode(riff_wav(frames=24000, channels=1), serial=1)
     stereo = ogg_files.encode(riff_wav(frames=12000, channels=2), serial=2)
     oggs = {
         "clip-ogg-broken-codebook.ogg": ogg_files.with_broken_codebook(stereo),
         "clip-ogg-broken-codebook-in-part-2.ogg": mono + ogg_files.with_broken_codebook(stereo),
         "clip-ogg-last-page-of-no-stream.ogg": ogg_files.with_serial_on_last_page(mono + stereo, 3),
+        "clip-ogg-huge-codebook.ogg": ogg_files.with_codebook_added(stereo, 20),
     }
     for name, data in oggs.items():
         with open(os.path.join(folder, name), "wb") as f:

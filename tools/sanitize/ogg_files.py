@@ -87,6 +87,84 @@ def with_broken_codebook(data):
     return fix_checksums(data)
 
 
+def _bits(data):
+    return [(data[i >> 3] >> (i & 7)) & 1 for i in range(len(data) * 8)]
+
+
+def _read(bits, at, n):
+    return sum(bits[at + i] << i for i in range(n)), at + n
+
+
+def _field(value, n):
+    return [(value >> i) & 1 for i in range(n)]
+
+
+def _codebooks_end(bits):
+    """Where the codebooks of a setup header end (its time domain count follows)."""
+    count, at = _read(bits, 56, 8)
+    for _ in range(count + 1):
+        dimensions, at = _read(bits, at + 24, 16)
+        entries, at = _read(bits, at, 24)
+        ordered, at = _read(bits, at, 1)
+        if not ordered:
+            sparse, at = _read(bits, at, 1)
+            for _ in range(entries):
+                used, at = _read(bits, at, 1) if sparse else (1, at)
+                at += 5 * used
+        else:
+            at, entry = at + 5, 0
+            while entry < entries:
+                run, at = _read(bits, at, (entries - entry).bit_length())
+                entry += run
+        lookup, at = _read(bits, at, 4)
+        if lookup in (1, 2):
+            value_bits, at = _read(bits, at + 64, 4)
+            values = entries * dimensions
+            if lookup == 1:
+                values = 1
+                while (values + 1) ** dimensions <= entries:
+                    values += 1
+            at += 1 + values * (value_bits + 1)
+    return at
+
+
+def with_codebook_added(data, bits):
+    """The first setup header with a codebook added that no floor or residue uses: 2^bits entries
+    all that many bits long, a dozen bytes (the lengths come as one run). libvorbis sorts a
+    codebook's codewords in arrays on the stack, twelve bytes an entry: with 2^20 entries the
+    stack overflows on the first read. The comment and setup headers are laid out anew on the
+    second page, and the audio's pages numbered on from it."""
+    found = pages(data)
+    packets, current, after = [], b"", None
+    for number, (at, header, body) in enumerate(found[1:], 1):
+        offset = at + header
+        for size in data[at + 27: at + header]:
+            current += data[offset: offset + size]
+            offset += size
+            if size < 255:
+                packets.append(current)
+                current = b""
+        if len(packets) == 2:
+            after = number + 1
+            break
+    comment, setup = packets
+    old = _bits(setup)
+    end = _codebooks_end(old)
+    count, _ = _read(old, 56, 8)
+    new = (old[:56] + _field(count + 1, 8) + old[64:end] + _field(0x564342, 24) + _field(1, 16) + _field(1 << bits, 24)
+           + _field(1, 1) + _field(bits - 1, 5) + _field(1 << bits, bits + 1) + _field(0, 4) + old[end:])
+    setup = bytes(sum(b << i for i, b in enumerate(new[n: n + 8])) for n in range(0, len(new), 8))
+    lacing = b"".join(bytes([255] * (len(p) // 255) + [len(p) % 255]) for p in (comment, setup))
+    at = found[1][0]
+    out = bytearray(data[:at + 26] + bytes([len(lacing)]) + lacing + comment + setup)
+    for start, header, body in found[after:]:
+        page = bytearray(data[start: start + header + body])
+        sequence = struct.unpack_from("<I", page, 18)[0] - (after - 2)
+        page[18:22] = struct.pack("<I", sequence)
+        out += page
+    return fix_checksums(bytes(out))
+
+
 def with_serial_on_last_page(data, serial):
     """The last page carries another stream's serial number."""
     data = bytearray(data)
