@@ -144,10 +144,11 @@ namespace lumenara::test::hostileOgg
             return value;
         }
 
+        /** The value's n lowest bits; past its 64, zeros (a run of padding in one call). */
         void append (juce::int64 value, int n)
         {
             for (int i = 0; i < n; ++i)
-                bits.push_back (((value >> i) & 1) != 0);
+                bits.push_back (i < 64 && ((value >> i) & 1) != 0);
         }
     };
 
