@@ -17,6 +17,8 @@ packages=(
     zam-plugins x42-plugins
     # the local stand-in of the online service that the online tests start
     python3
+    # oggenc, which makes the Ogg Vorbis files the sanitized runs damage
+    vorbis-tools
 )
 
 missing=()

@@ -86,6 +86,9 @@ for f in "${work}"/in/clip-*; do
     refusable "${render}" --processor Reverb --no-midi --input "${f}" -o "${work}/damaged.wav"
 done
 refusable "${render}" --sfz "${work}/in/latin1.sfz" --seconds 1 -o "${work}/sfz.wav"
+# Ogg files libvorbisfile would fail on, as SFZ samples (the clip-* loop above reads them as
+# clips and inputs).
+refusable "${render}" --sfz "${work}/in/ogg.sfz" --seconds 1 -o "${work}/sfz.wav"
 refusable "${render}" --load-state "${work}/in/deep-xml.state" -o "${work}/damaged.wav"
 mkdir -p "${LUMENARA_USER_ROOT}/Presets/Reverb/User"
 cp "${work}/in/Deep.fx" "${LUMENARA_USER_ROOT}/Presets/Reverb/User/"

@@ -2,6 +2,7 @@
 
 #include "AudioSanity.h"
 #include "BoundedFileRead.h"
+#include "OggVorbisCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -242,10 +243,16 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
 
     const auto named = kindOfName (file);
     std::unique_ptr<juce::AudioFormat> format;
+    juce::String oggDamage;
 
     const auto tryKind = [&] (Kind kind)
     {
         if (kind == Kind::unknown || ! (named == kind || content == kind))
+            return false;
+
+        // libvorbisfile is handed only what it can decode to the end (it finds Ogg pages
+        // wherever they start, so this holds for a file that only its name calls Ogg too).
+        if (kind == Kind::ogg && (oggDamage = OggVorbisCheck::describeDamage (file)).isNotEmpty())
             return false;
 
         format = createFormat (kind);
@@ -260,6 +267,9 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
     // another one (WAV data behind an ".mp3" name): never a guess at what a reader refused.
     if (! tryKind (named) && (content == named || ! tryKind (content)))
     {
+        if (oggDamage.isNotEmpty())
+            return refuse (oggDamage);
+
         if (file.hasFileExtension ("mp3") && content == Kind::unknown)
             return refuse ("an MP3 file, which is not read (convert it to WAV or FLAC)");
 

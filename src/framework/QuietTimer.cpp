@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -43,6 +44,7 @@ namespace
 
         ~Schedule() override
         {
+            std::vector<std::unique_ptr<QuietTimer>> neverCalled;
             {
                 const std::lock_guard<std::mutex> sl (scheduleLock());
                 ending = true;
@@ -51,6 +53,7 @@ namespace
                     slot->queued = false;
 
                 queue.clear();
+                neverCalled = std::move (delayedCalls);
 
                 if (instance == this)
                     instance = nullptr;
@@ -58,6 +61,10 @@ namespace
 
             changed.notify_all();
             stopThread (-1);
+
+            // With the schedule gone they can never be called (a call already posted finds its
+            // timer destroyed and does nothing).
+            neverCalled.clear();
         }
 
         static Schedule* get (bool create)
@@ -87,6 +94,30 @@ namespace
         }
 
         bool isEmpty() const noexcept { return queue.empty(); }
+
+        /** A one-off call waiting for its time: kept until it runs, or deleted with the
+            schedule when it never does (at shutdown). */
+        void keep (std::unique_ptr<QuietTimer> delayedCall)
+        {
+            delayedCalls.push_back (std::move (delayedCall));
+        }
+
+        /** Hands back a one-off call that is about to run, for it to delete. */
+        std::unique_ptr<QuietTimer> release (QuietTimer* delayedCall)
+        {
+            for (auto& call : delayedCalls)
+            {
+                if (call.get() == delayedCall)
+                {
+                    auto released = std::move (call);
+                    call = std::move (delayedCalls.back());
+                    delayedCalls.pop_back();
+                    return released;
+                }
+            }
+
+            return {};
+        }
 
     private:
         void run() override
@@ -154,6 +185,7 @@ namespace
         static inline Schedule* instance = nullptr;
 
         std::multimap<Clock::time_point, SlotPtr> queue;
+        std::vector<std::unique_ptr<QuietTimer>> delayedCalls;
         std::condition_variable changed;
         bool ending = false;
     };
@@ -172,14 +204,25 @@ QuietTimer::~QuietTimer()
     slot->intervalMs = 0;
 }
 
+namespace
+{
+    /** Starts a timer, with scheduleLock() held. */
+    Schedule& startLocked (SlotPtr& slot, QuietTimer* owner, int intervalMs)
+    {
+        if (slot == nullptr)
+            slot = std::make_shared<QuietTimer::Slot> (owner);
+
+        slot->intervalMs = juce::jmax (1, intervalMs);
+        auto& schedule = *Schedule::get (true);
+        schedule.add (slot, slot->intervalMs);
+        return schedule;
+    }
+}
+
 void QuietTimer::startTimer (int intervalMs)
 {
     const std::lock_guard<std::mutex> sl (scheduleLock());
-    if (slot == nullptr)
-        slot = std::make_shared<Slot> (this);
-
-    slot->intervalMs = juce::jmax (1, intervalMs);
-    Schedule::get (true)->add (slot, slot->intervalMs);
+    startLocked (slot, this, intervalMs);
 }
 
 void QuietTimer::stopTimer()
@@ -220,13 +263,23 @@ void QuietTimer::callAfterDelay (int delayMs, std::function<void()> fn)
 
         void timerCallback() override
         {
+            std::unique_ptr<QuietTimer> self;
+            {
+                const std::lock_guard<std::mutex> sl (scheduleLock());
+                if (auto* s = Schedule::get (false))
+                    self = s->release (this);
+            }
+
             auto call = std::move (fn);
-            delete this;
+            self.reset();
             call();
         }
 
         std::function<void()> fn;
     };
 
-    (new DelayedCall (std::move (fn)))->startTimer (delayMs);
+    // Started and kept under one lock, so that it cannot run before the schedule holds it.
+    auto call = std::make_unique<DelayedCall> (std::move (fn));
+    const std::lock_guard<std::mutex> sl (scheduleLock());
+    startLocked (call->slot, call.get(), delayMs).keep (std::move (call));
 }

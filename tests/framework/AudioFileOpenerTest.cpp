@@ -1,29 +1,32 @@
 // Audio files from outside opened so that reading them always ends: damaged and hostile
 // headers are refused with the reason before any audio is read, a header never counts more
-// frames than the file holds, and the reader is the one the file's name or signature gives.
+// frames than the file holds, the reader is the one the file's name or signature gives, and an
+// Ogg file reaches libvorbisfile only when libvorbis can decode it to its end.
 
 #include "framework/AudioFileOpener.h"
 
 #include "support/HostileAudioFiles.h"
+#include "support/HostileOggFiles.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <sys/stat.h>
 
 namespace audioFileOpenerTest
 {
 namespace hostile = lumenara::test::hostile;
+namespace hostileOgg = lumenara::test::hostileOgg;
 
-TEST (AudioFileOpener, DamagedFilesAreRefusedWithTheReasonAndClaimsAreCutToWhatIsThere)
+namespace
 {
-    const auto folder = lumenara::test::makeTempFolder ("opener");
-
-    for (const auto& c : hostile::damagedAudioFiles())
+    /** Writes the case's file and opens it: refused with the case's reason, or opened with
+        its frames counted. The file, when it opened. */
+    juce::File openCase (const juce::File& folder, const hostile::Case& c, AudioFileOpener::Opened& opened)
     {
         const auto file = hostile::write (folder.getChildFile (c.fileName), c.bytes);
-
-        AudioFileOpener::Opened opened;
         const auto result = AudioFileOpener::open (file, opened);
 
         if (c.refusal != nullptr)
@@ -31,12 +34,50 @@ TEST (AudioFileOpener, DamagedFilesAreRefusedWithTheReasonAndClaimsAreCutToWhatI
             EXPECT_TRUE (result.failed()) << c.fileName;
             EXPECT_TRUE (result.getErrorMessage().startsWith (file.getFullPathName() + ": ")
                          && result.getErrorMessage().contains (c.refusal)) << c.fileName << ": " << result.getErrorMessage();
+            return {};
         }
-        else
-        {
-            ASSERT_TRUE (result.wasOk()) << c.fileName << ": " << result.getErrorMessage();
-            EXPECT_EQ (opened.frames, c.frames) << c.fileName;
-        }
+
+        EXPECT_TRUE (result.wasOk()) << c.fileName << ": " << result.getErrorMessage();
+        EXPECT_EQ (opened.frames, c.frames) << c.fileName;
+        return result.wasOk() && opened.frames == c.frames ? file : juce::File();
+    }
+}
+
+TEST (AudioFileOpener, DamagedFilesAreRefusedWithTheReasonAndClaimsAreCutToWhatIsThere)
+{
+    const auto folder = lumenara::test::makeTempFolder ("opener");
+
+    for (const auto& c : hostile::damagedAudioFiles())
+    {
+        AudioFileOpener::Opened opened;
+        openCase (folder, c, opened);
+    }
+}
+
+TEST (AudioFileOpener, OggFilesLibvorbisWouldFailOnAreRefusedAndSoundOnesDecodeAsBefore)
+{
+    // Refused before libvorbisfile is handed them: a codebook it cannot build (which it used to
+    // decode with on the next read and divide by zero), parts of a chained file it would fail
+    // on while leaving what it collected allocated. Sound files, chained ones too, decode to
+    // the very samples JUCE's reader gives for them alone.
+    const auto folder = lumenara::test::makeTempFolder ("opener-ogg");
+
+    for (const auto& c : hostileOgg::damagedOggFiles())
+    {
+        AudioFileOpener::Opened opened;
+        const auto file = openCase (folder, c, opened);
+        if (file == juce::File())
+            continue;
+
+        juce::OggVorbisAudioFormat ogg;
+        std::unique_ptr<juce::AudioFormatReader> alone (ogg.createReaderFor (new juce::FileInputStream (file), true));
+        ASSERT_NE (alone, nullptr);
+
+        juce::AudioBuffer<float> opener (2, (int) c.frames), expected (2, (int) c.frames);
+        opened.reader->read (&opener, 0, (int) c.frames, 0, true, true);
+        alone->read (&expected, 0, (int) c.frames, 0, true, true);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (opener.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) c.frames), 0) << c.fileName;
     }
 }
 

@@ -1,12 +1,14 @@
 // The processor side's timers: callbacks on the message thread when due, none once stopped
 // (even one already on its way), no pile of them for a busy message thread, and a shared
-// thread that sleeps without waking while nothing is due.
+// thread that sleeps without waking while nothing is due; a delayed call that never ran is
+// freed when JUCE shuts down.
 
 #include "framework/QuietTimer.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
@@ -143,5 +145,19 @@ TEST (QuietTimer, ADelayedCallRunsOnceAndTheSharedThreadThenSleepsWithoutWaking)
     timer.stopAfter = 1;
     timer.startTimer (10);
     ASSERT_TRUE (pumpUntil ([&] { return timer.calls == 1; }, 10000));
+}
+TEST (QuietTimer, ADelayedCallStillWaitingWhenJuceShutsDownIsFreed)
+{
+    // Shutting JUCE down ends the process's other tests: it runs in a child process.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT ({
+        auto held = std::make_shared<int> (0);
+        const std::weak_ptr<int> watch = held;
+        QuietTimer::callAfterDelay (60 * 60 * 1000, [held = std::move (held)] { ++*held; });
+
+        juce::DeletedAtShutdown::deleteAll();
+        std::_Exit (watch.expired() ? 0 : 1);
+    }, ::testing::ExitedWithCode (0), "");
 }
 } // namespace quietTimerTest

@@ -6,6 +6,9 @@ over header fields, pieces cut out, repeated or inserted. Every run must end by 
 the time limit, under the memory limit and without a signal or a sanitizer's report; refusing
 the file with an error is fine.
 
+Ogg Vorbis files, made by oggenc, are damaged inside pages whose checksums still hold (a damaged
+checksum only drops its page) and read as a clip, an input and an SFZ region's sample.
+
     fuzz-renders.py RENDER WORK_FOLDER [--rounds N] [--seed S] [--jobs J]
 
 N rounds of each kind (default 20). The environment (the sanitizers' options, the user roots)
@@ -20,6 +23,8 @@ import shutil
 import struct
 import subprocess
 import sys
+
+import ogg_files
 
 SANITIZER_EXIT = 86
 TIME_LIMIT_S = 120
@@ -73,6 +78,27 @@ def flac(blocks=3):
         frame = header + bytes([0x00]) + struct.pack(">h", 1000 * (n + 1))
         out += frame + struct.pack(">H", crc16(frame))
     return out
+
+
+def ogg_seeds():
+    """Mono, stereo (libvorbis divides by its residue's codebook size before it looks whether
+    there is anything to decode) and a chained file of the two."""
+    mono = ogg_files.encode(wav(frames=24000), serial=1)
+    stereo = ogg_files.encode(wav(frames=24000, channels=2), serial=2)
+    return [mono, stereo, mono + stereo]
+
+
+def ogg_jobs(folder, seeds, rng, out):
+    """A damaged Ogg Vorbis file as a clip, an input and an SFZ region's sample."""
+    ogg = os.path.join(folder, "damaged.ogg")
+    with open(ogg, "wb") as f:
+        f.write(ogg_files.mutate(rng.choice(seeds), rng))
+    sfz = os.path.join(folder, "ogg.sfz")
+    with open(sfz, "wb") as f:
+        f.write(b"<region> sample=damaged.ogg\n")
+    return [([ogg], ["--processor", "Sample Player", "--clip", ogg, "--seconds", "1", "-o", out + ".ogg-clip.wav"]),
+            ([ogg], ["--processor", "Reverb", "--no-midi", "--input", ogg, "--tail", "0", "-o", out + ".ogg-input.wav"]),
+            ([sfz, ogg], ["--sfz", sfz, "--seconds", "1", "-o", out + ".ogg-sfz.wav"])]
 
 
 def mutate(data, rng, header_bytes=64):
@@ -182,6 +208,7 @@ def main():
     preset_folder = os.path.join(os.environ["LUMENARA_USER_ROOT"], "Presets", "Reverb", "User")
     preset = open(os.path.join(preset_folder, "Fuzz Seed.fx"), "rb").read()
     state_bytes = open(state, "rb").read()
+    oggs = ogg_seeds()
 
     rng = random.Random(options.seed)
     jobs = []
@@ -220,6 +247,8 @@ def main():
         jobs.append(([os.path.join(preset_folder, name + ".fx")],
                      ["--processor", "Reverb", "--no-midi", "--tone", "220", "--seconds", "0.5", "--preset", name,
                       "-o", out + ".preset.wav"]))
+
+        jobs += ogg_jobs(folder, oggs, rng, out)
 
     def one(index_and_job):
         index, (files, args) = index_and_job

@@ -2,12 +2,15 @@
 """Writes the hostile inputs the sanitized renders read into the folder given: audio holding
 NaN, infinities, huge and denormal samples, damaged WAV files and states, an SFZ file with
 broken and out-of-range opcodes, SFZ texts that are not UTF-8, clips whose headers claim what
-they do not hold ("clip-*"), states and presets nested without end."""
+they do not hold ("clip-*"), states and presets nested without end, and Ogg Vorbis files that
+libvorbisfile would fail on ("clip-ogg-*", with "ogg.sfz" naming them)."""
 import math
 import os
 import random
 import struct
 import sys
+
+import ogg_files
 
 
 def wav(path, samples, channels=2, rate=48000, fmt=3, bits=32, data_size=None):
@@ -167,6 +170,26 @@ def write_hostile_shapes(folder):
         f.write("<region> sample=shape-constant-blocks.flac\n")
 
 
+def write_oggs(folder):
+    """A codebook libvorbis cannot build (it used to decode with it anyway and divide by zero),
+    in a file and in the second part of a chained one, a chained file whose last page names a
+    stream that never began (libvorbisfile leaves what it collected allocated), and a codebook
+    of 2^20 entries in a dozen bytes (libvorbis overflowed its stack building it)."""
+    mono = ogg_files.encode(riff_wav(frames=24000, channels=1), serial=1)
+    stereo = ogg_files.encode(riff_wav(frames=12000, channels=2), serial=2)
+    oggs = {
+        "clip-ogg-broken-codebook.ogg": ogg_files.with_broken_codebook(stereo),
+        "clip-ogg-broken-codebook-in-part-2.ogg": mono + ogg_files.with_broken_codebook(stereo),
+        "clip-ogg-last-page-of-no-stream.ogg": ogg_files.with_serial_on_last_page(mono + stereo, 3),
+        "clip-ogg-huge-codebook.ogg": ogg_files.with_codebook_added(stereo, 20),
+    }
+    for name, data in oggs.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    with open(os.path.join(folder, "ogg.sfz"), "w") as f:
+        f.write("".join("<region> sample=%s key=%d\n" % (name, 60 + i) for i, name in enumerate(oggs)))
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(7)
@@ -191,6 +214,7 @@ def main(folder):
     write_clips(folder, rng)
     write_texts(folder)
     write_hostile_shapes(folder)
+    write_oggs(folder)
 
     with open(os.path.join(folder, "broken.sfz"), "w") as f:
         f.write("<control> default_path=../../../../nowhere/\n"
