@@ -47,6 +47,11 @@ TEST_F (SynthKeyboardWindow, ClickingAKeyPlaysItAndShowsItPressed)
     auto* view = dynamic_cast<LumenaraSynthUI*> (window->getNativeUI());
     ASSERT_NE (view, nullptr);
 
+    // The screen's pointer goes off the window's place first (a knob drag of an earlier test
+    // may have left it there): a window shown under it gets the window system's own crossing
+    // and motion events, without buttons, whenever the system gets round to sending them, and
+    // one that came after the press below would let the key go.
+    juce::Desktop::setMousePosition ({ 0, 0 });
     window->setTopLeftPosition (20, 20);
     window->addToDesktop (0);
     window->setVisible (true);

@@ -26,11 +26,14 @@ namespace
         void paint (juce::Graphics& g) override
         {
             ++paints;
+            idleWhenPainted = rate != nullptr && rate->isIdle();
             g.fillAll (colour);
         }
 
         juce::Colour colour = juce::Colours::darkblue;
         int paints = 0;
+        const IdleRefreshRate* rate = nullptr;   // the window's, whose state each paint notes
+        bool idleWhenPainted = false;
     };
 
     /** A poll on the display refresh that repaints its patch on every `drawEvery`th call. */
@@ -57,6 +60,7 @@ namespace
             addAndMakeVisible (patch);
             setBounds (100, 100, 120, 80);
             patch.setBounds (10, 10, 40, 40);
+            patch.rate = &rate;
             addToDesktop (0);
             setVisible (true);
         }
@@ -76,16 +80,20 @@ TEST (IdleRefreshRate, AStillWindowRefreshesSlowlyAndAChangeIsOnScreenAtOnce)
     Window window;
     ASSERT_TRUE (pumpUntil ([&] { return window.rate.isIdle(); }));
 
-    // The window's own refresh really runs at the slow rate (a refresh never comes early).
-    EXPECT_GE (shortestRefreshGap (window, 4), 0.8 * 1000.0 / IdleRefreshRate::idleHz);
+    // The window's own refresh really runs at the slow rate. A message thread held up past a
+    // refresh's time makes JUCE's timer send the next one at once, so the rate shows in a run
+    // of refreshes that no hold-up cut short.
+    EXPECT_TRUE (pumpUntil ([&] { return shortestRefreshGap (window, 4) >= 0.8 * 1000.0 / IdleRefreshRate::idleHz; }));
 
     // A change from outside a refresh (as a click or a message would make) is drawn without
     // waiting for the slow refresh, and the full rate is back.
     const auto paintsBefore = window.patch.paints;
     window.patch.colour = juce::Colours::orange;
     window.patch.repaint();
+    // (Read as it was drawn: a busy machine may let quiet refreshes slow it again before the
+    // test looks.)
     ASSERT_TRUE (pumpUntil ([&] { return window.patch.paints > paintsBefore; }));
-    EXPECT_FALSE (window.rate.isIdle());
+    EXPECT_FALSE (window.patch.idleWhenPainted);
     EXPECT_TRUE (pumpUntil ([&] { return windowPixels (window).getPixelAt (30, 30) == juce::Colours::orange; }));
 
     // Still again, it slows down again.

@@ -290,28 +290,67 @@ TEST (SyncRepaintProxyOnScreen, RepaintsAtMostFortyTimesASecond)
         int paints = 0;
     };
 
-    Counting target;
-    OnScreen shown (target, { 50, 50, 40, 40 });
+    // Beside the target in its window: a marker the test repaints itself, and a witness that
+    // nothing repaints. The window paints every region asked for until then in one pass, so
+    // once the marker's paint has come, any repaint the proxy asked for has come too, however
+    // late a busy machine painted. A paint of the witness is one of the whole window that the
+    // window system asked for (its exposures and moves come when it gets round to them): a
+    // check it fell into is made again.
+    Counting target, marker, witness;
+    juce::Component window;
+    for (auto* c : { &target, &marker, &witness })
+        window.addAndMakeVisible (c);
+    target.setBounds (0, 0, 40, 40);
+    marker.setBounds (40, 0, 10, 10);
+    witness.setBounds (40, 30, 10, 10);
+    OnScreen shown (window, { 50, 50, 50, 40 });
     SyncRepaintProxy proxy (&target);
 
-    // Refresh times far beyond the clock's, so the display's own refreshes never pass.
-    const auto t0 = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1.0e6;
-    auto paintedAfter = [&target] (double t, SyncRepaintProxy& p)
+    auto allPainted = [&marker]
     {
-        pumpMessages (80);
+        const auto before = marker.paints;
+        marker.repaint();
+        return pumpUntil ([&] { return marker.paints > before; });
+    };
+
+    // Whether the proxy repaints the target for a refresh at t.
+    auto repaints = [&] (double t)
+    {
+        EXPECT_TRUE (allPainted());
         const auto before = target.paints;
-        p.vb_update (t);
-        pumpMessages (80);
+        proxy.vb_update (t);
+        EXPECT_TRUE (allPainted());
         return target.paints > before;
     };
 
-    EXPECT_TRUE (paintedAfter (t0, proxy));
-    EXPECT_FALSE (paintedAfter (t0 + 0.02, proxy));
-    EXPECT_TRUE (paintedAfter (t0 + 0.03, proxy));
+    // Whether it lets a refresh at t pass without a repaint. The same time asks the same of a
+    // proxy that did not repaint, so a check that a paint of the whole window fell into is
+    // made again.
+    auto letsPass = [&] (double t)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            EXPECT_TRUE (allPainted());
+            const auto before = target.paints, strays = witness.paints;
+            proxy.vb_update (t);
+            EXPECT_TRUE (allPainted());
+            if (witness.paints == strays)
+                return target.paints == before;
+        }
+
+        return false;
+    };
+
+    // Refresh times far beyond the clock's, so the display's own refreshes never pass.
+    const auto t0 = juce::Time::getMillisecondCounterHiRes() * 0.001 + 1.0e6;
+
+    EXPECT_TRUE (repaints (t0));
+    EXPECT_TRUE (letsPass (t0 + 0.02));
+    EXPECT_TRUE (repaints (t0 + 0.03));
 
     // Not while the target is disabled.
     target.setEnabled (false);
-    EXPECT_FALSE (paintedAfter (t0 + 1.0, proxy));
+    EXPECT_TRUE (letsPass (t0 + 1.0));
 }
 
 } // namespace widgetsWindowTest
