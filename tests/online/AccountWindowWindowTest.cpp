@@ -79,15 +79,18 @@ namespace
         pumpMessages (20);   // the editor reports its return key asynchronously
     }
 
-    /** The finished children of this process that nobody has waited for ("defunct"). */
+    /** The finished children of this process that nobody has waited for ("defunct"), but for
+        JUCE's own: it asks gsettings for the display scale when windows come and lets the
+        process go unwaited for when it takes more than 200 ms, as on a busy machine. */
     int defunctChildren()
     {
         int found = 0;
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
         {
             const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
             const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-            if (fields.size() > 2 && fields[1] == "Z" && fields[2].getIntValue() == (int) getpid())
+            if (fields.size() > 2 && fields[1] == "Z" && fields[2].getIntValue() == (int) getpid() && name != "gsettings")
                 ++found;
         }
         return found;
