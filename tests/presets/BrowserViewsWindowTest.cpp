@@ -12,6 +12,7 @@
 #include "presets/views/PresetItem.h"
 #include "presets/views/SearchLayout.h"
 #include "support/PeerInput.h"
+#include "support/RepaintWitness.h"
 #include "support/StandinServer.h"
 
 #include <gtest/gtest.h>
@@ -298,11 +299,16 @@ TEST_F (BrowserViewsWindow, TheOfflineNoticeTakesAStripOfItsOwnWhileTheServiceIs
 TEST_F (BrowserViewsWindow, TheOfflineNoticeStandsStillBetweenAttemptsAndRepaintsItselfAloneWhileTheServiceIsTried)
 {
     juce::SharedResourcePointer<MySharedData> shared;
+    // Below the view, a witness of the window system's paints of the whole window: a check
+    // that one fell into is made again.
     Backdrop backdrop;
     SearchLayout view (&processor);
+    lumenara::test::RepaintWitness witness;
     backdrop.addAndMakeVisible (view);
+    backdrop.addAndMakeVisible (witness);
     view.setBounds (0, 0, 400, 300);
-    putOnScreen (backdrop, { 20, 20, 400, 300 });
+    witness.setBounds (0, 300, 10, 10);
+    putOnScreen (backdrop, { 20, 20, 400, 310 });
 
     auto& libraryClient = shared->getLibrary().getServiceClient();
     ASSERT_TRUE (pumpUntil ([&] { return listsEverything (view) && ! libraryClient.isBusy(); }, 30000));
@@ -314,9 +320,12 @@ TEST_F (BrowserViewsWindow, TheOfflineNoticeStandsStillBetweenAttemptsAndRepaint
 
     // Nothing tries the service: the notice stands still and nothing under it is drawn again,
     // over more than four of the dots' steps.
-    backdrop.forget();
-    pumpMessages (1500);
-    EXPECT_EQ (backdrop.paints, 0) << "drawn again: " << backdrop.drawn.toString();
+    EXPECT_TRUE (witness.checkWithoutStrays ([&]
+    {
+        backdrop.forget();
+        pumpMessages (1500);
+        return backdrop.paints == 0;
+    })) << "drawn again: " << backdrop.drawn.toString();
 
     // Another client of the process tries it (the stand-in answers slowly): the dots move, and
     // each step draws again what lies under the notice and nothing else.
@@ -326,8 +335,12 @@ TEST_F (BrowserViewsWindow, TheOfflineNoticeStandsStillBetweenAttemptsAndRepaint
     standin.misbehave ("presets/get_presets/", "slow", 1, slow);
     std::thread attempt ([&] { ServiceConnection (standin.address ("presets/get_presets/"), 10000).post(); });
 
-    EXPECT_TRUE (pumpUntil ([&] { return backdrop.paints >= 3; }, 2000)) << backdrop.paints << " steps drawn";
-    EXPECT_TRUE (view.offlineBoxBounds().contains (backdrop.drawn)) << backdrop.drawn.toString() << " outside " << view.offlineBoxBounds().toString();
+    for (int step = 0; step < 3; ++step)
+        EXPECT_TRUE (witness.checkWithoutStrays ([&]
+        {
+            backdrop.forget();
+            return pumpUntil ([&] { return backdrop.paints > 0; }, 2000) && view.offlineBoxBounds().contains (backdrop.drawn);
+        })) << "step " << step << ": " << backdrop.drawn.toString() << " drawn, the notice at " << view.offlineBoxBounds().toString();
     EXPECT_TRUE (view.isOfflineBoxShown());
 
     // Its answer brings the service back, and the notice goes.

@@ -501,11 +501,14 @@ TEST_F (SynthBlockTest, WhatIsNotAudioInItsSamplesOrItsInputPlaysAsSilence)
         return damaged.count (i) > 0 ? 0.0f : sine (480.0, 48000.0, i);
     });
 
-    // One note on each, from the same settled state: the stages have faded in and the voice
-    // of the note before has died away.
+    // One note on each, from the same settled state: the default preset that the first block
+    // asks for has arrived (with the wave tables it makes), the stages have faded in and the
+    // voice of the note before has died away.
     const auto playNote = [this, &damaged] (const juce::String& sample, bool badInput)
     {
         EXPECT_TRUE (loadSfz (juce::String (steadyTone).replace ("tone.wav", sample), sample + ".sfz"));
+        play (512);
+        EXPECT_TRUE (lumenara::test::pumpUntil ([this] { return ! synth->hasPendingLoads(); }));
         play (48000);
 
         juce::AudioBuffer<float> out (2, 16 * 512), block (2, 512);

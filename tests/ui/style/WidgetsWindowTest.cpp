@@ -9,6 +9,7 @@
 #include "ui/style/VQ_Slider.h"
 
 #include "support/MessagePump.h"
+#include "support/RepaintWitness.h"
 #include "WidgetTestSupport.h"
 
 #include <optional>
@@ -296,9 +297,10 @@ TEST (SyncRepaintProxyOnScreen, RepaintsAtMostFortyTimesASecond)
     // late a busy machine painted. A paint of the witness is one of the whole window that the
     // window system asked for (its exposures and moves come when it gets round to them): a
     // check it fell into is made again.
-    Counting target, marker, witness;
+    Counting target, marker;
+    lumenara::test::RepaintWitness witness;
     juce::Component window;
-    for (auto* c : { &target, &marker, &witness })
+    for (auto* c : std::initializer_list<juce::Component*> { &target, &marker, &witness })
         window.addAndMakeVisible (c);
     target.setBounds (0, 0, 40, 40);
     marker.setBounds (40, 0, 10, 10);
@@ -328,17 +330,14 @@ TEST (SyncRepaintProxyOnScreen, RepaintsAtMostFortyTimesASecond)
     // made again.
     auto letsPass = [&] (double t)
     {
-        for (int attempt = 0; attempt < 20; ++attempt)
+        EXPECT_TRUE (allPainted());
+        return witness.checkWithoutStrays ([&]
         {
-            EXPECT_TRUE (allPainted());
-            const auto before = target.paints, strays = witness.paints;
+            const auto before = target.paints;
             proxy.vb_update (t);
             EXPECT_TRUE (allPainted());
-            if (witness.paints == strays)
-                return target.paints == before;
-        }
-
-        return false;
+            return target.paints == before;
+        });
     };
 
     // Refresh times far beyond the clock's, so the display's own refreshes never pass.
