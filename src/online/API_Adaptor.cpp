@@ -363,7 +363,12 @@ API_Adaptor::Response API_Adaptor::staticAPICall (const juce::URL& url)
 juce::Array<API_Adaptor::Response> API_Adaptor::getResponses() const
 {
     juce::Array<Response> copy;
+    const juce::ScopedLock sl (responses.getLock());
     copy.addArray (responses);
+
+    if (! copy.isEmpty())
+        handedOutSerial = juce::jmax (handedOutSerial, copy.getReference (copy.size() - 1).serial);
+
     return copy;
 }
 
@@ -416,8 +421,11 @@ void API_Adaptor::removeOldResponses()
     const juce::ScopedLock sl (responses.getLock());
 
     for (int i = responses.size(); --i >= 0;)
-        if (now - responses.getReference (i).time > replyLifetimeMs)
+    {
+        const auto& reply = responses.getReference (i);
+        if (reply.serial <= handedOutSerial && now - reply.time > replyLifetimeMs)
             responses.remove (i);
+    }
 }
 
 void API_Adaptor::reset()

@@ -110,12 +110,14 @@ public:
     void addResponse (Response response);
 
     //==========================================================================
-    /** The cache holds at most one reply per endpoint path: a newer one replaces it. */
+    /** The cache holds at most one reply per endpoint path: a newer one replaces it. A copy,
+        oldest first; every reply in it counts as handed out from now on. */
     juce::Array<Response> getResponses() const;
     int getNumResponses() const;
 
     /** What a listener works on: drops replies older than five seconds first when more than
-        nine are held, then a copy of the cache, oldest first. */
+        nine are held, then a copy of the cache, oldest first. Like getResponses, it hands
+        every reply held out. */
     juce::Array<Response> getResponsesToConsume();
 
     /** The newest reply's tree (shared, not a copy), after pruning; invalid when none. */
@@ -127,7 +129,10 @@ public:
     /** Removes every reply whose address with its fields equals the reply's (case ignored). */
     void removeResponse (const Response& reply);
 
-    /** Drops replies older than 5000 ms. */
+    /** Drops replies older than 5000 ms that have been handed out (getResponses,
+        getResponsesToConsume). One that no listener has read yet stays however late the
+        message thread comes to it: its listeners would otherwise never learn of it (an
+        archive never installed). */
     void removeOldResponses();
 
     /** Empties the cache and the queue (queued downloads included). */
@@ -347,6 +352,7 @@ private:
     juce::Array<API_Request, juce::CriticalSection> requests;
     juce::Array<Response, juce::CriticalSection> responses;
     int nextSerial = 1;
+    mutable int handedOutSerial = 0;     ///< the newest serial getResponses gave; under the cache's lock
 
     juce::CriticalSection callLock;
     ServiceConnection* currentCall = nullptr;

@@ -69,6 +69,30 @@ TEST_F (LibraryReplies, ADownloadedPackInstallsAnnouncesAndGoes)
     EXPECT_EQ (log.getLines().joinIntoString ("|").indexOf ("Install Failed"), -1);
 }
 
+TEST_F (LibraryReplies, AnArchiveThatLandsWhileTheMessageThreadIsHeldStillInstalls)
+{
+    // The archive lands and its reply waits for the message thread longer than replies live;
+    // the client prunes its cache meanwhile, as its worker does when it stops.
+    juce::MemoryBlock zip;
+    ASSERT_TRUE (standin.address ("API/Media/packs/night-pack.zip").readEntireBinaryStream (zip));
+    const auto archive = downloaded ("packs/night-pack.zip");
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory());
+    ASSERT_TRUE (archive.replaceWithData (zip.getData(), zip.getSize()));
+
+    auto& client = library.getServiceClient();
+    API_Adaptor::Response landed;
+    landed.url = juce::URL (archive);
+    landed.text = archive.getFullPathName();
+    landed.code = 200;
+    landed.time = juce::Time::getMillisecondCounter() - 6000;
+    client.addResponse (landed);
+    client.removeOldResponses();
+
+    ASSERT_TRUE (pumpUntil ([&] { return logged ("New Presets Installed"); }, 60000));
+    EXPECT_TRUE (SharedFolders::getUserRoot().getChildFile ("Presets/Lumenara Synth/Night Pack/Standin Preset 01.fx").existsAsFile());
+    EXPECT_FALSE (archive.exists());
+}
+
 TEST_F (LibraryReplies, AnArchiveThatMayNotBeInstalledFailsLoudlyAndStillGoes)
 {
     const auto root = SharedFolders::getUserRoot();

@@ -91,6 +91,10 @@ TEST_F (ServiceClient, RepliesOlderThanFiveSecondsArePrunedWhenMoreThanNineAreHe
     client.addResponse (replyAgedMs ("a/", 5001));
     client.addResponse (replyAgedMs ("b/", 4900));
     client.removeOldResponses();
+    EXPECT_EQ (client.getNumResponses(), 2);                    // no listener has read them yet
+
+    client.getResponses();
+    client.removeOldResponses();
     ASSERT_EQ (client.getNumResponses(), 1);
     EXPECT_EQ (client.getResponses()[0].url.toString (false), "http://127.0.0.1:1/b/");
 
