@@ -204,6 +204,12 @@ void MidiParam::updateValue (float n, bool notify, double time)
     if (m == v.getValue())
         return;
 
+    // The host hears of this change from notifyHost below. Remembered first, so that the value
+    // object's own message is not taken for a linked copy's move, which would report it once
+    // more and again after confirmReportMs.
+    if (notify && listening && old != getValue())
+        reportedValue.store (getValue(), std::memory_order_relaxed);
+
     v.setValue (m, notify);
 
     if (v.isRecording())

@@ -54,6 +54,13 @@ TEST (MidiParam, UpdateValueTellsTheHostOnceAndOnlyOnChange)
     pumpMessages (30);
     EXPECT_EQ (h.param->getParamValue(), 0.5f);
     EXPECT_EQ (h.processor.valueChanges, 1);
+
+    // A move of its own is told once: no second report follows it a moment later.
+    h.param->updateValue (0.75f, true, 0.0);
+    ASSERT_TRUE (pumpUntil ([&] { return h.processor.valueChanges >= 2; }));
+    pumpMessages (300);
+    EXPECT_EQ (h.processor.valueChanges, 2);
+    EXPECT_EQ (h.processor.lastValue, 0.75f);
 }
 
 TEST (MidiParam, ConversionsInversionIntegersAndModulation)
