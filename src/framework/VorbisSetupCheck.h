@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-/** Reads a Vorbis setup header's codebooks, floors and residues as the Vorbis I specification
+/** Reads a Vorbis setup header's codebooks, floors and residues as the Vorbis I format
     lays them out, before libvorbis is handed the header, and says why it must not be.
 
     A few bytes of a setup header can declare what libvorbis then builds at full size: a
