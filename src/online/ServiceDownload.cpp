@@ -1,5 +1,7 @@
 #include "ServiceDownload.h"
 
+#include "framework/FolderCreation.h"
+
 ServiceDownload::ServiceDownload (juce::URL a, juce::File t, juce::URL::DownloadTaskListener& l, int timeout)
     : juce::Thread ("Service download"), address (std::move (a)), target (std::move (t)), listener (l), timeoutMs (timeout)
 {
@@ -89,7 +91,8 @@ bool ServiceDownload::transfer()
         return false;
     }
 
-    if (! target.getParentDirectory().createDirectory())
+    // Other downloads may be making the same parent folders at this moment.
+    if (FolderCreation::createFolder (target.getParentDirectory()).failed())
     {
         fail ("cannot create " + target.getParentDirectory().getFullPathName());
         return false;
