@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/InternalPlugin.h"
+#include "framework/MySharedData.h"
+#include "framework/globals.h"
 #include "modulation/WaveRenderQueue.h"
 
 #include "support/MessagePump.h"
@@ -49,6 +51,21 @@ namespace lumenara::test
     private:
         juce::String name;
     };
+
+    /** Forgets every plug-in's stored settings, the files and this process's cache of them, as
+        on a machine where no plug-in has run yet. A test whose masters read or write settings
+        starts here: the tests of one program share the folders and the cache, and a master
+        would otherwise read what an earlier test's master left (an inverted control, a folder
+        in the way). Message thread, with no master alive. */
+    inline void forgetPerPluginSettings()
+    {
+        juce::SharedResourcePointer<MySharedData> shared;
+        shared->allSettings.removeAllChildren (nullptr);
+
+        for (const auto& e : juce::RangedDirectoryIterator (SharedFolders::getUserFolder ("Settings"), false, "*.settings",
+                                                            juce::File::findFilesAndDirectories))
+            e.getFile().deleteRecursively();
+    }
 
     /** Pumps until the processor has nothing loading. The bound only ends a load that hangs:
         on a machine shared by many test programs the wave renderer's thread can wait seconds

@@ -11,6 +11,12 @@ using namespace lumenara::test;
 
 namespace
 {
+    /** Each test starts where no plug-in has stored settings yet. */
+    struct HostState : ::testing::Test
+    {
+        HostState() { forgetPerPluginSettings(); }
+    };
+
     juce::MemoryBlock stateOf (InternalPlugin& p)
     {
         juce::MemoryBlock block;
@@ -30,7 +36,7 @@ namespace
     }
 }
 
-TEST (HostState, LayoutOfTheHostForm)
+TEST_F (HostState, LayoutOfTheHostForm)
 {
     ScaleProcessor p;
     const auto tree = treeOf (stateOf (p));
@@ -54,7 +60,7 @@ TEST (HostState, LayoutOfTheHostForm)
     EXPECT_TRUE (p.SaveVar (true).isEquivalentTo (p.SaveVar (true)));
 }
 
-TEST (HostState, RoundTripRestoresParametersStagesAndSceneKeys)
+TEST_F (HostState, RoundTripRestoresParametersStagesAndSceneKeys)
 {
     ScaleProcessor a;
     a.getControlParameter (0)->setParamValue (7.0f);
@@ -86,7 +92,7 @@ TEST (HostState, RoundTripRestoresParametersStagesAndSceneKeys)
     EXPECT_EQ (c.enabledParam.getParamValue(), 1.0f);
 }
 
-TEST (HostState, ModulatorSlotCountsAreDefaultedAndBounded)
+TEST_F (HostState, ModulatorSlotCountsAreDefaultedAndBounded)
 {
     const std::pair<juce::var, int> cases[] = { { juce::var(), 4 }, { 0, 0 }, { 3, 3 }, { 1000000, InternalPlugin::maxModSlots }, { -5, 0 } };
 
@@ -106,7 +112,7 @@ TEST (HostState, ModulatorSlotCountsAreDefaultedAndBounded)
     }
 }
 
-TEST (HostState, DamagedStatesKeepTheCurrentState)
+TEST_F (HostState, DamagedStatesKeepTheCurrentState)
 {
     ScaleProcessor a;
     a.getControlParameter (0)->setParamValue (6.0f);
@@ -134,7 +140,7 @@ TEST (HostState, DamagedStatesKeepTheCurrentState)
     EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 2.0f);
 }
 
-TEST (HostState, OlderXmlStatesAreStillRead)
+TEST_F (HostState, OlderXmlStatesAreStillRead)
 {
     ScaleProcessor a;
     a.getControlParameter (0)->setParamValue (4.0f);
@@ -151,7 +157,7 @@ TEST (HostState, OlderXmlStatesAreStillRead)
     EXPECT_TRUE (b.stateTree.getChildWithName ("session").isValid());
 }
 
-TEST (HostState, AnOlderXmlStateTellsTheLibraryItsPresetAndAssetAndIsCheckedWhenFromAnotherVersion)
+TEST_F (HostState, AnOlderXmlStateTellsTheLibraryItsPresetAndAssetAndIsCheckedWhenFromAnotherVersion)
 {
     // The older form carries the preset's metadata on its root, and its asset as a child.
     auto xmlState = [] (const juce::var& version)
@@ -193,7 +199,7 @@ TEST (HostState, AnOlderXmlStateTellsTheLibraryItsPresetAndAssetAndIsCheckedWhen
     }
 }
 
-TEST (HostState, SavingDuringALoadSavesTheWholeAcceptedState)
+TEST_F (HostState, SavingDuringALoadSavesTheWholeAcceptedState)
 {
     ScaleProcessor a;
     a.getControlParameter (0)->setParamValue (9.0f);
@@ -214,7 +220,7 @@ TEST (HostState, SavingDuringALoadSavesTheWholeAcceptedState)
     EXPECT_EQ (b.getControlParameter (0)->getParamValue(), 9.0f);
 }
 
-TEST (HostState, AValueAHostSetsWhileAStateIsAppliedStandsAndIsSaved)
+TEST_F (HostState, AValueAHostSetsWhileAStateIsAppliedStandsAndIsSaved)
 {
     ScaleProcessor a;
     a.getControlParameter (0)->setParamValue (9.0f);
@@ -242,7 +248,7 @@ TEST (HostState, AValueAHostSetsWhileAStateIsAppliedStandsAndIsSaved)
     EXPECT_NEAR ((double) treeOf (stateOf (b)).getChildWithName ("Amount")["value"], 2.0, 1.0e-5);
 }
 
-TEST (HostState, SavingWhileOnlyTheSettingsLoadSavesTheWholeState)
+TEST_F (HostState, SavingWhileOnlyTheSettingsLoadSavesTheWholeState)
 {
     // A host may save a new instance before its per-plugin settings are in; what it restores
     // later must be this instance, not a state without parameters (which sets every default).
@@ -265,7 +271,7 @@ TEST (HostState, SavingWhileOnlyTheSettingsLoadSavesTheWholeState)
     EXPECT_FLOAT_EQ (other.getControlParameter (0)->getParamValue(), 4.0f);
 }
 
-TEST (HostState, ALoadedPresetNameNeverDeletesFiles)
+TEST_F (HostState, ALoadedPresetNameNeverDeletesFiles)
 {
     auto folder = SharedFolders::getUserFolder ("Presets").getChildFile ("Scaler");
     folder.createDirectory();
@@ -291,7 +297,7 @@ TEST (HostState, ALoadedPresetNameNeverDeletesFiles)
         EXPECT_FALSE (b.getPresetFile (evil).exists()) << evil;
 }
 
-TEST (HostState, MasterDoesNotWaitForeverWhenTheHostStopsCallingTheBlock)
+TEST_F (HostState, MasterDoesNotWaitForeverWhenTheHostStopsCallingTheBlock)
 {
     ScaleProcessor a;
     a.getControlParameter (0)->setParamValue (3.0f);

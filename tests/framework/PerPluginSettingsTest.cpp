@@ -6,7 +6,16 @@ namespace perPluginSettingsTest
 {
 using namespace lumenara::test;
 
-TEST (PerPluginSettings, TheMasterWritesThemWhenItClosesAndReadsThemAtStart)
+namespace
+{
+    /** Each test starts where no plug-in has stored settings yet. */
+    struct PerPluginSettings : ::testing::Test
+    {
+        PerPluginSettings() { forgetPerPluginSettings(); }
+    };
+}
+
+TEST_F (PerPluginSettings, TheMasterWritesThemWhenItClosesAndReadsThemAtStart)
 {
     const auto file = MySharedData::getSettingsFileFor ("Scaler");
     {
@@ -47,7 +56,7 @@ TEST (PerPluginSettings, TheMasterWritesThemWhenItClosesAndReadsThemAtStart)
     EXPECT_EQ (again.getControlParameter (2)->getParamValue(), 8.0f);
 }
 
-TEST (PerPluginSettings, AFolderInTheWayIsReportedAndKept)
+TEST_F (PerPluginSettings, AFolderInTheWayIsReportedAndKept)
 {
     const auto file = MySharedData::getSettingsFileFor ("Scaler");
     file.getChildFile ("keep.txt").create();
@@ -61,7 +70,7 @@ TEST (PerPluginSettings, AFolderInTheWayIsReportedAndKept)
     EXPECT_TRUE (file.getChildFile ("keep.txt").existsAsFile());
 }
 
-TEST (PerPluginSettings, ValuesTheyNeverStoredStayAsTheProcessorBuiltThem)
+TEST_F (PerPluginSettings, ValuesTheyNeverStoredStayAsTheProcessorBuiltThem)
 {
     // The first instance ever, with no settings file: a value saved in sessions and settings
     // (as an effect's enable switch is) keeps what the constructor gave it, not its default 0.
@@ -73,7 +82,7 @@ TEST (PerPluginSettings, ValuesTheyNeverStoredStayAsTheProcessorBuiltThem)
     EXPECT_EQ (first.getControlParameter (1)->getParamValue(), 3.0f);
 }
 
-TEST (PerPluginSettings, AControlLearntInABlockIsMappedAgainInTheNextInstance)
+TEST_F (PerPluginSettings, AControlLearntInABlockIsMappedAgainInTheNextInstance)
 {
     const auto ccAt = [] (int value)
     {
