@@ -20,6 +20,10 @@ namespace
     {
         Downloads()
         {
+            // The tests of one program share the downloads folder, and a clip that is already
+            // there is never fetched: each test starts with none.
+            clipFile (1).getParentDirectory().deleteRecursively();
+
             API_Adaptor::setUserData (juce::ValueTree ("userData"));
             client.addChangeListener (this);
         }
