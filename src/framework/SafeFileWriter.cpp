@@ -1,5 +1,7 @@
 #include "SafeFileWriter.h"
 
+#include "FolderCreation.h"
+
 namespace SafeFileWriter
 {
 
@@ -8,7 +10,7 @@ juce::Result replaceWithData (const juce::File& target, const void* data, size_t
     if (target.isDirectory())
         return juce::Result::fail ("cannot write " + target.getFullPathName() + ": a folder of that name is in the way");
 
-    if (auto r = target.getParentDirectory().createDirectory(); r.failed())
+    if (auto r = FolderCreation::createFolder (target.getParentDirectory()); r.failed())
         return juce::Result::fail ("cannot create folder for " + target.getFullPathName() + ": " + r.getErrorMessage());
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
