@@ -2,6 +2,7 @@
 
 #include "globals.h"
 
+#include <csignal>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,37 @@ namespace CrashLogDetail
     // The raw backtrace text and its frames, static for the same reason.
     char backtraceText[65536];
     void* frames[128];
+
+    // The signals juce::SystemStats::setApplicationCrashHandler takes over, with what the process
+    // did on each before: in a host, the host's own handlers.
+    constexpr int crashSignals[] = { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
+    struct sigaction previousActions[std::size (crashSignals)] {};
+
+    // JUCE's handler, which calls ours: found installed again, it is not what was there before.
+    void (*juceHandler) (int) = SIG_ERR;
+
+    /** Gives the signal back to what handled it before the crash handler was installed and
+        raises it again, so that the process ends the way it would have without the instrument
+        (the host's own crash handling, or the default action with its core dump) rather than by
+        the SIGKILL JUCE's handler sends once this one returns. Runs in the crashing thread. */
+    void endBySignal (int signum) noexcept
+    {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset (&action.sa_mask);
+
+        for (size_t i = 0; i < std::size (crashSignals); ++i)
+            if (crashSignals[i] == signum && previousActions[i].sa_handler != SIG_IGN)
+                action = previousActions[i];
+
+        ::sigaction (signum, &action, nullptr);
+
+        sigset_t unblocked;
+        sigemptyset (&unblocked);
+        sigaddset (&unblocked, signum);
+        ::pthread_sigmask (SIG_UNBLOCK, &unblocked, nullptr);
+        ::raise (signum);
+    }
 }
 
 namespace CrashLog
@@ -35,7 +67,22 @@ void install()
     // handler's own never does.
     ::backtrace (CrashLogDetail::frames, 1);
 
+    using namespace CrashLogDetail;
+
+    for (size_t i = 0; i < std::size (crashSignals); ++i)
+    {
+        struct sigaction current {};
+        ::sigaction (crashSignals[i], nullptr, &current);
+
+        if (current.sa_handler != juceHandler)
+            previousActions[i] = current;
+    }
+
     juce::SystemStats::setApplicationCrashHandler (myCrashHandlerFunction);
+
+    struct sigaction installed {};
+    ::sigaction (SIGABRT, nullptr, &installed);
+    juceHandler = installed.sa_handler;
 }
 
 void writeReport (const char* text) noexcept
@@ -119,9 +166,12 @@ juce::String readPendingReport()
 
 } // namespace CrashLog
 
-void myCrashHandlerFunction (void*)
+void myCrashHandlerFunction (void* signal)
 {
     // Not juce::SystemStats::getStackBacktrace: it allocates, and a crash inside the allocator
     // (a corrupted heap) holds the allocator's lock, so the process would hang instead of ending.
     CrashLog::writeCurrentBacktrace();
+
+    // JUCE hands the handler the signal's number.
+    CrashLogDetail::endBySignal ((int) (juce::pointer_sized_int) signal);
 }

@@ -10,7 +10,8 @@ namespace CrashLog
     juce::File getFile();
 
     /** Installs the crash handler; the log's path is formatted now so that the handler itself
-        does no more than take the backtrace and write it. */
+        does no more than take the backtrace and write it. It also keeps the handlers the
+        process had until now, which the crash handler hands the signal back to. */
     void install();
 
     /** What the handler does, callable from a test: writes a trimmed backtrace text (nothing
@@ -26,5 +27,8 @@ namespace CrashLog
     juce::String readPendingReport();
 }
 
-/** The handler installed with juce::SystemStats::setApplicationCrashHandler. */
-void myCrashHandlerFunction (void*);
+/** The handler installed with juce::SystemStats::setApplicationCrashHandler: writes the report,
+    then ends the process by the same signal through the handler the process had before, so that
+    a crash of a host that loaded the instrument still ends as that host's own crash. Runs on the
+    crashing thread, in a signal handler. */
+void myCrashHandlerFunction (void* signal);

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +36,39 @@ TEST (CrashLog, WritesTrimmedCrLfTextThatTheNextClientFinds)
     EXPECT_TRUE (API_Adaptor().hasPendingCrashLog());   // the next service client finds it
     CrashLog::getFile().deleteFile();
     EXPECT_FALSE (API_Adaptor().hasPendingCrashLog());
+}
+
+/** Runs the function in a forked child and waits up to 20 s for it to end: the child's wait
+    status, or nothing when it hung (then it is killed). */
+std::optional<int> statusOfCrashingChild (const std::function<void()>& crash)
+{
+    const auto child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+
+    if (child == 0)
+    {
+        const rlimit noCoreFile {};   // a test's own crash leaves no core file behind
+        ::setrlimit (RLIMIT_CORE, &noCoreFile);
+        crash();
+        ::_exit (3);
+    }
+
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (::waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ::kill (child, SIGKILL);
+            ::waitpid (child, &status, 0);
+            return std::nullopt;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    return status;
 }
 
 #if ! defined (__SANITIZE_ADDRESS__)
@@ -73,33 +109,62 @@ TEST (CrashLog, ACrashInsideTheAllocatorEndsTheProcessAndLeavesItsBacktrace)
     CrashLog::install();
     CrashLog::getFile().deleteFile();
 
-    const auto child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-        crashInsideMalloc();
-
     // A handler that allocates waits for the allocator's lock for ever.
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (::waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            ::kill (child, SIGKILL);
-            ::waitpid (child, &status, 0);
-            FAIL() << "the crashed process hung in its crash handler";
-        }
+    const auto status = statusOfCrashingChild (crashInsideMalloc);
+    ASSERT_TRUE (status.has_value()) << "the crashed process hung in its crash handler";
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-
-    EXPECT_TRUE (WIFSIGNALED (status));
+    // By the allocator's own abort, as it would have ended without the handler.
+    EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == SIGABRT) << *status;
 
     const auto report = CrashLog::readPendingReport();
     EXPECT_TRUE (report.contains ("abort")) << report;
     EXPECT_TRUE (report.contains ("\r\n"));
     CrashLog::getFile().deleteFile();
    #endif
+}
+
+/** What a host had installed for a crash before it loaded the instrument. */
+void hostsOwnCrashHandler (int)
+{
+    ::_exit (42);
+}
+
+TEST (CrashLog, ACrashLeavesItsBacktraceAndEndsAsItWouldHaveWithoutTheHandler)
+{
+    const struct
+    {
+        const char* what;
+        int signal;
+        bool hostHandlerBefore;
+    } cases[] = {
+        { "an abort with nothing installed before", SIGABRT, false },
+        { "a segfault with nothing installed before", SIGSEGV, false },
+        { "an abort in a host with its own handler", SIGABRT, true },
+        { "a segfault in a host with its own handler", SIGSEGV, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CrashLog::getFile().deleteFile();
+
+        const auto status = statusOfCrashingChild ([&c]
+        {
+            std::signal (c.signal, c.hostHandlerBefore ? hostsOwnCrashHandler : SIG_DFL);
+            CrashLog::install();
+            std::raise (c.signal);
+        });
+        ASSERT_TRUE (status.has_value());
+
+        if (c.hostHandlerBefore)
+            EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 42) << *status;
+        else
+            EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == c.signal) << *status;
+
+        EXPECT_TRUE (CrashLog::readPendingReport().contains ("\r\n"));   // the backtrace, written first
+    }
+
+    CrashLog::getFile().deleteFile();
 }
 
 } // namespace crashLogTest
