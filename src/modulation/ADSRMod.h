@@ -39,6 +39,9 @@ public:
     void setSampleRate (int rate);
     float getSampleRate() const noexcept;
 
+    /** Takes the times and the sustain from their parameters, as the message thread does when
+        one of them changes; owners that play the envelope call it on the audio thread at the
+        start of each block, so that what they play does not wait for that thread. */
     void refreshAllParams();
     void setAttack (float ms) noexcept;
     void setDecay (float ms) noexcept;

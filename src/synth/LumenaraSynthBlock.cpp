@@ -112,6 +112,12 @@ void LumenaraSynthAP::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     // host left set.
     const juce::ScopedNoDenormals noDenormals;
 
+    // The envelopes take their times and sustain from their parameters in the block that
+    // changes them: their own notice of a change comes on the message thread, a block or a
+    // note later, or never while a host renders offline with that thread busy.
+    gainEnvelope->refreshAllParams();
+    filterEnvelope->refreshAllParams();
+
     // The voices render on this processor's control grid, each MIDI event at its frame; while
     // none is active the voice triggered last plays out its tail, and once that is silence no
     // voice renders at all.

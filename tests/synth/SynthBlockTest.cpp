@@ -113,6 +113,8 @@ TEST_F (SynthBlockTest, AnLfoOnVoiceGainShapesTheVoiceFrameByFrame)
     // The filter LFO (a square wave) at 10 Hz also drives "Voice Gain": the tone switches
     // between two steady levels every 2400 frames, inside the 512-frame blocks, not at the
     // block edges that the LFO's last value of each block would give.
+    // At half sustain, so that neither level is held at the top of "Voice Gain"'s range.
+    synth->getControlParameter (LumenaraSynthAP::sustainIndex)->setParamValue (50.0f);
     synth->getControlParameter (LumenaraSynthAP::filterLfoFreqIndex)->setParamValue (10.0f);
     synth->getControlParameter (LumenaraSynthAP::voiceGainIndex)->getParam()->setModScalar (LumenaraSynthAP::filterLfoSlot, -0.3f);
 
@@ -173,6 +175,27 @@ TEST_F (SynthBlockTest, VoiceGainFollowsAModulatorBesideTheHeldEnvelopeWithinASp
     }
 
     EXPECT_GE (spansSwitchingInside, 3);
+}
+
+TEST_F (SynthBlockTest, AHeldNoteFollowsTheSustainFromTheBlockItIsSetInWithoutTheMessageThread)
+{
+    // A host may move "Sustain" and render on without the message thread running between (an
+    // offline bounce): the held note takes the new level at once, the level it holds once
+    // that thread has run as well.
+    lumenara::test::pumpMessages (20);
+    play (9600, { { 0, on (60, 127) } });
+    auto* sustain = synth->getControlParameter (LumenaraSynthAP::sustainIndex);
+
+    for (const auto percent : { 25.0f, 70.0f })
+    {
+        sustain->setParamValue (percent);
+        const auto direct = rms (play (4800), 0, 2400, 2400);
+        lumenara::test::pumpMessages (20);
+        const auto settled = rms (play (4800), 0, 2400, 2400);
+
+        ASSERT_GT (settled, 0.001) << percent;
+        EXPECT_EQ (direct, settled) << percent;
+    }
 }
 
 TEST_F (SynthBlockTest, HeldVoicesWritingTheirModulatedValuesLeaveTheChangeCountBe)
