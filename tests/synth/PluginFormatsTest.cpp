@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -744,9 +746,15 @@ TEST (PluginFormats, AnOfflineRenderPlaysFromItsFirstBlock)
         plugin->setNonRealtime (true);
         plugin->prepareToPlay (48000.0, 512);
 
+        // The host renders on a thread of its own while its message loop turns, as the
+        // instance's loads need; rendered on the message thread, the block could not wait.
         juce::MidiBuffer noteOn;
         noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
-        EXPECT_GT (runBlock (*plugin, noteOn), 0.01f) << format.getName();
+        std::atomic<float> peak { -1.0f };
+        std::thread renderer ([&] { peak = runBlock (*plugin, noteOn); });
+        lumenara::test::pumpUntil ([&] { return peak.load() >= 0.0f; }, 120000);
+        renderer.join();
+        EXPECT_GT (peak.load(), 0.01f) << format.getName();
         plugin->releaseResources();
     });
 }
