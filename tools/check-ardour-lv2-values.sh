@@ -16,13 +16,8 @@ cd "$(dirname "$0")/.."
 
 build="$(realpath "${1:-build}")"
 bundle="${build}/LumenaraSynthPlugin_artefacts/Release/LV2"
-command -v ardour7-lua > /dev/null || { echo "ardour7-lua (Debian's ardour) is needed" >&2; exit 2; }
-
-work="$(mktemp -d)"
-trap 'rm -rf "${work}"' EXIT
-export HOME="${work}/home" LUMENARA_USER_ROOT="${work}/user" LUMENARA_MACHINE_ROOT="${work}/machine" \
-       LUMENARA_DESKTOP="${work}/desktop" LV2_PATH="${bundle}"
-mkdir -p "${HOME}"
+LV2_DIR="${bundle}"
+source tools/ardour/headless-env.sh
 script="$(realpath tools/ardour/lv2-values.lua)"
 
 # The breakpoints print what Ardour took from the instrument ("told <property URID> <variant
