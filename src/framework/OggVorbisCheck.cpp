@@ -7,6 +7,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -24,6 +26,13 @@ namespace
     struct HeaderTotals
     {
         juce::int64 heldBytes = 0, codebookEntries = 0;
+    };
+
+    /** The channels and rate of a Vorbis stream, from its identification header. */
+    struct AudioFormat
+    {
+        int channels = 0;
+        long rate = 0;
     };
 
     /** One logical stream's headers, handed to libvorbis page by page as libvorbisfile hands
@@ -50,8 +59,14 @@ namespace
             setup header holds and has is added to the totals. */
         juce::String take (ogg_page& page, HeaderTotals& totals)
         {
+            // libvorbisfile takes a part's audio to begin at the first page after the headers
+            // that carries a granule position, and looks for it past the end of the part when
+            // there is none.
             if (finished)
+            {
+                holdsAudio = holdsAudio || (headers == 3 && ogg_page_granulepos (&page) != -1);
                 return {};
+            }
 
             ogg_stream_pagein (&stream, &page);
             const auto firstPage = pages++ == 0;
@@ -104,6 +119,15 @@ namespace
         bool isVorbis() const noexcept      { return vorbis; }
         bool hasAllHeaders() const noexcept { return headers == 3; }
 
+        /** Whether a page after the headers gave a granule position: the part holds audio. */
+        bool hasAudio() const noexcept      { return holdsAudio; }
+
+        /** The stream's channels and rate, once its identification header is in. */
+        std::optional<AudioFormat> getFormat() const
+        {
+            return headers > 0 ? std::optional<AudioFormat> ({ info.channels, info.rate }) : std::nullopt;
+        }
+
     private:
         /** libvorbis builds the decoder's codebooks only when the first packet is decoded, and
             one it cannot build is left half-built for the next attempt. VorbisSetupCheck has
@@ -122,7 +146,7 @@ namespace
         vorbis_info info {};
         vorbis_comment comment {};
         int pages = 0, headers = 0;
-        bool vorbis = false, finished = false;
+        bool vorbis = false, finished = false, holdsAudio = false;
     };
 
     /** libogg's page finder over a file, read in pieces. */
@@ -203,6 +227,38 @@ juce::String OggVorbisCheck::describeDamage (const juce::File& file)
         return juce::String();
     };
 
+    // A part that is followed by another must hold audio: libvorbisfile looks for its start
+    // in the next part, then fails to find the parts and leaves their headers allocated.
+    const auto describeHeadersOnlyPart = [&]
+    {
+        for (const auto& [serial, headers] : part)
+            if (headers->isVorbis() && ! headers->hasAudio())
+                return "is a chained Ogg file whose part " + juce::String (parts) + " holds headers but no audio";
+
+        return juce::String();
+    };
+
+    // JUCE's reader gives the whole file the channels and rate of its first part: a later part
+    // with fewer channels is read past the end of what libvorbis decoded, and one at another
+    // rate would play at the wrong speed (of one with more channels, the first ones play). Of
+    // each part, libvorbisfile plays the first Vorbis stream that begins.
+    std::optional<AudioFormat> firstFormat;
+    bool partFormatSeen = false;
+
+    const auto describeDisagreeingPart = [&] (const AudioFormat& format)
+    {
+        const auto where = "is a chained Ogg file whose part " + juce::String (parts);
+        const auto why = juce::String (" (a chained file plays at its first part's channels and rate)");
+
+        if (format.channels < firstFormat->channels)
+            return where + " has fewer channels (" + juce::String (format.channels) + ") than part 1 (" + juce::String (firstFormat->channels) + ")" + why;
+
+        if (format.rate != firstFormat->rate)
+            return where + " runs at " + juce::String (format.rate) + " Hz and part 1 at " + juce::String (firstFormat->rate) + " Hz" + why;
+
+        return juce::String();
+    };
+
     ogg_page page;
     while (reader.next (page))
     {
@@ -215,8 +271,12 @@ juce::String OggVorbisCheck::describeDamage (const juce::File& file)
                 if (const auto unfinished = describeUnfinishedPart(); unfinished.isNotEmpty())
                     return unfinished;
 
+                if (const auto headersOnly = describeHeadersOnlyPart(); headersOnly.isNotEmpty())
+                    return headersOnly;
+
                 part.clear();
                 beginningPart = true;
+                partFormatSeen = false;
                 ++parts;
             }
 
@@ -242,6 +302,15 @@ juce::String OggVorbisCheck::describeDamage (const juce::File& file)
 
         if (const auto damage = part[serial]->take (page, totals); damage.isNotEmpty())
             return damage;
+
+        // A Vorbis stream's identification header is alone on the page that begins it.
+        if (const auto format = part[serial]->getFormat(); format && ogg_page_bos (&page) && ! std::exchange (partFormatSeen, true))
+        {
+            if (! firstFormat)
+                firstFormat = format;
+            else if (const auto disagreeing = describeDisagreeingPart (*format); disagreeing.isNotEmpty())
+                return disagreeing;
+        }
     }
 
     if (parts > 0 && ! partHasVorbis())

@@ -23,6 +23,14 @@
     in its part, two streams of one serial number. Audio packets are not decoded: libvorbis
     checks each one as it decodes it.
 
+    Chained files meet two more faults. JUCE's reader gives the whole file the channels and
+    rate of its first part, and reads a later part with fewer channels past the end of what
+    libvorbis decoded: so no part may have fewer channels than the first, or another rate (it
+    would play at the wrong speed); of a part with more, the first channels play. And a part
+    followed by another that holds headers but no audio (no page after them gives a granule
+    position) makes libvorbisfile look for the part's start in the next part, fail, and leave
+    the headers it read allocated: so every part but the last must hold audio.
+
     Any thread; nothing is kept between calls. */
 struct OggVorbisCheck
 {

@@ -58,7 +58,8 @@ TEST (AudioFileOpener, OggFilesLibvorbisWouldFailOnAreRefusedAndSoundOnesDecodeA
 {
     // Refused before libvorbisfile is handed them: a codebook it cannot build (which it used to
     // decode with on the next read and divide by zero), parts of a chained file it would fail
-    // on while leaving what it collected allocated. Sound files, chained ones too, decode to
+    // on while leaving what it collected allocated, and parts JUCE's reader would read past
+    // libvorbis's buffers or play at the wrong speed. Sound files, chained ones too, decode to
     // the very samples JUCE's reader gives for them alone.
     const auto folder = lumenara::test::makeTempFolder ("opener-ogg");
 

@@ -15,8 +15,9 @@
 
 namespace lumenara::test::hostileOgg
 {
-    /** A tone of that many frames at 48 kHz, encoded at the lowest quality. */
-    inline juce::MemoryBlock encode (int frames, int channels = 2)
+    /** A tone of that many frames, encoded at the lowest quality. Each call's stream has a
+        serial number of its own. */
+    inline juce::MemoryBlock encode (int frames, int channels = 2, double rate = 48000.0)
     {
         juce::AudioBuffer<float> audio (channels, frames);
         for (int c = 0; c < channels; ++c)
@@ -26,7 +27,7 @@ namespace lumenara::test::hostileOgg
         juce::MemoryBlock bytes;
         {
             juce::OggVorbisAudioFormat ogg;
-            std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0,
+            std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate,
                                                                                   (unsigned int) channels, 16, {}, 0));
             writer->writeFromAudioSampleBuffer (audio, 0, frames);
         }
@@ -289,6 +290,22 @@ namespace lumenara::test::hostileOgg
         return both;
     }
 
+    /** The pages up to the one that ends the setup header: a stream of headers and no audio. */
+    inline juce::MemoryBlock headersOnly (const juce::MemoryBlock& bytes)
+    {
+        const auto* d = static_cast<const juce::uint8*> (bytes.getData());
+        auto starts = pageStarts (bytes);
+        starts.push_back (bytes.getSize());
+
+        // The page the setup header begins on, then on while a page's last segment is whole
+        // (255 bytes: the packet goes on on the next page).
+        auto page = (size_t) (std::upper_bound (starts.begin(), starts.end(), headerAt (bytes, 5)) - starts.begin()) - 1;
+        while (page + 2 < starts.size() && d[starts[page] + 27 + d[starts[page] + 26] - 1] == 255)
+            ++page;
+
+        return { d, starts[page + 1] };
+    }
+
     /** Ogg files an audio reader is handed and what must come of them, as hostile::Case. */
     inline std::vector<hostile::Case> damagedOggFiles()
     {
@@ -311,6 +328,22 @@ namespace lumenara::test::hostileOgg
             { "cut-in-its-headers.ogg", cut, "ends before its headers do" },
             { "codebook-of-2^16-entries.ogg", withCodebookAdded (stereo, 16), nullptr, 9600 },
             { "codebook-of-2^20-entries.ogg", withCodebookAdded (stereo, 20), "has 1048576 entries (at most 65536 are read)" },
+
+            // JUCE's reader plays a chained file at its first part's channels and rate: a later
+            // part with fewer channels was read past libvorbis's buffers, one at another rate
+            // played at the wrong speed.
+            { "chained-agreeing.ogg", chain (stereo, encode (4800)), nullptr, 14400 },
+            { "chained-mono-after-stereo.ogg", chain (stereo, mono), "part 2 has fewer channels (1) than part 1 (2)" },
+            { "chained-two-after-six-channels.ogg", chain (encode (4800, 6), stereo), "part 2 has fewer channels (2) than part 1 (6)" },
+            { "chained-mono-third.ogg", chain (chain (stereo, encode (4800)), mono), "part 3 has fewer channels (1) than part 1 (2)" },
+            { "chained-another-rate.ogg", chain (stereo, encode (4410, 2, 44100.0)), "part 2 runs at 44100 Hz and part 1 at 48000 Hz" },
+
+            // Parts of headers alone: libvorbisfile looked for the first part's audio in the
+            // next and left every part's headers allocated.
+            { "chained-headers-only.ogg", chain (chain (headersOnly (stereo), headersOnly (encode (4800))), headersOnly (encode (4800))),
+              "part 1 holds headers but no audio" },
+            { "chained-headers-only-between.ogg", chain (chain (stereo, headersOnly (encode (4800))), encode (4800)),
+              "part 2 holds headers but no audio" },
         };
     }
 }

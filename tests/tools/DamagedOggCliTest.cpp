@@ -1,7 +1,9 @@
-// Ogg Vorbis files whose setup header libvorbis cannot build a decoder from, through each way a
-// file reaches the renderer (a clip, an input, an SFZ region's sample): refused with the reason
-// by a render that ends by itself (libvorbis divided by zero, or overflowed its stack, and the
-// process was killed), and a sound one plays each way.
+// Ogg Vorbis files whose setup header libvorbis cannot build a decoder from, and chained files
+// whose later part has fewer channels than the first, through each way a file reaches the
+// renderer (a clip, an input, an SFZ region's sample): refused with the reason by a render that
+// ends by itself (libvorbis divided by zero, or overflowed its stack, or JUCE's reader read a
+// second channel of a mono part, and the process was killed), and sound ones, chained ones
+// too, play each way.
 
 #include "RenderCli.h"
 
@@ -24,9 +26,12 @@ TEST (DamagedOggCli, EachWayInRefusesAnOggLibvorbisCannotDecodeAndPlaysASoundOne
     const auto sound = hostileOgg::encode (48000);
 
     const struct { const char* name; juce::MemoryBlock bytes; const char* refusal; } files[] {
-        { "broken", hostileOgg::withBrokenCodebook (sound), "setup header's codebook 0 cannot be decoded" },
+        { "broken", hostileOgg::withBrokenCodebook (sound), "is an Ogg Vorbis file whose setup header's codebook 0 cannot be decoded" },
         { "huge", hostileOgg::withCodebookAdded (sound, 20), "has 1048576 entries" },   // overflowed the stack
+        { "mono-after-stereo", hostileOgg::chain (sound, hostileOgg::encode (24000, 1)),
+          "is a chained Ogg file whose part 2 has fewer channels (1) than part 1 (2)" },
         { "sound", sound, nullptr },
+        { "sound-chained", hostileOgg::chain (sound, hostileOgg::encode (24000)), nullptr },
     };
 
     for (const auto& f : files)
@@ -49,8 +54,7 @@ TEST (DamagedOggCli, EachWayInRefusesAnOggLibvorbisCannotDecodeAndPlaysASoundOne
             if (f.refusal != nullptr)
             {
                 EXPECT_EQ (run.exitCode, 1) << args.joinIntoString (" ") << ": " << run.output;
-                EXPECT_TRUE (run.output.contains (ogg.getFullPathName() + ": is an Ogg Vorbis file whose ") && run.output.contains (f.refusal))
-                    << run.output;
+                EXPECT_TRUE (run.output.contains (ogg.getFullPathName() + ": is a") && run.output.contains (f.refusal)) << run.output;
                 EXPECT_FALSE (out.exists()) << args.joinIntoString (" ");
                 continue;
             }
