@@ -82,10 +82,15 @@ def flac(blocks=3):
 
 def ogg_seeds():
     """Mono, stereo (libvorbis divides by its residue's codebook size before it looks whether
-    there is anything to decode) and a chained file of the two."""
+    there is anything to decode), and chained files: of the two either way round, of two parts
+    that agree, of parts at two rates, and with a part of headers alone."""
     mono = ogg_files.encode(wav(frames=24000), serial=1)
     stereo = ogg_files.encode(wav(frames=24000, channels=2), serial=2)
-    return [mono, stereo, mono + stereo]
+    stereo_again = ogg_files.encode(wav(frames=12000, channels=2), serial=3)
+    stereo_44k = ogg_files.encode(wav(frames=11025, rate=44100, channels=2), serial=4)
+    stereo_last = ogg_files.encode(wav(frames=4800, channels=2), serial=5)
+    return [mono, stereo, mono + stereo, stereo + mono, stereo + stereo_again, stereo + stereo_44k,
+            stereo + ogg_files.headers_only(stereo_again) + stereo_last]
 
 
 def ogg_jobs(folder, seeds, rng, out):

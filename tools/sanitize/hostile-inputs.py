@@ -173,15 +173,30 @@ def write_hostile_shapes(folder):
 def write_oggs(folder):
     """A codebook libvorbis cannot build (it used to decode with it anyway and divide by zero),
     in a file and in the second part of a chained one, a chained file whose last page names a
-    stream that never began (libvorbisfile leaves what it collected allocated), and a codebook
-    of 2^20 entries in a dozen bytes (libvorbis overflowed its stack building it)."""
+    stream that never began (libvorbisfile leaves what it collected allocated), a codebook of
+    2^20 entries in a dozen bytes (libvorbis overflowed its stack building it), and chained
+    files whose parts differ: a later part with fewer channels (JUCE's reader read a second
+    channel of a mono part), at another rate, or of headers alone (libvorbisfile left them
+    allocated)."""
     mono = ogg_files.encode(riff_wav(frames=24000, channels=1), serial=1)
     stereo = ogg_files.encode(riff_wav(frames=12000, channels=2), serial=2)
+    stereo_again = ogg_files.encode(riff_wav(frames=12000, channels=2), serial=4)
+    six = ogg_files.encode(riff_wav(frames=4000, channels=6), serial=5)
+    stereo_44k = ogg_files.encode(riff_wav(frames=11025, channels=2, rate=44100), serial=6)
+    mono_8k = ogg_files.encode(riff_wav(frames=400, channels=1, rate=8000), serial=7, quality=-1)
+    stereo_8k = ogg_files.encode(riff_wav(frames=400, channels=2, rate=8000), serial=8, quality=-1)
     oggs = {
         "clip-ogg-broken-codebook.ogg": ogg_files.with_broken_codebook(stereo),
         "clip-ogg-broken-codebook-in-part-2.ogg": mono + ogg_files.with_broken_codebook(stereo),
         "clip-ogg-last-page-of-no-stream.ogg": ogg_files.with_serial_on_last_page(mono + stereo, 3),
         "clip-ogg-huge-codebook.ogg": ogg_files.with_codebook_added(stereo, 20),
+        "clip-ogg-chained-mono-after-stereo.ogg": stereo_8k + mono_8k,
+        "clip-ogg-chained-two-after-six.ogg": six + stereo,
+        "clip-ogg-chained-mono-third.ogg": stereo + stereo_again + mono,
+        "clip-ogg-chained-another-rate.ogg": stereo + stereo_44k,
+        "clip-ogg-chained-headers-only.ogg": b"".join(ogg_files.headers_only(d) for d in (stereo, mono, stereo_again)),
+        "clip-ogg-chained-headers-only-between.ogg": stereo + ogg_files.headers_only(stereo_again) + stereo_44k,
+        "clip-ogg-chained-sound.ogg": stereo + stereo_again,
     }
     for name, data in oggs.items():
         with open(os.path.join(folder, name), "wb") as f:

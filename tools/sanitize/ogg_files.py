@@ -165,6 +165,18 @@ def with_codebook_added(data, bits):
     return fix_checksums(bytes(out))
 
 
+def headers_only(data):
+    """The pages up to the one that ends the first setup header: a stream of headers, no audio."""
+    found = pages(data)
+    setup = data.find(b"\x05vorbis")
+    index = max(i for i, (at, header, body) in enumerate(found) if at <= setup)
+    # A page whose last segment is whole (255 bytes) goes on with the packet on the next.
+    while index + 1 < len(found) and data[found[index][0] + found[index][1] - 1] == 255:
+        index += 1
+    at, header, body = found[index]
+    return data[:at + header + body]
+
+
 def with_serial_on_last_page(data, serial):
     """The last page carries another stream's serial number."""
     data = bytearray(data)
