@@ -222,7 +222,8 @@ namespace
         {
             auto cascade = bits.read (3);
             if (bits.read (1) == 1)
-                cascade |= bits.read (5) << 3;
+                if (const auto high = bits.read (5); high >= 0)
+                    cascade |= high << 3;
 
             for (; cascade > 0; cascade >>= 1)
                 stageBooks += (int) (cascade & 1);

@@ -66,10 +66,9 @@ namespace
         }
     }
 
-    /** A setup header of these codebooks, then the time domain, a floor and that many
-        residues, each with two partition classes and codebook 0 as its class book: as far as
-        the check reads. */
-    juce::MemoryBlock setupOf (const std::vector<Book>& books, int residues = 1)
+    /** A setup header of these codebooks, then the time domain, a floor and the count of
+        residues that follow. */
+    Bits setupUpToResidues (const std::vector<Book>& books, int residues)
     {
         Bits bits;
         bits.append (5, 8);
@@ -85,20 +84,41 @@ namespace
         bits.append (1, 16);                       // of type 1
         bits.append (0, 5 + 2 + 4);                // with no partitions
         bits.append (residues - 1, 6);
-        for (int r = 0; r < residues; ++r)
-        {
-            bits.append (2, 16);
-            bits.append (0, 24 * 3);
-            bits.append (1, 6);                    // two classes
-            bits.append (0, 8);                    // class book 0
-            bits.append (0, 2 * 4);                // no cascades
-        }
+        return bits;
+    }
 
+    /** A residue of that many partition classes with codebook 0 as its class book, up to its
+        classes' cascades. */
+    void appendResidueUpToCascades (Bits& bits, int classes)
+    {
+        bits.append (2, 16);
+        bits.append (0, 24 * 3);
+        bits.append (classes - 1, 6);
+        bits.append (0, 8);
+    }
+
+    juce::MemoryBlock packetOf (const Bits& bits)
+    {
         juce::MemoryBlock packet ((bits.bits.size() + 7) / 8, true);
         for (size_t i = 0; i < bits.bits.size(); ++i)
             if (bits.bits[i])
                 packet[i / 8] |= (char) (1 << (i % 8));
         return packet;
+    }
+
+    /** A setup header of these codebooks, then the time domain, a floor and that many
+        residues, each with two partition classes and codebook 0 as its class book: as far as
+        the check reads. */
+    juce::MemoryBlock setupOf (const std::vector<Book>& books, int residues = 1)
+    {
+        auto bits = setupUpToResidues (books, residues);
+        for (int r = 0; r < residues; ++r)
+        {
+            appendResidueUpToCascades (bits, 2);
+            bits.append (0, 2 * 4);                // no cascades
+        }
+
+        return packetOf (bits);
     }
 
     VorbisSetupCheck::Findings check (const juce::MemoryBlock& packet)
@@ -152,5 +172,34 @@ TEST (VorbisSetupCheck, WhatAFewBytesDeclareIsRefusedBeforeLibvorbisBuildsIt)
     EXPECT_TRUE (held.damage.isEmpty()) << held.damage;
     EXPECT_EQ (held.heldBytes, 2 + 4 + 8 * 4 * 3);
     EXPECT_EQ (held.codebookEntries, 6);
+}
+
+TEST (VorbisSetupCheck, APacketThatEndsBeforeACascadesHighBitsIsLeftToLibvorbis)
+{
+    // A partition class whose cascade has high bits says so with a flag, then gives them in
+    // five bits: a packet that ends between the two is cut short, for libvorbis to refuse, and
+    // the bits it lacks are not shifted into the cascade (as -1, undefined; UBSan stops there).
+    // The last class has the flag, those before it none: of one or two classes, the count
+    // whose packet ends with fewer than five bits after the flag (its padding).
+    Bits bits;
+    for (int classes = 1; classes <= 2; ++classes)
+    {
+        bits = setupUpToResidues ({ { { 1, 1 } } }, 1);
+        appendResidueUpToCascades (bits, classes);
+        for (int c = 0; c < classes; ++c)
+        {
+            bits.append (0, 3);                    // the low bits
+            bits.append (c == classes - 1 ? 1 : 0, 1);
+        }
+
+        if ((8 - bits.bits.size() % 8) % 8 < 5)
+            break;
+    }
+
+    const auto packet = packetOf (bits);
+    ASSERT_LT (packet.getSize() * 8 - bits.bits.size(), 5u);
+
+    const auto findings = check (packet);
+    EXPECT_TRUE (findings.damage.isEmpty()) << findings.damage;
 }
 } // namespace vorbisSetupCheckTest
