@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 namespace midiFileReadingTest
@@ -101,6 +102,35 @@ namespace
         return shapes::midiFile (tracks);
     }
 
+    /** A one-track file of note-ons and note-offs given byte for byte, each with its status
+        byte (a data byte past 127 is then read as part of its event, as in a damaged file):
+        status, note and velocity, after a delta of ticks. */
+    juce::File writeNoteBytes (const juce::File& f, const std::vector<std::array<int, 4>>& events)
+    {
+        juce::MemoryOutputStream track;
+        for (const auto& [delta, status, note, velocity] : events)
+        {
+            jassert (delta < 128);
+            for (auto byte : { delta, status, note, velocity })
+                track.writeByte ((char) byte);
+        }
+        for (auto byte : { 0x00, 0xff, 0x2f, 0x00 })
+            track.writeByte ((char) byte);
+
+        juce::MemoryOutputStream file;
+        file.write ("MThd", 4);
+        file.writeIntBigEndian (6);
+        file.writeShortBigEndian (0);
+        file.writeShortBigEndian (1);
+        file.writeShortBigEndian (96);
+        file.write ("MTrk", 4);
+        file.writeIntBigEndian ((int) track.getDataSize());
+        file << track.getMemoryBlock();
+
+        EXPECT_TRUE (f.replaceWithData (file.getData(), file.getDataSize()));
+        return f;
+    }
+
     /** Every event as the processor receives it, at its frame in the render. */
     struct MidiRecorder final : lumenara::test::TestProcessor
     {
@@ -134,6 +164,40 @@ TEST (MidiFileReading, ReadsEveryFileAsJucesOwnReadingDid)
     {
         const auto file = shapes::writeMidi (dir.getChildFile ("random.mid"), randomFile (random));
         expectSame (readAsJuceDoes (file), readAsRendererDoes (file), "random file " + juce::String (round));
+    }
+}
+
+TEST (MidiFileReading, NoteNumbersPastTheDataRangeReadAsJucesOwnReadingDid)
+{
+    // A data byte past 127 is a note number of its own to JUCE (188), but the note-off it
+    // inserts before such a note's retrigger carries the number within 0 to 127 (60), and ends
+    // a note of that number too when that one waits and came after the note it ends.
+    const auto dir = lumenara::test::makeTempFolder ("midi-note-numbers");
+
+    // The file the difference was found with: 90 bc 64, 90 3c 64, 90 bc 64, 90 3c 64, then an off.
+    const auto found = writeNoteBytes (dir.getChildFile ("found.mid"), { { 0, 0x90, 0xbc, 0x64 }, { 0, 0x90, 0x3c, 0x64 },
+                                                                         { 0, 0x90, 0xbc, 0x64 }, { 0, 0x90, 0x3c, 0x64 },
+                                                                         { 0x60, 0x80, 0x3c, 0x00 } });
+    expectSame (readAsJuceDoes (found), readAsRendererDoes (found), "found.mid");
+
+    // Note-ons, note-offs and note-ons of velocity 0 over note numbers in and past the data
+    // range, on two channels, many at one tick.
+    const int numbers[] { 0, 60, 127, 128, 188, 255 };
+    juce::Random random (79);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<std::array<int, 4>> events;
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto channel = random.nextInt (2);
+            const auto kind = random.nextInt (4);
+            events.push_back ({ random.nextInt (4) == 0 ? 1 + random.nextInt (10) : 0, (kind == 0 ? 0x80 : 0x90) | channel,
+                                numbers[random.nextInt ((int) std::size (numbers))], kind == 1 ? 0 : 1 + random.nextInt (127) });
+        }
+
+        const auto file = writeNoteBytes (dir.getChildFile ("notes.mid"), events);
+        expectSame (readAsJuceDoes (file), readAsRendererDoes (file), "round " + juce::String (round));
     }
 }
 

@@ -116,15 +116,29 @@ void MidiFileReading::matchNoteOffs (juce::MidiMessageSequence& sequence)
         }
     }
 
-    // One pass, keeping the note-on of each channel and note that waits for its note-off.
-    // Messages of other kinds that happen to carry the note's number pass, as JUCE lets them.
-    juce::MidiMessageSequence paired;
-    std::array<juce::MidiMessageSequence::MidiEventHolder*, 16 * 256> waiting {};
+    // One pass, keeping the note-on of each channel and note that waits for its note-off, and
+    // where it stands in the sequence. Messages of other kinds that happen to carry the note's
+    // number pass, as JUCE lets them. A data byte past 127 is a note number of its own here,
+    // as it is to JUCE.
+    struct Waiting
+    {
+        juce::MidiMessageSequence::MidiEventHolder* noteOn = nullptr;
+        int position = 0;
+    };
 
+    juce::MidiMessageSequence paired;
+    std::array<Waiting, 16 * 256> waiting {};
+    const auto waitingFor = [&waiting] (int channel, int note) -> Waiting&
+    {
+        return waiting[(size_t) ((channel - 1) & 15) * 256 + (size_t) (note & 0xff)];
+    };
+
+    int position = 0;
     for (const auto* e : sequence)
     {
         const auto& m = e->message;
         const auto isOn = m.isNoteOn(), isOff = m.isNoteOff();
+        ++position;
 
         if (! (isOn || isOff))
         {
@@ -132,25 +146,32 @@ void MidiFileReading::matchNoteOffs (juce::MidiMessageSequence& sequence)
             continue;
         }
 
-        auto& open = waiting[(size_t) ((m.getChannel() - 1) & 15) * 256 + (size_t) (m.getNoteNumber() & 0xff)];
+        auto& open = waitingFor (m.getChannel(), m.getNoteNumber());
 
         if (isOff)
         {
             auto* off = paired.addEvent (m);
-            if (open != nullptr)
-                std::exchange (open, nullptr)->noteOffObject = off;
+            if (open.noteOn != nullptr)
+                std::exchange (open.noteOn, nullptr)->noteOffObject = off;
             continue;
         }
 
         // A note-on while one of the same note waits ends that one just before it.
-        if (open != nullptr)
+        if (open.noteOn != nullptr)
         {
             auto* off = paired.addEvent (juce::MidiMessage::noteOff (m.getChannel(), m.getNoteNumber()).withTimeStamp (m.getTimeStamp()));
-            open->noteOffObject = off;
+            std::exchange (open.noteOn, nullptr)->noteOffObject = off;
+
+            // That note-off carries the number within 0 to 127 (188 becomes 60). JUCE pairs
+            // it, too, with a note-on of that number which waits and came after the one it
+            // ends: that note-on looked for its note-off once the inserted one was there.
+            if (auto& alsoEnded = waitingFor (m.getChannel(), off->message.getNoteNumber());
+                alsoEnded.noteOn != nullptr && alsoEnded.position > open.position)
+                std::exchange (alsoEnded.noteOn, nullptr)->noteOffObject = off;
         }
 
-        open = paired.addEvent (m);
-        open->noteOffObject = nullptr;
+        open = { paired.addEvent (m), position };
+        open.noteOn->noteOffObject = nullptr;
     }
 
     sequence.swapWith (paired);

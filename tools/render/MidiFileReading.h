@@ -30,8 +30,10 @@ struct MidiFileReading
 
     /** MidiMessageSequence::updateMatchedPairs on a sequence in time order: each note-on is
         paired with the next note-off of its channel and note, and one that is followed by
-        another note-on of them first gets a note-off inserted just before that one. A
-        sequence out of time order is left to JUCE's own. */
+        another note-on of them first gets a note-off inserted just before that one. A data
+        byte past 127 counts as a note number of its own, and the inserted note-off carries it
+        within 0 to 127, as JUCE's does, pairing as JUCE's does. A sequence out of time order
+        is left to JUCE's own. */
     static void matchNoteOffs (juce::MidiMessageSequence& sequence);
 };
 
