@@ -15,6 +15,7 @@
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
 #include "support/WindowPixels.h"
+#include "ui/style/DisplayWindow.h"
 #include "ui/style/StyleSheet.h"
 
 #include <unistd.h>
@@ -94,6 +95,16 @@ namespace
                 ++found;
         }
         return found;
+    }
+
+    /** The text of the passing message on the desktop, or empty. */
+    juce::String passingMessage()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* message = dynamic_cast<DisplayWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                return message->getText();
+
+        return {};
     }
 
     /** A window of the palette's background for a view that leaves its ground to its parent. */
@@ -256,6 +267,14 @@ TEST (AccountWindowOnScreen, DownloadWithoutABrowserSaysSoAndLeavesNoChildBehind
         EXPECT_EQ (defunctChildren(), 0);
         pumpMessages (100);
         shoot (panel, "update-panel-no-browser");
+
+        // The product's name opens its page the same way: the start is waited for, and the
+        // page no browser took is told in a passing message.
+        PeerInput (*panel.getProductLink (0)).clickCentre();
+        ASSERT_TRUE (pumpUntil ([&] { return WebBrowser::getNumLaunchesUnderWay() == 0 && passingMessage().isNotEmpty(); }, 10000));
+        EXPECT_TRUE (passingMessage().startsWith ("No web browser could be opened for ") && passingMessage().endsWith ("products/LumenaraSynth"))
+            << passingMessage();
+        EXPECT_EQ (defunctChildren(), 0);
 
         // A browser that takes the page: the panel goes, as it always did.
         WebBrowser::setBrowserCommands ({ "true" });

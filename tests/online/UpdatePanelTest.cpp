@@ -151,6 +151,22 @@ TEST_F (UpdatePanels, AClickOpensTheProductPageAndHidesThePanel)
     EXPECT_FALSE (panel->isVisible());
 }
 
+TEST_F (UpdatePanels, AClickOnTheProductNameOpensItsPageThroughTheSameLaunch)
+{
+    ASSERT_TRUE (standin.isRunning());
+    juce::Array<juce::URL> opened;
+    WebBrowser::setOpener ([&] (const juce::URL& u) { opened.add (u); });
+
+    auto panel = openPanel (installedAt (9.09));
+    panel->setVisible (true);
+    panel->getProductLink (0)->triggerClick();
+    pumpMessages (20);
+
+    ASSERT_EQ (opened.size(), 1);
+    EXPECT_TRUE (opened[0].toString (false).endsWith ("products/LumenaraSynth"));
+    EXPECT_TRUE (panel->isVisible());
+}
+
 TEST_F (UpdatePanels, WithoutAnAnswerThePanelKeepsAsking)
 {
     ASSERT_TRUE (standin.isRunning());

@@ -1,4 +1,5 @@
 #include "UpdatePanel.h"
+#include "WebLink.h"
 
 #include "online/DownloadLocation.h"
 #include "online/ServiceEndpoint.h"
@@ -167,7 +168,9 @@ void UpdatePanel::updateRow (int i, float y, float l)
 
     if (productLinks.size() == i)
     {
-        auto* link = productLinks.add (new juce::HyperlinkButton (product, WebBrowser::makerPage ("products/" + identifierOf (product))));
+        // Opened as the action buttons open it: the browser's start is waited for (no finished
+        // child is left behind) and a page no browser took is told.
+        auto* link = productLinks.add (new WebLink (product, WebBrowser::makerPage ("products/" + identifierOf (product))));
         link->setMouseCursor (juce::MouseCursor::PointingHandCursor);
         addAndMakeVisible (link);
     }
