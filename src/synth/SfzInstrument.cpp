@@ -155,27 +155,55 @@ bool SfzInstrument::isLoadedFrom (const juce::File& file) const
 
 bool SfzInstrument::loadBankAudio (const juce::String& sample, const juce::File& source)
 {
-    const auto file = findBankAudio (sample, source);
+    const auto found = findBankAudio (sample, source);
 
-    if (file == juce::File())
+    if (found.file == juce::File())
     {
         addMessage (source.getFileName() + ": its audio \"" + sample + "\" is not on this machine; no sounds were loaded");
         return false;
     }
 
     readingBankAudio = true;
-    loadAudioToBuffer (file, juce::ValueTree ("limits"));
+    loadAudioToBuffer (found.file, juce::ValueTree ("limits"));
     readingBankAudio = false;
 
-    // An unreadable file has been reported by the read; it stays where it is.
+    // An unreadable file has been reported by the read. A download goes, to come again;
+    // anything else stays where it is.
+    if (currentSample == nullptr && found.downloaded)
+        discardIfUnopenable (found.file);
+
     return currentSample != nullptr;
 }
 
-juce::File SfzInstrument::findBankAudio (const juce::String& sample, const juce::File& source) const
+void SfzInstrument::discardIfUnopenable (const juce::File& download)
+{
+    // A read that was stopped, or refused for the instrument's memory, says nothing of the file;
+    // nor does one that opens and holds frames (refused for its length, say).
+    if (juce::Thread::currentThreadShouldExit() || walkFailure.failed())
+        return;
+
+    if (AudioFileOpener::Opened opened; AudioFileOpener::open (download, opened).wasOk())
+        return;
+
+    const auto path = download.getFullPathName();
+
+    if (discardedDownloads.contains (path))
+    {
+        addMessage (path + ": downloaded again and still cannot be played; it is kept (delete it to have it downloaded once more)");
+        return;
+    }
+
+    discardedDownloads.add (path);
+
+    if (download.deleteFile())
+        addMessage (path + ": deleted, to be downloaded again");
+}
+
+SfzInstrument::BankAudio SfzInstrument::findBankAudio (const juce::String& sample, const juce::File& source) const
 {
     if (bankAudioFinder != nullptr)
         if (auto found = bankAudioFinder (sample); found.existsAsFile())
-            return found;
+            return { found, true };
 
     // Beside the bank's own file: a bank written on this machine, or shipped with the product.
     // Only a plain file name is looked up there, never a path.
@@ -185,7 +213,7 @@ juce::File SfzInstrument::findBankAudio (const juce::String& sample, const juce:
             continue;
 
         if (auto sibling = source.getSiblingFile (name); sibling.existsAsFile())
-            return sibling;
+            return { sibling, false };
     }
 
     return {};

@@ -84,8 +84,13 @@ public:
     juce::File getLoadedFile() const;
 
     /** Finds the audio that a stored bank's "global" names by its "sample" value, for banks
-        whose audio does not lie beside the bank file (a download). Consulted first when set;
-        set it before walks start, and not while one runs. */
+        whose audio does not lie beside the bank file: the place the product downloads it to.
+        Consulted first when set; set it before walks start, and not while one runs.
+
+        A file found here that cannot be opened, or holds no frames, is deleted, so that it
+        counts as missing and is downloaded again; once per file, so that a download that comes
+        damaged again is kept rather than fetched for ever. Audio beside the bank file (a bank
+        made here, or shipped with the product) is never deleted. */
     std::function<juce::File (const juce::String& sample)> bankAudioFinder;
 
     /** Told, on the thread that replaced the sound list, that replaced sounds a voice still
@@ -159,7 +164,16 @@ private:
     void fillInBackground();
     bool withinBudget (const juce::File& file, juce::int64 bytes);
     bool loadBankAudio (const juce::String& sample, const juce::File& source);
-    juce::File findBankAudio (const juce::String& sample, const juce::File& source) const;
+
+    /** Bank audio, and whether it lies where the product downloads it to. */
+    struct BankAudio
+    {
+        juce::File file;
+        bool downloaded = false;
+    };
+
+    BankAudio findBankAudio (const juce::String& sample, const juce::File& source) const;
+    void discardIfUnopenable (const juce::File& download);
     void addMessage (const juce::String& message);
     void startMessages();
 
@@ -193,6 +207,7 @@ private:
     juce::int64 walkMemory = 0;
     juce::Result walkFailure { juce::Result::ok() };
     bool bankAudioMissing = false;
+    juce::StringArray discardedDownloads;   // bank audio deleted to be downloaded again, by full path
     juce::int64 memoryBudget = defaultMemoryBudget;
 
     // The bank's audio is being read (decoded on demand), and the samples decoded on demand

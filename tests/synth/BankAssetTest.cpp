@@ -40,6 +40,64 @@ namespace
             ASSERT_TRUE (synth->getLastImportResult().wasOk()) << synth->getLastImportResult().getErrorMessage();
         }
 
+        /** A bank as the service holds it: its tree already downloaded (as a preset of the
+            product "SFZ"), its audio the clip of that number; and a store preset that names
+            both, whose asset describes the clip as the service does, or says nothing yet.
+            Returns the audio as the service serves it. */
+        juce::File storeBank (const juce::String& bankName, int clipId, const juce::String& presetName, bool assetDescribed)
+        {
+            importBank (bankName);
+            const auto imports = SampleBankFiles::getImportFolder();
+            const auto served = folder.getChildFile ("served").getChildFile (bankName + "_sample.flac");
+            EXPECT_TRUE (served.getParentDirectory().createDirectory());
+            EXPECT_TRUE (imports.getChildFile (bankName + "_sample.flac").moveFileTo (served));
+            const auto tree = SharedFolders::getUserFolder ("Presets").getChildFile ("SFZ/User/" + bankName + ".fx");
+            EXPECT_TRUE (tree.getParentDirectory().createDirectory());
+            EXPECT_TRUE (imports.getChildFile (bankName).moveFileTo (tree));
+            standin.addClip (clipId, served);
+
+            juce::ValueTree meta ("meta");
+            meta.setProperty ("name", presetName, nullptr);
+            meta.setProperty ("product_name", synth->getName(), nullptr);
+            meta.setProperty ("SampleBankName", bankName, nullptr);
+            meta.setProperty ("asset_id", clipId, nullptr);
+
+            if (assetDescribed)
+            {
+                juce::ValueTree asset ("asset");
+                asset.setProperty ("id", clipId, nullptr);
+                asset.setProperty ("title", bankName + "_sample", nullptr);
+                asset.setProperty ("producer_id", 1, nullptr);
+                asset.setProperty ("download_link", standin.getBase() + "API/Media/1/Lumenara%20Synth/" + bankName + "_sample.flac", nullptr);
+                meta.appendChild (asset, nullptr);
+            }
+
+            const auto presetFile = PresetFolders::getUserPresetFile (synth->getName(), "Store Pack", presetName);
+            EXPECT_TRUE (presetFile.getParentDirectory().createDirectory());
+            EXPECT_TRUE (PresetFile::write (PresetFile::build (meta, lumenara::test::stateOf (*synth), presetName), presetFile).wasOk());
+
+            // A preset bought in the store is in the library with what the store said of it
+            // before it is loaded.
+            if (assetDescribed)
+            {
+                meta.setProperty ("name", presetName, nullptr);
+                synth->updateLibraryMeta (meta);
+            }
+
+            return served;
+        }
+
+        /** Where a download of a bank's audio lands. */
+        static juce::File downloadedAudio (const juce::String& bankName)
+        {
+            return SharedFolders::getUserFolder ("Downloads").getChildFile ("API/Media/1/Lumenara Synth/" + bankName + "_sample.flac");
+        }
+
+        int downloadsOf (const juce::String& bankName) const
+        {
+            return standin.requestsTo ("API/Media/1/Lumenara Synth/" + bankName + "_sample.flac").size();
+        }
+
         int clipInfoRequestsFor (const juce::String& field, const juce::String& value) const
         {
             int count = 0;
@@ -56,34 +114,13 @@ TEST_F (BankAsset, ADownloadedPresetWhoseAssetCameEmptyPlaysOnceItsBankAudioArri
 {
     ASSERT_TRUE (standin.isRunning());
 
-    // The bank as the service holds it: its tree already downloaded (as a preset of the
-    // product "SFZ"), its audio a clip the service knows by number.
-    importBank ("Arrival");
-    const auto imports = SampleBankFiles::getImportFolder();
-    const auto served = folder.getChildFile ("served").getChildFile ("Arrival_sample.flac");
-    ASSERT_TRUE (served.getParentDirectory().createDirectory());
-    ASSERT_TRUE (imports.getChildFile ("Arrival_sample.flac").moveFileTo (served));
-    const auto tree = SharedFolders::getUserFolder ("Presets").getChildFile ("SFZ/User/Arrival.fx");
-    ASSERT_TRUE (tree.getParentDirectory().createDirectory());
-    ASSERT_TRUE (imports.getChildFile ("Arrival").moveFileTo (tree));
-    standin.addClip (3001, served);
-
-    // The store preset as it landed: its metadata names the bank and the clip by number, and
-    // its asset says nothing.
-    juce::ValueTree meta ("meta");
-    meta.setProperty ("name", "Arriving Keys", nullptr);
-    meta.setProperty ("product_name", synth->getName(), nullptr);
-    meta.setProperty ("SampleBankName", "Arrival", nullptr);
-    meta.setProperty ("asset_id", 3001, nullptr);
-    const auto presetFile = PresetFolders::getUserPresetFile (synth->getName(), "Store Pack", "Arriving Keys");
-    ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
-    ASSERT_TRUE (PresetFile::write (PresetFile::build (meta, lumenara::test::stateOf (*synth), "Arriving Keys"), presetFile).wasOk());
+    storeBank ("Arrival", 3001, "Arriving Keys", false);
 
     synth->clearSounds();
     synth->loadPreset ("Arriving Keys", true);
 
     // The first load finds no audio and asks for it; its arrival loads the preset again.
-    const auto audio = SharedFolders::getUserFolder ("Downloads").getChildFile ("API/Media/1/Lumenara Synth/Arrival_sample.flac");
+    const auto audio = downloadedAudio ("Arrival");
     ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return audio.existsAsFile(); }, 30000));
     ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return numSounds() > 0 && ! synth->isLoading(); }, 30000))
         << synth->getSfzInstrument().getMessages().joinIntoString ("\n");
@@ -93,6 +130,81 @@ TEST_F (BankAsset, ADownloadedPresetWhoseAssetCameEmptyPlaysOnceItsBankAudioArri
 
     const auto out = play (48000, { { 0, on (57) } });
     EXPECT_GT (rms (out, 0, 4800, 24000), 1.0e-3);
+}
+
+TEST_F (BankAsset, ADownloadedBankAudioThatCannotBePlayedIsFetchedAgain)
+{
+    ASSERT_TRUE (standin.isRunning());
+
+    // What a download can leave: bytes that are no audio, and a file that opens but holds no
+    // frames. Either kept its preset silent, and the download it asked for never came, as the
+    // file was there. The presets describe their clips, as the store's do once asked.
+    juce::MemoryBlock noFrames;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (noFrames, false), 48000.0, 2, 16, {}, 0));
+    }
+
+    const struct { const char* bank; int clip; juce::MemoryBlock damaged; } cases[] {
+        { "Garbled", 3003, juce::MemoryBlock ("not audio at all", 16) },
+        { "Emptied", 3004, noFrames },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Each the first preset its instance loads.
+        synth = std::make_unique<LumenaraSynthAP>();
+        lumenara::test::waitUntilLoaded (*synth);
+        prepare (48000.0, 512);
+
+        const auto served = storeBank (c.bank, c.clip, juce::String (c.bank) + " Keys", true);
+        const auto audio = downloadedAudio (c.bank);
+        ASSERT_TRUE (audio.getParentDirectory().createDirectory());
+        ASSERT_TRUE (audio.replaceWithData (c.damaged.getData(), c.damaged.getSize()));
+
+        synth->clearSounds();
+        synth->loadPreset (juce::String (c.bank) + " Keys", true);
+
+        ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return numSounds() > 0 && ! synth->isLoading(); }, 30000))
+            << c.bank << ": " << synth->getSfzInstrument().getMessages().joinIntoString ("\n");
+        EXPECT_EQ (audio.getSize(), served.getSize()) << c.bank;
+        EXPECT_EQ (downloadsOf (c.bank), 1) << c.bank;
+
+        const auto out = play (48000, { { 0, on (57) } });
+        EXPECT_GT (rms (out, 0, 4800, 24000), 1.0e-3) << c.bank;
+    }
+}
+
+TEST_F (BankAsset, BankAudioThatComesDamagedAgainIsKeptAndAudioBesideABankIsNeverDeleted)
+{
+    ASSERT_TRUE (standin.isRunning());
+
+    // The service serves it damaged too: fetched once more, then kept, not fetched for ever.
+    const auto served = storeBank ("Broken", 3005, "Broken Keys", true);
+    ASSERT_TRUE (served.replaceWithText ("still not audio"));
+    const auto audio = downloadedAudio ("Broken");
+    ASSERT_TRUE (audio.getParentDirectory().createDirectory());
+    ASSERT_TRUE (audio.replaceWithText ("not audio"));
+
+    synth->loadPreset ("Broken Keys", true);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return audio.loadFileAsString() == "still not audio" && ! synth->isLoading(); }, 30000))
+        << synth->getSfzInstrument().getMessages().joinIntoString ("\n");
+    lumenara::test::pumpMessages (1500);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! synth->isLoading(); }, 30000));
+    EXPECT_EQ (downloadsOf ("Broken"), 1);
+    EXPECT_TRUE (audio.existsAsFile());
+
+    // A bank made on this machine: its audio beside it is the only copy there is.
+    importBank ("Kept");
+    const auto bank = SampleBankFiles::getImportFolder().getChildFile ("Kept");
+    const auto beside = bank.getSiblingFile ("Kept_sample.flac");
+    ASSERT_TRUE (beside.replaceWithText ("damaged by hand"));
+
+    juce::Result loaded = juce::Result::ok();
+    std::thread worker ([&] { loaded = synth->getSfzInstrument().loadReplacing (bank); });
+    worker.join();
+    EXPECT_TRUE (loaded.failed());
+    EXPECT_EQ (beside.loadFileAsString(), "damaged by hand");
 }
 
 TEST_F (BankAsset, AnAssetWithoutATitleIsAskedAboutOnceWithoutWaiting)

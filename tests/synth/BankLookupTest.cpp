@@ -163,12 +163,13 @@ TEST_F (BankLookupTest, MissingOrUnreadableBanksAreAskedForAndKept)
     EXPECT_TRUE (synth->apiAdaptor.getUnsentRequests().joinIntoString ("\n").contains ("download: https://example.invalid/API/Media/1/Lumenara%20Synth/Pads_sample.flac"))
         << synth->apiAdaptor.getUnsentRequests().joinIntoString ("\n");
 
-    // Audio that cannot be opened is reported and left where it is.
+    // Downloaded audio that cannot be opened is reported and deleted, so that it is downloaded
+    // again rather than taken for there.
     const auto arrived = writeText (media.getChildFile ("1/Lumenara Synth/Pads_sample.flac"), "not audio");
     synth->loadSampleBank();
     EXPECT_EQ (numSounds(), 1);
-    EXPECT_TRUE (arrived.existsAsFile());
-    EXPECT_TRUE (synth->getSfzInstrument().getMessages().joinIntoString ("\n").contains (arrived.getFullPathName()));
+    EXPECT_FALSE (arrived.existsAsFile());
+    EXPECT_TRUE (synth->getSfzInstrument().getMessages().joinIntoString ("\n").contains (arrived.getFullPathName() + ": deleted, to be downloaded again"));
 
     // Once downloaded whole, the bank plays.
     ASSERT_TRUE (SampleBankWriter::audioFileFor (written).copyFileTo (arrived));
