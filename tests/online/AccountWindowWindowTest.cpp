@@ -97,14 +97,15 @@ namespace
         return found;
     }
 
-    /** The text of the passing message on the desktop, or empty. */
-    juce::String passingMessage()
+    /** The texts of the passing messages on the desktop (an earlier one may still be fading). */
+    juce::StringArray passingMessages()
     {
+        juce::StringArray texts;
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* message = dynamic_cast<DisplayWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                return message->getText();
+                texts.add (message->getText());
 
-        return {};
+        return texts;
     }
 
     /** A window of the palette's background for a view that leaves its ground to its parent. */
@@ -270,10 +271,9 @@ TEST (AccountWindowOnScreen, DownloadWithoutABrowserSaysSoAndLeavesNoChildBehind
 
         // The product's name opens its page the same way: the start is waited for, and the
         // page no browser took is told in a passing message.
+        const auto told = [&] { return passingMessages().contains ("No web browser could be opened for https://harrowmint.software/products/LumenaraSynth"); };
         PeerInput (*panel.getProductLink (0)).clickCentre();
-        ASSERT_TRUE (pumpUntil ([&] { return WebBrowser::getNumLaunchesUnderWay() == 0 && passingMessage().isNotEmpty(); }, 10000));
-        EXPECT_TRUE (passingMessage().startsWith ("No web browser could be opened for ") && passingMessage().endsWith ("products/LumenaraSynth"))
-            << passingMessage();
+        ASSERT_TRUE (pumpUntil ([&] { return WebBrowser::getNumLaunchesUnderWay() == 0 && told(); }, 10000)) << passingMessages().joinIntoString ("; ");
         EXPECT_EQ (defunctChildren(), 0);
 
         // A browser that takes the page: the panel goes, as it always did.
