@@ -135,7 +135,7 @@ TEST_F (UpdatePanels, TheActionFollowsTheInstalledAndAvailableVersions)
     EXPECT_EQ (green->getActionButton (0)->findColour (juce::TextButton::buttonColourId), juce::Colours::green);
 }
 
-TEST_F (UpdatePanels, AClickOpensTheProductPageAndHidesThePanel)
+TEST_F (UpdatePanels, AClickOnTheNameOpensTheProductPageAndOneOnTheButtonAlsoHidesThePanel)
 {
     ASSERT_TRUE (standin.isRunning());
     juce::Array<juce::URL> opened;
@@ -143,28 +143,19 @@ TEST_F (UpdatePanels, AClickOpensTheProductPageAndHidesThePanel)
 
     auto panel = openPanel (installedAt (9.09));
     panel->setVisible (true);
-    panel->getActionButton (0)->triggerClick();
-    pumpMessages (20);
 
-    ASSERT_EQ (opened.size(), 1);
-    EXPECT_TRUE (opened[0].toString (false).endsWith ("products/LumenaraSynth"));
-    EXPECT_FALSE (panel->isVisible());
-}
-
-TEST_F (UpdatePanels, AClickOnTheProductNameOpensItsPageThroughTheSameLaunch)
-{
-    ASSERT_TRUE (standin.isRunning());
-    juce::Array<juce::URL> opened;
-    WebBrowser::setOpener ([&] (const juce::URL& u) { opened.add (u); });
-
-    auto panel = openPanel (installedAt (9.09));
-    panel->setVisible (true);
+    // The name goes through the same browser launch as the button.
     panel->getProductLink (0)->triggerClick();
     pumpMessages (20);
-
     ASSERT_EQ (opened.size(), 1);
     EXPECT_TRUE (opened[0].toString (false).endsWith ("products/LumenaraSynth"));
     EXPECT_TRUE (panel->isVisible());
+
+    panel->getActionButton (0)->triggerClick();
+    pumpMessages (20);
+    ASSERT_EQ (opened.size(), 2);
+    EXPECT_EQ (opened[1], opened[0]);
+    EXPECT_FALSE (panel->isVisible());
 }
 
 TEST_F (UpdatePanels, WithoutAnAnswerThePanelKeepsAsking)
