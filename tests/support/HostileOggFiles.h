@@ -334,7 +334,8 @@ namespace lumenara::test::hostileOgg
             // played at the wrong speed.
             { "chained-agreeing.ogg", chain (stereo, encode (4800)), nullptr, 14400 },
             { "chained-mono-after-stereo.ogg", chain (stereo, mono), "part 2 has fewer channels (1) than part 1 (2)" },
-            { "chained-two-after-six-channels.ogg", chain (encode (4800, 6), stereo), "part 2 has fewer channels (2) than part 1 (6)" },
+            // (Four channels rather than six: libvorbisenc's setup for six leaks.)
+            { "chained-two-after-four-channels.ogg", chain (encode (4800, 4), stereo), "part 2 has fewer channels (2) than part 1 (4)" },
             { "chained-mono-third.ogg", chain (chain (stereo, encode (4800)), mono), "part 3 has fewer channels (1) than part 1 (2)" },
             { "chained-another-rate.ogg", chain (stereo, encode (4410, 2, 44100.0)), "part 2 runs at 44100 Hz and part 1 at 48000 Hz" },
 
