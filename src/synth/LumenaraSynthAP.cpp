@@ -385,18 +385,40 @@ void LumenaraSynthAP::parameterValueChanged (int index, float value)
 
     if (const auto voiceIndex = getRelevantVoiceParam (index); voiceIndex >= 0)
     {
-        for (auto* voice : voicePool)
+        const auto follow = [this, voiceIndex, source, value]
         {
-            auto* target = voice->getOwnControl (voiceIndex);
+            for (auto* voice : voicePool)
+            {
+                auto* target = voice->getOwnControl (voiceIndex);
 
-            // The voice reads the others' values; only the ones it owns (the detune) follow.
-            if (target == nullptr || target->getParam() == source->getParam())
-                continue;
+                // The voice reads the others' values; only the ones it owns (the detune) follow.
+                if (target == nullptr || target->getParam() == source->getParam())
+                    continue;
 
-            if (source->getParam()->isQuantizingBeat())
-                target->setBeatQuant (source->getParam()->getBeatQuant());
+                if (source->getParam()->isQuantizingBeat())
+                    target->setBeatQuant (source->getParam()->getBeatQuant());
 
-            target->updateValue (value, false, 0.0);
+                target->updateValue (value, false, 0.0);
+            }
+        };
+
+        // A voice's own control writes each value into the scene state it keeps, which a pool
+        // rebuild replaces (on the load/save thread while a state is restored): the two never
+        // overlap. The message thread waits for the voices' scenes; any other thread, the
+        // audio thread among them (a report made from a block), does not, and has the value
+        // reported again instead, which brings it back here once the scenes are in.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            const juce::ScopedLock sl (voiceScenesLock);
+            follow();
+        }
+        else if (const juce::ScopedTryLock sl (voiceScenesLock); sl.isLocked())
+        {
+            follow();
+        }
+        else
+        {
+            source->reportAgain();
         }
 
         return;

@@ -355,6 +355,10 @@ private:
     std::unique_ptr<FM_Synthesiser> synthesiser;
     juce::ReferenceCountedArray<ZL_SamplerVoice> voicePool;
     juce::ValueTree voiceTree;
+    // Held while a voice loads the voice scene, and while the voices' own controls take a
+    // processor value (see parameterValueChanged): both write the controls' kept scene state.
+    // Never waited for on the audio thread.
+    juce::CriticalSection voiceScenesLock;
     bool mpeEnabled = false;
     std::atomic<bool> macrosNeedRelink { false };
     int filterType = 0;

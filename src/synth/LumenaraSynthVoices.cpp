@@ -43,7 +43,12 @@ void LumenaraSynthAP::buildVoices()
         voice.prepare (getSampleRate() > 0.0 ? getSampleRate() : rate);
 
         if (voiceTree.isValid())
+        {
+            // Not while the processor's values are being copied into the voice's own controls
+            // (see parameterValueChanged): the scene replaces the state those write into.
+            const juce::ScopedLock sceneLoad (voiceScenesLock);
             voice.loadScene (voiceTree.createCopy());
+        }
 
         voice.getFilter().setPlayHead (&sharedData->playHead);
         voice.getFilter().reset();
