@@ -39,7 +39,8 @@ Walks:
   dialogs  a dialog closed by a click beside it, by its title strip and by "X", each followed
            by a click on the menu button that must open it; "Change Colors" and its chooser
   account-form  sign-up with two different passwords, sign-in by Return, the user strip, the
-           update panel and "Download" with no web browser (no finished child left behind)
+           update panel, its product's name and "Download" with no web browser (no finished
+           child left behind)
   small-controls  the browser's search with no match, the SFZ chooser, the plug-in list, a
            dialog's "X"
 """
@@ -1201,11 +1202,23 @@ def account_form_walk(app, scale=1.25):
         app.wait_find(cls="juce::TextButton", title="Get Update", inside=panel, seconds=10)
         app.shot("46-04-updates", app.find(cls="SettingsWindow"))
 
+    with Step("the product's name without a browser: a passing message says so, no finished child"):
+        panel = app.wait_find(cls="UpdatePanel")
+        app.click(app.wait_find(cls="WebLink", inside=panel))
+        time.sleep(1)
+        app.shot("46-05-updates-name-no-browser")
+        time.sleep(4)
+        states = subprocess.run(["ps", "--ppid", str(app.process.pid), "-o", "stat=,comm="],
+                                capture_output=True, text=True).stdout.split("\n")
+        defunct = [line for line in states if line.strip().startswith("Z")]
+        if defunct:
+            raise RuntimeError("finished children left behind: %s" % defunct)
+
     with Step("Download without a browser: the panel says so and leaves no finished child"):
         panel = app.wait_find(cls="UpdatePanel")
         app.click(app.wait_find(cls="juce::TextButton", title="Get Update", inside=panel))
         time.sleep(5)
-        app.shot("46-05-updates-no-browser", app.find(cls="SettingsWindow"))
+        app.shot("46-06-updates-no-browser", app.find(cls="SettingsWindow"))
         if app.find(cls="UpdatePanel") is None:
             raise RuntimeError("the panel closed without a word")
         states = subprocess.run(["ps", "--ppid", str(app.process.pid), "-o", "stat=,comm="],
