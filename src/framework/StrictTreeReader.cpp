@@ -1,6 +1,8 @@
 #include "StrictTreeReader.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -80,6 +82,11 @@ namespace
             for (size_t i = 0; i < numBytes; ++i)
                 magnitude |= (juce::uint32) next[i] << (8 * i);
 
+            // Every such number is a count or a size, which the writer takes from an int: a
+            // magnitude beyond one is no tree's, and negating it would overflow.
+            if (magnitude > (juce::uint32) std::numeric_limits<int>::max())
+                return false;
+
             skip (numBytes);
             value = (sizeByte & 0x80) != 0 ? -(int) magnitude : (int) magnitude;
             return true;
@@ -100,6 +107,19 @@ namespace
             return skip ((size_t) (end - next) + 1);
         }
 
+        /** A double as var writes it, which must be finite: JUCE shows a double as text by way
+            of an int, undefined for NaN, and no value the program stores is NaN or infinite. */
+        bool skipFiniteDouble() noexcept
+        {
+            if (left < 8)
+                return false;
+
+            const auto bits = juce::ByteOrder::littleEndianInt64 (next);
+            double value = 0.0;
+            std::memcpy (&value, &bits, sizeof (value));
+            return std::isfinite (value) && skip (8);
+        }
+
         bool walkVar (int depth) noexcept
         {
             int numBytes = 0;
@@ -116,8 +136,8 @@ namespace
             switch (marker)
             {
                 case markerInt:        return payload == 4 && skip (4);
-                case markerInt64:
-                case markerDouble:     return payload == 8 && skip (8);
+                case markerInt64:      return payload == 8 && skip (8);
+                case markerDouble:     return payload == 8 && skipFiniteDouble();
                 case markerBoolTrue:
                 case markerBoolFalse:  return payload == 0;
 

@@ -5,7 +5,9 @@
 /** Whether a block holds one binary value tree whose every count and size fits in the block,
     nested no deeper than a stored tree ever is. JUCE's reader trusts the counts it reads: a
     damaged or hostile block (a downloaded bank, a host state) could make it reserve gigabytes
-    or recurse until the stack runs out. This walks the same format without building anything. */
+    or recurse until the stack runs out. This walks the same format without building anything.
+    Doubles must be finite: no value the program stores is NaN or infinite, and JUCE's
+    conversion of a NaN to text is undefined. */
 bool isWellFormedValueTreeData (const void* data, size_t size) noexcept;
 
 /** Reads a binary value tree and accepts it only when the whole block is one valid tree.

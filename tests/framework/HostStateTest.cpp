@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace hostStateTest
 {
 using namespace lumenara::test;
@@ -134,6 +136,23 @@ TEST_F (HostState, DamagedStatesKeepTheCurrentState)
     deep.writeInt ((int) text.getNumBytesAsUTF8() + 1);
     deep.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
     b.setStateInformation (deep.getData(), (int) deep.getDataSize());
+
+    // Doubles that are not finite: a state from outside may hold any bits. The name of the
+    // preset it was saved from is read as text, which JUCE makes of a double by way of an int.
+    const struct { const char* child; const char* property; double value; } notFinite[] = {
+        { "Amount", "value",         std::numeric_limits<double>::quiet_NaN() },
+        { "Amount", "value",         std::numeric_limits<double>::infinity() },
+        { nullptr,  "loaded_preset", std::numeric_limits<double>::quiet_NaN() },
+    };
+
+    for (const auto& n : notFinite)
+    {
+        auto tree = treeOf (good);
+        (n.child != nullptr ? tree.getChildWithName (n.child) : tree).setProperty (n.property, n.value, nullptr);
+        juce::MemoryOutputStream notANumber;
+        tree.writeToStream (notANumber);
+        b.setStateInformation (notANumber.getData(), (int) notANumber.getDataSize());
+    }
 
     ASSERT_TRUE (waitUntilLoaded (b));
     EXPECT_FALSE (b.loadRequested);

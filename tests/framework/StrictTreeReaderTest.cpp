@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace strictTreeReaderTest
 {
 namespace
@@ -108,15 +110,70 @@ TEST (StrictTreeReader, CountsAndSizesBeyondTheBlockAreRefused)
     trailing.writeCompressedInt (0);
     trailing.writeByte (0);
 
+    // Counts and sizes of 2^31, with and without the sign bit: no int holds the first negated.
+    juce::MemoryOutputStream signedCount, unsignedCount, signedSize;
+    signedCount.write ("T\0\x84\0\0\0\x80", 7);
+    unsignedCount.write ("T\0\x04\0\0\0\x80", 7);
+    signedSize.write ("T\0\x01x\0\x84\0\0\0\x80", 10);
+
     const std::pair<const char*, juce::MemoryOutputStream*> cases[] = {
         { "child count", &children }, { "binary size", &binary }, { "array count", &array },
-        { "nesting", &deep }, { "negative count", &negative }, { "trailing byte", &trailing }
+        { "nesting", &deep }, { "negative count", &negative }, { "trailing byte", &trailing },
+        { "count of -2^31", &signedCount }, { "count of 2^31", &unsignedCount }, { "size of -2^31", &signedSize }
     };
 
     for (auto [name, block] : cases)
     {
         EXPECT_FALSE (isWellFormedValueTreeData (block->getData(), block->getDataSize())) << name;
         EXPECT_FALSE (readWholeValueTree (block->getData(), block->getDataSize()).isValid()) << name;
+    }
+}
+
+TEST (StrictTreeReader, DoublesThatAreNotFiniteAreRefused)
+{
+    // JUCE shows a double as text by way of an int, which is undefined for NaN.
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+    const auto withValue = [] (const juce::var& value)
+    {
+        return bytesOf (juce::ValueTree ("T").setProperty ("x", value, nullptr));
+    };
+
+    const auto inArray = [] (double value)
+    {
+        juce::Array<juce::var> inner { 1.0, value }, outer;
+        outer.add ("a", juce::var (inner));
+        return juce::var (outer);
+    };
+
+    juce::ValueTree parent ("T");
+    parent.appendChild (juce::ValueTree ("c").setProperty ("x", nan, nullptr), nullptr);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "NaN",                 withValue (nan) },
+        { "signalling NaN",      withValue (std::numeric_limits<double>::signaling_NaN()) },
+        { "NaN with the sign",   withValue (-nan) },
+        { "infinity",            withValue (infinity) },
+        { "minus infinity",      withValue (-infinity) },
+        { "NaN in a nested list", withValue (inArray (nan)) },
+        { "NaN in a child",      bytesOf (parent) },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        EXPECT_FALSE (isWellFormedValueTreeData (block.getData(), block.getSize())) << name;
+        EXPECT_FALSE (readWholeValueTree (block.getData(), block.getSize()).isValid()) << name;
+    }
+
+    // Every finite double still reads, the extremes too.
+    for (const auto value : { 0.0, -0.0, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::denorm_min(), 1.0e-300 })
+    {
+        const auto block = withValue (inArray (value));
+        const auto tree = readWholeValueTree (block.getData(), block.getSize());
+        ASSERT_TRUE (tree.isValid()) << value;
+        EXPECT_EQ (bytesOf (tree), block) << value;
     }
 }
 
