@@ -5,9 +5,9 @@
 // samples and at 44.1, 48 and 96 kHz; the hardest case users meet, fifteen voices of one
 // region spread over two octaves either side of its root, looped and one-shot, from 44.1 and
 // 48 kHz files, in ns per voice-sample (target under 40 ns at 48 kHz); the loads (the default
-// bank, 10 000 regions on one sample, 1 MB of SFZ text); the start-up of an instance with its
-// default instrument (target under 0.3 s of CPU) and the memory of one and of eight instances
-// in one process (target: eight under twice one); what each further instance costs, made on
+// bank, 10 000 regions on one sample, 1 MB of SFZ text, sample paths of thousands of names);
+// the start-up of an instance with its default instrument (target under 0.3 s of CPU) and the
+// memory of one and of eight instances in one process (target: eight under twice one); what each further instance costs, made on
 // a host's thread as LV2 hosts make it (target under 50 ms and 3 MB); and the real-time factor of a whole
 // lumenara-render of the demo phrase with the default instrument; and full polyphony, many
 // overlapping notes of three regions each. Targets: 15 voices at 48 kHz
@@ -540,6 +540,48 @@ namespace
         state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
+    /** Instruments whose sample paths hold thousands of names, as a damaged or hostile file
+        may: an SFZ sample of 50 000 names, an SFZ default path of 20 000 names before 20
+        regions and a stored bank's sample of 20 000 names, each refused by its length; and a
+        bank sample of 2 000 names, about the longest path the system opens, looked up. Target:
+        each in milliseconds, where looking such paths up once took seconds and hundreds of MB. */
+    void loadDeepSamplePaths (benchmark::State& state)
+    {
+        const auto folder = environment().root.getChildFile ("deep");
+        folder.createDirectory();
+
+        const auto names = [] (int n) { return juce::String::repeatedString ("a/", n); };
+        const auto shape = (int) state.range (0);
+        const auto isBank = shape >= 2;
+        const auto file = folder.getChildFile (isBank ? "Bank" + juce::String (shape) : "deep" + juce::String (shape) + ".sfz");
+
+        if (shape == 0)
+            file.replaceWithText ("<region> sample=" + names (50000) + "x.wav\n");
+        else if (shape == 1)
+            file.replaceWithText ("<control> default_path=" + names (20000) + "\n" + juce::String::repeatedString ("<region> sample=x.wav\n", 20));
+        else
+        {
+            juce::ValueTree bank ("SFZPreset");
+            bank.appendChild (juce::ValueTree ("region").setProperty ("sample", names (shape == 2 ? 20000 : 2000) + "x.wav", nullptr), nullptr);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            bank.writeToStream (out);
+        }
+
+        for (auto _ : state)
+        {
+            SfzInstrument instrument;
+
+            if (isBank)
+                instrument.readSampleBankFile (file);
+            else
+                instrument.readSFZFile (file);
+
+            instrument.parseSFZValueTree (instrument.getSFZTree(), file);
+            benchmark::DoNotOptimize (instrument.getMessages().size());
+        }
+    }
+
     /** The process's resident memory, as a host's memory figure shows it: pages actually
         touched, whichever thread's malloc arena or mapping holds them, rather than bytes
         allocated. */
@@ -876,6 +918,7 @@ BENCHMARK (furtherInstances)->Arg (8)->ArgName ("instances")->Unit (benchmark::k
 BENCHMARK (loadManyRegions)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (parseLongLine)->Unit (benchmark::kMillisecond);
 BENCHMARK (parseDistinctNames)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (loadDeepSamplePaths)->DenseRange (0, 3)->ArgName ("shape")->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK (renderDemo)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 

@@ -25,7 +25,10 @@ juce::String cleanFilePath (const juce::String& path);
 
     A stored sample bank may have arrived from the online service, so its names never leave
     its folder: in the confined form, absolute paths, ".." that climbs out and links that lead
-    out are refused. */
+    out are refused.
+
+    A path longer than the system can open is refused before any folder is looked at; the
+    others cost time in proportion to their length. */
 class SfzSampleLocator
 {
 public:
@@ -40,7 +43,7 @@ public:
     /** Sets the folder that following sample paths are taken from (a cleaned "default_path";
         empty for the instrument's folder). In the confined form a default path outside the
         instrument's folder is refused, and so is every sample looked up under it until the
-        next call. */
+        next call; so is a default path longer than the system can open, in either form. */
     juce::Result setDefaultPath (const juce::String& cleanedDefaultPath);
 
     /** The file a cleaned sample path names, or an error that says why it is refused. The

@@ -270,6 +270,73 @@ TEST_F (SfzInstrumentTest, SamplePathsOfAStoredBankStayInsideItsFolder)
     }
 }
 
+TEST_F (SfzInstrumentTest, PathsLongerThanTheSystemOpensAreRefusedWithAMessage)
+{
+    // Tens of thousands of names in a sample path or a default path, in an SFZ file or a
+    // stored bank: refused by their length, with a message, before any folder is looked at.
+    // A long path that the system can open still plays.
+    writeWav (folder.getChildFile ("x.wav"), 96000.0, 500, 1, silence);
+
+    const auto names = [] (int n) { return juce::String::repeatedString ("a/", n); };
+    const auto nearTheLimit = juce::String::repeatedString ("Sub/../", 580) + "x.wav";
+
+    const struct { const char* name; bool bank; juce::String defaultPath, sample; int regions; bool plays; } cases[] = {
+        { "sample of 50 000 names",        false, "",              names (50000) + "x.wav",                                  1,  false },
+        { "sample climbing 10 000 times",  false, "",              juce::String::repeatedString ("a/../", 10000) + "x.wav", 1,  false },
+        { "default path of 20 000 names",  false, names (20000),   "x.wav",                                                 20, false },
+        { "bank sample of 20 000 names",   true,  "",              names (20000) + "x.wav",                                 1,  false },
+        { "bank default path of 20 000",   true,  names (20000),   "x.wav",                                                 20, false },
+        { "sample near the limit",         false, "",              nearTheLimit,                                            1,  true },
+        { "bank sample near the limit",    true,  "",              nearTheLimit,                                            1,  true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SfzInstrument fresh;
+        juce::File file;
+
+        if (c.bank)
+        {
+            juce::ValueTree bank ("SFZPreset");
+            if (c.defaultPath.isNotEmpty())
+                bank.appendChild (juce::ValueTree ("control").setProperty ("default_path", c.defaultPath, nullptr), nullptr);
+            for (int i = 0; i < c.regions; ++i)
+                bank.appendChild (juce::ValueTree ("region").setProperty ("sample", c.sample, nullptr), nullptr);
+
+            file = folder.getChildFile ("Bank");
+            file.deleteFile();
+            {
+                juce::FileOutputStream out (file);
+                bank.writeToStream (out);
+            }
+            ASSERT_TRUE (fresh.readSampleBankFile (file)) << c.name;
+        }
+        else
+        {
+            auto text = c.defaultPath.isEmpty() ? juce::String() : "<control> default_path=" + c.defaultPath + "\n";
+            for (int i = 0; i < c.regions; ++i)
+                text << "<region> sample=" << c.sample << "\n";
+
+            file = writeText (folder.getChildFile ("deep.sfz"), text);
+            fresh.readSFZFile (file);
+        }
+
+        fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+        const auto said = fresh.getMessages().joinIntoString ("\n");
+
+        if (c.plays)
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 1) << c.name << ": " << said;
+            EXPECT_EQ (said, "") << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (fresh.getSoundList().size(), 0) << c.name;
+            EXPECT_TRUE (said.contains ("bytes long") && said.contains (file.getFileName())) << c.name << ": " << said.substring (0, 2000);
+        }
+    }
+}
+
 TEST_F (SfzInstrumentTest, MissingAndUnusableSamplesAreReportedAndSkipped)
 {
     wav ("a.wav", 96000.0, 500);
