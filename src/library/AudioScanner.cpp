@@ -1,21 +1,8 @@
 #include "AudioScanner.h"
 
+#include "FolderWalk.h"
+
 #include "framework/MySharedData.h"
-
-#include <filesystem>
-#include <system_error>
-
-namespace
-{
-    /** The path with every link resolved, or an empty file when it cannot be resolved (a
-        dangling link). */
-    juce::File resolved (const juce::File& f)
-    {
-        std::error_code error;
-        const auto real = std::filesystem::canonical (f.getFullPathName().toStdString(), error);
-        return error ? juce::File() : juce::File (juce::String (real.string()));
-    }
-}
 
 AudioScanner::AudioScanner (Delivery delivery, juce::WaitableEvent& catalogueReadEvent)
     : LatestJobThread ("Audio Scanner"),
@@ -66,29 +53,19 @@ void AudioScanner::perform (std::pair<juce::StringArray, int>& job)
 
 void AudioScanner::walk (const juce::File& folder, int scanNumber, std::vector<Found>& batch)
 {
-    const auto realFolder = resolved (folder);
-    if (realFolder == juce::File() || ! realFolder.isDirectory())
-        return;
-
     const auto productFolderName = MySharedData::getCurrentProductName();
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, formats.getWildcardForAllFormats(),
-                                                            juce::File::findFiles, juce::File::FollowSymlinks::no))
+    FolderWalk::forEachFile (folder, formats.getWildcardForAllFormats(), [&] (const juce::File& file)
     {
         if (isJobCancelled())
-            return;
-
-        const auto file = entry.getFile();
+            return false;
 
         if (file.getParentDirectory().getFileName() == productFolderName || AudioFileFacts::isPreviewName (file))
-            continue;
-
-        if (file.isSymbolicLink() && ! resolved (file).isAChildOf (realFolder))
-            continue;
+            return true;
 
         auto facts = AudioFileFacts::read (file, formats);
         if (! facts.decodable)
-            continue;
+            return true;
 
         batch.push_back ({ std::move (facts), scanNumber });
 
@@ -98,5 +75,7 @@ void AudioScanner::walk (const juce::File& folder, int scanNumber, std::vector<F
             batch = {};
             batch.reserve (batchSize);
         }
-    }
+
+        return true;
+    });
 }

@@ -14,10 +14,10 @@
     given (the library files them as samples and tracks on the message thread). A new scan
     replaces the one under way at its next file; files measured so far are still delivered.
 
-    The walk stays inside the folders it was given: symbolic links to folders are not entered,
-    and a file that is a link is taken only when its target lies in the same scanned folder.
-    Previews of store clips (names ending in "_p") and files lying directly in a folder named
-    after the product are left out.
+    The walk follows symbolic links to folders and files wherever they lead, and enters each
+    real folder once, so a link back to a parent ends there (FolderWalk). Previews of store
+    clips (names ending in "_p") and files lying directly in a folder named after the product
+    are left out.
 
     Threads: scan and isScanning from any thread; delivery on the scanner thread. */
 class AudioScanner : private LatestJobThread<std::pair<juce::StringArray, int>>

@@ -103,15 +103,34 @@ TEST_F (Scanning, AnMp3OfAMinuteIsATrack)
     EXPECT_TRUE (entryOf (library.getTracks(), mp3).isValid());
 }
 
-TEST_F (Scanning, AScanNeverLeavesItsFolderThroughLinks)
+TEST_F (Scanning, AScanFollowsLinksAndEntersEachRealFolderOnce)
 {
+    // A folder kept elsewhere and linked in is scanned, through the link; a link back to a
+    // folder the scan enters ends there, and a folder inside keeps its own path; a link that
+    // leads nowhere is passed over.
     const auto outside = makeTempFolder ("outside");
-    ASSERT_TRUE (writeAudioFile (outside.getChildFile ("secret.wav"), 0.5));
-    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("inner.wav"), 0.5));
+    ASSERT_TRUE (writeAudioFile (outside.getChildFile ("Drums/kick.wav"), 0.5));
+    ASSERT_TRUE (writeAudioFile (outside.getChildFile ("single.wav"), 0.5));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Kit/inner.wav"), 0.5));
 
-    ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("out"), true));
-    ASSERT_TRUE (outside.getChildFile ("secret.wav").createSymbolicLink (folder.getChildFile ("alias.wav"), true));
-    ASSERT_TRUE (folder.getChildFile ("inner.wav").createSymbolicLink (folder.getChildFile ("inner alias.wav"), true));
+    const struct { const char* link; juce::File target; } links[] = {
+        { "Drums",             outside.getChildFile ("Drums") },          // a folder outside
+        { "alias.wav",         outside.getChildFile ("single.wav") },     // a file outside
+        { "Kit/inner alias.wav", folder.getChildFile ("Kit/inner.wav") }, // a file beside it
+        { "Kit/up",            folder },                                  // back to a parent
+        { "Kit/again",         folder.getChildFile ("Kit") },             // to itself
+        { "Kit link",          folder.getChildFile ("Kit") },             // a folder walked by its own path
+        { "Drums again",       outside.getChildFile ("Drums") },          // a folder entered already
+        { "gone.wav",          folder.getChildFile ("missing.wav") },     // leads nowhere
+        { "gone",              folder.getChildFile ("missing") },
+        { "loop.wav",          folder.getChildFile ("loop.wav") },
+    };
+
+    for (const auto& l : links)
+        ASSERT_TRUE (l.target.createSymbolicLink (folder.getChildFile (l.link), true)) << l.link;
+
+    // From the folder outside back into the scanned one: entered already.
+    ASSERT_TRUE (folder.createSymbolicLink (outside.getChildFile ("Drums/back"), true));
 
     // A pipe named like audio would block any reader that opens it.
     ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
@@ -122,8 +141,17 @@ TEST_F (Scanning, AScanNeverLeavesItsFolderThroughLinks)
 
     auto found = pathsIn (library.getSamples());
     found.sort (false);
-    EXPECT_EQ (found, juce::StringArray (folder.getChildFile ("inner alias.wav").getFullPathName(),
-                                         folder.getChildFile ("inner.wav").getFullPathName()));
+
+    // The linked folder outside is entered once, by whichever of its two links came first.
+    const auto kick = found.indexOf (folder.getChildFile ("Drums/kick.wav").getFullPathName()) >= 0
+                          ? folder.getChildFile ("Drums/kick.wav") : folder.getChildFile ("Drums again/kick.wav");
+
+    juce::StringArray expected { folder.getChildFile ("alias.wav").getFullPathName(),
+                                 folder.getChildFile ("Kit/inner alias.wav").getFullPathName(),
+                                 folder.getChildFile ("Kit/inner.wav").getFullPathName(),
+                                 kick.getFullPathName() };
+    expected.sort (false);
+    EXPECT_EQ (found.joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
 TEST_F (Scanning, ALargeScanRunsBesideTheMessageThreadAndTheLibraryLock)
