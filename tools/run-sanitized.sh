@@ -96,9 +96,10 @@ refusable "${render}" --processor Reverb --preset Deep --no-midi --tone 220 --se
 
 # Files of an ordinary size whose shape made a render take minutes or gigabytes (written by
 # hostile-inputs.py as "shape-*"): MIDI with a hundred thousand events at one instant, tens of
-# thousands of tracks or of tempo changes, and a FLAC file of constant blocks that decodes to
-# hours, behind a one-line SFZ and as a clip. Each renders, or is refused with its reason, within
-# SHAPE_LIMIT_S seconds (120 by default) and 1 GB.
+# thousands of tracks or of tempo changes, a FLAC file of constant blocks that decodes to
+# hours, behind a one-line SFZ and as a clip, and SFZ sample paths of tens of thousands of
+# names. Each renders, or is refused with its reason, within SHAPE_LIMIT_S seconds (120 by
+# default) and 1 GB.
 shaped() {
     local rc=0 rss
     /usr/bin/time -f "maxrss %M" -o "${work}/shape-time.txt" timeout "${SHAPE_LIMIT_S:-120}" "$@" \
@@ -116,6 +117,9 @@ done
 shaped "${render}" --sfz "${work}/in/shape-constant-blocks.sfz" --seconds 1 -o "${work}/shape.wav"
 shaped "${render}" --processor "Sample Player" --clip "${work}/in/shape-constant-blocks-clip.flac" --sample-rate 44100 --seconds 1 \
     -o "${work}/shape.wav"
+for f in "${work}"/in/shape-deep-*.sfz; do
+    shaped "${render}" --sfz "${f}" --seconds 1 -o "${work}/shape.wav"
+done
 
 # A fuzz pass over every kind of file the renderer reads (FUZZ_ROUNDS rounds, 10 by default).
 python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FUZZ_ROUNDS:-10}" --jobs "${jobs}"

@@ -148,8 +148,9 @@ def flac_crc(data, bits, polynomial):
 def write_hostile_shapes(folder):
     """Files of an ordinary size whose shape makes work or memory grow far beyond it: MIDI
     with a hundred thousand events at one instant, tens of thousands of tracks or of tempo
-    changes ("shape-*.mid"), and FLAC files of constant blocks that decode to hours of audio,
-    behind a one-line SFZ and as a clip ("shape-*.flac", "shape-*.sfz")."""
+    changes ("shape-*.mid"), FLAC files of constant blocks that decode to hours of audio,
+    behind a one-line SFZ and as a clip ("shape-*.flac", "shape-*.sfz"), and SFZ files whose
+    sample path or default path holds tens of thousands of names ("shape-deep-*.sfz")."""
     note_ons = b"\x00\x90" + b"\x00".join(bytes([i % 128, 1 + i % 127]) for i in range(100000))
     bends = b"\x00\xe0" + b"\x00".join(bytes([i % 128, (i // 128) % 128]) for i in range(200000))
     tempos = b"".join(b"\x01\xff\x51\x03" + (300000 + i % 200000).to_bytes(3, "big") for i in range(120000))
@@ -168,6 +169,19 @@ def write_hostile_shapes(folder):
             f.write(data)
     with open(os.path.join(folder, "shape-constant-blocks.sfz"), "w") as f:
         f.write("<region> sample=shape-constant-blocks.flac\n")
+    with open(os.path.join(folder, "shape-deep-sample-path.sfz"), "w") as f:
+        f.write("<region> sample=" + "a/" * 50000 + "hostile.wav\n")
+    with open(os.path.join(folder, "shape-deep-default-path.sfz"), "w") as f:
+        f.write("<control> default_path=" + "a/" * 20000 + "\n" + "<region> sample=hostile.wav\n" * 20)
+
+
+def write_trees(folder):
+    """Binary value trees as states ("damaged-*.state"): a count of 2^31 with its sign bit, and
+    the synthesizer's state whose preset name is a double that is not a number."""
+    with open(os.path.join(folder, "damaged-count-2e31.state"), "wb") as f:
+        f.write(b"T\x00\x84\x00\x00\x00\x80")
+    with open(os.path.join(folder, "damaged-nan.state"), "wb") as f:
+        f.write(b"LumenaraSynth\x00\x01\x01loaded_preset\x00\x01\x09\x04" + struct.pack("<d", math.nan) + b"\x00")
 
 
 def write_oggs(folder):
@@ -229,6 +243,7 @@ def main(folder):
     write_clips(folder, rng)
     write_texts(folder)
     write_hostile_shapes(folder)
+    write_trees(folder)
     write_oggs(folder)
 
     with open(os.path.join(folder, "broken.sfz"), "w") as f:
