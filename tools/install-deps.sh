@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build pkg-config g++ ccache
     juce-modules-source
     libasound2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
+    libmpg123-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -19,6 +20,8 @@ packages=(
     python3
     # oggenc, which makes the Ogg Vorbis files the sanitized runs damage
     vorbis-tools
+    # lame, which makes the MP3 files the tests, the benchmarks and the sanitized runs read
+    lame
 )
 
 missing=()

@@ -110,6 +110,7 @@ shaped() {
         echo "failed (${rc}, ${rss:-?} KB): $*" >&2
         exit 1
     fi
+    shaped_rc="${rc}"
 }
 for f in "${work}"/in/shape-*.mid; do
     shaped "${render}" --midi "${f}" --tail 0 -o "${work}/shape.wav"
@@ -119,6 +120,25 @@ shaped "${render}" --processor "Sample Player" --clip "${work}/in/shape-constant
     -o "${work}/shape.wav"
 for f in "${work}"/in/shape-deep-*.sfz; do
     shaped "${render}" --sfz "${f}" --seconds 1 -o "${work}/shape.wav"
+done
+
+# MP3 files damaged where a decoder is hurt (written by hostile-inputs.py as "mp3-*", each with
+# an SFZ file of one region on it), as a clip, an input and an SFZ region's sample: as shaped,
+# and each render ends with its WAV (exit 0) or with its reason and no WAV (exit 1).
+shaped_to_a_result() {
+    local out="${*: -1}"
+    rm -f "${out}"
+    shaped "$@"
+    if ! { { (( shaped_rc == 0 )) && [[ -s "${out}" ]]; } || { (( shaped_rc == 1 )) && [[ -s "${work}/stderr.txt" && ! -e "${out}" ]]; }; }; then
+        cat "${work}/stderr.txt" >&2
+        echo "failed (exit ${shaped_rc} $([[ -e "${out}" ]] && echo with || echo without) a WAV): $*" >&2
+        exit 1
+    fi
+}
+for f in "${work}"/in/mp3-*.mp3; do
+    shaped_to_a_result "${render}" --processor "Sample Player" --clip "${f}" --seconds 1 -o "${work}/mp3.wav"
+    shaped_to_a_result "${render}" --processor Reverb --no-midi --input "${f}" -o "${work}/mp3.wav"
+    shaped_to_a_result "${render}" --sfz "${f%.mp3}.sfz" --seconds 1 -o "${work}/mp3.wav"
 done
 
 # A fuzz pass over every kind of file the renderer reads (FUZZ_ROUNDS rounds, 10 by default).

@@ -10,12 +10,11 @@
     it came from, a loader thread ("Clip Loader") and a cache of RMS levels per channel from
     which the waveform views draw.
 
-    A load reads any file AudioFileOpener opens (WAV, AIFF, FLAC, Ogg Vorbis; not MP3, whose
-    decoder in JUCE is not safe on damaged files), converts its rate to the clip's, normalises
-    clips shorter than a minute, fades edges that do not start or end in silence and sends a
-    change message. A file that cannot be played, or would make a clip longer than maxLength,
-    leaves the clip empty, and getLoadError() says why. The clip writes itself to WAV or FLAC
-    and names its file in the player's scene.
+    A load reads any file AudioFileOpener opens (WAV, AIFF, FLAC, Ogg Vorbis, MP3), converts
+    its rate to the clip's, normalises clips shorter than a minute, fades edges that do not
+    start or end in silence and sends a change message. A file that cannot be played, or would
+    make a clip longer than maxLength, leaves the clip empty, and getLoadError() says why. The
+    clip writes itself to WAV or FLAC and names its file in the player's scene.
 
     The clip's length is logical: the buffer may hold more samples than the clip has (room a
     recording grows into without reallocating). Readers ask getLength(), which is 0 while a

@@ -114,7 +114,7 @@ void SamplePlayer::loadAudio (const juce::AudioBuffer<float>& audio)
 
 void SamplePlayer::triggerLoadDialog()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Load Audio", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.ogg", true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Audio", juce::File(), "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg", true);
 
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::canSelectDirectories;

@@ -2,6 +2,8 @@
 
 #include "AudioSanity.h"
 #include "BoundedFileRead.h"
+#include "Mp3AudioFormat.h"
+#include "MpegAudioSignature.h"
 #include "OggVorbisCheck.h"
 
 #include <cmath>
@@ -22,7 +24,7 @@ namespace
         }
     };
 
-    enum class Kind { unknown, wav, aiff, flac, ogg };
+    enum class Kind { unknown, wav, aiff, flac, ogg, mp3 };
 
     Kind kindOfContent (const Head& head) noexcept
     {
@@ -40,6 +42,7 @@ namespace
         if (extension == ".aif" || extension == ".aiff" || extension == ".aifc")  return Kind::aiff;
         if (extension == ".flac")                                                 return Kind::flac;
         if (extension == ".ogg" || extension == ".oga")                           return Kind::ogg;
+        if (extension == ".mp3")                                                  return Kind::mp3;
         return Kind::unknown;
     }
 
@@ -55,8 +58,16 @@ namespace
            #if JUCE_USE_OGGVORBIS
             case Kind::ogg:   return std::make_unique<juce::OggVorbisAudioFormat>();
            #endif
+            case Kind::mp3:   return std::make_unique<Mp3AudioFormat>();
             default:          return {};
         }
+    }
+
+    /** Whether the file is a web page: what a download answered by an error page holds. */
+    bool isWebPage (const Head& head)
+    {
+        auto text = juce::String::createStringFromData (head.bytes, (int) head.size).trimStart().toLowerCase();
+        return text.startsWith ("<!doctype html") || text.startsWith ("<html");
     }
 
     juce::uint32 readUInt32 (const juce::uint8* p, bool bigEndian) noexcept
@@ -202,7 +213,7 @@ namespace
 
 void AudioFileOpener::registerFormats (juce::AudioFormatManager& formats)
 {
-    for (auto kind : { Kind::wav, Kind::aiff, Kind::flac, Kind::ogg })
+    for (auto kind : { Kind::wav, Kind::aiff, Kind::flac, Kind::ogg, Kind::mp3 })
         if (auto format = createFormat (kind))
             formats.registerFormat (format.release(), kind == Kind::wav);
 }
@@ -226,6 +237,14 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
 
         head.size = (size_t) juce::jmax (0, in.read (head.bytes, (int) sizeof (head.bytes)));
         content = kindOfContent (head);
+
+        // Only a file that begins as MPEG audio is MP3 by its content: libmpg123 finds frames
+        // in anything.
+        if (content == Kind::unknown && in.setPosition (0) && MpegAudioSignature::begins (in))
+            content = Kind::mp3;
+
+        if (const auto tag = MpegAudioSignature::id3v2TagBytes (head.bytes, head.size); content == Kind::mp3 && tag > in.getTotalLength())
+            return refuse ("has an ID3v2 tag of " + juce::String (tag) + " bytes, more than the file holds");
 
         if (content == Kind::wav || content == Kind::aiff)
             if (const auto damage = describeDamagedChunks (in, head, content); damage.isNotEmpty())
@@ -270,10 +289,16 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
         if (oggDamage.isNotEmpty())
             return refuse (oggDamage);
 
-        if (file.hasFileExtension ("mp3") && content == Kind::unknown)
-            return refuse ("an MP3 file, which is not read (convert it to WAV or FLAC)");
+        if (isWebPage (head))
+            return refuse ("is a web page (HTML), not audio: what a download answered by an error page holds");
 
-        return refuse ("not an audio file that can be read (WAV, AIFF, FLAC or Ogg Vorbis)");
+        if (content == Kind::mp3)
+            return refuse ("is an MP3 file in which libmpg123 finds no audio frame it can decode");
+
+        if (named == Kind::mp3)
+            return refuse ("is named as an MP3 file but begins with neither an ID3v2 tag nor an MPEG audio frame");
+
+        return refuse ("not an audio file that can be read (WAV, AIFF, FLAC, Ogg Vorbis or MP3)");
     }
 
     auto& reader = *opened.reader;

@@ -15,13 +15,17 @@
       taken by a reader that guesses. A name no format claims is read by its signature alone.
     - An Ogg file is handed to libvorbisfile only when OggVorbisCheck finds nothing in its
       pages and headers that libvorbisfile would fail on and then decode with all the same.
-    - WAV, AIFF, FLAC and Ogg Vorbis are read. MP3 is not: JUCE's MP3 decoder writes past its
-      buffers on damaged frames, and an MP3 file has no signature to check it by first.
+    - WAV, AIFF, FLAC, Ogg Vorbis and MP3 are read. MP3 goes to libmpg123 (Mp3AudioFormat), and
+      only when the file begins as MPEG audio: an ID3v2 tag that fits in the file, or a frame
+      header that the next frame's confirms (MpegAudioSignature). The decoder finds frames in
+      anything, so a file that only its name calls MP3 (a web page that a failed download
+      saved, noise) is refused with what it is.
     - What the header says must be audio: 1 to maxChannels channels, a sample size, a sample
       rate from lowestSampleRate to highestSampleRate, samples JUCE reads as they are.
     - The frame count is what the file can hold: for an uncompressed file the frames its data
-      really holds, for a compressed one no more than a file of its size can decode to, and for
-      a FLAC file that claims far more than music compresses to, the frames it decodes to.
+      really holds, for a compressed one no more than a file of its size can decode to, for
+      a FLAC file that claims far more than music compresses to, the frames it decodes to, and
+      for an MP3 file the frames counted from the file itself, whatever its Xing header says.
 
     Any thread; nothing is kept between calls. */
 struct AudioFileOpener

@@ -6,11 +6,13 @@
 #include "framework/globals.h"
 #include "support/HostileAudioFiles.h"
 #include "support/HostileShapes.h"
+#include "support/Mp3Files.h"
 
 namespace audioClipTest
 {
 using namespace lumenara::test;
 namespace hostile = lumenara::test::hostile;
+namespace mp3 = lumenara::test::mp3;
 
 namespace
 {
@@ -83,6 +85,34 @@ INSTANTIATE_TEST_SUITE_P (Kinds, ClipFile,
                                              FileCase { "stereo48k.flac", 2, 48000.0, 44100.0f },
                                              FileCase { "mono48k.ogg", 1, 48000.0, 44100.0f },
                                              FileCase { "stereo44k.wav", 2, 44100.0, 48000.0f }));
+
+TEST (AudioClip, Mp3FilesLoadTheirWholeToneAndNoMore)
+{
+    // At the file's rate a clip holds exactly the frames the tone was made of (no encoder
+    // delay or padding around it); at another rate, as many as that time takes there.
+    const auto folder = makeTempFolder ("clip-mp3");
+
+    for (const auto& sound : mp3::soundFiles())
+    {
+        const auto file = mp3::encode (folder, sound);
+
+        for (const auto clipRate : { (float) sound.rate, sound.rate == 48000.0 ? 44100.0f : 48000.0f })
+        {
+            LoadedClip loaded (file, clipRate);
+            ASSERT_TRUE (loaded.loaded);
+            const auto& clip = loaded.clip;
+            const auto n = clip.getLength();
+            EXPECT_TRUE (clip.getLoadError().isEmpty()) << sound << ": " << clip.getLoadError();
+            ASSERT_EQ (n, clipRate == (float) sound.rate ? sound.frames() : (int) std::ceil ((double) sound.frames() * clipRate / sound.rate))
+                << sound << " at " << clipRate;
+
+            // A mono file plays its tone on both channels.
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR (mp3::centsOff (mp3::frequencyOf (clip.getBuffer(), c, n / 4, n / 2, clipRate), sound.hzOfChannel (juce::jmin (c, sound.channels - 1))),
+                             0.0, 10.0) << sound << " at " << clipRate << ", channel " << c;
+        }
+    }
+}
 
 TEST (AudioClip, NormalisesByTheLoudestSampleOfEitherSign)
 {

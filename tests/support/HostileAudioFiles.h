@@ -171,6 +171,35 @@ namespace lumenara::test::hostile
         return block;
     }
 
+    /** What a download that a service answered with an error page holds. */
+    inline juce::MemoryBlock webPage()
+    {
+        const juce::String page ("<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n"
+                                 "<body><h1>502 Bad Gateway</h1></body></html>\n");
+        return juce::MemoryBlock (page.toRawUTF8(), page.getNumBytesAsUTF8());
+    }
+
+    /** An ID3v2 tag whose size (28 bits in four bytes of seven) claims that many bytes, with
+        a few bytes of it there. */
+    inline juce::MemoryBlock id3TagClaiming (juce::uint32 bytes)
+    {
+        juce::MemoryOutputStream file;
+        file.write ("ID3\x04\0\0", 6);
+        for (int shift = 21; shift >= 0; shift -= 7)
+            file.writeByte ((char) ((bytes >> shift) & 0x7f));
+        file.write ("TIT2", 4);
+        return file.getMemoryBlock();
+    }
+
+    /** MPEG audio sync words, and nothing that completes a frame header. */
+    inline juce::MemoryBlock syncWords (int count)
+    {
+        juce::MemoryOutputStream file;
+        for (int i = 0; i < count; ++i)
+            file.writeShortBigEndian ((short) 0xfffb);
+        return file.getMemoryBlock();
+    }
+
     inline juce::File write (const juce::File& file, const juce::MemoryBlock& bytes)
     {
         file.replaceWithData (bytes.getData(), bytes.getSize());
@@ -222,6 +251,9 @@ namespace lumenara::test::hostile
             { "noise.flac", noise (8192, 2), "not an audio file that can be read" },
             { "noise.mp3", noise (8192, 3), "MP3" },
             { "wav-data.mp3", wav ({}), nullptr, 64 },
+            { "error-page_p.mp3", webPage(), "is a web page (HTML), not audio" },
+            { "tag-past-end.mp3", id3TagClaiming (1 << 20), "has an ID3v2 tag of 1048586 bytes, more than the file holds" },
+            { "sync-words.mp3", syncWords (4096), "is named as an MP3 file but begins with neither an ID3v2 tag nor an MPEG audio frame" },
         };
     }
 }

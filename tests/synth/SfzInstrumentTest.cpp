@@ -1,5 +1,6 @@
 #include "synth/SfzInstrument.h"
 #include "SynthTestFiles.h"
+#include "support/Mp3Files.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace sfzInstrumentTest
 {
 using synthtest::writeText;
 using synthtest::writeWav;
+namespace mp3 = lumenara::test::mp3;
 
 namespace
 {
@@ -368,6 +370,37 @@ TEST_F (SfzInstrumentTest, MissingAndUnusableSamplesAreReportedAndSkipped)
     // Reading reports; it never deletes what the user owns.
     EXPECT_TRUE (folder.getChildFile ("empty.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("text.wav").existsAsFile());
+}
+
+TEST_F (SfzInstrumentTest, Mp3SamplesHoldTheirWholeToneAtTheFilesRate)
+{
+    // Every frame of the tone and no more (no encoder delay or padding), in both channels of
+    // a stereo file, at the file's own rate.
+    for (const auto& s : mp3::soundFiles())
+    {
+        SfzInstrument fresh;
+        mp3::encode (folder, s);
+        const auto file = sfz (juce::String ("<region> sample=") + s.fileName);
+        fresh.readSFZFile (file);
+        fresh.parseSFZValueTree (fresh.getSFZTree(), file);
+        ASSERT_EQ (fresh.getSoundList().size(), 1) << s << ": " << fresh.getMessages().joinIntoString (" ");
+
+        const auto& region = *fresh.getSoundList()[0];
+        const auto* sample = region.getSample();
+        EXPECT_EQ (sample->getNumSourceFrames(), s.frames()) << s;
+        EXPECT_EQ (sample->getSourceRate(), s.rate) << s;
+        EXPECT_EQ (sample->getNumChannels(), s.channels) << s;
+        EXPECT_EQ (region.getLength(), (int) std::ceil ((double) s.frames() * SampleData::internalRate / s.rate)) << s;
+
+        const auto frames = sample->getFrames();
+        ASSERT_NE (frames.floats[0], nullptr) << s;
+        for (int c = 0; c < s.channels; ++c)
+        {
+            const juce::AudioBuffer<float> channel (const_cast<float**> (frames.floats + c), 1, frames.numFrames);
+            const auto hz = mp3::frequencyOf (channel, 0, frames.numFrames / 4, frames.numFrames / 2, s.rate);
+            EXPECT_NEAR (mp3::centsOff (hz, s.hzOfChannel (c)), 0.0, 10.0) << s << ", channel " << c;
+        }
+    }
 }
 
 TEST_F (SfzInstrumentTest, SamplerLoopOfTheFileFillsTheRegion)

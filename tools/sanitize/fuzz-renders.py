@@ -7,7 +7,9 @@ the time limit, under the memory limit and without a signal or a sanitizer's rep
 the file with an error is fine.
 
 Ogg Vorbis files, made by oggenc, are damaged inside pages whose checksums still hold (a damaged
-checksum only drops its page) and read as a clip, an input and an SFZ region's sample.
+checksum only drops its page) and read as a clip, an input and an SFZ region's sample. So are
+MP3 files, made by lame and damaged frame by frame or byte by byte; each of their renders must
+also end with its WAV (exit 0) or with a message and no WAV (exit 1).
 
     fuzz-renders.py RENDER WORK_FOLDER [--rounds N] [--seed S] [--jobs J]
 
@@ -24,6 +26,7 @@ import struct
 import subprocess
 import sys
 
+import mp3_files
 import ogg_files
 
 SANITIZER_EXIT = 86
@@ -93,17 +96,47 @@ def ogg_seeds():
             stereo + ogg_files.headers_only(stereo_again) + stereo_last]
 
 
+def audio_jobs(folder, kind, data, out):
+    """The audio file "damaged.KIND" of those bytes as a clip, an input and an SFZ region's
+    sample."""
+    audio = os.path.join(folder, "damaged." + kind)
+    with open(audio, "wb") as f:
+        f.write(data)
+    sfz = os.path.join(folder, kind + ".sfz")
+    with open(sfz, "w") as f:
+        f.write("<region> sample=damaged.%s\n" % kind)
+    return [([audio], ["--processor", "Sample Player", "--clip", audio, "--seconds", "1", "-o", "%s.%s-clip.wav" % (out, kind)]),
+            ([audio], ["--processor", "Reverb", "--no-midi", "--input", audio, "--tail", "0", "-o", "%s.%s-input.wav" % (out, kind)]),
+            ([sfz, audio], ["--sfz", sfz, "--seconds", "1", "-o", "%s.%s-sfz.wav" % (out, kind)])]
+
+
 def ogg_jobs(folder, seeds, rng, out):
     """A damaged Ogg Vorbis file as a clip, an input and an SFZ region's sample."""
-    ogg = os.path.join(folder, "damaged.ogg")
-    with open(ogg, "wb") as f:
-        f.write(ogg_files.mutate(rng.choice(seeds), rng))
-    sfz = os.path.join(folder, "ogg.sfz")
-    with open(sfz, "wb") as f:
-        f.write(b"<region> sample=damaged.ogg\n")
-    return [([ogg], ["--processor", "Sample Player", "--clip", ogg, "--seconds", "1", "-o", out + ".ogg-clip.wav"]),
-            ([ogg], ["--processor", "Reverb", "--no-midi", "--input", ogg, "--tail", "0", "-o", out + ".ogg-input.wav"]),
-            ([sfz, ogg], ["--sfz", sfz, "--seconds", "1", "-o", out + ".ogg-sfz.wav"])]
+    return audio_jobs(folder, "ogg", ogg_files.mutate(rng.choice(seeds), rng), out)
+
+
+def mp3_seeds():
+    """Stereo at a constant bit rate, joint stereo at a variable one behind an ID3v2 tag, mono
+    MPEG-2 (whose frames reach further back into the ones before them) and, for byte damage
+    alone, a free-format stream."""
+    tag = mp3_files.id3v2_tag(b"TIT2" + struct.pack(">I", 5) + b"\x00\x00\x03tone")
+    walked = [mp3_files.encode(wav(frames=24000, channels=2), ("-b", "128", "-m", "s")),
+              tag + mp3_files.encode(wav(frames=24000, channels=2), ("-V", "4", "-m", "j")),
+              mp3_files.encode(wav(frames=11025, rate=22050), ("-V", "6"))]
+    return walked, mp3_files.encode(wav(frames=24000, channels=2), ("--freeformat", "-b", "400"))
+
+
+def mp3_jobs(folder, seeds, rng, out):
+    """A damaged MP3 file as a clip, an input and an SFZ region's sample: each render must end
+    with its WAV or with a message."""
+    walked, free_format = seeds
+    if rng.random() < 0.2:
+        data = mutate(free_format, rng, header_bytes=len(free_format))
+    else:
+        data = mp3_files.mutate(rng.choice(walked), rng)
+        if rng.random() < 0.3:
+            data = mutate(data, rng, header_bytes=len(data))
+    return audio_jobs(folder, "mp3", data, out)
 
 
 def mutate(data, rng, header_bytes=64):
@@ -157,15 +190,23 @@ def mutate_text(text, rng):
     return bytes(data)
 
 
-def run(render, args, log):
+def run(render, args, log, result_checked=False):
+    """What went wrong with the render, or None. With result_checked it must also end with
+    its WAV (the file after -o; exit 0) or with a message and no WAV (exit 1)."""
+    output = args[args.index("-o") + 1]
+    if os.path.exists(output):
+        os.remove(output)
     command = ["/usr/bin/time", "-f", "maxrss %M", "timeout", str(TIME_LIMIT_S), render] + args
     with open(log, "wb") as out:
         rc = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT).returncode
     text = open(log, "rb").read().decode("utf-8", "replace")
     rss = 0
+    said = []
     for line in text.splitlines():
         if line.startswith("maxrss "):
             rss = int(line.split()[1])
+        elif line.strip():
+            said.append(line)
     # /usr/bin/time reports a child ended by a signal as "Command terminated by signal N".
     signalled = "terminated by signal" in text
     problem = None
@@ -177,6 +218,8 @@ def run(render, args, log):
         problem = "ended by a signal (%d)" % rc
     elif rss > MEMORY_LIMIT_KB:
         problem = "took %d MB" % (rss // 1024)
+    elif result_checked and not ((rc == 0 and os.path.exists(output)) or (rc == 1 and said and not os.path.exists(output))):
+        problem = "exit %d %s a WAV%s" % (rc, "with" if os.path.exists(output) else "without", "" if said else " or a message")
     return problem
 
 
@@ -214,6 +257,7 @@ def main():
     preset = open(os.path.join(preset_folder, "Fuzz Seed.fx"), "rb").read()
     state_bytes = open(state, "rb").read()
     oggs = ogg_seeds()
+    mp3s = mp3_seeds()
 
     rng = random.Random(options.seed)
     jobs = []
@@ -254,11 +298,12 @@ def main():
                       "-o", out + ".preset.wav"]))
 
         jobs += ogg_jobs(folder, oggs, rng, out)
+        jobs += [(files, args, True) for files, args in mp3_jobs(folder, mp3s, rng, out)]
 
     def one(index_and_job):
-        index, (files, args) = index_and_job
+        index, (files, args, *checked) = index_and_job
         log = os.path.join(work, "run%d.log" % index)
-        problem = run(render, args, log)
+        problem = run(render, args, log, result_checked=bool(checked and checked[0]))
         if problem:
             keep = os.path.join(failed, "run%d" % index)
             os.makedirs(keep, exist_ok=True)

@@ -2,14 +2,16 @@
 """Writes the hostile inputs the sanitized renders read into the folder given: audio holding
 NaN, infinities, huge and denormal samples, damaged WAV files and states, an SFZ file with
 broken and out-of-range opcodes, SFZ texts that are not UTF-8, clips whose headers claim what
-they do not hold ("clip-*"), states and presets nested without end, and Ogg Vorbis files that
-libvorbisfile would fail on ("clip-ogg-*", with "ogg.sfz" naming them)."""
+they do not hold ("clip-*"), states and presets nested without end, Ogg Vorbis files that
+libvorbisfile would fail on ("clip-ogg-*", with "ogg.sfz" naming them), and damaged MP3 files
+("mp3-*.mp3", each with an SFZ file of one region on it)."""
 import math
 import os
 import random
 import struct
 import sys
 
+import mp3_files
 import ogg_files
 
 
@@ -219,6 +221,45 @@ def write_oggs(folder):
         f.write("".join("<region> sample=%s key=%d\n" % (name, 60 + i) for i, name in enumerate(oggs)))
 
 
+def write_mp3s(folder):
+    """MP3 files damaged where a decoder is hurt: bits flipped in the audio, frames cut short,
+    junk between frames (some of it sync-like), an ID3v2 tag whose size runs past the file, a
+    Xing count of billions of frames, sync words alone, one frame header repeated thousands of
+    times (alone, and behind a tag that makes the file MP3 by its content), a free-format stream
+    cut off into junk, and a preview ("_p.mp3") that holds a service's error page; sound files
+    beside them."""
+    rng = random.Random(82)
+    stereo = mp3_files.encode(riff_wav(frames=48000, channels=2), ("-b", "192", "-m", "j"))
+    mono = mp3_files.encode(riff_wav(frames=22050, channels=1, rate=22050), ("-V", "5"))
+    tag = mp3_files.id3v2_tag(b"TIT2" + struct.pack(">I", 5) + b"\x00\x00\x03song")
+    free_format = mp3_files.encode(riff_wav(frames=48000, channels=2), ("--freeformat", "-b", "400"))
+    header = bytes(stereo[mp3_files.frames(stereo)[1][0]:][:4])
+    mp3s = {
+        "mp3-sound.mp3": tag + stereo,
+        "mp3-bit-flips.mp3": mp3_files.with_bits_flipped(stereo, rng),
+        "mp3-bit-flips-mono.mp3": mp3_files.with_bits_flipped(mono, rng),
+        "mp3-frames-cut-short.mp3": mp3_files.with_frames_cut_short(stereo, rng),
+        "mp3-junk-between-frames.mp3": mp3_files.with_junk_between_frames(stereo, rng),
+        "mp3-junk-between-frames-mono.mp3": mp3_files.with_junk_between_frames(mono, rng),
+        "mp3-tag-past-end.mp3": mp3_files.id3v2_tag(b"TIT2", claimed=(1 << 28) - 1) + stereo,
+        "mp3-xing-billions.mp3": mp3_files.with_frame_count(stereo, 3000000000),
+        "mp3-sync-words.mp3": b"\xff\xfb" * 50000,
+        "mp3-sync-words-after-tag.mp3": tag + b"\xff\xfb" * 50000,
+        "mp3-header-repeated.mp3": mp3_files.with_header_repeated(stereo, 20000),
+        "mp3-header-alone-repeated.mp3": header * 20000,
+        "mp3-header-alone-repeated-after-tag.mp3": tag + header * 20000,
+        "mp3-free-format.mp3": free_format,
+        "mp3-free-format-cut-into-junk.mp3": free_format[:len(free_format) * 2 // 3] + bytes(rng.getrandbits(8) for _ in range(5000)),
+        "mp3-error-page_p.mp3": b"<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n"
+                                b"<body><h1>502 Bad Gateway</h1></body></html>\n",
+    }
+    for name, data in mp3s.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        with open(os.path.join(folder, name[:-4] + ".sfz"), "w") as f:
+            f.write("<region> sample=%s\n" % name)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(7)
@@ -245,6 +286,7 @@ def main(folder):
     write_hostile_shapes(folder)
     write_trees(folder)
     write_oggs(folder)
+    write_mp3s(folder)
 
     with open(os.path.join(folder, "broken.sfz"), "w") as f:
         f.write("<control> default_path=../../../../nowhere/\n"

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+struct mpg123_handle_struct;
+
+/** Reads MPEG audio (MP3, and layers I and II) through libmpg123 from a JUCE input stream, as
+    32-bit floats at the stream's own rate, with the channels of its first frame.
+
+    - Gapless: the encoder's delay and padding, which LAME's Info tag gives, are left out, so
+      a file made from 2.000 s of audio reads as 2.000 s.
+    - ID3v2, ID3v1 and APE tags are skipped.
+    - The length is counted from the frames themselves when the reader is made (libmpg123's
+      scan reads every frame's header, not its audio): a Xing or Info header's count is not
+      believed over the file, whose frames a damaged count would make play for hours, and a
+      file cut short would end in silence. What is counted is what a decode gives.
+    - A read at any position gives the samples a decode from the start gives there. A layer
+      III frame takes part of its data from the frames before it (the bit reservoir), so a
+      read that does not go on from the last one starts decoding that far before it.
+    - Frames whose rate or channels differ from the first's end the stream (libmpg123 reads
+      no "Frankenstein" streams), so the format stays what the reader reports.
+
+    create() refuses a stream that does not begin as MPEG audio (MpegAudioSignature), that
+    cannot be searched, or in which libmpg123 finds no frame it can decode. A reader is used
+    by one thread at a time, as every JUCE reader is: reads decode into memory taken when it
+    was made, and allocate nothing. It owns its stream. */
+class Mp3AudioFormatReader final : public juce::AudioFormatReader
+{
+public:
+    static constexpr const char* formatName = "MP3 file";
+
+    /** A reader of the stream, which it then owns; nullptr when the stream is refused, which
+        is then deleted when deleteStreamIfRefused is true and left to the caller otherwise. */
+    static std::unique_ptr<Mp3AudioFormatReader> create (juce::InputStream* stream, bool deleteStreamIfRefused);
+
+    ~Mp3AudioFormatReader() override;
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    explicit Mp3AudioFormatReader (juce::InputStream* stream);
+
+    /** Sets the decoder up on the stream and counts its frames; false when it is refused. */
+    bool openDecoder();
+
+    /** Makes position the next sample decoded, as a decode from the start would give it. */
+    bool moveTo (juce::int64 sample);
+
+    /** Decodes and drops frames; false when the stream ends first. */
+    bool skip (juce::int64 frames);
+
+    /** Decodes up to maxFrames frames into `decoded`: how many came (0 at the end). */
+    int decode (int maxFrames);
+
+    struct DecoderDeleter { void operator() (mpg123_handle_struct*) const noexcept; };
+
+    std::unique_ptr<mpg123_handle_struct, DecoderDeleter> decoder;
+
+    /** Interleaved frames as libmpg123 gives them, room for decodedCapacity. */
+    juce::HeapBlock<float> decoded;
+    static constexpr int decodedCapacity = 4096;
+
+    /** The sample the next decode gives; -1 when a read failed and it is not known. */
+    juce::int64 position = 0;
+
+    /** How far before a sample a decode must start to give it as a decode from the start. */
+    juce::int64 leadIn = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mp3AudioFormatReader)
+};
