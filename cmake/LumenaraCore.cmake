@@ -3,6 +3,8 @@
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LUMENARA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+# Pictures from outside are decoded through libpng's simplified API and TurboJPEG (ImageReader).
+pkg_check_modules(LUMENARA_PICTURES REQUIRED IMPORTED_TARGET libpng libturbojpeg)
 
 file(GLOB_RECURSE LUMENARA_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp")
@@ -41,7 +43,8 @@ target_link_libraries(lumenara
         juce::juce_recommended_config_flags
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        PkgConfig::LUMENARA_CODECS)
+        PkgConfig::LUMENARA_CODECS
+        PkgConfig::LUMENARA_PICTURES)
 
 target_compile_definitions(lumenara PUBLIC
     JUCE_WEB_BROWSER=0

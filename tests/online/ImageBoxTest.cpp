@@ -2,6 +2,7 @@
 
 #include "online/views/ImageBox.h"
 
+#include "support/HostilePictures.h"
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"
 
@@ -11,6 +12,7 @@ namespace imageBoxTest
 {
 using lumenara::test::StandinServer;
 using lumenara::test::pumpUntil;
+namespace hostile = lumenara::test::hostile;
 
 namespace
 {
@@ -65,6 +67,32 @@ TEST_F (ImageBoxes, APictureScalesToTheShorterSideAndTiles)
     box.setImageURL (writeGradient ("again.png", 80, 60).getFullPathName());
     box.setImageURL ("not a picture");
     EXPECT_TRUE (box.getDisplayImage().isValid());
+}
+
+TEST_F (ImageBoxes, APictureTheReaderRefusesShowsNothing)
+{
+    const auto folder = lumenara::test::makeTempFolder ("refused");
+    const auto sound = hostile::png (hostile::testPicture (juce::Image::RGB, 40, 30));
+
+    const struct { const char* fileName; juce::MemoryBlock bytes; } cases[] = {
+        { "red.gif", hostile::gif() },
+        { "damaged.png", hostile::pngEdited (sound, "IDAT", [] (hostile::PngChunk& c) { c.rightCrc = false; }) },
+        { "vast.png", hostile::pngDeclaring (sound, 60000, 60000) },
+    };
+
+    box.setSize (40, 30);
+    for (const auto& c : cases)
+    {
+        box.setImageURL (writeGradient ("before.png", 40, 30).getFullPathName());
+        ASSERT_NE (snapshot().getPixelAt (20, 15), background);
+
+        const auto file = folder.getChildFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        box.setImageURL (file.getFullPathName());
+
+        EXPECT_FALSE (box.getSourceImage().isValid()) << c.fileName;
+        EXPECT_EQ (snapshot().getPixelAt (20, 15), background) << c.fileName;
+    }
 }
 
 TEST_F (ImageBoxes, WithFadeOnTheOldPictureGrowsAndFadesInFrontWhileTheViewStays)

@@ -1,5 +1,6 @@
 #include "ImageBox.h"
 
+#include "framework/ImageReader.h"
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"
 #include "ui/style/StyleSheet.h"
@@ -61,7 +62,7 @@ void ImageBox::setImageURL (const juce::String& urlText)
         const juce::URL address (urlText);
         if (const auto local = DownloadLocation::forAddress (address); local.existsAsFile())
         {
-            sourceImage = juce::ImageFileFormat::loadFrom (local);
+            sourceImage = ImageReader::load (local);
         }
         else
         {
@@ -72,7 +73,7 @@ void ImageBox::setImageURL (const juce::String& urlText)
     else if (juce::File::isAbsolutePath (urlText))
     {
         startFade();
-        sourceImage = juce::ImageFileFormat::loadFrom (juce::File (urlText));
+        sourceImage = ImageReader::load (juce::File (urlText));
     }
 
     resized();
@@ -81,7 +82,7 @@ void ImageBox::setImageURL (const juce::String& urlText)
 
 void ImageBox::setImageFile (const juce::File& file)
 {
-    sourceImage = juce::ImageFileFormat::loadFrom (file);
+    sourceImage = ImageReader::load (file);
     resized();
     repaint();
 }
@@ -109,7 +110,7 @@ void ImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
             const juce::File file (reply.text);
             if (FileKinds::isImage (file) && file == wanted)
             {
-                sourceImage = juce::ImageFileFormat::loadFrom (file);
+                sourceImage = ImageReader::load (file);
                 client.removeResponse (reply);
             }
         }

@@ -13,6 +13,8 @@
     opaque: a parent then leaves the area to it, and a cached picture of it (setBufferedToImage)
     holds no alpha and is copied rather than blended.
 
+    Pictures are read by ImageReader: a file it refuses shows nothing.
+
     Message thread only; the download runs on the client's threads. */
 class ImageBox : public ColorShiftingComponent,
                  private juce::ChangeListener
