@@ -127,10 +127,18 @@ void ImageBox::resized()
 
     if (sourceImage.isValid() && w >= 1 && h >= 1)
     {
-        const auto scale = (float) juce::jmin (w, h) / (float) juce::jmin (sourceImage.getWidth(), sourceImage.getHeight());
-        displayImage = sourceImage.rescaled ((int) (scale * (float) sourceImage.getWidth()),
-                                             (int) (scale * (float) sourceImage.getHeight()),
-                                             juce::Graphics::mediumResamplingQuality);
+        const auto sourceW = sourceImage.getWidth(), sourceH = sourceImage.getHeight();
+        const auto scale = (float) juce::jmin (w, h) / (float) juce::jmin (sourceW, sourceH);
+        const auto scaledW = (int) (scale * (float) sourceW), scaledH = (int) (scale * (float) sourceH);
+
+        // The tiles start at the top left, so of a scaled picture longer than the view only
+        // the part in the view is ever seen: only that part is made, so that a picture far
+        // longer than it is wide costs no more than the view does.
+        const auto shownW = juce::jmin (scaledW, w), shownH = juce::jmin (scaledH, h);
+        const juce::Rectangle<int> shownPart (juce::jmin (sourceW, (int) std::ceil ((float) shownW / scale)),
+                                              juce::jmin (sourceH, (int) std::ceil ((float) shownH / scale)));
+
+        displayImage = sourceImage.getClippedImage (shownPart).rescaled (shownW, shownH, juce::Graphics::mediumResamplingQuality);
     }
     else if (displayImage.isValid())
     {
