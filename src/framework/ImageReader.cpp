@@ -47,8 +47,33 @@ namespace ImageReaderDetail
         return juce::Image (format, width, height, false, juce::SoftwareImageType());
     }
 
+    /** Whether the chunks, up to the end chunk, lie within the bytes. libpng takes the memory
+        for a chunk as its length field says before it reads the chunk, so that a few hundred
+        bytes could make it take gigabytes. */
+    bool pngChunksFit (const void* data, size_t numBytes) noexcept
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (data);
+
+        for (size_t at = 8; at + 12 <= numBytes;)
+        {
+            const auto length = (size_t) juce::ByteOrder::bigEndianInt (bytes + at);
+            if (length > numBytes - at - 12)
+                return false;
+
+            if (std::memcmp (bytes + at + 4, "IEND", 4) == 0)
+                return true;
+
+            at += 12 + length;
+        }
+
+        return false;
+    }
+
     juce::Result decodePng (const void* data, size_t numBytes, juce::Image& picture)
     {
+        if (! pngChunksFit (data, numBytes))
+            return damaged ("PNG", "cut short: its chunks run past its end");
+
         png_image png;
         std::memset (&png, 0, sizeof (png));
         png.version = PNG_IMAGE_VERSION;

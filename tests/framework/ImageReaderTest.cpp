@@ -4,6 +4,7 @@
 
 #include "framework/ImageReader.h"
 
+#include "support/AllocationCount.h"
 #include "support/HostilePictures.h"
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
@@ -81,6 +82,8 @@ TEST (ImageReader, PngAndJpegAreShownAsJuceShowedThemAndEverythingElseIsRefusedW
           hostile::pngEdited (soundRgb, "IDAT", [] (hostile::PngChunk& c) { c.claimedSize = 0x7fff0000; }), "damaged PNG" },
         { "a PNG with an unknown critical chunk", "critical.png",
           hostile::pngWithChunkBeforePixels (soundRgb, { "QQQQ", juce::MemoryBlock (4, true) }), "damaged PNG" },
+        { "a PNG whose text chunk declares 2 GB", "text-long.png",
+          hostile::pngWithChunkBeforePixels (soundRgb, { "tEXt", juce::MemoryBlock ("Title\0x", 7), true, 2000000000 }), "damaged PNG" },
         { "a PNG with a chunk named by bytes that are not letters", "name.png",
           hostile::pngWithChunkBeforePixels (soundRgb, { juce::String::fromUTF8 ("a\x01" "bc"), juce::MemoryBlock (4, true) }), "damaged PNG" },
         { "a PNG cut short in its pixels", "short.png", hostile::firstBytes (soundArgb, soundArgb.getSize() - 30), "damaged PNG" },
@@ -112,7 +115,12 @@ TEST (ImageReader, PngAndJpegAreShownAsJuceShowedThemAndEverythingElseIsRefusedW
         ASSERT_TRUE (c.bytes.isEmpty() ? file.create().wasOk() : file.replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.what;
 
         juce::Image picture (juce::Image::RGB, 2, 2, true);
+        lumenara::test::ScopedAllocationCount allocations;
         const auto result = ImageReader::read (file, picture);
+
+        // None of these files or pictures needs more than a few kilobytes; a declared size or
+        // length that is believed asks for gigabytes. (Not counted under the sanitizers.)
+        EXPECT_LE (allocations.getLargestRequest(), (size_t) 1024 * 1024) << c.what;
 
         if (c.refusal != nullptr)
         {
