@@ -5,6 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LUMENARA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 # MP3 is decoded by Debian's libmpg123 (src/framework/Mp3AudioFormatReader).
 pkg_check_modules(LUMENARA_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# Pictures from outside are decoded through libpng's simplified API and TurboJPEG (ImageReader).
+pkg_check_modules(LUMENARA_PICTURES REQUIRED IMPORTED_TARGET libpng libturbojpeg)
 
 file(GLOB_RECURSE LUMENARA_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp")
@@ -44,7 +46,8 @@ target_link_libraries(lumenara
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
         PkgConfig::LUMENARA_CODECS
-        PkgConfig::LUMENARA_MPG123)
+        PkgConfig::LUMENARA_MPG123
+        PkgConfig::LUMENARA_PICTURES)
 
 target_compile_definitions(lumenara PUBLIC
     JUCE_WEB_BROWSER=0

@@ -10,6 +10,7 @@
 #include "online/views/UserInfoBox.h"
 #include "online/views/UserProfileLayout.h"
 #include "online/WebBrowser.h"
+#include "support/HostilePictures.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
@@ -408,10 +409,21 @@ TEST_F (AccountViews, APickedPictureBecomesASmallJpegAndIsUploaded)
     ASSERT_TRUE (pumpUntil ([&] { return other.getPicture().getWidth() == 80; }, 10000));
     EXPECT_GT (other.getPicture().getPixelAt (40, 40).getGreen(), 100);
 
-    // A file that is not a picture changes nothing.
-    const auto text = makeTempFolder ("pictures2").getChildFile ("notes.png");
-    text.replaceWithText ("not a picture");
-    EXPECT_FALSE (box.setImage (text));
+    // A file that is not a picture, or not one that can be shown, changes nothing.
+    const auto others = makeTempFolder ("pictures2");
+    const auto sound = hostile::png (wide);
+    const std::pair<const char*, juce::MemoryBlock> refused[] = {
+        { "notes.png", juce::MemoryBlock ("not a picture", 13) },
+        { "red.png", hostile::gif() },
+        { "damaged.png", hostile::pngEdited (sound, "IDAT", [] (hostile::PngChunk& c) { c.rightCrc = false; }) },
+        { "sampled.jpg", hostile::jpegSampling (hostile::jpeg (wide), 0x44, 0x33) },
+    };
+    for (const auto& [name, bytes] : refused)
+    {
+        const auto picked = others.getChildFile (name);
+        ASSERT_TRUE (picked.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_FALSE (box.setImage (picked)) << name;
+    }
     EXPECT_EQ (standin.requestsTo ("registration/upload_profile_image/").size(), 1);
 }
 

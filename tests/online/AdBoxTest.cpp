@@ -5,6 +5,7 @@
 #include "online/views/AdBox.h"
 #include "online/DownloadLocation.h"
 #include "online/WebBrowser.h"
+#include "support/HostilePictures.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"
 
@@ -102,6 +103,23 @@ TEST_F (OfferCard, WithoutTheServiceOrWithABadReplyTheCardStaysHiddenAndEmpty)
         EXPECT_FALSE (card.getPicture().isValid()) << mode << " " << body;
         EXPECT_EQ (card.getDownloadLink(), nullptr) << mode << " " << body;
         EXPECT_TRUE (card.getHeadline().isEmpty()) << mode << " " << body;
+    }
+}
+
+TEST_F (OfferCard, ADownloadedPictureThatCannotBeShownGivesNone)
+{
+    fetchPicture();
+
+    juce::MemoryBlock sound;
+    ASSERT_TRUE (picture.loadFileAsData (sound));
+    const juce::MemoryBlock damaged[] = { hostile::gif(),
+                                          hostile::pngEdited (sound, "IDAT", [] (hostile::PngChunk& c) { c.rightCrc = false; }),
+                                          hostile::pngDeclaring (sound, 60000, 60000) };
+    for (const auto& bytes : damaged)
+    {
+        ASSERT_TRUE (picture.replaceWithData (bytes.getData(), bytes.getSize()));
+        std::unique_ptr<AdBox> card (cardOverParent (0.99f));
+        EXPECT_FALSE (card->getPicture().isValid()) << bytes.getSize() << " bytes";
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "online/views/ImageBox.h"
 
+#include "framework/ImageReader.h"
+
+#include "support/HostilePictures.h"
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"
 
@@ -11,6 +14,7 @@ namespace imageBoxTest
 {
 using lumenara::test::StandinServer;
 using lumenara::test::pumpUntil;
+namespace hostile = lumenara::test::hostile;
 
 namespace
 {
@@ -65,6 +69,74 @@ TEST_F (ImageBoxes, APictureScalesToTheShorterSideAndTiles)
     box.setImageURL (writeGradient ("again.png", 80, 60).getFullPathName());
     box.setImageURL ("not a picture");
     EXPECT_TRUE (box.getDisplayImage().isValid());
+}
+
+TEST_F (ImageBoxes, APictureFarLongerThanWideIsScaledNoLargerThanTheView)
+{
+    // One pixel wide: red at the top, blue below. Tiled, its width scaled to the view's
+    // height, only the red top shows; filling the view or stretched, its blue middle does.
+    // 60000 high, it is refused.
+    const auto folder = lumenara::test::makeTempFolder ("tall");
+    const auto tallPicture = [&folder] (int height)
+    {
+        juce::Image tall (juce::Image::RGB, 1, height, false);
+        tall.clear (tall.getBounds(), juce::Colours::blue);
+        tall.clear ({ 0, 0, 1, 2 }, juce::Colours::red);
+        const auto file = folder.getChildFile ("tall" + juce::String (height) + ".png");
+        const auto bytes = hostile::png (tall);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    const auto longest = tallPicture (ImageReader::maxSide), tooLong = tallPicture (60000);
+
+    const struct { juce::File file; int placement; juce::Colour shown; } cases[] = {
+        { longest, ImageBox::tile, juce::Colours::red },
+        { longest, ImageBox::fillAndCrop, juce::Colours::blue },
+        { longest, ImageBox::stretch, juce::Colours::blue },
+        { tooLong, ImageBox::tile, background },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = c.file.getFileName() + " placed by " + juce::String (c.placement);
+        ImageBox view;
+        view.setColour (10001, background);
+        view.placement = c.placement;
+        view.setSize (200, 120);
+        view.setImageFile (c.file);
+
+        EXPECT_TRUE (view.getLocalBounds().contains (view.getDisplayImage().getBounds())) << what;
+
+        const auto shot = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+        for (const auto at : { juce::Point<int> (10, 10), juce::Point<int> (190, 60), juce::Point<int> (100, 110) })
+            EXPECT_EQ (shot.getPixelAt (at.x, at.y), c.shown) << what << " at " << at.toString();
+    }
+}
+
+TEST_F (ImageBoxes, APictureTheReaderRefusesShowsNothing)
+{
+    const auto folder = lumenara::test::makeTempFolder ("refused");
+    const auto sound = hostile::png (hostile::testPicture (juce::Image::RGB, 40, 30));
+
+    const struct { const char* fileName; juce::MemoryBlock bytes; } cases[] = {
+        { "red.gif", hostile::gif() },
+        { "damaged.png", hostile::pngEdited (sound, "IDAT", [] (hostile::PngChunk& c) { c.rightCrc = false; }) },
+        { "vast.png", hostile::pngDeclaring (sound, 60000, 60000) },
+    };
+
+    box.setSize (40, 30);
+    for (const auto& c : cases)
+    {
+        box.setImageURL (writeGradient ("before.png", 40, 30).getFullPathName());
+        ASSERT_NE (snapshot().getPixelAt (20, 15), background);
+
+        const auto file = folder.getChildFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        box.setImageURL (file.getFullPathName());
+
+        EXPECT_FALSE (box.getSourceImage().isValid()) << c.fileName;
+        EXPECT_EQ (snapshot().getPixelAt (20, 15), background) << c.fileName;
+    }
 }
 
 TEST_F (ImageBoxes, WithFadeOnTheOldPictureGrowsAndFadesInFrontWhileTheViewStays)

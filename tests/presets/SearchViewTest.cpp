@@ -11,6 +11,7 @@
 #include "presets/views/SearchLayout.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryManager.h"
+#include "support/HostilePictures.h"
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
 
@@ -475,6 +476,33 @@ TEST_F (SearchViewTest, AStaffPictureDroppedOnAPackTileBecomesThePacksPicture)
     EXPECT_EQ (standin.requestsTo ("presets/pack/update/").size(), 1);
 
     shared->getUserData().removeAllProperties (nullptr);
+}
+
+TEST_F (SearchViewTest, APackTileShowsItsDownloadedPictureAndDropsOneThatCannotBeShown)
+{
+    API_Adaptor searchClient;
+    const juce::URL address ("https://example.org/packs/images/cover.png");
+    const auto local = BrowserShared::getLocalFileForDownload (address);
+    ASSERT_TRUE (local.getParentDirectory().createDirectory().wasOk());
+
+    const auto sound = hostile::png (hostile::testPicture (juce::Image::RGB, 40, 30));
+    const struct { const char* what; juce::MemoryBlock bytes; bool shown; } cases[] = {
+        { "a sound picture", sound, true },
+        { "a GIF", hostile::gif(), false },
+        { "a damaged picture", hostile::pngEdited (sound, "IDAT", [] (hostile::PngChunk& c) { c.rightCrc = false; }), false },
+        { "a picture declaring 60000 x 60000", hostile::pngDeclaring (sound, 60000, 60000), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (local.replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.what;
+        SearchCols::PackColumn::PackItem tile (juce::ValueTree ("pack").setProperty ("name", "Night Pack", nullptr)
+                                                                       .setProperty ("id", 101, nullptr)
+                                                                       .setProperty ("image_link", address.toString (false), nullptr),
+                                               searchClient);
+        EXPECT_EQ (tile.hasImage(), c.shown) << c.what;
+        EXPECT_EQ (local.existsAsFile(), c.shown) << c.what << ": one that cannot be shown is fetched again";
+    }
 }
 
 TEST_F (SearchViewTest, AShortListOfABiggerPackAsksForItsItemsUnlessItCanScroll)

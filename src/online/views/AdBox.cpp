@@ -1,5 +1,6 @@
 #include "AdBox.h"
 
+#include "framework/ImageReader.h"
 #include "online/DownloadLocation.h"
 
 #include "BoxBackdrop.h"
@@ -26,7 +27,7 @@ AdBox::AdBox (float draw)
     if (! API_Adaptor::check_image_downloaded (pictureAddress))
         return;
 
-    picture = juce::ImageFileFormat::loadFrom (DownloadLocation::forAddress (pictureAddress));
+    picture = ImageReader::load (DownloadLocation::forAddress (pictureAddress));
     downloadLink = makeLink ("Download", offer["download_link"].toString());
     readMoreLink = makeLink ("Read More", offer["view_link"].toString());
 

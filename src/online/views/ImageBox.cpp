@@ -1,5 +1,6 @@
 #include "ImageBox.h"
 
+#include "framework/ImageReader.h"
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"
 #include "ui/style/StyleSheet.h"
@@ -61,7 +62,7 @@ void ImageBox::setImageURL (const juce::String& urlText)
         const juce::URL address (urlText);
         if (const auto local = DownloadLocation::forAddress (address); local.existsAsFile())
         {
-            sourceImage = juce::ImageFileFormat::loadFrom (local);
+            sourceImage = ImageReader::load (local);
         }
         else
         {
@@ -72,7 +73,7 @@ void ImageBox::setImageURL (const juce::String& urlText)
     else if (juce::File::isAbsolutePath (urlText))
     {
         startFade();
-        sourceImage = juce::ImageFileFormat::loadFrom (juce::File (urlText));
+        sourceImage = ImageReader::load (juce::File (urlText));
     }
 
     resized();
@@ -81,7 +82,7 @@ void ImageBox::setImageURL (const juce::String& urlText)
 
 void ImageBox::setImageFile (const juce::File& file)
 {
-    sourceImage = juce::ImageFileFormat::loadFrom (file);
+    sourceImage = ImageReader::load (file);
     resized();
     repaint();
 }
@@ -109,7 +110,7 @@ void ImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
             const juce::File file (reply.text);
             if (FileKinds::isImage (file) && file == wanted)
             {
-                sourceImage = juce::ImageFileFormat::loadFrom (file);
+                sourceImage = ImageReader::load (file);
                 client.removeResponse (reply);
             }
         }
@@ -126,10 +127,18 @@ void ImageBox::resized()
 
     if (sourceImage.isValid() && w >= 1 && h >= 1)
     {
-        const auto scale = (float) juce::jmin (w, h) / (float) juce::jmin (sourceImage.getWidth(), sourceImage.getHeight());
-        displayImage = sourceImage.rescaled ((int) (scale * (float) sourceImage.getWidth()),
-                                             (int) (scale * (float) sourceImage.getHeight()),
-                                             juce::Graphics::mediumResamplingQuality);
+        const auto sourceW = sourceImage.getWidth(), sourceH = sourceImage.getHeight();
+        const auto scale = (float) juce::jmin (w, h) / (float) juce::jmin (sourceW, sourceH);
+        const auto scaledW = (int) (scale * (float) sourceW), scaledH = (int) (scale * (float) sourceH);
+
+        // The tiles start at the top left, so of a scaled picture longer than the view only
+        // the part in the view is ever seen: only that part is made, so that a picture far
+        // longer than it is wide costs no more than the view does.
+        const auto shownW = juce::jmin (scaledW, w), shownH = juce::jmin (scaledH, h);
+        const juce::Rectangle<int> shownPart (juce::jmin (sourceW, (int) std::ceil ((float) shownW / scale)),
+                                              juce::jmin (sourceH, (int) std::ceil ((float) shownH / scale)));
+
+        displayImage = sourceImage.getClippedImage (shownPart).rescaled (shownW, shownH, juce::Graphics::mediumResamplingQuality);
     }
     else if (displayImage.isValid())
     {

@@ -13,6 +13,10 @@
     opaque: a parent then leaves the area to it, and a cached picture of it (setBufferedToImage)
     holds no alpha and is copied rather than blended.
 
+    Pictures are read by ImageReader: a file it refuses shows nothing. Of a picture longer
+    than the view, only the part the view shows is scaled, so the scaled copy is never larger
+    than the view.
+
     Message thread only; the download runs on the client's threads. */
 class ImageBox : public ColorShiftingComponent,
                  private juce::ChangeListener

@@ -1,6 +1,7 @@
 #include "UserImageBox.h"
 
 #include "online/DownloadLocation.h"
+#include "framework/ImageReader.h"
 #include "framework/globals.h"
 #include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
@@ -14,7 +15,7 @@ namespace UserImageBoxDetail
 
     juce::Image loadImage (const juce::File& f)
     {
-        return f.existsAsFile() ? juce::ImageFileFormat::loadFrom (f) : juce::Image();
+        return f.existsAsFile() ? ImageReader::load (f) : juce::Image();
     }
 }
 
@@ -86,24 +87,11 @@ void UserImageBox::writeProfileImage()
 
 bool UserImageBox::setImage (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    // The chooser offers pictures by their names; the reader goes by what they hold.
+    if (! UserImageBoxDetail::isImageFile (file))
         return false;
 
-    auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (file);
-    if (format == nullptr)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    // The extension only names the format: a file whose content is something else must not
-    // reach the decoder (the system's PNG library does not survive that).
-    const auto understood = format->canUnderstand (in);
-    if (! understood || ! in.setPosition (0))
-        return false;
-
-    const auto decoded = format->decodeImage (in);
+    const auto decoded = UserImageBoxDetail::loadImage (file);
     if (! decoded.isValid())
         return false;
 

@@ -5,6 +5,7 @@
 #include "BrowserPaint.h"
 #include "presets/BrowserShared.h"
 
+#include "framework/ImageReader.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "online/ServiceEndpoint.h"
@@ -88,7 +89,7 @@ void SearchCols::PackColumn::PackItem::refreshUI()
             else if (file != imageFile && FileKinds::isImage (file))
             {
                 imageFile = file;
-                image = juce::ImageFileFormat::loadFrom (file);
+                image = ImageReader::load (file);
                 if (! image.isValid())
                     file.deleteFile();   // fetched again at the next refresh
             }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Reads every picture that comes from outside the product: the service's pictures, ads and
+    pack images, profile pictures from the service or from the user's own disk, an effect's
+    picture of its space. Pictures the product ships itself may go through JUCE's loaders.
+
+    The kind is taken from the content, never from the name: PNG and JPEG are read, anything
+    else (GIF included) is refused. The decoders are used only through the interfaces that
+    leave a decode on its first error (libpng's simplified API, TurboJPEG), so a damaged
+    picture is refused, never read on past its fault. The declared width and height are
+    checked before any pixel is allocated, so a small file cannot ask for gigabytes.
+
+    A picture read here is what JUCE's loaders gave for a sound file: a software image, ARGB
+    (premultiplied) when the PNG has an alpha channel or a transparent colour, otherwise RGB.
+
+    Pure functions of their input: any thread. */
+struct ImageReader
+{
+    /** The most a side of a picture may have, and the most pixels it may have in all
+        (32 megapixels, 8192 × 4096): far more than any picture offered to the product. */
+    static constexpr int maxSide = 8192;
+    static constexpr juce::int64 maxPixels = juce::int64 (32) * 1024 * 1024;
+
+    /** The largest file read: a picture within the limits above stored without compression
+        at 16 bits per component with alpha, the most room any PNG of that size can take. */
+    static constexpr juce::int64 maxFileBytes = maxPixels * 8;
+
+    /** The picture in the file, or a null image when it cannot be shown, whose reason
+        (naming the file) is written to the log. */
+    static juce::Image load (const juce::File& file);
+
+    /** The picture in the file; fails, with a reason that names the file, when the file
+        cannot be read or holds no picture that can be shown (picture is then null). */
+    static juce::Result read (const juce::File& file, juce::Image& picture);
+
+    /** The picture that the bytes hold; fails with the reason when they hold no picture
+        that can be shown (picture is then null). */
+    static juce::Result decode (const void* data, size_t numBytes, juce::Image& picture);
+};
