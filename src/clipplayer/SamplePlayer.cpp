@@ -102,8 +102,10 @@ SamplePlayer::SamplePlayer()
     timedPoints.ensureStorageAllocated (64);
 
     // The audio thread makes itself the focused player through a weak reference: the
-    // reference's shared pointer is made here, so that never allocates there.
-    juce::ignoreUnused (juce::WeakReference<InternalPlugin> (this));
+    // reference's shared pointer is made here, so that never allocates there. So is the
+    // static reference itself: made first on the audio thread, registering its destructor to
+    // run at exit can allocate.
+    juce::ignoreUnused (juce::WeakReference<InternalPlugin> (this), focusedSampler());
 }
 
 SamplePlayer::~SamplePlayer()
