@@ -2,6 +2,7 @@
 
 #include "AudioSanity.h"
 #include "BoundedFileRead.h"
+#include "FlacFileReader.h"
 #include "OggVorbisCheck.h"
 #include "TextDecoding.h"
 
@@ -313,7 +314,12 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
         if (format == nullptr)
             return false;
 
-        opened.reader.reset (format->createReaderFor (new juce::FileInputStream (file), true));
+        // libFLAC searches a stream to read from its middle: its reader is one whose reads end.
+        if (kind == Kind::flac)
+            opened.reader = FlacFileReader::open (file);
+        else
+            opened.reader.reset (format->createReaderFor (new juce::FileInputStream (file), true));
+
         return opened.reader != nullptr;
     };
 

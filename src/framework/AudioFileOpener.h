@@ -16,7 +16,9 @@
       ".mp3" that carries WAV data), is the content's format tried: a damaged file is never
       taken by a reader that guesses. A name no format claims is read by its signature alone.
     - An Ogg file is handed to libvorbisfile only when OggVorbisCheck finds nothing in its
-      pages and headers that libvorbisfile would fail on and then decode with all the same.
+      pages and headers that libvorbisfile would fail on and then decode with all the same. A
+      FLAC file is read by a FlacFileReader, whose reads end with an error where libFLAC's
+      search of a damaged stream would run for ever.
     - WAV, AIFF, FLAC and Ogg Vorbis are read. MP3 is not: JUCE's MP3 decoder writes past its
       buffers on damaged frames, and an MP3 file has no signature to check it by first.
     - What the header says must be audio: 1 to maxChannels channels, a sample size (of whole
