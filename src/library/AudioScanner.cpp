@@ -1,5 +1,6 @@
 #include "AudioScanner.h"
 
+#include "framework/AudioFileOpener.h"
 #include "framework/MySharedData.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@ AudioScanner::AudioScanner (Delivery delivery, juce::WaitableEvent& catalogueRea
       deliver (std::move (delivery)),
       catalogueRead (catalogueReadEvent)
 {
-    formats.registerBasicFormats();
+    AudioFileOpener::registerFormats (formats);
 }
 
 AudioScanner::~AudioScanner()
@@ -86,7 +87,7 @@ void AudioScanner::walk (const juce::File& folder, int scanNumber, std::vector<F
         if (file.isSymbolicLink() && ! resolved (file).isAChildOf (realFolder))
             continue;
 
-        auto facts = AudioFileFacts::read (file, formats);
+        auto facts = AudioFileFacts::read (file);
         if (! facts.decodable)
             continue;
 
