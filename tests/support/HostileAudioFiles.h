@@ -37,7 +37,7 @@ namespace lumenara::test::hostile
             fmt.writeShort ((short) (w.extensible ? 0xfffe : w.format));
             fmt.writeShort ((short) w.channels);
             fmt.writeInt (w.rate);
-            fmt.writeInt (w.rate * blockAlign);
+            fmt.writeInt ((int) ((juce::int64) w.rate * blockAlign));   // wraps for thousands of channels
             fmt.writeShort ((short) blockAlign);
             fmt.writeShort ((short) w.bits);
 
