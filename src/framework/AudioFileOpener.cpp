@@ -2,9 +2,11 @@
 
 #include "AudioSanity.h"
 #include "BoundedFileRead.h"
+#include "FlacFileReader.h"
 #include "Mp3AudioFormat.h"
 #include "MpegAudioSignature.h"
 #include "OggVorbisCheck.h"
+#include "TextDecoding.h"
 
 #include <cmath>
 #include <cstring>
@@ -75,6 +77,59 @@ namespace
         return bigEndian ? juce::ByteOrder::bigEndianInt (p) : juce::ByteOrder::littleEndianInt (p);
     }
 
+    /** A chunk's name as a message shows it: its letters and digits. */
+    juce::String printableName (const juce::uint8* id)
+    {
+        juce::String name;
+        for (int i = 0; i < 4; ++i)
+            if (id[i] < 0x80 && juce::CharacterFunctions::isLetterOrDigit ((char) id[i]))
+                name += (char) id[i];
+
+        return name;
+    }
+
+    /** What a chunk holds that JUCE's readers act on before the opener sees the header they
+        read: a count of AIFF markers or comments that the chunk cannot hold (JUCE reads on
+        past it, adding four metadata strings for each of up to 65535), a WAV format chunk's
+        channel count beyond what is read (JUCE builds a channel layout from it first), and
+        XML text that is not UTF-8 (JUCE's parser steps past the end of a sequence cut short). */
+    juce::String describeDamagedContent (juce::FileInputStream& in, const juce::uint8* id, juce::int64 body, juce::int64 size, Kind kind)
+    {
+        const auto is = [id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
+
+        if (kind == Kind::aiff && (is ("MARK") || is ("COMT")))
+        {
+            // Every marker (number, position, name) and every comment (time, marker, length,
+            // text) takes 8 bytes or more after the count.
+            juce::uint8 count[2] {};
+            const auto read = size >= 2 && in.setPosition (body) && in.read (count, 2) == 2;
+            const auto claimed = (juce::int64) juce::ByteOrder::bigEndianShort (count);
+
+            if (! read || 2 + claimed * 8 > size)
+                return "has a \"" + printableName (id) + "\" chunk of " + juce::String (size) + " bytes that claims "
+                     + juce::String (claimed) + (is ("MARK") ? " markers" : " comments");
+        }
+
+        if (kind == Kind::wav && is ("fmt ") && size >= 4)
+        {
+            juce::uint8 fields[4] {};
+            const auto channels = in.setPosition (body) && in.read (fields, 4) == 4 ? (int) juce::ByteOrder::littleEndianShort (fields + 2) : 0;
+
+            if (channels > AudioFileOpener::maxChannels)
+                return "has " + juce::String (channels) + " channels, and 1 to " + juce::String (AudioFileOpener::maxChannels) + " are read";
+        }
+
+        if (kind == Kind::wav && (is ("axml") || is ("iXML")))
+        {
+            juce::MemoryBlock text;
+            if (in.setPosition (body) && in.readIntoMemoryBlock (text, (ssize_t) size) == (size_t) size
+                 && ! TextDecoding::isValidUtf8 (text.getData(), text.getSize()))
+                return "has an \"" + printableName (id) + "\" chunk that is not UTF-8 text";
+        }
+
+        return {};
+    }
+
     /** Walks the chunks of a RIFF, RF64 or AIFF file: each one before the audio data must
         fit in the file (JUCE's readers allocate the size a chunk claims before reading it),
         and the 64-bit sizes of an RF64 file must be sizes a file can have. The data chunk
@@ -123,14 +178,10 @@ namespace
                 break;
 
             if (! isAudio && size > fileSize - position - 8)
-            {
-                juce::String name;
-                for (int i = 0; i < 4; ++i)
-                    if (chunk[i] < 0x80 && juce::CharacterFunctions::isLetterOrDigit ((char) chunk[i]))
-                        name += (char) chunk[i];
+                return "has a \"" + printableName (chunk) + "\" chunk of " + juce::String (size) + " bytes, more than the file holds";
 
-                return "has a \"" + name + "\" chunk of " + juce::String (size) + " bytes, more than the file holds";
-            }
+            if (const auto damage = describeDamagedContent (in, chunk, position + 8, size, kind); damage.isNotEmpty())
+                return damage;
 
             position += 8 + size + (size & 1);
         }
@@ -204,6 +255,10 @@ namespace
         where the data starts, and mapping the claimed length stops at the end of the file. */
     juce::int64 framesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader)
     {
+        // The mapped reader divides by the bytes a frame takes, which JUCE rounds down.
+        if ((juce::int64) reader.numChannels * reader.bitsPerSample / 8 == 0)
+            return 0;
+
         if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file)); mapped != nullptr)
             return mapped->mapEntireFile() ? juce::jmin (reader.lengthInSamples, mapped->getMappedSection().getEnd()) : 0;
 
@@ -278,7 +333,12 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
         if (format == nullptr)
             return false;
 
-        opened.reader.reset (format->createReaderFor (new juce::FileInputStream (file), true));
+        // libFLAC searches a stream to read from its middle: its reader is one whose reads end.
+        if (kind == Kind::flac)
+            opened.reader = FlacFileReader::open (file);
+        else
+            opened.reader.reset (format->createReaderFor (new juce::FileInputStream (file), true));
+
         return opened.reader != nullptr;
     };
 
@@ -306,18 +366,21 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
     if (const auto unreadable = AudioSanity::describeUnreadableFormat (reader); unreadable.isNotEmpty())
         return refuse (unreadable);
 
-    if (reader.numChannels < 1 || (int) reader.numChannels > maxChannels)
+    // Compared unsigned: JUCE's readers take the count as a signed 16-bit value, so 0xf201
+    // channels come as nearly 2^32.
+    if (reader.numChannels < 1 || reader.numChannels > (unsigned int) maxChannels)
         return refuse ("has " + juce::String (reader.numChannels) + " channels, and 1 to " + juce::String (maxChannels) + " are read");
 
-    if (reader.bitsPerSample < 1 || reader.bitsPerSample > 64)
+    const auto compressed = dynamic_cast<juce::WavAudioFormat*> (format.get()) == nullptr
+                         && dynamic_cast<juce::AiffAudioFormat*> (format.get()) == nullptr;
+
+    // JUCE's WAV and AIFF readers step through whole bytes: a 6-bit sample takes 0 of them.
+    if (reader.bitsPerSample < 1 || reader.bitsPerSample > 64 || (! compressed && reader.bitsPerSample % 8 != 0))
         return refuse ("declares " + juce::String (reader.bitsPerSample) + "-bit samples");
 
     if (! (reader.sampleRate >= lowestSampleRate && reader.sampleRate <= highestSampleRate))
         return refuse ("its sample rate of " + (std::isfinite (reader.sampleRate) ? juce::String ((juce::int64) std::round (reader.sampleRate)) : juce::String ("(not a number)"))
                        + " Hz lies outside " + juce::String ((int) lowestSampleRate) + " to " + juce::String ((int) highestSampleRate) + " Hz");
-
-    const auto compressed = dynamic_cast<juce::WavAudioFormat*> (format.get()) == nullptr
-                         && dynamic_cast<juce::AiffAudioFormat*> (format.get()) == nullptr;
 
     opened.frames = compressed ? juce::jmin (reader.lengthInSamples, compressedBytes * maxFramesPerCompressedByte)
                                : framesPresent (*format, file, reader);

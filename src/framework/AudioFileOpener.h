@@ -8,20 +8,25 @@
     - Only regular files are opened (a pipe would hold open() for good, a device is read for
       ever), and the sizes a WAV, RF64 or AIFF header gives for its chunks are checked against
       the file before JUCE's readers see them (they would allocate what the header claims, or
-      overflow adding an RF64 size).
+      overflow adding an RF64 size), and so is what those readers act on inside a chunk before
+      any check here: AIFF marker and comment counts, a WAV format chunk's channel count, and
+      the UTF-8 of a WAV's XML chunks.
     - The reader is the one of the format the file's name gives. Only when that reader refuses
       the file, and the content begins with the signature of another format (a download named
       ".mp3" that carries WAV data), is the content's format tried: a damaged file is never
       taken by a reader that guesses. A name no format claims is read by its signature alone.
     - An Ogg file is handed to libvorbisfile only when OggVorbisCheck finds nothing in its
-      pages and headers that libvorbisfile would fail on and then decode with all the same.
+      pages and headers that libvorbisfile would fail on and then decode with all the same. A
+      FLAC file is read by a FlacFileReader, whose reads end with an error where libFLAC's
+      search of a damaged stream would run for ever.
     - WAV, AIFF, FLAC, Ogg Vorbis and MP3 are read. MP3 goes to libmpg123 (Mp3AudioFormat), and
       only when the file begins as MPEG audio: an ID3v2 tag that fits in the file, or a frame
       header that the next frame's confirms (MpegAudioSignature). The decoder finds frames in
       anything, so a file that only its name calls MP3 (a web page that a failed download
       saved, noise) is refused with what it is.
-    - What the header says must be audio: 1 to maxChannels channels, a sample size, a sample
-      rate from lowestSampleRate to highestSampleRate, samples JUCE reads as they are.
+    - What the header says must be audio: 1 to maxChannels channels, a sample size (of whole
+      bytes in a WAV or AIFF file), a sample rate from lowestSampleRate to highestSampleRate,
+      samples JUCE reads as they are.
     - The frame count is what the file can hold: for an uncompressed file the frames its data
       really holds, for a compressed one no more than a file of its size can decode to, for
       a FLAC file that claims far more than music compresses to, the frames it decodes to, and

@@ -1,24 +1,18 @@
 #include "AudioFileFacts.h"
 
-#include "framework/BoundedFileRead.h"
+#include "framework/AudioFileOpener.h"
 
-AudioFileFacts AudioFileFacts::read (const juce::File& f, juce::AudioFormatManager& formats)
+AudioFileFacts AudioFileFacts::read (const juce::File& f)
 {
     AudioFileFacts facts;
     facts.file = f;
 
-    if (BoundedFileRead::check (f).failed())
-        return facts;
-
-    if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (f) })
+    if (AudioFileOpener::Opened opened; AudioFileOpener::open (f, opened).wasOk())
     {
-        if (reader->sampleRate > 0.0 && reader->lengthInSamples >= 0)
-        {
-            facts.decodable = true;
-            facts.lengthInSamples = reader->lengthInSamples;
-            facts.sampleRate = reader->sampleRate;
-            facts.metadata = reader->metadataValues;
-        }
+        facts.decodable = true;
+        facts.lengthInSamples = opened.frames;
+        facts.sampleRate = opened.reader->sampleRate;
+        facts.metadata = opened.reader->metadataValues;
     }
 
     return facts;

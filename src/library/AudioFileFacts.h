@@ -6,17 +6,18 @@
     The scanner measures thousands of files, so a file is opened a single time and the
     catalogue entry is written from these facts rather than by opening it again.
 
-    Only regular files are opened: a pipe or a device named like an audio file would block the
-    reading thread forever. Any thread; the format manager is only read. */
+    Files are opened through AudioFileOpener and its checks: a file it refuses (a pipe or a
+    device named like audio, or a damaged file that would take the reader down) is not
+    decodable. Any thread. */
 struct AudioFileFacts
 {
     juce::File file;
-    bool decodable = false;             ///< a reader could be made
-    juce::int64 lengthInSamples = 0;
+    bool decodable = false;             ///< the opener opened it
+    juce::int64 lengthInSamples = 0;    ///< the frames the file holds
     double sampleRate = 0.0;
     juce::StringPairArray metadata;     ///< the reader's tags ("TIT2", "TPE1", ...)
 
-    static AudioFileFacts read (const juce::File&, juce::AudioFormatManager&);
+    static AudioFileFacts read (const juce::File&);
 
     /** The length in seconds as the catalogue stores it: the sample count as a float over the
         rate, so that stored values stay what earlier versions wrote. */

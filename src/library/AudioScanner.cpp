@@ -2,6 +2,7 @@
 
 #include "FolderWalk.h"
 
+#include "framework/AudioFileOpener.h"
 #include "framework/MySharedData.h"
 
 AudioScanner::AudioScanner (Delivery delivery, juce::WaitableEvent& catalogueReadEvent)
@@ -9,7 +10,7 @@ AudioScanner::AudioScanner (Delivery delivery, juce::WaitableEvent& catalogueRea
       deliver (std::move (delivery)),
       catalogueRead (catalogueReadEvent)
 {
-    formats.registerBasicFormats();
+    AudioFileOpener::registerFormats (formats);
 }
 
 AudioScanner::~AudioScanner()
@@ -63,7 +64,7 @@ void AudioScanner::walk (const juce::File& folder, int scanNumber, std::vector<F
         if (file.getParentDirectory().getFileName() == productFolderName || AudioFileFacts::isPreviewName (file))
             return true;
 
-        auto facts = AudioFileFacts::read (file, formats);
+        auto facts = AudioFileFacts::read (file);
         if (! facts.decodable)
             return true;
 

@@ -55,5 +55,5 @@ private:
 
     Delivery deliver;
     juce::WaitableEvent& catalogueRead;
-    juce::AudioFormatManager formats;
+    juce::AudioFormatManager formats;   // the opener's, for the names the walk looks at
 };

@@ -147,8 +147,6 @@ LibraryManager::LibraryManager()
         triggerAsyncUpdate();
     }, catalogueRead);
 
-    formats.registerBasicFormats();
-
     const auto settingsFile = LibraryFiles::getFile ("Settings");
     if (! settingsFile.exists())
         settingsFile.create();

@@ -292,7 +292,6 @@ private:
     void installArchive (const API_Adaptor::Response&);
 
     juce::CriticalSection lock;
-    juce::AudioFormatManager formats;
     juce::FileSearchPath scanPaths;
 
     juce::ValueTree root { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" }, packs { "Packs" };

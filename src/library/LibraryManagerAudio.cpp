@@ -141,7 +141,7 @@ juce::ValueTree LibraryManager::addSample (const juce::File& file, bool readTags
     if (! file.existsAsFile())
         return {};
 
-    const auto facts = AudioFileFacts::read (file, formats);
+    const auto facts = AudioFileFacts::read (file);
 
     juce::ValueTree entry;
     {
@@ -167,7 +167,7 @@ juce::ValueTree LibraryManager::addTrack (const juce::File& file, bool readTags)
     if (! file.existsAsFile())
         return {};
 
-    const auto facts = AudioFileFacts::read (file, formats);
+    const auto facts = AudioFileFacts::read (file);
     if (! facts.decodable)
         return {};
 
@@ -191,7 +191,7 @@ juce::ValueTree LibraryManager::addAudio (const juce::File& file, bool readTags)
     if (AudioFileFacts::isPreviewName (file))
         return {};
 
-    const auto facts = AudioFileFacts::read (file, formats);
+    const auto facts = AudioFileFacts::read (file);
     if (! facts.decodable)
         return {};
 
@@ -204,7 +204,7 @@ void LibraryManager::buildBasicMetaData (juce::ValueTree& entry, bool readTags)
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
         return;
 
-    const auto facts = AudioFileFacts::read (juce::File (path), formats);
+    const auto facts = AudioFileFacts::read (juce::File (path));
 
     const juce::ScopedLock sl (lock);
     fillBasicMetaData (entry, facts, readTags);
@@ -216,7 +216,7 @@ void LibraryManager::updateTrackFileInfo (juce::ValueTree& track, const juce::Va
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
         return;
 
-    const auto facts = AudioFileFacts::read (juce::File (path), formats);
+    const auto facts = AudioFileFacts::read (juce::File (path));
     if (! facts.decodable)
         return;
 

@@ -1,15 +1,23 @@
 #include "PreviewPlayer.h"
 
+#include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
-#include "framework/BoundedFileRead.h"
 #include "online/ServiceEndpoint.h"
 
 #include <thread>
 
-AudioPlayer::AudioPlayer()
+namespace
 {
-    formats.registerBasicFormats();
+    /** The extension of the item's name when it is a plain one (".mp3"), else none. */
+    juce::String plainExtensionOf (const juce::URL& url)
+    {
+        const auto extension = juce::File::createLegalFileName (url.getFileName()).fromLastOccurrenceOf (".", true, false);
+        const auto plain = extension.length() <= 8 && extension.substring (1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        return plain ? extension : juce::String();
+    }
 }
+
+AudioPlayer::AudioPlayer() = default;
 
 AudioPlayer::~AudioPlayer()
 {
@@ -162,13 +170,12 @@ void AudioPlayer::play (const juce::URL& url)
         got += (size_t) n;
     }
 
-    data.setSize (got);
+    // The opener's checks read files: the bytes are one for as long as they are decoded, named
+    // as the item is, as its name may be all that says what it holds.
+    const juce::TemporaryFile temporary (plainExtensionOf (url));
 
-    if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, true)) })
-    {
-        readToPreviewBuffer (*reader);
+    if (temporary.getFile().replaceWithData (data.getData(), got) && readToPreviewBuffer (temporary.getFile(), url.toString (true)))
         sendChangeMessage();
-    }
 }
 
 void AudioPlayer::stop() noexcept
@@ -203,38 +210,36 @@ void AudioPlayer::loadFile (const juce::File& file)
 
     loadedFile = file;
 
-    // Only regular files are opened: a pipe named like audio would block this thread.
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (BoundedFileRead::check (file).wasOk())
-        reader.reset (formats.createReaderFor (file));
-
-    if (reader == nullptr)
+    if (! readToPreviewBuffer (file, file.getFullPathName()))
     {
         requestedItem = {};
         return;
     }
 
-    readToPreviewBuffer (*reader);
     sendChangeMessage();
 }
 
 //==============================================================================
-void AudioPlayer::readToPreviewBuffer (juce::AudioFormatReader& reader)
+bool AudioPlayer::readToPreviewBuffer (const juce::File& file, const juce::String& item)
 {
     const auto rate = preparedRate.load();
-    if (rate <= 0 || reader.sampleRate <= 0.0 || reader.numChannels == 0)
-        return;
+    if (rate <= 0)
+        return false;
 
-    if (const auto unreadable = AudioSanity::describeUnreadableFormat (reader); unreadable.isNotEmpty())
+    // Only what the opener takes is decoded: a pipe named like audio would block this thread,
+    // and a damaged file would take the host down.
+    AudioFileOpener::Opened opened;
+    if (const auto refused = AudioFileOpener::open (file, opened); refused.failed())
     {
-        juce::Logger::writeToLog ("Preview: the audio " + unreadable + "; not played");
-        return;
+        const auto why = refused.getErrorMessage().fromFirstOccurrenceOf (file.getFullPathName() + ": ", false, false);
+        juce::Logger::writeToLog ("Preview: " + item + ": " + why + "; not played");
+        return false;
     }
 
-    const auto n = (int) juce::jmin ((float) juce::jmax ((juce::int64) 0, reader.lengthInSamples),
-                                     (float) previewLengthLimit.load());
+    auto& reader = *opened.reader;
+    const auto n = (int) juce::jmin ((float) opened.frames, (float) previewLengthLimit.load());
     if (n <= 0)
-        return;
+        return false;
 
     auto decoded = std::make_unique<juce::AudioBuffer<float>> (juce::jmin (2, (int) reader.numChannels), n);
     decoded->clear();
@@ -270,6 +275,7 @@ void AudioPlayer::readToPreviewBuffer (juce::AudioFormatReader& reader)
 
     // Decoding always starts the preview.
     command (true, 0);
+    return true;
 }
 
 //==============================================================================

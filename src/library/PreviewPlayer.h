@@ -13,7 +13,9 @@
     A preview is the beginning of the item, at most three times the working rate in samples of
     the source (three seconds at the working rate), decoded in one go, resampled to the working
     rate (Lagrange) and played once. Its last few milliseconds are faded out, so a preview that
-    cuts a longer sound ends without a click. A mono source plays on both channels.
+    cuts a longer sound ends without a click. A mono source plays on both channels. Every item
+    is opened through AudioFileOpener and its checks, a web item's bytes from a temporary file
+    named as the item is; an item it refuses is not played, with the reason in the log.
 
     Threads: play, stop, unload, loadFile and the queries on the message thread; prepareToPlay
     on the thread that prepares the master; getNextAudioBlock on the audio thread, where it
@@ -81,8 +83,9 @@ public:
     static constexpr int webTimeoutMs = 5000;
 
 private:
-    /** Decodes the reader's beginning into a new preview and starts it. */
-    void readToPreviewBuffer (juce::AudioFormatReader&);
+    /** Opens the file through the opener, decodes its beginning into a new preview and starts
+        it; false, with the reason logged under the item's name, when the opener refuses it. */
+    bool readToPreviewBuffer (const juce::File&, const juce::String& item);
 
     /** Hands a preview (or none) to the audio thread and frees the one it replaces. */
     void publish (std::unique_ptr<juce::AudioBuffer<float>>);
@@ -93,7 +96,6 @@ private:
     juce::String requestedItem;
     juce::URL currentURL;
     juce::File loadedFile;
-    juce::AudioFormatManager formats;
 
     std::atomic<int> preparedRate { 0 };
     std::atomic<int> previewLengthLimit { 10000 };

@@ -175,8 +175,12 @@ void SampleData::decodePage (int page) const
     int* chunkChannels[2] { chunk[0], chunk[1] };
 
     if (p.reader == nullptr || ! p.reader->read (chunkChannels, channels, first, count, channels > 1))
+    {
         for (auto& c : chunk)
             std::fill (c, c + count, 0);
+
+        p.damaged.store (true, std::memory_order_release);
+    }
 
     for (int ch = 0; ch < channels; ++ch)
     {

@@ -123,6 +123,11 @@ public:
     /** Whether every frame is in. */
     bool holdsAllFrames() const noexcept              { return pending == nullptr || pending->remaining.load (std::memory_order_acquire) == 0; }
 
+    /** Whether a page decoded on demand could not be decoded: the file is damaged (or changed
+        since it was opened), and the frames of that page and of every page decoded after it
+        are silence. Lock-free. */
+    bool isDamaged() const noexcept                   { return pending != nullptr && pending->damaged.load (std::memory_order_acquire); }
+
     /** Decodes frames first to end - 1 (those inside the sample) unless they are in already,
         waiting while another thread decodes. Worker threads, or the audio thread when it
         renders offline. Frames the file no longer gives are silence. */
@@ -213,6 +218,7 @@ private:
         std::unique_ptr<std::atomic<std::uint8_t>[]> pages;
         int numPages = 0;
         std::atomic<int> remaining { 0 };                  // pages not in yet
+        std::atomic<bool> damaged { false };               // a page's read failed
         int nextInOrder = 0;                               // where fillRemaining() goes on
     };
 

@@ -28,7 +28,9 @@ SampleData::Ptr SampleStore::getOrRead (const juce::File& file, const std::funct
     const auto size = file.getSize();
     {
         const juce::ScopedLock sl (lock);
-        if (entry->sample != nullptr && entry->modified == modified && entry->size == size)
+        // A file replaced within a second by one of its size looks unchanged: a damaged
+        // sample is never handed on, so that a new download of its file is read.
+        if (entry->sample != nullptr && ! entry->sample->isDamaged() && entry->modified == modified && entry->size == size)
             return entry->sample;
     }
 

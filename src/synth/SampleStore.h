@@ -10,7 +10,8 @@
 
 /** The samples read in this process, by file: every instrument that reads a file that has not
     changed since it was read last (same path, size and modification time) shares the frames
-    read then, and so do the copies made of them. Several instances of the plug-in in one host
+    read then, and so do the copies made of them. A sample found damaged while its frames were
+    decoded is read again by the next instrument that reads its file. Several instances of the plug-in in one host
     playing the same bank hold its audio once.
 
     Reads of one file wait for each other, so instances that load the same bank at once read it

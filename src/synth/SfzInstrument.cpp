@@ -163,6 +163,7 @@ bool SfzInstrument::loadBankAudio (const juce::String& sample, const juce::File&
         return false;
     }
 
+    bankAudio = found;
     readingBankAudio = true;
     loadAudioToBuffer (found.file, juce::ValueTree ("limits"));
     readingBankAudio = false;
@@ -185,18 +186,36 @@ void SfzInstrument::discardIfUnopenable (const juce::File& download)
     if (AudioFileOpener::Opened opened; AudioFileOpener::open (download, opened).wasOk())
         return;
 
+    discardDownload (download);
+}
+
+bool SfzInstrument::discardDownload (const juce::File& download)
+{
     const auto path = download.getFullPathName();
 
     if (discardedDownloads.contains (path))
     {
         addMessage (path + ": downloaded again and still cannot be played; it is kept (delete it to have it downloaded once more)");
-        return;
+        return false;
     }
 
     discardedDownloads.add (path);
 
-    if (download.deleteFile())
-        addMessage (path + ": deleted, to be downloaded again");
+    if (! download.deleteFile())
+        return false;
+
+    addMessage (path + ": deleted, to be downloaded again");
+    return true;
+}
+
+void SfzInstrument::skipDamagedRegion (const juce::String& where)
+{
+    addMessage (where + ": its frames in " + currentFile.getFullPathName() + " cannot be decoded (the file is damaged); skipped");
+
+    // Downloaded bank audio goes, to come again, as a download that does not open does; the
+    // regions after it would all be cut from it.
+    if (bankAudio.downloaded && currentFile == bankAudio.file && discardDownload (currentFile))
+        bankAudioMissing = true;
 }
 
 SfzInstrument::BankAudio SfzInstrument::findBankAudio (const juce::String& sample, const juce::File& source) const
@@ -254,6 +273,7 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
     walkMemory = 0;
     walkFailure = juce::Result::ok();
     bankAudioMissing = false;
+    bankAudio = {};
     currentSample = nullptr;
 
     for (auto child : tree)
@@ -274,15 +294,9 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
         else if (child.hasType ("global"))
         {
             // A global sample names the audio of a stored sample bank: every region after it
-            // is cut from that one file. Without it none of them has audio, so the walk ends
-            // with no sounds and the owner asks for the audio.
+            // is cut from that one file.
             if (child.hasProperty ("sample") && ! loadBankAudio (child["sample"].toString(), source))
-            {
                 bankAudioMissing = true;
-                currentSample = nullptr;
-                building.clear();
-                break;
-            }
         }
         else if (child.hasType ("group"))
         {
@@ -291,6 +305,15 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
         else if (child.hasType ("region"))
         {
             buildRegion (child, group, ++regionNumber, locator, source, building);
+        }
+
+        // Without the bank's audio (missing, or deleted to be downloaded again) none of the
+        // regions has audio, so the walk ends with no sounds and the owner asks for the audio.
+        if (bankAudioMissing)
+        {
+            currentSample = nullptr;
+            building.clear();
+            break;
         }
 
         if (walkFailure.failed())
@@ -387,6 +410,13 @@ void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& 
 
     ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
     sound->buildSound (region, currentSample, start, start + static_cast<int> (length), allowCopies);
+
+    // Its first frames, and its copies, have been decoded by now.
+    if (currentSample->isDamaged())
+    {
+        skipDamagedRegion (where);
+        return;
+    }
 
     if (! copiesRefused && walkFailure.wasOk())
         building.add (sound);

@@ -87,10 +87,11 @@ public:
         whose audio does not lie beside the bank file: the place the product downloads it to.
         Consulted first when set; set it before walks start, and not while one runs.
 
-        A file found here that cannot be opened, or holds no frames, is deleted, so that it
-        counts as missing and is downloaded again; once per file, so that a download that comes
-        damaged again is kept rather than fetched for ever. Audio beside the bank file (a bank
-        made here, or shipped with the product) is never deleted. */
+        A file found here that cannot be opened, holds no frames, or turns out damaged where a
+        region's frames are decoded, is deleted, so that it counts as missing and is downloaded
+        again; once per file, so that a download that comes damaged again is kept rather than
+        fetched for ever. Audio beside the bank file (a bank made here, or shipped with the
+        product) is never deleted: the regions whose frames cannot be decoded are skipped. */
     std::function<juce::File (const juce::String& sample)> bankAudioFinder;
 
     /** Told, on the thread that replaced the sound list, that replaced sounds a voice still
@@ -174,6 +175,8 @@ private:
 
     BankAudio findBankAudio (const juce::String& sample, const juce::File& source) const;
     void discardIfUnopenable (const juce::File& download);
+    bool discardDownload (const juce::File& download);
+    void skipDamagedRegion (const juce::String& where);
     void addMessage (const juce::String& message);
     void startMessages();
 
@@ -207,6 +210,7 @@ private:
     juce::int64 walkMemory = 0;
     juce::Result walkFailure { juce::Result::ok() };
     bool bankAudioMissing = false;
+    BankAudio bankAudio;                    // the bank audio this walk read
     juce::StringArray discardedDownloads;   // bank audio deleted to be downloaded again, by full path
     juce::int64 memoryBudget = defaultMemoryBudget;
 

@@ -3,6 +3,9 @@
 
 #include "LibraryTestSupport.h"
 
+#include "framework/AudioFileOpener.h"
+#include "support/HostileOggFiles.h"
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -16,7 +19,7 @@ namespace
     {
         Scanning()
         {
-            formats.registerBasicFormats();
+            AudioFileOpener::registerFormats (formats);
         }
 
         bool canRead (const juce::String& extension)
@@ -54,11 +57,15 @@ TEST_F (Scanning, RealFilesBecomeSamplesUnderSixtySecondsAndTracksFromSixty)
     const auto mp3 = folder.getChildFile ("Drums/tune.mp3");
     writeSilentMp3 (mp3, 2.0);
 
-    // Left out: a store preview, a file lying directly in the product's folder, and files that
-    // only look like audio.
+    // Left out: a store preview, a file lying directly in the product's folder, files that
+    // only look like audio, and a chained Ogg whose second part has fewer channels than its
+    // first (a preview of it read past libvorbis's buffers).
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Drums/hat_p.wav"), 0.5));
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Lumenara Synth/bank.wav"), 0.5));
     folder.getChildFile ("Drums/broken.wav").replaceWithText ("not audio at all");
+    lumenara::test::hostile::write (folder.getChildFile ("Drums/chained.ogg"),
+                                    lumenara::test::hostileOgg::chain (lumenara::test::hostileOgg::encode (9600),
+                                                                       lumenara::test::hostileOgg::encode (4800, 1)));
     folder.getChildFile ("Drums/notes.txt").replaceWithText ("kick, hat");
 
     ASSERT_TRUE (settle (library));

@@ -5,6 +5,7 @@
 
 #include "library/PreviewPlayer.h"
 #include "support/AllocationCount.h"
+#include "support/HostileOggFiles.h"
 #include "support/StandinServer.h"
 
 #include <limits>
@@ -259,6 +260,52 @@ TEST_F (Preview, AWebPreviewPlaysAndTheSameAddressRestartsWithoutFetching)
     player.play (juce::URL ("http://example.org/preview_p.mp3"));
     EXPECT_FALSE (player.isPlaying());
     EXPECT_EQ (player.getPreviewLength(), 0);
+}
+
+TEST_F (Preview, ChainedOggsWhosePartsDisagreeAreNotPlayedFromAFileOrTheWebAndAgreeingOnesAre)
+{
+    // JUCE's reader plays a chained file at its first part's channels and rate: a later part
+    // with fewer channels was read past libvorbis's buffers, and one click on its row, or on a
+    // store clip that was such a file, ended the host.
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    namespace hostileOgg = lumenara::test::hostileOgg;
+    const auto stereo = hostileOgg::encode (9600);   // 48 kHz
+    const struct { const char* name; juce::MemoryBlock bytes; bool plays; } cases[] {
+        { "four-then-two-channels.ogg", hostileOgg::chain (hostileOgg::encode (4800, 4), stereo), false },
+        { "stereo-then-mono.ogg", hostileOgg::chain (stereo, hostileOgg::encode (4800, 1)), false },
+        { "mono-third.ogg", hostileOgg::chain (hostileOgg::chain (stereo, hostileOgg::encode (4800)), hostileOgg::encode (4800, 1)), false },
+        { "44k1-then-22k05-mono.ogg", hostileOgg::chain (hostileOgg::encode (8820, 2, 44100.0), hostileOgg::encode (4410, 1, 22050.0)), false },
+        { "agreeing.ogg", hostileOgg::chain (stereo, hostileOgg::encode (4800)), true },
+    };
+
+    int clipId = 4000;
+    for (const auto& c : cases)
+    {
+        const auto file = lumenara::test::hostile::write (folder.getChildFile (c.name), c.bytes);
+        standin.addClip (++clipId, file);
+        const auto url = standin.address ("API/Media/1/Lumenara%20Synth/" + juce::String (c.name));
+
+        for (const auto fromTheWeb : { false, true })
+        {
+            player.stop();
+            if (fromTheWeb)
+                player.play (url);
+            else
+                player.play (file.getFullPathName());
+
+            EXPECT_EQ (player.isPlaying(), c.plays) << c.name << (fromTheWeb ? " from the web" : "");
+
+            if (! c.plays)
+                continue;
+
+            // 14400 frames at 48 kHz, played at 44.1 kHz.
+            EXPECT_EQ (player.getPlayingItem(), fromTheWeb ? url.toString (true) : file.getFullPathName());
+            EXPECT_NEAR (player.getPreviewLength(), 13230, 2) << (fromTheWeb ? "from the web" : "");
+            EXPECT_GT (render().getMagnitude (0, 0, 13000), 0.1f);
+        }
+    }
 }
 
 TEST_F (Preview, LoadsWhileTheAudioThreadMixesNeverTearTheBlock)

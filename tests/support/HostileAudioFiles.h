@@ -7,6 +7,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lumenara::test::hostile
@@ -19,6 +21,8 @@ namespace lumenara::test::hostile
         juce::int64 claimedDataBytes = -1;   // the data chunk's size field; -1 for the true size
         int fmtBytes = 16;                   // the fmt chunk's size, its fields cut to it
         bool withFmt = true, withData = true;
+        bool extensible = false;             // WAVE_FORMAT_EXTENSIBLE: a 40-byte fmt chunk of PCM
+        std::vector<std::pair<const char*, juce::MemoryBlock>> chunks;   // before the data
     };
 
     inline juce::MemoryBlock wav (const Wav& w)
@@ -30,16 +34,35 @@ namespace lumenara::test::hostile
         {
             juce::MemoryOutputStream fmt;
             const auto blockAlign = w.channels * w.bits / 8;
-            fmt.writeShort ((short) w.format);
+            fmt.writeShort ((short) (w.extensible ? 0xfffe : w.format));
             fmt.writeShort ((short) w.channels);
             fmt.writeInt (w.rate);
-            fmt.writeInt (w.rate * blockAlign);
+            fmt.writeInt ((int) ((juce::int64) w.rate * blockAlign));   // wraps for thousands of channels
             fmt.writeShort ((short) blockAlign);
             fmt.writeShort ((short) w.bits);
 
+            if (w.extensible)
+            {
+                const juce::uint8 pcm[] { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+                fmt.writeShort (22);
+                fmt.writeShort ((short) w.bits);
+                fmt.writeInt (-1);   // every speaker position
+                fmt.write (pcm, sizeof (pcm));
+            }
+
+            const auto fmtBytes = w.extensible ? (int) fmt.getDataSize() : w.fmtBytes;
             body.write ("fmt ", 4);
-            body.writeInt (w.fmtBytes);
-            body.write (fmt.getData(), (size_t) juce::jmin (w.fmtBytes, (int) fmt.getDataSize()));
+            body.writeInt (fmtBytes);
+            body.write (fmt.getData(), (size_t) juce::jmin (fmtBytes, (int) fmt.getDataSize()));
+        }
+
+        for (const auto& [id, content] : w.chunks)
+        {
+            body.write (id, 4);
+            body.writeInt ((int) content.getSize());
+            body << content;
+            if (content.getSize() % 2 != 0)
+                body.writeByte (0);
         }
 
         if (w.withData)
@@ -98,10 +121,23 @@ namespace lumenara::test::hostile
         return file.getMemoryBlock();
     }
 
-    /** An AIFF file at a rate given as the 80-bit float the format stores (NaN and infinity
-        included), with 64 frames of 16-bit data. */
-    inline juce::MemoryBlock aiff (double rate, int channels)
+    /** The fields of an AIFF file's COMM chunk (an AIFC file's when it names a compression
+        type), and chunks to put before its sound data. */
+    struct Aiff
     {
+        double rate = 48000.0;
+        int channels = 1, bits = 16;
+        int frames = 64;   // what the COMM chunk claims; the data holds 64
+        const char* compression = nullptr;
+        std::vector<std::pair<const char*, juce::MemoryBlock>> chunks;
+        bool soundDataFirst = false;   // before the COMM chunk, which then has the last word on the length
+    };
+
+    /** An AIFF file at a rate given as the 80-bit float the format stores (NaN and infinity
+        included), with 64 frames of 16-bit data for up to eight of its channels. */
+    inline juce::MemoryBlock aiff (const Aiff& a)
+    {
+        const auto rate = a.rate;
         juce::uint16 exponent = 0;
         juce::uint64 mantissa = 0;
 
@@ -116,29 +152,62 @@ namespace lumenara::test::hostile
         }
 
         juce::MemoryOutputStream comm;
-        comm.writeShortBigEndian ((short) channels);
-        comm.writeIntBigEndian (64);
-        comm.writeShortBigEndian (16);
+        comm.writeShortBigEndian ((short) a.channels);
+        comm.writeIntBigEndian (a.frames);
+        comm.writeShortBigEndian ((short) a.bits);
         comm.writeShortBigEndian ((short) exponent);
         comm.writeInt64BigEndian ((juce::int64) mantissa);
 
+        if (a.compression != nullptr)
+        {
+            comm.write (a.compression, 4);
+            comm.writeShort (0);   // an empty name, padded to an even size
+        }
+
+        const auto channelsOfData = juce::jlimit (1, 8, a.channels);
+        juce::MemoryOutputStream sound;
+        sound.writeIntBigEndian (0);
+        sound.writeIntBigEndian (0);
+        for (int i = 0; i < 64 * channelsOfData; ++i)
+            sound.writeShortBigEndian ((short) (i * 300));
+
+        std::vector<std::pair<const char*, juce::MemoryBlock>> chunks { { "COMM", comm.getMemoryBlock() } };
+        chunks.insert (chunks.end(), a.chunks.begin(), a.chunks.end());
+        chunks.insert (a.soundDataFirst ? chunks.begin() : chunks.end(), { "SSND", sound.getMemoryBlock() });
+
         juce::MemoryOutputStream body;
-        body.write ("AIFF", 4);
-        body.write ("COMM", 4);
-        body.writeIntBigEndian ((int) comm.getDataSize());
-        body.write (comm.getData(), comm.getDataSize());
-        body.write ("SSND", 4);
-        body.writeIntBigEndian (8 + 64 * 2 * juce::jmax (1, channels));
-        body.writeIntBigEndian (0);
-        body.writeIntBigEndian (0);
-        for (int i = 0; i < 64 * juce::jmax (1, channels); ++i)
-            body.writeShortBigEndian ((short) (i * 300));
+        body.write (a.compression != nullptr ? "AIFC" : "AIFF", 4);
+
+        for (const auto& [id, content] : chunks)
+        {
+            body.write (id, 4);
+            body.writeIntBigEndian ((int) content.getSize());
+            body << content;
+            if (content.getSize() % 2 != 0)
+                body.writeByte (0);
+        }
 
         juce::MemoryOutputStream file;
         file.write ("FORM", 4);
         file.writeIntBigEndian ((int) body.getDataSize());
         file.write (body.getData(), body.getDataSize());
         return file.getMemoryBlock();
+    }
+
+    inline juce::MemoryBlock aiff (double rate, int channels)
+    {
+        Aiff a;
+        a.rate = rate;
+        a.channels = channels;
+        return aiff (a);
+    }
+
+    /** A chunk's content: a big-endian 16-bit count and nothing after it. */
+    inline juce::MemoryBlock countAlone (int count)
+    {
+        juce::MemoryOutputStream content;
+        content.writeShortBigEndian ((short) count);
+        return content.getMemoryBlock();
     }
 
     /** A FLAC file of its STREAMINFO alone, claiming that many frames at 48 kHz, 16 bits, in
@@ -218,7 +287,7 @@ namespace lumenara::test::hostile
 
     inline std::vector<Case> damagedAudioFiles()
     {
-        Wav oneHertz, fast, noChannels, noBits, fmtOfSizeZero, noFmt, noData, claimsMore;
+        Wav oneHertz, fast, noChannels, noBits, fmtOfSizeZero, noFmt, noData, claimsMore, extensibleHuge, brokenAxml, brokenIxml, soundIxml, extensibleStereo;
         oneHertz.rate = 1;
         oneHertz.frames = 4800;
         fast.rate = 2000000;
@@ -228,6 +297,38 @@ namespace lumenara::test::hostile
         noFmt.withFmt = false;
         noData.withData = false;
         claimsMore.claimedDataBytes = 0x7ffffff0;
+        extensibleHuge.extensible = true;
+        extensibleHuge.channels = 0xf201;
+        extensibleHuge.frames = 0;
+
+        // XML whose last character is cut short: a lead byte without its continuation bytes.
+        const auto bytesOf = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+        const auto cutXml = bytesOf ("<ebucore:ebuCoreMain>\xf0\x9f");
+        brokenAxml.chunks.push_back ({ "axml", cutXml });
+        brokenIxml.chunks.push_back ({ "iXML", cutXml });
+        soundIxml.chunks.push_back ({ "iXML", bytesOf ("<BWFXML>caf\xc3\xa9</BWFXML>") });
+        extensibleStereo.extensible = true;
+        extensibleStereo.channels = 2;
+
+        Aiff sixBits, manyChannels, markers, comments, someMarkers;
+        sixBits.compression = "sowt";
+        sixBits.bits = 6;
+        sixBits.soundDataFirst = true;
+        manyChannels.channels = 0xf201;
+        manyChannels.soundDataFirst = true;
+        manyChannels.frames = 1;
+        markers.chunks.push_back ({ "MARK", countAlone (0xffff) });
+        comments.chunks.push_back ({ "COMT", countAlone (0xffff) });
+
+        juce::MemoryOutputStream twoMarkers;   // at frames 0 and 32, named "a" and "bc"
+        twoMarkers.writeShortBigEndian (2);
+        twoMarkers.writeShortBigEndian (1);
+        twoMarkers.writeIntBigEndian (0);
+        twoMarkers.write ("\x01" "a", 2);
+        twoMarkers.writeShortBigEndian (2);
+        twoMarkers.writeIntBigEndian (32);
+        twoMarkers.write ("\x02" "bc\0", 4);
+        someMarkers.chunks.push_back ({ "MARK", twoMarkers.getMemoryBlock() });
 
         return {
             { "claims-more.wav", wav (claimsMore), nullptr, 64 },
@@ -247,6 +348,16 @@ namespace lumenara::test::hostile
             { "zero-rate.aiff", aiff (0.0, 1), "not an audio file that can be read" },
             { "no-channels.aiff", aiff (48000.0, 0), "not an audio file that can be read" },
             { "good.aiff", aiff (48000.0, 2), nullptr, 64 },
+            { "six-bit.aifc", aiff (sixBits), "6-bit samples" },
+            { "0xf201-channels.aiff", aiff (manyChannels), "channels, and 1 to 64 are read" },
+            { "markers-past-their-chunk.aiff", aiff (markers), "\"MARK\" chunk of 2 bytes that claims 65535 markers" },
+            { "comments-past-their-chunk.aiff", aiff (comments), "\"COMT\" chunk of 2 bytes that claims 65535 comments" },
+            { "two-markers.aiff", aiff (someMarkers), nullptr, 64 },
+            { "extensible-stereo.wav", wav (extensibleStereo), nullptr, 64 },
+            { "extensible-0xf201-channels.wav", wav (extensibleHuge), "has 61953 channels" },
+            { "broken-axml.wav", wav (brokenAxml), "\"axml\" chunk that is not UTF-8 text" },
+            { "broken-ixml.wav", wav (brokenIxml), "\"iXML\" chunk that is not UTF-8 text" },
+            { "ixml.wav", wav (soundIxml), nullptr, 64 },
             { "noise.wav", noise (8192, 1), "not an audio file that can be read" },
             { "noise.flac", noise (8192, 2), "not an audio file that can be read" },
             { "noise.mp3", noise (8192, 3), "MP3" },

@@ -8,6 +8,7 @@
 #include "framework/globals.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolders.h"
+#include "support/DamagedBankAudio.h"
 #include "support/StandinServer.h"
 #include "synth/SampleBankFiles.h"
 
@@ -34,6 +35,15 @@ namespace
             const auto sfz = folder.getChildFile (bankName + ".sfz");
             sineWav ("tone.wav", 220.0);
             writeText (sfz, "<region> sample=tone.wav lokey=0 hikey=127 pitch_keycenter=57\n");
+            importBank (bankName, sfz);
+        }
+
+        /** Imports an SFZ instrument into a bank named bankName, as above. */
+        void importBank (const juce::String& bankName, const juce::File& source)
+        {
+            const auto sfz = folder.getChildFile (bankName + ".sfz");
+            if (source != sfz)
+                ASSERT_TRUE (source.copyFileTo (sfz));
 
             std::thread worker ([&] { synth->loadSFZFile (sfz, true); });
             worker.join();
@@ -44,9 +54,14 @@ namespace
             product "SFZ"), its audio the clip of that number; and a store preset that names
             both, whose asset describes the clip as the service does, or says nothing yet.
             Returns the audio as the service serves it. */
-        juce::File storeBank (const juce::String& bankName, int clipId, const juce::String& presetName, bool assetDescribed)
+        juce::File storeBank (const juce::String& bankName, int clipId, const juce::String& presetName, bool assetDescribed,
+                              const juce::File& instrument = {})
         {
-            importBank (bankName);
+            if (instrument == juce::File())
+                importBank (bankName);
+            else
+                importBank (bankName, instrument);
+
             const auto imports = SampleBankFiles::getImportFolder();
             const auto served = folder.getChildFile ("served").getChildFile (bankName + "_sample.flac");
             EXPECT_TRUE (served.getParentDirectory().createDirectory());
@@ -173,6 +188,36 @@ TEST_F (BankAsset, ADownloadedBankAudioThatCannotBePlayedIsFetchedAgain)
         const auto out = play (48000, { { 0, on (57) } });
         EXPECT_GT (rms (out, 0, 4800, 24000), 1.0e-3) << c.bank;
     }
+}
+
+TEST_F (BankAsset, ADownloadedBankAudioWhoseFramesCannotBeDecodedIsFetchedAgain)
+{
+    ASSERT_TRUE (standin.isRunning());
+
+    // Sound but for two bytes of its seek table, where libFLAC searched the stream for the
+    // second region's frames for ever: the preset never finished loading.
+    const auto& shape = lumenara::test::damagedBank::whileLoading;
+    const auto served = storeBank ("Unsought", 3006, "Unsought Keys", true, lumenara::test::damagedBank::writeInstrument (folder, shape));
+    juce::MemoryBlock sound;
+    ASSERT_TRUE (served.loadFileAsData (sound));
+    const auto damaged = lumenara::test::damagedBank::withSeekPointsPast2GB (sound, shape.damagedPoint);
+    ASSERT_NE (damaged, sound);
+
+    const auto audio = downloadedAudio ("Unsought");
+    ASSERT_TRUE (audio.getParentDirectory().createDirectory());
+    ASSERT_TRUE (audio.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    synth->clearSounds();
+    synth->loadPreset ("Unsought Keys", true);
+
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return numSounds() == 2 && ! synth->isLoading(); }, 30000))
+        << synth->getSfzInstrument().getMessages().joinIntoString ("\n");
+    juce::MemoryBlock fetched;
+    EXPECT_TRUE (audio.loadFileAsData (fetched) && fetched == sound);
+    EXPECT_EQ (downloadsOf ("Unsought"), 1);
+
+    const auto out = play (48000, { { 0, on (64) } });
+    EXPECT_GT (rms (out, 0, 2400, 4800), 1.0e-3);
 }
 
 TEST_F (BankAsset, BankAudioThatComesDamagedAgainIsKeptAndAudioBesideABankIsNeverDeleted)

@@ -1,12 +1,13 @@
 #include "FM_CurrentAudioViewer.h"
 
+#include "framework/AudioFileOpener.h"
 #include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
 FM_CurrentAudioViewer::FM_CurrentAudioViewer (LumenaraSynthAP* p)
     : processor (p)
 {
-    formats.registerBasicFormats();
+    AudioFileOpener::registerFormats (formats);
     setOpaque (true);
     startTimer (50);
 }
