@@ -58,7 +58,8 @@ target_compile_definitions(lumenara PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1
-    JUCE_USE_MP3AUDIOFORMAT=1
+    # MP3 goes to libmpg123: JUCE's own decoder reads past its buffers on damaged frames.
+    JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1

@@ -68,7 +68,8 @@ namespace
     /** Whether the file is a web page: what a download answered by an error page holds. */
     bool isWebPage (const Head& head)
     {
-        auto text = juce::String::createStringFromData (head.bytes, (int) head.size).trimStart().toLowerCase();
+        // Any bytes at all: decoded so that a lead byte cut off at the end is never stepped past.
+        const auto text = TextDecoding::decode (head.bytes, head.size).trimStart().toLowerCase();
         return text.startsWith ("<!doctype html") || text.startsWith ("<html");
     }
 
