@@ -50,6 +50,26 @@ TEST_F (ServiceAddress, OnlyHttpsOrThisMachineIsUsed)
     EXPECT_EQ (ServiceEndpoint::forPath ("customer/login/").toString (false), "https://api.example.org/v1/customer/login/");
 }
 
+TEST_F (ServiceAddress, ARedirectKeepsToHttpsOrThisMachineAndNeverLeavesHttps)
+{
+    struct Case { const char* from; const char* to; bool followed; };
+    const Case cases[] = {
+        { "https://api.example.org/a",  "https://cdn.example.org/b",  true },
+        { "https://api.example.org/a",  "HTTPS://cdn.example.org/b",  true },
+        { "http://127.0.0.1:8765/a",    "https://cdn.example.org/b",  true },
+        { "http://127.0.0.1:8765/a",    "http://localhost:9/b",       true },
+        { "https://api.example.org/a",  "http://cdn.example.org/b",   false },
+        { "https://api.example.org/a",  "http://127.0.0.1:8765/b",    false },   // not even to this machine
+        { "http://127.0.0.1:8765/a",    "http://cdn.example.org/b",   false },
+        { "https://api.example.org/a",  "ftp://cdn.example.org/b",    false },
+        { "https://api.example.org/a",  "https://user@cdn.example.org/b", false },
+        { "https://api.example.org/a",  "https:///b",                 false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ServiceEndpoint::isAllowedRedirect (juce::URL (c.from), juce::URL::createWithoutParsing (c.to)), c.followed) << c.from << " -> " << c.to;
+}
+
 TEST_F (ServiceAddress, TheSettingIsHttpsByDefaultAndReadFromTheFile)
 {
     SystemSettings settings;
