@@ -262,7 +262,7 @@ API_Adaptor::Response API_Adaptor::responseFrom (const juce::URL& url, const Exc
     if (exchange.text.trim().isEmpty())
         reply.error = "an empty reply (HTTP " + juce::String (exchange.status) + ")";
     else if (! reader.ReadJsonSynchronous (exchange.text, reply.tree))
-        reply.error = "a reply that is not JSON (HTTP " + juce::String (exchange.status) + ")";
+        reply.error = "a reply that " + reader.getError() + " (HTTP " + juce::String (exchange.status) + ")";
     else
         reply.text = exchange.text;
 

@@ -2,6 +2,8 @@
 
 #include "ServiceStream.h"
 
+#include "framework/TextDecoding.h"
+
 #include <thread>
 
 ServiceConnection::ServiceConnection (juce::URL a, int t, size_t m)
@@ -175,6 +177,7 @@ ServiceConnection::Reply ServiceConnection::exchange()
         return finish (reply);
     }
 
-    reply.text = body.toUTF8();
+    // Whatever the bytes are: JUCE's string code reads past the end of broken UTF-8.
+    reply.text = TextDecoding::decode (body.getData(), body.getDataSize());
     return finish (reply);
 }

@@ -28,7 +28,7 @@ public:
     struct Reply
     {
         int status = 0;         ///< HTTP status; 0 when no answer came
-        juce::String text;      ///< the body as received; empty when the exchange failed
+        juce::String text;      ///< the body as text (TextDecoding); empty when the exchange failed
         juce::String error;     ///< why the exchange failed; empty when a reply came whole
         bool cancelled = false; ///< ended by cancel(), not by the service or the network
 

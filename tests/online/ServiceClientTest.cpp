@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace serviceClientTest
 {
 using lumenara::test::StandinServer;
@@ -138,6 +141,29 @@ TEST_F (ServiceClient, WhatIsNotAWholeJsonReplyIsAFailureNeverAnAnswer)
     client.makeAPICall (endpoint (path, "id", "201"), false);
     ASSERT_TRUE (pumpUntil ([&] { return ! client.getMostRecentResponseOfType (standin.address (path)).url.isEmpty(); }, 60000));
     EXPECT_TRUE (client.getMostRecentResponseOfType (standin.address (path)).failed());
+}
+
+TEST_F (ServiceClient, ReplyBytesThatAreNotUtf8AreReadAsLatin1)
+{
+    const juce::String path ("clip/get_pack_info/");
+    const std::pair<std::string, const char*> cases[] = {
+        { "{\"name\": \"Caf\xE9\"}",   "Caf\xC3\xA9" },
+        { "{\"name\": \"\xF0\"}",      "\xC3\xB0" },
+        { "\xF0",                       nullptr },         // one byte: no JSON
+    };
+
+    for (const auto& [body, name] : cases)
+    {
+        juce::StringPairArray reply;
+        reply.set ("body_hex", juce::String::toHexString (body.data(), (int) body.size(), 0));
+        standin.misbehave (path, "reply", 1, reply);
+
+        const auto answer = client.makeAPICall (endpoint (path, "id", "201"), true);
+
+        EXPECT_EQ (answer.failed(), name == nullptr) << answer.error;
+        EXPECT_EQ (answer.tree["name"].toString(), juce::String::fromUTF8 (name != nullptr ? name : "")) << body;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (answer.text.toRawUTF8(), (int) std::strlen (answer.text.toRawUTF8())));
+    }
 }
 
 TEST_F (ServiceClient, ASynchronousCallOnTheMessageThreadWaitsNoLongerThanItsTimeOut)

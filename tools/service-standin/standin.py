@@ -17,7 +17,8 @@ it received and make it misbehave:
   POST _control/misbehave   path=<endpoint path, or a prefix ending in "*">
                             mode=slow|drop|html|truncated|huge|empty|status|reply|redirect
                             delay_ms=<for slow>  status=<for status and redirect>
-                            body=<for reply>  location=<for redirect; none when empty>
+                            body=<for reply>  body_hex=<for reply: its bytes, in hex>
+                            location=<for redirect; none when empty>
                             times=<count, -1 always>
                             a path with no file of its own answers a GET by a reply or
                             redirect rule (a redirect's target, for instance)
@@ -757,7 +758,7 @@ class Handler(BaseHTTPRequestHandler):
         elif mode == "status":
             self.send(rule["status"], b"<html><body>error</body></html>", "text/html")
         elif mode == "reply":
-            self.send(200, rule["body"].encode())
+            self.send(200, bytes.fromhex(rule["body_hex"]) if rule["body_hex"] else rule["body"].encode())
         elif mode == "redirect":
             self.send_redirect(rule["status"], rule["location"])
         return True
@@ -793,6 +794,7 @@ class Handler(BaseHTTPRequestHandler):
                                              "status": int(f.get("status", 500)),
                                              "body": f.get("body", ""),
                                              "location": f.get("location", ""),
+                                             "body_hex": f.get("body_hex", ""),
                                              "times": int(f.get("times", -1))})
             return self.send_json({"status": "ok"})
         if name == "clip":
