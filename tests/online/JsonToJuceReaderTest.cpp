@@ -129,7 +129,10 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
 
     for (const auto& c : cases)
     {
-        const auto what = c.text.substring (0, 60);
+        // The first bytes, each as the character of its value: JUCE's own string walks
+        // would read past the end of the texts that are not UTF-8.
+        const auto* raw = c.text.toRawUTF8();
+        const juce::String what (raw, juce::jmin ((size_t) 60, std::strlen (raw)));
         JsonToJuceReader reader;
         juce::ValueTree tree ("response");
         const auto ok = reader.ReadJsonSynchronous (c.text, tree);
