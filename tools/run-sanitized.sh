@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the library, the renderer and the test programs that drive the sound, the framework,
-# the presets and the library with AddressSanitizer and UndefinedBehaviorSanitizer into
+# the presets, the library and the service client with AddressSanitizer and UndefinedBehaviorSanitizer into
 # ./build-sanitize (a build of its own: its objects differ from the normal build's, and CI never
 # builds it), then runs renders over ordinary and hostile inputs, a fuzz pass over every kind of
 # file the renderer reads, and those test programs under them. The first report of either
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 jobs="${JOBS:-4}"
 programs=(tests_dsp tests_framework tests_synth tests_effects_dynamics tests_effects_modulation
-          tests_effects_rhythm tests_presets tests_library lumenara-render
+          tests_effects_rhythm tests_presets tests_library tests_online lumenara-render
           lumenara-default-instrument)
 
 if [[ -z "${SKIP_BUILD:-}" ]]; then
@@ -145,7 +145,7 @@ done
 python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FUZZ_ROUNDS:-10}" --jobs "${jobs}"
 
 # Then the test programs built above (the window tests need a display and are not built).
-labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library)$"
+labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library|online)$"
 ctest --test-dir build-sanitize --output-on-failure -j "${jobs}" --timeout 1200 -L "${labels}" -LE display
 
 echo "The renders and the tests ran clean under AddressSanitizer and UndefinedBehaviorSanitizer."

@@ -2,6 +2,7 @@
 
 #include "SafeFileWriter.h"
 #include "StrictTreeReader.h"
+#include "VarInt.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ juce::Result UserData::save (const juce::File& userFile, const juce::String& wor
 
 int UserData::getUserId() const
 {
-    return (int) tree.getProperty ("id", -1);
+    return VarInt::property (tree, "id", -1);
 }
 
 juce::String UserData::getEmail() const

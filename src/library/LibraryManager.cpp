@@ -8,6 +8,7 @@
 #include "LibraryFiles.h"
 
 #include "framework/MySharedData.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 
 #include <unordered_map>
@@ -23,7 +24,7 @@ namespace
     {
         if (entry.hasProperty (LibraryKeys::path))
             return "p:" + entry[LibraryKeys::path].toString();
-        if (entry.hasProperty (LibraryKeys::id) && (int) entry[LibraryKeys::id] != -1)
+        if (VarInt::property (entry, LibraryKeys::id, -1) != -1)
             return "i:" + entry[LibraryKeys::id].toString();
         return {};
     }
@@ -70,7 +71,7 @@ namespace
     {
         if (entry.hasProperty (LibraryKeys::name))
             return "n:" + entry[LibraryKeys::name].toString();
-        if (entry.hasProperty (LibraryKeys::id) && (int) entry[LibraryKeys::id] != -1)
+        if (VarInt::property (entry, LibraryKeys::id, -1) != -1)
             return "i:" + entry[LibraryKeys::id].toString();
         return {};
     }

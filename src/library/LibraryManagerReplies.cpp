@@ -6,6 +6,7 @@
 #include "LibraryKeys.h"
 
 #include "framework/MidiLearner.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "online/ContentPackInstaller.h"
 #include "online/ServiceEndpoint.h"
@@ -86,7 +87,7 @@ bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
     {
         // The answer to getAsset: a clip the library did not know becomes its asset. (The reply
         // stays cached a while and comes again with every message meanwhile.)
-        const int id = tree.getProperty (LibraryKeys::id, -1);
+        const auto id = VarInt::property (tree, LibraryKeys::id, -1);
         bool known = false;
         {
             const juce::ScopedLock sl (lock);
@@ -98,9 +99,9 @@ bool LibraryManager::routeReply (const API_Adaptor::Response& reply)
     }
     else if (isReplyOf (reply, "clip/purchase/"))
     {
-        if (tree.hasProperty (clipId))
+        if (const auto id = VarInt::property (tree, clipId))
         {
-            if (auto asset = getAsset ((int) tree[clipId]); asset.isValid())
+            if (auto asset = getAsset (*id); asset.isValid())
             {
                 const juce::ScopedLock sl (lock);
                 asset.setProperty (LibraryKeys::owned, 1, nullptr);

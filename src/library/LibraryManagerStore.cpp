@@ -6,6 +6,7 @@
 #include "LibraryKeys.h"
 
 #include "framework/SfzSamplePath.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "online/DownloadLocation.h"
 #include "presets/PresetFolders.h"
@@ -79,12 +80,13 @@ juce::ValueTree LibraryManager::getPreset (const juce::String& product, const ju
 
 void LibraryManager::updatePreset (const juce::String& product, const juce::ValueTree& preset)
 {
-    if (! preset.hasProperty (LibraryKeys::id))
+    const auto id = VarInt::property (preset, LibraryKeys::id);
+    if (! id)
         return;
 
     const juce::ScopedLock sl (lock);
 
-    auto entry = getPreset (product, (int) preset[LibraryKeys::id]);
+    auto entry = getPreset (product, *id);
     if (! entry.isValid())
         return;
 
@@ -228,7 +230,7 @@ juce::ValueTree LibraryManager::getAssetNumber (int index) const
 
 void LibraryManager::addOrUpdateAsset (const juce::ValueTree& clip)
 {
-    const auto id = (int) clip.getProperty (LibraryKeys::id, -1);
+    const auto id = VarInt::property (clip, LibraryKeys::id, -1);
     if (id == -1)
         return;
 
@@ -247,7 +249,7 @@ void LibraryManager::addOrUpdateAsset (const juce::ValueTree& clip)
 
 void LibraryManager::markClipOwned (const juce::ValueTree& clip)
 {
-    const auto id = (int) clip.getProperty (LibraryKeys::id, -1);
+    const auto id = VarInt::property (clip, LibraryKeys::id, -1);
     if (id == -1)
         return;
 
@@ -321,7 +323,7 @@ bool LibraryManager::isPresetOwned (const juce::ValueTree& preset, int userId)
     // A preset that was never edited ("dirty" false; absent counts as edited) is owned when it
     // is free or part of the core set.
     if (! (bool) preset.getProperty ("dirty", true))
-        if ((int) preset.getProperty ("price", 1) == 0 || preset["pack"].toString() == "Core")
+        if (VarInt::property (preset, "price", 1) == 0 || preset["pack"].toString() == "Core")
             return true;
 
     if ((bool) preset.getProperty ("owned", false))
@@ -331,5 +333,5 @@ bool LibraryManager::isPresetOwned (const juce::ValueTree& preset, int userId)
     if ((bool) asset.getProperty ("owned", false))
         return true;
 
-    return (int) asset.getProperty ("producer_id", -11) == userId;
+    return VarInt::property (asset, "producer_id", -11) == userId;
 }

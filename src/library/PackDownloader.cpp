@@ -1,5 +1,7 @@
 #include "PackDownloader.h"
 
+#include "framework/VarInt.h"
+
 PackDownloader::PackDownloader (std::function<void()> onPackComplete)
     : LatestJobThread ("Pack Downloader"),
       packComplete (std::move (onPackComplete))
@@ -15,7 +17,7 @@ PackDownloader::~PackDownloader()
 
 void PackDownloader::start (const juce::ValueTree& packCopy)
 {
-    currentPackId = (int) packCopy.getProperty ("id", -1);
+    currentPackId = VarInt::property (packCopy, "id", -1);
     progress = 0.0f;
     submit (packCopy);
 }
@@ -33,7 +35,7 @@ bool PackDownloader::isDownloading (int packId) const
 void PackDownloader::perform (juce::ValueTree& pack)
 {
     const auto product = pack["plugin"].toString();
-    const auto packId = (int) pack.getProperty ("id", -1);
+    const auto packId = VarInt::property (pack, "id", -1);
     const auto presets = pack.getChildWithName ("presets");
     const auto count = presets.getNumChildren();
 
@@ -74,11 +76,11 @@ void PackDownloader::fetchPreset (const juce::String& product, const juce::Strin
     // Where the service puts the preset now: the pack's list may be older than the store.
     const auto placed = client.getPreset (product, name, true).tree.getChild (0);
 
-    if ((int) placed.getProperty ("pack_id", 0) != packId)
+    if (VarInt::property (placed, "pack_id", 0) != packId)
         return;
 
     client.downloadPreset (name, product, placed["pack"].toString());
-    client.downloadAudio ((int) placed.getProperty ("asset_id", -1), {}, false);
+    client.downloadAudio (VarInt::property (placed, "asset_id", -1), {}, false);
 }
 
 bool PackDownloader::waitForDownloads()

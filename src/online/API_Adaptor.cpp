@@ -9,6 +9,7 @@
 
 #include "framework/BoundedThreadStop.h"
 #include "framework/CrashLog.h"
+#include "framework/VarInt.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ juce::ValueTree API_Adaptor::getUserData()
 
 juce::String API_Adaptor::userEmail()   { return getUserData()["email"].toString(); }
 bool API_Adaptor::hasUserEmail()        { return getUserData().hasProperty ("email"); }
-int API_Adaptor::userId()               { return (int) getUserData().getProperty ("id", -1); }
+int API_Adaptor::userId()               { return VarInt::property (getUserData(), "id", -1); }
 
 juce::String API_Adaptor::endpointOf (const juce::URL& url)
 {
@@ -262,7 +263,7 @@ API_Adaptor::Response API_Adaptor::responseFrom (const juce::URL& url, const Exc
     if (exchange.text.trim().isEmpty())
         reply.error = "an empty reply (HTTP " + juce::String (exchange.status) + ")";
     else if (! reader.ReadJsonSynchronous (exchange.text, reply.tree))
-        reply.error = "a reply that is not JSON (HTTP " + juce::String (exchange.status) + ")";
+        reply.error = "a reply that " + reader.getError() + " (HTTP " + juce::String (exchange.status) + ")";
     else
         reply.text = exchange.text;
 

@@ -6,6 +6,7 @@
 #include "ServiceEndpoint.h"
 
 #include "framework/MySharedData.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "presets/ToProperName.h"
 
@@ -82,7 +83,7 @@ juce::ValueTree API_Adaptor::uploadPreset (juce::ValueTree preset, const juce::F
     });
 
     const auto asset = preset.getChildWithName ("asset");
-    if (const auto assetId = (int) asset.getProperty ("id", -1); asset.isValid() && assetId != -1)
+    if (const auto assetId = VarInt::property (asset, "id", -1); asset.isValid() && assetId != -1)
         url = url.withParameter ("asset_id", juce::String (assetId));
 
     url = url.withFileToUpload ("preset_file", presetFile, "txt")

@@ -6,39 +6,6 @@
 #include "framework/SafeFileWriter.h"
 #include "framework/globals.h"
 
-bool JsonToJuceReader::isNestedTooDeeply (const juce::String& text)
-{
-    // Brackets inside strings do not count; JUCE's parser (and the conversion) recurse once per
-    // level, so this walk is what keeps a hostile reply from overflowing the stack.
-    int depth = 0;
-    bool inString = false, escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)            escaped = false;
-            else if (c == '\\')     escaped = true;
-            else if (c == '"')      inString = false;
-            continue;
-        }
-
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maxNesting)
-                return true;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-
-    return false;
-}
-
 JsonToJuceReader::JsonToJuceReader() : juce::Thread ("json reader thread")
 {
 }
@@ -52,11 +19,19 @@ bool JsonToJuceReader::ReadJson (const juce::String& text, juce::ValueTree& tree
 {
     targetTree = tree;
     parsedJson = juce::var();
+    error = JsonTextCheck::whyRefused (text);
 
-    if (isNestedTooDeeply (text))
+    if (error.isNotEmpty())
         return false;
 
-    return juce::JSON::parse (text, parsedJson).wasOk();
+    if (juce::JSON::parse (text, parsedJson).failed())
+    {
+        parsedJson = juce::var();
+        error = "is not JSON";
+        return false;
+    }
+
+    return true;
 }
 
 bool JsonToJuceReader::ReadJsonSynchronous (const juce::String& text, juce::ValueTree& tree)

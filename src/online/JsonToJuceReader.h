@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JsonTextCheck.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -26,9 +28,11 @@ public:
 
     /** Parses the text and converts it into tree (which keeps what it held; callers pass an
         empty one). Returns false, leaving the tree alone, for anything that is not a JSON
-        object or array: a scalar ("abc", 42), an HTML page, a truncated reply, or a text nested
-        deeper than maxNesting levels, which would exhaust the stack. An empty or blank text is
-        valid JSON without content: true, and the tree stays empty. */
+        object or array (a scalar such as "abc" or 42, an HTML page, a truncated reply) and for
+        what JsonTextCheck refuses: a string that is not valid UTF-8, a text nested deeper than
+        maxNesting levels, which would exhaust the stack, numbers the parser would overflow
+        on, and arrays too long to convert in reasonable time. getError() then says why. An
+        empty or blank text is valid JSON without content: true, and the tree stays empty. */
     bool ReadJsonSynchronous (const juce::String& text, juce::ValueTree& tree);
 
     /** Parses the text and makes tree the one the reader's thread fills; the same rules as
@@ -63,16 +67,19 @@ public:
     /** The value the last text parsed to (void before the first). */
     const juce::var& getParsedJson() const noexcept { return parsedJson; }
 
+    /** Why the last text was refused, as a clause that follows "a text that" ("is not
+        JSON", "nests deeper than 256 levels", ...); empty when it was read. */
+    const juce::String& getError() const noexcept  { return error; }
+
     /** Deeper texts are refused before parsing; the service's replies nest a few levels. */
-    static constexpr int maxNesting = 256;
+    static constexpr int maxNesting = JsonTextCheck::maxNesting;
 
 private:
-    static bool isNestedTooDeeply (const juce::String& text);
-
     juce::CriticalSection* treeLock = nullptr;
     juce::ValueTree targetTree;
     juce::String savedPath;
     juce::var parsedJson;
+    juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (JsonToJuceReader)
 };

@@ -1,5 +1,9 @@
 #include "ServiceConnection.h"
 
+#include "ServiceStream.h"
+
+#include "framework/TextDecoding.h"
+
 #include <thread>
 
 ServiceConnection::ServiceConnection (juce::URL a, int t, size_t m)
@@ -105,12 +109,11 @@ ServiceConnection::Reply ServiceConnection::exchangeOnItsOwnThread()
 
 ServiceConnection::Reply ServiceConnection::exchange()
 {
-    juce::WebInputStream web (requestAddress(), true);
-    web.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
+    ServiceStream connection (requestAddress(), true, timeoutMs);
 
     {
         const juce::ScopedLock sl (streamLock);
-        stream = &web;
+        stream = &connection;
     }
 
     const auto finish = [this] (Reply reply)
@@ -122,13 +125,16 @@ ServiceConnection::Reply ServiceConnection::exchange()
 
     Reply reply;
 
-    if (cancelled || ! web.connect (this) || cancelled)
+    if (cancelled || ! connection.connect (this) || cancelled)
     {
+        // A refused redirect is an answer all the same: the service is there.
+        reply.status = connection.getStatusCode();
         reply.cancelled = cancelled;
-        reply.error = cancelled ? "cancelled" : "no connection";
+        reply.error = cancelled ? juce::String ("cancelled") : connection.getError();
         return finish (reply);
     }
 
+    auto& web = connection.getStream();
     reply.status = web.getStatusCode();
 
     if (web.getTotalLength() > (juce::int64) maxBytes)
@@ -171,6 +177,7 @@ ServiceConnection::Reply ServiceConnection::exchange()
         return finish (reply);
     }
 
-    reply.text = body.toUTF8();
+    // Whatever the bytes are: JUCE's string code reads past the end of broken UTF-8.
+    reply.text = TextDecoding::decode (body.getData(), body.getDataSize());
     return finish (reply);
 }

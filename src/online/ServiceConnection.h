@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+class ServiceStream;
+
 /** One HTTP POST to the service, on the calling thread: the address's fields travel in the
     body (multipart form data when the address carries files) and the reply is read whole.
 
@@ -12,7 +14,8 @@
     it bounds the whole exchange: the exchange then runs on a thread of its own, and when the
     time-out passes the caller gets a failure at once while that thread is cancelled and ends
     by itself. A reply larger than the cap, a transfer cut short and a cancelled exchange are
-    failures. Redirects are not followed: the service answers where it is asked.
+    failures. Redirects are followed as ServiceStream follows them, each new address checked
+    before the request goes there; a refused one is a failure.
 
     Form fields go as "name=value" pairs, an empty value as "name=" (JUCE would leave out the
     "="); with files the body is JUCE's multipart form data.
@@ -25,7 +28,7 @@ public:
     struct Reply
     {
         int status = 0;         ///< HTTP status; 0 when no answer came
-        juce::String text;      ///< the body as received; empty when the exchange failed
+        juce::String text;      ///< the body as text (TextDecoding); empty when the exchange failed
         juce::String error;     ///< why the exchange failed; empty when a reply came whole
         bool cancelled = false; ///< ended by cancel(), not by the service or the network
 
@@ -67,7 +70,7 @@ private:
     const size_t maxBytes;
 
     juce::CriticalSection streamLock;
-    juce::WebInputStream* stream = nullptr;
+    ServiceStream* stream = nullptr;
     ServiceConnection* delegate = nullptr;
     std::atomic<bool> cancelled { false };
 

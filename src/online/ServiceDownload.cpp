@@ -1,5 +1,7 @@
 #include "ServiceDownload.h"
 
+#include "ServiceStream.h"
+
 #include "framework/FolderCreation.h"
 
 ServiceDownload::ServiceDownload (juce::URL a, juce::File t, juce::URL::DownloadTaskListener& l, int timeout)
@@ -55,14 +57,13 @@ void ServiceDownload::run()
 
 bool ServiceDownload::transfer()
 {
-    juce::WebInputStream web (address, false);
-    web.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
+    ServiceStream connection (address, false, timeoutMs);
 
     {
         const juce::ScopedLock sl (streamLock);
         if (threadShouldExit())
             return false;
-        stream = &web;
+        stream = &connection;
     }
 
     struct Detach
@@ -71,12 +72,13 @@ bool ServiceDownload::transfer()
         ~Detach() { const juce::ScopedLock sl (owner.streamLock); owner.stream = nullptr; }
     } detach { *this };
 
-    if (! web.connect (nullptr) || threadShouldExit())
+    if (! connection.connect (nullptr) || threadShouldExit())
     {
-        fail ("no connection to " + address.toString (false));
+        fail (connection.getError());
         return false;
     }
 
+    auto& web = connection.getStream();
     httpCode = web.getStatusCode();
     if (httpCode < 200 || httpCode >= 300)
     {

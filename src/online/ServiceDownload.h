@@ -4,10 +4,13 @@
 
 #include <atomic>
 
+class ServiceStream;
+
 /** One file download on a thread of its own: a GET of the address (its fields in the
     address) into a temporary file beside the target, which replaces the target only when the
-    whole file has arrived with a success status. A failed, refused, cut-short or cancelled
-    download leaves no file behind and never touches an existing one.
+    whole file has arrived with a success status. Redirects are followed as ServiceStream
+    follows them, each new address checked before it is fetched. A failed, refused, cut-short
+    or cancelled download leaves no file behind and never touches an existing one.
 
     The listener hears progress() and, unless the download was cancelled, finished() on the
     download's thread. isDone() turns true only after finished() has returned, so an owner may
@@ -46,7 +49,7 @@ private:
     const int timeoutMs;
 
     juce::CriticalSection streamLock;
-    juce::WebInputStream* stream = nullptr;
+    ServiceStream* stream = nullptr;
     juce::String failure;
     std::atomic<bool> done { false }, success { false };
 

@@ -69,6 +69,12 @@ bool isAllowedAddress (const juce::URL& url)
     return scheme == "https" || (scheme == "http" && isLoopback (url));
 }
 
+bool isAllowedRedirect (const juce::URL& from, const juce::URL& to)
+{
+    return isAllowedAddress (to)
+        && ! (from.getScheme().equalsIgnoreCase ("https") && ! to.getScheme().equalsIgnoreCase ("https"));
+}
+
 juce::String whyUnavailable()
 {
     const auto base = rawBase();

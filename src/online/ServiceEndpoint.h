@@ -25,6 +25,11 @@ namespace ServiceEndpoint
     /** Addresses the client may contact: https anywhere, http only on this machine. */
     bool isAllowedAddress (const juce::URL&);
 
+    /** Whether a redirect from one address may be followed to another: the new address must
+        be one the client may contact, and a redirect never leads from https to plain http,
+        not even on this machine. */
+    bool isAllowedRedirect (const juce::URL& from, const juce::URL& to);
+
     /** Whether the address names this machine (127.x.x.x, ::1 or localhost). */
     bool isLoopback (const juce::URL&);
 

@@ -1,5 +1,6 @@
 #include "PresetAsset.h"
 
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 
 namespace PresetAsset
@@ -31,7 +32,7 @@ int getAssetId (const juce::ValueTree& meta)
     // An asset child that names no clip (-1) leaves the older places to answer.
     for (const auto& [tree, key] : { std::pair { asset, "id" }, std::pair { meta, "asset_id" }, std::pair { meta, "asset_clip" } })
         if (tree.hasProperty (key))
-            if (const auto id = tree[key].toString().getIntValue(); id != -1)
+            if (const auto id = VarInt::read (tree[key], -1); id != -1)
                 return id;
 
     return -1;
@@ -60,7 +61,7 @@ bool addAssetMetaData (juce::ValueTree meta, const juce::ValueTree& clip, bool f
         return false;
 
     const auto current = getAssetId (meta);
-    if (! (force || current == -1 || current == clip["id"].toString().getIntValue()))
+    if (! (force || current == -1 || current == VarInt::read (clip["id"], -1)))
         return false;
 
     auto asset = meta.getOrCreateChildWithName ("asset", nullptr);

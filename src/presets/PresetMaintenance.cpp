@@ -7,6 +7,7 @@
 #include "framework/InternalPlugin.h"
 #include "framework/MidiLearner.h"
 #include "framework/SafeFileWriter.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "online/ServiceEndpoint.h"
@@ -348,8 +349,8 @@ void PresetMaintenance::exportPreset (const juce::String& name)
     }
 
     const auto local = PresetAsset::getLocalFileForDownload (juce::URL (asset["download_link"].toString()));
-    if (local != juce::File() && ! local.existsAsFile() && asset.hasProperty ("id"))
-        withOwner ([&asset] (InternalPlugin& o) { o.apiAdaptor.downloadAudio ((int) asset["id"], {}, true); });
+    if (const auto id = VarInt::property (asset, "id"); local != juce::File() && ! local.existsAsFile() && id)
+        withOwner ([id = *id] (InternalPlugin& o) { o.apiAdaptor.downloadAudio (id, {}, true); });
 
     if (local.existsAsFile() && local.isAChildOf (userRoot))
     {

@@ -1,5 +1,7 @@
 #include "PresetMetadata.h"
 
+#include "framework/VarInt.h"
+
 namespace PresetMetadata
 {
 
@@ -20,8 +22,8 @@ MergeOutcome mergeIntoEntry (juce::ValueTree entry, const juce::ValueTree& src)
     if (! entry.isValid() || ! src.isValid() || entry == src)
         return MergeOutcome::skipped;
 
-    const auto entryId = (int) number (entry, "id", -1);
-    const auto srcId = (int) number (src, "id", -1);
+    const auto entryId = VarInt::read (number (entry, "id", -1), -1);
+    const auto srcId = VarInt::read (number (src, "id", -1), -1);
 
     if (entryId != -1 && entryId != srcId)
     {
@@ -90,7 +92,7 @@ bool isPresetOwned (const juce::ValueTree& meta, int userId)
         return true;
 
     const auto asset = meta.getChildWithName ("asset");
-    return (bool) asset["owned"] || (int) number (asset, "producer_id", -11.0) == userId;
+    return (bool) asset["owned"] || VarInt::read (number (asset, "producer_id", -11.0), -11) == userId;
 }
 
 }

@@ -126,6 +126,42 @@ TEST_F (LibraryReplies, ABoughtClipIsMarkedOwned)
     API_Adaptor::setUserData (juce::ValueTree ("userData"));
 }
 
+TEST_F (LibraryReplies, ANumberOutOfRangeInAReplyCountsAsMissing)
+{
+    library.addOrUpdateAsset (juce::ValueTree ("clip", { { "id", 1004 }, { "title", "Loop 04" } }));
+    const auto clipsAskedAbout = [this] { return standin.requestsTo ("clip/get_audio_info/").size(); };
+
+    // 4294968300 is 1004 past 2^32, where a plain cast to int lands; 1e999 is infinite.
+    struct Case { const char* path; const char* reply; const char* titleAdded; };
+    const Case cases[] = {
+        { "clip/purchase/",       R"({"clip_id": 4294968300, "balance": 19})",  nullptr },
+        { "clip/purchase/",       R"({"clip_id": 1e999})",                       nullptr },
+        { "clip/purchase/",       R"({"clip_id": -1e999})",                      nullptr },
+        { "clip/get_audio_info/", R"({"id": 4294968301, "title": "Far"})",       "Far" },
+        { "clip/get_audio_info/", R"({"id": 1e999, "title": "Farther"})",        "Farther" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = clipsAskedAbout();
+        library.getServiceClient().saveResponse (standin.address (c.path), c.reply);
+        pumpMessages (300);
+
+        EXPECT_FALSE (library.isClipOwned (1004)) << c.reply;
+        EXPECT_EQ (clipsAskedAbout(), before) << c.reply << ": a clip that is missing is asked about";
+
+        if (c.titleAdded != nullptr)
+        {
+            const juce::ScopedLock sl (library.getLock());
+            EXPECT_FALSE (library.getSamples().getChildWithProperty ("title", c.titleAdded).isValid()) << c.reply;
+        }
+    }
+
+    // The same reply with a number in range does what it always did.
+    library.getServiceClient().saveResponse (standin.address ("clip/purchase/"), R"({"clip_id": 1004, "balance": 19})");
+    EXPECT_TRUE (pumpUntil ([&] { return library.isClipOwned (1004); }, 10000));
+}
+
 TEST_F (LibraryReplies, TheLocalSearchLooksAtTitleArtistAlbumAndTempo)
 {
     ASSERT_TRUE (settle (library));

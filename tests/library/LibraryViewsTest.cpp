@@ -339,6 +339,37 @@ TEST_F (LibraryViews, TheSearchPanelSearchesTheLibraryAndTheStore)
     EXPECT_NE (library.getSearchResults().getChild (0), panel.getResults().getChild (0));
 }
 
+
+TEST_F (LibraryViews, AStorePageCountOutOfRangeCountsAsMissing)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning());
+
+    AudioSearchUI panel;
+    panel.setSize (600, 200);
+
+    // 4294967298 is 2 past 2^32, where a plain cast to int lands; 1e999 is infinite. A page
+    // count that is missing is 1: there is no next page.
+    struct Case { const char* search; const char* pages; bool next; };
+    const Case cases[] = {
+        { "loop a", "4294967298", false },
+        { "loop b", "1e999",      false },
+        { "loop c", "2",          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringPairArray reply;
+        reply.set ("body", juce::String (R"({"clips": [{"id": 1001, "title": "Loop 01"}], "pagination": {"page": 1, "pages": )") + c.pages + "}}");
+        standin.misbehave ("audioclip/search_audio/", "reply", 1, reply);
+
+        panel.getSearchBox().setText (c.search, juce::sendNotificationSync);
+        ASSERT_TRUE (pumpUntil ([&] { return panel.getResults().getNumChildren() == 1 && panel.getLastPageShown() == 1; }, 10000)) << c.pages;
+        pumpMessages (100);
+
+        EXPECT_EQ (panel.getNextButton().isEnabled(), c.next) << c.pages;
+    }
+}
 TEST_F (LibraryViews, TheDownloadsTableShowsLengthsAndFilters)
 {
     {

@@ -231,4 +231,46 @@ TEST_F (Downloads, ACancelledDownloadLeavesNothing)
     EXPECT_TRUE (arrived.isEmpty());
 }
 
+TEST_F (Downloads, AStoreLinkIsFetchedFromTheContentServerItRedirectsTo)
+{
+    const auto path = [] (int n) { return "API/Media/1/Lumenara Synth/clips/Loop " + juce::String (n).paddedLeft ('0', 2) + ".wav"; };
+    const auto elsewhere = [this] (int n) { return standin.getOtherBase() + clip (n).toString (false).substring (standin.getBase().length()); };
+    const int statuses[] = { 301, 302, 303, 307, 308 };
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto status = statuses[i];
+        const auto asked = i + 1, served = i + 11;
+        standin.redirect (path (asked), status, elsewhere (served));
+
+        client.download (clip (asked));
+        ASSERT_TRUE (pumpUntil ([&] { return arrived.contains (clipFile (asked)); }, 60000)) << status << ": " << client.getLastError();
+
+        juce::MemoryBlock expected, got;
+        ASSERT_TRUE (clip (served).readEntireBinaryStream (expected));
+        ASSERT_TRUE (clipFile (asked).loadFileAsData (got));
+        EXPECT_EQ (got, expected) << status;
+
+        const auto requests = standin.requests();
+        const auto& fetched = requests.getReference (requests.size() - 2);   // before the comparison's own
+        EXPECT_EQ (fetched["method"].toString(), "GET") << status;
+        EXPECT_EQ (fetched["path"].toString(), path (served)) << status;
+    }
+}
+
+TEST_F (Downloads, AStoreLinkRedirectedToAPlainHttpServerElsewhereFetchesNothing)
+{
+    standin.redirect ("API/Media/1/Lumenara Synth/clips/Loop 06.wav", 302,
+                      "http://cdn.example.org/" + clip (6).toString (false).substring (standin.getBase().length()));
+
+    client.download (clip (6));
+    ASSERT_TRUE (pumpUntil ([&] { return ! client.isDownloading(); }, 60000));
+
+    EXPECT_FALSE (clipFile (6).exists());
+    EXPECT_TRUE (arrived.isEmpty());
+    EXPECT_EQ (standin.requests().size(), 1);
+    EXPECT_TRUE (client.getLastError().contains ("refused")) << client.getLastError();
+    EXPECT_TRUE (client.getLastError().contains ("http://cdn.example.org/")) << client.getLastError();
+}
+
 } // namespace downloadsTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace jsonToJuceReaderTest
 {
 namespace
@@ -89,6 +91,71 @@ TEST (JsonToJuceReader, AnythingButAnObjectOrArrayIsRefusedAndLeavesTheTreeAlone
     bool ok = false;
     convert (juce::String::repeatedString ("[", JsonToJuceReader::maxNesting) + juce::String::repeatedString ("]", JsonToJuceReader::maxNesting), &ok);
     EXPECT_TRUE (ok);
+}
+
+TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAndTheRestReadAsItReadsIt)
+{
+    // Bytes as they may come, not checked to be UTF-8.
+    const auto bytes = [] (const char* text) { return juce::String::fromUTF8 (text, (int) std::strlen (text)); };
+    const auto nested = [] (int levels) { return juce::String::repeatedString ("[", levels) + juce::String::repeatedString ("]", levels); };
+    const auto values = [] (int n) { return "[" + juce::String::repeatedString ("7,", n - 1) + "7]"; };
+    const auto over = JsonToJuceReader::maxNesting + 1;
+
+    struct Case { juce::String text; const char* refusedFor; juce::String read; };
+    const Case cases[] = {
+        { bytes ("\xF0"),                                          "is not UTF-8", {} },
+        { bytes ("[\"\xF0"),                                      "is not UTF-8", {} },
+        { bytes ("{\"a\": \"\xC3\"}"),                           "is not UTF-8", {} },
+        { "['\"'," + juce::String::repeatedString ("[", 200000),   "nests deeper", {} },
+        { "['\\'', " + nested (over) + "]",                      "nests deeper", {} },
+        { "[\"'\", " + nested (over) + "]",                       "nests deeper", {} },
+        { "[9223372036854775808]",                                 "number too large", {} },
+        { "[-9223372036854775808]",                                "number too large", {} },
+        { "{\"a\": 123456789012345678901234567890.5}",             "number too large", {} },
+        { "[0e5555555555]",                                        "exponent is too large", {} },
+        { "[1.5E-0005555555555]",                                  "exponent is too large", {} },
+        { "[-a99999999999999999999]",                              "minus sign", {} },
+        { "[- ]",                                                  "minus sign", {} },
+        { values (JsonTextCheck::maxArrayValues + 1),              "values in its arrays", {} },
+        { "{\"a\": " + values (5000) + ", \"b\": " + values (5001) + "}", "values in its arrays", {} },
+
+        { "['a', \"b\"]",                                          nullptr, R"(response(0="a" 1="b"))" },
+        { R"(["[\"[", ']', '\'[', "'"])",                          nullptr, R"(response(0="["[" 1="]" 2="'[" 3="'"))" },
+        { "[9223372036854775807, -9223372036854775807]",           nullptr, R"(response(0="9223372036854775807" 1="-9223372036854775807"))" },
+        { "[00000000000000000000001]",                             nullptr, R"(response(0="1"))" },
+        { "[1e000000000000002, 0.1234e-1]",                        nullptr, R"(response(0="100.0" 1="0.01234"))" },
+        { "{\"a\": - 5, \"b\": 0.50000000000000000000000000001}", nullptr, "response(b=0.5 a=-5)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The first bytes, each as the character of its value: JUCE's own string walks
+        // would read past the end of the texts that are not UTF-8.
+        const auto* raw = c.text.toRawUTF8();
+        const juce::String what (raw, juce::jmin ((size_t) 60, std::strlen (raw)));
+        JsonToJuceReader reader;
+        juce::ValueTree tree ("response");
+        const auto ok = reader.ReadJsonSynchronous (c.text, tree);
+
+        if (c.refusedFor != nullptr)
+        {
+            EXPECT_FALSE (ok) << what;
+            EXPECT_EQ (tree.getNumProperties() + tree.getNumChildren(), 0) << what;
+            EXPECT_TRUE (reader.getError().contains (c.refusedFor)) << what << ": " << reader.getError();
+        }
+        else
+        {
+            EXPECT_TRUE (ok) << what << ": " << reader.getError();
+            EXPECT_EQ (describe (tree), c.read) << what;
+        }
+    }
+
+    // As many values as the arrays of a reply may hold keep their numbered properties.
+    bool ok = false;
+    const auto tree = convert ("{\"a\": " + values (JsonTextCheck::maxArrayValues - 1) + ", \"b\": [7]}", &ok);
+    EXPECT_TRUE (ok);
+    EXPECT_EQ (tree.getChildWithName ("a").getNumProperties(), JsonTextCheck::maxArrayValues - 1);
+    EXPECT_EQ (tree.getChildWithName ("a")[juce::Identifier (juce::String (JsonTextCheck::maxArrayValues - 2))].toString(), "7");
 }
 
 TEST (JsonToJuceReader, ItsOwnThreadFillsTheTreeUnderTheTreeLockAndTellsWhenDone)

@@ -2,10 +2,14 @@
 
 #include "online/API_Adaptor.h"
 #include "online/API_Adaptor_Deleting.h"
+#include "online/ServiceConnection.h"
 
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 namespace serviceClientTest
 {
@@ -138,6 +142,114 @@ TEST_F (ServiceClient, WhatIsNotAWholeJsonReplyIsAFailureNeverAnAnswer)
     client.makeAPICall (endpoint (path, "id", "201"), false);
     ASSERT_TRUE (pumpUntil ([&] { return ! client.getMostRecentResponseOfType (standin.address (path)).url.isEmpty(); }, 60000));
     EXPECT_TRUE (client.getMostRecentResponseOfType (standin.address (path)).failed());
+}
+
+TEST_F (ServiceClient, ACallGoesOnAsABrowserWouldAGetAfter301To303AndTheSamePostAfter307And308)
+{
+    // The stand-in under another name is another server, as far as the client can tell.
+    const auto other = standin.getOtherBase();
+
+    struct Case { int status; juce::String location; const char* answeredBy; const char* method; const char* name; };
+    const Case cases[] = {
+        { 301, other + "moved/",                                        "moved/",              "GET",  "Moved" },
+        { 302, "/moved/",                                               "moved/",              "GET",  "Moved" },
+        { 303, other.fromFirstOccurrenceOf (":", false, false) + "moved/", "moved/",           "GET",  "Moved" },
+        { 303, "../../moved/#part",                                     "moved/",              "GET",  "Moved" },
+        { 307, other + "clip/get_pack_info/",                           "clip/get_pack_info/", "POST", "Drum Pack" },
+        { 308, "/clip/get_pack_info/",                                  "clip/get_pack_info/", "POST", "Drum Pack" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.status) + " to " + c.location;
+        standin.redirect ("clip/get_pack_info/", c.status, c.location);
+
+        if (juce::String (c.method) == "GET")
+        {
+            juce::StringPairArray moved;
+            moved.set ("body", R"({"name": "Moved"})");
+            standin.misbehave ("moved/", "reply", 1, moved);
+        }
+
+        const auto before = standin.requests().size();
+        const auto reply = client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), true);
+
+        EXPECT_FALSE (reply.failed()) << what << ": " << reply.error;
+        EXPECT_EQ (reply.tree["name"].toString(), c.name) << what;
+
+        const auto requests = standin.requests();
+        ASSERT_EQ (requests.size(), before + 2) << what;
+        const auto& followed = requests.getReference (requests.size() - 1);
+        EXPECT_EQ (followed["path"].toString(), c.answeredBy) << what;
+        EXPECT_EQ (followed["method"].toString(), c.method) << what;
+
+        // A GET carries no body; a repeated POST carries the fields it had.
+        EXPECT_EQ (StandinServer::fieldsOf (followed)["id"], juce::String (c.method) == "POST" ? "201" : "") << what;
+        EXPECT_EQ (followed["body"].toString(), juce::String (c.method) == "POST" ? "id=201" : "") << what;
+    }
+}
+
+TEST_F (ServiceClient, ACallIsNotFollowedOutOfHttpsOrThisMachineNorPastFiveRedirects)
+{
+    struct Case { int status; juce::String location; int times; int requestsSent; const char* error; };
+    const Case cases[] = {
+        { 302, "http://cdn.example.org/moved/",       1, 1, "refused" },
+        { 307, "http://127.0.0.1@cdn.example.org/",   1, 1, "refused" },
+        { 302, "ftp://127.0.0.1/moved/",              1, 1, "refused" },
+        { 302, "file:///etc/passwd",                  1, 1, "refused" },
+        { 301, "/moved here/",                        1, 1, "no address" },
+        { 302, "",                                    1, 1, "(HTTP 302)" },
+        { 307, "/clip/get_pack_info/",                6, 6, "more than 5 redirects" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.status) + " to " + c.location.quoted();
+        standin.redirect ("clip/get_pack_info/", c.status, c.location, c.times);
+
+        const auto before = standin.requests().size();
+        const auto reply = client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), true);
+
+        EXPECT_TRUE (reply.failed()) << what;
+        EXPECT_EQ (reply.code, c.status) << what;
+        EXPECT_TRUE (reply.error.contains (c.error)) << what << ": " << reply.error;
+        EXPECT_TRUE (client.getLastError().contains ("clip/get_pack_info/")) << what << ": " << client.getLastError();
+        EXPECT_EQ (standin.requests().size(), before + c.requestsSent) << what;
+
+        // The service answered: it is not taken for unreachable.
+        EXPECT_TRUE (ServiceConnection::isServiceReachable()) << what;
+    }
+
+    // Five redirects, and the sixth address answers.
+    standin.redirect ("clip/get_pack_info/", 307, "/clip/get_pack_info/", 5);
+    const auto before = standin.requests().size();
+    const auto reply = client.makeAPICall (endpoint ("clip/get_pack_info/", "id", "201"), true);
+    EXPECT_FALSE (reply.failed()) << reply.error;
+    EXPECT_EQ (reply.tree["name"].toString(), "Drum Pack");
+    EXPECT_EQ (standin.requests().size(), before + 6);
+}
+
+TEST_F (ServiceClient, ReplyBytesThatAreNotUtf8AreReadAsLatin1)
+{
+    const juce::String path ("clip/get_pack_info/");
+    const std::pair<std::string, const char*> cases[] = {
+        { "{\"name\": \"Caf\xE9\"}",   "Caf\xC3\xA9" },
+        { "{\"name\": \"\xF0\"}",      "\xC3\xB0" },
+        { "\xF0",                       nullptr },         // one byte: no JSON
+    };
+
+    for (const auto& [body, name] : cases)
+    {
+        juce::StringPairArray reply;
+        reply.set ("body_hex", juce::String::toHexString (body.data(), (int) body.size(), 0));
+        standin.misbehave (path, "reply", 1, reply);
+
+        const auto answer = client.makeAPICall (endpoint (path, "id", "201"), true);
+
+        EXPECT_EQ (answer.failed(), name == nullptr) << answer.error;
+        EXPECT_EQ (answer.tree["name"].toString(), juce::String::fromUTF8 (name != nullptr ? name : "")) << body;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (answer.text.toRawUTF8(), (int) std::strlen (answer.text.toRawUTF8())));
+    }
 }
 
 TEST_F (ServiceClient, ASynchronousCallOnTheMessageThreadWaitsNoLongerThanItsTimeOut)

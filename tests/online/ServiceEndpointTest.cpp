@@ -1,6 +1,7 @@
 #include "online/API_Adaptor.h"
 #include "online/DownloadLocation.h"
 #include "online/ServiceEndpoint.h"
+#include "online/ServiceStream.h"
 
 #include "framework/SystemSettings.h"
 #include "framework/globals.h"
@@ -48,6 +49,49 @@ TEST_F (ServiceAddress, OnlyHttpsOrThisMachineIsUsed)
 
     use ("https://api.example.org/v1/");
     EXPECT_EQ (ServiceEndpoint::forPath ("customer/login/").toString (false), "https://api.example.org/v1/customer/login/");
+}
+
+TEST_F (ServiceAddress, ARedirectKeepsToHttpsOrThisMachineAndNeverLeavesHttps)
+{
+    struct Case { const char* from; const char* to; bool followed; };
+    const Case cases[] = {
+        { "https://api.example.org/a",  "https://cdn.example.org/b",  true },
+        { "https://api.example.org/a",  "HTTPS://cdn.example.org/b",  true },
+        { "http://127.0.0.1:8765/a",    "https://cdn.example.org/b",  true },
+        { "http://127.0.0.1:8765/a",    "http://localhost:9/b",       true },
+        { "https://api.example.org/a",  "http://cdn.example.org/b",   false },
+        { "https://api.example.org/a",  "http://127.0.0.1:8765/b",    false },   // not even to this machine
+        { "http://127.0.0.1:8765/a",    "http://cdn.example.org/b",   false },
+        { "https://api.example.org/a",  "ftp://cdn.example.org/b",    false },
+        { "https://api.example.org/a",  "https://user@cdn.example.org/b", false },
+        { "https://api.example.org/a",  "https:///b",                 false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ServiceEndpoint::isAllowedRedirect (juce::URL (c.from), juce::URL::createWithoutParsing (c.to)), c.followed) << c.from << " -> " << c.to;
+}
+
+TEST_F (ServiceAddress, ARedirectsLocationIsReadAgainstTheAddressThatAnswered)
+{
+    const juce::String from ("http://h:1/a/b?x=1");
+    const std::pair<const char*, const char*> cases[] = {
+        { "https://g/c#part",   "https://g/c" },
+        { "//g:2/c",            "http://g:2/c" },
+        { "/c?y=2",             "http://h:1/c?y=2" },
+        { "c",                  "http://h:1/a/c" },
+        { "../c",               "http://h:1/a/../c" },
+        { "?y=2",               "http://h:1/a/b?y=2" },
+        { "",                   "http://h:1/a/b?x=1" },
+        { "mailto:x@g",         "mailto:x@g" },
+        { "/a b",               "" },
+        { "/caf\xc3\xa9",       "" },
+        { "/a\tb",              "" },
+    };
+
+    for (auto [location, resolved] : cases)
+        EXPECT_EQ (ServiceStream::resolveLocation (from, juce::String::fromUTF8 (location)), juce::String (resolved)) << location;
+
+    EXPECT_EQ (ServiceStream::resolveLocation ("https://h", "c"), "https://h/c");
 }
 
 TEST_F (ServiceAddress, TheSettingIsHttpsByDefaultAndReadFromTheFile)

@@ -12,6 +12,7 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryManager.h"
 #include "support/HostilePictures.h"
+#include "online/JsonToJuceReader.h"
 #include "support/StandinServer.h"
 #include "support/TestFolders.h"
 
@@ -302,6 +303,43 @@ TEST_F (SearchViewTest, AStorePageAsksForTheNextUpToTheLimit)
     layout.getSearchParams().pageCount = 7;
     layout.addOnlineResults (juce::ValueTree ("response"));
     EXPECT_EQ (layout.getSearchParams().pageCount, 7);
+}
+
+TEST_F (SearchViewTest, APageNumberOutOfRangeCountsAsMissing)
+{
+    StandinServer standin;
+    ScaleProcessor p (product);
+    SearchLayout layout (&p);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsForPage (standin, "3") == 1; }, 20000));
+    pumpMessages (500);
+
+    // 4294967326 is 30 past 2^32, where a plain cast to int lands; 1e999 is infinite. A page
+    // count that is missing is 0: nothing more is asked for.
+    struct Case { const char* reply; int pageCount; };
+    const Case cases[] = {
+        { R"({"pagination": {"page": 3, "pages": 4294967326}})",  0 },
+        { R"({"pagination": {"page": 3, "pages": 1e999}})",       0 },
+        { R"({"pagination": {"page": 3, "pages": -1e999}})",      0 },
+        { R"({"pagination": {"page": 3, "pages": 30}})",          30 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = requestsForPage (standin, "4");
+
+        juce::ValueTree reply ("response");
+        ASSERT_TRUE (JsonToJuceReader().ReadJsonSynchronous (c.reply, reply));
+        layout.addOnlineResults (reply);
+
+        EXPECT_EQ (layout.getSearchParams().pageCount, c.pageCount) << c.reply;
+        if (c.pageCount > 3)
+            EXPECT_TRUE (pumpUntil ([&] { return requestsForPage (standin, "4") == before + 1; }, 10000)) << c.reply;
+        else
+        {
+            pumpMessages (300);
+            EXPECT_EQ (requestsForPage (standin, "4"), before) << c.reply;
+        }
+    }
 }
 
 TEST_F (SearchViewTest, ABoughtPresetIsOwnedWhereverItIsListed)

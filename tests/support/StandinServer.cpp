@@ -111,6 +111,14 @@ void StandinServer::misbehave (const juce::String& path, const juce::String& mod
     control ("misbehave", fields);
 }
 
+void StandinServer::redirect (const juce::String& path, int status, const juce::String& location, int times)
+{
+    juce::StringPairArray fields;
+    fields.set ("status", juce::String (status));
+    fields.set ("location", location);
+    misbehave (path, "redirect", times, fields);
+}
+
 void StandinServer::addClip (int id, const juce::File& file)
 {
     juce::StringPairArray fields;

@@ -15,6 +15,10 @@ namespace lumenara::test
 
         bool isRunning() const noexcept              { return port > 0; }
         juce::String getBase() const;
+
+        /** The same stand-in under another name of this machine: another server, as far as
+            the client can tell. */
+        juce::String getOtherBase() const            { return getBase().replace ("127.0.0.1", "localhost"); }
         juce::URL address (const juce::String& path) const   { return juce::URL (getBase() + path); }
 
         /** The requests received so far, oldest first (the stand-in's log entries). */
@@ -28,6 +32,9 @@ namespace lumenara::test
         /** Makes the stand-in misbehave on a path (or a prefix ending in "*"). */
         void misbehave (const juce::String& path, const juce::String& mode, int times = -1,
                         const juce::StringPairArray& extra = {});
+
+        /** Makes the stand-in answer a path with a redirect (no Location when it is empty). */
+        void redirect (const juce::String& path, int status, const juce::String& location, int times = 1);
 
         /** Makes the service know a clip by its id and by the file's name, with producer 1;
             its link, in that producer's "Lumenara Synth" media folder, serves the file. */

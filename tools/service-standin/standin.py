@@ -15,9 +15,13 @@ it received and make it misbehave:
   GET  _control/stats       the largest number of file downloads served at once
   POST _control/reset       forget requests, misbehaviour and purchases
   POST _control/misbehave   path=<endpoint path, or a prefix ending in "*">
-                            mode=slow|drop|html|truncated|huge|empty|status|reply
-                            delay_ms=<for slow>  status=<for status>  body=<for reply>
+                            mode=slow|drop|html|truncated|huge|empty|status|reply|redirect
+                            delay_ms=<for slow>  status=<for status and redirect>
+                            body=<for reply>  body_hex=<for reply: its bytes, in hex>
+                            location=<for redirect; none when empty>
                             times=<count, -1 always>
+                            a path with no file of its own answers a GET by a reply or
+                            redirect rule (a redirect's target, for instance)
   POST _control/user        id=<user id> balance=<credit>
   POST _control/clip        id=<clip id> file=<a file on this machine> producer_id=<default 1>
                             a clip known by that id and by the file's name, whose link (under the
@@ -706,15 +710,25 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
 
+    def send_redirect(self, status, location):
+        self.send_response(status)
+        if location:
+            self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+
     def send_json(self, value):
         self.send(200, json.dumps(value).encode())
 
-    def rule_for(self, path):
+    def rule_for(self, path, modes=None):
         with self.server.log_lock:
             for rule in self.server.rules:
                 pattern = rule["path"]
                 hit = pattern == "*" or pattern == path or (pattern.endswith("*") and path.startswith(pattern[:-1]))
-                if hit and rule["times"] != 0:
+                if hit and rule["times"] != 0 and (modes is None or rule["mode"] in modes):
                     if rule["times"] > 0:
                         rule["times"] -= 1
                     return dict(rule)
@@ -744,7 +758,9 @@ class Handler(BaseHTTPRequestHandler):
         elif mode == "status":
             self.send(rule["status"], b"<html><body>error</body></html>", "text/html")
         elif mode == "reply":
-            self.send(200, rule["body"].encode())
+            self.send(200, bytes.fromhex(rule["body_hex"]) if rule["body_hex"] else rule["body"].encode())
+        elif mode == "redirect":
+            self.send_redirect(rule["status"], rule["location"])
         return True
 
     def record(self, method, path, query, raw, fields, files):
@@ -777,6 +793,8 @@ class Handler(BaseHTTPRequestHandler):
                                              "delay_ms": int(f.get("delay_ms", 0)),
                                              "status": int(f.get("status", 500)),
                                              "body": f.get("body", ""),
+                                             "location": f.get("location", ""),
+                                             "body_hex": f.get("body_hex", ""),
                                              "times": int(f.get("times", -1))})
             return self.send_json({"status": "ok"})
         if name == "clip":
@@ -854,7 +872,11 @@ class Handler(BaseHTTPRequestHandler):
         with cat.lock:
             found = file_for(cat, path, dict(query))
         if found is None or found[0] is None:
-            return self.send(404, b"not found", "text/plain")
+            rule = self.rule_for(path, ("reply", "redirect"))
+            if rule is None:
+                return self.send(404, b"not found", "text/plain")
+            self.misbehave(rule, b"", "application/json")
+            return
 
         with self.server.log_lock:
             self.server.downloads_now += 1

@@ -1,6 +1,7 @@
 #include "AudioInfoBox.h"
 
 #include "framework/MidiLearner.h"
+#include "framework/VarInt.h"
 #include "online/ServiceEndpoint.h"
 #include "ui/style/StyleSheet.h"
 
@@ -62,7 +63,7 @@ juce::String AudioInfoBox::formatFact (const juce::String& key, const juce::Stri
 
     if (key == "length")
     {
-        const auto v = value.getIntValue();
+        const auto v = VarInt::read (value, 0);
         const auto hours = v / 3600;
         const auto minutes = twoDigits ((v / 60) % 60), seconds = twoDigits (v % 60);
         return hours != 0 ? juce::String (hours) + ":" + minutes + ":" + seconds : minutes + ":" + seconds;
@@ -98,7 +99,7 @@ void AudioInfoBox::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
     {
         clip = c;
         pack = {};
-        client.getClipInfo ((int) c["id"], false, false);
+        client.getClipInfo (VarInt::read (c["id"], 0), false, false);
     }
 
     repaint();
@@ -130,8 +131,8 @@ void AudioInfoBox::changeListenerCallback (juce::ChangeBroadcaster* source)
             const auto c = item.getChild (0);
             if (c.hasProperty ("id"))
             {
-                if ((int) pack.getProperty ("id", -1) == -1 || pack["id"] != c["id"])
-                    client.getAudioPackInfo ((int) c["id"]);
+                if (VarInt::property (pack, "id", -1) == -1 || pack["id"] != c["id"])
+                    client.getAudioPackInfo (VarInt::read (c["id"], 0));
 
                 if (c["id"] == r["id"])
                     break;
@@ -165,13 +166,13 @@ void AudioInfoBox::buttonClicked (juce::Button* b)
 
     if (b == &clipButton)
     {
-        const auto id = (int) first["id"];
+        const auto id = VarInt::read (first["id"], 0);
         client.purchaseAudioClip (id);
         client.getClipInfo (id, false, false);
     }
     else
     {
-        const auto id = pack.isValid() ? (int) pack["id"] : first.hasProperty ("id") ? (int) first["id"] : -1;
+        const auto id = pack.isValid() ? VarInt::read (pack["id"], -1) : VarInt::property (first, "id", -1);
         if (id < 0)
             return;
         client.purchaseAudioPack (id);

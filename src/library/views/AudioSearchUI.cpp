@@ -1,5 +1,6 @@
 #include "AudioSearchUI.h"
 
+#include "framework/VarInt.h"
 #include "library/LibraryKeys.h"
 #include "library/LibraryManager.h"
 #include "online/ServiceConnection.h"
@@ -183,7 +184,7 @@ void AudioSearchUI::addStoreClips (const API_Adaptor::Response& reply)
     }
 
     const auto pagination = reply.tree.getChildWithName ("pagination");
-    const int page = pagination.getProperty ("page", 1);
+    const auto page = VarInt::property (pagination, "page", 1);
 
     if (pageAwaited != 0)
     {
@@ -221,7 +222,7 @@ void AudioSearchUI::addStoreClips (const API_Adaptor::Response& reply)
     if (pagination.isValid())
     {
         searchClient.searchParameters.page = page;
-        searchClient.searchParameters.pageCount = pagination.getProperty ("pages", 1);
+        searchClient.searchParameters.pageCount = VarInt::property (pagination, "pages", 1);
     }
 
     if (results.getNumChildren() == 0)

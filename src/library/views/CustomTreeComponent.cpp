@@ -6,6 +6,7 @@
 #include "framework/InternalPlugin.h"
 #include "online/DownloadLocation.h"
 #include "online/ServiceEndpoint.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "ui/style/StyleSheet.h"
 
@@ -179,7 +180,7 @@ bool CustomTreeComponent::namesStoreClip() const
 {
     // A pack's or a preset's "id" is the service's number of the pack or preset, not a clip's.
     const auto type = node.getType().toString();
-    return (int) node.getProperty ("id", -1) != -1 && ! node.hasProperty ("path")
+    return VarInt::property (node, "id", -1) != -1 && ! node.hasProperty ("path")
         && ! node.hasProperty ("preset_name")
         && ! type.equalsIgnoreCase ("pack") && ! type.equalsIgnoreCase ("PresetPack") && ! type.equalsIgnoreCase ("preset");
 }
@@ -194,7 +195,7 @@ juce::Colour CustomTreeComponent::getTextColour()
         downloadButton.setVisible (hover);
 
     auto local = getLocalPreviewFile();
-    const auto id = (int) node.getProperty ("id", -1);
+    const auto id = VarInt::property (node, "id", -1);
 
     if (local == juce::File() && namesStoreClip())
     {
@@ -305,7 +306,7 @@ void CustomTreeComponent::showStaffMenu()
     if (node.hasProperty ("id"))
     {
         juce::PopupMenu known;
-        addProperties (known, sharedData->getLibrary().getAsset ((int) node["id"]), false);
+        addProperties (known, sharedData->getLibrary().getAsset (VarInt::read (node["id"], -1)), false);
         menu.addSubMenu ("KZ in library", known);
     }
 
@@ -383,8 +384,8 @@ void CustomTreeComponent::buttonClicked (juce::Button* b)
                                                                       : node["download_link"].toString();
         if (juce::URL::isProbablyAWebsiteURL (address))
             library.downloadFile (juce::URL (address));
-        else if (node.hasProperty ("id"))
-            library.getServiceClient().downloadAudio ((int) node["id"], {}, false);
+        else if (const auto id = VarInt::property (node, "id"))
+            library.getServiceClient().downloadAudio (*id, {}, false);
     }
     else if (b == &buyButton)
     {
@@ -401,14 +402,14 @@ void CustomTreeComponent::removeFromLibrary()
 
 void CustomTreeComponent::deleteFromServer()
 {
-    if (! node.hasProperty ("id"))
+    const auto id = VarInt::property (node, "id");
+    if (! id)
         return;
 
-    const auto id = (int) node["id"];
     const auto presetName = node["preset_name"].toString();
 
     const auto url = ServiceEndpoint::forPath ("presets/delete/")
-                         .withParameter ("id", juce::String (id))
+                         .withParameter ("id", juce::String (*id))
                          .withParameter ("preset_name", presetName)
                          .withParameter ("email", sharedData->getEmail());
     API_Adaptor client;

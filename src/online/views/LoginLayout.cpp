@@ -3,6 +3,7 @@
 #include "online/API_Adaptor.h"
 #include "online/ServiceConnection.h"
 #include "framework/MidiLearner.h"
+#include "framework/VarInt.h"
 #include "ui/style/StyleSheet.h"
 
 namespace LoginLayoutDetail
@@ -324,7 +325,7 @@ bool LoginLayout::accept (const juce::ValueTree& reply)
     // An invalid tree is no reply, an empty reply or one that is not JSON; a reply without the
     // account's id names no account. Nothing at all answering is told apart: the service is
     // away, and trying again now will not help.
-    if (! reply.isValid() || (int) reply.getProperty ("id", -1) < 1)
+    if (! reply.isValid() || VarInt::property (reply, "id", -1) < 1)
     {
         fail (reply.isValid() || ServiceConnection::isServiceReachable() ? juce::String ("Network Error")
                                                                         : juce::String (ServiceConnection::unreachableText));

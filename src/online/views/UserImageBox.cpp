@@ -2,6 +2,7 @@
 
 #include "online/DownloadLocation.h"
 #include "framework/ImageReader.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
@@ -108,7 +109,7 @@ bool UserImageBox::setImage (const juce::File& file)
 
 void UserImageBox::mouseDown (const juce::MouseEvent&)
 {
-    if (shownId != (int) userData.getProperty ("userId", 0) && shownId != sharedData->getUserId())
+    if (shownId != VarInt::property (userData, "userId", 0) && shownId != sharedData->getUserId())
         return;
     if (shownId == -1)
         return;
@@ -175,7 +176,7 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
             continue;
 
         // Only the reply about the user shown now: an older one may still be cached.
-        if (producerFlag != 0 || (int) reply.tree.getProperty ("id", -2) != shownId)
+        if (producerFlag != 0 || VarInt::property (reply.tree, "id", -2) != shownId)
             continue;
 
         const auto address = reply.tree["profile_image"].toString();

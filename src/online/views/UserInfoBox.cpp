@@ -1,5 +1,6 @@
 #include "UserInfoBox.h"
 
+#include "framework/VarInt.h"
 #include "ui/style/StyleSheet.h"
 
 namespace UserInfoBoxDetail
@@ -14,7 +15,7 @@ namespace UserInfoBoxDetail
     {
         if (! tree.isValid())
             return -1;
-        return (int) tree.getProperty ("userId", tree.getProperty ("id", -1));
+        return VarInt::property (tree, "userId", VarInt::property (tree, "id", -1));
     }
 }
 
@@ -58,7 +59,7 @@ void UserInfoBox::setUser (juce::ValueTree user)
                                                          : UserInfoBoxDetail::textOf (user, "name"), true);
     headlineEditor.setText (UserInfoBoxDetail::textOf (user, "headline"), true);
     urlEditor.setText (UserInfoBoxDetail::textOf (user, "url"), true);
-    imageBox.setUserToDisplay ((int) user.getProperty ("id", -1));
+    imageBox.setUserToDisplay (VarInt::property (user, "id", -1));
     refreshUI();
 }
 

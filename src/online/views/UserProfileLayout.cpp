@@ -1,5 +1,6 @@
 #include "UserProfileLayout.h"
 
+#include "framework/VarInt.h"
 #include "ui/style/StyleSheet.h"
 
 UserProfileLayout::UserProfileLayout()
@@ -162,7 +163,7 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
             continue;
 
         // Only a reply about the signed-in account may change its data.
-        if (! sharedData->is_Logged_In() || (int) reply.tree.getProperty ("id", -2) != sharedData->getUserId())
+        if (! sharedData->is_Logged_In() || VarInt::property (reply.tree, "id", -2) != sharedData->getUserId())
             continue;
 
         sharedData->update_VQ_UserData (reply.tree);

@@ -4,12 +4,14 @@
 #include "presets/BrowserShared.h"
 #include "ValueTreeTable.h"
 
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "library/PreviewPlayer.h"
 #include "online/ServiceEndpoint.h"
 #include "ui/style/StyleSheet.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -143,7 +145,7 @@ juce::String CellComponent::getNodeAssetURL() const
         if (const auto link = node[key].toString(); isLinkToWeb (link))
             return link;
 
-    if ((int) node.getProperty ("id", 0) > 0)
+    if (VarInt::property (node, "id", 0) > 0)
         return ServiceEndpoint::forPath ("audioclip/download/").toString (false) + node["id"].toString();
 
     return node["path"].toString();
@@ -210,7 +212,7 @@ void CellComponent::buttonClicked (juce::Button* button)
         return;
 
     const auto parent = node.getParent();
-    const int id = node.getProperty ("id", -1);
+    const auto id = VarInt::property (node, "id", -1);
 
     if (parent.hasProperty ("searchtype"))
     {
@@ -228,7 +230,7 @@ void CellComponent::buttonClicked (juce::Button* button)
             owner->purchase_clip (id);
         }
     }
-    else if (node.hasProperty ("id"))
+    else if (VarInt::property (node, "id"))
     {
         owner->purchase_clip (id);
     }
@@ -241,8 +243,10 @@ void CellComponent::showStaffMenu()
                                                        .withParameter ("product", MySharedData::getCurrentProductName()));
 
     juce::PopupMenu packs;
+    // A pack's item is its id past 1000; an id that does not fit is left out.
     for (const auto& pack : reply.tree.getChildWithName ("packs"))
-        packs.addItem (1000 + (int) pack["id"], pack["name"].toString(), true, pack["name"] == node["pack"]);
+        if (const auto id = VarInt::read (pack["id"]); id && *id <= std::numeric_limits<int>::max() - 1000)
+            packs.addItem (1000 + *id, pack["name"].toString(), true, pack["name"] == node["pack"]);
 
     juce::PopupMenu menu;
     menu.addSubMenu ("Packs", packs);
@@ -276,7 +280,7 @@ void CellComponent::staffMenuChosen (int result)
     }
     else if (result >= 1000 && result < 2000)
     {
-        API_Adaptor().addPresetToPack (node.getProperty ("id", -1), result - 1000);
+        API_Adaptor().addPresetToPack (VarInt::property (node, "id", -1), result - 1000);
     }
 }
 

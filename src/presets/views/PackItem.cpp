@@ -6,6 +6,7 @@
 #include "presets/BrowserShared.h"
 
 #include "framework/ImageReader.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "online/ServiceEndpoint.h"
@@ -103,9 +104,9 @@ void SearchCols::PackColumn::PackItem::refreshUI()
 void SearchCols::PackColumn::PackItem::viewPackItems()
 {
     if (node.hasProperty (LibraryKeys::producer))
-        searchClient.viewPack (node[LibraryKeys::id], 1);
+        searchClient.viewPack (VarInt::read (node[LibraryKeys::id], 0), 1);
     else if (node.hasProperty (LibraryKeys::id))
-        searchClient.viewPresetPackItems (node[LibraryKeys::id]);
+        searchClient.viewPresetPackItems (VarInt::read (node[LibraryKeys::id], 0));
 }
 
 void SearchCols::PackColumn::PackItem::downloadClicked()
@@ -161,7 +162,7 @@ void SearchCols::PackColumn::PackItem::filesDropped (const juce::StringArray& fi
     if (! (name.endsWith ("png") || name.endsWith ("jpeg") || name.endsWith ("jpg")))
         return;
 
-    const int id = node.getProperty (LibraryKeys::id, -1);
+    const auto id = VarInt::property (node, LibraryKeys::id, -1);
     const auto audio = node.hasProperty (LibraryKeys::producer);
     const auto url = ServiceEndpoint::forPath (audio ? "clips/pack/update/" : "presets/pack/update/")
                          .withParameter ("id", juce::String (id))
@@ -196,7 +197,7 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
 
     if (! isCollectingPack())
     {
-        int count = node.getProperty (LibraryKeys::presetCount, 0);
+        auto count = VarInt::property (node, LibraryKeys::presetCount, 0);
         if (count == 0)
             count = node.getChildWithName (LibraryKeys::presets).getNumChildren();
 

@@ -1,5 +1,6 @@
 #include "PropertiesBox.h"
 
+#include "framework/VarInt.h"
 #include "online/ServiceEndpoint.h"
 #include "ui/style/StyleSheet.h"
 
@@ -19,7 +20,7 @@ void PropertiesBox::setItem (juce::ValueTree newItem)
     if (! item.isValid())
         return;
 
-    userBox.setUser ((int) item.getProperty ("id", -1));
+    userBox.setUser (VarInt::property (item, "id", -1));
     userBox.setVisible (true);
     thumbnailBox.setVisible (false);
     packImageBox.setVisible (false);

@@ -7,6 +7,7 @@
 #include "PresetItem.h"
 
 #include "framework/InternalPlugin.h"
+#include "framework/VarInt.h"
 #include "library/LibraryManager.h"
 
 #include <utility>
@@ -109,11 +110,11 @@ void SearchCols::checkForMorePresets()
         return;
 
     const auto listed = presetColumn->getList().getNumChildren();
-    const auto expected = juce::jmax (pack.getChildWithName (LibraryKeys::presets).getNumChildren(), (int) pack.getProperty (LibraryKeys::presetCount, 1));
+    const auto expected = juce::jmax (pack.getChildWithName (LibraryKeys::presets).getNumChildren(), VarInt::property (pack, LibraryKeys::presetCount, 1));
     if (listed >= expected)
         return;
 
-    const int id = pack.getProperty (LibraryKeys::id, -1);
+    const auto id = VarInt::property (pack, LibraryKeys::id, -1);
     const auto& params = searchClient.searchParameters;
 
     if ((id == -1 && params.searchText.isNotEmpty()) || (id == params.packId && params.searchText.isEmpty()))
@@ -192,9 +193,9 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
             if (file != juce::File() && file.exists())
             {
                 if (item.hasProperty (LibraryKeys::title))
-                    libraryClient.purchaseAudioClip (item.getProperty (LibraryKeys::id, -1));
+                    libraryClient.purchaseAudioClip (VarInt::property (item, LibraryKeys::id, -1));
                 else
-                    libraryClient.purchase_preset (item.getProperty (LibraryKeys::id, -1));
+                    libraryClient.purchase_preset (VarInt::property (item, LibraryKeys::id, -1));
             }
             else
             {
@@ -215,7 +216,7 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
         auto params = searchClient.searchParameters;
         if (pack.hasProperty (LibraryKeys::id))
         {
-            params.packId = pack[LibraryKeys::id];
+            params.packId = VarInt::read (pack[LibraryKeys::id], 0);
             params.packName = {};
         }
         else if (pack.hasProperty (LibraryKeys::name))
@@ -284,7 +285,7 @@ void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
         return;
 
     if (const auto pack = packColumn->getFocusedPack(); pack.isValid())
-        searchClient.searchParameters.packId = pack.getProperty (LibraryKeys::id, -1);
+        searchClient.searchParameters.packId = VarInt::property (pack, LibraryKeys::id, -1);
 
     searchClient.nextPageOfSearchResults();
 }

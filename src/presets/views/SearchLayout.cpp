@@ -6,6 +6,7 @@
 #include "PresetItem.h"
 
 #include "framework/InternalPlugin.h"
+#include "framework/VarInt.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "online/ServiceConnection.h"
@@ -469,7 +470,7 @@ juce::String SearchLayout::productForPacks() const
 
 void SearchLayout::refreshPack (juce::ValueTree node)
 {
-    const int id = node.getProperty (LibraryKeys::id, -1);
+    const auto id = VarInt::property (node, LibraryKeys::id, -1);
     const auto name = node.getProperty (LibraryKeys::name, userPack).toString();
     const auto product = productForPacks();
     auto& library = sharedData->getLibrary();
@@ -479,7 +480,7 @@ void SearchLayout::refreshPack (juce::ValueTree node)
         const auto known = library.getPackMeta (product, id);
         if (known.isValid())
         {
-            if (known.getNumProperties() > 0 && known[LibraryKeys::name].toString() == name && (int) known[LibraryKeys::id] == id)
+            if (known.getNumProperties() > 0 && known[LibraryKeys::name].toString() == name && VarInt::read (known[LibraryKeys::id], 0) == id)
                 node.copyPropertiesFrom (known, nullptr);
             return;
         }
@@ -511,8 +512,8 @@ void SearchLayout::addOnlineResults (juce::ValueTree reply)
 
     if (const auto pagination = reply.getChildWithName ("pagination"); pagination.isValid())
     {
-        const int page = pagination.getProperty (pageId, 0);
-        const int pages = pagination.getProperty (pagesId, 0);
+        const auto page = VarInt::property (pagination, pageId, 0);
+        const auto pages = VarInt::property (pagination, pagesId, 0);
         searchClient.searchParameters.page = page;
         searchClient.searchParameters.pageCount = pages;
 
@@ -525,7 +526,7 @@ void SearchLayout::setOwned (juce::ValueTree tree, int id)
 {
     for (auto child : tree)
     {
-        if ((int) child.getProperty (LibraryKeys::id, -1) == id)
+        if (VarInt::property (child, LibraryKeys::id, -1) == id)
         {
             child.setProperty (LibraryKeys::owned, 1, nullptr);
 
@@ -661,7 +662,7 @@ bool SearchLayout::handleReply (const API_Adaptor::Response& reply, bool fromSea
 
     if (isSearchReplyOf (reply, "presets/purchase/") || isSearchReplyOf (reply, "clip/purchase/"))
     {
-        const int id = tree.getProperty (isSearchReplyOf (reply, "clip/purchase/") ? "clip_id" : "preset_id", -1);
+        const auto id = VarInt::property (tree, isSearchReplyOf (reply, "clip/purchase/") ? "clip_id" : "preset_id", -1);
         if (id >= 1)
             setOwned (results, id);
         return true;

@@ -1,0 +1,144 @@
+#include "JsonTextCheck.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+
+namespace
+{
+    bool isAsciiDigit (char c) noexcept       { return c >= '0' && c <= '9'; }
+
+    /** The white space JUCE's parser skips whatever the locale (it may skip more). */
+    bool isAsciiBlank (char c) noexcept       { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    /** Where a run of digits starting at i ends. */
+    size_t endOfDigits (const char* text, size_t i, size_t length) noexcept
+    {
+        while (i < length && isAsciiDigit (text[i]))
+            ++i;
+
+        return i;
+    }
+
+    /** The digits of [start, end) without their leading zeros, which add nothing to a value. */
+    juce::String significantDigits (const char* text, size_t start, size_t end)
+    {
+        while (start < end && text[start] == '0')
+            ++start;
+
+        return juce::String (text + start, end - start);
+    }
+
+    /** Reads the number whose first digit is at i, as JUCE's parser reads it: the digits
+        before a point or an exponent add up in a 64-bit integer, an exponent in an int.
+        Sets i past it; returns what is wrong with it, or nothing. */
+    juce::String checkNumber (const char* text, size_t& i, size_t length)
+    {
+        const auto start = i;
+        i = endOfDigits (text, i, length);
+
+        const auto whole = significantDigits (text, start, i);
+        static const juce::String largest ("9223372036854775807");
+
+        if (whole.length() > largest.length() || (whole.length() == largest.length() && whole > largest))
+            return "holds a number too large to read (" + juce::String (text + start, juce::jmin ((size_t) 40, i - start)) + ")";
+
+        if (i < length && text[i] == '.')
+            i = endOfDigits (text, i + 1, length);
+
+        if (i < length && (text[i] == 'e' || text[i] == 'E'))
+        {
+            auto digits = i + 1;
+            if (digits < length && (text[digits] == '+' || text[digits] == '-'))
+                ++digits;
+
+            i = endOfDigits (text, digits, length);
+
+            // Nine digits always fit an int; the parser skips leading zeros.
+            if (significantDigits (text, digits, i).length() > 9)
+                return "holds a number whose exponent is too large to read (" + juce::String (text + start, juce::jmin ((size_t) 40, i - start)) + ")";
+        }
+
+        return {};
+    }
+}
+
+juce::String JsonTextCheck::whyRefused (const juce::String& text)
+{
+    // The bytes as they are: JUCE's own length and character walks assume valid UTF-8.
+    const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+
+    if (length > (size_t) INT_MAX || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+        return "is not UTF-8 text";
+
+    // Every character the parser gives a meaning to is ASCII, so the walk goes byte by byte:
+    // the bytes of a longer character are never taken for one of them.
+    std::array<bool, maxNesting + 1> isArray {};
+    int depth = 0, arrayValues = 0;
+    bool atArrayValue = false;   // the next value read is an element of the innermost array
+    char quote = 0;
+    bool escaped = false;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto c = bytes[i];
+
+        if (quote != 0)
+        {
+            if (escaped)            escaped = false;
+            else if (c == '\\')     escaped = true;
+            else if (c == quote)    quote = 0;
+            continue;
+        }
+
+        if (isAsciiBlank (c))
+            continue;
+
+        const auto startsContainer = c == '{' || c == '[';
+
+        if (atArrayValue && ! startsContainer && c != ']' && c != ',' && ++arrayValues > maxArrayValues)
+            return "holds more than " + juce::String (maxArrayValues) + " values in its arrays";
+
+        atArrayValue = false;
+
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (startsContainer)
+        {
+            if (++depth > maxNesting)
+                return "nests deeper than " + juce::String (maxNesting) + " levels";
+
+            isArray[(size_t) depth] = c == '[';
+            atArrayValue = c == '[';
+        }
+        else if (c == '}' || c == ']')
+        {
+            depth = juce::jmax (0, depth - 1);
+        }
+        else if (c == ',')
+        {
+            atArrayValue = isArray[(size_t) depth];
+        }
+        else if (c == '-' || isAsciiDigit (c))
+        {
+            if (c == '-')
+            {
+                // The parser skips white space after the sign and takes what follows for a digit.
+                do { ++i; } while (i < length && isAsciiBlank (bytes[i]));
+
+                if (i == length || ! isAsciiDigit (bytes[i]))
+                    return "holds a minus sign that begins no number";
+            }
+
+            if (auto why = checkNumber (bytes, i, length); why.isNotEmpty())
+                return why;
+
+            --i;   // the loop steps past the number's last character
+        }
+    }
+
+    return {};
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** A walk over a JSON text, made before JUCE's parser reads it, that finds what that parser or
+    the conversion into a value tree cannot take safely or in reasonable time:
+    - bytes that are not UTF-8, which JUCE's string code steps past the end of;
+    - nesting deeper than maxNesting levels (the parser recurses once per level); strings are
+      skipped by the parser's own rules, single-quoted ones included, so no bracket hides in
+      one or escapes from one;
+    - a number whose digits before its point overflow the parser's 64-bit integer, or whose
+      exponent overflows its int, and a minus sign followed by anything but a digit, which the
+      parser reads as a digit all the same;
+    - more than maxArrayValues values (neither objects nor arrays) in all the arrays of the
+      text together: each becomes a numbered property of its tree, and a tree finds a property
+      by a search through the ones before it, so their cost grows with the square of their
+      count.
+
+    What the walk lets through, JUCE's parser reads within these bounds or refuses; text after
+    the parser would have stopped may be refused all the same. Any thread. */
+struct JsonTextCheck
+{
+    /** Empty when the text may go to JUCE's parser; otherwise what is wrong with it, as a
+        clause that follows "a text that" ("is not UTF-8 text", "nests deeper than ..."). */
+    static juce::String whyRefused (const juce::String& text);
+
+    /** The service's replies nest a few levels. */
+    static constexpr int maxNesting = 256;
+
+    /** The service's replies list a few hundred names at most (a pack's presets). */
+    static constexpr int maxArrayValues = 10000;
+};
