@@ -36,6 +36,24 @@ namespace
     }
 }
 
+bool TextDecoding::isValidUtf8 (const void* data, size_t numBytes) noexcept
+{
+    auto* p = static_cast<const juce::uint8*> (data);
+
+    for (auto left = data != nullptr ? numBytes : 0; left > 0;)
+    {
+        const auto length = validSequenceLength (p, left);
+
+        if (length == 0)
+            return false;
+
+        p += length;
+        left -= length;
+    }
+
+    return true;
+}
+
 juce::String TextDecoding::decode (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)

@@ -14,4 +14,8 @@
 struct TextDecoding
 {
     static juce::String decode (const void* data, size_t numBytes);
+
+    /** Whether the bytes are valid UTF-8 throughout (NUL bytes included), so that JUCE's own
+        conversions can be handed them as they are. */
+    static bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
 };

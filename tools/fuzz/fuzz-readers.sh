@@ -42,17 +42,22 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath tools/sanitize/lsan.supp)}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$(realpath tools/sanitize/ubsan.supp)}"
 
+# The work folder given is kept (its logs and the corpora fuzzing grew); one of our own is not.
+own_work=""
 if [[ -n "${1:-}" ]]; then
     work="$(realpath -m "$1")"
     mkdir -p "${work}"
 else
     work="$(mktemp -d)"
-    trap 'rm -rf "${work}"' EXIT
+    own_work="${work}"
 fi
 findings="$(realpath build-fuzz)/findings"
-mkdir -p "${findings}" "${work}/home"
-# The harnesses write their scratch files below the home folder (JUCE's temporary folder).
-export HOME="${work}/home"
+mkdir -p "${findings}"
+# The harnesses write their scratch files below the home folder (JUCE's temporary folder), in
+# memory where the system offers it: the zip harness writes and syncs files for every input.
+home="$(mktemp -d /dev/shm/lumenara-fuzz.XXXXXX 2>/dev/null || mktemp -d "${work}/home.XXXXXX")"
+trap 'rm -rf "${home}" ${own_work:+"${own_work}"}' EXIT
+export HOME="${home}"
 
 python3 tools/fuzz/hostile-inputs.py "${work}/hostile"
 
