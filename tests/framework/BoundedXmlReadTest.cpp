@@ -4,6 +4,8 @@
 
 #include "framework/BoundedXmlRead.h"
 
+#include "support/XmlDepth.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -78,16 +80,6 @@ namespace
         return text;
     }
 
-    /** How deep the elements of a parsed tree nest (text is no level). */
-    int depthOf (const juce::XmlElement& e)
-    {
-        int deepest = 0;
-        for (auto* child : e.getChildIterator())
-            if (! child->isTextElement())
-                deepest = juce::jmax (deepest, depthOf (*child));
-
-        return deepest + 1;
-    }
 
     /** The form AudioProcessor::copyXmlToBinary writes. */
     juce::MemoryBlock xmlState (const juce::String& text)
@@ -198,7 +190,7 @@ TEST (BoundedXmlRead, WhatItTakesJucesParserReadsWithoutErrorToTheDepthItMeasure
         ASSERT_NE (xml, nullptr) << text;
         EXPECT_EQ (document.getLastParseError(), juce::String()) << text;
 
-        const auto depth = depthOf (*xml);
+        const auto depth = lumenara::test::xmlDepth (*xml);
         EXPECT_TRUE (BoundedXmlRead::isWellFormed (text, depth)) << depth << " " << text;
         EXPECT_FALSE (BoundedXmlRead::isWellFormed (text, depth - 1)) << depth << " " << text;
     }

@@ -7,22 +7,9 @@
 
 #include "framework/BoundedXmlRead.h"
 #include "framework/TextDecoding.h"
+#include "support/XmlDepth.h"
 
 #include <limits>
-
-namespace
-{
-    /** How deep the elements of a parsed tree nest (text is no level). */
-    int depthOf (const juce::XmlElement& e)
-    {
-        int deepest = 0;
-        for (auto* child : e.getChildIterator())
-            if (! child->isTextElement())
-                deepest = juce::jmax (deepest, depthOf (*child));
-
-        return deepest + 1;
-    }
-}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -31,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (BoundedXmlRead::parse (text, xml).wasOk())
     {
-        const auto depth = depthOf (*xml);
+        const auto depth = lumenara::test::xmlDepth (*xml);
         if (! BoundedXmlRead::isWellFormed (text, depth) || BoundedXmlRead::isWellFormed (text, depth - 1))
             FuzzSupport::fail ("the checker measured another depth than JUCE's parser read");
     }
