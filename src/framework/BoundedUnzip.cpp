@@ -51,7 +51,9 @@ juce::Result writeEntry (juce::ZipFile& zip, int index, const juce::File& folder
     const auto limit = juce::jmin (entry->uncompressedSize, budget);
     juce::int64 written = 0;
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    // A short hidden name beside the target: one made from the target's own name could pass
+    // the system's limit where the target's does not.
+    juce::TemporaryFile temp (target, target.getSiblingFile (".unzip-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())));
     {
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk())
