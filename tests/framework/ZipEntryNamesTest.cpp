@@ -19,7 +19,7 @@ namespace
     {
         juce::ZipFile::Builder builder;
         for (auto* name : { "Presets/Lumenara Synth/caf\xc3\xa9.fx", "Samples/\xe2\x82\xac/loop.wav", "Downloads/readme.txt" })
-            builder.addEntry (new juce::MemoryInputStream (name, std::strlen (name), true), 9, juce::String::fromUTF8 (name), juce::Time());
+            builder.addEntry (new juce::MemoryInputStream (name, std::strlen (name), true), 9, juce::String::fromUTF8 (name), juce::Time (2024, 4, 1, 12, 0));
 
         juce::MemoryOutputStream out;
         builder.writeToStream (out, nullptr);
