@@ -3,12 +3,14 @@
 # the presets, the library and the service client with AddressSanitizer and UndefinedBehaviorSanitizer into
 # ./build-sanitize (a build of its own: its objects differ from the normal build's, and CI never
 # builds it), then runs renders over ordinary and hostile inputs, a fuzz pass over every kind of
-# file the renderer reads, and those test programs under them. The first report of either
-# sanitizer fails the run, and so does a render that does not end by itself.
+# file the renderer reads and those test programs under them, then libFuzzer over the readers of
+# text, trees and archives (tools/fuzz/fuzz-readers.sh). The first report of either sanitizer
+# fails the run, and so does a render that does not end by itself.
 #
 #   bash tools/run-sanitized.sh            (JOBS=N sets the parallel jobs, 4 by default;
 #                                           SKIP_BUILD=1 reuses the last build;
-#                                           FUZZ_ROUNDS=N rounds of fuzzed files, 10 by default)
+#                                           FUZZ_ROUNDS=N rounds of fuzzed files, 10 by default;
+#                                           FUZZ_SECONDS=N seconds of libFuzzer per reader, 30)
 #
 # The plug-in formats, the editors' window tests and the benchmarks are left out: they add
 # most of the build time and little that the programs below do not already reach.
@@ -148,4 +150,8 @@ python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FU
 labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library|online)$"
 ctest --test-dir build-sanitize --output-on-failure -j "${jobs}" --timeout 1200 -L "${labels}" -LE display
 
-echo "The renders and the tests ran clean under AddressSanitizer and UndefinedBehaviorSanitizer."
+# The readers of XML, JSON, zip archives and value trees under libFuzzer, in a clang build of
+# their own (tools/fuzz/fuzz-readers.sh; FUZZ_SECONDS seconds of fuzzing per reader).
+bash tools/fuzz/fuzz-readers.sh "${work}/readers"
+
+echo "The renders, the tests and the fuzzed readers ran clean under AddressSanitizer and UndefinedBehaviorSanitizer."

@@ -11,11 +11,14 @@ namespace
     constexpr juce::uint32 xmlStateMagic = 0x21324356;   // as AudioProcessor::copyXmlToBinary writes it
 
     /** Walks XML text as plain well-formed XML: elements with quoted attribute values, text,
-        the five named and the numeric character references, comments, processing
-        instructions and character data. Anything else (a document type, an unknown entity,
-        a stray "<" or quote, a mismatched end tag) is refused, so that a text that passes is
-        one whose structure JUCE's parser reads exactly as walked here, nesting included.
-        Every markup character is ASCII, so the UTF-8 bytes are walked as they are, once. */
+        the five named and the numeric character references, comments, character data, and
+        processing instructions before the root element. Anything else (a document type, an
+        unknown entity, a stray "<" or quote, a mismatched end tag) is refused, so that a text
+        that passes is one whose structure JUCE's parser reads exactly as walked here, nesting
+        included. Each piece of markup ends where JUCE's parser ends it: that parser looks for
+        the end of a comment, a processing instruction or character data only after its whole
+        opening, so "<!-->" and "<?>" open what a later "-->" or "?>" closes. Every markup
+        character is ASCII, so the UTF-8 bytes are walked as they are, once. */
     class XmlWalker
     {
     public:
@@ -37,16 +40,15 @@ namespace
 
             for (;;)
             {
+                // An empty element counts as a level too, as it does in the parsed tree.
+                if ((int) open.size() >= limit)
+                    return "nests its elements more than " + juce::String (limit) + " levels deep";
+
                 if (! readStartTag())
                     return problem;
 
                 if (! selfClosing)
-                {
-                    if ((int) open.size() >= limit)
-                        return "nests its elements more than " + juce::String (limit) + " levels deep";
-
                     open.push_back (lastName);
-                }
 
                 // Content up to the next element's start or the end of the current one.
                 while (! open.empty())
@@ -89,9 +91,11 @@ namespace
             return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
         }
 
-        /** Moves past the next match of what; false when there is none. */
-        bool skipPast (const char* what) noexcept
+        /** Moves past the opening, then past the next match of what after it; false when
+            there is none. */
+        bool skipPast (const char* opening, const char* what) noexcept
         {
+            p += std::strlen (opening);
             const auto n = std::strlen (what);
 
             for (; (size_t) (end - p) >= n; ++p)
@@ -132,7 +136,7 @@ namespace
             return true;
         }
 
-        /** Blanks, comments and processing instructions, as around the root element. */
+        /** Blanks, comments and processing instructions, as before the root element. */
         void skipMisc() noexcept
         {
             for (;;)
@@ -140,9 +144,9 @@ namespace
                 skipSpace();
 
                 if (startsWith ("<!--"))
-                    skipPast ("-->");
+                    skipPast ("<!--", "-->");
                 else if (startsWith ("<?"))
-                    skipPast ("?>");
+                    skipPast ("<?", "?>");
                 else
                     return;
             }
@@ -271,8 +275,10 @@ namespace
             return true;
         }
 
-        /** Text, comments, processing instructions and character data, up to the next "<"
-            that starts or ends an element. */
+        /** Text, comments and character data, up to the next "<" that starts or ends an
+            element. A processing instruction is refused here: JUCE's parser takes one that
+            text follows for an empty text and comes back to it for ever, and this program
+            writes none inside an element. */
         bool readContent()
         {
             while (p < end)
@@ -288,17 +294,16 @@ namespace
                 }
                 else if (startsWith ("<!--"))
                 {
-                    if (! skipPast ("-->"))
+                    if (! skipPast ("<!--", "-->"))
                         return fail ("has a comment that does not end");
                 }
                 else if (startsWith ("<?"))
                 {
-                    if (! skipPast ("?>"))
-                        return fail ("has a processing instruction that does not end");
+                    return fail ("has a processing instruction inside an element (one may only come before the root element)");
                 }
                 else if (startsWith ("<![CDATA["))
                 {
-                    if (! skipPast ("]]>"))
+                    if (! skipPast ("<![CDATA[", "]]>"))
                         return fail ("has character data that does not end");
                 }
                 else if (startsWith ("<!"))

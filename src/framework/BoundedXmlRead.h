@@ -27,11 +27,13 @@ struct BoundedXmlRead
     /** Parses a state in that form (what AudioProcessor::getXmlFromBinary reads). */
     static juce::Result parseState (const void* data, size_t size, std::unique_ptr<juce::XmlElement>& result);
 
-    /** Whether the text is plain well-formed XML nested no deeper than depthLimit: elements
-        with quoted attribute values, text, XML's own character references, comments,
-        processing instructions and character data, but no document type (this program
-        never writes one, and its entities could name other files). Such a text is read by
-        JUCE's parser exactly as it is laid out. When not, problem says why, in words that
-        follow the name of what was read ("nests its elements more than …"). */
+    /** Whether the text is plain well-formed XML nested no deeper than depthLimit (the root
+        element is the first level, and an empty element counts as one): elements with quoted
+        attribute values, text, XML's own character references, comments and character data,
+        processing instructions only before the root element (JUCE's parser may never end on
+        one inside an element), and no document type (this program never writes one, and its
+        entities could name other files). Such a text is read by JUCE's parser exactly as it
+        is laid out, to the same depth. When not, problem says why, in words that follow the
+        name of what was read ("nests its elements more than …"). */
     static bool isWellFormed (const juce::String& text, int depthLimit, juce::String* problem = nullptr);
 };

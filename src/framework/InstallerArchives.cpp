@@ -1,6 +1,10 @@
 #include "InstallerArchives.h"
 
+#include "BoundedUnzip.h"
 #include "SafeFileWriter.h"
+#include "ZipEntryNames.h"
+
+#include <limits>
 
 InstallerArchives::InstallerArchives (juce::File userRoot)
     : root (std::move (userRoot)),
@@ -40,8 +44,17 @@ bool InstallerArchives::isAllowedTarget (const juce::String& entryName) const
 
 bool InstallerArchives::unpack (const juce::File& zipFile)
 {
+    if (const auto names = ZipEntryNames::check (zipFile); names.failed())
+    {
+        juce::Logger::writeToLog ("Installer " + zipFile.getFileName() + " is refused: " + names.getErrorMessage());
+        return false;
+    }
+
     juce::ZipFile zip (zipFile);
     bool ok = true;
+
+    // No limit but the one each entry declares, which is held to as it is written.
+    auto budget = std::numeric_limits<juce::int64>::max();
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
@@ -53,10 +66,7 @@ bool InstallerArchives::unpack (const juce::File& zipFile)
             continue;
         }
 
-        if (entry->filename.endsWithChar ('/'))
-            continue;
-
-        if (auto r = zip.uncompressEntry (i, root, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no); r.failed())
+        if (auto r = BoundedUnzip::writeEntry (zip, i, root, budget); r.failed())
         {
             juce::Logger::writeToLog ("Installer " + zipFile.getFileName() + ": " + r.getErrorMessage());
             ok = false;

@@ -6,9 +6,11 @@
     unpacked into the root once, and the "Updates" folder is emptied of files.
 
     An archive is applied only once (its name, size and date are remembered in
-    Settings/"installers.applied"), entries that would leave the root or are links are refused,
-    and the files that hold the user's own state (the plug-in list, the user file, the
-    settings and the crash log) are never overwritten. Problems go to the log. */
+    Settings/"installers.applied"), an archive with an entry whose name is not UTF-8 is refused
+    whole (ZipEntryNames), entries that would leave the root or are links are refused, an entry
+    that holds more than the archive declares for it is stopped and removed (BoundedUnzip), and
+    the files that hold the user's own state (the plug-in list, the user file, the settings and
+    the crash log) are never overwritten. Problems go to the log. */
 class InstallerArchives
 {
 public:

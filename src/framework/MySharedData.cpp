@@ -236,11 +236,17 @@ void MySharedData::initAudioDevice (int inputs, int outputs)
     if (inputs > 0 && ! juce::RuntimePermissions::isGranted (juce::RuntimePermissions::recordAudio))
         juce::RuntimePermissions::request (juce::RuntimePermissions::recordAudio, [] (bool) {});
 
-    // Whatever the counts, the device opens with two of each: the processors are stereo.
+    // Whatever the counts, the device opens with two of each: the processors are stereo. The
+    // remembered setup is text from a settings file, read as any XML from outside.
     const auto remembered = getSettingsFor (getCurrentProductName())["audioDevice"].toString();
     if (remembered.isNotEmpty())
-        if (const auto state = juce::parseXML (remembered))
+    {
+        std::unique_ptr<juce::XmlElement> state;
+        if (const auto read = BoundedXmlRead::parse (remembered, state); read.wasOk())
             devices.initialise (2, 2, state.get(), true);
+        else
+            juce::Logger::writeToLog ("The remembered audio device setup " + read.getErrorMessage() + "; the default device is opened");
+    }
 
     if (devices.getCurrentAudioDevice() == nullptr)
         devices.initialise (2, 2, nullptr, true);

@@ -84,8 +84,9 @@ public:
     juce::AudioDeviceManager& getDeviceManager();
 
     /** Opens an audio device of two inputs and two outputs: the one the product's settings
-        remember ("audioDevice"), else the system's default. Negative counts stand for what
-        the open device has; the counts only decide whether microphone access is asked for.
+        remember ("audioDevice", read as BoundedXmlRead reads XML from outside and left aside
+        with a line in the log when refused), else the system's default. Negative counts stand
+        for what the open device has; the counts only decide whether microphone access is asked for.
         Once a device plays, the working rate and block size follow it (see
         changeListenerCallback); without one they stay as they are. */
     void initAudioDevice (int inputs, int outputs);

@@ -2,6 +2,9 @@
 
 #include "DownloadLocation.h"
 
+#include "framework/BoundedUnzip.h"
+#include "framework/ZipEntryNames.h"
+
 ContentPackInstaller::ContentPackInstaller (juce::File userRoot)
     : root (std::move (userRoot))
 {
@@ -48,6 +51,9 @@ juce::String ContentPackInstaller::checkEntry (const juce::ZipFile::ZipEntry& en
 
 juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
 {
+    if (const auto names = ZipEntryNames::check (zipFile); names.failed())
+        return juce::Result::fail (zipFile.getFileName() + " is refused: " + names.getErrorMessage());
+
     juce::ZipFile zip (zipFile);
 
     if (zip.getNumEntries() == 0)
@@ -67,14 +73,12 @@ juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
                                        + juce::String (maxUnpackedBytes) + " bytes");
     }
 
+    // The declared sizes only refuse early what is plainly too large: the bytes themselves are
+    // counted as they are written.
+    auto budget = maxUnpackedBytes;
     for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        if (zip.getEntry (i)->filename.endsWithChar ('/'))
-            continue;
-
-        if (auto r = zip.uncompressEntry (i, root, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no); r.failed())
+        if (auto r = BoundedUnzip::writeEntry (zip, i, root, budget); r.failed())
             return juce::Result::fail (zipFile.getFileName() + ": " + r.getErrorMessage());
-    }
 
     return juce::Result::ok();
 }

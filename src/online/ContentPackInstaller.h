@@ -8,16 +8,19 @@
     The archive comes from outside, so every entry is checked before anything is written, and
     one bad entry refuses the whole pack: an entry must be a plain file or folder inside one of
     the content folders (Presets, SampleBanks, Samples, Downloads), with a relative path of
-    file-safe names (no "..", no absolute path, no drive, no link). The user's settings, user
-    data, library, plug-in list and crash log live outside those folders and can therefore
-    never be replaced by a pack; existing content files of the same name are. The archive
-    itself is left where it is. */
+    file-safe names in UTF-8 (no "..", no absolute path, no drive, no link). The user's
+    settings, user data, library, plug-in list and crash log live outside those folders and can
+    therefore never be replaced by a pack; existing content files of the same name are. The
+    bytes are counted as they are written (BoundedUnzip): an entry that holds more than the
+    archive declares for it is stopped, what it wrote removed, and the pack refused there, the
+    entries before it staying in place. The archive itself is left where it is. */
 class ContentPackInstaller
 {
 public:
     explicit ContentPackInstaller (juce::File userRoot);
 
-    /** Checks, then unpacks. A refused or unreadable archive writes nothing. */
+    /** Checks, then unpacks. An archive refused by its names or declared sizes, or unreadable,
+        writes nothing. */
     juce::Result install (const juce::File& zipFile) const;
 
     /** Why an entry may not be written, or empty when it may. */
@@ -26,7 +29,7 @@ public:
     /** The folders of the per-user root that packs may write into. */
     static const juce::StringArray& getContentFolders();
 
-    /** Archives that unpack to more than this are refused. */
+    /** Archives that declare, or write, more than this are refused. */
     static constexpr juce::int64 maxUnpackedBytes = (juce::int64) 8 * 1024 * 1024 * 1024;
 
 private:

@@ -4,7 +4,12 @@
 
 #include "framework/BoundedXmlRead.h"
 
+#include "support/XmlDepth.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 namespace boundedXmlReadTest
 {
@@ -14,6 +19,67 @@ namespace
     {
         return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
     }
+
+    /** Texts that JUCE's parser reads otherwise than a walk that ends a comment or processing
+        instruction at its own opening: it never ends on the first, and runs out of stack on
+        the others, where 50 000 elements stand behind character data that is not one. */
+    struct Misread { const char* what; juce::String text; const char* says; };
+
+    std::vector<Misread> misreadTexts()
+    {
+        const auto elements = juce::String::repeatedString ("<a>", 50000);
+        return {
+            { "a processing instruction before text", "<a><?x?>b</a>", "processing instruction inside an element" },
+            { "character data inside a comment opened by <!-->", "<r><!--><![CDATA[--><a>" + elements + "]]></r>", "more than 256 levels deep" },
+            { "character data inside an instruction opened by <?>", "<r><?><![CDATA[?><a>" + elements + "]]></r>", "processing instruction inside an element" },
+            { "a root inside a comment opened by <!-->", "<!--><r/>-->" + nested (50000), "more than 256 levels deep" },
+            { "a root inside an instruction opened by <?>", "<?><r/>?>" + nested (50000), "more than 256 levels deep" },
+        };
+    }
+
+    /** A small tree of elements with attributes, text, references, comments, character data
+        and instructions, behind a prolog, then damaged by a few pieces of markup put in at
+        random places: "<!-->" or "<?>" where a later "-->" or "?>" closes them, stray ends
+        and openings, elements. */
+    juce::String xmlLikeText (juce::Random& random)
+    {
+        static const char* const prologs[] { "", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "<!-- saved -->", "<?p?> ", "<!-->", "<?>" };
+        static const char* const content[] { "text", " \n", "&amp;&#65;&#x42;", "<!-- c -->", "<!---->", "<![CDATA[x<y>]]>", "<?p?>" };
+        static const char* const damage[] { "<!-->", "<?>", "-->", "?>", "<!--", "<?", "<![CDATA[", "]]>", "<a>", "</a>", "<c/>",
+                                             "<!-- c -->", "<?p?>", "text", "&", "\"", "<" };
+
+        juce::String text (prologs[random.nextInt ((int) std::size (prologs))]);
+
+        std::function<void (int)> element = [&] (int depth)
+        {
+            const auto name = juce::String::charToString ((juce::juce_wchar) ('a' + random.nextInt (3)));
+            if (depth > 6 || random.nextInt (5) == 0)
+            {
+                text << "<" << name << "/>";
+                return;
+            }
+
+            text << "<" << name << (random.nextBool() ? " k='v' n=\"&lt;\"" : "") << ">";
+            for (int n = random.nextInt (4); --n >= 0;)
+            {
+                if (random.nextBool())
+                    element (depth + 1);
+                else
+                    text << content[random.nextInt ((int) std::size (content))];
+            }
+            text << "</" << name << ">";
+        };
+        element (0);
+
+        for (int n = random.nextInt (4); --n >= 0;)
+        {
+            const auto at = random.nextInt (text.length() + 1);
+            text = text.substring (0, at) + damage[random.nextInt ((int) std::size (damage))] + text.substring (at);
+        }
+
+        return text;
+    }
+
 
     /** The form AudioProcessor::copyXmlToBinary writes. */
     juce::MemoryBlock xmlState (const juce::String& text)
@@ -54,6 +120,7 @@ TEST (BoundedXmlRead, ReadsWellFormedXmlAndRefusesWhatItCannotReadSafely)
         { "a comment that does not end", "<r><!-- </r>", "comment" },
         { "text cut short", "<r><a>", "ends inside an element" },
         { "no element", "just words", "no root element" },
+        { "an empty element past the limit", nested (BoundedXmlRead::maxDepth).replace ("<a></a>", "<a><b/></a>"), "more than 256 levels deep" },
     };
 
     for (const auto& c : refused)
@@ -63,6 +130,16 @@ TEST (BoundedXmlRead, ReadsWellFormedXmlAndRefusesWhatItCannotReadSafely)
         EXPECT_TRUE (result.getErrorMessage().contains (c.says)) << c.what << ": " << result.getErrorMessage();
         EXPECT_EQ (xml, nullptr) << c.what;
     }
+
+    for (const auto& c : misreadTexts())
+    {
+        const auto result = BoundedXmlRead::parse (c.text, xml);
+        EXPECT_TRUE (result.failed() && result.getErrorMessage().contains (c.says)) << c.what << ": " << result.getErrorMessage();
+    }
+
+    // Where JUCE's parser does end them, comments and instructions before the root are read.
+    ASSERT_TRUE (BoundedXmlRead::parse ("<?xml version=\"1.0\"?><?x y?><!-- a --><!---->\n<r><!-- b --><a/></r>", xml).wasOk());
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "a");
 }
 
 TEST (BoundedXmlRead, StatesInXmlFormAreDecodedAndBounded)
@@ -80,9 +157,15 @@ TEST (BoundedXmlRead, StatesInXmlFormAreDecodedAndBounded)
     ASSERT_TRUE (BoundedXmlRead::parseState (latin.getData(), latin.getSize(), xml).wasOk());
     EXPECT_EQ (xml->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")));
 
-    const auto deep = xmlState (nested (100000));
-    const auto result = BoundedXmlRead::parseState (deep.getData(), deep.getSize(), xml);
-    EXPECT_TRUE (result.failed() && result.getErrorMessage().contains ("256 levels")) << result.getErrorMessage();
+    auto refused = misreadTexts();
+    refused.push_back ({ "nested a hundred thousand deep", nested (100000), "256 levels" });
+
+    for (const auto& c : refused)
+    {
+        const auto state = xmlState (c.text);
+        const auto result = BoundedXmlRead::parseState (state.getData(), state.getSize(), xml);
+        EXPECT_TRUE (result.failed() && result.getErrorMessage().contains (c.says)) << c.what << ": " << result.getErrorMessage();
+    }
 
     // A length that claims more than the data holds reads what is there.
     auto claimsMore = xmlState ("<State/>");
@@ -92,6 +175,27 @@ TEST (BoundedXmlRead, StatesInXmlFormAreDecodedAndBounded)
     const char binaryTree[] = "Scaler\0\0\0";
     EXPECT_FALSE (BoundedXmlRead::isXmlState (binaryTree, sizeof (binaryTree)));
 }
+TEST (BoundedXmlRead, WhatItTakesJucesParserReadsWithoutErrorToTheDepthItMeasured)
+{
+    juce::Random random (83);
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        const auto text = xmlLikeText (random);
+        if (! BoundedXmlRead::isWellFormed (text, std::numeric_limits<int>::max()))
+            continue;
+
+        juce::XmlDocument document (text);
+        const auto xml = document.getDocumentElement();
+        ASSERT_NE (xml, nullptr) << text;
+        EXPECT_EQ (document.getLastParseError(), juce::String()) << text;
+
+        const auto depth = lumenara::test::xmlDepth (*xml);
+        EXPECT_TRUE (BoundedXmlRead::isWellFormed (text, depth)) << depth << " " << text;
+        EXPECT_FALSE (BoundedXmlRead::isWellFormed (text, depth - 1)) << depth << " " << text;
+    }
+}
+
 TEST (BoundedXmlRead, DamagedTextsAreReadWholeOrRefused)
 {
     // A preset as the program writes it, with random damage: what is taken parses, and the

@@ -129,13 +129,25 @@ TEST_F (HostState, DamagedStatesKeepTheCurrentState)
     b.setStateInformation (garbage, (int) sizeof (garbage));
     b.setStateInformation (nullptr, 0);
 
-    // The older XML form, nested deeper than any state is: JUCE's parser would run out of stack.
-    const auto text = "<Scaler>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</Scaler>";
-    juce::MemoryOutputStream deep;
-    deep.writeInt (0x21324356);   // as copyXmlToBinary writes it
-    deep.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    deep.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    b.setStateInformation (deep.getData(), (int) deep.getDataSize());
+    // The older XML form, nested deeper than any state is: JUCE's parser would run out of stack;
+    // deep behind character data that "<!-->" or "<?>" opens, as that parser reads them; and
+    // text after a processing instruction, which it reads for ever.
+    const auto elements = juce::String::repeatedString ("<a>", 50000);
+    const juce::String xmlTexts[] = {
+        "<Scaler>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</Scaler>",
+        "<Scaler><!--><![CDATA[--><a>" + elements + "]]></Scaler>",
+        "<Scaler><?><![CDATA[?><a>" + elements + "]]></Scaler>",
+        "<a><?x?>b</a>",
+    };
+
+    for (const auto& text : xmlTexts)
+    {
+        juce::MemoryOutputStream xmlState;
+        xmlState.writeInt (0x21324356);   // as copyXmlToBinary writes it
+        xmlState.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        xmlState.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        b.setStateInformation (xmlState.getData(), (int) xmlState.getDataSize());
+    }
 
     // Doubles that are not finite: a state from outside may hold any bits. The name of the
     // preset it was saved from is read as text, which JUCE makes of a double by way of an int.

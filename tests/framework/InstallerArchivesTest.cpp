@@ -1,6 +1,7 @@
 #include "framework/InstallerArchives.h"
 
 #include "support/TestFolders.h"
+#include "support/ZipFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,46 @@ TEST (InstallerArchives, UnpacksOnceInsideTheRootAndNeverOverTheUsersState)
     root.getChildFile ("Presets/Lumenara Synth/User/warm.fx").replaceWithText ("edited");
     EXPECT_TRUE (InstallerArchives (root).checkForNewInstallers().isEmpty());
     EXPECT_EQ (root.getChildFile ("Presets/Lumenara Synth/User/warm.fx").loadFileAsString(), "edited");
+}
+
+TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatHoldsMoreThanDeclaredIsRemoved)
+{
+    namespace zips = lumenara::test::zips;
+
+    struct Log : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    };
+
+    const struct { const char* name; std::vector<zips::Entry> entries; const char* says; const char* written; } cases[] = {
+        // 121 bytes: File::isAChildOf recursed without end on the name.
+        { "folder-lead-byte", { { "Presets/\xf8/x", "x" } }, "entry 1 is named \"Presets/\\xF8/x\", which is not UTF-8 text", nullptr },
+        // 1 byte declared for 1 MB: the entry is stopped and removed, the one after it written.
+        { "declares-one-byte", { { "Presets/Lumenara Synth/User/big.fx", std::string (1 << 20, 'x'), true, 1 },
+                                 { "Presets/Lumenara Synth/User/warm.fx", "preset" } },
+          "entry 1 (\"Presets/Lumenara Synth/User/big.fx\") holds more than the 1 bytes the archive declares for it",
+          "Presets/Lumenara Synth/User/warm.fx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = lumenara::test::makeTempFolder ("root");
+        zips::write (root.getChildFile (juce::String (c.name) + ".zip"), zips::archive (c.entries));
+
+        Log log;
+        juce::Logger::setCurrentLogger (&log);
+        const auto applied = InstallerArchives (root).checkForNewInstallers();
+        juce::Logger::setCurrentLogger (nullptr);
+
+        EXPECT_TRUE (applied.isEmpty()) << c.name;
+        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (c.says)) << c.name << ": " << log.lines.joinIntoString ("\n");
+
+        juce::StringArray presets;
+        for (const auto& f : root.getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            presets.add (f.getRelativePathFrom (root));
+        EXPECT_EQ (presets, c.written != nullptr ? juce::StringArray (c.written) : juce::StringArray()) << c.name;
+    }
 }
 
 } // namespace installerArchivesTest

@@ -67,13 +67,17 @@ TEST (MySharedData, FirstStartWritesTheUserFileAndTheNativeListAndNoEmptyFolder)
 
 TEST (MySharedData, AnUnreadablePluginListIsKeptAndTheNativesStillLoad)
 {
-    const auto file = MySharedData::getPluginListFile();
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<KNOWNPLUGINS><PLUGIN name=\"truncated");
+    // Cut short, and text after a processing instruction (which JUCE's parser reads for ever).
+    for (auto* text : { "<KNOWNPLUGINS><PLUGIN name=\"truncated", "<KNOWNPLUGINS><?x?>b</KNOWNPLUGINS>" })
+    {
+        const auto file = MySharedData::getPluginListFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
 
-    juce::SharedResourcePointer<MySharedData> shared;
-    EXPECT_EQ (shared->knownPluginList.getNumTypes(), NativePlugins::getEntries().size());
-    EXPECT_EQ (file.getSiblingFile ("plugins.xml.unreadable").loadFileAsString(), "<KNOWNPLUGINS><PLUGIN name=\"truncated");
+        juce::SharedResourcePointer<MySharedData> shared;
+        EXPECT_EQ (shared->knownPluginList.getNumTypes(), NativePlugins::getEntries().size()) << text;
+        EXPECT_EQ (file.getSiblingFile ("plugins.xml.unreadable").loadFileAsString(), text);
+    }
 }
 
 TEST (MySharedData, MeasureLengthFollowsRateTempoAndNumerator)
@@ -128,6 +132,32 @@ TEST (MySharedData, AnAudioDeviceOfItsOwnSetsTheWorkingRateAndIsRemembered)
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
 
     devices.closeAudioDevice();
+    shared->setDeviceSetup (44100.0, 512);
+}
+
+TEST (MySharedData, ARememberedDeviceSetupThatCannotBeReadSafelyOpensTheDefaultDevice)
+{
+    juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".asoundrc")
+        .replaceWithText ("pcm.!default {\n    type null\n}\n");
+
+    juce::SharedResourcePointer<MySharedData> shared;
+    auto& devices = shared->getDeviceManager();
+
+    // Text after a processing instruction, which JUCE's parser reads for ever, and elements
+    // nested past its stack behind character data that "<!-->" opens.
+    const juce::String remembered[] = {
+        "<DEVICESETUP><?x?>b</DEVICESETUP>",
+        "<DEVICESETUP><!--><![CDATA[--><a>" + juce::String::repeatedString ("<a>", 50000) + "]]></DEVICESETUP>",
+    };
+
+    for (const auto& text : remembered)
+    {
+        shared->getSettingsFor (MySharedData::getCurrentProductName()).setProperty ("audioDevice", text, nullptr);
+        shared->initAudioDevice (2, 2);
+        EXPECT_NE (devices.getCurrentAudioDevice(), nullptr) << text.substring (0, 40);
+        devices.closeAudioDevice();
+    }
+
     shared->setDeviceSetup (44100.0, 512);
 }
 

@@ -6,6 +6,7 @@
 #include "framework/globals.h"
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"
+#include "support/ZipFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,40 @@ TEST_F (ContentPacks, OneBadEntryRefusesTheWholePackBeforeAnythingIsWritten)
     juce::File notAZip (root.getSiblingFile ("not-a-zip.zip"));
     notAZip.replaceWithText ("<html>");
     EXPECT_TRUE (installer.install (notAZip).failed());
+}
+
+TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreThanDeclaredIsRefused)
+{
+    namespace zips = lumenara::test::zips;
+    const auto root = lumenara::test::makeTempFolder ("root");
+    const auto downloads = lumenara::test::makeTempFolder ("downloads");
+
+    // A sample of the same name as the lying entry's, which must survive it.
+    const auto kept = root.getChildFile ("Samples/Pack/big.wav");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory() && kept.replaceWithText ("the user's sample"));
+
+    const struct { const char* name; std::vector<zips::Entry> entries; const char* says; } cases[] = {
+        // 103 bytes: JUCE's tokenising of the name corrupted the heap.
+        { "lead-byte", { { "K\xaf", "x" } }, "entry 1 is named \"K\\xAF\", which is not UTF-8 text" },
+        // A four-byte lead byte before a control character: read past the end of the name.
+        { "cut-sequence", { { "\xfb\x03", "x" } }, "entry 1 is named \"\\xFB\\x03\", which is not UTF-8 text" },
+        { "second", { { "Presets/Lumenara Synth/Pack/ok.fx", "preset" }, { "Samples/Pack/\xc3(.wav", "x" } },
+          "entry 2 is named \"Samples/Pack/\\xC3(.wav\", which is not UTF-8 text" },
+        // 51 KB whose directory says 1 byte for 50 MB.
+        { "declares-one-byte", { { "Samples/Pack/big.wav", std::string (52428800, '\0'), true, 1 } },
+          "entry 1 (\"Samples/Pack/big.wav\") holds more than the 1 bytes the archive declares for it" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto zip = zips::write (downloads.getChildFile (juce::String (c.name) + ".zip"), zips::archive (c.entries));
+        const auto r = ContentPackInstaller (root).install (zip);
+
+        EXPECT_TRUE (r.failed()) << c.name;
+        EXPECT_TRUE (r.getErrorMessage().contains (c.says)) << c.name << ": " << r.getErrorMessage();
+        EXPECT_EQ (kept.loadFileAsString(), "the user's sample") << c.name;
+        EXPECT_EQ (root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size(), 1) << c.name;
+    }
 }
 
 } // namespace contentPackInstallerTest

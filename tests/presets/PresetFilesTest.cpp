@@ -144,6 +144,12 @@ TEST_F (PresetFilesTest, DamagedOrForeignFilesAreReportedKeptAndNeverApplied)
         { "Root", "<NotAPreset name=\"Root\"/>" },
         // Nested deeper than JUCE's parser has stack for.
         { "Deep", goodText.replace ("</Preset>", juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</Preset>") },
+        // Text after a processing instruction, which JUCE's parser reads for ever.
+        { "Hang", "<a><?x?>b</a>" },
+        // As deep, behind character data that a comment or an instruction opened by "<!-->"
+        // or "<?>" holds, as JUCE's parser reads them.
+        { "Hidden", "<r><!--><![CDATA[--><a>" + juce::String::repeatedString ("<a>", 50000) + "]]></r>" },
+        { "HiddenByInstruction", "<r><?><![CDATA[?><a>" + juce::String::repeatedString ("<a>", 50000) + "]]></r>" },
     };
 
     ScaleProcessor p;

@@ -5,6 +5,7 @@
 #include "RenderCli.h"
 
 #include "framework/InternalPlugin.h"
+#include "framework/globals.h"
 #include "support/HostileAudioFiles.h"
 #include "support/TestFolders.h"
 
@@ -131,6 +132,21 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         deep.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
     }
 
+    // Text after a processing instruction, which JUCE's parser reads for ever: as the older XML
+    // form of a state (22 bytes) and as a user preset (removed again below, as the other tests
+    // of this program list the presets).
+    const auto instructionPreset = SharedFolders::getUserFolder ("Presets").getChildFile ("Lumenara Synth/User/Instruction.fx");
+    {
+        const juce::String text ("<a><?x?>b</a>");
+        juce::FileOutputStream instruction (folder.getChildFile ("instruction.state"));
+        instruction.writeInt (0x21324356);
+        instruction.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        instruction.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+        ASSERT_TRUE (instructionPreset.getParentDirectory().createDirectory());
+        ASSERT_TRUE (instructionPreset.replaceWithText (text));
+    }
+
     hostile::Wav noData;
     noData.withData = false;
     const auto inputs = folder.getChildFile ("inputs");   // beside the output, no WAV may be left
@@ -148,6 +164,8 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         { { "--load-state", path ("cut.state") }, "is damaged or is not a saved state" },
         { { "--load-state", path ("stutter.state") }, "holds a state of Stutter, not of LumenaraSynth" },
         { { "--load-state", path ("deep.state") }, "nests its elements more than 256 levels deep" },
+        { { "--load-state", path ("instruction.state") }, "has a processing instruction inside an element" },
+        { { "--preset", "Instruction" }, "has a processing instruction inside an element" },
         { { "--processor", "Reverb", "--no-midi", "--input", path ("inputs/no-data.wav") }, "no-data.wav: holds no audio frames" },
         { { "--midi", midi.getFullPathName() }, "gives 0 ticks per quarter note" },
         { { "--save-preset", "a/b", "--no-midi" }, "\"a/b\" cannot name a preset" },
@@ -168,6 +186,8 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         EXPECT_FALSE (out.exists()) << args.joinIntoString (" ");
         EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 0) << args.joinIntoString (" ");
     }
+
+    instructionPreset.deleteFile();
 }
 
 TEST (RenderScriptCli, ARenderEndedBySignalLeavesNoFileBehind)

@@ -1,0 +1,105 @@
+#pragma once
+
+// Zip archives written byte by byte, so that a test can give an entry any name and declare any
+// size for it: what a damaged or hostile pack or installer archive holds.
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace lumenara::test::zips
+{
+    struct Entry
+    {
+        std::string name;               // the stored bytes, UTF-8 or not
+        std::string data;
+        bool deflate = false;           // else stored as it is
+        juce::int64 declared = -1;      // the uncompressed size the directory gives; -1: the true one
+    };
+
+    inline juce::uint32 crc32 (const std::string& data)
+    {
+        juce::uint32 crc = 0xffffffff;
+        for (const auto c : data)
+        {
+            crc ^= (juce::uint8) c;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+        }
+        return ~crc;
+    }
+
+    /** An archive of the entries as regular files, a local header and data each, then the
+        central directory and its end record: 22 bytes, plus 76 and two lengths of the name
+        and the data per stored entry. */
+    inline juce::MemoryBlock archive (const std::vector<Entry>& entries)
+    {
+        juce::MemoryOutputStream local, directory;
+
+        for (const auto& e : entries)
+        {
+            juce::MemoryOutputStream stored;
+            if (e.deflate)
+            {
+                juce::GZIPCompressorOutputStream deflater (stored, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+                deflater.write (e.data.data(), e.data.size());
+            }
+            else
+            {
+                stored.write (e.data.data(), e.data.size());
+            }
+
+            const auto offset = (int) local.getDataSize();
+            const auto declared = e.declared >= 0 ? e.declared : (juce::int64) e.data.size();
+
+            auto fields = [&] (juce::MemoryOutputStream& out)
+            {
+                out.writeShort (20);                                    // version needed
+                out.writeShort (0);                                     // flags
+                out.writeShort (e.deflate ? 8 : 0);                     // method
+                out.writeShort (0);                                     // time
+                out.writeShort (0x21);                                  // date: 1 January 1980
+                out.writeInt ((int) crc32 (e.data));
+                out.writeInt ((int) stored.getDataSize());
+                out.writeInt ((int) declared);
+                out.writeShort ((short) e.name.size());
+                out.writeShort (0);                                     // extra field
+            };
+
+            local.writeInt (0x04034b50);
+            fields (local);
+            local.write (e.name.data(), e.name.size());
+            local << stored.getMemoryBlock();
+
+            directory.writeInt (0x02014b50);
+            directory.writeShort (0x031e);                              // made on Unix
+            fields (directory);
+            directory.writeShort (0);                                   // comment
+            directory.writeShort (0);                                   // disk
+            directory.writeShort (0);                                   // internal attributes
+            directory.writeInt ((int) (0100644u << 16));                // a regular file
+            directory.writeInt (offset);
+            directory.write (e.name.data(), e.name.size());
+        }
+
+        juce::MemoryOutputStream zip;
+        zip << local.getMemoryBlock() << directory.getMemoryBlock();
+        zip.writeInt (0x06054b50);
+        zip.writeShort (0);
+        zip.writeShort (0);
+        zip.writeShort ((short) entries.size());
+        zip.writeShort ((short) entries.size());
+        zip.writeInt ((int) directory.getDataSize());
+        zip.writeInt ((int) local.getDataSize());
+        zip.writeShort (0);                                             // comment
+        return zip.getMemoryBlock();
+    }
+
+    inline juce::File write (const juce::File& file, const juce::MemoryBlock& data)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (data.getData(), data.getSize());
+        return file;
+    }
+}
