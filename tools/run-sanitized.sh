@@ -4,7 +4,7 @@
 # ./build-sanitize (a build of its own: its objects differ from the normal build's, and CI never
 # builds it), then runs renders over ordinary and hostile inputs, a fuzz pass over every kind of
 # file the renderer reads and those test programs under them, then libFuzzer over the readers of
-# text, trees and archives (tools/fuzz/fuzz-readers.sh). The first report of either sanitizer
+# text, trees, archives and pictures (tools/fuzz/fuzz-readers.sh). The first report of either sanitizer
 # fails the run, and so does a render that does not end by itself.
 #
 #   bash tools/run-sanitized.sh            (JOBS=N sets the parallel jobs, 4 by default;
@@ -150,7 +150,7 @@ python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FU
 labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library|online)$"
 ctest --test-dir build-sanitize --output-on-failure -j "${jobs}" --timeout 1200 -L "${labels}" -LE display
 
-# The readers of XML, JSON, zip archives and value trees under libFuzzer, in a clang build of
+# The readers of XML, JSON, zip archives, value trees and pictures under libFuzzer, in a clang build of
 # their own (tools/fuzz/fuzz-readers.sh; FUZZ_SECONDS seconds of fuzzing per reader).
 bash tools/fuzz/fuzz-readers.sh "${work}/readers"
 

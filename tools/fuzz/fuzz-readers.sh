@@ -103,4 +103,4 @@ done
 if (( failed )); then
     exit 1
 fi
-echo "The readers of text, trees and archives ran clean under libFuzzer."
+echo "The readers of text, trees, archives and pictures ran clean under libFuzzer."
