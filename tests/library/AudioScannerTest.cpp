@@ -3,7 +3,6 @@
 
 #include "LibraryTestSupport.h"
 
-#include "framework/AudioFileOpener.h"
 #include "support/HostileOggFiles.h"
 
 #include <algorithm>
@@ -17,22 +16,11 @@ namespace
 {
     struct Scanning : FreshLibraryFolders
     {
-        Scanning()
-        {
-            AudioFileOpener::registerFormats (formats);
-        }
-
-        bool canRead (const juce::String& extension)
-        {
-            return formats.findFormatForFileExtension (extension) != nullptr;
-        }
-
         juce::ValueTree entryOf (const juce::ValueTree& list, const juce::File& file) const
         {
             return list.getChildWithProperty ("path", file.getFullPathName());
         }
 
-        juce::AudioFormatManager formats;
         juce::File folder = makeTempFolder ("scan");
         LibraryManager library;
     };
@@ -87,19 +75,15 @@ TEST_F (Scanning, RealFilesBecomeSamplesUnderSixtySecondsAndTracksFromSixty)
         EXPECT_EQ (entry["title"].toString(), file.getFileNameWithoutExtension()) << c.name;
     }
 
-    if (canRead (".mp3"))
-        EXPECT_NEAR ((double) entryOf (library.getSamples(), mp3)["length"], 2.0, 0.05);
+    EXPECT_NEAR ((double) entryOf (library.getSamples(), mp3)["length"], 2.0, 0.05);
 
-    const auto expected = juce::numElementsInArray (cases) + (canRead (".mp3") ? 1 : 0);
+    const auto expected = juce::numElementsInArray (cases) + 1;
     EXPECT_EQ (library.getSamples().getNumChildren() + library.getTracks().getNumChildren(), expected);
     EXPECT_TRUE (library.getLibraryRoot().getChildWithName ("directories").getChildWithProperty ("path", folder.getFullPathName()).isValid());
 }
 
 TEST_F (Scanning, AnMp3OfAMinuteIsATrack)
 {
-    if (! canRead (".mp3"))
-        GTEST_SKIP() << "no MP3 decoder in this build";
-
     const auto mp3 = folder.getChildFile ("tune.mp3");
     writeSilentMp3 (mp3, 61.0);
 
