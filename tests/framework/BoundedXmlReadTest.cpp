@@ -80,7 +80,6 @@ namespace
         return text;
     }
 
-
     /** The form AudioProcessor::copyXmlToBinary writes. */
     juce::MemoryBlock xmlState (const juce::String& text)
     {
@@ -175,6 +174,7 @@ TEST (BoundedXmlRead, StatesInXmlFormAreDecodedAndBounded)
     const char binaryTree[] = "Scaler\0\0\0";
     EXPECT_FALSE (BoundedXmlRead::isXmlState (binaryTree, sizeof (binaryTree)));
 }
+
 TEST (BoundedXmlRead, WhatItTakesJucesParserReadsWithoutErrorToTheDepthItMeasured)
 {
     juce::Random random (83);
