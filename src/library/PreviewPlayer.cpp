@@ -3,6 +3,7 @@
 #include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
 #include "online/ServiceEndpoint.h"
+#include "online/ServiceStream.h"
 
 #include <thread>
 
@@ -150,10 +151,24 @@ void AudioPlayer::play (const juce::URL& url)
     if (preparedRate.load() == 0 || ! ServiceEndpoint::isAllowedAddress (url))
         return;
 
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                             .withConnectionTimeoutMs (webTimeoutMs));
-    if (stream == nullptr)
+    // Redirects are followed by the service's own rule, each new address checked before it is
+    // contacted, never left to curl.
+    ServiceStream connection (url, false, webTimeoutMs);
+    const auto item = url.toString (true);
+
+    if (! connection.connect (nullptr))
+    {
+        juce::Logger::writeToLog ("Preview: " + item + ": " + connection.getError() + "; not played");
         return;
+    }
+
+    auto& stream = connection.getStream();
+
+    if (const auto status = stream.getStatusCode(); status < 200 || status >= 300)
+    {
+        juce::Logger::writeToLog ("Preview: " + item + ": HTTP " + juce::String (status) + "; not played");
+        return;
+    }
 
     // Only the beginning is needed: ten bytes per sample of the preview is room for any
     // format's header and three seconds of uncompressed stereo.
@@ -162,9 +177,9 @@ void AudioPlayer::play (const juce::URL& url)
     data.ensureSize (maxBytes);
     size_t got = 0;
 
-    while (got < maxBytes && ! stream->isExhausted())
+    while (got < maxBytes && ! stream.isExhausted())
     {
-        const auto n = stream->read (static_cast<char*> (data.getData()) + got, (int) (maxBytes - got));
+        const auto n = stream.read (static_cast<char*> (data.getData()) + got, (int) (maxBytes - got));
         if (n <= 0)
             break;
         got += (size_t) n;
@@ -174,7 +189,7 @@ void AudioPlayer::play (const juce::URL& url)
     // as the item is, as its name may be all that says what it holds.
     const juce::TemporaryFile temporary (plainExtensionOf (url));
 
-    if (temporary.getFile().replaceWithData (data.getData(), got) && readToPreviewBuffer (temporary.getFile(), url.toString (true)))
+    if (temporary.getFile().replaceWithData (data.getData(), got) && readToPreviewBuffer (temporary.getFile(), item))
         sendChangeMessage();
 }
 

@@ -25,7 +25,9 @@
     block reads it any more (at most the few microseconds one block's mix takes). Starting and
     stopping are commands the audio thread picks up at its next block. A web preview is
     fetched on the calling thread with a time-out, only over https (or http on this machine),
-    and only its first bytes are read; the preview that played before stops meanwhile. */
+    through redirects only to such addresses (ServiceStream), and only its first bytes are
+    read; an answer other than a success is not played, with its reason in the log; the
+    preview that played before stops meanwhile. */
 class AudioPlayer : public juce::ChangeBroadcaster,
                     public juce::AudioSource
 {

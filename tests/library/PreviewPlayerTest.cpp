@@ -262,6 +262,48 @@ TEST_F (Preview, AWebPreviewPlaysAndTheSameAddressRestartsWithoutFetching)
     EXPECT_EQ (player.getPreviewLength(), 0);
 }
 
+TEST_F (Preview, AWebPreviewFollowsRedirectsOnlyToAddressesTheServiceMayUse)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    const auto path = [] (int n) { return "API/Media/1/Lumenara Synth/clips/Loop " + juce::String (n) + "_p.mp3"; };
+    const auto on = [&path] (const juce::String& base, int n) { return base + juce::URL::addEscapeChars (path (n), false); };
+
+    // 0.0.0.0 is not this machine under the service's rule, yet Linux connects to it here: it
+    // stands for a plain-http server elsewhere that answers.
+    const struct { const char* what; juce::String base; int asked, served; bool plays; } cases[] {
+        { "to this machine under another name", standin.getOtherBase(), 21, 31, true },
+        { "to plain http elsewhere", standin.getBase().replace ("127.0.0.1", "0.0.0.0"), 22, 32, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        standin.redirect (path (c.asked), 302, on (c.base, c.served));
+        const auto before = standin.requests().size();
+
+        player.play (juce::URL (on (standin.getBase(), c.asked)));
+        EXPECT_EQ (player.isPlaying(), c.plays) << c.what;
+
+        juce::StringArray fetched;
+        for (const auto& request : standin.requests())
+            fetched.add (request["path"].toString());
+        fetched.removeRange (0, before);
+
+        if (c.plays)
+        {
+            EXPECT_EQ (fetched.joinIntoString (" | "), path (c.asked) + " | " + path (c.served)) << c.what;
+            EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2) << c.what;
+            EXPECT_GT (render().getMagnitude (0, 0, 11000), 0.1f) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (fetched.joinIntoString (" | "), path (c.asked)) << c.what;
+            EXPECT_EQ (player.getPreviewLength(), 0) << c.what;
+        }
+    }
+}
+
 TEST_F (Preview, ChainedOggsWhosePartsDisagreeAreNotPlayedFromAFileOrTheWebAndAgreeingOnesAre)
 {
     // JUCE's reader plays a chained file at its first part's channels and rate: a later part
