@@ -9,16 +9,21 @@
 
 namespace ImageReaderDetail
 {
-    // Rows are decoded straight into the picture's own pixels, in the byte order of JUCE's
-    // pixel types (PixelARGB is B, G, R, A in memory on a little-endian machine; PixelRGB is
-    // B, G, R on every machine but a Mac).
-   #if JUCE_BIG_ENDIAN
-    constexpr auto pngWithAlpha = PNG_FORMAT_ARGB;
-   #else
-    constexpr auto pngWithAlpha = PNG_FORMAT_BGRA;
-   #endif
-    constexpr auto pngOpaque = PNG_FORMAT_BGR;
-    constexpr auto jpegOpaque = TJPF_BGR;
+    // Rows are decoded straight into the picture's own pixels, so the decoders are asked for
+    // the byte order of JUCE's pixel types where this is built (PixelARGB is B, G, R, A in
+    // memory on a little-endian machine; PixelRGB is B, G, R on every machine but a Mac).
+    using Opaque = juce::PixelRGB;
+    using WithAlpha = juce::PixelARGB;
+
+    static_assert (Opaque::indexG == 1 && Opaque::indexR + Opaque::indexB == 2,
+                   "a PixelRGB in an order neither decoder writes");
+    static_assert ((WithAlpha::indexA == 0 || WithAlpha::indexA == 3) && WithAlpha::indexG * 2 == WithAlpha::indexR + WithAlpha::indexB,
+                   "a PixelARGB in an order libpng does not write");
+
+    constexpr auto pngOpaque = Opaque::indexR == 0 ? PNG_FORMAT_RGB : PNG_FORMAT_BGR;
+    constexpr auto jpegOpaque = Opaque::indexR == 0 ? TJPF_RGB : TJPF_BGR;
+    constexpr auto pngWithAlpha = WithAlpha::indexA == 0 ? (WithAlpha::indexR == 1 ? PNG_FORMAT_ARGB : PNG_FORMAT_ABGR)
+                                                         : (WithAlpha::indexR == 0 ? PNG_FORMAT_RGBA : PNG_FORMAT_BGRA);
 
     bool startsWith (const void* data, size_t numBytes, const char* signature, size_t signatureBytes) noexcept
     {
