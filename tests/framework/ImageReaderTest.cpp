@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace imageReaderTest
 {
 namespace hostile = lumenara::test::hostile;
@@ -134,6 +136,39 @@ TEST (ImageReader, PngAndJpegAreShownAsJuceShowedThemAndEverythingElseIsRefusedW
         EXPECT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
         const auto& sound = c.showsAs != nullptr ? *c.showsAs : c.bytes;
         expectSamePixels (picture, juce::ImageFileFormat::loadFrom (sound.getData(), sound.getSize()), c.tolerance, c.what);
+    }
+}
+
+TEST (ImageReader, ALargeFileThatIsNoPictureIsRefusedByItsFirstBytesWithoutBeingReadWhole)
+{
+    const auto folder = lumenara::test::makeTempFolder ("large");
+    const auto gif = hostile::gif();
+
+    // Files well within the reader's size limit, of a few bytes and then nothing (sparse):
+    // read whole, each would take as much memory as its size before it was refused.
+    const struct { const char* what; juce::MemoryBlock head; const char* refusal; } cases[] = {
+        { "text", juce::MemoryBlock ("not a picture", 13), "not a PNG or JPEG" },
+        { "a GIF", gif, "GIF picture" },
+        { "zeros", juce::MemoryBlock(), "not a PNG or JPEG" },
+    };
+
+    constexpr auto size = (juce::int64) 64 * 1024 * 1024;
+    static_assert (size < ImageReader::maxFileBytes);
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("large.png");
+        ASSERT_TRUE (file.deleteFile() && file.create().wasOk() && file.appendData (c.head.getData(), c.head.getSize())) << c.what;
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) size);
+
+        juce::Image picture;
+        lumenara::test::ScopedAllocationCount allocations;
+        const auto result = ImageReader::read (file, picture);
+
+        EXPECT_LE (allocations.getLargestRequest(), (size_t) 1024 * 1024) << c.what;   // (not counted under the sanitizers)
+        EXPECT_FALSE (picture.isValid()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().startsWith (file.getFullPathName() + ": ")
+                     && result.getErrorMessage().contains (c.refusal)) << c.what << ": " << result.getErrorMessage();
     }
 }
 
