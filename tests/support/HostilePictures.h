@@ -4,6 +4,8 @@
 // writes them, then edited byte by byte (chunks and markers that lie, sizes no picture has,
 // files cut short), and a GIF. Each is small and named by what is wrong with it.
 
+#include "Crc32.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -41,19 +43,6 @@ namespace lumenara::test::hostile
         format.setQuality (0.9f);
         format.writeImageToStream (image, out);
         return out.getMemoryBlock();
-    }
-
-    /** The CRC-32 that guards a PNG chunk (over its type and data). */
-    inline juce::uint32 pngCrc (const juce::uint8* data, size_t size)
-    {
-        juce::uint32 crc = 0xffffffffu;
-        for (size_t i = 0; i < size; ++i)
-        {
-            crc ^= data[i];
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-        return crc ^ 0xffffffffu;
     }
 
     struct PngChunk
@@ -94,7 +83,7 @@ namespace lumenara::test::hostile
 
             out.writeIntBigEndian ((int) (c.claimedSize >= 0 ? c.claimedSize : (juce::int64) c.data.getSize()));
             out.write (guarded.getData(), guarded.getDataSize());
-            const auto crc = pngCrc (static_cast<const juce::uint8*> (guarded.getData()), guarded.getDataSize());
+            const auto crc = crc32 (guarded.getData(), guarded.getDataSize());   // over the type and the data
             out.writeIntBigEndian ((int) (c.rightCrc ? crc : ~crc));
         }
         return out.getMemoryBlock();

@@ -3,6 +3,8 @@
 // Zip archives written byte by byte, so that a test can give an entry any name and declare any
 // size for it: what a damaged or hostile pack or installer archive holds.
 
+#include "Crc32.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -17,18 +19,6 @@ namespace lumenara::test::zips
         bool deflate = false;           // else stored as it is
         juce::int64 declared = -1;      // the uncompressed size the directory gives; -1: the true one
     };
-
-    inline juce::uint32 crc32 (const std::string& data)
-    {
-        juce::uint32 crc = 0xffffffff;
-        for (const auto c : data)
-        {
-            crc ^= (juce::uint8) c;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-        }
-        return ~crc;
-    }
 
     /** An archive of the entries as regular files, a local header and data each, then the
         central directory and its end record: 22 bytes, plus 76 and two lengths of the name
@@ -60,7 +50,7 @@ namespace lumenara::test::zips
                 out.writeShort (e.deflate ? 8 : 0);                     // method
                 out.writeShort (0);                                     // time
                 out.writeShort (0x21);                                  // date: 1 January 1980
-                out.writeInt ((int) crc32 (e.data));
+                out.writeInt ((int) crc32 (e.data.data(), e.data.size()));
                 out.writeInt ((int) stored.getDataSize());
                 out.writeInt ((int) declared);
                 out.writeShort ((short) e.name.size());
