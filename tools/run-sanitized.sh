@@ -17,6 +17,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The run ends with the readers' libFuzzer harnesses, which clang-14 builds: a machine without
+# it stops here, not after the long build.
+if ! command -v clang++-14 > /dev/null; then
+    echo "The fuzz harnesses need clang-14 and libFuzzer: apt-get install -y clang-14 libclang-rt-14-dev" >&2
+    exit 1
+fi
+
 jobs="${JOBS:-4}"
 programs=(tests_dsp tests_framework tests_synth tests_effects_dynamics tests_effects_modulation
           tests_effects_rhythm tests_presets tests_library tests_online lumenara-render

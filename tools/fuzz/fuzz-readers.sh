@@ -11,8 +11,9 @@
 #                                             FUZZ_SECONDS=N per harness, 30 by default;
 #                                             FUZZ_TIMEOUT=N per input, 60 by default)
 #
-# A harness NAME is tools/fuzz/NAME's source built as fuzz-NAME (see tools/fuzz/CMakeLists.txt),
-# with its seeds in tools/fuzz/corpus/NAME and, optionally, a libFuzzer dictionary NAME.dict.
+# A harness NAME is a folder of seeds tools/fuzz/corpus/NAME plus the target fuzz-NAME of
+# tools/fuzz/CMakeLists.txt (which names its source), and, optionally, a libFuzzer dictionary
+# tools/fuzz/NAME.dict.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -35,6 +36,13 @@ if [[ -z "${SKIP_BUILD:-}" ]]; then
           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" > /dev/null
     nice cmake --build build-fuzz -j "${parallel}" --target "${harnesses[@]/#/fuzz-}"
+else
+    for name in "${harnesses[@]}"; do
+        if [[ ! -x "build-fuzz/fuzz/fuzz-${name}" ]]; then
+            echo "The harness fuzz-${name} is not built in build-fuzz/fuzz/: run without SKIP_BUILD=1 to build it" >&2
+            exit 1
+        fi
+    done
 fi
 
 # Reports end the harness at once; the suppressions are those of the other sanitized runs.
