@@ -1,6 +1,8 @@
 // Pictures from outside, per picture:
 // - a 1024 x 768 PNG and JPEG read by ImageReader, beside JUCE's own loaders on the same bytes
 //   (target: no slower than those);
+// - the hardest pictures the reader takes, at its size limit (8192 x 4096): a PNG with alpha,
+//   and a progressive JPEG made by TurboJPEG, likewise beside JUCE's own loaders;
 // - the largest picture far longer than wide that is taken, 1 x 8192, laid out in a 200 x 120
 //   picture view (target: under 1 ms, its scaled copy no larger than the view).
 
@@ -10,6 +12,7 @@
 #include "support/HostilePictures.h"
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 namespace pictureBench
 {
@@ -17,30 +20,91 @@ namespace hostile = lumenara::test::hostile;
 
 namespace
 {
-    const juce::MemoryBlock& photo (bool png)
+    constexpr int largestWidth = ImageReader::maxSide;
+    constexpr int largestHeight = (int) (ImageReader::maxPixels / ImageReader::maxSide);
+
+    /** The picture's RGB pixels as a progressive JPEG, which the decoder runs through once per
+        scan (JUCE's writer makes baseline files only). */
+    juce::MemoryBlock progressiveJpeg (const juce::Image& image)
     {
-        static const auto picture = hostile::testPicture (juce::Image::RGB, 1024, 768);
-        static const auto pngBytes = hostile::png (picture), jpegBytes = hostile::jpeg (picture);
-        return png ? pngBytes : jpegBytes;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        const std::unique_ptr<void, decltype (&tjDestroy)> encoder (tjInitCompress(), tjDestroy);
+        unsigned char* compressed = nullptr;
+        unsigned long size = 0;
+
+        if (encoder == nullptr
+             || tjCompress2 (encoder.get(), pixels.data, pixels.width, pixels.lineStride, pixels.height,
+                             juce::PixelRGB::indexR == 0 ? TJPF_RGB : TJPF_BGR, &compressed, &size,
+                             TJSAMP_420, 90, TJFLAG_PROGRESSIVE) != 0)
+        {
+            tjFree (compressed);
+            return {};
+        }
+
+        juce::MemoryBlock bytes (compressed, size);
+        tjFree (compressed);
+        return bytes;
+    }
+
+    /** The pictures by the benchmarks' argument: 0 and 1 a 1024 x 768 PNG and JPEG, 2 and 3
+        the largest taken, a PNG with alpha and a progressive JPEG. Made once, when first asked. */
+    const juce::MemoryBlock& picture (int64_t which)
+    {
+        if (which < 2)
+        {
+            static const auto photo = hostile::testPicture (juce::Image::RGB, 1024, 768);
+            static const auto pngBytes = hostile::png (photo), jpegBytes = hostile::jpeg (photo);
+            return which == 0 ? pngBytes : jpegBytes;
+        }
+
+        if (which == 2)
+        {
+            static const auto pngBytes = hostile::png (hostile::testPicture (juce::Image::ARGB, largestWidth, largestHeight));
+            return pngBytes;
+        }
+
+        static const auto jpegBytes = progressiveJpeg (hostile::testPicture (juce::Image::RGB, largestWidth, largestHeight));
+        return jpegBytes;
+    }
+
+    void label (benchmark::State& state)
+    {
+        const char* const names[] { "PNG", "JPEG", "PNG with alpha, 8192 x 4096", "progressive JPEG, 8192 x 4096" };
+        state.SetLabel (names[state.range (0)]);
+        state.counters["file MB"] = (double) picture (state.range (0)).getSize() / (1024.0 * 1024.0);
     }
 
     void readerDecodes (benchmark::State& state)
     {
-        const auto& bytes = photo (state.range (0) == 0);
+        const auto& bytes = picture (state.range (0));
         for (auto _ : state)
         {
-            juce::Image picture;
-            benchmark::DoNotOptimize (ImageReader::decode (bytes.getData(), bytes.getSize(), picture));
+            juce::Image decoded;
+            const auto result = ImageReader::decode (bytes.getData(), bytes.getSize(), decoded);
+            if (result.failed())
+            {
+                state.SkipWithError (result.getErrorMessage().toRawUTF8());
+                break;
+            }
+            benchmark::DoNotOptimize (decoded);
         }
-        state.SetLabel (state.range (0) == 0 ? "PNG" : "JPEG");
+        label (state);
     }
 
     void juceLoads (benchmark::State& state)
     {
-        const auto& bytes = photo (state.range (0) == 0);
+        const auto& bytes = picture (state.range (0));
         for (auto _ : state)
-            benchmark::DoNotOptimize (juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize()));
-        state.SetLabel (state.range (0) == 0 ? "PNG" : "JPEG");
+        {
+            const auto decoded = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+            if (! decoded.isValid())
+            {
+                state.SkipWithError ("JUCE loads nothing");
+                break;
+            }
+            benchmark::DoNotOptimize (decoded);
+        }
+        label (state);
     }
 
     void farLongerThanWideInAView (benchmark::State& state)
@@ -66,8 +130,8 @@ namespace
     }
 }
 
-BENCHMARK (readerDecodes)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (juceLoads)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (readerDecodes)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (juceLoads)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (farLongerThanWideInAView)->Unit (benchmark::kMicrosecond);
 
 } // namespace pictureBench
