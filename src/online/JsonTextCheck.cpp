@@ -75,6 +75,7 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
     // Every character the parser gives a meaning to is ASCII, so the walk goes byte by byte:
     // the bytes of a longer character are never taken for one of them.
     std::array<bool, maxNesting + 1> isArray {};
+    std::array<int, maxNesting + 1> objectMembers {};   // of each open object, by its depth
     int depth = 0, arrayValues = 0;
     bool atArrayValue = false;   // the next value read is an element of the innermost array
     char quote = 0;
@@ -112,7 +113,14 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
                 return "nests deeper than " + juce::String (maxNesting) + " levels";
 
             isArray[(size_t) depth] = c == '[';
+            objectMembers[(size_t) depth] = 0;
             atArrayValue = c == '[';
+        }
+        else if (c == ':')
+        {
+            // The parser adds no member to an object without the colon after its name.
+            if (depth > 0 && ! isArray[(size_t) depth] && ++objectMembers[(size_t) depth] > maxObjectMembers)
+                return "holds an object of more than " + juce::String (maxObjectMembers) + " members";
         }
         else if (c == '}' || c == ']')
         {
