@@ -1,7 +1,8 @@
 #include "JsonTextCheck.h"
 
+#include "framework/TextDecoding.h"
+
 #include <array>
-#include <climits>
 #include <cstring>
 
 namespace
@@ -69,7 +70,7 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
     const auto* bytes = text.toRawUTF8();
     const auto length = std::strlen (bytes);
 
-    if (length > (size_t) INT_MAX || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+    if (! TextDecoding::isValidUtf8 (bytes, length))
         return "is not UTF-8 text";
 
     // Every character the parser gives a meaning to is ASCII, so the walk goes byte by byte:

@@ -129,6 +129,9 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
         { "{" + fields (JsonTextCheck::maxObjectMembers + 1, "k") + "}", "object of more than", {} },
         // An inner object does not start the count of the one around it again.
         { "[{" + fields (5000, "a") + ", \"inner\": {\"x\": 1}, " + fields (5000, "b") + "}]", "object of more than", {} },
+        // Overlong forms and surrogates, which JUCE's own check lets through.
+        { bytes ("[\"\xC0\xAF\"]"),                                "is not UTF-8", {} },
+        { bytes ("{\"a\": \"\xED\xA0\x80\"}"),                     "is not UTF-8", {} },
 
         { "['a', \"b\"]",                                          nullptr, R"(response(0="a" 1="b"))" },
         { R"(["[\"[", ']', '\'[', "'"])",                          nullptr, R"(response(0="["[" 1="]" 2="'[" 3="'"))" },
