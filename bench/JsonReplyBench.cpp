@@ -1,11 +1,15 @@
 // Service replies of a hostile or a large size through the reader that turns them into value
 // trees: a 1 MB reply "[0,0,...]" (half a million values, refused; target under 1 s), a reply
-// whose arrays hold as many values as a reply may (read), and 1 MB of empty objects in one
-// array (a third of a million children, read).
+// whose arrays hold as many values as a reply may (read), 1 MB of empty objects in one array
+// (a third of a million children, read), a 1 MB reply of one object with as many distinct
+// names as fit (refused; target under 1 s) and one object with as many members as an object
+// may hold (read; target under 1 s).
 
 #include "online/JsonToJuceReader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <limits>
 
 namespace jsonReplyBench
 {
@@ -18,6 +22,25 @@ namespace
     {
         const auto one = juce::String (element) + ",";
         return "[" + juce::String::repeatedString (one, bytes / one.length() - 1) + element + "]";
+    }
+
+    /** One object of members "k0": 0, "k1": 0, ..., as many as fit the size given, or n. */
+    juce::String objectOf (int bytes, int n = std::numeric_limits<int>::max())
+    {
+        juce::MemoryOutputStream out;
+        out << "{";
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto member = (i > 0 ? ",\"k" : "\"k") + juce::String (i) + "\":0";
+            if ((int) out.getDataSize() + member.length() + 1 > bytes)
+                break;
+
+            out << member;
+        }
+
+        out << "}";
+        return out.toString();
     }
 
     void read (benchmark::State& state, const juce::String& reply, bool readable)
@@ -56,5 +79,17 @@ static void BM_MegabyteOfEmptyObjectsInOneArray (benchmark::State& state)
     read (state, arrayOf ("{}", megabyte), true);
 }
 BENCHMARK (BM_MegabyteOfEmptyObjectsInOneArray)->Unit (benchmark::kMillisecond);
+
+static void BM_MegabyteOfOneObjectsMembers (benchmark::State& state)
+{
+    read (state, objectOf (megabyte), false);
+}
+BENCHMARK (BM_MegabyteOfOneObjectsMembers)->Unit (benchmark::kMillisecond);
+
+static void BM_AsManyMembersAsAnObjectMayHold (benchmark::State& state)
+{
+    read (state, objectOf (megabyte, JsonTextCheck::maxObjectMembers), true);
+}
+BENCHMARK (BM_AsManyMembersAsAnObjectMayHold)->Unit (benchmark::kMillisecond);
 
 } // namespace jsonReplyBench

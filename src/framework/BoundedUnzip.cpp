@@ -81,6 +81,12 @@ juce::Result writeEntry (juce::ZipFile& zip, int index, const juce::File& folder
         if (written > limit)
             return juce::Result::fail (named + " holds more than the " + juce::String (budget) + " bytes the archive may still unpack");
 
+        // A stream that ends early (data cut off, a damaged deflate stream, an unreadable local
+        // header) must not replace the user's file with a part of the new one.
+        if (written < entry->uncompressedSize)
+            return juce::Result::fail (named + " holds fewer bytes than the " + juce::String (entry->uncompressedSize)
+                                       + " the archive declares for it (cut short or damaged)");
+
         out.flush();
         if (out.getStatus().failed())
             return juce::Result::fail (named + ": writing " + target.getFullPathName() + " failed: " + out.getStatus().getErrorMessage());

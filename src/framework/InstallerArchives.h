@@ -8,7 +8,7 @@
     An archive is applied only once (its name, size and date are remembered in
     Settings/"installers.applied"), an archive with an entry whose name is not UTF-8 is refused
     whole (ZipEntryNames), entries that would leave the root or are links are refused, an entry
-    that holds more than the archive declares for it is stopped and removed (BoundedUnzip), and
+    that holds more or fewer bytes than the archive declares for it is not kept (BoundedUnzip), and
     the files that hold the user's own state (the plug-in list, the user file, the settings and
     the crash log) are never overwritten. Problems go to the log. */
 class InstallerArchives

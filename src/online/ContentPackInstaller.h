@@ -11,9 +11,10 @@
     file-safe names in UTF-8 (no "..", no absolute path, no drive, no link). The user's
     settings, user data, library, plug-in list and crash log live outside those folders and can
     therefore never be replaced by a pack; existing content files of the same name are. The
-    bytes are counted as they are written (BoundedUnzip): an entry that holds more than the
-    archive declares for it is stopped, what it wrote removed, and the pack refused there, the
-    entries before it staying in place. The archive itself is left where it is. */
+    bytes are counted as they are written (BoundedUnzip): an entry that holds more or fewer
+    bytes than the archive declares for it is stopped, what it wrote removed, and the pack
+    refused there, the entries before it staying in place. The archive itself is left where it
+    is. */
 class ContentPackInstaller
 {
 public:

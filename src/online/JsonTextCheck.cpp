@@ -1,7 +1,8 @@
 #include "JsonTextCheck.h"
 
+#include "framework/TextDecoding.h"
+
 #include <array>
-#include <climits>
 #include <cstring>
 
 namespace
@@ -69,12 +70,13 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
     const auto* bytes = text.toRawUTF8();
     const auto length = std::strlen (bytes);
 
-    if (length > (size_t) INT_MAX || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+    if (! TextDecoding::isValidUtf8 (bytes, length))
         return "is not UTF-8 text";
 
     // Every character the parser gives a meaning to is ASCII, so the walk goes byte by byte:
     // the bytes of a longer character are never taken for one of them.
     std::array<bool, maxNesting + 1> isArray {};
+    std::array<int, maxNesting + 1> objectMembers {};   // of each open object, by its depth
     int depth = 0, arrayValues = 0;
     bool atArrayValue = false;   // the next value read is an element of the innermost array
     char quote = 0;
@@ -112,7 +114,14 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
                 return "nests deeper than " + juce::String (maxNesting) + " levels";
 
             isArray[(size_t) depth] = c == '[';
+            objectMembers[(size_t) depth] = 0;
             atArrayValue = c == '[';
+        }
+        else if (c == ':')
+        {
+            // The parser adds no member to an object without the colon after its name.
+            if (depth > 0 && ! isArray[(size_t) depth] && ++objectMembers[(size_t) depth] > maxObjectMembers)
+                return "holds an object of more than " + juce::String (maxObjectMembers) + " members";
         }
         else if (c == '}' || c == ']')
         {

@@ -14,7 +14,11 @@
     - more than maxArrayValues values (neither objects nor arrays) in all the arrays of the
       text together: each becomes a numbered property of its tree, and a tree finds a property
       by a search through the ones before it, so their cost grows with the square of their
-      count.
+      count;
+    - an object of more than maxObjectMembers members, for the same reason: the parser's
+      object and then the tree search the members before each one they add. Members of
+      different objects are not added together, so a reply of many results with a few fields
+      each is read.
 
     What the walk lets through, JUCE's parser reads within these bounds or refuses; text after
     the parser would have stopped may be refused all the same. Any thread. */
@@ -29,4 +33,7 @@ struct JsonTextCheck
 
     /** The service's replies list a few hundred names at most (a pack's presets). */
     static constexpr int maxArrayValues = 10000;
+
+    /** The service's objects hold a few dozen fields. */
+    static constexpr int maxObjectMembers = 10000;
 };

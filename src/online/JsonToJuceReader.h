@@ -31,8 +31,9 @@ public:
         object or array (a scalar such as "abc" or 42, an HTML page, a truncated reply) and for
         what JsonTextCheck refuses: a string that is not valid UTF-8, a text nested deeper than
         maxNesting levels, which would exhaust the stack, numbers the parser would overflow
-        on, and arrays too long to convert in reasonable time. getError() then says why. An
-        empty or blank text is valid JSON without content: true, and the tree stays empty. */
+        on, and arrays or objects too long to convert in reasonable time. getError() then says
+        why. An empty or blank text is valid JSON without content: true, and the tree stays
+        empty. */
     bool ReadJsonSynchronous (const juce::String& text, juce::ValueTree& tree);
 
     /** Parses the text and makes tree the one the reader's thread fills; the same rules as

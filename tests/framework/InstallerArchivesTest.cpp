@@ -59,7 +59,7 @@ TEST (InstallerArchives, UnpacksOnceInsideTheRootAndNeverOverTheUsersState)
     EXPECT_EQ (root.getChildFile ("Presets/Lumenara Synth/User/warm.fx").loadFileAsString(), "edited");
 }
 
-TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatHoldsMoreThanDeclaredIsRemoved)
+TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatHoldsMoreOrFewerBytesThanDeclaredIsNotKept)
 {
     namespace zips = lumenara::test::zips;
 
@@ -76,6 +76,11 @@ TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatH
         { "declares-one-byte", { { "Presets/Lumenara Synth/User/big.fx", std::string (1 << 20, 'x'), true, 1 },
                                  { "Presets/Lumenara Synth/User/warm.fx", "preset" } },
           "entry 1 (\"Presets/Lumenara Synth/User/big.fx\") holds more than the 1 bytes the archive declares for it",
+          "Presets/Lumenara Synth/User/warm.fx" },
+        // 1000 bytes declared, 3 stored: the cut-short entry is not written, the one after it is.
+        { "cut-short", { { "Presets/Lumenara Synth/User/cut.fx", "cut", false, 1000 },
+                         { "Presets/Lumenara Synth/User/warm.fx", "preset" } },
+          "entry 1 (\"Presets/Lumenara Synth/User/cut.fx\") holds fewer bytes than the 1000 the archive declares for it (cut short or damaged)",
           "Presets/Lumenara Synth/User/warm.fx" },
     };
 

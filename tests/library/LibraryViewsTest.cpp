@@ -283,6 +283,40 @@ TEST_F (LibraryViews, TheInfoCardBuysOnlyWithEnoughCredit)
     shared->update_VQ_UserData (entry ("r", { { "id", 7 }, { "email", "ann@example.org" }, { "balance", 0.5 } }));
     card.getClipButton().triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return ! standin.requestsTo ("clip/purchase/").isEmpty(); }, 10000));
+
+    // A clip whose id is missing or out of range buys nothing. A card's client sends in order,
+    // so a purchase made for it would come before the one for the id given afterwards.
+    juce::ValueTree other ("item");
+    AudioInfoBox idless (other);
+    other.appendChild (entry ("clip", { { "audio_file", "Loop 02.wav" }, { "price", 0.5 } }), nullptr);
+
+    struct Clicks : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override { ++count; }
+        int count = 0;
+    } clicks;
+    idless.getClipButton().addListener (&clicks);
+
+    for (const auto& id : { juce::var(), juce::var (1.0e12), juce::var (1002) })
+    {
+        if (! id.isVoid())
+            other.getChild (0).setProperty ("id", id, nullptr);
+
+        const auto before = clicks.count;
+        idless.getClipButton().triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return clicks.count > before; }));
+    }
+    idless.getClipButton().removeListener (&clicks);
+
+    const auto bought = [&]
+    {
+        juce::StringArray ids;
+        for (const auto& request : standin.requestsTo ("clip/purchase/"))
+            ids.add (StandinServer::fieldsOf (request)["clip_id"]);
+        return ids;
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return bought().contains ("1002"); }, 10000));
+    EXPECT_EQ (bought().joinIntoString (" "), "1001 1002");
     shared->logout();
 }
 

@@ -86,7 +86,7 @@ TEST_F (ContentPacks, OneBadEntryRefusesTheWholePackBeforeAnythingIsWritten)
     EXPECT_TRUE (installer.install (notAZip).failed());
 }
 
-TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreThanDeclaredIsRefused)
+TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreOrFewerBytesThanDeclaredIsRefused)
 {
     namespace zips = lumenara::test::zips;
     const auto root = lumenara::test::makeTempFolder ("root");
@@ -106,6 +106,12 @@ TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreThanDe
         // 51 KB whose directory says 1 byte for 50 MB.
         { "declares-one-byte", { { "Samples/Pack/big.wav", std::string (52428800, '\0'), true, 1 } },
           "entry 1 (\"Samples/Pack/big.wav\") holds more than the 1 bytes the archive declares for it" },
+        // Entries that end before the size they declare: a stored one cut short, a deflated one
+        // whose stream stops early. Either would replace the user's sample with a part of one.
+        { "cut-short", { { "Samples/Pack/big.wav", "cut", false, 1000 } },
+          "entry 1 (\"Samples/Pack/big.wav\") holds fewer bytes than the 1000 the archive declares for it (cut short or damaged)" },
+        { "deflate-ends-early", { { "Samples/Pack/big.wav", std::string (1000, 'x'), true, 5000 } },
+          "entry 1 (\"Samples/Pack/big.wav\") holds fewer bytes than the 5000 the archive declares for it (cut short or damaged)" },
     };
 
     for (const auto& c : cases)

@@ -99,6 +99,14 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
     const auto bytes = [] (const char* text) { return juce::String::fromUTF8 (text, (int) std::strlen (text)); };
     const auto nested = [] (int levels) { return juce::String::repeatedString ("[", levels) + juce::String::repeatedString ("]", levels); };
     const auto values = [] (int n) { return "[" + juce::String::repeatedString ("7,", n - 1) + "7]"; };
+    const auto fields = [] (int n, const char* prefix)
+    {
+        juce::StringArray named;
+        for (int i = 0; i < n; ++i)
+            named.add ("\"" + juce::String (prefix) + juce::String (i) + "\": 7");
+        return named.joinIntoString (", ");
+    };
+    const auto colons = juce::String::repeatedString (":", JsonTextCheck::maxObjectMembers + 1);
     const auto over = JsonToJuceReader::maxNesting + 1;
 
     struct Case { juce::String text; const char* refusedFor; juce::String read; };
@@ -118,6 +126,12 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
         { "[- ]",                                                  "minus sign", {} },
         { values (JsonTextCheck::maxArrayValues + 1),              "values in its arrays", {} },
         { "{\"a\": " + values (5000) + ", \"b\": " + values (5001) + "}", "values in its arrays", {} },
+        { "{" + fields (JsonTextCheck::maxObjectMembers + 1, "k") + "}", "object of more than", {} },
+        // An inner object does not start the count of the one around it again.
+        { "[{" + fields (5000, "a") + ", \"inner\": {\"x\": 1}, " + fields (5000, "b") + "}]", "object of more than", {} },
+        // Overlong forms and surrogates, which JUCE's own check lets through.
+        { bytes ("[\"\xC0\xAF\"]"),                                "is not UTF-8", {} },
+        { bytes ("{\"a\": \"\xED\xA0\x80\"}"),                     "is not UTF-8", {} },
 
         { "['a', \"b\"]",                                          nullptr, R"(response(0="a" 1="b"))" },
         { R"(["[\"[", ']', '\'[', "'"])",                          nullptr, R"(response(0="["[" 1="]" 2="'[" 3="'"))" },
@@ -125,6 +139,8 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
         { "[00000000000000000000001]",                             nullptr, R"(response(0="1"))" },
         { "[1e000000000000002, 0.1234e-1]",                        nullptr, R"(response(0="100.0" 1="0.01234"))" },
         { "{\"a\": - 5, \"b\": 0.50000000000000000000000000001}", nullptr, "response(b=0.5 a=-5)" },
+        // Colons in strings of either quote name no member.
+        { "{\"a:b\": \"" + colons + "\", \"c\": '" + colons + "'}", nullptr, "response(c=" + colons.quoted() + " a:b=" + colons.quoted() + ")" },
     };
 
     for (const auto& c : cases)
@@ -156,6 +172,15 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
     EXPECT_TRUE (ok);
     EXPECT_EQ (tree.getChildWithName ("a").getNumProperties(), JsonTextCheck::maxArrayValues - 1);
     EXPECT_EQ (tree.getChildWithName ("a")[juce::Identifier (juce::String (JsonTextCheck::maxArrayValues - 2))].toString(), "7");
+
+    // As many members as one object may hold, in each of two: members are counted per object,
+    // so a reply of many results with their fields each is read.
+    const auto results = convert ("[{" + fields (JsonTextCheck::maxObjectMembers, "k") + "}, {"
+                                  + fields (JsonTextCheck::maxObjectMembers, "k") + "}]", &ok);
+    EXPECT_TRUE (ok);
+    ASSERT_EQ (results.getNumChildren(), 2);
+    for (const auto& result : results)
+        EXPECT_EQ (result.getNumProperties(), JsonTextCheck::maxObjectMembers);
 }
 
 TEST (JsonToJuceReader, ItsOwnThreadFillsTheTreeUnderTheTreeLockAndTellsWhenDone)

@@ -166,7 +166,9 @@ void AudioInfoBox::buttonClicked (juce::Button* b)
 
     if (b == &clipButton)
     {
-        const auto id = VarInt::read (first["id"], 0);
+        const auto id = VarInt::property (first, "id", -1);
+        if (id < 0)
+            return;
         client.purchaseAudioClip (id);
         client.getClipInfo (id, false, false);
     }
