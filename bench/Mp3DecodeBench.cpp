@@ -82,7 +82,13 @@ namespace
 
             for (juce::int64 start = 0; start < opened.frames; start += blockFrames)
             {
-                opened.reader->read (&block, 0, (int) juce::jmin ((juce::int64) blockFrames, opened.frames - start), start, true, true);
+                // A decode that stopped early would make the speed look better than it is.
+                if (! opened.reader->read (&block, 0, (int) juce::jmin ((juce::int64) blockFrames, opened.frames - start), start, true, true))
+                {
+                    state.SkipWithError ("a read failed before the end of the file");
+                    break;
+                }
+
                 benchmark::DoNotOptimize (block.getReadPointer (0));
             }
         }

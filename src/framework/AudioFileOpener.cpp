@@ -93,7 +93,8 @@ namespace
         read: a count of AIFF markers or comments that the chunk cannot hold (JUCE reads on
         past it, adding four metadata strings for each of up to 65535), a WAV format chunk's
         channel count beyond what is read (JUCE builds a channel layout from it first), and
-        XML text that is not UTF-8 (JUCE's parser steps past the end of a sequence cut short). */
+        XML text whose last character claims bytes past its end (JUCE's parser steps past
+        them). */
     juce::String describeDamagedContent (juce::FileInputStream& in, const juce::uint8* id, juce::int64 body, juce::int64 size, Kind kind)
     {
         const auto is = [id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
@@ -124,7 +125,7 @@ namespace
         {
             juce::MemoryBlock text;
             if (in.setPosition (body) && in.readIntoMemoryBlock (text, (ssize_t) size) == (size_t) size
-                 && ! TextDecoding::isValidUtf8 (text.getData(), text.getSize()))
+                 && ! TextDecoding::juceStepsStayWithin (text.getData(), text.getSize()))
                 return "has an \"" + printableName (id) + "\" chunk that is not UTF-8 text";
         }
 

@@ -16,9 +16,10 @@ struct mpg123_handle_struct;
       scan reads every frame's header, not its audio): a Xing or Info header's count is not
       believed over the file, whose frames a damaged count would make play for hours, and a
       file cut short would end in silence. What is counted is what a decode gives.
-    - A read at any position gives the samples a decode from the start gives there. A layer
-      III frame takes part of its data from the frames before it (the bit reservoir), so a
-      read that does not go on from the last one starts decoding that far before it.
+    - A read at any position gives the samples a decode from the start gives there, within
+      float rounding (the filter bank may round a last bit another way after a new start). A
+      layer III frame takes part of its data from the frames before it (the bit reservoir), so
+      a read that does not go on from the last one starts decoding that far before it.
     - Frames whose rate or channels differ from the first's end the stream (libmpg123 reads
       no "Frankenstein" streams), so the format stays what the reader reports.
 

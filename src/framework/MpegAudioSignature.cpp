@@ -30,6 +30,10 @@ namespace
                   { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } },
             };
 
+            // The padding bit says nothing of a length that the header does not give.
+            if (bitrateIndex == 0)
+                return 0;
+
             const auto bitsPerSecond = 1000 * kbps[version == 1 ? 0 : 1][layer - 1][bitrateIndex];
 
             if (layer == 1)

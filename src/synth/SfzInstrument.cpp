@@ -213,8 +213,11 @@ void SfzInstrument::skipDamagedRegion (const juce::String& where)
     addMessage (where + ": its frames in " + currentFile.getFullPathName() + " cannot be decoded (the file is damaged); skipped");
 
     // Downloaded bank audio goes, to come again, as a download that does not open does; the
-    // regions after it would all be cut from it.
-    if (bankAudio.downloaded && currentFile == bankAudio.file && discardDownload (currentFile))
+    // regions after it would all be cut from it. Once a walk: every region after the damage
+    // comes here, and a download that is kept is said once.
+    if (bankAudio.downloaded && currentFile == bankAudio.file
+         && damagedBankAudio.addIfNotAlreadyThere (currentFile.getFullPathName())
+         && discardDownload (currentFile))
         bankAudioMissing = true;
 }
 
@@ -274,6 +277,7 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
     walkFailure = juce::Result::ok();
     bankAudioMissing = false;
     bankAudio = {};
+    damagedBankAudio.clear();
     currentSample = nullptr;
 
     for (auto child : tree)

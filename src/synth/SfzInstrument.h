@@ -211,6 +211,7 @@ private:
     juce::Result walkFailure { juce::Result::ok() };
     bool bankAudioMissing = false;
     BankAudio bankAudio;                    // the bank audio this walk read
+    juce::StringArray damagedBankAudio;     // downloaded bank audio this walk found damaged, by full path
     juce::StringArray discardedDownloads;   // bank audio deleted to be downloaded again, by full path
     juce::int64 memoryBudget = defaultMemoryBudget;
 

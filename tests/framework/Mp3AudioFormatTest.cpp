@@ -135,7 +135,9 @@ TEST (Mp3Files, LayersOneAndTwoAndFreeFormatPlayAsLibmpg123PlaysThem)
 
     // A hundred silent frames (nothing allocated to any band) at 48 kHz and 192 kbit/s in
     // stereo: 384 samples a frame in layer I, 1152 in layer II. An ".mp2" name no format
-    // claims: it is read by its content.
+    // claims: it is read by its content. The free-format frames of layer III (no side
+    // information, so silence) carry the padding byte, which is all their header says of
+    // their length, as a stream cut at a padded frame begins.
     const auto silentFrames = [] (const std::array<juce::uint8, 4>& header, int frameBytes)
     {
         juce::MemoryBlock bytes ((size_t) (100 * frameBytes), true);
@@ -149,6 +151,7 @@ TEST (Mp3Files, LayersOneAndTwoAndFreeFormatPlayAsLibmpg123PlaysThem)
         { hostile::write (folder.getChildFile ("layer-1.mp3"), silentFrames ({ 0xff, 0xff, 0x64, 0x00 }, 192)), 100 * 384 },
         { hostile::write (folder.getChildFile ("layer-2.mp2"), silentFrames ({ 0xff, 0xfd, 0xa4, 0x00 }, 576)), 100 * 1152 },
         { mp3::encode (folder, freeFormat), freeFormat.frames() },
+        { hostile::write (folder.getChildFile ("free-format-padded.mp3"), silentFrames ({ 0xff, 0xfb, 0x02, 0x00 }, 1307)), 100 * 1152 },
     };
 
     for (const auto& c : cases)

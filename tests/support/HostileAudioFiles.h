@@ -287,7 +287,7 @@ namespace lumenara::test::hostile
 
     inline std::vector<Case> damagedAudioFiles()
     {
-        Wav oneHertz, fast, noChannels, noBits, fmtOfSizeZero, noFmt, noData, claimsMore, extensibleHuge, brokenAxml, brokenIxml, soundIxml, extensibleStereo;
+        Wav oneHertz, fast, noChannels, noBits, fmtOfSizeZero, noFmt, noData, claimsMore, extensibleHuge, brokenAxml, brokenIxml, soundIxml, latinIxml, extensibleStereo;
         oneHertz.rate = 1;
         oneHertz.frames = 4800;
         fast.rate = 2000000;
@@ -307,6 +307,8 @@ namespace lumenara::test::hostile
         brokenAxml.chunks.push_back ({ "axml", cutXml });
         brokenIxml.chunks.push_back ({ "iXML", cutXml });
         soundIxml.chunks.push_back ({ "iXML", bytesOf ("<BWFXML>caf\xc3\xa9</BWFXML>") });
+        // Latin-1, as some field recorders write: JUCE garbles the stray byte but stays within the text.
+        latinIxml.chunks.push_back ({ "iXML", bytesOf ("<BWFXML>Caf\xe9</BWFXML>") });
         extensibleStereo.extensible = true;
         extensibleStereo.channels = 2;
 
@@ -358,6 +360,7 @@ namespace lumenara::test::hostile
             { "broken-axml.wav", wav (brokenAxml), "\"axml\" chunk that is not UTF-8 text" },
             { "broken-ixml.wav", wav (brokenIxml), "\"iXML\" chunk that is not UTF-8 text" },
             { "ixml.wav", wav (soundIxml), nullptr, 64 },
+            { "latin-1-ixml.wav", wav (latinIxml), nullptr, 64 },
             { "noise.wav", noise (8192, 1), "not an audio file that can be read" },
             { "noise.flac", noise (8192, 2), "not an audio file that can be read" },
             { "noise.mp3", noise (8192, 3), "MP3" },

@@ -12,6 +12,7 @@
 #include "support/StandinServer.h"
 #include "synth/SampleBankFiles.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace bankAssetTest
@@ -238,6 +239,32 @@ TEST_F (BankAsset, BankAudioThatComesDamagedAgainIsKeptAndAudioBesideABankIsNeve
     ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! synth->isLoading(); }, 30000));
     EXPECT_EQ (downloadsOf ("Broken"), 1);
     EXPECT_TRUE (audio.existsAsFile());
+
+    // Frames that cannot be decoded, served so too: every region from the damage on is skipped,
+    // and the download that is kept is said once, not once for each of those regions.
+    const auto& shape = lumenara::test::damagedBank::whileLoading;
+    const auto instrument = lumenara::test::damagedBank::writeInstrument (folder, shape);
+    ASSERT_TRUE (instrument.appendText ("<region> sample=high.wav lokey=61 hikey=127 pitch_keycenter=64\n"));
+    const auto servedRotten = storeBank ("Rotten", 3007, "Rotten Keys", true, instrument);
+    juce::MemoryBlock sound;
+    ASSERT_TRUE (servedRotten.loadFileAsData (sound));
+    const auto damaged = lumenara::test::damagedBank::withSeekPointsPast2GB (sound, shape.damagedPoint);
+    ASSERT_TRUE (servedRotten.replaceWithData (damaged.getData(), damaged.getSize()));
+    const auto rotten = downloadedAudio ("Rotten");
+    ASSERT_TRUE (rotten.getParentDirectory().createDirectory());
+    ASSERT_TRUE (rotten.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    synth->loadPreset ("Rotten Keys", true);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return downloadsOf ("Rotten") == 1 && rotten.existsAsFile() && numSounds() > 0
+                                                           && ! synth->isLoading(); }, 30000))
+        << synth->getSfzInstrument().getMessages().joinIntoString ("\n");
+    lumenara::test::pumpMessages (1500);
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! synth->isLoading(); }, 30000));
+    EXPECT_EQ (downloadsOf ("Rotten"), 1);
+
+    const auto said = synth->getSfzInstrument().getMessages();
+    EXPECT_EQ (std::count_if (said.begin(), said.end(), [] (const auto& m) { return m.contains ("downloaded again and still cannot be played"); }), 1)
+        << said.joinIntoString ("\n");
 
     // A bank made on this machine: its audio beside it is the only copy there is.
     importBank ("Kept");
