@@ -68,6 +68,8 @@ namespace
             if (const auto comment = line.find ("//"); comment != std::string_view::npos)
                 line = line.substr (0, comment);
 
+            size_t pos = 0;
+
             if (! line.empty() && line.front() == '<')
             {
                 const auto close = line.find ('>');
@@ -77,22 +79,69 @@ namespace
                 if (close == std::string_view::npos || close <= 1)
                     return;
 
-                namesOfCurrent.clear();
-
-                if (const auto* type = identifierFor (line.substr (1, close - 1)))
-                {
-                    current = juce::ValueTree (*type);
-                    root.appendChild (current, nullptr);
-                }
-                else
-                {
-                    current = {};   // a header past the text's names: its pairs go with it
-                }
-
-                line = line.substr (close + 1);
+                openHeader (line.substr (1, close - 1), root);
+                pos = close + 1;
             }
 
-            readPairs (line);
+            // Each header ends the value before it, so the pairs between two headers go to the
+            // first of them.
+            for (;;)
+            {
+                const auto header = findHeader (line, pos);
+                readPairs (line.substr (pos, header.open - pos));
+
+                if (header.open == line.size())
+                    return;
+
+                openHeader (line.substr (header.open + 1, header.close - header.open - 1), root);
+                pos = header.close + 1;
+            }
+        }
+
+        struct HeaderSpan
+        {
+            size_t open, close;   // the "<" and the ">"; both the line's size when none is left
+        };
+
+        /** The next header in the line from `from` on: a "<" that begins the text, follows a
+            blank or directly follows another header, then a name without blanks, "=" or "<",
+            closed by ">". A "<" glued to the end of a value stays part of that value. Each
+            character is looked at a bounded number of times, so a line of thousands of "<"
+            costs no more than its length. */
+        static HeaderSpan findHeader (std::string_view line, size_t from) noexcept
+        {
+            auto pos = from;
+
+            while ((pos = line.find ('<', pos)) != std::string_view::npos)
+            {
+                const bool standsAlone = pos == from || isBlank (line[pos - 1]);
+                auto end = pos + 1;
+
+                while (end < line.size() && ! isBlank (line[end]) && line[end] != '>' && line[end] != '=' && line[end] != '<')
+                    ++end;
+
+                if (standsAlone && end > pos + 1 && end < line.size() && line[end] == '>')
+                    return { pos, end };
+
+                pos = end;
+            }
+
+            return { line.size(), line.size() };
+        }
+
+        void openHeader (std::string_view name, juce::ValueTree& root)
+        {
+            namesOfCurrent.clear();
+
+            if (const auto* type = identifierFor (name))
+            {
+                current = juce::ValueTree (*type);
+                root.appendChild (current, nullptr);
+            }
+            else
+            {
+                current = {};   // a header past the text's names: its pairs go with it
+            }
         }
 
         void readPairs (std::string_view text)

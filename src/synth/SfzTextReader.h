@@ -12,9 +12,12 @@
     The syntax is the one SFZ files are written in:
     - lines end at LF, CR LF or a lone CR;
     - "//" starts a comment anywhere in a line, inside a value too;
-    - a header is recognised only when "<" stands in the first column, and only one per line;
-    - a value runs to the last blank before the next "=", so values may hold blanks
-      (sample file names often do) and names may not;
+    - a header may stand anywhere in a line, indented, after pairs, or several on one line,
+      as other tools write them: a "<" that begins the line, follows a blank or directly
+      follows another header, with a name of no blanks closed by ">". In the first column the
+      name is whatever stands up to the first ">", as it always was;
+    - a value runs to the next header or to the last blank before the next "=", whichever
+      comes first, so values may hold blanks (sample file names often do) and names may not;
     - a pair whose name or value comes out empty sets nothing, and reading goes on with the
       rest of the line. */
 class SfzTextReader

@@ -84,6 +84,85 @@ TEST_F (SynthInstrumentTest, NotesKeepPlayingWhileInstrumentsAreSwapped)
     EXPECT_GT (rms (out, 0, 12000, 12000), 0.001);
 }
 
+TEST_F (SynthInstrumentTest, HeadersAnywhereOnALinePlayAsOneHeaderALine)
+{
+    // One four-note instrument in the layouts other tools write: every one plays exactly as
+    // the file with each header on a line of its own. The samples sit under the default
+    // path, so a path that swallowed the next header would find none of them.
+    folder.getChildFile ("samples").createDirectory();
+    ASSERT_TRUE (folder.getChildFile ("a.wav").moveFileTo (folder.getChildFile ("samples/a.wav")));
+    ASSERT_TRUE (folder.getChildFile ("b.wav").moveFileTo (folder.getChildFile ("samples/b.wav")));
+
+    struct Layout
+    {
+        const char* what;
+        const char* text;
+    };
+
+    const Layout layouts[] = {
+        { "one header a line",
+          "<control>\ndefault_path=samples/\n<global>\nampeg_release=0.05\n"
+          "<group>\nlovel=1 pitch_keycenter=60\n<region>\nsample=a.wav key=60\n<region>\nsample=b.wav key=62\n"
+          "<group>\nlovel=1 pitch_keycenter=64\n<region>\nsample=a.wav key=64\n<region>\nsample=b.wav key=65\n" },
+        { "indented with blanks and tabs",
+          "  <control>\n  default_path=samples/\n\t<global>\n\tampeg_release=0.05\n"
+          " <group> lovel=1 pitch_keycenter=60\n\t\t<region> sample=a.wav key=60\n\t\t<region> sample=b.wav key=62\n"
+          " <group> lovel=1 pitch_keycenter=64\n    <region> sample=a.wav key=64\n    <region> sample=b.wav key=65\n" },
+        { "a group and its first region on one line",
+          "<control> default_path=samples/\n<global> ampeg_release=0.05\n"
+          "<group> lovel=1 pitch_keycenter=60 <region> sample=a.wav key=60\n<region> sample=b.wav key=62\n"
+          "<group> lovel=1 pitch_keycenter=64 <region> sample=a.wav key=64\n<region> sample=b.wav key=65\n" },
+        { "two regions on one line",
+          "<control> default_path=samples/\n<global> ampeg_release=0.05\n"
+          "<group> lovel=1 pitch_keycenter=60\n<region> sample=a.wav key=60 <region> sample=b.wav key=62\n"
+          "<group> lovel=1 pitch_keycenter=64\n<region> sample=a.wav key=64 <region> sample=b.wav key=65\n" },
+        { "control and global on one line",
+          "<control> default_path=samples/ <global> ampeg_release=0.05\n"
+          "<group> lovel=1 pitch_keycenter=60\n<region> sample=a.wav key=60\n<region> sample=b.wav key=62\n"
+          "<group> lovel=1 pitch_keycenter=64\n<region> sample=a.wav key=64\n<region> sample=b.wav key=65\n" },
+        { "everything on one line",
+          "<control> default_path=samples/ <global> ampeg_release=0.05 <group> lovel=1 pitch_keycenter=60 "
+          "<region> sample=a.wav key=60 <region> sample=b.wav key=62 <group> lovel=1 pitch_keycenter=64 "
+          "<region> sample=a.wav key=64 <region> sample=b.wav key=65" },
+    };
+
+    const std::vector<Event> notes { { 0, on (60) },     { 6000, off (60) },  { 9000, on (62) },  { 15000, off (62) },
+                                     { 18000, on (64) }, { 24000, off (64) }, { 27000, on (65) }, { 33000, off (65) } };
+
+    juce::AudioBuffer<float> expected;
+
+    for (const auto& layout : layouts)
+    {
+        // A new synthesizer each time, so no tail of an earlier layout reaches the next.
+        synth = std::make_unique<LumenaraSynthAP>();
+        lumenara::test::waitUntilLoaded (*synth);
+        prepare (48000.0, 512);
+
+        if (! loadSfz (layout.text, "layout.sfz"))
+        {
+            ADD_FAILURE() << layout.what << ": no sound";
+            continue;
+        }
+
+        EXPECT_EQ (numSounds(), 4) << layout.what;
+
+        const auto out = play (40000, notes);
+
+        if (expected.getNumSamples() == 0)
+        {
+            ASSERT_GT (rms (out, 0, 27000, 6000), 0.01) << "the last note sounds";
+            expected = out;
+            continue;
+        }
+
+        bool same = true;
+        for (int ch = 0; ch < 2 && same; ++ch)
+            same = std::equal (out.getReadPointer (ch), out.getReadPointer (ch) + out.getNumSamples(), expected.getReadPointer (ch));
+
+        EXPECT_TRUE (same) << layout.what;
+    }
+}
+
 TEST (SynthDefaultInstrument, FoundBesideTheBinariesOrWhereTheEnvironmentSays)
 {
     const auto built = lumenara::test::getBinaryDir().getChildFile ("instruments/SampleBanks/Clean Grand");
