@@ -215,44 +215,6 @@ namespace
         return -1;
     }
 
-    /** A FLAC file read as it is, except that the frame count its STREAMINFO gives reads as
-        0 ("not known"): JUCE's reader then counts the frames by decoding the file. */
-    class FlacWithoutFrameCount final : public juce::InputStream
-    {
-    public:
-        explicit FlacWithoutFrameCount (const juce::File& file) : in (file) {}
-
-        juce::int64 getTotalLength() override        { return in.getTotalLength(); }
-        bool isExhausted() override                  { return in.isExhausted(); }
-        juce::int64 getPosition() override           { return in.getPosition(); }
-        bool setPosition (juce::int64 to) override   { return in.setPosition (to); }
-
-        int read (void* destination, int bytes) override
-        {
-            const auto start = in.getPosition();
-            const auto got = in.read (destination, bytes);
-            auto* read = static_cast<juce::uint8*> (destination);
-
-            // The count's 36 bits: the low half of byte 21 and bytes 22 to 25.
-            for (auto i = juce::jmax (start, countStart); i < juce::jmin (start + got, countEnd); ++i)
-                read[i - start] = i == countStart ? (juce::uint8) (read[i - start] & 0xf0) : 0;
-
-            return got;
-        }
-
-    private:
-        static constexpr juce::int64 countStart = 21, countEnd = 26;
-        juce::FileInputStream in;
-    };
-
-    /** The frames a FLAC file's audio really decodes to, counted by decoding it. */
-    juce::int64 flacFramesPresent (const juce::File& file)
-    {
-        juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatReader> counting (flac.createReaderFor (new FlacWithoutFrameCount (file), true));
-        return counting != nullptr ? counting->lengthInSamples : 0;
-    }
-
     /** The frames an uncompressed file's data really holds: the memory-mapped reader knows
         where the data starts, and mapping the claimed length stops at the end of the file. */
     juce::int64 framesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader)
@@ -357,6 +319,9 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
         if (content == Kind::mp3)
             return refuse ("is an MP3 file in which libmpg123 finds no audio frame it can decode");
 
+        if (content == Kind::flac)
+            return refuse ("is a FLAC file whose frames libFLAC cannot decode as its STREAMINFO describes them");
+
         if (named == Kind::mp3)
             return refuse ("is named as an MP3 file but begins with neither an ID3v2 tag nor an MPEG audio frame");
 
@@ -391,7 +356,7 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
     // A count beyond what music compresses to is checked by decoding: a damaged header would
     // otherwise make a few kilobytes play for minutes.
     if (dynamic_cast<juce::FlacAudioFormat*> (format.get()) != nullptr && opened.frames > compressedBytes * plausibleFramesPerFlacByte)
-        opened.frames = juce::jmin (opened.frames, flacFramesPresent (file));
+        opened.frames = juce::jmin (opened.frames, FlacFileReader::countFrames (file));
    #endif
 
     if (opened.frames <= 0)

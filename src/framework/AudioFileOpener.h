@@ -18,7 +18,8 @@
     - An Ogg file is handed to libvorbisfile only when OggVorbisCheck finds nothing in its
       pages and headers that libvorbisfile would fail on and then decode with all the same. A
       FLAC file is read by a FlacFileReader, whose reads end with an error where libFLAC's
-      search of a damaged stream would run for ever.
+      search of a damaged stream would run for ever, or a frame is not of the shape its
+      STREAMINFO gives.
     - WAV, AIFF, FLAC, Ogg Vorbis and MP3 are read. MP3 goes to libmpg123 (Mp3AudioFormat), and
       only when the file begins as MPEG audio: an ID3v2 tag that fits in the file, or a frame
       header that the next frame's confirms (MpegAudioSignature). The decoder finds frames in
