@@ -87,7 +87,7 @@ namespace
             case 0x0011:  return "IMA ADPCM audio";
             case 0x0031:  return "GSM 6.10 audio";
             case 0x0055:  return "MP3 audio";
-            default:      return "audio of WAV format " + juce::String::toHexString (tag).paddedLeft ('0', 4).toUpperCase();
+            default:      return "audio of WAV format tag 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4).toUpperCase();
         }
     }
 
