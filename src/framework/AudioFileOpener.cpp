@@ -1,8 +1,10 @@
 #include "AudioFileOpener.h"
 
+#include "AudioChunkWalk.h"
 #include "AudioSanity.h"
 #include "BoundedFileRead.h"
 #include "FlacFileReader.h"
+#include "Float64FileReader.h"
 #include "Mp3AudioFormat.h"
 #include "MpegAudioSignature.h"
 #include "OggVorbisCheck.h"
@@ -73,124 +75,6 @@ namespace
         return text.startsWith ("<!doctype html") || text.startsWith ("<html");
     }
 
-    juce::uint32 readUInt32 (const juce::uint8* p, bool bigEndian) noexcept
-    {
-        return bigEndian ? juce::ByteOrder::bigEndianInt (p) : juce::ByteOrder::littleEndianInt (p);
-    }
-
-    /** A chunk's name as a message shows it: its letters and digits. */
-    juce::String printableName (const juce::uint8* id)
-    {
-        juce::String name;
-        for (int i = 0; i < 4; ++i)
-            if (id[i] < 0x80 && juce::CharacterFunctions::isLetterOrDigit ((char) id[i]))
-                name += (char) id[i];
-
-        return name;
-    }
-
-    /** What a chunk holds that JUCE's readers act on before the opener sees the header they
-        read: a count of AIFF markers or comments that the chunk cannot hold (JUCE reads on
-        past it, adding four metadata strings for each of up to 65535), a WAV format chunk's
-        channel count beyond what is read (JUCE builds a channel layout from it first), and
-        XML text whose last character claims bytes past its end (JUCE's parser steps past
-        them). */
-    juce::String describeDamagedContent (juce::FileInputStream& in, const juce::uint8* id, juce::int64 body, juce::int64 size, Kind kind)
-    {
-        const auto is = [id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
-
-        if (kind == Kind::aiff && (is ("MARK") || is ("COMT")))
-        {
-            // Every marker (number, position, name) and every comment (time, marker, length,
-            // text) takes 8 bytes or more after the count.
-            juce::uint8 count[2] {};
-            const auto read = size >= 2 && in.setPosition (body) && in.read (count, 2) == 2;
-            const auto claimed = (juce::int64) juce::ByteOrder::bigEndianShort (count);
-
-            if (! read || 2 + claimed * 8 > size)
-                return "has a \"" + printableName (id) + "\" chunk of " + juce::String (size) + " bytes that claims "
-                     + juce::String (claimed) + (is ("MARK") ? " markers" : " comments");
-        }
-
-        if (kind == Kind::wav && is ("fmt ") && size >= 4)
-        {
-            juce::uint8 fields[4] {};
-            const auto channels = in.setPosition (body) && in.read (fields, 4) == 4 ? (int) juce::ByteOrder::littleEndianShort (fields + 2) : 0;
-
-            if (channels > AudioFileOpener::maxChannels)
-                return "has " + juce::String (channels) + " channels, and 1 to " + juce::String (AudioFileOpener::maxChannels) + " are read";
-        }
-
-        if (kind == Kind::wav && (is ("axml") || is ("iXML")))
-        {
-            juce::MemoryBlock text;
-            if (in.setPosition (body) && in.readIntoMemoryBlock (text, (ssize_t) size) == (size_t) size
-                 && ! TextDecoding::juceStepsStayWithin (text.getData(), text.getSize()))
-                return "has an \"" + printableName (id) + "\" chunk that is not UTF-8 text";
-        }
-
-        return {};
-    }
-
-    /** Walks the chunks of a RIFF, RF64 or AIFF file: each one before the audio data must
-        fit in the file (JUCE's readers allocate the size a chunk claims before reading it),
-        and the 64-bit sizes of an RF64 file must be sizes a file can have. The data chunk
-        may claim more than the file holds: its frames are counted from the file. */
-    juce::String describeDamagedChunks (juce::FileInputStream& in, const Head& head, Kind kind)
-    {
-        const auto bigEndian = kind == Kind::aiff;
-        const auto* audioChunk = kind == Kind::aiff ? "SSND" : "data";
-
-        // The reader looks for chunks no further than the size the outer chunk gives.
-        const auto fileSize = in.getTotalLength();
-        auto walkEnd = fileSize;
-
-        if (head.has (0, "RF64"))
-        {
-            // ds64: the RIFF size and the data size, each 64 bits, from byte 20 on.
-            if (! head.has (12, "ds64") || head.size < 36)
-                return "is an RF64 file without its size chunk";
-
-            const auto riffSize = juce::ByteOrder::littleEndianInt64 (head.bytes + 20);
-            const auto dataSize = juce::ByteOrder::littleEndianInt64 (head.bytes + 28);
-            constexpr auto largest = (juce::uint64) 1 << 62;
-
-            if (riffSize >= largest || dataSize >= largest)
-                return "is an RF64 file whose header claims " + juce::String (juce::jmax (riffSize, dataSize)) + " bytes";
-
-            walkEnd = juce::jmin (fileSize, (juce::int64) riffSize + 8);
-        }
-        else
-        {
-            walkEnd = juce::jmin (fileSize, (juce::int64) readUInt32 (head.bytes + 4, bigEndian) + 8);
-        }
-
-        for (juce::int64 position = 12; position < walkEnd && position + 8 <= fileSize;)
-        {
-            juce::uint8 chunk[8];
-            if (! in.setPosition (position) || in.read (chunk, 8) != 8)
-                break;
-
-            const auto size = (juce::int64) readUInt32 (chunk + 4, bigEndian);
-            const auto isAudio = std::memcmp (chunk, audioChunk, 4) == 0;
-
-            // Past audio data that claims more than the file holds (or whose size an RF64
-            // file keeps elsewhere) the reader has nothing more to read.
-            if (isAudio && (size > fileSize - position - 8 || head.has (0, "RF64")))
-                break;
-
-            if (! isAudio && size > fileSize - position - 8)
-                return "has a \"" + printableName (chunk) + "\" chunk of " + juce::String (size) + " bytes, more than the file holds";
-
-            if (const auto damage = describeDamagedContent (in, chunk, position + 8, size, kind); damage.isNotEmpty())
-                return damage;
-
-            position += 8 + size + (size & 1);
-        }
-
-        return {};
-    }
-
     /** Where a FLAC file's audio frames start, after its metadata blocks, or -1 when a block
         runs past the end of the file. */
     juce::int64 flacAudioStart (juce::FileInputStream& in)
@@ -215,56 +99,34 @@ namespace
         return -1;
     }
 
-    /** A FLAC file read as it is, except that the frame count its STREAMINFO gives reads as
-        0 ("not known"): JUCE's reader then counts the frames by decoding the file. */
-    class FlacWithoutFrameCount final : public juce::InputStream
+    /** The frames an uncompressed file's audio chunk really holds: those the reader counts,
+        cut to the bytes the chunk claims that the file holds. */
+    juce::int64 framesPresent (const juce::AudioFormatReader& reader, const AudioChunkWalk::Found& chunks, juce::int64 fileSize)
     {
-    public:
-        explicit FlacWithoutFrameCount (const juce::File& file) : in (file) {}
+        // JUCE's readers take a frame's bytes rounded down.
+        const auto frameBytes = (juce::int64) reader.numChannels * reader.bitsPerSample / 8;
 
-        juce::int64 getTotalLength() override        { return in.getTotalLength(); }
-        bool isExhausted() override                  { return in.isExhausted(); }
-        juce::int64 getPosition() override           { return in.getPosition(); }
-        bool setPosition (juce::int64 to) override   { return in.setPosition (to); }
-
-        int read (void* destination, int bytes) override
-        {
-            const auto start = in.getPosition();
-            const auto got = in.read (destination, bytes);
-            auto* read = static_cast<juce::uint8*> (destination);
-
-            // The count's 36 bits: the low half of byte 21 and bytes 22 to 25.
-            for (auto i = juce::jmax (start, countStart); i < juce::jmin (start + got, countEnd); ++i)
-                read[i - start] = i == countStart ? (juce::uint8) (read[i - start] & 0xf0) : 0;
-
-            return got;
-        }
-
-    private:
-        static constexpr juce::int64 countStart = 21, countEnd = 26;
-        juce::FileInputStream in;
-    };
-
-    /** The frames a FLAC file's audio really decodes to, counted by decoding it. */
-    juce::int64 flacFramesPresent (const juce::File& file)
-    {
-        juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatReader> counting (flac.createReaderFor (new FlacWithoutFrameCount (file), true));
-        return counting != nullptr ? counting->lengthInSamples : 0;
-    }
-
-    /** The frames an uncompressed file's data really holds: the memory-mapped reader knows
-        where the data starts, and mapping the claimed length stops at the end of the file. */
-    juce::int64 framesPresent (juce::AudioFormat& format, const juce::File& file, const juce::AudioFormatReader& reader)
-    {
-        // The mapped reader divides by the bytes a frame takes, which JUCE rounds down.
-        if ((juce::int64) reader.numChannels * reader.bitsPerSample / 8 == 0)
+        if (frameBytes == 0 || chunks.audioStart < 0)
             return 0;
 
-        if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file)); mapped != nullptr)
-            return mapped->mapEntireFile() ? juce::jmin (reader.lengthInSamples, mapped->getMappedSection().getEnd()) : 0;
+        return juce::jmin (reader.lengthInSamples, juce::jmin (chunks.audioBytes, fileSize - chunks.audioStart) / frameBytes);
+    }
 
-        return reader.lengthInSamples;
+    /** A reader of the 64-bit float samples the walk found. */
+    std::unique_ptr<juce::AudioFormatReader> openFloat64 (const juce::File& file, const AudioChunkWalk::Found& chunks, const juce::String& formatName)
+    {
+        const auto& encoding = chunks.encoding;
+        Float64FileReader::Layout layout;
+        layout.dataStart = juce::jmax ((juce::int64) 0, chunks.audioStart);
+        layout.channels = encoding.channels;
+        layout.sampleRate = encoding.sampleRate;
+        layout.bigEndian = encoding.bigEndian;
+        layout.frames = chunks.audioStart < 0 || encoding.channels < 1 ? 0 : chunks.audioBytes / (8 * encoding.channels);
+
+        if (encoding.claimedFrames >= 0)
+            layout.frames = juce::jmin (layout.frames, encoding.claimedFrames);
+
+        return Float64FileReader::open (file, layout, formatName);
     }
 }
 
@@ -286,6 +148,7 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
 
     Head head;
     Kind content = Kind::unknown;
+    AudioChunkWalk::Found chunks;
     auto compressedBytes = file.getSize();
     {
         juce::FileInputStream in (file);
@@ -304,8 +167,19 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
             return refuse ("has an ID3v2 tag of " + juce::String (tag) + " bytes, more than the file holds");
 
         if (content == Kind::wav || content == Kind::aiff)
-            if (const auto damage = describeDamagedChunks (in, head, content); damage.isNotEmpty())
-                return refuse (damage);
+        {
+            chunks = AudioChunkWalk::walk (in, content == Kind::aiff ? AudioChunkWalk::Container::aiff
+                                             : head.has (0, "RF64")  ? AudioChunkWalk::Container::rf64
+                                                                     : AudioChunkWalk::Container::riff);
+            if (chunks.damage.isNotEmpty())
+                return refuse (chunks.damage);
+
+            if (chunks.encoding.unread.isNotEmpty())
+                return refuse ("holds " + chunks.encoding.unread + ", which is not read");
+
+            for (const auto& skipped : chunks.skipped)
+                juce::Logger::writeToLog (path + ": " + skipped);
+        }
 
         if (content == Kind::flac)
         {
@@ -336,8 +210,13 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
             return false;
 
         // libFLAC searches a stream to read from its middle: its reader is one whose reads end.
+        // A WAV or AIFF reader is handed what the walk of its chunks mended.
         if (kind == Kind::flac)
             opened.reader = FlacFileReader::open (file);
+        else if (kind == content && chunks.encoding.float64)
+            opened.reader = openFloat64 (file, chunks, format->getFormatName());
+        else if (kind == content && (kind == Kind::wav || kind == Kind::aiff))
+            opened.reader.reset (format->createReaderFor (new AudioChunkView (file, chunks.edits), true));
         else
             opened.reader.reset (format->createReaderFor (new juce::FileInputStream (file), true));
 
@@ -356,6 +235,9 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
 
         if (content == Kind::mp3)
             return refuse ("is an MP3 file in which libmpg123 finds no audio frame it can decode");
+
+        if (content == Kind::flac)
+            return refuse ("is a FLAC file whose frames libFLAC cannot decode as its STREAMINFO describes them");
 
         if (named == Kind::mp3)
             return refuse ("is named as an MP3 file but begins with neither an ID3v2 tag nor an MPEG audio frame");
@@ -385,13 +267,13 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
                        + " Hz lies outside " + juce::String ((int) lowestSampleRate) + " to " + juce::String ((int) highestSampleRate) + " Hz");
 
     opened.frames = compressed ? juce::jmin (reader.lengthInSamples, compressedBytes * maxFramesPerCompressedByte)
-                               : framesPresent (*format, file, reader);
+                               : framesPresent (reader, chunks, file.getSize());
 
    #if JUCE_USE_FLAC
     // A count beyond what music compresses to is checked by decoding: a damaged header would
     // otherwise make a few kilobytes play for minutes.
     if (dynamic_cast<juce::FlacAudioFormat*> (format.get()) != nullptr && opened.frames > compressedBytes * plausibleFramesPerFlacByte)
-        opened.frames = juce::jmin (opened.frames, flacFramesPresent (file));
+        opened.frames = juce::jmin (opened.frames, FlacFileReader::countFrames (file));
    #endif
 
     if (opened.frames <= 0)

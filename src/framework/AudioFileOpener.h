@@ -6,11 +6,12 @@
     input) so that what follows always ends and never believes a header over the file.
 
     - Only regular files are opened (a pipe would hold open() for good, a device is read for
-      ever), and the sizes a WAV, RF64 or AIFF header gives for its chunks are checked against
-      the file before JUCE's readers see them (they would allocate what the header claims, or
-      overflow adding an RF64 size), and so is what those readers act on inside a chunk before
-      any check here: AIFF marker and comment counts, a WAV format chunk's channel count, and
-      the UTF-8 of a WAV's XML chunks.
+      ever), and the chunks of a WAV, RF64 or AIFF file are walked before JUCE's readers see
+      them (AudioChunkWalk): damage before the audio refuses the file, damage after it is left
+      out with a line in the log, and the reader is handed the file as the walk mended it
+      (AudioChunkView). Audio in an encoding that is not read (μ-law, A-law, ADPCM, …) is
+      refused with its name; 64-bit floating-point samples, which JUCE does not read, are read
+      by a Float64FileReader.
     - The reader is the one of the format the file's name gives. Only when that reader refuses
       the file, and the content begins with the signature of another format (a download named
       ".mp3" that carries WAV data), is the content's format tried: a damaged file is never
@@ -18,7 +19,8 @@
     - An Ogg file is handed to libvorbisfile only when OggVorbisCheck finds nothing in its
       pages and headers that libvorbisfile would fail on and then decode with all the same. A
       FLAC file is read by a FlacFileReader, whose reads end with an error where libFLAC's
-      search of a damaged stream would run for ever.
+      search of a damaged stream would run for ever, or a frame is not of the shape its
+      STREAMINFO gives.
     - WAV, AIFF, FLAC, Ogg Vorbis and MP3 are read. MP3 goes to libmpg123 (Mp3AudioFormat), and
       only when the file begins as MPEG audio: an ID3v2 tag that fits in the file, or a frame
       header that the next frame's confirms (MpegAudioSignature). The decoder finds frames in
@@ -27,8 +29,8 @@
     - What the header says must be audio: 1 to maxChannels channels, a sample size (of whole
       bytes in a WAV or AIFF file), a sample rate from lowestSampleRate to highestSampleRate,
       samples JUCE reads as they are.
-    - The frame count is what the file can hold: for an uncompressed file the frames its data
-      really holds, for a compressed one no more than a file of its size can decode to, for
+    - The frame count is what the file can hold: for an uncompressed file the frames its audio
+      chunk really holds, for a compressed one no more than a file of its size can decode to, for
       a FLAC file that claims far more than music compresses to, the frames it decodes to, and
       for an MP3 file the frames counted from the file itself, whatever its Xing header says.
 

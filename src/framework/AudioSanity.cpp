@@ -82,8 +82,9 @@ int AudioSanity::silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamp
 juce::String AudioSanity::describeUnreadableFormat (const juce::AudioFormatReader& reader)
 {
     // Only JUCE's WAV reader takes the size from the header; the decoders of compressed
-    // formats give floats of their own whatever bit depth they report.
-    if (reader.getFormatName().startsWith ("WAV") && reader.usesFloatingPointData && reader.bitsPerSample != 32)
+    // formats give floats of their own whatever bit depth they report. JUCE's reader never
+    // opens 64-bit floats: those a WAV-named reader gives come from the opener's own reader.
+    if (reader.getFormatName().startsWith ("WAV") && reader.usesFloatingPointData && reader.bitsPerSample != 32 && reader.bitsPerSample != 64)
         return "declares " + juce::String (reader.bitsPerSample) + "-bit floating-point samples, a format that cannot be read";
 
     return {};

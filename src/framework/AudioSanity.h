@@ -34,7 +34,8 @@ struct AudioSanity
 
     /** Why audio from this reader cannot be trusted to be what its file holds, or an empty
         string when it can. A WAV header that declares floating-point samples of another size
-        than 32 bits is read as integers by JUCE's reader: noise, not the file's sound. */
+        than 32 bits (or 64, which the opener's own reader reads) is read as integers by JUCE's
+        reader: noise, not the file's sound. */
     static juce::String describeUnreadableFormat (const juce::AudioFormatReader& reader);
 
     /** The message for samples replaced while reading a file, or an empty string for none. */

@@ -1,6 +1,5 @@
 #include "TextDecoding.h"
 
-#include <algorithm>
 #include <string>
 
 namespace
@@ -50,34 +49,6 @@ bool TextDecoding::isValidUtf8 (const void* data, size_t numBytes) noexcept
 
         p += length;
         left -= length;
-    }
-
-    return true;
-}
-
-bool TextDecoding::juceStepsStayWithin (const void* data, size_t numBytes) noexcept
-{
-    if (data == nullptr)
-        return true;
-
-    auto* p = static_cast<const juce::uint8*> (data);
-    const auto end = (size_t) (std::find (p, p + numBytes, 0) - p);
-
-    // As CharPointer_UTF8::operator++ steps: past the lead byte, and past one more byte, unread,
-    // for each bit set in a row below its top bit (0x40, 0x20, 0x10).
-    for (size_t at = 0; at < end;)
-    {
-        const auto lead = p[at];
-        size_t claimed = 0;
-
-        if (lead >= 0x80)
-            for (juce::uint8 bit = 0x40; (lead & bit) != 0 && bit > 0x08; bit = (juce::uint8) (bit >> 1))
-                ++claimed;
-
-        if (at + claimed >= end)
-            return false;
-
-        at += 1 + claimed;
     }
 
     return true;

@@ -18,11 +18,4 @@ struct TextDecoding
     /** Whether the bytes are valid UTF-8 throughout (NUL bytes included), so that JUCE's own
         conversions can be handed them as they are. */
     static bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
-
-    /** Whether JUCE's UTF-8 pointer, stepping through the bytes as text, stays within them.
-        Its step skips as many bytes as a lead byte claims without looking at them, so a lead
-        byte whose claimed bytes reach the end of the text (numBytes, or the first NUL, where a
-        string made of the bytes ends) steps past it; a stray byte before the end only garbles
-        a character, and text in Latin-1 reads that way. */
-    static bool juceStepsStayWithin (const void* data, size_t numBytes) noexcept;
 };

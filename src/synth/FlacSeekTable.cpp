@@ -1,6 +1,6 @@
 #include "FlacSeekTable.h"
 
-#include <FLAC/stream_decoder.h>
+#include "framework/FlacFileReader.h"
 
 #include <memory>
 #include <vector>
@@ -21,6 +21,7 @@ namespace
     /** What the decoder found in the frame it read last. */
     struct FrameSeen
     {
+        FLAC__StreamMetadata_StreamInfo info {};
         bool seen = false, broken = false;
         FLAC__uint64 sample = 0;
         int frames = 0;
@@ -30,10 +31,17 @@ namespace
     {
         auto& found = *static_cast<FrameSeen*> (data);
         found.seen = true;
-        found.broken = found.broken || frame->header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER;
+        found.broken = found.broken || frame->header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                    || ! FlacFileReader::hasStreamShape (frame->header, found.info);
         found.sample = frame->header.number.sample_number;
         found.frames = (int) frame->header.blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    void onMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* data)
+    {
+        if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO)
+            static_cast<FrameSeen*> (data)->info = metadata->data.stream_info;
     }
 
     void onError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
@@ -60,7 +68,7 @@ namespace
 
         FLAC__stream_decoder_set_md5_checking (decoder, false);
 
-        if (FLAC__stream_decoder_init_file (decoder, source.getFullPathName().toRawUTF8(), onFrame, nullptr, onError, &found)
+        if (FLAC__stream_decoder_init_file (decoder, source.getFullPathName().toRawUTF8(), onFrame, onMetadata, onError, &found)
                 != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return juce::Result::fail ("cannot read " + source.getFullPathName());
 

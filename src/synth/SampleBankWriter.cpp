@@ -3,6 +3,7 @@
 #include "FlacSeekTable.h"
 #include "SampleBankFiles.h"
 
+#include "framework/FlacFileReader.h"
 #include "framework/MySharedData.h"
 #include "framework/SafeFileWriter.h"
 
@@ -168,7 +169,7 @@ juce::Result SampleBankWriter::writeAudio (const juce::AudioBuffer<float>& audio
         return juce::Result::fail ("cannot write the bank audio " + target.getFullPathName() + ": " + r.getErrorMessage());
 
     // What a reader finds in the finished file is what counts.
-    std::unique_ptr<juce::AudioFormatReader> check (juce::FlacAudioFormat().createReaderFor (new juce::FileInputStream (indexed.getFile()), true));
+    auto check = FlacFileReader::open (indexed.getFile());
 
     if (check == nullptr || check->lengthInSamples != audio.getNumSamples() || check->numChannels != 2)
         return juce::Result::fail ("cannot write the bank audio " + target.getFullPathName());

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace audioFileOpenerTest
 {
@@ -41,6 +44,127 @@ namespace
         EXPECT_EQ (opened.frames, c.frames) << c.fileName;
         return result.wasOk() && opened.frames == c.frames ? file : juce::File();
     }
+
+    /** A chunk of a RIFF or AIFF file; one of odd size is padded unless told. */
+    struct Chunk
+    {
+        const char* id;
+        juce::MemoryBlock content;
+        bool padded = true;
+        juce::int64 claimed = -1;   // the size field; -1 for the content's size
+    };
+
+    /** A RIFF (little-endian) or FORM (big-endian) file of the chunks, after its form type. */
+    juce::MemoryBlock container (const char* form, const std::vector<Chunk>& chunks)
+    {
+        const auto bigEndian = std::strncmp (form, "AIF", 3) == 0;
+        const auto writeSize = [bigEndian] (juce::OutputStream& out, juce::int64 size)
+        {
+            if (bigEndian) out.writeIntBigEndian ((int) size); else out.writeInt ((int) size);
+        };
+
+        juce::MemoryOutputStream body;
+        body.write (form, 4);
+
+        for (const auto& c : chunks)
+        {
+            body.write (c.id, 4);
+            writeSize (body, c.claimed >= 0 ? c.claimed : (juce::int64) c.content.getSize());
+            body << c.content;
+            if (c.padded && c.content.getSize() % 2 != 0)
+                body.writeByte (0);
+        }
+
+        juce::MemoryOutputStream file;
+        file.write (bigEndian ? "FORM" : "RIFF", 4);
+        writeSize (file, (juce::int64) body.getDataSize());
+        file << body.getMemoryBlock();
+        return file.getMemoryBlock();
+    }
+
+    /** A WAV format chunk; an extensible one (40 bytes) when subFormat names its sub-format tag. */
+    juce::MemoryBlock fmt (int tag, int channels, int bits, int subFormat = -1)
+    {
+        juce::MemoryOutputStream out;
+        const auto blockAlign = juce::jmax (1, channels * bits / 8);
+        out.writeShort ((short) (subFormat >= 0 ? 0xfffe : tag));
+        out.writeShort ((short) channels);
+        out.writeInt (48000);
+        out.writeInt (48000 * blockAlign);
+        out.writeShort ((short) blockAlign);
+        out.writeShort ((short) bits);
+
+        if (subFormat >= 0)
+        {
+            const juce::uint8 guidEnd[] { 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+            out.writeShort (22);
+            out.writeShort ((short) bits);
+            out.writeInt (channels == 2 ? 3 : 4);   // front left and right, or front centre
+            out.writeShort ((short) subFormat);
+            out.write (guidEnd, sizeof (guidEnd));
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    /** An AIFC COMM chunk of 48 kHz audio of that compression type. */
+    juce::MemoryBlock comm (int channels, int frames, int bits, const char* compression)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShortBigEndian ((short) channels);
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian ((short) bits);
+        hostile::writeExtended (out, 48000.0);
+        out.write (compression, 4);
+        out.writeShort (0);   // an empty name, padded to an even size
+        return out.getMemoryBlock();
+    }
+
+    /** Sample i of channel ch of the 64-bit float files: values a float keeps exactly. */
+    double float64Sample (int i, int ch) noexcept
+    {
+        return (ch == 0 ? 1.0 : -1.0) * (double) ((i * 37) % 64 - 32) / 64.0;
+    }
+
+    /** Stereo frames of float64Sample, little- or big-endian; an AIFF sound chunk's offset and
+        block size first when told. */
+    juce::MemoryBlock float64Frames (int frames, bool bigEndian, bool soundChunk)
+    {
+        juce::MemoryOutputStream out;
+        if (soundChunk)
+            out.writeInt64 (0);
+
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                if (bigEndian) out.writeDoubleBigEndian (float64Sample (i, ch)); else out.writeDouble (float64Sample (i, ch));
+
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock bytesOf (const char* text) { return { text, std::strlen (text) }; }
+
+    /** Whether the call returns in a child process, where a crash ends only the child. */
+    bool survives (const std::function<void()>& call)
+    {
+        const auto child = ::fork();
+        if (child == 0)
+        {
+            call();
+            ::_exit (0);
+        }
+
+        int status = 0;
+        return child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
+    /** Keeps the lines written to JUCE's log while it lives. */
+    struct LogLines final : juce::Logger
+    {
+        LogLines()  { juce::Logger::setCurrentLogger (this); }
+        ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    };
 }
 
 TEST (AudioFileOpener, DamagedFilesAreRefusedWithTheReasonAndClaimsAreCutToWhatIsThere)
@@ -156,6 +280,127 @@ TEST (AudioFileOpener, DamagedHeadersAreRefusedOrReadWithinWhatTheFileHolds)
         ASSERT_LE (opened.frames, file.getSize()) << round;
         juce::AudioBuffer<float> audio (2, (int) opened.frames);
         opened.reader->read (&audio, 0, (int) opened.frames, 0, true, true);
+    }
+}
+
+TEST (AudioFileOpener, FilesCommonToolsWriteAreReadAndAudioThatIsNotReadIsNamed)
+{
+    // Each shape as a common tool (or a fuzzer) writes it: read with its frames, samples and
+    // text as the file holds them, or refused with what it holds. None makes a read crash or
+    // step past what the file holds.
+    const auto folder = lumenara::test::makeTempFolder ("opener-tools");
+
+    // A mono FLAC whose STREAMINFO says stereo (the channel bits of byte 20 changed).
+    juce::MemoryBlock lyingFlac;
+    {
+        juce::MemoryOutputStream* out = new juce::MemoryOutputStream (lyingFlac, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (out, 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> tone (1, 20000);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.5f * std::sin (0.01f * (float) i));
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+    lyingFlac[20] = (char) ((lyingFlac[20] & ~0x0e) | (1 << 1));
+
+    // A Python wave module file: 8-bit mono with an odd frame count and no pad byte, then a
+    // tag a tagger appended.
+    juce::MemoryBlock oddData (63), title ("INFOINAM\x06\0\0\0Title\0", 18);
+    for (size_t i = 0; i < oddData.getSize(); ++i)
+        oddData[i] = (char) (128 + i);
+
+    const auto latin1Notes = bytesOf ("<BWFXML><ASWG><notes>Caf\xe9 \xac\xc1\xc3\xd0</notes></ASWG></BWFXML>");
+    const auto pcm = [] (int frames) { return juce::MemoryBlock ((size_t) frames * 2, true); };
+    const auto mu = juce::String::fromUTF8 ("\xce\xbc-law");
+
+    const struct
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        juce::String refusal;          // empty: read
+        juce::int64 frames = 0;
+        bool float64 = false;          // samples are float64Sample's
+        juce::String logged = {};      // what the log says of it
+        juce::String key = {}, value = {};   // metadata the reader gives
+    } cases[] {
+        { "lying-streaminfo.flac", lyingFlac, "is a FLAC file whose frames" },
+        { "latin-1-ixml-tail.wav", container ("WAVE", { { "fmt ", fmt (1, 1, 16) }, { "iXML", latin1Notes }, { "data", pcm (64) } }),
+          {}, 64, false, {}, juce::WavAudioFormat::aswgNotes, juce::String::fromUTF8 ("Caf\xc3\xa9 \xc2\xac\xc3\x81\xc3\x83\xc3\x90") },
+        { "python-wave-then-tag.wav", container ("WAVE", { { "fmt ", fmt (1, 1, 8) }, { "data", oddData, false }, { "LIST", title } }),
+          {}, 63, false, {}, "INAM", "Title" },
+        { "damaged-tag-after-audio.wav", container ("WAVE", { { "fmt ", fmt (1, 1, 16) }, { "data", pcm (64) }, { "LIST", title, true, 0x7ffffff0 } }),
+          {}, 64, false, "\"LIST\" chunk of 2147483632 bytes, more than the file holds, after the audio" },
+        { "damaged-markers-after-audio.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, "NONE") }, { "SSND", juce::MemoryBlock (8 + 128, true) },
+                                                                   { "MARK", hostile::countAlone (0xffff) } }),
+          {}, 64, false, "\"MARK\" chunk of 2 bytes that claims 65535 markers, after the audio" },
+        { "float64.wav", container ("WAVE", { { "fmt ", fmt (3, 2, 64) }, { "data", float64Frames (3000, false, false) } }), {}, 3000, true },
+        { "float64-extensible.wav", container ("WAVE", { { "fmt ", fmt (0, 2, 64, 3) }, { "data", float64Frames (3000, false, false) } }), {}, 3000, true },
+        { "fl64.aifc", container ("AIFC", { { "COMM", comm (2, 3000, 64, "fl64") }, { "SSND", float64Frames (3000, true, true) } }), {}, 3000, true },
+        { "FL64.aifc", container ("AIFC", { { "COMM", comm (2, 3000, 64, "FL64") }, { "SSND", float64Frames (3000, true, true) } }), {}, 3000, true },
+        { "mu-law.wav", container ("WAVE", { { "fmt ", fmt (7, 1, 8) }, { "data", pcm (32) } }), "holds " + mu + " audio, which is not read" },
+        { "mu-law-extensible.wav", container ("WAVE", { { "fmt ", fmt (0, 1, 8, 7) }, { "data", pcm (32) } }), "holds " + mu + " audio, which is not read" },
+        { "a-law.wav", container ("WAVE", { { "fmt ", fmt (6, 1, 8) }, { "data", pcm (32) } }), "holds A-law audio, which is not read" },
+        { "ms-adpcm.wav", container ("WAVE", { { "fmt ", fmt (2, 1, 4) }, { "data", pcm (32) } }), "holds Microsoft ADPCM audio, which is not read" },
+        { "ima-adpcm.wav", container ("WAVE", { { "fmt ", fmt (0x11, 1, 4) }, { "data", pcm (32) } }), "holds IMA ADPCM audio, which is not read" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = hostile::write (folder.getChildFile (c.fileName), c.bytes);
+        LogLines log;
+        AudioFileOpener::Opened opened;
+        const auto result = AudioFileOpener::open (file, opened);
+
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_TRUE (result.failed() && result.getErrorMessage().contains (c.refusal)) << c.fileName << ": " << result.getErrorMessage();
+            if (result.failed())
+                continue;
+        }
+        else
+        {
+            EXPECT_TRUE (result.wasOk()) << c.fileName << ": " << result.getErrorMessage();
+            EXPECT_EQ (opened.frames, c.frames) << c.fileName;
+            if (result.failed())
+                continue;
+        }
+
+        // Every frame, then from the middle on, as a player that starts anywhere reads them.
+        auto& reader = *opened.reader;
+        const auto frames = (int) opened.frames;
+        const auto read = survives ([&] {
+            juce::AudioBuffer<float> audio ((int) reader.numChannels, frames);
+            reader.read (&audio, 0, frames, 0, true, true);
+            reader.read (&audio, 0, frames / 2, frames / 3, true, true);
+        });
+
+        if (! read)
+        {
+            ADD_FAILURE() << c.fileName << ": a read crashed";
+            continue;
+        }
+
+        if (c.float64)
+        {
+            ASSERT_EQ (reader.numChannels, 2u) << c.fileName;
+            EXPECT_EQ (reader.sampleRate, 48000.0) << c.fileName;
+            juce::AudioBuffer<float> audio (2, frames), middle (2, 100);
+            EXPECT_TRUE (reader.read (&audio, 0, frames, 0, true, true)) << c.fileName;
+            EXPECT_TRUE (reader.read (&middle, 0, 100, 1234, true, true)) << c.fileName;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < frames; ++i)
+                    ASSERT_EQ (audio.getSample (ch, i), (float) float64Sample (i, ch)) << c.fileName << " frame " << i;
+                for (int i = 0; i < 100; ++i)
+                    ASSERT_EQ (middle.getSample (ch, i), (float) float64Sample (1234 + i, ch)) << c.fileName << " frame " << 1234 + i;
+            }
+        }
+
+        if (c.key.isNotEmpty())
+            EXPECT_EQ (reader.metadataValues[c.key], c.value) << c.fileName;
+
+        if (c.logged.isNotEmpty())
+            EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (file.getFullPathName() + ": has a " + c.logged)) << c.fileName << ": " << log.lines.joinIntoString ("\n");
     }
 }
 } // namespace audioFileOpenerTest

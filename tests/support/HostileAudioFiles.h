@@ -133,11 +133,9 @@ namespace lumenara::test::hostile
         bool soundDataFirst = false;   // before the COMM chunk, which then has the last word on the length
     };
 
-    /** An AIFF file at a rate given as the 80-bit float the format stores (NaN and infinity
-        included), with 64 frames of 16-bit data for up to eight of its channels. */
-    inline juce::MemoryBlock aiff (const Aiff& a)
+    /** A rate as the 80-bit float an AIFF COMM chunk stores (NaN and infinity included). */
+    inline void writeExtended (juce::OutputStream& out, double rate)
     {
-        const auto rate = a.rate;
         juce::uint16 exponent = 0;
         juce::uint64 mantissa = 0;
 
@@ -151,12 +149,19 @@ namespace lumenara::test::hostile
             mantissa = (juce::uint64) std::ldexp (fraction, 64);
         }
 
+        out.writeShortBigEndian ((short) exponent);
+        out.writeInt64BigEndian ((juce::int64) mantissa);
+    }
+
+    /** An AIFF file at a rate given as the 80-bit float the format stores, with 64 frames of
+        16-bit data for up to eight of its channels. */
+    inline juce::MemoryBlock aiff (const Aiff& a)
+    {
         juce::MemoryOutputStream comm;
         comm.writeShortBigEndian ((short) a.channels);
         comm.writeIntBigEndian (a.frames);
         comm.writeShortBigEndian ((short) a.bits);
-        comm.writeShortBigEndian ((short) exponent);
-        comm.writeInt64BigEndian ((juce::int64) mantissa);
+        writeExtended (comm, a.rate);
 
         if (a.compression != nullptr)
         {
@@ -307,7 +312,7 @@ namespace lumenara::test::hostile
         brokenAxml.chunks.push_back ({ "axml", cutXml });
         brokenIxml.chunks.push_back ({ "iXML", cutXml });
         soundIxml.chunks.push_back ({ "iXML", bytesOf ("<BWFXML>caf\xc3\xa9</BWFXML>") });
-        // Latin-1, as some field recorders write: JUCE garbles the stray byte but stays within the text.
+        // Latin-1, as some field recorders write: read as the Latin-1 characters, as is text cut short.
         latinIxml.chunks.push_back ({ "iXML", bytesOf ("<BWFXML>Caf\xe9</BWFXML>") });
         extensibleStereo.extensible = true;
         extensibleStereo.channels = 2;
@@ -357,8 +362,8 @@ namespace lumenara::test::hostile
             { "two-markers.aiff", aiff (someMarkers), nullptr, 64 },
             { "extensible-stereo.wav", wav (extensibleStereo), nullptr, 64 },
             { "extensible-0xf201-channels.wav", wav (extensibleHuge), "has 61953 channels" },
-            { "broken-axml.wav", wav (brokenAxml), "\"axml\" chunk that is not UTF-8 text" },
-            { "broken-ixml.wav", wav (brokenIxml), "\"iXML\" chunk that is not UTF-8 text" },
+            { "broken-axml.wav", wav (brokenAxml), nullptr, 64 },
+            { "broken-ixml.wav", wav (brokenIxml), nullptr, 64 },
             { "ixml.wav", wav (soundIxml), nullptr, 64 },
             { "latin-1-ixml.wav", wav (latinIxml), nullptr, 64 },
             { "noise.wav", noise (8192, 1), "not an audio file that can be read" },

@@ -68,7 +68,15 @@ void WaveNavigator::setFile (const juce::File& file)
         return;
 
     shownFile = file;
-    thumbnail.setSource (new juce::FileInputSource (file, false));
+
+    // Read as the clip was, through the opener's checks: a reader JUCE's formats made of the
+    // file itself would believe a damaged header the clip refused (a FLAC file whose frames
+    // hold fewer channels than its header says would be read through pointers never set).
+    if (AudioFileOpener::Opened opened; AudioFileOpener::open (file, opened).wasOk())
+        thumbnail.setReader (opened.reader.release(), file.hashCode64());
+    else
+        thumbnail.clear();
+
     thumbStart = 0.0;
     thumbEnd = thumbnail.getTotalLength();
     startTimer (25);

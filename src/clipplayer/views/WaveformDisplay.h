@@ -19,7 +19,8 @@ class AudioClip;
     clip), dragging down narrows it to a twentieth. Every change is broadcast; the viewer
     takes the window as its view.
 
-    It draws the clip's file through a thumbnail of its own, read on JUCE's thumbnail thread.
+    It draws the clip's file through a thumbnail of its own, opened as AudioFileOpener opens
+    the clip and read on JUCE's thumbnail thread.
     Message thread only; holds the player weakly. */
 class WaveNavigator : public ColorShiftingComponent,
                       public juce::ChangeListener,
