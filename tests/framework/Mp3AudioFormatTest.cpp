@@ -40,6 +40,22 @@ namespace
     {
         return audio.getRMSLevel (0, start, count);
     }
+
+    /** Opens a file of a table's row: true when it is opened to be read, false when it is
+        refused (and the refusal is checked, or it is reported as a failure when none was
+        expected). */
+    bool opensToRead (const juce::File& file, const char* refusal, AudioFileOpener::Opened& opened)
+    {
+        const auto result = AudioFileOpener::open (file, opened);
+
+        if (refusal != nullptr)
+            EXPECT_TRUE (result.failed() && result.getErrorMessage() == file.getFullPathName() + ": " + refusal)
+                << file.getFileName() << ": " << result.getErrorMessage();
+        else
+            EXPECT_TRUE (result.wasOk()) << file.getFileName() << ": " << result.getErrorMessage();
+
+        return refusal == nullptr && result.wasOk();
+    }
 }
 
 TEST_P (Mp3File, ReadsItsToneForExactlyItsLength)
@@ -225,16 +241,9 @@ TEST (Mp3Files, DamagedAndDisguisedOnesReadAsWhatTheyHoldOrAreRefusedWithWhatThe
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         AudioFileOpener::Opened opened;
-        const auto result = AudioFileOpener::open (file, opened);
-
-        if (c.refusal != nullptr)
-        {
-            EXPECT_TRUE (result.failed() && result.getErrorMessage() == file.getFullPathName() + ": " + c.refusal)
-                << c.name << ": " << result.getErrorMessage();
+        if (! opensToRead (file, c.refusal, opened))
             continue;
-        }
 
-        ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
         EXPECT_GE (opened.frames, c.atLeast) << c.name;
         EXPECT_LE (opened.frames, c.atMost) << c.name;
 
@@ -316,17 +325,7 @@ TEST (Mp3Files, JoinedCapturedAndPrefixedOnesReadFromTheirFirstFrameToTheEndOfTh
         const auto file = hostile::write (folder.getChildFile (c.name), c.bytes);
 
         AudioFileOpener::Opened opened, jumping;
-        const auto result = AudioFileOpener::open (file, opened);
-
-        if (c.refusal != nullptr)
-        {
-            EXPECT_TRUE (result.failed() && result.getErrorMessage() == file.getFullPathName() + ": " + c.refusal)
-                << c.name << ": " << result.getErrorMessage();
-            continue;
-        }
-
-        EXPECT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
-        if (result.failed())
+        if (! opensToRead (file, c.refusal, opened))
             continue;
 
         EXPECT_GE (opened.frames, c.atLeast) << c.name;
@@ -346,12 +345,19 @@ TEST (Mp3Files, JoinedCapturedAndPrefixedOnesReadFromTheirFirstFrameToTheEndOfTh
         EXPECT_NEAR (mp3::centsOff (mp3::frequencyOf (audio, 0, span, span, low.rate), c.headHz), 0.0, 10.0) << c.name;
         EXPECT_NEAR (mp3::centsOff (mp3::frequencyOf (audio, 0, n - 2 * span, span, low.rate), c.tailHz), 0.0, 10.0) << c.name;
 
-        // A read that jumps gives what the decode from the start gave, in each part.
+        // A read that jumps gives what the decode from the start gave, in each part, and
+        // allocates nothing where the parts change.
         ASSERT_TRUE (AudioFileOpener::open (file, jumping).wasOk()) << c.name;
         juce::AudioBuffer<float> block (2, 4096);
-        for (const auto start : { n - 8192, n / 8, n / 2 + 3000 })
+        for (const auto start : { n - 8192, n / 8, n / 2 - 3000 })
         {
-            ASSERT_TRUE (jumping.reader->read (&block, 0, block.getNumSamples(), start, true, true)) << c.name;
+            {
+                lumenara::test::ScopedAllocationCount allocations;
+                ASSERT_TRUE (jumping.reader->read (&block, 0, block.getNumSamples(), start, true, true)) << c.name;
+                if (lumenara::test::ScopedAllocationCount::isAvailable())
+                    EXPECT_EQ (allocations.get(), 0) << c.name << ": a read from " << start;
+            }
+
             float worst = 0.0f;
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < block.getNumSamples(); ++i)
