@@ -158,9 +158,9 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
         head.size = (size_t) juce::jmax (0, in.read (head.bytes, (int) sizeof (head.bytes)));
         content = kindOfContent (head);
 
-        // Only a file that begins as MPEG audio is MP3 by its content: libmpg123 finds frames
-        // in anything.
-        if (content == Kind::unknown && in.setPosition (0) && MpegAudioSignature::begins (in))
+        // Only a file that holds MPEG audio from near its start is MP3 by its content:
+        // libmpg123 finds frames in anything.
+        if (content == Kind::unknown && in.setPosition (0) && MpegAudioSignature::audioStart (in) >= 0)
             content = Kind::mp3;
 
         if (const auto tag = MpegAudioSignature::id3v2TagBytes (head.bytes, head.size); content == Kind::mp3 && tag > in.getTotalLength())

@@ -22,8 +22,9 @@
       search of a damaged stream would run for ever, or a frame is not of the shape its
       STREAMINFO gives.
     - WAV, AIFF, FLAC, Ogg Vorbis and MP3 are read. MP3 goes to libmpg123 (Mp3AudioFormat), and
-      only when the file begins as MPEG audio: an ID3v2 tag that fits in the file, or a frame
-      header that the next frame's confirms (MpegAudioSignature). The decoder finds frames in
+      only when the file holds MPEG audio from near its start: an ID3v2 tag that fits in the
+      file, a frame header that the next frame's confirms, or three frames in a row within
+      the first 64 KB after any ID3v2 tag (MpegAudioSignature). The decoder finds frames in
       anything, so a file that only its name calls MP3 (a web page that a failed download
       saved, noise) is refused with what it is.
     - What the header says must be audio: 1 to maxChannels channels, a sample size (of whole

@@ -46,6 +46,23 @@ namespace
 
         return (reservoir + dataPerFrame - 1) / dataPerFrame + 1;
     }
+
+    /** Makes the decoder give floats at any rate libmpg123 decodes, in the channel counts
+        given (MPG123_MONO, MPG123_STEREO or both), never anything else. */
+    bool takeFloatsAtEveryRate (mpg123_handle* handle, int channels)
+    {
+        if (mpg123_format_none (handle) != MPG123_OK)
+            return false;
+
+        const long* rates = nullptr;
+        size_t numRates = 0;
+        mpg123_rates (&rates, &numRates);
+
+        for (size_t i = 0; i < numRates; ++i)
+            mpg123_format (handle, rates[i], channels, MPG123_ENC_FLOAT_32);
+
+        return true;
+    }
 }
 
 void Mp3AudioFormatReader::DecoderDeleter::operator() (mpg123_handle_struct* handle) const noexcept
@@ -59,11 +76,12 @@ std::unique_ptr<Mp3AudioFormatReader> Mp3AudioFormatReader::create (juce::InputS
         return {};
 
     std::unique_ptr<Mp3AudioFormatReader> reader (new Mp3AudioFormatReader (stream));
-    if (MpegAudioSignature::begins (*stream) && reader->openDecoder())
+    if (const auto start = MpegAudioSignature::audioStart (*stream); start >= 0 && reader->openDecoder (start))
         return reader;
 
     // The decoder, which reads through the stream, goes first.
     reader->decoder.reset();
+    reader->audio.reset();
 
     if (! deleteStreamIfRefused)
         reader->input = nullptr;
@@ -82,44 +100,28 @@ Mp3AudioFormatReader::~Mp3AudioFormatReader()
     decoder.reset();
 }
 
-bool Mp3AudioFormatReader::openDecoder()
+bool Mp3AudioFormatReader::openDecoder (juce::int64 audioStart)
 {
-    int error = MPG123_OK;
-    decoder.reset (mpg123_new (nullptr, &error));
-    if (decoder == nullptr)
+    audio.emplace (input, audioStart, -1, false);
+
+    // Files joined end to end (podcasts, audiobooks) read to the end of their last part, with
+    // each part's encoder delay and padding kept: told to read no stream of joined parts,
+    // libmpg123 stops where the first part's Info header says it ends, and gapless, it takes
+    // the first part's padding off the end of the last. A part at another rate than the
+    // first's cannot give the format the reader reports: such a file reads only as far as its
+    // first part, as before it was joined.
+    if (! startDecoder (Decode::gapless))
+        return false;
+
+    if (isJoined() && ! startDecoder (keepsItsRate() ? Decode::joinedParts : Decode::firstPart))
         return false;
 
     auto* handle = decoder.get();
-
-    // Floats at the stream's own rate and channels, never resampled; tags are skipped, not read.
-    const auto flags = MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2 | MPG123_NO_FRANKENSTEIN;
-    if (mpg123_param (handle, MPG123_FLAGS, flags, 0.0) != MPG123_OK || mpg123_format_none (handle) != MPG123_OK)
-        return false;
-
-    const long* rates = nullptr;
-    size_t numRates = 0;
-    mpg123_rates (&rates, &numRates);
-
-    for (size_t i = 0; i < numRates; ++i)
-        mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-
-    if (mpg123_replace_reader_handle (handle, readMp3Stream, seekMp3Stream, nullptr) != MPG123_OK
-        || mpg123_open_handle (handle, input) != MPG123_OK)
-        return false;
-
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32
-        || channels < 1 || channels > 2)
-        return false;
-
-    // Every frame counted: a Xing or Info count is not believed over the file.
-    if (mpg123_scan (handle) != MPG123_OK)
-        return false;
-
     const auto length = mpg123_length (handle);
     mpg123_frameinfo2 info {};
-    if (length < 0 || mpg123_info (handle, &info) != MPG123_OK)
+    if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || length < 0 || mpg123_info (handle, &info) != MPG123_OK)
         return false;
 
     sampleRate = (double) rate;
@@ -130,6 +132,64 @@ bool Mp3AudioFormatReader::openDecoder()
     leadIn = (juce::int64) mp3FramesBeforeAStart (info) * juce::jmax (1, mpg123_spf (handle));
     decoded.malloc ((size_t) (decodedCapacity * channels));
     return true;
+}
+
+bool Mp3AudioFormatReader::startDecoder (Decode decode)
+{
+    int error = MPG123_OK;
+    decoder.reset (mpg123_new (nullptr, &error));
+    if (decoder == nullptr)
+        return false;
+
+    auto* handle = decoder.get();
+
+    // Floats at the stream's own rate and channels, never resampled; tags are skipped, not read.
+    const auto flags = MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2
+                     | (decode == Decode::joinedParts ? 0 : MPG123_GAPLESS)
+                     | (decode == Decode::firstPart ? MPG123_NO_FRANKENSTEIN : 0);
+    if (mpg123_param (handle, MPG123_FLAGS, flags, 0.0) != MPG123_OK || ! takeFloatsAtEveryRate (handle, MPG123_MONO | MPG123_STEREO))
+        return false;
+
+    if (! audio->setPosition (0)
+        || mpg123_replace_reader_handle (handle, readMp3Stream, seekMp3Stream, nullptr) != MPG123_OK
+        || mpg123_open_handle (handle, static_cast<juce::InputStream*> (&*audio)) != MPG123_OK)
+        return false;
+
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32
+        || channels < 1 || channels > 2)
+        return false;
+
+    // The format of the first frame only: a later part in the other channel count is
+    // converted to it, one at another rate cannot be.
+    if (mpg123_format_none (handle) != MPG123_OK || mpg123_format (handle, rate, channels, MPG123_ENC_FLOAT_32) != MPG123_OK)
+        return false;
+
+    // Every frame counted: a Xing or Info count is not believed over the file.
+    return mpg123_scan (handle) == MPG123_OK;
+}
+
+bool Mp3AudioFormatReader::isJoined() const noexcept
+{
+    long joined = 0;
+    return mpg123_getstate (decoder.get(), MPG123_FRANKENSTEIN, &joined, nullptr) == MPG123_OK && joined != 0;
+}
+
+bool Mp3AudioFormatReader::keepsItsRate()
+{
+    // The frames are parsed, not decoded. The decoder takes the first frame's channel count
+    // at any rate, so that only a frame at another rate is a new format.
+    auto* handle = decoder.get();
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || ! takeFloatsAtEveryRate (handle, channels))
+        return false;
+
+    int result = MPG123_OK;
+    while ((result = mpg123_framebyframe_next (handle)) == MPG123_OK) {}
+
+    return result == MPG123_DONE;
 }
 
 bool Mp3AudioFormatReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,

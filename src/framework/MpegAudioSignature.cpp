@@ -2,7 +2,8 @@
 
 namespace
 {
-    /** The fields of a four-byte MPEG audio frame header that say how long its frame is. */
+    /** The fields of a four-byte MPEG audio frame header that say how long its frame is and
+        which stream it belongs to. */
     struct MpegFrameHeader
     {
         int version = 0;        // 1 for MPEG-1, 2 for MPEG-2, 3 for MPEG-2.5
@@ -10,11 +11,14 @@ namespace
         int rate = 0;
         int bitrateIndex = 0;   // 0: free format
         int padding = 0;
+        int channels = 0;       // 1 for mono, 2 for stereo, joint stereo or dual channel
 
+        /** Whether the frame is of the same stream as the other one. The channel count is
+            compared, not the mode: an encoder may switch between stereo and joint stereo. */
         bool sameStreamAs (const MpegFrameHeader& other) const noexcept
         {
             return version == other.version && layer == other.layer && rate == other.rate
-                && (bitrateIndex == 0) == (other.bitrateIndex == 0);
+                && channels == other.channels && (bitrateIndex == 0) == (other.bitrateIndex == 0);
         }
 
         /** The frame's bytes, header included; 0 for a free-format frame. */
@@ -62,38 +66,77 @@ namespace
             header.rate = mpeg1Rates[rateBits] >> (header.version - 1);
             header.bitrateIndex = bitrateBits;
             header.padding = (p[2] >> 1) & 1;
+            header.channels = (p[3] >> 6) == 3 ? 1 : 2;
             return true;
         }
     };
 
-    /** The longest free-format frame libmpg123 reads, and then some. */
+    /** The longest free-format frame libmpg123 reads, and then some; no frame a header gives
+        a length is longer. */
     constexpr int longestFreeFormatFrame = 4096;
 
-    /** Whether a header of the first frame's stream follows it: where its length says, or
-        (free format) anywhere within the longest frame; or the file ends inside the frame. */
-    bool confirmedByNextFrame (juce::InputStream& in, juce::int64 start, const MpegFrameHeader& first)
+    /** Frames of one stream that follow each other in some bytes read from a file. */
+    struct FrameRun
     {
-        MpegFrameHeader next;
+        int frames = 0;
 
-        if (const auto bytes = first.frameBytes(); bytes > 0)
+        /** Whether the bytes, and the file with them, end inside the last frame counted. */
+        bool fileEndsInLastFrame = false;
+    };
+
+    /** Counts up to `wanted` frames of the stream of the header at `at`, each header where the
+        one before's length says. A free-format stream's first frame is measured to the next
+        header of its stream within the longest frame, and the others take that length and
+        their own padding. fileEnds says whether the file ends with the bytes. */
+    FrameRun runOfFrames (const juce::uint8* bytes, int size, bool fileEnds, int at, int wanted) noexcept
+    {
+        FrameRun run;
+        MpegFrameHeader first, current, next;
+        if (at + 4 > size || ! MpegFrameHeader::read (bytes + at, first))
+            return run;
+
+        current = first;
+        run.frames = 1;
+        int freeFormatBytes = 0;   // a free-format frame without its padding, once measured
+
+        while (run.frames < wanted)
         {
-            juce::uint8 header[4];
-            if (! in.setPosition (start + bytes) || in.read (header, 4) < 4)
-                return true;
+            auto frameBytes = current.frameBytes();
 
-            return MpegFrameHeader::read (header, next) && next.sameStreamAs (first);
+            if (frameBytes == 0)
+            {
+                if (freeFormatBytes == 0)
+                {
+                    const auto last = juce::jmin (size - 4, at + longestFreeFormatFrame);
+                    for (auto candidate = at + 4; candidate <= last && freeFormatBytes == 0; ++candidate)
+                        if (MpegFrameHeader::read (bytes + candidate, next) && next.sameStreamAs (first))
+                            freeFormatBytes = candidate - at - current.padding;
+
+                    if (freeFormatBytes <= 0)
+                    {
+                        run.fileEndsInLastFrame = fileEnds && at + longestFreeFormatFrame > size;
+                        return run;
+                    }
+                }
+
+                frameBytes = freeFormatBytes + current.padding;
+            }
+
+            at += frameBytes;
+            if (at + 4 > size)
+            {
+                run.fileEndsInLastFrame = fileEnds;
+                return run;
+            }
+
+            if (! MpegFrameHeader::read (bytes + at, next) || ! next.sameStreamAs (first))
+                return run;
+
+            current = next;
+            ++run.frames;
         }
 
-        juce::HeapBlock<juce::uint8> frame (longestFreeFormatFrame);
-        if (! in.setPosition (start))
-            return false;
-
-        const auto got = in.read (frame, longestFreeFormatFrame);
-        for (int at = 4; at + 4 <= got; ++at)
-            if (MpegFrameHeader::read (frame + at, next) && next.sameStreamAs (first))
-                return true;
-
-        return got < longestFreeFormatFrame;
+        return run;
     }
 }
 
@@ -117,16 +160,25 @@ juce::int64 MpegAudioSignature::id3v2TagBytes (const juce::uint8* data, size_t s
     return 10 + body + (hasFooter ? 10 : 0);
 }
 
-bool MpegAudioSignature::begins (juce::InputStream& in)
+juce::int64 MpegAudioSignature::audioStart (juce::InputStream& in)
 {
     const auto start = in.getPosition();
     juce::uint8 head[10] {};
-    const auto got = in.read (head, (int) sizeof (head));
+    const auto tag = id3v2TagBytes (head, (size_t) juce::jmax (0, in.read (head, (int) sizeof (head))));
 
-    MpegFrameHeader first;
-    const auto result = id3v2TagBytes (head, (size_t) juce::jmax (0, got)) > 0
-                     || (got >= 4 && MpegFrameHeader::read (head, first) && confirmedByNextFrame (in, start, first));
-
+    // Enough for a run of three frames that starts at the last byte searched.
+    constexpr int wanted = searchedBytes + 3 * (longestFreeFormatFrame + 1) + 4;
+    juce::HeapBlock<juce::uint8> bytes (wanted);
+    const auto size = in.setPosition (start + tag) ? juce::jmax (0, in.read (bytes, wanted)) : 0;
+    const auto fileEnds = size < wanted;
     in.setPosition (start);
-    return result;
+
+    if (const auto run = runOfFrames (bytes, size, fileEnds, 0, 2); run.frames == 2 || (run.frames == 1 && run.fileEndsInLastFrame))
+        return start;
+
+    for (int at = 1; at <= searchedBytes && at + 4 <= size; ++at)
+        if (runOfFrames (bytes, size, fileEnds, at, 3).frames == 3)
+            return start + tag + at;
+
+    return tag > 0 ? start : -1;
 }

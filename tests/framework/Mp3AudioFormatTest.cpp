@@ -1,8 +1,10 @@
 // MP3 files opened through the opener and read by libmpg123: gapless to the very frame, the
 // tone where it was, reads anywhere that give what a decode from the start gives, and damaged
-// or disguised files read as what they really hold or refused with what they are.
+// or disguised files read as what they really hold or refused with what they are, and files
+// joined, cut or put behind junk by common tools read from their first frame to their end.
 
 #include "framework/AudioFileOpener.h"
+#include "framework/MpegAudioSignature.h"
 
 #include "support/AllocationCount.h"
 #include "support/HostileAudioFiles.h"
@@ -37,6 +39,22 @@ namespace
     float rmsOf (const juce::AudioBuffer<float>& audio, int start, int count)
     {
         return audio.getRMSLevel (0, start, count);
+    }
+
+    /** Opens a file of a table's row: true when it is opened to be read, false when it is
+        refused (and the refusal is checked, or it is reported as a failure when none was
+        expected). */
+    bool opensToRead (const juce::File& file, const char* refusal, AudioFileOpener::Opened& opened)
+    {
+        const auto result = AudioFileOpener::open (file, opened);
+
+        if (refusal != nullptr)
+            EXPECT_TRUE (result.failed() && result.getErrorMessage() == file.getFullPathName() + ": " + refusal)
+                << file.getFileName() << ": " << result.getErrorMessage();
+        else
+            EXPECT_TRUE (result.wasOk()) << file.getFileName() << ": " << result.getErrorMessage();
+
+        return refusal == nullptr && result.wasOk();
     }
 }
 
@@ -223,16 +241,9 @@ TEST (Mp3Files, DamagedAndDisguisedOnesReadAsWhatTheyHoldOrAreRefusedWithWhatThe
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
         AudioFileOpener::Opened opened;
-        const auto result = AudioFileOpener::open (file, opened);
-
-        if (c.refusal != nullptr)
-        {
-            EXPECT_TRUE (result.failed() && result.getErrorMessage() == file.getFullPathName() + ": " + c.refusal)
-                << c.name << ": " << result.getErrorMessage();
+        if (! opensToRead (file, c.refusal, opened))
             continue;
-        }
 
-        ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
         EXPECT_GE (opened.frames, c.atLeast) << c.name;
         EXPECT_LE (opened.frames, c.atMost) << c.name;
 
@@ -240,6 +251,120 @@ TEST (Mp3Files, DamagedAndDisguisedOnesReadAsWhatTheyHoldOrAreRefusedWithWhatThe
         juce::AudioBuffer<float> audio ((int) opened.reader->numChannels, (int) opened.frames);
         EXPECT_TRUE (opened.reader->read (&audio, 0, (int) opened.frames, 0, true, true)) << c.name;
         EXPECT_GT (audio.getRMSLevel (0, 0, (int) opened.frames), 0.2f) << c.name;
+    }
+}
+TEST (Mp3Files, JoinedCapturedAndPrefixedOnesReadFromTheirFirstFrameToTheEndOfTheirLast)
+{
+    // Files as tools leave them: parts joined by cat (podcasts, audiobooks), a stream capture
+    // that begins inside a frame, an MP3 behind a run of zero bytes; and files only named
+    // MP3, which hold no run of frames however far into them one looks.
+    const auto folder = lumenara::test::makeTempFolder ("mp3-shapes");
+    const mp3::Sound low { "low.mp3", 44100.0, 2, "-b 128 -m s" };
+    const mp3::Sound high { "high.mp3", 44100.0, 2, "-b 128 -m s", false, 2.0, 660.0 };
+    const mp3::Sound highMono { "high-mono.mp3", 44100.0, 1, "-b 64 -m m", false, 2.0, 660.0 };
+    const mp3::Sound highAtHalfRate { "high-22k.mp3", 22050.0, 2, "-b 64 -m s", false, 2.0, 660.0 };
+    const mp3::Sound tenMilliseconds { "ten-milliseconds.mp3", 44100.0, 2, "-b 128 -m s", false, 0.01 };
+    juce::MemoryBlock lowBytes, shortBytes;
+    ASSERT_TRUE (mp3::encode (folder, low).loadFileAsData (lowBytes));
+    ASSERT_TRUE (mp3::encode (folder, tenMilliseconds).loadFileAsData (shortBytes));
+
+    const auto lowThen = [&] (const mp3::Sound& next)
+    {
+        auto bytes = lowBytes;
+        juce::MemoryBlock nextBytes;
+        EXPECT_TRUE (mp3::encode (folder, next).loadFileAsData (nextBytes));
+        bytes.append (nextBytes.getData(), nextBytes.getSize());
+        return bytes;
+    };
+
+    // 1000 bytes in: the middle of the third frame of 417 bytes.
+    const juce::MemoryBlock captured (lowBytes.begin() + 1000, lowBytes.getSize() - 1000);
+
+    juce::MemoryBlock behindZeros (512, true);
+    behindZeros.append (lowBytes.getData(), lowBytes.getSize());
+
+    // Noise with frame headers in it: two in a row (the second where the first's 417 bytes
+    // end), and lone ones.
+    auto syncsInJunk = hostile::noise (8192, 5);
+    for (const auto at : { 100, 517, 3000, 5000 })
+        syncsInJunk.copyFrom ("\xff\xfb\x90\x44", at, 4);
+    syncsInJunk[934] = 0;
+
+    const auto notMp3 = "is named as an MP3 file but begins with neither an ID3v2 tag nor an MPEG audio frame";
+    const auto bothParts = 2 * low.frames();
+    const auto lowFrames = low.frames();
+    const auto capturedFrames = (juce::int64) ((double) lowFrames * (double) captured.getSize() / (double) lowBytes.getSize());
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* refusal;
+        juce::int64 atLeast, atMost;
+        double headHz, tailHz;
+    } cases[] {
+        // Each part's encoder delay and padding may stay, but every part is read whole, in the
+        // first part's channels.
+        { "joined.mp3", lowThen (high), nullptr, bothParts, bothParts + 4 * 1152, 440.0, 660.0 },
+        { "joined-mono.mp3", lowThen (highMono), nullptr, bothParts, bothParts + 4 * 1152, 440.0, 660.0 },
+        // A part at another rate cannot be read at the first's: the first part alone, gapless.
+        { "joined-at-two-rates.mp3", lowThen (highAtHalfRate), nullptr, lowFrames, lowFrames, 440.0, 440.0 },
+        // From the first whole frame: the Info header is cut off, and with it the gaps.
+        { "captured.mp3", captured, nullptr, capturedFrames - 2304, capturedFrames + 2304, 440.0, 440.0 },
+        // From the Info header that follows the zeros: gapless, as the file alone.
+        { "behind-zeros.mp3", behindZeros, nullptr, lowFrames, lowFrames, 440.0, 440.0 },
+        // Three frames at the start of the file: as long as its audio.
+        { "ten-milliseconds.mp3", shortBytes, nullptr, tenMilliseconds.frames(), tenMilliseconds.frames(), 0.0, 0.0 },
+        { "error-page.mp3", hostile::webPage(), "is a web page (HTML), not audio: what a download answered by an error page holds", 0, 0, 0.0, 0.0 },
+        { "noise.mp3", hostile::noise (MpegAudioSignature::searchedBytes + 8192, 4), notMp3, 0, 0, 0.0, 0.0 },
+        { "syncs-in-junk.mp3", syncsInJunk, notMp3, 0, 0, 0.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = hostile::write (folder.getChildFile (c.name), c.bytes);
+
+        AudioFileOpener::Opened opened, jumping;
+        if (! opensToRead (file, c.refusal, opened))
+            continue;
+
+        EXPECT_GE (opened.frames, c.atLeast) << c.name;
+        EXPECT_LE (opened.frames, c.atMost) << c.name;
+        EXPECT_EQ (opened.reader->numChannels, 2u) << c.name;
+
+        const auto n = (int) opened.frames;
+        juce::AudioBuffer<float> audio (2, n);
+        ASSERT_TRUE (opened.reader->read (&audio, 0, n, 0, true, true)) << c.name;
+
+        if (c.headHz <= 0.0)
+            continue;
+
+        // The first part's tone a quarter second in, the last part's a quarter second before
+        // the end (past any padding).
+        const auto span = (int) (0.25 * low.rate);
+        EXPECT_NEAR (mp3::centsOff (mp3::frequencyOf (audio, 0, span, span, low.rate), c.headHz), 0.0, 10.0) << c.name;
+        EXPECT_NEAR (mp3::centsOff (mp3::frequencyOf (audio, 0, n - 2 * span, span, low.rate), c.tailHz), 0.0, 10.0) << c.name;
+
+        // A read that jumps gives what the decode from the start gave, in each part, and
+        // allocates nothing where the parts change.
+        ASSERT_TRUE (AudioFileOpener::open (file, jumping).wasOk()) << c.name;
+        juce::AudioBuffer<float> block (2, 4096);
+        for (const auto start : { n - 8192, n / 8, n / 2 - 3000 })
+        {
+            {
+                lumenara::test::ScopedAllocationCount allocations;
+                ASSERT_TRUE (jumping.reader->read (&block, 0, block.getNumSamples(), start, true, true)) << c.name;
+                if (lumenara::test::ScopedAllocationCount::isAvailable())
+                    EXPECT_EQ (allocations.get(), 0) << c.name << ": a read from " << start;
+            }
+
+            float worst = 0.0f;
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    worst = juce::jmax (worst, std::abs (block.getSample (channel, i) - audio.getSample (channel, start + i)));
+
+            EXPECT_LE (worst, 1.0e-6f) << c.name << ": a read from " << start;
+        }
     }
 }
 } // namespace mp3AudioFormatTest
