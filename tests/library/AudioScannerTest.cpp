@@ -4,6 +4,7 @@
 #include "LibraryTestSupport.h"
 
 #include "support/HostileOggFiles.h"
+#include "support/LinkLoops.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -143,6 +144,84 @@ TEST_F (Scanning, AScanFollowsLinksAndEntersEachRealFolderOnce)
                                  kick.getFullPathName() };
     expected.sort (false);
     EXPECT_EQ (found.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+}
+
+TEST_F (Scanning, AScanEndsInLinkLoopsAndFindsEachRealFileOnce)
+{
+    for (const auto loop : allLinkLoops)
+    {
+        const auto root = makeTempFolder ("scan-loop");
+        juce::Array<juce::File> files;
+        makeLoopedFolder (root, loop, [&] (const juce::File& f)
+        {
+            files.add (f.getChildFile ("hit.wav"));
+            ASSERT_TRUE (writeAudioFile (files.getLast(), 0.1));
+        });
+
+        juce::FileSearchPath paths;
+        paths.add (root);
+        library.rescanLibrary (paths);
+        endProgramUnless (settle (library, walkBoundMs), "the scan");
+
+        auto found = pathsIn (library.getSamples());
+        found.sort (false);
+        EXPECT_EQ (found, sortedPaths (files)) << nameOf (loop);
+    }
+}
+
+TEST_F (Scanning, FoldersToScanThatLinkIntoEachOtherListEachFileOnceAndSoDoesTheSavedList)
+{
+    // "audio/via-link" leads to "other/linked", whose "loop-to-audio" leads back to "audio".
+    const auto base = makeTempFolder ("scan-roots");
+    const auto audio = base.getChildFile ("audio"), other = base.getChildFile ("other");
+    const juce::Array<juce::File> files { audio.getChildFile ("kick.wav"), other.getChildFile ("linked/hat.wav"),
+                                          other.getChildFile ("tom.wav") };
+    for (const auto& f : files)
+        ASSERT_TRUE (writeAudioFile (f, 0.1));
+
+    ASSERT_TRUE (other.getChildFile ("linked").createSymbolicLink (audio.getChildFile ("via-link"), true));
+    ASSERT_TRUE (audio.createSymbolicLink (other.getChildFile ("linked/loop-to-audio"), true));
+
+    // The scanner itself, handed both folders.
+    {
+        juce::WaitableEvent catalogueRead (true);
+        catalogueRead.signal();
+
+        juce::CriticalSection lock;
+        juce::StringArray delivered;
+        AudioScanner scanner ([&] (std::vector<AudioScanner::Found>&& found)
+        {
+            const juce::ScopedLock sl (lock);
+            for (const auto& f : found)
+                delivered.add (f.facts.file.getFullPathName());
+        }, catalogueRead);
+
+        scanner.scan ({ audio.getFullPathName(), other.getFullPathName() }, 1);
+        endProgramUnless (pumpUntil ([&] { return ! scanner.isScanning(); }, walkBoundMs), "the scan");
+
+        const juce::ScopedLock sl (lock);
+        delivered.sort (false);
+        EXPECT_EQ (delivered, sortedPaths (files));
+    }
+
+    // The library's scan, and the list it saves when it goes.
+    {
+        LibraryManager own;
+        ASSERT_TRUE (settle (own));
+        juce::FileSearchPath paths;
+        paths.add (audio);
+        paths.add (other);
+        own.rescanLibrary (paths);
+        endProgramUnless (settle (own, walkBoundMs), "the scan");
+
+        auto listed = pathsIn (own.getSamples());
+        listed.sort (false);
+        EXPECT_EQ (listed, sortedPaths (files));
+    }
+
+    auto saved = pathsIn (LibraryFiles::read (LibraryFiles::getFile ("Samples"), LibraryFiles::maxListBytes).tree);
+    saved.sort (false);
+    EXPECT_EQ (saved, sortedPaths (files));
 }
 
 TEST_F (Scanning, ALargeScanRunsBesideTheMessageThreadAndTheLibraryLock)
