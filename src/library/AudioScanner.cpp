@@ -64,7 +64,7 @@ void AudioScanner::walk (const juce::Array<juce::File>& folders, int scanNumber,
 
         auto facts = AudioFileFacts::read (file);
         if (! facts.decodable)
-            return true;
+            juce::Logger::writeToLog ("Scan: " + facts.refusal + "; skipped");
 
         batch.push_back ({ std::move (facts), scanNumber });
 

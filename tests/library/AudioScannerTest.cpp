@@ -3,8 +3,10 @@
 
 #include "LibraryTestSupport.h"
 
+#include "framework/AudioFileOpener.h"
 #include "support/HostileOggFiles.h"
 #include "support/LinkLoops.h"
+#include "support/StandinServer.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -222,6 +224,43 @@ TEST_F (Scanning, FoldersToScanThatLinkIntoEachOtherListEachFileOnceAndSoDoesThe
     auto saved = pathsIn (LibraryFiles::read (LibraryFiles::getFile ("Samples"), LibraryFiles::maxListBytes).tree);
     saved.sort (false);
     EXPECT_EQ (saved, sortedPaths (files));
+}
+
+TEST_F (Scanning, SkippedFilesAreCountedAndEachIsLoggedWithItsReason)
+{
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("good.wav"), 0.1));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Kit/good.ogg"), 0.5));
+    const auto damaged = folder.getChildFile ("Kit/damaged.wav");
+    damaged.replaceWithText ("RIFF and then nothing a reader could take");
+    const auto chained = folder.getChildFile ("chained.ogg");
+    lumenara::test::hostile::write (chained, lumenara::test::hostileOgg::chain (lumenara::test::hostileOgg::encode (9600),
+                                                                                lumenara::test::hostileOgg::encode (4800, 1)));
+
+    LogCapture log;
+    ASSERT_TRUE (settle (library));
+    library.scanDirectory (folder);
+    ASSERT_TRUE (settle (library));
+
+    EXPECT_EQ (library.getSamples().getNumChildren(), 2);
+    EXPECT_EQ (library.getFilesSkippedByLastScan(), 2);
+
+    const auto lines = log.getLines();
+    for (const auto& file : { damaged, chained })
+    {
+        const auto line = std::find_if (lines.begin(), lines.end(), [&] (const juce::String& l) { return l.contains (file.getFullPathName()); });
+        ASSERT_NE (line, lines.end()) << file.getFullPathName() << "\n" << lines.joinIntoString ("\n");
+
+        // The opener's own refusal, whole.
+        AudioFileOpener::Opened opened;
+        EXPECT_EQ (*line, "Scan: " + AudioFileOpener::open (file, opened).getErrorMessage() + "; skipped");
+    }
+
+    // A later scan that skips nothing says so.
+    damaged.deleteFile();
+    chained.deleteFile();
+    library.scanDirectory (folder);
+    ASSERT_TRUE (settle (library));
+    EXPECT_EQ (library.getFilesSkippedByLastScan(), 0);
 }
 
 TEST_F (Scanning, ALargeScanRunsBesideTheMessageThreadAndTheLibraryLock)
