@@ -100,7 +100,7 @@ TEST (ScannerPresetUploader, APresetIsFoundByItsOwnPathInAFolderWithLinksThatLoo
 
         const auto found = runBounded ("the search for a preset",
                                        [] { return ScannerPresetUploader::findPresetFile ("Looped Player", "groove"); });
-        EXPECT_EQ (found, presets.getChildFile ("two/Groove.fx")) << nameOf (loop);
+        EXPECT_EQ (found.getFullPathName(), presets.getChildFile ("two/Groove.fx").getFullPathName()) << nameOf (loop);
     }
 
     presets.deleteRecursively();

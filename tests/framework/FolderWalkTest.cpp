@@ -15,8 +15,8 @@ using namespace lumenara::test;
 
 namespace
 {
-    juce::StringArray walk (const juce::Array<juce::File>& roots, const juce::String& wildcard,
-                            FolderWalk::Hidden hidden = FolderWalk::Hidden::included)
+    juce::String walk (const juce::Array<juce::File>& roots, const juce::String& wildcard,
+                       FolderWalk::Hidden hidden = FolderWalk::Hidden::included)
     {
         return runBounded ("the walk", [roots, wildcard, hidden]
         {

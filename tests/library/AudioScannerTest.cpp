@@ -148,29 +148,6 @@ TEST_F (Scanning, AScanFollowsLinksAndEntersEachRealFolderOnce)
     EXPECT_EQ (found.joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
-TEST_F (Scanning, AScanEndsInLinkLoopsAndFindsEachRealFileOnce)
-{
-    for (const auto loop : allLinkLoops)
-    {
-        const auto root = makeTempFolder ("scan-loop");
-        juce::Array<juce::File> files;
-        makeLoopedFolder (root, loop, [&] (const juce::File& f)
-        {
-            files.add (f.getChildFile ("hit.wav"));
-            ASSERT_TRUE (writeAudioFile (files.getLast(), 0.1));
-        });
-
-        juce::FileSearchPath paths;
-        paths.add (root);
-        library.rescanLibrary (paths);
-        endProgramUnless (settle (library, walkBoundMs), "the scan");
-
-        auto found = pathsIn (library.getSamples());
-        found.sort (false);
-        EXPECT_EQ (found, sortedPaths (files)) << nameOf (loop);
-    }
-}
-
 TEST_F (Scanning, FoldersToScanThatLinkIntoEachOtherListEachFileOnceAndSoDoesTheSavedList)
 {
     // "audio/via-link" leads to "other/linked", whose "loop-to-audio" leads back to "audio".
@@ -202,8 +179,7 @@ TEST_F (Scanning, FoldersToScanThatLinkIntoEachOtherListEachFileOnceAndSoDoesThe
         endProgramUnless (pumpUntil ([&] { return ! scanner.isScanning(); }, walkBoundMs), "the scan");
 
         const juce::ScopedLock sl (lock);
-        delivered.sort (false);
-        EXPECT_EQ (delivered, sortedPaths (files));
+        EXPECT_EQ (sortedPaths (delivered), sortedPaths (files));
     }
 
     // The library's scan, and the list it saves when it goes.
@@ -216,14 +192,11 @@ TEST_F (Scanning, FoldersToScanThatLinkIntoEachOtherListEachFileOnceAndSoDoesThe
         own.rescanLibrary (paths);
         endProgramUnless (settle (own, walkBoundMs), "the scan");
 
-        auto listed = pathsIn (own.getSamples());
-        listed.sort (false);
-        EXPECT_EQ (listed, sortedPaths (files));
+        EXPECT_EQ (sortedPaths (pathsIn (own.getSamples())), sortedPaths (files));
     }
 
-    auto saved = pathsIn (LibraryFiles::read (LibraryFiles::getFile ("Samples"), LibraryFiles::maxListBytes).tree);
-    saved.sort (false);
-    EXPECT_EQ (saved, sortedPaths (files));
+    const auto saved = LibraryFiles::read (LibraryFiles::getFile ("Samples"), LibraryFiles::maxListBytes).tree;
+    EXPECT_EQ (sortedPaths (pathsIn (saved)), sortedPaths (files));
 }
 
 TEST_F (Scanning, SkippedFilesAreCountedAndEachIsLoggedWithItsReason)

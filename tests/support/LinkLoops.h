@@ -97,13 +97,18 @@ namespace lumenara::test
         return future.get();
     }
 
-    /** The full paths of the files, sorted. */
-    inline juce::StringArray sortedPaths (const juce::Array<juce::File>& files)
+    /** The paths, sorted, one a line: what a failure prints is readable. */
+    inline juce::String sortedPaths (juce::StringArray paths)
+    {
+        paths.sort (false);
+        return paths.joinIntoString ("\n");
+    }
+
+    inline juce::String sortedPaths (const juce::Array<juce::File>& files)
     {
         juce::StringArray paths;
         for (const auto& f : files)
             paths.add (f.getFullPathName());
-        paths.sort (false);
-        return paths;
+        return sortedPaths (paths);
     }
 }

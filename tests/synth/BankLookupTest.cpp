@@ -128,7 +128,7 @@ TEST_F (BankLookupTest, LinkLoopsAmongTheTreesEndTheSearchAndEachCopyIsFoundByIt
         makeLoopedFolder (presetsSfz, loop, [&] (const juce::File& f) { touch (f.getChildFile ("Keys.fx"), age); age -= 100; });
 
         const auto found = runBounded ("the search for a bank", [this] { return SampleBankFiles::findNewest (presetsSfz, "Keys.fx"); });
-        EXPECT_EQ (found, presetsSfz.getChildFile ("two/Keys.fx")) << nameOf (loop);
+        EXPECT_EQ (found.getFullPathName(), presetsSfz.getChildFile ("two/Keys.fx").getFullPathName()) << nameOf (loop);
     }
 
     presetsSfz.deleteRecursively();
