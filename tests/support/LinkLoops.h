@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace lumenara::test
@@ -96,6 +98,37 @@ namespace lumenara::test
                           what);
         return future.get();
     }
+
+    /** Guards work that must run on the test's own thread (the message thread): when the
+        scope has not ended within the bound, a watcher ends the program with a failure. */
+    class EndsWithinBound
+    {
+    public:
+        explicit EndsWithinBound (const char* what)
+            : watcher ([this, what]
+              {
+                  std::unique_lock<std::mutex> lock (mutex);
+                  endProgramUnless (ended.wait_for (lock, std::chrono::milliseconds (walkBoundMs), [this] { return done; }), what);
+              })
+        {
+        }
+
+        ~EndsWithinBound()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                done = true;
+            }
+            ended.notify_all();
+            watcher.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::thread watcher;    // last: it starts once the rest is there
+    };
 
     /** The paths, sorted, one a line: what a failure prints is readable. */
     inline juce::String sortedPaths (juce::StringArray paths)
