@@ -2,6 +2,7 @@
 
 #include "SamplePlayer.h"
 #include "framework/BoundedThreadStop.h"
+#include "framework/FolderWalk.h"
 #include "framework/globals.h"
 #include "presets/ToProperName.h"
 
@@ -9,12 +10,18 @@ juce::File ScannerPresetUploader::findPresetFile (const juce::String& product, c
 {
     // The name itself, not a pattern: a name may hold characters a wildcard would read.
     const auto target = name + ".fx";
-    for (const auto& entry : juce::RangedDirectoryIterator (SharedFolders::getUserFolder ("Presets").getChildFile (product), true,
-                                                            "*.fx", juce::File::findFiles))
-        if (entry.getFile().getFileName().equalsIgnoreCase (target))
-            return entry.getFile();
+    juce::File found;
 
-    return {};
+    FolderWalk::forEachFile (SharedFolders::getUserFolder ("Presets").getChildFile (product), "*.fx", [&] (const juce::File& file)
+    {
+        if (! file.getFileName().equalsIgnoreCase (target))
+            return true;
+
+        found = file;
+        return false;
+    });
+
+    return found;
 }
 
 ScannerPresetUploader::ScannerPresetUploader (SamplePlayer& p)
@@ -52,12 +59,11 @@ void ScannerPresetUploader::run()
     juce::Array<juce::File> made;
     juce::String lastName;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.wav;*.mp3;*.aif;*.aiff", juce::File::findFiles))
+    for (const auto& file : FolderWalk::findFiles (folder, "*.wav;*.mp3;*.aif;*.aiff"))
     {
         if (threadShouldExit())
             return;
 
-        const auto file = entry.getFile();
         player.loadAudio (file);
 
         while (player.isLoading())

@@ -25,7 +25,8 @@ public:
     /** The folder scanned: "Sample Player" on the user's desktop. */
     static juce::File getScanFolder();
 
-    /** The first preset file of that name (case aside) in the user's Presets folder of a product. */
+    /** The first preset file of that name (case aside) in the user's Presets folder of a
+        product, links followed and each real folder looked in once. */
     static juce::File findPresetFile (const juce::String& product, const juce::String& name);
 
 private:

@@ -7,13 +7,18 @@ AudioFileFacts AudioFileFacts::read (const juce::File& f)
     AudioFileFacts facts;
     facts.file = f;
 
-    if (AudioFileOpener::Opened opened; AudioFileOpener::open (f, opened).wasOk())
+    AudioFileOpener::Opened opened;
+
+    if (const auto result = AudioFileOpener::open (f, opened); result.failed())
     {
-        facts.decodable = true;
-        facts.lengthInSamples = opened.frames;
-        facts.sampleRate = opened.reader->sampleRate;
-        facts.metadata = opened.reader->metadataValues;
+        facts.refusal = result.getErrorMessage();
+        return facts;
     }
+
+    facts.decodable = true;
+    facts.lengthInSamples = opened.frames;
+    facts.sampleRate = opened.reader->sampleRate;
+    facts.metadata = opened.reader->metadataValues;
 
     return facts;
 }

@@ -13,6 +13,7 @@ struct AudioFileFacts
 {
     juce::File file;
     bool decodable = false;             ///< the opener opened it
+    juce::String refusal;               ///< why the opener did not, starting with the file's path
     juce::int64 lengthInSamples = 0;    ///< the frames the file holds
     double sampleRate = 0.0;
     juce::StringPairArray metadata;     ///< the reader's tags ("TIT2", "TPE1", ...)

@@ -1,8 +1,7 @@
 #include "AudioScanner.h"
 
-#include "FolderWalk.h"
-
 #include "framework/AudioFileOpener.h"
+#include "framework/FolderWalk.h"
 #include "framework/MySharedData.h"
 
 AudioScanner::AudioScanner (Delivery delivery, juce::WaitableEvent& catalogueReadEvent)
@@ -39,24 +38,23 @@ void AudioScanner::perform (std::pair<juce::StringArray, int>& job)
     std::vector<Found> batch;
     batch.reserve (batchSize);
 
+    juce::Array<juce::File> folders;
     for (const auto& path : job.first)
-    {
-        if (isJobCancelled())
-            break;
-
         if (juce::File::isAbsolutePath (path))
-            walk (juce::File (path), job.second, batch);
-    }
+            folders.add (juce::File (path));
+
+    walk (folders, job.second, batch);
 
     if (! batch.empty())
         deliver (std::move (batch));
 }
 
-void AudioScanner::walk (const juce::File& folder, int scanNumber, std::vector<Found>& batch)
+void AudioScanner::walk (const juce::Array<juce::File>& folders, int scanNumber, std::vector<Found>& batch)
 {
     const auto productFolderName = MySharedData::getCurrentProductName();
 
-    FolderWalk::forEachFile (folder, formats.getWildcardForAllFormats(), [&] (const juce::File& file)
+    // One walk over all the folders: folders that links lead into each other are entered once.
+    FolderWalk::forEachFile (folders, formats.getWildcardForAllFormats(), [&] (const juce::File& file)
     {
         if (isJobCancelled())
             return false;
@@ -66,7 +64,7 @@ void AudioScanner::walk (const juce::File& folder, int scanNumber, std::vector<F
 
         auto facts = AudioFileFacts::read (file);
         if (! facts.decodable)
-            return true;
+            juce::Logger::writeToLog ("Scan: " + facts.refusal + "; skipped");
 
         batch.push_back ({ std::move (facts), scanNumber });
 

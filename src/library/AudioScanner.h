@@ -15,9 +15,12 @@
     replaces the one under way at its next file; files measured so far are still delivered.
 
     The walk follows symbolic links to folders and files wherever they lead, and enters each
-    real folder once, so a link back to a parent ends there (FolderWalk). Previews of store
-    clips (names ending in "_p") and files lying directly in a folder named after the product
-    are left out.
+    real folder once across all the folders of a scan, so a link back to a parent or into
+    another of the folders ends there (FolderWalk). Previews of store clips (names ending in
+    "_p") and files lying directly in a folder named after the product are left out. A file
+    the opener refuses (damaged, or not audio at all) is skipped: it is logged with the
+    opener's reason and delivered with facts that are not decodable, so that the library can
+    say how many a scan skipped.
 
     Threads: scan and isScanning from any thread; delivery on the scanner thread. */
 class AudioScanner : private LatestJobThread<std::pair<juce::StringArray, int>>
@@ -25,8 +28,8 @@ class AudioScanner : private LatestJobThread<std::pair<juce::StringArray, int>>
 public:
     struct Found
     {
-        AudioFileFacts facts;
-        int scan = 0;       ///< the number of the scan that found it
+        AudioFileFacts facts;   ///< not decodable for a file the scan skipped
+        int scan = 0;           ///< the number of the scan that found it
     };
 
     using Delivery = std::function<void (std::vector<Found>&&)>;
@@ -50,7 +53,7 @@ public:
 
 private:
     void perform (std::pair<juce::StringArray, int>& job) override;
-    void walk (const juce::File& folder, int scanNumber, std::vector<Found>& batch);
+    void walk (const juce::Array<juce::File>& folders, int scanNumber, std::vector<Found>& batch);
     bool waitForCatalogue();
 
     Delivery deliver;

@@ -166,6 +166,11 @@ public:
 
     bool isScanning() const                     { return scanner->isScanning(); }
 
+    /** How many files the latest scan skipped because they could not be read, as far as its
+        results have been merged (a change message follows each merge that changes it); the
+        log names each one with the reason. */
+    int getFilesSkippedByLastScan() const;
+
     //==========================================================================
     // Store content: preset lists, packs, clips and ownership. Any thread.
 
@@ -315,6 +320,7 @@ private:
     std::map<int, juce::uint32> clipInfoAsked;
 
     std::atomic<int> nextScanNumber { 0 };
+    int filesSkippedByLastScan = 0;          // under the lock
     std::atomic<int> oldestScanKept { 0 };   // results of earlier scans are dropped (a rescan emptied the lists)
 
     std::unique_ptr<PackDownloader> packDownloader;

@@ -468,13 +468,25 @@ bool LibraryManager::mergeScanned (std::vector<AudioScanner::Found>& found)
     for (const auto& entry : tracks)
         tracksByPath.emplace (entry[LibraryKeys::path].toString(), entry);
 
-    auto samplesChanged = false;
+    auto changed = false;
     const auto oldest = oldestScanKept.load();
+    const auto latest = nextScanNumber.load();
 
     for (const auto& item : found)
     {
         if (item.scan < oldest)
             continue;
+
+        if (! item.facts.decodable)
+        {
+            if (item.scan == latest)
+            {
+                ++filesSkippedByLastScan;
+                changed = true;
+            }
+
+            continue;
+        }
 
         const auto path = item.facts.file.getFullPathName();
         const auto isTrack = item.facts.isTrack();
@@ -497,10 +509,16 @@ bool LibraryManager::mergeScanned (std::vector<AudioScanner::Found>& found)
             index[path] = entry;
         }
 
-        samplesChanged = samplesChanged || ! isTrack;
+        changed = changed || ! isTrack;
     }
 
-    return samplesChanged;
+    return changed;
+}
+
+int LibraryManager::getFilesSkippedByLastScan() const
+{
+    const juce::ScopedLock sl (lock);
+    return filesSkippedByLastScan;
 }
 
 juce::ValueTree LibraryManager::getDirectories()
@@ -511,7 +529,14 @@ juce::ValueTree LibraryManager::getDirectories()
 
 void LibraryManager::startScan (const juce::StringArray& folders)
 {
-    scanner->scan (folders, ++nextScanNumber);
+    int number = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        number = ++nextScanNumber;
+        filesSkippedByLastScan = 0;
+    }
+
+    scanner->scan (folders, number);
 }
 
 void LibraryManager::scanDirectory (const juce::File& folder)

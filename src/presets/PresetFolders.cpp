@@ -1,5 +1,6 @@
 #include "PresetFolders.h"
 
+#include "framework/FolderWalk.h"
 #include "framework/globals.h"
 
 namespace PresetFolders
@@ -101,9 +102,12 @@ juce::Array<juce::File> findAll (const juce::File& folder, const juce::String& f
     if (fileName.isEmpty() || ! folder.isDirectory())
         return found;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
-        if (entry.getFile().getFileName().equalsIgnoreCase (fileName))
-            found.add (entry.getFile());
+    FolderWalk::forEachFile (folder, "*", [&] (const juce::File& file)
+    {
+        if (file.getFileName().equalsIgnoreCase (fileName))
+            found.add (file);
+        return true;
+    });
 
     return found;
 }

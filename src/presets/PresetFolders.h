@@ -49,9 +49,9 @@ namespace PresetFolders
         the name is made file-safe, and one that becomes empty gives no file. */
     juce::File getUserPresetFile (const juce::String& product, const juce::String& pack, const juce::String& name);
 
-    /** Every file called fileName below folder (links followed, cycles skipped), compared as
-        whole names ignoring case (as preset names are), never as a pattern; in the order the
-        folder lists them. */
+    /** Every file called fileName below folder (links followed, each real folder looked in
+        once), compared as whole names ignoring case (as preset names are), never as a pattern;
+        in the order the walk finds them. */
     juce::Array<juce::File> findAll (const juce::File& folder, const juce::String& fileName);
 
     /** Moves a per-user preset file into "Set Aside", keeping its path relative to the per-user

@@ -4,6 +4,7 @@
 #include "PresetFolders.h"
 
 #include "framework/BoundedThreadStop.h"
+#include "framework/FolderWalk.h"
 #include "framework/InternalPlugin.h"
 #include "framework/MidiLearner.h"
 #include "framework/SafeFileWriter.h"
@@ -393,8 +394,8 @@ void PresetMaintenance::zipAllPacks()
         const auto pack = entry.getFile();
         juce::ZipFile::Builder builder;
 
-        for (const auto& f : juce::RangedDirectoryIterator (pack, true, "*", juce::File::findFiles))
-            builder.addFile (f.getFile(), 9, f.getFile().getRelativePathFrom (pack));
+        for (const auto& f : FolderWalk::findFiles (pack, "*"))
+            builder.addFile (f, 9, f.getRelativePathFrom (pack));
 
         // Written beside and renamed into place: an installer never finds half an archive.
         const auto zip = folder.getChildFile (pack.getFileName() + ".zip");

@@ -4,6 +4,8 @@
 #include "PresetFolders.h"
 #include "ToProperName.h"
 
+#include "framework/FolderWalk.h"
+
 #include <map>
 
 namespace PresetScanner
@@ -79,36 +81,43 @@ std::vector<Found> scan (const juce::String& product, const std::function<bool()
             continue;
 
         const auto writable = roots[rank] == userRoot;
+        auto stopped = false;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (plugin, true, juce::String ("*") + PresetFolders::extension,
-                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::noCycles))
+        FolderWalk::forEachFile (plugin, juce::String ("*") + PresetFolders::extension, [&] (juce::File file)
         {
             if (shouldStop && shouldStop())
-                return {};
+            {
+                stopped = true;
+                return false;
+            }
 
-            auto file = entry.getFile();
             const auto base = file.getFileNameWithoutExtension();
             const auto proper = toProperName (base);
 
             if (proper.trim().isEmpty() || isBeingWritten (base))
-                continue;
+                return true;
 
             if (writable && base != proper)
             {
                 file = properlyNamed (file, proper);
                 if (file == juce::File())
-                    continue;
+                    return true;
             }
 
             const auto parent = file.getParentDirectory();
-            Candidate c { { proper, parent == plugin ? juce::String() : parent.getFileName(), file }, rank, entry.getModificationTime() };
+            Candidate c { { proper, parent == plugin ? juce::String() : parent.getFileName(), file }, rank, file.getLastModificationTime() };
 
             const auto key = proper.toLowerCase();
             const auto existing = byName.find (key);
             if (existing == byName.end() || rank < existing->second.rank
                 || (rank == existing->second.rank && c.modified > existing->second.modified))
                 byName[key] = std::move (c);
-        }
+
+            return true;
+        }, FolderWalk::Hidden::skipped);
+
+        if (stopped)
+            return {};
     }
 
     std::vector<Found> result;

@@ -9,6 +9,7 @@
 #include "SampleBankFiles.h"
 #include "StoppableLock.h"
 
+#include "framework/FolderWalk.h"
 #include "framework/MidiLearner.h"
 #include "framework/globals.h"
 #include "framework/MySharedData.h"
@@ -218,9 +219,12 @@ void LumenaraSynthAP::reimportSFZ()
     juce::Array<juce::File> matches;
 
     if (name.isNotEmpty() && folder.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-            if (const auto n = entry.getFile().getFileName(); caseSensitive ? n == wanted : n.equalsIgnoreCase (wanted))
-                matches.add (entry.getFile());
+        FolderWalk::forEachFile (folder, "*", [&] (const juce::File& file)
+        {
+            if (const auto n = file.getFileName(); caseSensitive ? n == wanted : n.equalsIgnoreCase (wanted))
+                matches.add (file);
+            return true;
+        });
 
     if (matches.isEmpty())
     {

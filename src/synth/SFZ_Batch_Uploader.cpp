@@ -5,6 +5,7 @@
 
 #include "framework/BoundedFileRead.h"
 #include "framework/BoundedThreadStop.h"
+#include "framework/FolderWalk.h"
 #include "framework/Tolerance.h"
 #include "framework/globals.h"
 
@@ -53,12 +54,12 @@ void SFZ_Batch_Uploader::run()
         if (const auto read = BoundedFileRead::readText (list, 1024 * 1024, filter); read.failed())
             note (listFileName, read.getErrorMessage());
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.sfz", juce::File::findFiles))
+    for (const auto& sfz : FolderWalk::findFiles (folder, "*.sfz"))
     {
         if (threadShouldExit())
             return;
 
-        importOne (entry.getFile());
+        importOne (sfz);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "SampleBankFiles.h"
 
+#include "framework/FolderWalk.h"
 #include "framework/globals.h"
 #include "presets/ToProperName.h"
 
@@ -49,20 +50,22 @@ juce::File findNewest (const juce::File& root, const juce::String& fileName)
     juce::File newest;
     juce::Time newestTime;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
+    FolderWalk::forEachFile (root, "*", [&] (const juce::File& file)
     {
-        const auto name = entry.getFile().getFileName();
+        const auto name = file.getFileName();
 
         if (! (caseSensitive ? name == fileName : name.equalsIgnoreCase (fileName)))
-            continue;
+            return true;
 
         // On equal times the first one found stays.
-        if (newest == juce::File() || entry.getModificationTime() > newestTime)
+        if (const auto time = file.getLastModificationTime(); newest == juce::File() || time > newestTime)
         {
-            newest = entry.getFile();
-            newestTime = entry.getModificationTime();
+            newest = file;
+            newestTime = time;
         }
-    }
+
+        return true;
+    });
 
     return newest;
 }

@@ -25,8 +25,8 @@ namespace SampleBankFiles
         file name (empty, ".", "..", or holding a separator). */
     juce::File childNamed (const juce::File& folder, const juce::String& name);
 
-    /** Of the files called exactly fileName anywhere below root (links followed, names compared
-        as the file system does, never as a pattern), the newest; no file when there is none.
+    /** Of the files called exactly fileName anywhere below root (links followed, each real folder
+        looked in once, names compared as the file system does, never as a pattern), the newest; no file when there is none.
         Nothing is deleted. */
     juce::File findNewest (const juce::File& root, const juce::String& fileName);
 

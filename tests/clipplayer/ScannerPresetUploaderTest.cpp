@@ -3,6 +3,8 @@
 #include "ClipTestSupport.h"
 
 #include "clipplayer/ScannerPresetUploader.h"
+#include "framework/globals.h"
+#include "support/LinkLoops.h"
 #include "support/StandinServer.h"
 
 namespace scannerPresetUploaderTest
@@ -40,6 +42,11 @@ TEST (ScannerPresetUploader, UploadsEveryFileAndMakesAPresetOfIt)
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Loops").getChildFile ("groove.wav"), sine (2, 96000, 48000.0, 110.0, 0.5f), 48000.0));
     ASSERT_TRUE (writeAudioFile (folder.getChildFile ("hit;1.wav"), sine (2, 4800, 48000.0, 880.0, 0.5f), 48000.0));
 
+    // Links that loop, to the folder itself and from a folder back up: each file goes up once.
+    for (auto* link : { "a", "b" })
+        ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile (link), ".", true));
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("Loops/up"), "..", true));
+
     // Nobody signed in as staff: nothing is uploaded.
     {
         ScannerPresetUploader scan (rig.player);
@@ -51,7 +58,7 @@ TEST (ScannerPresetUploader, UploadsEveryFileAndMakesAPresetOfIt)
     Staff staff;
     ScannerPresetUploader scan (rig.player);
     scan.startThread();
-    ASSERT_TRUE (pumpUntil ([&] { return ! scan.isThreadRunning(); }, 60000));
+    endProgramUnless (pumpUntil ([&] { return ! scan.isThreadRunning(); }, walkBoundMs), "the staff scan");
     rig.settle();
 
     const auto uploads = standin.requestsTo ("clip/upload_audio/");
@@ -76,6 +83,27 @@ TEST (ScannerPresetUploader, UploadsEveryFileAndMakesAPresetOfIt)
     // The presets go up in the background.
     EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("presets/upload_preset/").size() == 2; }, 20000))
         << standin.requestsTo ("presets/upload_preset/").size();
+}
+
+TEST (ScannerPresetUploader, APresetIsFoundByItsOwnPathInAFolderWithLinksThatLoop)
+{
+    const auto presets = SharedFolders::getUserFolder ("Presets").getChildFile ("Looped Player");
+
+    for (const auto loop : allLinkLoops)
+    {
+        presets.deleteRecursively();
+        makeLoopedFolder (presets, loop, [] (const juce::File& f)
+        {
+            if (f.getFileName() == "two")
+                f.getChildFile ("Groove.fx").replaceWithText ("<Preset/>");
+        });
+
+        const auto found = runBounded ("the search for a preset",
+                                       [] { return ScannerPresetUploader::findPresetFile ("Looped Player", "groove"); });
+        EXPECT_EQ (found.getFullPathName(), presets.getChildFile ("two/Groove.fx").getFullPathName()) << nameOf (loop);
+    }
+
+    presets.deleteRecursively();
 }
 
 } // namespace scannerPresetUploaderTest

@@ -3,7 +3,10 @@
 
 #include "LibraryTestSupport.h"
 
+#include "framework/AudioFileOpener.h"
 #include "support/HostileOggFiles.h"
+#include "support/LinkLoops.h"
+#include "support/StandinServer.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -143,6 +146,94 @@ TEST_F (Scanning, AScanFollowsLinksAndEntersEachRealFolderOnce)
                                  kick.getFullPathName() };
     expected.sort (false);
     EXPECT_EQ (found.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+}
+
+TEST_F (Scanning, FoldersToScanThatLinkIntoEachOtherListEachFileOnceAndSoDoesTheSavedList)
+{
+    // "audio/via-link" leads to "other/linked", whose "loop-to-audio" leads back to "audio".
+    const auto base = makeTempFolder ("scan-roots");
+    const auto audio = base.getChildFile ("audio"), other = base.getChildFile ("other");
+    const juce::Array<juce::File> files { audio.getChildFile ("kick.wav"), other.getChildFile ("linked/hat.wav"),
+                                          other.getChildFile ("tom.wav") };
+    for (const auto& f : files)
+        ASSERT_TRUE (writeAudioFile (f, 0.1));
+
+    ASSERT_TRUE (other.getChildFile ("linked").createSymbolicLink (audio.getChildFile ("via-link"), true));
+    ASSERT_TRUE (audio.createSymbolicLink (other.getChildFile ("linked/loop-to-audio"), true));
+
+    // The scanner itself, handed both folders.
+    {
+        juce::WaitableEvent catalogueRead (true);
+        catalogueRead.signal();
+
+        juce::CriticalSection lock;
+        juce::StringArray delivered;
+        AudioScanner scanner ([&] (std::vector<AudioScanner::Found>&& found)
+        {
+            const juce::ScopedLock sl (lock);
+            for (const auto& f : found)
+                delivered.add (f.facts.file.getFullPathName());
+        }, catalogueRead);
+
+        scanner.scan ({ audio.getFullPathName(), other.getFullPathName() }, 1);
+        endProgramUnless (pumpUntil ([&] { return ! scanner.isScanning(); }, walkBoundMs), "the scan");
+
+        const juce::ScopedLock sl (lock);
+        EXPECT_EQ (sortedPaths (delivered), sortedPaths (files));
+    }
+
+    // The library's scan, and the list it saves when it goes.
+    {
+        LibraryManager own;
+        ASSERT_TRUE (settle (own));
+        juce::FileSearchPath paths;
+        paths.add (audio);
+        paths.add (other);
+        own.rescanLibrary (paths);
+        endProgramUnless (settle (own, walkBoundMs), "the scan");
+
+        EXPECT_EQ (sortedPaths (pathsIn (own.getSamples())), sortedPaths (files));
+    }
+
+    const auto saved = LibraryFiles::read (LibraryFiles::getFile ("Samples"), LibraryFiles::maxListBytes).tree;
+    EXPECT_EQ (sortedPaths (pathsIn (saved)), sortedPaths (files));
+}
+
+TEST_F (Scanning, SkippedFilesAreCountedAndEachIsLoggedWithItsReason)
+{
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("good.wav"), 0.1));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("Kit/good.ogg"), 0.5));
+    const auto damaged = folder.getChildFile ("Kit/damaged.wav");
+    damaged.replaceWithText ("RIFF and then nothing a reader could take");
+    const auto chained = folder.getChildFile ("chained.ogg");
+    lumenara::test::hostile::write (chained, lumenara::test::hostileOgg::chain (lumenara::test::hostileOgg::encode (9600),
+                                                                                lumenara::test::hostileOgg::encode (4800, 1)));
+
+    LogCapture log;
+    ASSERT_TRUE (settle (library));
+    library.scanDirectory (folder);
+    ASSERT_TRUE (settle (library));
+
+    EXPECT_EQ (library.getSamples().getNumChildren(), 2);
+    EXPECT_EQ (library.getFilesSkippedByLastScan(), 2);
+
+    const auto lines = log.getLines();
+    for (const auto& file : { damaged, chained })
+    {
+        const auto line = std::find_if (lines.begin(), lines.end(), [&] (const juce::String& l) { return l.contains (file.getFullPathName()); });
+        ASSERT_NE (line, lines.end()) << file.getFullPathName() << "\n" << lines.joinIntoString ("\n");
+
+        // The opener's own refusal, whole.
+        AudioFileOpener::Opened opened;
+        EXPECT_EQ (*line, "Scan: " + AudioFileOpener::open (file, opened).getErrorMessage() + "; skipped");
+    }
+
+    // A later scan that skips nothing says so.
+    damaged.deleteFile();
+    chained.deleteFile();
+    library.scanDirectory (folder);
+    ASSERT_TRUE (settle (library));
+    EXPECT_EQ (library.getFilesSkippedByLastScan(), 0);
 }
 
 TEST_F (Scanning, ALargeScanRunsBesideTheMessageThreadAndTheLibraryLock)

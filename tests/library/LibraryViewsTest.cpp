@@ -7,9 +7,12 @@
 #include "library/views/DownloadedItemsTable.h"
 #include "library/views/LibraryView.h"
 #include "library/PreviewPlayer.h"
+#include "support/LinkLoops.h"
 #include "support/StandinServer.h"
 
 #include "LibraryTestSupport.h"
+
+#include "framework/FrameworkTestProcessors.h"
 
 namespace libraryViewsTest
 {
@@ -235,6 +238,48 @@ TEST_F (LibraryViews, ARowDeletesOnlyTheProductsOwnFiles)
     pumpMessages (20);
     EXPECT_EQ (library.getSamples().getNumChildren(), 0);
     EXPECT_TRUE (kept.existsAsFile());
+}
+
+TEST_F (LibraryViews, AStaffDeleteEndsInAPresetFolderWithLinksThatLoop)
+{
+    StandinServer standin;
+    ScaleProcessor processor;
+    LibraryView view (&processor);
+    const auto presets = SharedFolders::getUserFolder ("Presets").getChildFile (processor.getName());
+
+    const auto deleteRow = [&] (const char* name)
+    {
+        juce::ValueTree list ("Presets");
+        list.appendChild (entry ("preset", { { "id", 5 }, { "preset_name", name } }), nullptr);
+        CustomTreeComponent row (list.getChild (0));
+        view.addAndMakeVisible (row);
+        {
+            const EndsWithinBound bound ("a staff delete");
+            row.deleteFromServer();
+        }
+        view.removeChildComponent (&row);
+        EXPECT_EQ (list.getNumChildren(), 0) << name;
+    };
+
+    for (const auto loop : allLinkLoops)
+    {
+        presets.deleteRecursively();
+        const auto lead = presets.getChildFile ("two/Lead.fx");
+        makeLoopedFolder (presets, loop, [&] (const juce::File& f)
+        {
+            if (f == lead.getParentDirectory())
+                lead.replaceWithText ("<Preset/>");
+        });
+
+        // A preset with no file walks the whole folder.
+        deleteRow ("Missing");
+        EXPECT_TRUE (lead.existsAsFile()) << nameOf (loop);
+
+        deleteRow ("Lead");
+        EXPECT_FALSE (lead.existsAsFile()) << nameOf (loop);
+    }
+
+    presets.deleteRecursively();
 }
 
 TEST (AudioInfoFacts, ReadAsTheCardShowsThem)

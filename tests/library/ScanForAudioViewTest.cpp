@@ -77,4 +77,47 @@ TEST_F (ScanView, ScanMakesTheListedFoldersTheScanFoldersAndVeilsTheViewWhileItR
     EXPECT_EQ (after.getPixelAt (175, 100), idle.getPixelAt (175, 100));
 }
 
+TEST_F (ScanView, BesideTheScanButtonTheViewSaysHowManyFilesTheLastScanSkipped)
+{
+    const auto folder = makeTempFolder ("skips");
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("good.wav"), 0.1));
+    const juce::File damaged[] { folder.getChildFile ("damaged.wav"), folder.getChildFile ("Kit/damaged.flac") };
+    for (const auto& f : damaged)
+    {
+        f.getParentDirectory().createDirectory();
+        ASSERT_TRUE (f.replaceWithText ("not audio at all"));
+    }
+
+    ScanForAudioUI view (library);
+    juce::FileSearchPath paths;
+    paths.add (folder);
+    view.setFolders (paths);
+
+    const auto pixelsBesideTheButton = [&view]
+    {
+        const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+        juce::Array<juce::Colour> pixels;
+        for (int y = 390; y < 410; ++y)
+            for (int x = 210; x < 340; ++x)
+                pixels.add (image.getPixelAt (x, y));
+        return pixels;
+    };
+
+    EXPECT_EQ (view.getSkippedText(), "");
+    const auto blank = pixelsBesideTheButton();
+
+    struct Step { int damagedLeft; const char* says; };
+    for (const auto& step : { Step { 2, "2 files skipped" }, Step { 1, "1 file skipped" }, Step { 0, "" } })
+    {
+        for (int i = step.damagedLeft; i < 2; ++i)
+            damaged[i].deleteFile();
+
+        view.getScanButton().triggerClick();
+        ASSERT_TRUE (settle (library));
+        ASSERT_TRUE (pumpUntil ([&] { return view.getSkippedText() == step.says; })) << view.getSkippedText();
+        EXPECT_EQ (library.getSamples().getNumChildren(), 1);
+        EXPECT_EQ (pixelsBesideTheButton() != blank, step.damagedLeft > 0) << step.says;
+    }
+}
+
 } // namespace scanForAudioViewTest

@@ -6,6 +6,7 @@
 #include "presets/PresetFolders.h"
 #include "presets/PresetScanner.h"
 #include "presets/ToProperName.h"
+#include "support/LinkLoops.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,42 @@ TEST_F (PresetFilesTest, AScanLeavesFilesBeingWrittenAloneAndStillNamesLooseFile
         EXPECT_EQ (found.front().name, c.name);
         EXPECT_TRUE (writing.existsAsFile()) << c.writing;
         EXPECT_TRUE (userPlugin().getChildFile (c.renamedTo).existsAsFile()) << c.renamedTo;
+    }
+}
+
+TEST_F (PresetFilesTest, LinkLoopsInAPresetFolderEndEveryWalkAndEachFileIsFoundOnceByItsOwnPath)
+{
+    // Copies of one preset in the three real folders, the newest in "two".
+    const auto plugin = userPlugin();
+    juce::Array<juce::File> copies;
+    const auto fill = [&] (const juce::File& folder)
+    {
+        const auto age = juce::RelativeTime::hours (3 - (double) copies.size());
+        copies.add (writeFile (folder.getChildFile ("Lead.fx"), "<Preset name=\"Lead\"/>", juce::Time::getCurrentTime() - age));
+    };
+
+    struct Walker { const char* name; std::function<juce::Array<juce::File>()> walk; std::function<juce::Array<juce::File>()> expected; };
+    const Walker walkers[] {
+        { "every copy of a name", [&] { return PresetFolders::findAll (plugin, "lead.fx"); }, [&] { return copies; } },
+        { "the preset list",
+          [&]
+          {
+              juce::Array<juce::File> files;
+              for (const auto& found : PresetScanner::scan ("Scaler"))
+                  files.add (found.file);
+              return files;
+          },
+          [&] { return juce::Array<juce::File> { plugin.getChildFile ("two/Lead.fx") }; } },
+    };
+
+    for (const auto loop : allLinkLoops)
+    {
+        plugin.deleteRecursively();
+        copies.clear();
+        makeLoopedFolder (plugin, loop, fill);
+
+        for (const auto& w : walkers)
+            EXPECT_EQ (sortedPaths (runBounded (w.name, w.walk)), sortedPaths (w.expected())) << w.name << ", " << nameOf (loop);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "framework/globals.h"
 #include "presets/PresetFolders.h"
 #include "presets/PresetMaintenance.h"
+#include "support/LinkLoops.h"
 #include "synth/LumenaraSynthAP.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,18 @@ TEST (PresetMaintenance, ExportsStorePacksAsZipsAndOnlyForStaff)
     p.launchPresetScanner (PresetMaintenance::exportAll);
     EXPECT_EQ (p.presetScannerThread, nullptr);
 
+    // Links that loop in a pack's export folder, left by an earlier export: the zip still
+    // holds each file once.
+    const auto packExport = PresetMaintenance::getExportFolder().getChildFile ("Scaler/Store Pack");
+    ASSERT_TRUE (packExport.getChildFile ("Presets").createDirectory());
+    for (auto* link : { "a", "b" })
+        ASSERT_TRUE (juce::File::createSymbolicLink (packExport.getChildFile (link), ".", true));
+    ASSERT_TRUE (juce::File::createSymbolicLink (packExport.getChildFile ("Presets/up"), "..", true));
+
     signIn (p, "staff@harrowmint.software");
     p.launchPresetScanner (PresetMaintenance::exportAll);
     ASSERT_NE (p.presetScannerThread, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return ! p.presetScannerThread->isThreadRunning(); }, 20000));
+    endProgramUnless (pumpUntil ([&] { return ! p.presetScannerThread->isThreadRunning(); }, walkBoundMs), "the export");
 
     const auto folder = PresetMaintenance::getExportFolder().getChildFile ("Scaler");
     const auto zip = folder.getChildFile ("Store Pack.zip");

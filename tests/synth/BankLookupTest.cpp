@@ -6,6 +6,7 @@
 #include "framework/globals.h"
 #include "presets/PresetAsset.h"
 #include "presets/ToProperName.h"
+#include "support/LinkLoops.h"
 #include "synth/SampleBankFiles.h"
 #include "synth/SampleBankWriter.h"
 
@@ -114,6 +115,42 @@ TEST_F (BankLookupTest, TheNewestTreeCopyWinsAndNoneIsDeleted)
     EXPECT_EQ (synth->getSampleBankSFZFile(), juce::File());
     synth->metaTree.setProperty ("SampleBankName", "*", nullptr);
     EXPECT_EQ (synth->getSampleBankSFZFile(), juce::File());
+}
+
+TEST_F (BankLookupTest, LinkLoopsAmongTheTreesEndTheSearchAndEachCopyIsFoundByItsOwnPath)
+{
+    using namespace lumenara::test;
+
+    for (const auto loop : allLinkLoops)
+    {
+        presetsSfz.deleteRecursively();
+        juce::int64 age = 300;
+        makeLoopedFolder (presetsSfz, loop, [&] (const juce::File& f) { touch (f.getChildFile ("Keys.fx"), age); age -= 100; });
+
+        const auto found = runBounded ("the search for a bank", [this] { return SampleBankFiles::findNewest (presetsSfz, "Keys.fx"); });
+        EXPECT_EQ (found.getFullPathName(), presetsSfz.getChildFile ("two/Keys.fx").getFullPathName()) << nameOf (loop);
+    }
+
+    presetsSfz.deleteRecursively();
+}
+
+TEST_F (BankLookupTest, AStateThatNamesABankLoadsBesideLinksThatLoop)
+{
+    using namespace lumenara::test;
+    presetsSfz.deleteRecursively();
+    makeLoopedFolder (presetsSfz, LinkLoop::toItself, [] (const juce::File&) {});
+
+    synth->stateTree.setProperty ("SampleBankName", "Keys", nullptr);
+    juce::MemoryBlock state;
+    synth->getStateInformation (state);
+
+    // A host may restore a session on any thread.
+    runBounded ("a state load", [&] { synth->setStateInformation (state.getData(), (int) state.getSize()); return true; });
+    endProgramUnless (waitUntilLoaded (*synth, walkBoundMs), "a state load that names a bank");
+
+    // No copy of the bank anywhere: it is asked for.
+    EXPECT_TRUE (synth->apiAdaptor.getUnsentRequests().joinIntoString ("\n").contains ("presets/download_preset/: Keys of SFZ in User"));
+    presetsSfz.deleteRecursively();
 }
 
 TEST_F (BankLookupTest, TheAudioIsLookedForInTheProducersMediaFolder)

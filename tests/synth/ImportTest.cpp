@@ -5,6 +5,7 @@
 #include "SynthTestSupport.h"
 
 #include "framework/globals.h"
+#include "support/LinkLoops.h"
 #include "synth/SampleBankFiles.h"
 #include "ui/editor/AP_Editor.h"
 
@@ -250,6 +251,50 @@ TEST_F (ImportTest, BatchImportTakesTheListedInstrumentsAndReportsWhatFailed)
     EXPECT_EQ (synth->getCurrentPresetName(), "Strings");
     EXPECT_EQ (synth->metaTree["pack"].toString(), "Strings");
     EXPECT_EQ (synth->metaTree["pack_name"].toString(), "Strings.v2");
+}
+
+TEST_F (ImportTest, TheReimportAndTheBatchImportEndInLinkLoopsAndTakeEachInstrumentOnce)
+{
+    using namespace lumenara::test;
+    LogCapture log;
+
+    synth->loadSFZFile (instrument ("Organ.sfz"), true);
+    ASSERT_TRUE (waitForImport());
+    SharedFolders::getDesktop().getChildFile (SFZ_Batch_Uploader::listFileName).deleteFile();
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("SFZ");
+    const auto batch = folder.getChildFile ("looped batch");
+
+    for (const auto loop : allLinkLoops)
+    {
+        // One instrument, in one real folder of each looped tree.
+        for (const auto& root : { home, batch })
+        {
+            root.deleteRecursively();
+            makeLoopedFolder (root, loop, [] (const juce::File& f)
+            {
+                if (f.getFileName() != "one")
+                    return;
+
+                writeWav (f.getChildFile ("tone.wav"), 48000.0, 48000, 1, [] (int, int i) { return sine (110.0, 48000.0, i); });
+                writeText (f.getChildFile ("Organ.sfz"), "<global> sample=tone.wav\n<region> lokey=0 hikey=127\n");
+            });
+        }
+
+        const auto logged = log.text().length();
+        runBounded ("the re-import's search", [this] { synth->reimportSFZ(); return true; });
+        EXPECT_TRUE (log.text().substring (logged).contains ("FOUND !")) << nameOf (loop) << ": " << log.text().substring (logged);
+
+        synth->getPresetFile ("Organ").deleteFile();
+        ASSERT_TRUE (synth->startBatchImport (batch));
+        endProgramUnless (pumpUntil ([&] { return ! synth->getBatchImport()->isRunning(); }, walkBoundMs), "the batch import");
+
+        const auto report = synth->getBatchImport()->getReport();
+        ASSERT_EQ (report.size(), 1) << nameOf (loop) << ": " << report.joinIntoString ("\n");
+        EXPECT_TRUE (report[0].startsWith ("Organ: imported")) << nameOf (loop) << ": " << report[0];
+    }
+
+    home.deleteRecursively();
 }
 
 TEST_F (ImportTest, DrumExportWritesEachSoundAsItsRootKeyAt48k)

@@ -3,6 +3,7 @@
 #include "library/LibraryManager.h"
 #include "LibraryView.h"
 #include "library/PreviewPlayer.h"
+#include "framework/FolderWalk.h"
 #include "framework/InternalPlugin.h"
 #include "online/DownloadLocation.h"
 #include "online/ServiceEndpoint.h"
@@ -426,9 +427,9 @@ void CustomTreeComponent::deleteFromServer()
         return;
 
     const auto folder = SharedFolders::getUserFolder ("Presets").getChildFile (processor->getName());
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, presetName + ".fx", juce::File::findFiles))
+    FolderWalk::forEachFile (folder, presetName + ".fx", [] (const juce::File& file)
     {
-        entry.getFile().deleteFile();
-        break;
-    }
+        file.deleteFile();
+        return false;
+    });
 }
