@@ -2,7 +2,7 @@
 // - a 1024 x 768 PNG and JPEG read by ImageReader, beside JUCE's own loaders on the same bytes
 //   (target: no slower than those);
 // - the hardest pictures the reader takes, at its size limit (8192 x 4096): a PNG with alpha,
-//   and a progressive JPEG made by TurboJPEG, likewise beside JUCE's own loaders;
+//   and a progressive JPEG made by libjpeg, likewise beside JUCE's own loaders;
 // - the largest picture far longer than wide that is taken, 1 x 8192, laid out in a 200 x 120
 //   picture view (target: under 1 ms, its scaled copy no larger than the view).
 
@@ -12,7 +12,11 @@
 #include "support/HostilePictures.h"
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 
 namespace pictureBench
 {
@@ -28,21 +32,34 @@ namespace
     juce::MemoryBlock progressiveJpeg (const juce::Image& image)
     {
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        const std::unique_ptr<void, decltype (&tjDestroy)> encoder (tjInitCompress(), tjDestroy);
+        jpeg_compress_struct info {};
+        jpeg_error_mgr errors {};
+        info.err = jpeg_std_error (&errors);   // an error ends the benchmarks, with its reason
+        jpeg_create_compress (&info);
+
         unsigned char* compressed = nullptr;
         unsigned long size = 0;
+        jpeg_mem_dest (&info, &compressed, &size);
 
-        if (encoder == nullptr
-             || tjCompress2 (encoder.get(), pixels.data, pixels.width, pixels.lineStride, pixels.height,
-                             juce::PixelRGB::indexR == 0 ? TJPF_RGB : TJPF_BGR, &compressed, &size,
-                             TJSAMP_420, 90, TJFLAG_PROGRESSIVE) != 0)
+        info.image_width = (JDIMENSION) pixels.width;
+        info.image_height = (JDIMENSION) pixels.height;
+        info.input_components = 3;
+        info.in_color_space = juce::PixelRGB::indexR == 0 ? JCS_EXT_RGB : JCS_EXT_BGR;
+        jpeg_set_defaults (&info);   // YCbCr, 4:2:0
+        jpeg_set_quality (&info, 90, TRUE);
+        jpeg_simple_progression (&info);
+
+        jpeg_start_compress (&info, TRUE);
+        while (info.next_scanline < info.image_height)
         {
-            tjFree (compressed);
-            return {};
+            JSAMPROW row = pixels.getLinePointer ((int) info.next_scanline);
+            jpeg_write_scanlines (&info, &row, 1);
         }
+        jpeg_finish_compress (&info);
+        jpeg_destroy_compress (&info);
 
         juce::MemoryBlock bytes (compressed, size);
-        tjFree (compressed);
+        std::free (compressed);
         return bytes;
     }
 
