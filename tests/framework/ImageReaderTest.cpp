@@ -13,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace imageReaderTest
 {
@@ -126,6 +131,52 @@ namespace
         const auto at = jpegMarker (file, 0xee);
         return at >= 0 && std::memcmp (static_cast<const char*> (file.getData()) + at + 4, "Adobe", 5) == 0 ? at + 15 : -1;
     }
+
+    /** The picture (RGB) as a progressive JPEG of many scans, written by libjpeg: the DC of
+        every component, then each AC coefficient of each component alone, its bits sent in
+        passes scans. A file of such a script is sound, but each scan makes the decoder run
+        through the whole picture. */
+    juce::MemoryBlock jpegOfManyScans (const juce::Image& image, int passes)
+    {
+        std::vector<jpeg_scan_info> scans { { 3, { 0, 1, 2, 0 }, 0, 0, 0, 0 } };
+        for (int component = 0; component < 3; ++component)
+            for (int k = 1; k < 64; ++k)
+                for (int pass = 0; pass < passes; ++pass)
+                {
+                    const auto low = passes - 1 - pass;   // the lowest bit this scan sends
+                    scans.push_back ({ 1, { component, 0, 0, 0 }, k, k, pass == 0 ? 0 : low + 1, low });
+                }
+
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        jpeg_compress_struct info {};
+        jpeg_error_mgr errors {};
+        info.err = jpeg_std_error (&errors);   // (a fixed script, which libjpeg takes)
+        jpeg_create_compress (&info);
+        unsigned char* compressed = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&info, &compressed, &size);
+
+        info.image_width = (JDIMENSION) pixels.width;
+        info.image_height = (JDIMENSION) pixels.height;
+        info.input_components = 3;
+        info.in_color_space = juce::PixelRGB::indexR == 0 ? JCS_EXT_RGB : JCS_EXT_BGR;
+        jpeg_set_defaults (&info);
+        info.scan_info = scans.data();
+        info.num_scans = (int) scans.size();
+
+        jpeg_start_compress (&info, TRUE);
+        while (info.next_scanline < info.image_height)
+        {
+            JSAMPROW row = pixels.getLinePointer ((int) info.next_scanline);
+            jpeg_write_scanlines (&info, &row, 1);
+        }
+        jpeg_finish_compress (&info);
+        jpeg_destroy_compress (&info);
+
+        juce::MemoryBlock bytes (compressed, size);
+        std::free (compressed);
+        return bytes;
+    }
 }
 
 TEST (ImageReader, PngAndJpegAreShownAsJuceShowedThemAndEverythingElseIsRefusedWithItsReason)
@@ -187,6 +238,8 @@ TEST (ImageReader, PngAndJpegAreShownAsJuceShowedThemAndEverythingElseIsRefusedW
         { "a JPEG with huge sampling factors", "huge.jpg", hostile::jpegSampling (soundJpeg, 0xff, 0xff), "damaged JPEG" },
         { "a JPEG whose every component has the largest sampling factors", "four.jpg", hostile::jpegSampling (soundJpeg, 0x44, 0x44), "damaged JPEG" },
         { "a JPEG whose sampling factors do not divide each other", "thirds.jpg", hostile::jpegSampling (soundJpeg, 0x44, 0x33), "damaged JPEG" },
+        { "a progressive JPEG of 379 scans", "scans.jpg", jpegOfManyScans (hostile::testPicture (juce::Image::RGB, 48, 32), 2), nullptr },
+        { "a progressive JPEG of 568 scans", "more-scans.jpg", jpegOfManyScans (hostile::testPicture (juce::Image::RGB, 48, 32), 3), "more than 500 scans" },
 
         { "a PNG declaring 60000 x 60000", "vast.png", hostile::pngDeclaring (soundRgb, 60000, 60000), "60000 × 60000 pixels" },
         { "a PNG declaring one column too many", "wider.png", hostile::pngDeclaring (soundRgb, ImageReader::maxSide + 1, 1), "8193 × 1 pixels" },
