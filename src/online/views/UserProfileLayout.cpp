@@ -3,6 +3,24 @@
 #include "framework/VarInt.h"
 #include "ui/style/StyleSheet.h"
 
+namespace UserProfileLayoutDetail
+{
+    /** The editor's property holding the text the account is known to have. */
+    const juce::Identifier knownText ("knownText");
+
+    /** Shows what the account holds, which leaving the editor does not send again. */
+    void showKnown (juce::TextEditor& editor, const juce::String& text)
+    {
+        editor.setText (text, true);
+        editor.getProperties().set (knownText, text);
+    }
+
+    bool isEdited (const juce::TextEditor& editor)
+    {
+        return editor.getText() != editor.getProperties()[knownText].toString();
+    }
+}
+
 UserProfileLayout::UserProfileLayout()
 {
     userData = sharedData->getUserData();
@@ -31,7 +49,7 @@ UserProfileLayout::UserProfileLayout()
     {
         addAndMakeVisible (*editor);
         editor->setTextToShowWhenEmpty (hintAndText.first, findColour (StyleSheet::textColourId).withAlpha (0.5f));
-        editor->setText (hintAndText.second, true);
+        UserProfileLayoutDetail::showKnown (*editor, hintAndText.second);
         editor->addListener (this);
     }
 
@@ -61,13 +79,13 @@ void UserProfileLayout::refreshUI()
     if (sharedData->is_Logged_In())
     {
         nameEditor.setEnabled (true);
-        nameEditor.setText (sharedData->getUserName(), true);
+        UserProfileLayoutDetail::showKnown (nameEditor, sharedData->getUserName());
         imageBox.setUserToDisplay (sharedData->getUserId());
         signOutButton.setButtonText ("Logout");
     }
     else
     {
-        nameEditor.setText ({}, true);
+        UserProfileLayoutDetail::showKnown (nameEditor, {});
         nameEditor.setEnabled (false);
         signOutButton.setButtonText ("Login");
         imageBox.setUserToDisplay (-1);
@@ -131,11 +149,13 @@ void UserProfileLayout::buttonClicked (juce::Button* b)
 
 void UserProfileLayout::textEditorFocusLost (juce::TextEditor& editor)
 {
-    if (! sharedData->is_Logged_In())
+    // The focus also goes when the picture's chooser opens: what was not edited is not sent.
+    if (! sharedData->is_Logged_In() || ! UserProfileLayoutDetail::isEdited (editor))
         return;
 
     juce::ValueTree info ("userInfo");
     const auto text = editor.getText();
+    editor.getProperties().set (UserProfileLayoutDetail::knownText, text);
 
     const auto store = [&] (const char* userKey, const char* infoKey)
     {
@@ -167,8 +187,8 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
             continue;
 
         sharedData->update_VQ_UserData (reply.tree);
-        headlineEditor.setText (reply.tree["headline"].toString(), true);
-        urlEditor.setText (reply.tree["url"].toString(), true);
+        UserProfileLayoutDetail::showKnown (headlineEditor, reply.tree["headline"].toString());
+        UserProfileLayoutDetail::showKnown (urlEditor, reply.tree["url"].toString());
     }
 
     resized();
