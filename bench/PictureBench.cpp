@@ -13,11 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
-
 namespace pictureBench
 {
 namespace hostile = lumenara::test::hostile;
@@ -26,42 +21,6 @@ namespace
 {
     constexpr int largestWidth = ImageReader::maxSide;
     constexpr int largestHeight = (int) (ImageReader::maxPixels / ImageReader::maxSide);
-
-    /** The picture's RGB pixels as a progressive JPEG, which the decoder runs through once per
-        scan (JUCE's writer makes baseline files only). */
-    juce::MemoryBlock progressiveJpeg (const juce::Image& image)
-    {
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        jpeg_compress_struct info {};
-        jpeg_error_mgr errors {};
-        info.err = jpeg_std_error (&errors);   // an error ends the benchmarks, with its reason
-        jpeg_create_compress (&info);
-
-        unsigned char* compressed = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest (&info, &compressed, &size);
-
-        info.image_width = (JDIMENSION) pixels.width;
-        info.image_height = (JDIMENSION) pixels.height;
-        info.input_components = 3;
-        info.in_color_space = juce::PixelRGB::indexR == 0 ? JCS_EXT_RGB : JCS_EXT_BGR;
-        jpeg_set_defaults (&info);   // YCbCr, 4:2:0
-        jpeg_set_quality (&info, 90, TRUE);
-        jpeg_simple_progression (&info);
-
-        jpeg_start_compress (&info, TRUE);
-        while (info.next_scanline < info.image_height)
-        {
-            JSAMPROW row = pixels.getLinePointer ((int) info.next_scanline);
-            jpeg_write_scanlines (&info, &row, 1);
-        }
-        jpeg_finish_compress (&info);
-        jpeg_destroy_compress (&info);
-
-        juce::MemoryBlock bytes (compressed, size);
-        std::free (compressed);
-        return bytes;
-    }
 
     /** The pictures by the benchmarks' argument: 0 and 1 a 1024 x 768 PNG and JPEG, 2 and 3
         the largest taken, a PNG with alpha and a progressive JPEG. Made once, when first asked. */
@@ -80,7 +39,7 @@ namespace
             return pngBytes;
         }
 
-        static const auto jpegBytes = progressiveJpeg (hostile::testPicture (juce::Image::RGB, largestWidth, largestHeight));
+        static const auto jpegBytes = hostile::progressiveJpeg (hostile::testPicture (juce::Image::RGB, largestWidth, largestHeight));
         return jpegBytes;
     }
 

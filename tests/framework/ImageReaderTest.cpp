@@ -13,13 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace imageReaderTest
 {
@@ -132,10 +128,9 @@ namespace
         return at >= 0 && std::memcmp (static_cast<const char*> (file.getData()) + at + 4, "Adobe", 5) == 0 ? at + 15 : -1;
     }
 
-    /** The picture (RGB) as a progressive JPEG of many scans, written by libjpeg: the DC of
-        every component, then each AC coefficient of each component alone, its bits sent in
-        passes scans. A file of such a script is sound, but each scan makes the decoder run
-        through the whole picture. */
+    /** The picture (RGB) as a progressive JPEG of many scans: the DC of every component, then
+        each AC coefficient of each component alone, its bits sent in passes scans. A file of
+        such a script is sound, but each scan makes the decoder run through the whole picture. */
     juce::MemoryBlock jpegOfManyScans (const juce::Image& image, int passes)
     {
         std::vector<jpeg_scan_info> scans { { 3, { 0, 1, 2, 0 }, 0, 0, 0, 0 } };
@@ -147,35 +142,7 @@ namespace
                     scans.push_back ({ 1, { component, 0, 0, 0 }, k, k, pass == 0 ? 0 : low + 1, low });
                 }
 
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        jpeg_compress_struct info {};
-        jpeg_error_mgr errors {};
-        info.err = jpeg_std_error (&errors);   // (a fixed script, which libjpeg takes)
-        jpeg_create_compress (&info);
-        unsigned char* compressed = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest (&info, &compressed, &size);
-
-        info.image_width = (JDIMENSION) pixels.width;
-        info.image_height = (JDIMENSION) pixels.height;
-        info.input_components = 3;
-        info.in_color_space = juce::PixelRGB::indexR == 0 ? JCS_EXT_RGB : JCS_EXT_BGR;
-        jpeg_set_defaults (&info);
-        info.scan_info = scans.data();
-        info.num_scans = (int) scans.size();
-
-        jpeg_start_compress (&info, TRUE);
-        while (info.next_scanline < info.image_height)
-        {
-            JSAMPROW row = pixels.getLinePointer ((int) info.next_scanline);
-            jpeg_write_scanlines (&info, &row, 1);
-        }
-        jpeg_finish_compress (&info);
-        jpeg_destroy_compress (&info);
-
-        juce::MemoryBlock bytes (compressed, size);
-        std::free (compressed);
-        return bytes;
+        return hostile::progressiveJpeg (image, scans);
     }
 }
 
