@@ -8,6 +8,7 @@
 #include "online/views/AccountUI.h"
 #include "online/views/LoginLayout.h"
 #include "online/views/UpdatePanel.h"
+#include "online/views/UserInfoBox.h"
 #include "online/views/UserLayoutStrip.h"
 #include "online/views/UserProfileLayout.h"
 #include "online/WebBrowser.h"
@@ -361,7 +362,7 @@ TEST (AccountWindowOnScreen, TheUserStripsSignOutButtonAndWordsCanBeRead)
 
     shared->logout();
 }
-TEST (AccountWindowOnScreen, APictureChosenOnTheProfilePageIsSentOnlyWhenItCanBeShownAndARefusalSaysWhy)
+TEST (AccountWindowOnScreen, APictureChosenForTheAccountIsSentOnlyWhenItCanBeShownAndARefusalSaysWhy)
 {
     StandinServer standin;
     ASSERT_TRUE (standin.isRunning());
@@ -373,30 +374,45 @@ TEST (AccountWindowOnScreen, APictureChosenOnTheProfilePageIsSentOnlyWhenItCanBe
     account.setProperty ("name", "Ann Example", nullptr);
     shared->update_VQ_UserData (account);
 
-    UserProfileLayout page;
-    page.setBounds (40, 40, 380, 200);
-    OnScreen screen (page);
-
     const auto folder = makeTempFolder ("chosen");
     const auto gif = folder.getChildFile ("red.png"), good = folder.getChildFile ("good.png");
     const auto gifBytes = hostile::gif(), goodBytes = hostile::png (hostile::testPicture (juce::Image::RGB, 30, 20));
     ASSERT_TRUE (gif.replaceWithData (gifBytes.getData(), gifBytes.getSize()) && good.replaceWithData (goodBytes.getData(), goodBytes.getSize()));
 
-    // The user was in the name field and clicks the picture: the chooser takes the focus.
-    ASSERT_TRUE (giveKeyboardFocus (page.getNameEditor()));
-    PeerInput (page.getImageBox()).click ({ 10.0f, 10.0f });
-    chooseInTheChooser (gif);
+    // The user was in the name field of a view of the account and clicks its picture: the
+    // chooser takes the focus. A GIF under a PNG's name is chosen, then a sound PNG.
+    const auto chooseFrom = [&] (juce::Component& view, juce::TextEditor& nameField, UserImageBox& picture, int uploadsBefore)
+    {
+        OnScreen screen (view);
+        ASSERT_TRUE (giveKeyboardFocus (nameField));
+        PeerInput (picture).click ({ 10.0f, 10.0f });
+        chooseInTheChooser (gif);
 
-    const auto said = "Profile picture not changed: red.png: a GIF picture; only PNG and JPEG pictures are shown";
-    EXPECT_TRUE (pumpUntil ([&] { return passingMessages().contains (said); })) << passingMessages().joinIntoString ("\n");
-    pumpMessages (200);
-    EXPECT_TRUE (standin.requestsTo ("registration/set_user_info/").isEmpty());
-    EXPECT_TRUE (standin.requestsTo ("registration/upload_profile_image/").isEmpty());
+        const auto said = "Profile picture not changed: red.png: a GIF picture; only PNG and JPEG pictures are shown";
+        EXPECT_TRUE (pumpUntil ([&] { return passingMessages().contains (said); })) << passingMessages().joinIntoString ("\n");
+        pumpMessages (200);
+        EXPECT_TRUE (standin.requestsTo ("registration/set_user_info/").isEmpty());
+        EXPECT_EQ (standin.requestsTo ("registration/upload_profile_image/").size(), uploadsBefore);
 
-    PeerInput (page.getImageBox()).click ({ 10.0f, 10.0f });
-    chooseInTheChooser (good);
-    EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("registration/upload_profile_image/").size() == 1; }));
-    EXPECT_TRUE (standin.requestsTo ("registration/set_user_info/").isEmpty());
+        PeerInput (picture).click ({ 10.0f, 10.0f });
+        chooseInTheChooser (good);
+        EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("registration/upload_profile_image/").size() == uploadsBefore + 1; }));
+        EXPECT_TRUE (standin.requestsTo ("registration/set_user_info/").isEmpty());
+    };
+
+    {
+        SCOPED_TRACE ("the profile page");
+        UserProfileLayout page;
+        page.setBounds (40, 40, 380, 200);
+        chooseFrom (page, page.getNameEditor(), page.getImageBox(), 0);
+    }
+    {
+        SCOPED_TRACE ("the account's own card");
+        UserInfoBox card (-1);
+        card.setUser (shared->getUserData());
+        card.setBounds (40, 40, 300, 60);
+        chooseFrom (card, card.getNameEditor(), card.getImageBox(), 1);
+    }
 
     shared->logout();
 }

@@ -1,25 +1,9 @@
 #include "UserProfileLayout.h"
 
+#include "KnownAccountText.h"
+
 #include "framework/VarInt.h"
 #include "ui/style/StyleSheet.h"
-
-namespace UserProfileLayoutDetail
-{
-    /** The editor's property holding the text the account is known to have. */
-    const juce::Identifier knownText ("knownText");
-
-    /** Shows what the account holds, which leaving the editor does not send again. */
-    void showKnown (juce::TextEditor& editor, const juce::String& text)
-    {
-        editor.setText (text, true);
-        editor.getProperties().set (knownText, text);
-    }
-
-    bool isEdited (const juce::TextEditor& editor)
-    {
-        return editor.getText() != editor.getProperties()[knownText].toString();
-    }
-}
 
 UserProfileLayout::UserProfileLayout()
 {
@@ -49,7 +33,7 @@ UserProfileLayout::UserProfileLayout()
     {
         addAndMakeVisible (*editor);
         editor->setTextToShowWhenEmpty (hintAndText.first, findColour (StyleSheet::textColourId).withAlpha (0.5f));
-        UserProfileLayoutDetail::showKnown (*editor, hintAndText.second);
+        KnownAccountText::show (*editor, hintAndText.second);
         editor->addListener (this);
     }
 
@@ -79,13 +63,13 @@ void UserProfileLayout::refreshUI()
     if (sharedData->is_Logged_In())
     {
         nameEditor.setEnabled (true);
-        UserProfileLayoutDetail::showKnown (nameEditor, sharedData->getUserName());
+        KnownAccountText::show (nameEditor, sharedData->getUserName());
         imageBox.setUserToDisplay (sharedData->getUserId());
         signOutButton.setButtonText ("Logout");
     }
     else
     {
-        UserProfileLayoutDetail::showKnown (nameEditor, {});
+        KnownAccountText::show (nameEditor, {});
         nameEditor.setEnabled (false);
         signOutButton.setButtonText ("Login");
         imageBox.setUserToDisplay (-1);
@@ -150,12 +134,12 @@ void UserProfileLayout::buttonClicked (juce::Button* b)
 void UserProfileLayout::textEditorFocusLost (juce::TextEditor& editor)
 {
     // The focus also goes when the picture's chooser opens: what was not edited is not sent.
-    if (! sharedData->is_Logged_In() || ! UserProfileLayoutDetail::isEdited (editor))
+    if (! sharedData->is_Logged_In() || ! KnownAccountText::isEdited (editor))
         return;
 
     juce::ValueTree info ("userInfo");
     const auto text = editor.getText();
-    editor.getProperties().set (UserProfileLayoutDetail::knownText, text);
+    KnownAccountText::markSent (editor);
 
     const auto store = [&] (const char* userKey, const char* infoKey)
     {
@@ -187,8 +171,8 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
             continue;
 
         sharedData->update_VQ_UserData (reply.tree);
-        UserProfileLayoutDetail::showKnown (headlineEditor, reply.tree["headline"].toString());
-        UserProfileLayoutDetail::showKnown (urlEditor, reply.tree["url"].toString());
+        KnownAccountText::show (headlineEditor, reply.tree["headline"].toString());
+        KnownAccountText::show (urlEditor, reply.tree["url"].toString());
     }
 
     resized();
