@@ -2,7 +2,7 @@
 // - a 1024 x 768 PNG and JPEG read by ImageReader, beside JUCE's own loaders on the same bytes
 //   (target: no slower than those);
 // - the hardest pictures the reader takes, at its size limit (8192 x 4096): a PNG with alpha,
-//   and a progressive JPEG made by TurboJPEG, likewise beside JUCE's own loaders;
+//   and a progressive JPEG made by libjpeg, likewise beside JUCE's own loaders;
 // - the largest picture far longer than wide that is taken, 1 x 8192, laid out in a 200 x 120
 //   picture view (target: under 1 ms, its scaled copy no larger than the view).
 
@@ -12,7 +12,6 @@
 #include "support/HostilePictures.h"
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 namespace pictureBench
 {
@@ -22,29 +21,6 @@ namespace
 {
     constexpr int largestWidth = ImageReader::maxSide;
     constexpr int largestHeight = (int) (ImageReader::maxPixels / ImageReader::maxSide);
-
-    /** The picture's RGB pixels as a progressive JPEG, which the decoder runs through once per
-        scan (JUCE's writer makes baseline files only). */
-    juce::MemoryBlock progressiveJpeg (const juce::Image& image)
-    {
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        const std::unique_ptr<void, decltype (&tjDestroy)> encoder (tjInitCompress(), tjDestroy);
-        unsigned char* compressed = nullptr;
-        unsigned long size = 0;
-
-        if (encoder == nullptr
-             || tjCompress2 (encoder.get(), pixels.data, pixels.width, pixels.lineStride, pixels.height,
-                             juce::PixelRGB::indexR == 0 ? TJPF_RGB : TJPF_BGR, &compressed, &size,
-                             TJSAMP_420, 90, TJFLAG_PROGRESSIVE) != 0)
-        {
-            tjFree (compressed);
-            return {};
-        }
-
-        juce::MemoryBlock bytes (compressed, size);
-        tjFree (compressed);
-        return bytes;
-    }
 
     /** The pictures by the benchmarks' argument: 0 and 1 a 1024 x 768 PNG and JPEG, 2 and 3
         the largest taken, a PNG with alpha and a progressive JPEG. Made once, when first asked. */
@@ -63,7 +39,7 @@ namespace
             return pngBytes;
         }
 
-        static const auto jpegBytes = progressiveJpeg (hostile::testPicture (juce::Image::RGB, largestWidth, largestHeight));
+        static const auto jpegBytes = hostile::progressiveJpeg (hostile::testPicture (juce::Image::RGB, largestWidth, largestHeight));
         return jpegBytes;
     }
 

@@ -5,8 +5,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LUMENARA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 # MP3 is decoded by Debian's libmpg123 (src/framework/Mp3AudioFormatReader).
 pkg_check_modules(LUMENARA_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
-# Pictures from outside are decoded through libpng's simplified API and TurboJPEG (ImageReader).
-pkg_check_modules(LUMENARA_PICTURES REQUIRED IMPORTED_TARGET libpng libturbojpeg)
+# Pictures from outside are decoded through libpng and libjpeg (ImageReader).
+pkg_check_modules(LUMENARA_PICTURES REQUIRED IMPORTED_TARGET libpng libjpeg)
 
 file(GLOB_RECURSE LUMENARA_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp")

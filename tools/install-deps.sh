@@ -9,8 +9,6 @@ packages=(
     libasound2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     libmpg123-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
-    # the decoder of JPEG pictures from outside
-    libturbojpeg0-dev
     libx11-dev libxext-dev libxcursor-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # windows, screenshots and real plug-in hosts for the tests

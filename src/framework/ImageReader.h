@@ -6,14 +6,16 @@
     pack images, profile pictures from the service or from the user's own disk, an effect's
     picture of its space. Pictures the product ships itself may go through JUCE's loaders.
 
-    The kind is taken from the content, never from the name: PNG and JPEG are read, anything
-    else (GIF included) is refused. The decoders are used only through the interfaces that
-    leave a decode on its first error (libpng's simplified API, TurboJPEG), so a damaged
-    picture is refused, never read on past its fault. The declared width and height are
-    checked before any pixel is allocated, so a small file cannot ask for gigabytes.
+    The kind is taken from the content, never from the name: PNG and JPEG are read (by
+    PngDecoder and JpegDecoder), anything else (GIF included) is refused. A decode ends on the
+    decoder's first error, so a damaged picture is refused, never read on past its fault. The
+    declared width and height are checked before any pixel is allocated, so a small file
+    cannot ask for gigabytes.
 
     A picture read here is what JUCE's loaders gave for a sound file: a software image, ARGB
     (premultiplied) when the PNG has an alpha channel or a transparent colour, otherwise RGB.
+    What those loaders could not show is shown as ImageMagick shows it: interlaced 16-bit
+    PNGs, CMYK and YCCK JPEGs of print work, JPEGs of any sampling factors.
 
     Pure functions of their input: any thread. */
 struct ImageReader

@@ -1,6 +1,8 @@
 // Pictures from outside read so that a damaged or hostile file is refused with its reason and
 // ends nothing: PNG and JPEG by their content, nothing else; the declared size checked before
-// pixels are allocated; and a sound picture shown as JUCE's own loaders showed it.
+// pixels are allocated; a sound picture shown as JUCE's own loaders showed it, and one they
+// could not show (print work's CMYK, unusual sampling, interlaced 16-bit PNG) as ImageMagick
+// shows it.
 
 #include "framework/ImageReader.h"
 
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace imageReaderTest
 {
@@ -35,6 +39,110 @@ namespace
                     ASSERT_LE (std::abs ((int) a.getPixelPointer (x, y)[i] - (int) b.getPixelPointer (x, y)[i]), tolerance)
                         << what << " at " << x << ", " << y << ": " << shown.getPixelAt (x, y).toString()
                         << " for " << expected.getPixelAt (x, y).toString();
+    }
+
+    /** Runs ImageMagick's convert (tools/install-deps.sh installs it) with the arguments; an
+        empty text when it made its file, else what went wrong. */
+    juce::String runConvert (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "convert" };
+        command.addArray (arguments);
+
+        juce::ChildProcess convert;
+        if (! convert.start (command, juce::ChildProcess::wantStdErr))
+            return "convert cannot be started (tools/install-deps.sh installs ImageMagick)";
+
+        const auto said = convert.readAllProcessOutput();
+        if (! convert.waitForProcessToFinish (60000) || convert.getExitCode() != 0)
+            return command.joinIntoString (" ") + " failed: " + said;
+
+        return {};
+    }
+
+    /** Each pixel as ImageMagick shows the file, in the layout the reader gives it (ARGB
+        premultiplied or RGB). */
+    juce::Image decodedByImageMagick (const juce::File& file, juce::Image::PixelFormat format, int width, int height)
+    {
+        const auto raw = file.withFileExtension (".rgba");
+        const auto failure = runConvert ({ file.getFullPathName(), "-depth", "8", "rgba:" + raw.getFullPathName() });
+        EXPECT_TRUE (failure.isEmpty()) << failure;
+
+        juce::MemoryBlock bytes;
+        if (! failure.isEmpty() || ! raw.loadFileAsData (bytes) || bytes.getSize() != (size_t) width * (size_t) height * 4)
+            return {};
+
+        juce::Image image (format, width, height, false);
+        const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+        const auto* rgba = static_cast<const juce::uint8*> (bytes.getData());
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x, rgba += 4)
+            {
+                juce::PixelARGB pixel (rgba[3], rgba[0], rgba[1], rgba[2]);
+                pixel.premultiply();
+
+                if (format == juce::Image::ARGB)
+                    *reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y)) = pixel;
+                else
+                    reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y))->set (pixel);
+            }
+
+        return image;
+    }
+
+    /** Where the JPEG's marker of the type begins (its 0xff); -1 when it has none before its
+        pixels. */
+    int jpegMarker (const juce::MemoryBlock& file, juce::uint8 type)
+    {
+        const auto* d = static_cast<const juce::uint8*> (file.getData());
+        for (size_t i = 2; i + 4 <= file.getSize() && d[i] == 0xff && d[i + 1] != 0xda;)
+        {
+            if (d[i + 1] == type)
+                return (int) i;
+            i += 2 + (size_t) ((d[i + 2] << 8) | d[i + 3]);
+        }
+        return -1;
+    }
+
+    /** The components' sampling factors as the frame header (baseline or progressive) has
+        them, e.g. "22 11 11". */
+    juce::String jpegSamplingFactors (const juce::MemoryBlock& file)
+    {
+        auto at = jpegMarker (file, 0xc0);
+        if (at < 0)
+            at = jpegMarker (file, 0xc2);
+        if (at < 0)
+            return "no frame header";
+
+        const auto* frame = static_cast<const juce::uint8*> (file.getData()) + at;
+        juce::StringArray factors;
+        for (int component = 0; component < frame[9]; ++component)
+            factors.add (juce::String::toHexString (frame[11 + 3 * component]));
+        return factors.joinIntoString (" ");
+    }
+
+    /** Where Adobe's marker says how the components were transformed: 0 none (CMYK), 2 YCCK. */
+    int adobeTransformAt (const juce::MemoryBlock& file)
+    {
+        const auto at = jpegMarker (file, 0xee);
+        return at >= 0 && std::memcmp (static_cast<const char*> (file.getData()) + at + 4, "Adobe", 5) == 0 ? at + 15 : -1;
+    }
+
+    /** The picture (RGB) as a progressive JPEG of many scans: the DC of every component, then
+        each AC coefficient of each component alone, its bits sent in passes scans. A file of
+        such a script is sound, but each scan makes the decoder run through the whole picture. */
+    juce::MemoryBlock jpegOfManyScans (const juce::Image& image, int passes)
+    {
+        std::vector<jpeg_scan_info> scans { { 3, { 0, 1, 2, 0 }, 0, 0, 0, 0 } };
+        for (int component = 0; component < 3; ++component)
+            for (int k = 1; k < 64; ++k)
+                for (int pass = 0; pass < passes; ++pass)
+                {
+                    const auto low = passes - 1 - pass;   // the lowest bit this scan sends
+                    scans.push_back ({ 1, { component, 0, 0, 0 }, k, k, pass == 0 ? 0 : low + 1, low });
+                }
+
+        return hostile::progressiveJpeg (image, scans);
     }
 }
 
@@ -97,6 +205,8 @@ TEST (ImageReader, PngAndJpegAreShownAsJuceShowedThemAndEverythingElseIsRefusedW
         { "a JPEG with huge sampling factors", "huge.jpg", hostile::jpegSampling (soundJpeg, 0xff, 0xff), "damaged JPEG" },
         { "a JPEG whose every component has the largest sampling factors", "four.jpg", hostile::jpegSampling (soundJpeg, 0x44, 0x44), "damaged JPEG" },
         { "a JPEG whose sampling factors do not divide each other", "thirds.jpg", hostile::jpegSampling (soundJpeg, 0x44, 0x33), "damaged JPEG" },
+        { "a progressive JPEG of 379 scans", "scans.jpg", jpegOfManyScans (hostile::testPicture (juce::Image::RGB, 48, 32), 2), nullptr },
+        { "a progressive JPEG of 568 scans", "more-scans.jpg", jpegOfManyScans (hostile::testPicture (juce::Image::RGB, 48, 32), 3), "more than 500 scans" },
 
         { "a PNG declaring 60000 x 60000", "vast.png", hostile::pngDeclaring (soundRgb, 60000, 60000), "60000 × 60000 pixels" },
         { "a PNG declaring one column too many", "wider.png", hostile::pngDeclaring (soundRgb, ImageReader::maxSide + 1, 1), "8193 × 1 pixels" },
@@ -136,6 +246,86 @@ TEST (ImageReader, PngAndJpegAreShownAsJuceShowedThemAndEverythingElseIsRefusedW
         EXPECT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
         const auto& sound = c.showsAs != nullptr ? *c.showsAs : c.bytes;
         expectSamePixels (picture, juce::ImageFileFormat::loadFrom (sound.getData(), sound.getSize()), c.tolerance, c.what);
+    }
+}
+
+TEST (ImageReader, PicturesJuceCouldNotShowAreShownAsImageMagickShowsThem)
+{
+    const auto folder = lumenara::test::makeTempFolder ("magick");
+    constexpr int width = 40, height = 30;
+    const auto opaque = folder.getChildFile ("opaque.png"), withAlpha = folder.getChildFile ("alpha.png");
+    const auto opaqueBytes = hostile::png (hostile::testPicture (juce::Image::RGB, width, height));
+    const auto alphaBytes = hostile::png (hostile::testPicture (juce::Image::ARGB, width, height));
+    ASSERT_TRUE (opaque.replaceWithData (opaqueBytes.getData(), opaqueBytes.getSize()));
+    ASSERT_TRUE (withAlpha.replaceWithData (alphaBytes.getData(), alphaBytes.getSize()));
+
+    // What Adobe's marker in ImageMagick's CMYK file (which is YCCK) is made to say before
+    // the file is read: keep leaves it, cmyk makes it say CMYK, noMarker drops it.
+    enum Adobe { keep, cmyk, noMarker };
+
+    // made: what convert must have made, so that each case is the kind of file it names: a
+    // PNG's bit depth, colour type and interlace ("16 6 1"), or a JPEG's Adobe transform
+    // (2: YCCK) and sampling factors ("Adobe 2: 11 11 11 11").
+    const struct Case
+    {
+        const char* what;
+        const juce::File& source;
+        juce::StringArray convert;
+        const char* extension;
+        const char* made;
+        Adobe adobe = keep;
+    } cases[] = {
+        { "an interlaced PNG of 16-bit RGBA", withAlpha, { "-define", "png:bit-depth=16", "-interlace", "PNG" }, ".png", "16 6 1" },
+        { "an interlaced PNG of 16-bit grey", opaque, { "-colorspace", "Gray", "-define", "png:bit-depth=16", "-interlace", "PNG" }, ".png", "16 0 1" },
+        { "an interlaced PNG of 16-bit grey and alpha", withAlpha, { "-colorspace", "Gray", "-define", "png:bit-depth=16", "-interlace", "PNG" }, ".png", "16 4 1" },
+
+        { "a CMYK JPEG as ImageMagick writes it (YCCK)", opaque, { "-colorspace", "CMYK" }, ".jpg", "Adobe 2: 11 11 11 11" },
+        { "a progressive CMYK JPEG as ImageMagick writes it (YCCK)", opaque, { "-colorspace", "CMYK", "-interlace", "JPEG" }, ".jpg", "Adobe 2: 11 11 11 11" },
+        { "a CMYK JPEG stored inverted as Adobe's programs store it", opaque, { "-colorspace", "CMYK" }, ".jpg", "Adobe 2: 11 11 11 11", cmyk },
+        { "a progressive CMYK JPEG stored inverted", opaque, { "-colorspace", "CMYK", "-interlace", "JPEG" }, ".jpg", "Adobe 2: 11 11 11 11", cmyk },
+        { "a CMYK JPEG without Adobe's marker", opaque, { "-colorspace", "CMYK" }, ".jpg", "Adobe 2: 11 11 11 11", noMarker },
+
+        { "a JPEG sampled 4x2", opaque, { "-sampling-factor", "4x2" }, ".jpg", "42 11 11" },
+        { "a JPEG sampled 1x4", opaque, { "-sampling-factor", "1x4" }, ".jpg", "14 11 11" },
+        { "a JPEG sampled 2x2, 2x1, 1x1", opaque, { "-sampling-factor", "2x2,2x1,1x1" }, ".jpg", "22 21 11" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto made = folder.getChildFile (juce::File::createLegalFileName (c.what)).withFileExtension (c.extension);
+        juce::StringArray arguments { c.source.getFullPathName() };
+        arguments.addArray (c.convert);
+        arguments.add (made.getFullPathName());
+        const auto failure = runConvert (arguments);
+        ASSERT_TRUE (failure.isEmpty()) << c.what << ": " << failure;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (made.loadFileAsData (bytes) && bytes.getSize() > 29) << c.what;
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+
+        if (juce::String (c.extension) == ".png")
+        {
+            EXPECT_EQ (juce::String (b[24]) + " " + juce::String (b[25]) + " " + juce::String (b[28]), juce::String (c.made)) << c.what;
+        }
+        else
+        {
+            const auto adobe = adobeTransformAt (bytes);
+            EXPECT_EQ ((adobe >= 0 ? "Adobe " + juce::String (b[adobe]) + ": " : juce::String()) + jpegSamplingFactors (bytes), juce::String (c.made)) << c.what;
+
+            if (c.adobe == cmyk)
+                b[adobe] = 0;
+            else if (c.adobe == noMarker)
+                if (const auto marker = jpegMarker (bytes, 0xee); marker >= 0)
+                    bytes.removeSection ((size_t) marker, (size_t) (2 + ((b[marker + 2] << 8) | b[marker + 3])));
+
+            ASSERT_TRUE (made.replaceWithData (bytes.getData(), bytes.getSize())) << c.what;
+        }
+
+        juce::Image picture;
+        const auto result = ImageReader::read (made, picture);
+        ASSERT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
+        // (a 16-bit component that lies halfway may be rounded either way)
+        expectSamePixels (picture, decodedByImageMagick (made, picture.getFormat(), width, height), 1, c.what);
     }
 }
 

@@ -427,6 +427,47 @@ TEST_F (AccountViews, APickedPictureBecomesASmallJpegAndIsUploaded)
     EXPECT_EQ (standin.requestsTo ("registration/upload_profile_image/").size(), 1);
 }
 
+TEST_F (AccountViews, ARefusedPictureSaysWhyInTheWindowAndSendsNothing)
+{
+    ASSERT_TRUE (standin.isRunning());
+    shared->update_VQ_UserData ([] { juce::ValueTree t ("r"); t.setProperty ("id", 7, nullptr); t.setProperty ("email", "ann@example.org", nullptr); return t; }());
+    UserImageBox box;
+    ASSERT_EQ (box.getShownId(), 7);
+
+    // Without a display the passing message goes to the log; the reader's own line about the
+    // file does not say that the picture was not taken.
+    const auto folder = makeTempFolder ("refused");
+    const auto sound = hostile::png (hostile::testPicture (juce::Image::RGB, 30, 20));
+    const struct { const char* name; juce::MemoryBlock bytes; const char* reason; } refused[] = {
+        { "red.png", hostile::gif(), "red.png: a GIF picture; only PNG and JPEG pictures are shown" },
+        { "damaged.png", hostile::pngEdited (sound, "IDAT", [] (hostile::PngChunk& c) { c.rightCrc = false; }), "damaged.png: a damaged PNG picture" },
+    };
+
+    for (const auto& c : refused)
+    {
+        const auto picked = folder.getChildFile (c.name);
+        ASSERT_TRUE (picked.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        log.clear();
+        EXPECT_FALSE (box.setImage (picked)) << c.name;
+        pumpMessages (20);
+
+        const auto said = log.getLines().joinIntoString ("\n");
+        EXPECT_TRUE (said.contains ("Profile picture not changed: " + juce::String (c.reason))) << c.name << ":\n" << said;
+        EXPECT_FALSE (said.contains (folder.getFullPathName() + "/" + c.name + ":")) << c.name << ":\n" << said;
+    }
+
+    EXPECT_TRUE (standin.requestsTo ("registration/set_user_info/").isEmpty());
+    EXPECT_TRUE (standin.requestsTo ("registration/upload_profile_image/").isEmpty());
+
+    // A sound picture chosen after them is still sent.
+    const auto good = folder.getChildFile ("good.png");
+    ASSERT_TRUE (good.replaceWithData (sound.getData(), sound.getSize()));
+    log.clear();
+    EXPECT_TRUE (box.setImage (good));
+    EXPECT_EQ (standin.requestsTo ("registration/upload_profile_image/").size(), 1);
+    EXPECT_TRUE (log.getLines().contains ("Profile Updated")) << log.getLines().joinIntoString ("\n");
+}
+
 TEST_F (AccountViews, TheUserCardIsEditableOnlyForTheSignedInUser)
 {
     ASSERT_TRUE (standin.isRunning());

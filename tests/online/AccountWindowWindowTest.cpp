@@ -8,8 +8,11 @@
 #include "online/views/AccountUI.h"
 #include "online/views/LoginLayout.h"
 #include "online/views/UpdatePanel.h"
+#include "online/views/UserInfoBox.h"
 #include "online/views/UserLayoutStrip.h"
+#include "online/views/UserProfileLayout.h"
 #include "online/WebBrowser.h"
+#include "support/HostilePictures.h"
 #include "support/MessagePump.h"
 #include "support/PeerInput.h"
 #include "support/StandinServer.h"
@@ -106,6 +109,40 @@ namespace
                 texts.add (message->getText());
 
         return texts;
+    }
+
+    template <typename ComponentType>
+    ComponentType* findWithin (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<ComponentType*> (child))
+                return found;
+            if (auto* found = findWithin<ComponentType> (*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /** Chooses the file in the file chooser that opens (JUCE's own where no desktop one is
+        installed) as a user does: its name typed into the chooser's folder, then Open. */
+    void chooseInTheChooser (const juce::File& file)
+    {
+        juce::FileChooserDialogBox* dialog = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent())) != nullptr; }));
+
+        auto* browser = findWithin<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+        browser->setRoot (file.getParentDirectory());
+        browser->setFileName (file.getFileName());
+
+        juce::TextButton* open = nullptr;
+        for (auto* child : dialog->getContentComponent()->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Open")
+                open = button;
+        ASSERT_NE (open, nullptr);
+        open->triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
     }
 
     /** A window of the palette's background for a view that leaves its ground to its parent. */
@@ -322,6 +359,60 @@ TEST (AccountWindowOnScreen, TheUserStripsSignOutButtonAndWordsCanBeRead)
         rowsWithLetters += bestContrastWith (shown, { name.getX() + 2, y, name.getWidth() - 4, 1 }, { name.getX() + 1, name.getY() + 1 }) >= 3.0f ? 1 : 0;
     EXPECT_GE (rowsWithLetters, 9);
     EXPECT_FALSE (name.intersects (strip.getBalanceBox()));
+
+    shared->logout();
+}
+TEST (AccountWindowOnScreen, APictureChosenForTheAccountIsSentOnlyWhenItCanBeShownAndARefusalSaysWhy)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning());
+    juce::SharedResourcePointer<MySharedData> shared;
+    API_Adaptor::setUserData (shared->getUserData());
+    juce::ValueTree account ("r");
+    account.setProperty ("id", 7, nullptr);
+    account.setProperty ("email", "ann@example.org", nullptr);
+    account.setProperty ("name", "Ann Example", nullptr);
+    shared->update_VQ_UserData (account);
+
+    const auto folder = makeTempFolder ("chosen");
+    const auto gif = folder.getChildFile ("red.png"), good = folder.getChildFile ("good.png");
+    const auto gifBytes = hostile::gif(), goodBytes = hostile::png (hostile::testPicture (juce::Image::RGB, 30, 20));
+    ASSERT_TRUE (gif.replaceWithData (gifBytes.getData(), gifBytes.getSize()) && good.replaceWithData (goodBytes.getData(), goodBytes.getSize()));
+
+    // The user was in the name field of a view of the account and clicks its picture: the
+    // chooser takes the focus. A GIF under a PNG's name is chosen, then a sound PNG.
+    const auto chooseFrom = [&] (juce::Component& view, juce::TextEditor& nameField, UserImageBox& picture, int uploadsBefore)
+    {
+        OnScreen screen (view);
+        ASSERT_TRUE (giveKeyboardFocus (nameField));
+        PeerInput (picture).click ({ 10.0f, 10.0f });
+        chooseInTheChooser (gif);
+
+        const auto said = "Profile picture not changed: red.png: a GIF picture; only PNG and JPEG pictures are shown";
+        EXPECT_TRUE (pumpUntil ([&] { return passingMessages().contains (said); })) << passingMessages().joinIntoString ("\n");
+        pumpMessages (200);
+        EXPECT_TRUE (standin.requestsTo ("registration/set_user_info/").isEmpty());
+        EXPECT_EQ (standin.requestsTo ("registration/upload_profile_image/").size(), uploadsBefore);
+
+        PeerInput (picture).click ({ 10.0f, 10.0f });
+        chooseInTheChooser (good);
+        EXPECT_TRUE (pumpUntil ([&] { return standin.requestsTo ("registration/upload_profile_image/").size() == uploadsBefore + 1; }));
+        EXPECT_TRUE (standin.requestsTo ("registration/set_user_info/").isEmpty());
+    };
+
+    {
+        SCOPED_TRACE ("the profile page");
+        UserProfileLayout page;
+        page.setBounds (40, 40, 380, 200);
+        chooseFrom (page, page.getNameEditor(), page.getImageBox(), 0);
+    }
+    {
+        SCOPED_TRACE ("the account's own card");
+        UserInfoBox card (-1);
+        card.setUser (shared->getUserData());
+        card.setBounds (40, 40, 300, 60);
+        chooseFrom (card, card.getNameEditor(), card.getImageBox(), 1);
+    }
 
     shared->logout();
 }

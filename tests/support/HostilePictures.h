@@ -1,14 +1,19 @@
 #pragma once
 
 // Pictures as damaged or hostile downloads and files are: sound PNG and JPEG files as JUCE
-// writes them, then edited byte by byte (chunks and markers that lie, sizes no picture has,
-// files cut short), and a GIF. Each is small and named by what is wrong with it.
+// writes them (progressive JPEGs as libjpeg writes them), then edited byte by byte (chunks and
+// markers that lie, sizes no picture has, files cut short), and a GIF. Each is small and named
+// by what is wrong with it.
 
 #include "Crc32.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace lumenara::test::hostile
 {
@@ -43,6 +48,49 @@ namespace lumenara::test::hostile
         format.setQuality (0.9f);
         format.writeImageToStream (image, out);
         return out.getMemoryBlock();
+    }
+
+    /** The picture's RGB pixels as a progressive JPEG written by libjpeg (JUCE's writer makes
+        baseline files only): 4:2:0 at quality 90, in libjpeg's usual scans or in those of the
+        script given. */
+    inline juce::MemoryBlock progressiveJpeg (const juce::Image& image, const std::vector<jpeg_scan_info>& script = {})
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        jpeg_compress_struct info {};
+        jpeg_error_mgr errors {};
+        info.err = jpeg_std_error (&errors);   // an error (none for a sound script) ends the program
+        jpeg_create_compress (&info);
+
+        unsigned char* compressed = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&info, &compressed, &size);
+
+        info.image_width = (JDIMENSION) pixels.width;
+        info.image_height = (JDIMENSION) pixels.height;
+        info.input_components = 3;
+        info.in_color_space = juce::PixelRGB::indexR == 0 ? JCS_EXT_RGB : JCS_EXT_BGR;
+        jpeg_set_defaults (&info);
+        jpeg_set_quality (&info, 90, TRUE);
+        jpeg_simple_progression (&info);
+
+        if (! script.empty())
+        {
+            info.scan_info = script.data();
+            info.num_scans = (int) script.size();
+        }
+
+        jpeg_start_compress (&info, TRUE);
+        while (info.next_scanline < info.image_height)
+        {
+            JSAMPROW row = pixels.getLinePointer ((int) info.next_scanline);
+            jpeg_write_scanlines (&info, &row, 1);
+        }
+        jpeg_finish_compress (&info);
+        jpeg_destroy_compress (&info);
+
+        juce::MemoryBlock bytes (compressed, size);
+        std::free (compressed);
+        return bytes;
     }
 
     struct PngChunk

@@ -4,6 +4,7 @@
 #include "framework/ImageReader.h"
 #include "framework/VarInt.h"
 #include "framework/globals.h"
+#include "ui/style/DisplayWindow.h"
 #include "ui/style/PanelFrame.h"
 #include "ui/style/StyleSheet.h"
 
@@ -88,13 +89,19 @@ void UserImageBox::writeProfileImage()
 
 bool UserImageBox::setImage (const juce::File& file)
 {
-    // The chooser offers pictures by their names; the reader goes by what they hold.
+    // The chooser offers pictures by their names (a cancelled one gives no file); the reader
+    // goes by what they hold.
     if (! UserImageBoxDetail::isImageFile (file))
         return false;
 
-    const auto decoded = UserImageBoxDetail::loadImage (file);
-    if (! decoded.isValid())
+    juce::Image decoded;
+    if (const auto read = ImageReader::read (file, decoded); read.failed())
+    {
+        // Said as the account's other outcomes are; the file is named without its folders,
+        // which the user has just chosen from.
+        DisplayWindow::show ("Profile picture not changed: " + read.getErrorMessage().replace (file.getFullPathName(), file.getFileName()));
         return false;
+    }
 
     const auto s = juce::jmin (decoded.getWidth(), decoded.getHeight());
     const auto square = decoded.getClippedImage ({ (decoded.getWidth() - s) / 2, (decoded.getHeight() - s) / 2, s, s });

@@ -37,7 +37,8 @@ public:
     void writeProfileImage();
 
     /** Takes a chosen picture as the signed-in user's new one: crop, shrink, keep, upload.
-        Returns false (changing nothing) for a cancelled chooser or a file that is no picture. */
+        Returns false, changing and sending nothing, for a cancelled chooser or a file that is
+        no picture that can be shown (saying why in a passing message). */
     bool setImage (const juce::File& file);
 
     int getShownId() const noexcept              { return shownId; }

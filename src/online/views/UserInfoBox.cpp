@@ -1,5 +1,7 @@
 #include "UserInfoBox.h"
 
+#include "KnownAccountText.h"
+
 #include "framework/VarInt.h"
 #include "ui/style/StyleSheet.h"
 
@@ -27,7 +29,7 @@ UserInfoBox::UserInfoBox (int id)
     for (auto* editor : { &nameEditor, &headlineEditor, &urlEditor })
     {
         addAndMakeVisible (*editor);
-        editor->setText ({}, true);
+        KnownAccountText::show (*editor, {});
         editor->addListener (this);
         editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
         editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
@@ -55,10 +57,10 @@ void UserInfoBox::setUser (int id)
 void UserInfoBox::setUser (juce::ValueTree user)
 {
     shownUser = user;
-    nameEditor.setText (user.hasProperty ("label_name") ? user["label_name"].toString()
-                                                         : UserInfoBoxDetail::textOf (user, "name"), true);
-    headlineEditor.setText (UserInfoBoxDetail::textOf (user, "headline"), true);
-    urlEditor.setText (UserInfoBoxDetail::textOf (user, "url"), true);
+    KnownAccountText::show (nameEditor, user.hasProperty ("label_name") ? user["label_name"].toString()
+                                                                        : UserInfoBoxDetail::textOf (user, "name"));
+    KnownAccountText::show (headlineEditor, UserInfoBoxDetail::textOf (user, "headline"));
+    KnownAccountText::show (urlEditor, UserInfoBoxDetail::textOf (user, "url"));
     imageBox.setUserToDisplay (VarInt::property (user, "id", -1));
     refreshUI();
 }
@@ -146,12 +148,13 @@ void UserInfoBox::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void UserInfoBox::textEditorFocusLost (juce::TextEditor& editor)
 {
-    if (! isEditable())
+    if (! isEditable() || ! KnownAccountText::isEdited (editor))
         return;
 
     juce::ValueTree info ("userInfo");
     auto user = sharedData->getUserData();
     const auto text = editor.getText();
+    KnownAccountText::markSent (editor);
 
     if (&editor == &nameEditor)
     {

@@ -9,7 +9,8 @@
 /** A small card for one user of the service or one producer of the marketplace: the picture
     beside the name, the headline and the web address, each in a text editor. The editors can
     be used only while the card shows the signed-in user; an edit is then stored in the user
-    data and sent to the service when its editor loses the focus.
+    data and sent to the service when its editor loses the focus (an editor not edited sends
+    nothing).
 
     The card fetches what it shows on its own client: setUser (int) and set_KZ_Producer ask the
     service, setUser (ValueTree) shows a tree at once. The preset browser's properties box and

@@ -1,5 +1,7 @@
 #include "UserProfileLayout.h"
 
+#include "KnownAccountText.h"
+
 #include "framework/VarInt.h"
 #include "ui/style/StyleSheet.h"
 
@@ -31,7 +33,7 @@ UserProfileLayout::UserProfileLayout()
     {
         addAndMakeVisible (*editor);
         editor->setTextToShowWhenEmpty (hintAndText.first, findColour (StyleSheet::textColourId).withAlpha (0.5f));
-        editor->setText (hintAndText.second, true);
+        KnownAccountText::show (*editor, hintAndText.second);
         editor->addListener (this);
     }
 
@@ -61,13 +63,13 @@ void UserProfileLayout::refreshUI()
     if (sharedData->is_Logged_In())
     {
         nameEditor.setEnabled (true);
-        nameEditor.setText (sharedData->getUserName(), true);
+        KnownAccountText::show (nameEditor, sharedData->getUserName());
         imageBox.setUserToDisplay (sharedData->getUserId());
         signOutButton.setButtonText ("Logout");
     }
     else
     {
-        nameEditor.setText ({}, true);
+        KnownAccountText::show (nameEditor, {});
         nameEditor.setEnabled (false);
         signOutButton.setButtonText ("Login");
         imageBox.setUserToDisplay (-1);
@@ -131,11 +133,13 @@ void UserProfileLayout::buttonClicked (juce::Button* b)
 
 void UserProfileLayout::textEditorFocusLost (juce::TextEditor& editor)
 {
-    if (! sharedData->is_Logged_In())
+    // The focus also goes when the picture's chooser opens: what was not edited is not sent.
+    if (! sharedData->is_Logged_In() || ! KnownAccountText::isEdited (editor))
         return;
 
     juce::ValueTree info ("userInfo");
     const auto text = editor.getText();
+    KnownAccountText::markSent (editor);
 
     const auto store = [&] (const char* userKey, const char* infoKey)
     {
@@ -167,8 +171,8 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
             continue;
 
         sharedData->update_VQ_UserData (reply.tree);
-        headlineEditor.setText (reply.tree["headline"].toString(), true);
-        urlEditor.setText (reply.tree["url"].toString(), true);
+        KnownAccountText::show (headlineEditor, reply.tree["headline"].toString());
+        KnownAccountText::show (urlEditor, reply.tree["url"].toString());
     }
 
     resized();

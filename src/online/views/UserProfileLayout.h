@@ -8,7 +8,8 @@
 
 /** The "MY ACCOUNT" page of the account window: the signed-in user's picture (a click changes
     it), a "Username" row and the sign-out button. Editors for the name, headline and web site
-    store an edit in the user data and send it to the service when they lose the focus.
+    store an edit in the user data and send it to the service when they lose the focus; an
+    editor that was not edited sends nothing (its focus goes when the picture's chooser opens).
 
     The page follows the shared user data through its listener, so a sign-in or sign-out from
     anywhere shows at once. Signing out here empties and saves the user data and sends this
