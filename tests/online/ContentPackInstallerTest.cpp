@@ -6,7 +6,7 @@
 #include "framework/globals.h"
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"
-#include "support/ZipFixtures.h"
+#include "support/ToolMadeZips.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +124,30 @@ TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreOrFewe
         EXPECT_EQ (kept.loadFileAsString(), "the user's sample") << c.name;
         EXPECT_EQ (root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size(), 1) << c.name;
     }
+}
+
+TEST (ContentPackInstaller, PacksOfCommonToolsInstallAndOneWhoseEntryIsNotReadIsRefusedSayingWhy)
+{
+    const auto made = lumenara::test::zips::forEachToolMadeZip ([] (const auto& c, const juce::File& zip)
+    {
+        const auto root = lumenara::test::makeTempFolder ("root");
+        const auto r = ContentPackInstaller (root).install (zip);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE (r.wasOk()) << c.shape << ": " << r.getErrorMessage();
+            EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
+        }
+        else
+        {
+            EXPECT_TRUE (r.failed()) << c.shape;
+            EXPECT_TRUE (r.getErrorMessage().contains (c.refusal) && r.getErrorMessage().contains (juce::String::fromUTF8 (c.holds)))
+                << c.shape << ": " << r.getErrorMessage();
+            EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0) << c.shape;
+        }
+    });
+
+    EXPECT_TRUE (made.wasOk()) << made.getErrorMessage();
 }
 
 } // namespace contentPackInstallerTest

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace lumenara::test::zips
         std::string data;
         bool deflate = false;           // else stored as it is
         juce::int64 declared = -1;      // the uncompressed size the directory gives; -1: the true one
+        bool marksUtf8 = true;          // a name past ASCII is marked UTF-8 (general purpose bit 11),
+                                        // as Python's zipfile and 7-Zip write it; else left unmarked,
+                                        // as Windows' built-in zip and older tools write it
     };
 
     /** An archive of the entries as regular files, a local header and data each, then the
@@ -46,7 +50,8 @@ namespace lumenara::test::zips
             auto fields = [&] (juce::MemoryOutputStream& out)
             {
                 out.writeShort (20);                                    // version needed
-                out.writeShort (0);                                     // flags
+                const auto pastAscii = std::any_of (e.name.begin(), e.name.end(), [] (char c) { return (juce::uint8) c >= 0x80; });
+                out.writeShort (e.marksUtf8 && pastAscii ? 0x800 : 0);  // flags
                 out.writeShort (e.deflate ? 8 : 0);                     // method
                 out.writeShort (0);                                     // time
                 out.writeShort (0x21);                                  // date: 1 January 1980
