@@ -67,10 +67,12 @@ juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
         if (const auto why = checkEntry (entry); why.isNotEmpty())
             return juce::Result::fail (zipFile.getFileName() + " is refused: " + why);
 
-        unpacked += entry.uncompressedSize;
-        if (unpacked > maxUnpackedBytes)
+        // Compared before adding: a zip64 size can be near the largest a 64-bit count holds.
+        if (entry.uncompressedSize > maxUnpackedBytes - unpacked)
             return juce::Result::fail (zipFile.getFileName() + " is refused: it unpacks to more than "
                                        + juce::String (maxUnpackedBytes) + " bytes");
+
+        unpacked += entry.uncompressedSize;
     }
 
     // The declared sizes only refuse early what is plainly too large: the bytes themselves are

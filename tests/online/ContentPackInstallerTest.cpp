@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace contentPackInstallerTest
 {
 using lumenara::test::StandinServer;
@@ -110,6 +112,9 @@ TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreOrFewe
         // whose stream stops early. Either would replace the user's sample with a part of one.
         { "cut-short", { { "Samples/Pack/big.wav", "cut", false, 1000 } },
           "entry 1 (\"Samples/Pack/big.wav\") holds fewer bytes than the 1000 the archive declares for it (cut short or damaged)" },
+        // A zip64 size near the largest a 64-bit count holds, after one byte: their sum passed it.
+        { "declares-past-any-count", { { "Samples/Pack/small.wav", "x" }, { "Samples/Pack/big.wav", "x", false, std::numeric_limits<juce::int64>::max() } },
+          "is refused: it unpacks to more than 8589934592 bytes" },
         { "deflate-ends-early", { { "Samples/Pack/big.wav", std::string (1000, 'x'), true, 5000 } },
           "entry 1 (\"Samples/Pack/big.wav\") holds fewer bytes than the 5000 the archive declares for it (cut short or damaged)" },
     };
