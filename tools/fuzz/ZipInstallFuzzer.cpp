@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     pack.replaceWithData (data, size);
     dropped.replaceWithData (data, size);
 
-    for (const auto& entry : ZipArchive (pack).getEntries())
+    const ZipArchive archive (pack);
+    for (const auto& entry : archive.getEntries())
         if (entry.headerOffset < 0 || entry.headerOffset >= (juce::int64) size || entry.compressedSize < 0 || entry.uncompressedSize < 0)
             FuzzSupport::fail ("an entry lies outside the archive or declares a size below 0");
 
