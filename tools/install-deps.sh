@@ -22,6 +22,8 @@ packages=(
     vorbis-tools
     # lame, which makes the MP3 files the tests, the benchmarks and the sanitized runs read
     lame
+    # Info-ZIP's zip and zipnote, which make the zip64 archives the installer tests read
+    zip
 )
 
 missing=()

@@ -17,20 +17,23 @@ namespace
     }
 }
 
-juce::Result writeEntry (juce::ZipFile& zip, int index, const juce::File& folder, juce::int64& budget)
+juce::Result writeEntry (const ZipArchive& zip, size_t index, const juce::File& folder, juce::int64& budget)
 {
-    const auto* entry = zip.getEntry (index);
-    if (entry == nullptr)
-        return juce::Result::fail ("the archive has no entry " + juce::String (index + 1));
+    if (index >= zip.getEntries().size())
+        return juce::Result::fail ("the archive has no entry " + juce::String ((juce::int64) index + 1));
 
-    const auto path = entry->filename.replaceCharacter ('\\', '/');
-    const auto named = "entry " + juce::String (index + 1) + " (" + path.quoted() + ")";
+    const auto* entry = &zip.getEntries()[index];
+    const auto path = entry->name.replaceCharacter ('\\', '/');
+    const auto named = "entry " + juce::String ((juce::int64) index + 1) + " (" + path.quoted() + ")";
 
     if (path.isEmpty() || path.endsWithChar ('/'))
         return juce::Result::ok();
 
     if (entry->isSymbolicLink)
         return juce::Result::fail (named + " is a link");
+
+    if (const auto why = entry->whyUnreadable(); why.isNotEmpty())
+        return juce::Result::fail (named + " " + why);
 
     const auto target = folder.getChildFile (path);
     if (! target.isAChildOf (folder))
@@ -42,9 +45,9 @@ juce::Result writeEntry (juce::ZipFile& zip, int index, const juce::File& folder
     if (auto r = FolderCreation::createFolder (target.getParentDirectory()); r.failed())
         return juce::Result::fail (named + ": " + r.getErrorMessage());
 
-    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+    const auto in = zip.createStream (*entry);
     if (in == nullptr)
-        return juce::Result::fail (named + " cannot be read");
+        return juce::Result::fail (named + " cannot be read (its local header is not where the archive's directory says)");
 
     // The entry may write up to what it declares, and no more than the budget; one byte past
     // the smaller shows that it would write more.

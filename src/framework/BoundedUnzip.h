@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ZipArchive.h"
 
-/** Writes the entries of a zip archive from outside into a folder, as
-    juce::ZipFile::uncompressEntry does, but counting the bytes as they are written instead of
+/** Writes the entries of a zip archive from outside (ZipArchive) into a folder, counting the bytes as they are written instead of
     trusting the sizes the archive's directory declares (a pack of a few megabytes can declare
     1 byte for each of many entries of gigabytes).
 
@@ -12,12 +11,13 @@
     that ends before the size it declares (cut short or damaged) fails the same way. Each entry
     is written into a hidden file beside its target and then moved over it, so a failed entry
     leaves the file it would have replaced as it was. Nothing is written through a linked
-    folder, and folders are made as the files inside them need them. Any thread; the archive
-    is used by one thread at a time. */
+    folder, and folders are made as the files inside them need them. An entry whose bytes are
+    not read (ZipArchive::Entry::whyUnreadable()) fails saying so. Any thread; the archive is
+    used by one thread at a time. */
 namespace BoundedUnzip
 {
     /** Writes the file entry at index of zip below folder. budget holds the bytes the archive
         may still write, and loses what the entry wrote. An entry for a folder writes nothing
         and succeeds; a link fails. */
-    juce::Result writeEntry (juce::ZipFile& zip, int index, const juce::File& folder, juce::int64& budget);
+    juce::Result writeEntry (const ZipArchive& zip, size_t index, const juce::File& folder, juce::int64& budget);
 }

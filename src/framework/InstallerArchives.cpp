@@ -2,7 +2,7 @@
 
 #include "BoundedUnzip.h"
 #include "SafeFileWriter.h"
-#include "ZipEntryNames.h"
+#include "ZipArchive.h"
 
 #include <limits>
 
@@ -44,25 +44,36 @@ bool InstallerArchives::isAllowedTarget (const juce::String& entryName) const
 
 bool InstallerArchives::unpack (const juce::File& zipFile)
 {
-    if (const auto names = ZipEntryNames::check (zipFile); names.failed())
+    const auto refuse = [&] (const juce::String& why)
     {
-        juce::Logger::writeToLog ("Installer " + zipFile.getFileName() + " is refused: " + names.getErrorMessage());
+        juce::Logger::writeToLog ("Installer " + zipFile.getFileName() + " is refused: " + why);
         return false;
-    }
+    };
 
-    juce::ZipFile zip (zipFile);
+    const ZipArchive zip (zipFile);
+    if (zip.getStatus().failed())
+        return refuse (zip.getStatus().getErrorMessage());
+
+    const auto& entries = zip.getEntries();
+
+    // Entries whose bytes are not read refuse the archive before anything is written, rather
+    // than leave a part of an installation behind.
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const auto why = entries[i].whyUnreadable(); why.isNotEmpty())
+            return refuse ("entry " + juce::String ((juce::int64) i + 1) + " (" + entries[i].name.quoted() + ") " + why);
+
     bool ok = true;
 
     // No limit but the one each entry declares, which is held to as it is written.
     auto budget = std::numeric_limits<juce::int64>::max();
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        const auto* entry = zip.getEntry (i);
+        const auto& entry = entries[i];
 
-        if (entry->isSymbolicLink || ! isAllowedTarget (entry->filename))
+        if (entry.isSymbolicLink || ! isAllowedTarget (entry.name))
         {
-            juce::Logger::writeToLog ("Installer " + zipFile.getFileName() + ": refusing entry " + entry->filename.quoted());
+            juce::Logger::writeToLog ("Installer " + zipFile.getFileName() + ": refusing entry " + entry.name.quoted());
             continue;
         }
 
@@ -94,14 +105,16 @@ juce::Array<juce::File> InstallerArchives::checkForNewInstallers()
         if (applied.contains (signature))
             continue;
 
+        // One whose entries were not all written is not remembered, so that it is tried again
+        // (and its failure logged again) at the next start rather than taken as installed.
         if (unpack (zip))
+        {
             unpacked.add (zip);
-
-        // Remembered even when some entries failed: the same archive would fail the same way.
-        applied.add (signature);
+            applied.add (signature);
+        }
     }
 
-    if (! unpacked.isEmpty() || applied.size() > 0)
+    if (! unpacked.isEmpty())
         if (auto r = SafeFileWriter::replaceWithText (appliedList, applied.joinIntoString ("\n")); r.failed())
             juce::Logger::writeToLog (r.getErrorMessage());
 

@@ -6,17 +6,20 @@
     unpacked into the root once, and the "Updates" folder is emptied of files.
 
     An archive is applied only once (its name, size and date are remembered in
-    Settings/"installers.applied"), an archive with an entry whose name is not UTF-8 is refused
-    whole (ZipEntryNames), entries that would leave the root or are links are refused, an entry
-    that holds more or fewer bytes than the archive declares for it is not kept (BoundedUnzip), and
-    the files that hold the user's own state (the plug-in list, the user file, the settings and
-    the crash log) are never overwritten. Problems go to the log. */
+    Settings/"installers.applied"), and only when every entry it may write was written: one that
+    fails is not remembered, and is tried again at the next start. An archive whose directory
+    cannot be read or holds a name that cannot be decoded, or with an entry whose bytes are not
+    read (ZipArchive), is refused whole and writes nothing; entries that would leave the root or
+    are links are skipped; an entry that holds more or fewer bytes than the archive declares for
+    it is not kept and fails the archive (BoundedUnzip); and the files that hold the user's own
+    state (the plug-in list, the user file, the settings and the crash log) are never
+    overwritten. Every refusal and failure goes to the log with its reason. */
 class InstallerArchives
 {
 public:
     explicit InstallerArchives (juce::File userRoot);
 
-    /** Returns the archives applied now. */
+    /** Returns the archives applied now: those whose entries were all written. */
     juce::Array<juce::File> checkForNewInstallers();
 
     /** Whether an archive entry may be written at that path inside the root. */

@@ -2,126 +2,58 @@
 
 #include "TextDecoding.h"
 
-#include <cstring>
-
 namespace
 {
-    constexpr juce::uint32 endRecordSignature = 0x06054b50;
-    constexpr juce::uint32 directoryEntrySignature = 0x02014b50;
+    /** The characters of IBM 437's upper half, 0x80 to 0xFF; its lower half is ASCII. */
+    constexpr juce::juce_wchar cp437UpperHalf[128] = {
+        0x00c7, 0x00fc, 0x00e9, 0x00e2, 0x00e4, 0x00e0, 0x00e5, 0x00e7,
+        0x00ea, 0x00eb, 0x00e8, 0x00ef, 0x00ee, 0x00ec, 0x00c4, 0x00c5,
+        0x00c9, 0x00e6, 0x00c6, 0x00f4, 0x00f6, 0x00f2, 0x00fb, 0x00f9,
+        0x00ff, 0x00d6, 0x00dc, 0x00a2, 0x00a3, 0x00a5, 0x20a7, 0x0192,
+        0x00e1, 0x00ed, 0x00f3, 0x00fa, 0x00f1, 0x00d1, 0x00aa, 0x00ba,
+        0x00bf, 0x2310, 0x00ac, 0x00bd, 0x00bc, 0x00a1, 0x00ab, 0x00bb,
+        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+        0x2555, 0x2563, 0x2551, 0x2557, 0x255d, 0x255c, 0x255b, 0x2510,
+        0x2514, 0x2534, 0x252c, 0x251c, 0x2500, 0x253c, 0x255e, 0x255f,
+        0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256c, 0x2567,
+        0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256b,
+        0x256a, 0x2518, 0x250c, 0x2588, 0x2584, 0x258c, 0x2590, 0x2580,
+        0x03b1, 0x00df, 0x0393, 0x03c0, 0x03a3, 0x03c3, 0x00b5, 0x03c4,
+        0x03a6, 0x0398, 0x03a9, 0x03b4, 0x221e, 0x03c6, 0x03b5, 0x2229,
+        0x2261, 0x00b1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00f7, 0x2248,
+        0x00b0, 0x2219, 0x00b7, 0x221a, 0x207f, 0x00b2, 0x25a0, 0x00a0,
+    };
 
-    juce::uint16 shortAt (const char* p) noexcept    { return juce::ByteOrder::littleEndianShort (p); }
-    juce::uint32 intAt (const char* p) noexcept      { return juce::ByteOrder::littleEndianInt (p); }
-
-    /** The offset of the central directory and its count of entries, found as juce::ZipFile
-        finds them: the end record is searched for backwards over the last megabyte, 22 bytes at
-        a time (each step also sees the first bytes of the step after it), and the first
-        signature in the first step that holds one is taken, whatever follows it. An offset that
-        points 4 bytes past a directory entry's signature is moved back to it. 0 when there is
-        none, as JUCE has it. */
-    juce::int64 findDirectory (juce::InputStream& input, int& numEntries)
+    juce::String fromCp437 (const std::string& stored)
     {
-        juce::BufferedInputStream in (input, 8192);
+        juce::String text;
+        text.preallocateBytes (stored.size() * 3);
 
-        in.setPosition (in.getTotalLength());
-        auto pos = in.getPosition();
-        const auto lowest = juce::jmax ((juce::int64) 0, pos - 1048576);
-        char step[32] = {};
-
-        while (pos > lowest)
+        for (const auto c : stored)
         {
-            in.setPosition (pos - 22);
-            pos = in.getPosition();
-            std::memcpy (step + 22, step, 4);
-
-            if (in.read (step, 22) != 22)
-                return 0;
-
-            for (int i = 0; i < 22; ++i)
-            {
-                if (intAt (step + i) != endRecordSignature)
-                    continue;
-
-                // A record cut short by the end of the file keeps the bytes of the step it
-                // was found in, as JUCE's buffer does.
-                in.setPosition (pos + i);
-                in.read (step, 22);
-                numEntries = shortAt (step + 10);
-                auto offset = (juce::int64) intAt (step + 16);
-
-                if (offset >= 4)
-                {
-                    in.setPosition (offset);
-
-                    if ((juce::uint32) in.readInt() != directoryEntrySignature)
-                    {
-                        in.setPosition (offset - 4);
-
-                        if ((juce::uint32) in.readInt() == directoryEntrySignature)
-                            offset -= 4;
-                    }
-                }
-
-                return offset;
-            }
+            const auto b = (juce::uint8) c;
+            text += b < 0x80 ? (juce::juce_wchar) b : cp437UpperHalf[b - 0x80];
         }
 
-        return 0;
+        return text;
     }
 }
 
-std::vector<std::string> ZipEntryNames::read (const juce::File& zip)
+juce::Result ZipEntryNames::decode (const std::string& stored, bool markedUtf8, juce::String& name)
 {
-    juce::FileInputStream in (zip);
-    if (! in.openedOk())
-        return {};
+    if (stored.find ('\0') != std::string::npos)
+        return juce::Result::fail ("is named \"" + escaped (stored) + "\", which holds a zero byte");
 
-    int numEntries = 0;
-    const auto directory = findDirectory (in, numEntries);
-    const auto total = in.getTotalLength();
-
-    if (directory < 0 || directory >= total)
-        return {};
-
-    // The whole rest of the file, as JUCE reads it; each entry is a fixed part of 46 bytes, the
-    // name, an extra field and a comment. JUCE checks no entry's signature, and stops at the
-    // first entry that does not fit.
-    const auto size = (size_t) (total - directory);
-    juce::MemoryBlock data;
-    in.setPosition (directory);
-    if (in.readIntoMemoryBlock (data, (ssize_t) size) != size)
-        return {};
-
-    const auto* bytes = static_cast<const char*> (data.getData());
-    std::vector<std::string> names;
-    size_t pos = 0;
-
-    for (int i = 0; i < numEntries; ++i)
+    if (TextDecoding::isValidUtf8 (stored.data(), stored.size()))
     {
-        if (pos + 46 > size)
-            break;
-
-        const auto* entry = bytes + pos;
-        const auto nameLength = (size_t) shortAt (entry + 28);
-
-        if (pos + 46 + nameLength > size)
-            break;
-
-        names.emplace_back (entry + 46, nameLength);
-        pos += 46 + nameLength + shortAt (entry + 30) + shortAt (entry + 32);
+        name = juce::String::fromUTF8 (stored.data(), (int) stored.size());
+        return juce::Result::ok();
     }
 
-    return names;
-}
+    if (markedUtf8)
+        return juce::Result::fail ("is named \"" + escaped (stored) + "\", which is not UTF-8 text");
 
-juce::Result ZipEntryNames::check (const juce::File& zip)
-{
-    const auto names = read (zip);
-
-    for (size_t i = 0; i < names.size(); ++i)
-        if (! TextDecoding::isValidUtf8 (names[i].data(), names[i].size()))
-            return juce::Result::fail ("entry " + juce::String ((juce::int64) i + 1) + " is named \"" + escaped (names[i])
-                                       + "\", which is not UTF-8 text");
-
+    name = fromCp437 (stored);
     return juce::Result::ok();
 }
 

@@ -3,7 +3,6 @@
 #include "DownloadLocation.h"
 
 #include "framework/BoundedUnzip.h"
-#include "framework/ZipEntryNames.h"
 
 ContentPackInstaller::ContentPackInstaller (juce::File userRoot)
     : root (std::move (userRoot))
@@ -16,12 +15,15 @@ const juce::StringArray& ContentPackInstaller::getContentFolders()
     return folders;
 }
 
-juce::String ContentPackInstaller::checkEntry (const juce::ZipFile::ZipEntry& entry) const
+juce::String ContentPackInstaller::checkEntry (const ZipArchive::Entry& entry) const
 {
-    const auto& name = entry.filename;
+    const auto& name = entry.name;
 
     if (entry.isSymbolicLink)
         return name.quoted() + " is a link";
+
+    if (const auto why = entry.whyUnreadable(); why.isNotEmpty())
+        return name.quoted() + " " + why;
 
     if (name.containsChar ('\\') || name.startsWithChar ('/'))
         return name.quoted() + " is not a relative path";
@@ -51,32 +53,32 @@ juce::String ContentPackInstaller::checkEntry (const juce::ZipFile::ZipEntry& en
 
 juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
 {
-    if (const auto names = ZipEntryNames::check (zipFile); names.failed())
-        return juce::Result::fail (zipFile.getFileName() + " is refused: " + names.getErrorMessage());
+    const ZipArchive zip (zipFile);
+    if (zip.getStatus().failed())
+        return juce::Result::fail (zipFile.getFileName() + " is refused: " + zip.getStatus().getErrorMessage());
 
-    juce::ZipFile zip (zipFile);
-
-    if (zip.getNumEntries() == 0)
-        return juce::Result::fail (zipFile.getFileName() + " is not a readable archive or is empty");
+    const auto& entries = zip.getEntries();
+    if (entries.empty())
+        return juce::Result::fail (zipFile.getFileName() + " is refused: it is empty");
 
     juce::int64 unpacked = 0;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (const auto& entry : entries)
     {
-        const auto* entry = zip.getEntry (i);
-
-        if (const auto why = checkEntry (*entry); why.isNotEmpty())
+        if (const auto why = checkEntry (entry); why.isNotEmpty())
             return juce::Result::fail (zipFile.getFileName() + " is refused: " + why);
 
-        unpacked += entry->uncompressedSize;
-        if (unpacked > maxUnpackedBytes)
+        // Compared before adding: a zip64 size can be near the largest a 64-bit count holds.
+        if (entry.uncompressedSize > maxUnpackedBytes - unpacked)
             return juce::Result::fail (zipFile.getFileName() + " is refused: it unpacks to more than "
                                        + juce::String (maxUnpackedBytes) + " bytes");
+
+        unpacked += entry.uncompressedSize;
     }
 
     // The declared sizes only refuse early what is plainly too large: the bytes themselves are
     // counted as they are written.
     auto budget = maxUnpackedBytes;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
         if (auto r = BoundedUnzip::writeEntry (zip, i, root, budget); r.failed())
             return juce::Result::fail (zipFile.getFileName() + ": " + r.getErrorMessage());
 

@@ -1,7 +1,7 @@
 #include "framework/InstallerArchives.h"
 
 #include "support/TestFolders.h"
-#include "support/ZipFixtures.h"
+#include "support/ToolMadeZips.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,22 @@ namespace installerArchivesTest
 {
 namespace
 {
+    struct Log : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::String text() const { return lines.joinIntoString ("\n"); }
+        juce::StringArray lines;
+    };
+
+    /** The archives that checkForNewInstallers() applies, with what it logs meanwhile. */
+    juce::Array<juce::File> applyLogging (const juce::File& root, Log& log)
+    {
+        juce::Logger::setCurrentLogger (&log);
+        const auto applied = InstallerArchives (root).checkForNewInstallers();
+        juce::Logger::setCurrentLogger (nullptr);
+        return applied;
+    }
+
     void writeZip (const juce::File& zip, std::initializer_list<std::pair<const char*, const char*>> entries)
     {
         juce::ZipFile::Builder builder;
@@ -63,12 +79,6 @@ TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatH
 {
     namespace zips = lumenara::test::zips;
 
-    struct Log : juce::Logger
-    {
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    };
-
     const struct { const char* name; std::vector<zips::Entry> entries; const char* says; const char* written; } cases[] = {
         // 121 bytes: File::isAChildOf recursed without end on the name.
         { "folder-lead-byte", { { "Presets/\xf8/x", "x" } }, "entry 1 is named \"Presets/\\xF8/x\", which is not UTF-8 text", nullptr },
@@ -90,9 +100,7 @@ TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatH
         zips::write (root.getChildFile (juce::String (c.name) + ".zip"), zips::archive (c.entries));
 
         Log log;
-        juce::Logger::setCurrentLogger (&log);
-        const auto applied = InstallerArchives (root).checkForNewInstallers();
-        juce::Logger::setCurrentLogger (nullptr);
+        const auto applied = applyLogging (root, log);
 
         EXPECT_TRUE (applied.isEmpty()) << c.name;
         EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (c.says)) << c.name << ": " << log.lines.joinIntoString ("\n");
@@ -102,6 +110,37 @@ TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatH
             presets.add (f.getRelativePathFrom (root));
         EXPECT_EQ (presets, c.written != nullptr ? juce::StringArray (c.written) : juce::StringArray()) << c.name;
     }
+}
+
+TEST (InstallerArchives, ArchivesOfCommonToolsAreUnpackedAndOneThatFailsIsNotMarkedAppliedAndLogsWhy)
+{
+    const auto made = lumenara::test::zips::forEachToolMadeZip ([] (const auto& c, const juce::File& zip)
+    {
+        const auto root = lumenara::test::makeTempFolder ("root");
+        ASSERT_TRUE (zip.copyFileTo (root.getChildFile ("installer.zip"))) << c.shape;
+
+        Log log;
+        const auto applied = applyLogging (root, log);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (applied.size(), 1) << c.shape << ": " << log.text();
+            EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
+            EXPECT_TRUE (InstallerArchives (root).checkForNewInstallers().isEmpty()) << c.shape;
+            return;
+        }
+
+        EXPECT_TRUE (applied.isEmpty()) << c.shape;
+        EXPECT_TRUE (log.text().contains (c.refusal) && log.text().contains (juce::String::fromUTF8 (c.holds))) << c.shape << ": " << log.text();
+        EXPECT_FALSE (root.getChildFile ("Presets").exists()) << c.shape;
+
+        // Not remembered as applied: tried, and its failure logged, again at the next start.
+        Log again;
+        EXPECT_TRUE (applyLogging (root, again).isEmpty()) << c.shape;
+        EXPECT_TRUE (again.text().contains (c.refusal)) << c.shape << ": " << again.text();
+    });
+
+    EXPECT_TRUE (made.wasOk()) << made.getErrorMessage();
 }
 
 } // namespace installerArchivesTest

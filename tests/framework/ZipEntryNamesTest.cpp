@@ -1,7 +1,8 @@
-// The names of a zip archive's entries read from its raw bytes, before juce::ZipFile makes
-// strings of them: the same entries JUCE lists, in its order, whatever shape the archive has;
-// and a name that is not UTF-8 refuses the archive, naming the entry.
+// How a zip entry's stored name becomes text: UTF-8 when it is marked so or is valid UTF-8,
+// the DOS code page (IBM 437) otherwise; and a name marked UTF-8 that is not refuses the
+// archive, naming the entry.
 
+#include "framework/ZipArchive.h"
 #include "framework/ZipEntryNames.h"
 
 #include "support/TestFolders.h"
@@ -13,85 +14,36 @@ namespace zipEntryNamesTest
 {
 namespace zips = lumenara::test::zips;
 
-namespace
+TEST (ZipEntryNames, AnUnmarkedNameThatIsNotUtf8IsReadInTheDosCodePageAndAMarkedOneIsRefused)
 {
-    juce::MemoryBlock builtByJuce()
-    {
-        juce::ZipFile::Builder builder;
-        for (auto* name : { "Presets/Lumenara Synth/caf\xc3\xa9.fx", "Samples/\xe2\x82\xac/loop.wav", "Downloads/readme.txt" })
-            builder.addEntry (new juce::MemoryInputStream (name, std::strlen (name), true), 9, juce::String::fromUTF8 (name), juce::Time (2024, 4, 1, 12, 0));
-
-        juce::MemoryOutputStream out;
-        builder.writeToStream (out, nullptr);
-        return out.getMemoryBlock();
-    }
-
-    juce::MemoryBlock twoEntries()
-    {
-        return zips::archive ({ { "Presets/a.fx", "preset" }, { "Samples/b.wav", std::string (300, 'b'), true } });
-    }
-
-    /** The archive with its end record's field at offset (from the record's start) changed. */
-    juce::MemoryBlock withEndField (juce::MemoryBlock zip, int offset, juce::uint32 value, int bytes)
-    {
-        auto* record = static_cast<char*> (zip.getData()) + zip.getSize() - 22;
-        for (int i = 0; i < bytes; ++i)
-            record[offset + i] = (char) (value >> (8 * i));
-        return zip;
-    }
-
-    juce::uint32 endField (const juce::MemoryBlock& zip, int offset)
-    {
-        return juce::ByteOrder::littleEndianInt (static_cast<const char*> (zip.getData()) + zip.getSize() - 22 + offset);
-    }
-
-    juce::MemoryBlock followedBy (juce::MemoryBlock zip, const juce::MemoryBlock& more)
-    {
-        zip.append (more.getData(), more.getSize());
-        return zip;
-    }
-
-    juce::MemoryBlock bytes (const std::string& s)    { return { s.data(), s.size() }; }
-}
-
-TEST (ZipEntryNames, ListsTheEntriesJuceListsInItsOrderWhateverTheArchivesShape)
-{
-    const auto folder = lumenara::test::makeTempFolder ("zips");
-    const auto plain = twoEntries();
-    const std::string fakeRecord ("PK\x05\x06", 4);
-
-    const struct { const char* what; juce::MemoryBlock zip; } cases[] = {
-        { "written by JUCE", builtByJuce() },
-        { "written by hand", plain },
-        { "with bytes after the end record", followedBy (plain, bytes ("0123456789")) },
-        { "with a comment", followedBy (withEndField (plain, 20, 26, 2), bytes ("a comment of twenty-six...")) },
-        { "with an end record's signature in its comment", followedBy (withEndField (plain, 20, 40, 2), bytes ("a comment " + fakeRecord + std::string (26, 'x'))) },
-        { "whose directory is said to start 4 bytes later", withEndField (plain, 16, endField (plain, 16) + 4, 4) },
-        { "listing more entries than it holds", withEndField (plain, 10, 5, 2) },
-        { "whose directory is said to be the whole file", withEndField (plain, 16, 0, 4) },
-        { "whose directory is said to lie past its end", withEndField (plain, 16, 0x7fffffff, 4) },
-        { "whose end record is cut short", juce::MemoryBlock (plain.getData(), plain.getSize() - 5) },
-        { "behind a megabyte of other bytes", followedBy (plain, juce::MemoryBlock (1100000, true)) },
-        { "without an end record", juce::MemoryBlock (plain.getData(), plain.getSize() - 40) },
-        { "shorter than an end record", bytes (fakeRecord + "abc") },
-        { "empty", {} },
+    const struct { const char* what; std::string stored; bool marked; const char* text; const char* says; } cases[] = {
+        { "IBM 437, unmarked", "Cr\x8a" "me br\x96l\x82" "e \xe1\xe2\xee\xfb.fx", false, "Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e \xc3\x9f\xce\x93\xce\xb5\xe2\x88\x9a.fx", nullptr },
+        { "UTF-8, unmarked", "caf\xc3\xa9.fx", false, "caf\xc3\xa9.fx", nullptr },
+        { "UTF-8, marked", "caf\xc3\xa9.fx", true, "caf\xc3\xa9.fx", nullptr },
+        { "ASCII, unmarked", "Presets/a.fx", false, "Presets/a.fx", nullptr },
+        { "IBM 437, marked", "Cr\x8a" "me.fx", true, nullptr, "is named \"Cr\\x8Ame.fx\", which is not UTF-8 text" },
+        { "a zero byte", std::string ("a.fx\0/../b", 10), false, nullptr, "is named \"a.fx\\x00/../b\", which holds a zero byte" },
     };
 
     for (const auto& c : cases)
     {
-        const auto file = zips::write (folder.getChildFile ("archive.zip"), c.zip);
-        const auto names = ZipEntryNames::read (file);
+        juce::String name;
+        const auto r = ZipEntryNames::decode (c.stored, c.marked, name);
 
-        juce::ZipFile zip (file);
-        ASSERT_EQ ((int) names.size(), zip.getNumEntries()) << c.what;
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-            EXPECT_EQ (juce::String::fromUTF8 (names[(size_t) i].data(), (int) names[(size_t) i].size()), zip.getEntry (i)->filename) << c.what;
+        if (c.says == nullptr)
+        {
+            EXPECT_TRUE (r.wasOk()) << c.what << ": " << r.getErrorMessage();
+            EXPECT_EQ (name, juce::String::fromUTF8 (c.text)) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (r.failed()) << c.what;
+            EXPECT_TRUE (r.getErrorMessage().contains (c.says)) << c.what << ": " << r.getErrorMessage();
+        }
     }
-
-    EXPECT_EQ (ZipEntryNames::read (folder.getChildFile ("missing.zip")).size(), 0u);
 }
 
-TEST (ZipEntryNames, ANameThatIsNotUtf8RefusesTheArchiveNamingTheEntry)
+TEST (ZipEntryNames, ANameMarkedUtf8ThatIsNotRefusesTheArchiveNamingTheEntry)
 {
     const auto folder = lumenara::test::makeTempFolder ("zips");
 
@@ -111,7 +63,7 @@ TEST (ZipEntryNames, ANameThatIsNotUtf8RefusesTheArchiveNamingTheEntry)
     for (const auto& c : cases)
     {
         const auto file = zips::write (folder.getChildFile ("archive.zip"), zips::archive ({ { "Presets/first.fx", "x" }, { c.name, "x" } }));
-        const auto r = ZipEntryNames::check (file);
+        const auto r = ZipArchive (file).getStatus();
 
         if (c.says == nullptr)
         {

@@ -6,9 +6,11 @@
 #include "framework/globals.h"
 #include "support/MessagePump.h"
 #include "support/TestFolders.h"
-#include "support/ZipFixtures.h"
+#include "support/ToolMadeZips.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace contentPackInstallerTest
 {
@@ -110,6 +112,9 @@ TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreOrFewe
         // whose stream stops early. Either would replace the user's sample with a part of one.
         { "cut-short", { { "Samples/Pack/big.wav", "cut", false, 1000 } },
           "entry 1 (\"Samples/Pack/big.wav\") holds fewer bytes than the 1000 the archive declares for it (cut short or damaged)" },
+        // A zip64 size near the largest a 64-bit count holds, after one byte: their sum passed it.
+        { "declares-past-any-count", { { "Samples/Pack/small.wav", "x" }, { "Samples/Pack/big.wav", "x", false, std::numeric_limits<juce::int64>::max() } },
+          "is refused: it unpacks to more than 8589934592 bytes" },
         { "deflate-ends-early", { { "Samples/Pack/big.wav", std::string (1000, 'x'), true, 5000 } },
           "entry 1 (\"Samples/Pack/big.wav\") holds fewer bytes than the 5000 the archive declares for it (cut short or damaged)" },
     };
@@ -124,6 +129,30 @@ TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreOrFewe
         EXPECT_EQ (kept.loadFileAsString(), "the user's sample") << c.name;
         EXPECT_EQ (root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size(), 1) << c.name;
     }
+}
+
+TEST (ContentPackInstaller, PacksOfCommonToolsInstallAndOneWhoseEntryIsNotReadIsRefusedSayingWhy)
+{
+    const auto made = lumenara::test::zips::forEachToolMadeZip ([] (const auto& c, const juce::File& zip)
+    {
+        const auto root = lumenara::test::makeTempFolder ("root");
+        const auto r = ContentPackInstaller (root).install (zip);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE (r.wasOk()) << c.shape << ": " << r.getErrorMessage();
+            EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
+        }
+        else
+        {
+            EXPECT_TRUE (r.failed()) << c.shape;
+            EXPECT_TRUE (r.getErrorMessage().contains (c.refusal) && r.getErrorMessage().contains (juce::String::fromUTF8 (c.holds)))
+                << c.shape << ": " << r.getErrorMessage();
+            EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0) << c.shape;
+        }
+    });
+
+    EXPECT_TRUE (made.wasOk()) << made.getErrorMessage();
 }
 
 } // namespace contentPackInstallerTest

@@ -1,12 +1,12 @@
 // A zip archive from outside through both installers: as a content pack downloaded from the
 // service and as an installer archive dropped into the per-user root. Neither may write a file
-// outside its root, whatever the archive's names and sizes say; and the names read from the
-// raw bytes before JUCE sees them are the ones JUCE then lists.
+// outside its root, whatever the archive's names and sizes say; and every entry the archive's
+// directory lists lies, as read, inside the file.
 
 #include "FuzzSupport.h"
 
 #include "framework/InstallerArchives.h"
-#include "framework/ZipEntryNames.h"
+#include "framework/ZipArchive.h"
 #include "online/ContentPackInstaller.h"
 
 #include <unistd.h>
@@ -51,18 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     pack.replaceWithData (data, size);
     dropped.replaceWithData (data, size);
 
-    if (ZipEntryNames::check (pack).wasOk())
-    {
-        const auto names = ZipEntryNames::read (pack);
-        juce::ZipFile zip (pack);
-
-        if ((int) names.size() != zip.getNumEntries())
-            FuzzSupport::fail ("the raw names are not as many as JUCE's entries");
-
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-            if (juce::String::fromUTF8 (names[(size_t) i].data(), (int) names[(size_t) i].size()) != zip.getEntry (i)->filename)
-                FuzzSupport::fail ("a raw name is not the name JUCE lists");
-    }
+    const ZipArchive archive (pack);
+    for (const auto& entry : archive.getEntries())
+        if (entry.headerOffset < 0 || entry.headerOffset >= (juce::int64) size || entry.compressedSize < 0 || entry.uncompressedSize < 0)
+            FuzzSupport::fail ("an entry lies outside the archive or declares a size below 0");
 
     (void) ContentPackInstaller (packRoot).install (pack);
     (void) InstallerArchives (installerRoot).checkForNewInstallers();

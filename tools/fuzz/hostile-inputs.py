@@ -65,7 +65,7 @@ def main(folder):
             "infinite-id.json": b'{"clip_id": 1e999, "pages": 1e999}',
         },
         "zip": {
-            # Entry names that are not UTF-8.
+            # Entry names that are not UTF-8, unmarked: read in the DOS code page.
             "name-lead-byte.zip": zip_archive([(b"K\xaf", b"x", 0, 1)]),
             "name-cut-sequence.zip": zip_archive([(b"\xfb\x03", b"x", 0, 1)]),
             "name-in-folder.zip": zip_archive([(b"Presets/\xf8/x", b"x", 0, 1)]),
