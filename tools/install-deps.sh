@@ -24,6 +24,10 @@ packages=(
     vorbis-tools
     # lame, which makes the MP3 files the tests, the benchmarks and the sanitized runs read
     lame
+    # flac, which encodes the FLAC seeds of the fuzz harnesses (tools/fuzz/make-seeds.py)
+    flac
+    # clang and libFuzzer, which build the fuzz harnesses the sanitized run ends with
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
