@@ -24,6 +24,8 @@ packages=(
     lame
     # Info-ZIP's zip and zipnote, which make the zip64 archives the installer tests read
     zip
+    # flac, which encodes the FLAC seeds of the fuzz harnesses (tools/fuzz/make-seeds.py)
+    flac
 )
 
 missing=()

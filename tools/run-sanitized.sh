@@ -4,7 +4,8 @@
 # ./build-sanitize (a build of its own: its objects differ from the normal build's, and CI never
 # builds it), then runs renders over ordinary and hostile inputs, a fuzz pass over every kind of
 # file the renderer reads and those test programs under them, then libFuzzer over the readers of
-# text, trees, archives and pictures (tools/fuzz/fuzz-readers.sh). The first report of either sanitizer
+# text, trees, archives, pictures, audio, sample banks, SFZ instruments and MIDI files
+# (tools/fuzz/fuzz-readers.sh). The first report of either sanitizer
 # fails the run, and so does a render that does not end by itself.
 #
 #   bash tools/run-sanitized.sh            (JOBS=N sets the parallel jobs, 4 by default;
@@ -157,8 +158,9 @@ python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FU
 labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library|online)$"
 ctest --test-dir build-sanitize --output-on-failure -j "${jobs}" --timeout 1200 -L "${labels}" -LE display
 
-# The readers of XML, JSON, zip archives, value trees and pictures under libFuzzer, in a clang build of
-# their own (tools/fuzz/fuzz-readers.sh; FUZZ_SECONDS seconds of fuzzing per reader).
+# The readers of XML, JSON, zip archives, value trees, pictures, audio files, sample banks, SFZ
+# instruments and MIDI files under libFuzzer, in a clang build of their own
+# (tools/fuzz/fuzz-readers.sh; FUZZ_SECONDS seconds of fuzzing per reader).
 bash tools/fuzz/fuzz-readers.sh "${work}/readers"
 
 echo "The renders, the tests and the fuzzed readers ran clean under AddressSanitizer and UndefinedBehaviorSanitizer."

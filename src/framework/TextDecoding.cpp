@@ -34,6 +34,76 @@ namespace
 
         return length;
     }
+
+    /** A code point in UTF-8; NUL, which no text holds, as a blank, as decode takes it. */
+    void appendUtf8 (std::string& utf8, juce::uint32 c)
+    {
+        if (c == 0)
+        {
+            utf8.push_back (' ');
+        }
+        else if (c < 0x80)
+        {
+            utf8.push_back ((char) c);
+        }
+        else if (c < 0x800)
+        {
+            utf8.push_back ((char) (0xc0 | (c >> 6)));
+            utf8.push_back ((char) (0x80 | (c & 0x3f)));
+        }
+        else if (c < 0x10000)
+        {
+            utf8.push_back ((char) (0xe0 | (c >> 12)));
+            utf8.push_back ((char) (0x80 | ((c >> 6) & 0x3f)));
+            utf8.push_back ((char) (0x80 | (c & 0x3f)));
+        }
+        else
+        {
+            utf8.push_back ((char) (0xf0 | (c >> 18)));
+            utf8.push_back ((char) (0x80 | ((c >> 12) & 0x3f)));
+            utf8.push_back ((char) (0x80 | ((c >> 6) & 0x3f)));
+            utf8.push_back ((char) (0x80 | (c & 0x3f)));
+        }
+    }
+
+    /** UTF-16 units (after their byte-order mark) in UTF-8. A pair of surrogates is the one
+        character it encodes; a surrogate without its partner, and a last byte without the
+        other byte of its unit, become U+FFFD: like the Latin-1 reading of stray UTF-8 bytes,
+        the text is kept rather than refused, and what was damaged shows. */
+    std::string utf16ToUtf8 (const juce::uint8* p, size_t numBytes, bool bigEndian)
+    {
+        constexpr juce::uint32 replacement = 0xfffd;
+        const auto unitAt = [p, bigEndian] (size_t i) noexcept -> juce::uint32
+        {
+            return bigEndian ? (juce::uint32) ((p[i] << 8) | p[i + 1]) : (juce::uint32) (p[i] | (p[i + 1] << 8));
+        };
+        const auto isHigh = [] (juce::uint32 u) noexcept { return u >= 0xd800 && u <= 0xdbff; };
+        const auto isLow  = [] (juce::uint32 u) noexcept { return u >= 0xdc00 && u <= 0xdfff; };
+
+        std::string utf8;
+        utf8.reserve (numBytes + numBytes / 2);
+
+        size_t i = 0;
+        for (; i + 1 < numBytes; i += 2)
+        {
+            const auto unit = unitAt (i);
+
+            if (isHigh (unit) && i + 3 < numBytes && isLow (unitAt (i + 2)))
+            {
+                appendUtf8 (utf8, 0x10000 + ((unit - 0xd800) << 10) + (unitAt (i + 2) - 0xdc00));
+                i += 2;
+            }
+            else
+            {
+                appendUtf8 (utf8, isHigh (unit) || isLow (unit) ? replacement : unit);
+            }
+        }
+
+        if (i < numBytes)
+            appendUtf8 (utf8, replacement);
+
+        return utf8;
+    }
 }
 
 bool TextDecoding::isValidUtf8 (const void* data, size_t numBytes) noexcept
@@ -61,6 +131,13 @@ juce::String TextDecoding::decode (const void* data, size_t numBytes)
 
     auto* p = static_cast<const juce::uint8*> (data);
     auto left = numBytes;
+
+    // UTF-16 with its byte-order mark, as some editors save text they call "Unicode".
+    if (left >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
+    {
+        const auto utf8 = utf16ToUtf8 (p + 2, left - 2, p[0] == 0xfe);
+        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    }
 
     if (left >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
     {

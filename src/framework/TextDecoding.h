@@ -10,7 +10,9 @@
     Latin-1 or Windows-1252, or plain damage) is taken as the Latin-1 character of that value,
     so that nothing is lost and the result is always a valid string. A UTF-8 byte-order mark
     at the start is dropped, and NUL bytes, which no text holds, become blanks so that the
-    text does not end early. Any thread. */
+    text does not end early. Bytes that start with a UTF-16 byte-order mark (either order)
+    are UTF-16: a surrogate without its partner, or a last byte without its unit's other,
+    becomes U+FFFD. Any thread. */
 struct TextDecoding
 {
     static juce::String decode (const void* data, size_t numBytes);

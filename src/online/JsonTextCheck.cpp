@@ -1,5 +1,7 @@
 #include "JsonTextCheck.h"
 
+#include "JsonNumberText.h"
+
 #include "framework/TextDecoding.h"
 
 #include <array>
@@ -7,60 +9,32 @@
 
 namespace
 {
-    bool isAsciiDigit (char c) noexcept       { return c >= '0' && c <= '9'; }
-
     /** The white space JUCE's parser skips whatever the locale (it may skip more). */
     bool isAsciiBlank (char c) noexcept       { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-    /** Where a run of digits starting at i ends. */
-    size_t endOfDigits (const char* text, size_t i, size_t length) noexcept
-    {
-        while (i < length && isAsciiDigit (text[i]))
-            ++i;
-
-        return i;
-    }
-
-    /** The digits of [start, end) without their leading zeros, which add nothing to a value. */
-    juce::String significantDigits (const char* text, size_t start, size_t end)
-    {
-        while (start < end && text[start] == '0')
-            ++start;
-
-        return juce::String (text + start, end - start);
-    }
 
     /** Reads the number whose first digit is at i, as JUCE's parser reads it: the digits
         before a point or an exponent add up in a 64-bit integer, an exponent in an int.
         Sets i past it; returns what is wrong with it, or nothing. */
     juce::String checkNumber (const char* text, size_t& i, size_t length)
     {
+        const auto number = JsonNumberText::read (text, i, length);
         const auto start = i;
-        i = endOfDigits (text, i, length);
+        i = number.end();
 
-        const auto whole = significantDigits (text, start, i);
-        static const juce::String largest ("9223372036854775807");
+        const auto shown = [&] { return juce::String (text + start, juce::jmin ((size_t) 40, i - start)); };
 
-        if (whole.length() > largest.length() || (whole.length() == largest.length() && whole > largest))
-            return "holds a number too large to read (" + juce::String (text + start, juce::jmin ((size_t) 40, i - start)) + ")";
+        if (! number.wholeFitsInt64())
+            return "holds a number too large to read (" + shown() + ")";
 
-        if (i < length && text[i] == '.')
-            i = endOfDigits (text, i + 1, length);
-
-        if (i < length && (text[i] == 'e' || text[i] == 'E'))
-        {
-            auto digits = i + 1;
-            if (digits < length && (text[digits] == '+' || text[digits] == '-'))
-                ++digits;
-
-            i = endOfDigits (text, digits, length);
-
-            // Nine digits always fit an int; the parser skips leading zeros.
-            if (significantDigits (text, digits, i).length() > 9)
-                return "holds a number whose exponent is too large to read (" + juce::String (text + start, juce::jmin ((size_t) 40, i - start)) + ")";
-        }
+        if (! number.exponentFitsInt())
+            return "holds a number whose exponent is too large to read (" + shown() + ")";
 
         return {};
+    }
+
+    juce::String tooManyToSearch()
+    {
+        return "holds more values and members in its arrays and objects together than can be read in reasonable time";
     }
 }
 
@@ -76,8 +50,9 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
     // Every character the parser gives a meaning to is ASCII, so the walk goes byte by byte:
     // the bytes of a longer character are never taken for one of them.
     std::array<bool, maxNesting + 1> isArray {};
-    std::array<int, maxNesting + 1> objectMembers {};   // of each open object, by its depth
-    int depth = 0, arrayValues = 0;
+    std::array<int, maxNesting + 1> entries {};   // of each open array or object, by its depth
+    int depth = 0;
+    juce::int64 searchSteps = 0;
     bool atArrayValue = false;   // the next value read is an element of the innermost array
     char quote = 0;
     bool escaped = false;
@@ -99,8 +74,14 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
 
         const auto startsContainer = c == '{' || c == '[';
 
-        if (atArrayValue && ! startsContainer && c != ']' && c != ',' && ++arrayValues > maxArrayValues)
-            return "holds more than " + juce::String (maxArrayValues) + " values in its arrays";
+        if (atArrayValue && ! startsContainer && c != ']' && c != ',')
+        {
+            if (++entries[(size_t) depth] > maxArrayValues)
+                return "holds an array of more than " + juce::String (maxArrayValues) + " values";
+
+            if ((searchSteps += entries[(size_t) depth]) > maxSearchSteps)
+                return tooManyToSearch();
+        }
 
         atArrayValue = false;
 
@@ -114,14 +95,20 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
                 return "nests deeper than " + juce::String (maxNesting) + " levels";
 
             isArray[(size_t) depth] = c == '[';
-            objectMembers[(size_t) depth] = 0;
+            entries[(size_t) depth] = 0;
             atArrayValue = c == '[';
         }
         else if (c == ':')
         {
             // The parser adds no member to an object without the colon after its name.
-            if (depth > 0 && ! isArray[(size_t) depth] && ++objectMembers[(size_t) depth] > maxObjectMembers)
-                return "holds an object of more than " + juce::String (maxObjectMembers) + " members";
+            if (depth > 0 && ! isArray[(size_t) depth])
+            {
+                if (++entries[(size_t) depth] > maxObjectMembers)
+                    return "holds an object of more than " + juce::String (maxObjectMembers) + " members";
+
+                if ((searchSteps += entries[(size_t) depth]) > maxSearchSteps)
+                    return tooManyToSearch();
+            }
         }
         else if (c == '}' || c == ']')
         {
@@ -131,14 +118,14 @@ juce::String JsonTextCheck::whyRefused (const juce::String& text)
         {
             atArrayValue = isArray[(size_t) depth];
         }
-        else if (c == '-' || isAsciiDigit (c))
+        else if (c == '-' || JsonNumberText::isDigit (c))
         {
             if (c == '-')
             {
                 // The parser skips white space after the sign and takes what follows for a digit.
                 do { ++i; } while (i < length && isAsciiBlank (bytes[i]));
 
-                if (i == length || ! isAsciiDigit (bytes[i]))
+                if (i == length || ! JsonNumberText::isDigit (bytes[i]))
                     return "holds a minus sign that begins no number";
             }
 

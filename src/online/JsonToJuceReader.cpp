@@ -1,6 +1,7 @@
 #include "JsonToJuceReader.h"
 
 #include "DownloadLocation.h"
+#include "JsonTextRewrite.h"
 
 #include "framework/BoundedThreadStop.h"
 #include "framework/SafeFileWriter.h"
@@ -19,12 +20,13 @@ bool JsonToJuceReader::ReadJson (const juce::String& text, juce::ValueTree& tree
 {
     targetTree = tree;
     parsedJson = juce::var();
-    error = JsonTextCheck::whyRefused (text);
+    const auto readable = JsonTextRewrite::forJuceParser (text);
+    error = JsonTextCheck::whyRefused (readable);
 
     if (error.isNotEmpty())
         return false;
 
-    if (juce::JSON::parse (text, parsedJson).failed())
+    if (juce::JSON::parse (readable, parsedJson).failed())
     {
         parsedJson = juce::var();
         error = "is not JSON";

@@ -32,8 +32,9 @@ public:
         what JsonTextCheck refuses: a string that is not valid UTF-8, a text nested deeper than
         maxNesting levels, which would exhaust the stack, numbers the parser would overflow
         on, and arrays or objects too long to convert in reasonable time. getError() then says
-        why. An empty or blank text is valid JSON without content: true, and the tree stays
-        empty. */
+        why. The text is first rewritten as JsonTextRewrite does, so that a character beyond
+        U+FFFF escaped as a pair is one character and an integer beyond 64 bits a double. An
+        empty or blank text is valid JSON without content: true, and the tree stays empty. */
     bool ReadJsonSynchronous (const juce::String& text, juce::ValueTree& tree);
 
     /** Parses the text and makes tree the one the reader's thread fills; the same rules as

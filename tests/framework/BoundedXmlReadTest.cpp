@@ -4,6 +4,7 @@
 
 #include "framework/BoundedXmlRead.h"
 
+#include "support/Utf16Text.h"
 #include "support/XmlDepth.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,35 @@ TEST (BoundedXmlRead, ReadsWellFormedXmlAndRefusesWhatItCannotReadSafely)
     // Where JUCE's parser does end them, comments and instructions before the root are read.
     ASSERT_TRUE (BoundedXmlRead::parse ("<?xml version=\"1.0\"?><?x y?><!-- a --><!---->\n<r><!-- b --><a/></r>", xml).wasOk());
     EXPECT_EQ (xml->getChildElement (0)->getTagName(), "a");
+}
+
+TEST (BoundedXmlRead, FilesSavedAsUtf16WithTheirMarkAreReadWithinTheSameBounds)
+{
+    // As Notepad's "Unicode" and PowerShell 5 save text; JUCE's own parseXML (File) reads it.
+    const juce::String preset (juce::CharPointer_UTF8 ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+                                                       "<Preset name=\"Caf\xc3\xa9 \xf0\x9f\x8e\xb9\"><asset id=\"3\"/></Preset>\r\n"));
+    const juce::TemporaryFile temporary (".fx");
+    const auto& file = temporary.getFile();
+
+    for (const auto bigEndian : { false, true })
+    {
+        const auto order = bigEndian ? "big-endian" : "little-endian";
+        std::unique_ptr<juce::XmlElement> xml;
+
+        const auto bytes = lumenara::test::utf16WithMark (preset, bigEndian);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        const auto read = BoundedXmlRead::parseFile (file, 1 << 20, xml);
+        ASSERT_TRUE (read.wasOk()) << order << ": " << read.getErrorMessage();
+        EXPECT_EQ (xml->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb9"))) << order;
+        EXPECT_EQ (xml->getChildByName ("asset")->getIntAttribute ("id"), 3) << order;
+
+        const auto deep = lumenara::test::utf16WithMark ("<r>" + nested (100000) + "</r>", bigEndian);
+        ASSERT_TRUE (file.replaceWithData (deep.data(), deep.size()));
+        const auto refused = BoundedXmlRead::parseFile (file, 1 << 22, xml);
+        EXPECT_TRUE (refused.getErrorMessage().contains ("more than 256 levels deep")) << order << ": " << refused.getErrorMessage();
+
+        EXPECT_TRUE (BoundedXmlRead::parseFile (file, (juce::int64) deep.size() - 1, xml).failed()) << order << ": the size limit";
+    }
 }
 
 TEST (BoundedXmlRead, StatesInXmlFormAreDecodedAndBounded)

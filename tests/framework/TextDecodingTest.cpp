@@ -3,6 +3,8 @@
 
 #include "framework/TextDecoding.h"
 
+#include "support/Utf16Text.h"
+
 #include <gtest/gtest.h>
 
 namespace textDecodingTest
@@ -37,6 +39,31 @@ TEST (TextDecoding, ValidUtf8StaysAndEveryOtherByteIsItsLatin1Character)
         { "past U+10FFFF", "\xf4\x90\x80\x80", juce::CharPointer_UTF8 ("\xc3\xb4\xc2\x90\xc2\x80\xc2\x80") },
         { "a byte-order mark is dropped", "\xef\xbb\xbf<region>", "<region>" },
         { "a NUL does not end the text", std::string ("a\0b", 3), "a b" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = decode (c.bytes);
+        EXPECT_EQ (codePoints (text), codePoints (c.expected)) << c.what;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8())) << c.what;
+    }
+}
+
+TEST (TextDecoding, BytesBehindAUtf16MarkAreUtf16InEitherOrder)
+{
+    using lumenara::test::utf16WithMark;
+    const juce::String keys (juce::CharPointer_UTF8 ("<Preset name=\"caf\xc3\xa9 \xf0\x9f\x8e\xb9\"/>"));
+    const juce::String replaced (juce::CharPointer_UTF8 ("a\xef\xbf\xbd" "b"));
+
+    const struct { const char* what; std::string bytes; juce::String expected; } cases[] = {
+        { "little-endian, a pair of surrogates included", utf16WithMark (keys, false), keys },
+        { "big-endian, a pair of surrogates included", utf16WithMark (keys, true), keys },
+        { "a lone high surrogate", std::string ("\xff\xfe" "a\0\x3c\xd8" "b\0", 8), replaced },
+        { "a lone low surrogate", std::string ("\xfe\xff" "\0a\xdf\xb9" "\0b", 8), replaced },
+        { "a high surrogate at the end", std::string ("\xff\xfe" "a\0b\0\x3c\xd8", 8), juce::CharPointer_UTF8 ("ab\xef\xbf\xbd") },
+        { "an odd last byte", std::string ("\xff\xfe" "a\0b\0c", 7), juce::CharPointer_UTF8 ("ab\xef\xbf\xbd") },
+        { "a NUL does not end the text", std::string ("\xff\xfe" "a\0\0\0b\0", 8), "a b" },
+        { "only the mark", "\xfe\xff", "" },
     };
 
     for (const auto& c : cases)

@@ -107,6 +107,7 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
         return named.joinIntoString (", ");
     };
     const auto colons = juce::String::repeatedString (":", JsonTextCheck::maxObjectMembers + 1);
+    const auto full = values (JsonTextCheck::maxArrayValues);
     const auto over = JsonToJuceReader::maxNesting + 1;
 
     struct Case { juce::String text; const char* refusedFor; juce::String read; };
@@ -117,16 +118,21 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
         { "['\"'," + juce::String::repeatedString ("[", 200000),   "nests deeper", {} },
         { "['\\'', " + nested (over) + "]",                      "nests deeper", {} },
         { "[\"'\", " + nested (over) + "]",                       "nests deeper", {} },
-        { "[9223372036854775808]",                                 "number too large", {} },
-        { "[-9223372036854775808]",                                "number too large", {} },
-        { "{\"a\": 123456789012345678901234567890.5}",             "number too large", {} },
+        // Too large for a double's exponent to be written for it, or without its exponent's digits.
+        { "[92233720368547758080e5555555555]",                     "number too large", {} },
+        { "[92233720368547758080e]",                               "number too large", {} },
         { "[0e5555555555]",                                        "exponent is too large", {} },
         { "[1.5E-0005555555555]",                                  "exponent is too large", {} },
         { "[-a99999999999999999999]",                              "minus sign", {} },
         { "[- ]",                                                  "minus sign", {} },
-        { values (JsonTextCheck::maxArrayValues + 1),              "values in its arrays", {} },
-        { "{\"a\": " + values (5000) + ", \"b\": " + values (5001) + "}", "values in its arrays", {} },
+        { values (JsonTextCheck::maxArrayValues + 1),              "array of more than", {} },
+        // An inner array does not start the count of the one around it again.
+        { values (5000).dropLastCharacters (1) + ", [1], " + values (5001).substring (1), "array of more than", {} },
         { "{" + fields (JsonTextCheck::maxObjectMembers + 1, "k") + "}", "object of more than", {} },
+        // As full as each may be, but more of them than can be read in reasonable time.
+        { "[" + juce::StringArray { full, full, full, full, full }.joinIntoString (",") + "]", "reasonable time", {} },
+        { "[" + juce::StringArray { full, "{" + fields (JsonTextCheck::maxObjectMembers, "k") + "}", full, full, full }.joinIntoString (",") + "]",
+          "reasonable time", {} },
         // An inner object does not start the count of the one around it again.
         { "[{" + fields (5000, "a") + ", \"inner\": {\"x\": 1}, " + fields (5000, "b") + "}]", "object of more than", {} },
         // Overlong forms and surrogates, which JUCE's own check lets through.
@@ -166,7 +172,7 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
         }
     }
 
-    // As many values as the arrays of a reply may hold keep their numbered properties.
+    // As many values as an array may hold keep their numbered properties.
     bool ok = false;
     const auto tree = convert ("{\"a\": " + values (JsonTextCheck::maxArrayValues - 1) + ", \"b\": [7]}", &ok);
     EXPECT_TRUE (ok);
@@ -181,6 +187,71 @@ TEST (JsonToJuceReader, WhatJucesParserCannotTakeSafelyIsRefusedWithItsReasonAnd
     ASSERT_EQ (results.getNumChildren(), 2);
     for (const auto& result : results)
         EXPECT_EQ (result.getNumProperties(), JsonTextCheck::maxObjectMembers);
+}
+
+TEST (JsonToJuceReader, ReadsWhatOrdinaryServersWrite)
+{
+    const juce::String keys (juce::CharPointer_UTF8 ("Keys \xf0\x9f\x8e\xb9"));
+    const juce::String replaced (juce::CharPointer_UTF8 ("a\xef\xbf\xbd" "b"));
+
+    // A reply's member "v", or the first value of its array "v", and what it reads as.
+    struct Case { const char* what; juce::String text; juce::var expected; };
+    const Case cases[] = {
+        // Python's json.dumps and most servers escape a character beyond U+FFFF as a pair.
+        { "an escaped pair",                 R"({"v": "Keys \uD83C\uDFB9"})",  keys },
+        { "an escaped pair in lower case",   R"({"v": ['Keys \ud83c\udfb9']})", keys },
+        { "a lone high surrogate",           R"({"v": "a\uD83Cb"})",           replaced },
+        { "a high surrogate, then no low",   R"({"v": "a\uD83C\u0062"})",      replaced },
+        { "a lone low surrogate",            R"({"v": "a\uDFB9b"})",           replaced },
+        { "an escaped backslash before u",   R"({"v": "\\uD83C\\uDFB9"})",   R"(\uD83C\uDFB9)" },
+        // Integers beyond 64 bits read as doubles, as JUCE's parser reads a number with a fraction.
+        { "the least 64-bit integer",        R"({"v": -9223372036854775808})",  -9223372036854775808.0 },
+        { "two to the 63rd",                 R"({"v": 9223372036854775808})",   9223372036854775808.0 },
+        { "ten to the 30th",                 R"({"v": 1000000000000000000000000000000})", 1.0e30 },
+        { "with a fraction and an exponent", R"({"v": -00123456789012345678901234567890.5e-5})", -1.234567890123456789012345678905e24 },
+        { "in an array",                     R"({"v": [18446744073709551616]})", juce::var (18446744073709551616.0).toString() },
+    };
+
+    for (const auto& c : cases)
+    {
+        JsonToJuceReader reader;
+        juce::ValueTree tree ("response");
+        if (! reader.ReadJsonSynchronous (c.text, tree))
+        {
+            ADD_FAILURE() << c.what << ": " << reader.getError();
+            continue;
+        }
+
+        const auto read = tree.hasProperty ("v") ? tree["v"] : tree.getChildWithName ("v")["0"];
+        EXPECT_EQ (read.isDouble(), c.expected.isDouble()) << c.what;
+
+        if (c.expected.isDouble())
+            EXPECT_DOUBLE_EQ ((double) read, (double) c.expected) << c.what;
+        else
+            EXPECT_EQ (read.toString(), c.expected.toString()) << c.what;
+    }
+
+    // Values are counted per array: neither a search reply of 3 400 results with three tags
+    // each nor 120 clips of 100 waveform points each holds one too long.
+    juce::StringArray results, clips;
+    for (int i = 0; i < 3400; ++i)
+        results.add (R"({"name": "r)" + juce::String (i) + R"(", "tags": ["pad", "warm", "keys"]})");
+    for (int i = 0; i < 120; ++i)
+        clips.add (R"({"id": )" + juce::String (i) + R"(, "waveform": [)" + juce::String::repeatedString ("0.5,", 99) + "0.25]}");
+
+    bool ok = false;
+    const auto search = convert (R"({"results": [)" + results.joinIntoString (",") + "]}", &ok);
+    EXPECT_TRUE (ok);
+    const auto found = search.getChildWithName ("results");
+    EXPECT_EQ (found.getNumChildren(), 3400);
+    EXPECT_EQ (found.getChild (3399).getChildWithName ("tags")["2"].toString(), "keys");
+
+    const auto waveforms = convert (R"({"clips": [)" + clips.joinIntoString (",") + "]}", &ok);
+    EXPECT_TRUE (ok);
+    const auto read = waveforms.getChildWithName ("clips");
+    EXPECT_EQ (read.getNumChildren(), 120);
+    EXPECT_EQ (read.getChild (119).getChildWithName ("waveform").getNumProperties(), 100);
+    EXPECT_EQ (read.getChild (119).getChildWithName ("waveform")["99"].toString(), "0.25");
 }
 
 TEST (JsonToJuceReader, ItsOwnThreadFillsTheTreeUnderTheTreeLockAndTellsWhenDone)

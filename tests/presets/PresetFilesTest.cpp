@@ -8,6 +8,7 @@
 #include "presets/ToProperName.h"
 #include "support/LinkLoops.h"
 #include "support/TestFolders.h"
+#include "support/Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,25 @@ TEST_F (PresetFilesTest, LoadingRestoresTheSoundSaved)
     b.loadPreset ("BRIGHT", true);
     ASSERT_TRUE (waitUntilLoaded (b));
     EXPECT_FLOAT_EQ (b.getControlParameter (0)->getParamValue(), 7.0f);
+}
+
+TEST_F (PresetFilesTest, APresetSavedAgainAsUtf16WithItsMarkLoads)
+{
+    // As an editor's "Unicode" (UTF-16 behind a byte-order mark, in either order) saves it.
+    const auto file = savedPreset ("Bright", 7.0f);
+    const auto text = file.loadFileAsString();
+
+    for (const auto bigEndian : { false, true })
+    {
+        const auto bytes = lumenara::test::utf16WithMark (text, bigEndian);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+        ScaleProcessor p;
+        p.loadPreset ("Bright", true);
+        ASSERT_TRUE (waitUntilLoaded (p));
+        EXPECT_EQ (p.getCurrentPresetName(), "Bright") << (bigEndian ? "big-endian" : "little-endian");
+        EXPECT_FLOAT_EQ (p.getControlParameter (0)->getParamValue(), 7.0f) << (bigEndian ? "big-endian" : "little-endian");
+    }
 }
 
 TEST_F (PresetFilesTest, DamagedOrForeignFilesAreReportedKeptAndNeverApplied)

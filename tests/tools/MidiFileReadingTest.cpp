@@ -2,6 +2,7 @@
 #include "RenderInProcess.h"
 
 #include "support/HostileShapes.h"
+#include "support/MidiAsJuceReads.h"
 #include "support/TestFolders.h"
 #include "support/TestProcessor.h"
 
@@ -17,19 +18,11 @@ namespace
     using lumenara::render::OfflineRenderer;
     namespace shapes = lumenara::test::shapes;
 
-    /** A file read the way JUCE's own MidiFile and MidiMessageSequence read it, which the
-        renderer did before: the reference its reading must match event for event. */
     juce::MidiMessageSequence readAsJuceDoes (const juce::File& f)
     {
-        juce::FileInputStream in (f);
-        juce::MidiFile midi;
-        EXPECT_TRUE (midi.readFrom (in));
-        midi.convertTimestampTicksToSeconds();
-
-        juce::MidiMessageSequence all;
-        for (int t = 0; t < midi.getNumTracks(); ++t)
-            all.addSequence (*midi.getTrack (t), 0.0);
-        all.updateMatchedPairs();
+        bool read = false;
+        auto all = lumenara::test::readMidiAsJuceDoes (f, read);
+        EXPECT_TRUE (read);
         return all;
     }
 

@@ -9,27 +9,8 @@
 #include "framework/ZipArchive.h"
 #include "online/ContentPackInstaller.h"
 
-#include <unistd.h>
-
 namespace
 {
-    /** A folder of this process's own, emptied for every input and removed at exit. The roots
-        sit a few levels below it, so that a name leading up out of a root lands inside it,
-        where it is seen. */
-    struct Scratch
-    {
-        ~Scratch() { folder.deleteRecursively(); }
-
-        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getChildFile ("lumenara-fuzz-zip-" + juce::String ((int) ::getpid()));
-    };
-
-    const juce::File& scratch()
-    {
-        static const Scratch scratch;
-        return scratch.folder;
-    }
-
     bool isInside (const juce::File& f, const juce::File& folder)
     {
         return f == folder || f.isAChildOf (folder);
@@ -38,7 +19,9 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto& base = scratch();
+    // The roots sit a few levels below the scratch folder, so that a name leading up out of a
+    // root lands inside it, where it is seen.
+    const auto& base = FuzzSupport::scratchFolder ("zip");
     base.deleteRecursively();
 
     const auto packRoot = base.getChildFile ("pack/a/b/c/root");

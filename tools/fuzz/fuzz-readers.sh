@@ -111,4 +111,4 @@ done
 if (( failed )); then
     exit 1
 fi
-echo "The readers of text, trees, archives and pictures ran clean under libFuzzer."
+echo "The readers of text, trees, archives, pictures, audio, banks, SFZ instruments and MIDI files ran clean under libFuzzer."
