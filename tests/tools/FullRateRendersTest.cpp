@@ -13,8 +13,6 @@
 
 #include <functional>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace fullRateRendersTest
 {
 namespace
@@ -85,11 +83,7 @@ namespace
         audio.setSample (0, 100000, 0.9f);
         audio.setSample (1, 100000, -0.9f);
 
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), 44100.0, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        return f;
+        return rendercli::writeWav (f, audio, 44100.0);
     }
 }
 
@@ -101,13 +95,7 @@ TEST (FullRateRenders, TheDemoPhraseIsUnchanged)
     options.seconds = 2.0;
     options.output = lumenara::test::makeTempFolder ("full-rate-demo").getChildFile ("demo.wav");
 
-    expectHashes ([]
-    {
-        ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
-        std::unique_ptr<juce::AudioProcessor> synth (createPluginFilter());
-        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
-        return synth;
-    }, options, { { 44100.0, "2782d98db04143e1/88200" }, { 48000.0, "a452641c17ace8d7/96000" }, { 96000.0, "df15d7d5011eba9a/192000" } });
+    expectHashes (renderinprocess::createSynthWithDefaultInstrument, options, { { 44100.0, "2782d98db04143e1/88200" }, { 48000.0, "a452641c17ace8d7/96000" }, { 96000.0, "df15d7d5011eba9a/192000" } });
 }
 
 #endif

@@ -14,8 +14,6 @@
 
 #include <functional>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace lowHostRateTest
 {
 namespace
@@ -48,16 +46,6 @@ namespace
         return renderWith (*synth, options);
     }
 
-    juce::File writeWav (const juce::File& f, const juce::AudioBuffer<float>& audio, double rate)
-    {
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), rate,
-                                                                             (unsigned int) audio.getNumChannels(), 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        return f;
-    }
-
     /** A stereo sine of hz at -12 dBFS for toneSeconds, then silence to totalSeconds. */
     juce::File writeSine (const juce::File& f, double rate, double hz, double toneSeconds, double totalSeconds)
     {
@@ -66,7 +54,7 @@ namespace
         for (int i = 0; i < (int) (toneSeconds * rate); ++i)
             for (int c = 0; c < 2; ++c)
                 audio.setSample (c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
-        return writeWav (f, audio, rate);
+        return rendercli::writeWav (f, audio, rate);
     }
 
     juce::File writeImpulse (const juce::File& f, double rate, double atSeconds, double totalSeconds)
@@ -75,7 +63,7 @@ namespace
         audio.clear();
         for (int c = 0; c < 2; ++c)
             audio.setSample (c, (int) (atSeconds * rate), 0.5f);
-        return writeWav (f, audio, rate);
+        return rendercli::writeWav (f, audio, rate);
     }
 
     /** Notes of one second each, a second and a quarter apart, at 120 bpm. */
@@ -90,14 +78,7 @@ namespace
             start += 1.25;
         }
         track.sort();
-
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (480);   // 960 ticks a second at 120 bpm
-        midi.addTrack (track);
-        f.deleteFile();
-        juce::FileOutputStream out (f);
-        midi.writeTo (out);
-        return f;
+        return rendercli::writeMidi (f, track);
     }
 
     /** The frequency of the first channel between two times, from its upward zero crossings. */
@@ -330,20 +311,8 @@ TEST_P (EachEffectAtLowHostRates, ATonePlaysFiniteAndAsLoudAsAtFullRate)
     SCOPED_TRACE (InternalPlugin::getTypeName (type));
     const auto folder = lumenara::test::makeTempFolder ("low-rate-each-effect");
 
-    // One instance's state restored in every render, so that an effect drawing its own random
-    // phases or noise draws the same ones each time.
-    lumenara::render::RenderOptions options;
-    options.loadState = folder.getChildFile ("effect.state");
-    {
-        juce::MemoryBlock state;
-        lumenara::render::createHostedEffect (type)->getStateInformation (state);
-        ASSERT_TRUE (options.loadState.replaceWithData (state.getData(), state.getSize()));
-    }
-
-    options.useDemoPhrase = false;
-    options.toneHz = 440.0;
-    options.seconds = 1.0;
-    options.output = folder.getChildFile ("effect.wav");
+    auto options = renderinprocess::effectOnATone (type, folder, 1.0);
+    ASSERT_TRUE (options.loadState.existsAsFile());
 
     const auto renderAt = [&] (double rate)
     {
