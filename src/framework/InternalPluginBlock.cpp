@@ -251,8 +251,8 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     // The host's block plays in segments that never cross the start of a control block, each
     // with its own MIDI; the master's transport moves on after each. A master that has idled
-    // a whole block passes the next ones without asking every part of its way again.
-    // Below 44.1 kHz the block plays at the working rate, in the working frames of the host's.
+    // a whole block passes the next ones without asking every part of its way again. Below
+    // 44.1 kHz all of it runs in working frames, factor of them to each of the host's.
     const auto factor = hostRateOversampler.getFactor();
     const auto movesTransport = host != nullptr;
 
@@ -264,14 +264,15 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         restControlBlocks = 0;
 
+        const auto play = [this, movesTransport] (juce::AudioBuffer<float>& audio, const juce::MidiBuffer& audioMidi, int start)
+        {
+            playSegments (audio, audioMidi, movesTransport, start);
+        };
+
         if (factor == 1)
-            playSegments (buffer, midi, movesTransport, 0);
+            play (buffer, midi, 0);
         else
-            hostRateOversampler.process (buffer, midi, [this, movesTransport] (juce::AudioBuffer<float>& working,
-                                                                    const juce::MidiBuffer& workingMidi, int start)
-            {
-                playSegments (working, workingMidi, movesTransport, start);
-            });
+            hostRateOversampler.process (buffer, midi, play);
 
         idleStretch.blockPlayed (n * factor, restControlBlocks);
     }
