@@ -4,7 +4,8 @@
 // with its filter, its LFO and both envelopes running) at block sizes of 64, 512 and 2048
 // samples and at 44.1, 48 and 96 kHz; the hardest case users meet, fifteen voices of one
 // region spread over two octaves either side of its root, looped and one-shot, from 44.1 and
-// 48 kHz files, in ns per voice-sample (target under 40 ns at 48 kHz); the loads (the default
+// 48 kHz files, in ns per voice-sample (target under 40 ns at 48 kHz), and at host rates of
+// 16, 22.05 and 32 kHz against 44.1 kHz; the loads (the default
 // bank, 10 000 regions on one sample, 1 MB of SFZ text, sample paths of thousands of names);
 // the start-up of an instance with its default instrument (target under 0.3 s of CPU) and the
 // memory of one and of eight instances in one process (target: eight under twice one); what each further instance costs, made on
@@ -342,15 +343,17 @@ namespace
             state.counters["cpu_percent"] = 100.0 * timed / ((double) state.iterations() * blockSize / rate);
     }
 
-    /** Fifteen notes of one region from two octaves below its root to two above, at 48 kHz:
-        ns of CPU per voice and output sample, with each voice's filter and envelopes on. */
+    /** Fifteen notes of one region from two octaves below its root to two above: ns of CPU
+        per voice and output sample, with each voice's filter and envelopes on, and the share
+        of one core per second of audio. Below 44.1 kHz the synthesizer works at a multiple of
+        the host's rate, the output samples being the host's. */
     void synthFarFromRoot (benchmark::State& state)
     {
         auto& env = environment();
         const auto looped = state.range (0) != 0;
         const auto fileRate = (int) state.range (1);
         const auto blockSize = (int) state.range (2);
-        constexpr double rate = 48000.0;
+        const auto rate = (double) state.range (3);
         constexpr int voices = 15;
 
         LumenaraSynthAP synth;
@@ -383,6 +386,8 @@ namespace
             active += synth.getSynthesiser().getVoice (i)->isActive() ? 1 : 0;
 
         state.counters["active_voices"] = active;
+        state.counters["cpu_percent"] = benchmark::Counter ((double) state.iterations() / 100.0,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * voices * blocksPerSecond * blockSize * 1.0e-9,
                                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
@@ -906,8 +911,15 @@ BENCHMARK (synthIdleBetweenOthers)->Unit (benchmark::kMicrosecond)->UseManualTim
 
 // Measured in CPU time: the figure is the voice's own cost, whatever else the machine runs.
 BENCHMARK (synthFarFromRoot)
-    ->ArgsProduct ({ { 1, 0 }, { 44100, 48000 }, { 64, 512 } })
-    ->ArgNames ({ "looped", "file_rate", "block" })
+    ->ArgsProduct ({ { 1, 0 }, { 44100, 48000 }, { 64, 512 }, { 48000 } })
+    ->ArgNames ({ "looped", "file_rate", "block", "rate" })
+    ->Unit (benchmark::kMillisecond);
+
+// The hardest case at host rates below 44.1 kHz, which the synthesizer works at twice or four
+// times, against 44.1 kHz itself.
+BENCHMARK (synthFarFromRoot)
+    ->ArgsProduct ({ { 1 }, { 44100 }, { 64 }, { 16000, 22050, 32000, 44100 } })
+    ->ArgNames ({ "looped", "file_rate", "block", "rate" })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (synthDense)->Arg (64)->Arg (512)->ArgName ("block")->Unit (benchmark::kMillisecond)->Iterations (2);

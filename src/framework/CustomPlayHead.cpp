@@ -154,17 +154,20 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
     position = next;
 }
 
-void CustomPlayHead::followHost (juce::AudioPlayHead* host, double sampleRate)
+void CustomPlayHead::followHost (juce::AudioPlayHead* host, double sampleRate, int framesPerHostSample)
 {
     if (host == nullptr)
         return;
 
-    const auto hostPos = host->getPosition();
+    auto hostPos = host->getPosition();
     const juce::SpinLock::ScopedLockType sl (positionLock);
 
     // A host that says nothing this block: the count goes on.
     if (! hostPos.hasValue())
         return;
+
+    if (auto samples = hostPos->getTimeInSamples(); samples.hasValue() && framesPerHostSample != 1)
+        hostPos->setTimeInSamples (*samples * framesPerHostSample);
 
     if (! freeRunning && anchorRate == sampleRate && hostContinues (*hostPos, position, beatsPerFrame))
     {

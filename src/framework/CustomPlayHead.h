@@ -27,8 +27,10 @@ public:
     void updateFromDAW (juce::AudioPlayHead* host);
 
     /** At the start of a host block: the host's position, unless the host plays on from where
-        the count has come to, in which case the count goes on. Audio thread. */
-    void followHost (juce::AudioPlayHead* host, double sampleRate);
+        the count has come to, in which case the count goes on. The count runs in frames of
+        sampleRate, framesPerHostSample of them to each of the host's samples (a processor
+        working at a multiple of the host's rate). Audio thread. */
+    void followHost (juce::AudioPlayHead* host, double sampleRate, int framesPerHostSample = 1);
 
     /** At the start of a host block without a host to follow: the transport plays on from
         where it stands, at its tempo. Audio thread. */

@@ -3,6 +3,7 @@
 #include "AudioNode.h"
 #include "ControlGrid.h"
 #include "EffectsHost.h"
+#include "HostRateOversampler.h"
 #include "IdleStretch.h"
 #include "ModSlotList.h"
 #include "ObjectWithParamArray.h"
@@ -459,6 +460,12 @@ public:
     bool isAnyParameterGesturing() const;
 
 protected:
+    /** The delay the processor's own processing adds, in frames of its working rate (what
+        prepareToPlay_internal is given): the host is told it in its own frames, with the
+        delay of the resampling a host rate below 44.1 kHz needs (see HostRateOversampler).
+        Any thread the processor sets its latency on. */
+    void setLatencyAtWorkingRate (int frames);
+
     /** A processor's display name as an identifier (used for the plug ID and settings names). */
     static juce::String toIdentifierText (const juce::String& text);
 
@@ -510,7 +517,12 @@ private:
     bool measuresInput = false;
     float blockNoteHeld = -1.0f;   // 1 while the keyboard holds a note, 0 if not, -1 not yet looked up
     float lastBlockNoteHeld = -1.0f;   // the answer the last block ended with
-    void playSegments (juce::AudioBuffer<float>&, const juce::MidiBuffer&, bool movesTransport);
+    void playSegments (juce::AudioBuffer<float>&, const juce::MidiBuffer&, bool movesTransport, int midiOutStart);
+
+    // Below 44.1 kHz, the resampling to the working rate (made in prepareToPlay, used on the
+    // audio thread), and the processor's own latency in working frames (setLatencyAtWorkingRate).
+    HostRateOversampler hostRateOversampler;
+    std::atomic<int> workingLatency { 0 };
     void passIdle (int numSamples, bool movesTransport);
     void processSegment (juce::AudioBuffer<float>&, juce::MidiBuffer&);
     bool playsAtRest (juce::AudioBuffer<float>& segment, const juce::MidiBuffer& segMidi, bool loading,

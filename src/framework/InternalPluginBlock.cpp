@@ -81,7 +81,13 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const juce::ScopedLock sl (getCallbackLock());
 
-    const auto rate = juce::jmax (44100.0, sampleRate);
+    // Below 44.1 kHz the processor works at a multiple of the host's rate, and everything it
+    // runs is prepared for that rate and the block it makes of the host's (see
+    // HostRateOversampler); from 44.1 kHz on, at the host's.
+    const auto channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    hostRateOversampler.prepare (sampleRate, channels, samplesPerBlock);
+    const auto blockSize = samplesPerBlock * hostRateOversampler.getFactor();
+    const auto rate = juce::jmax (HostRateOversampler::lowestWorkingRate, sampleRate * hostRateOversampler.getFactor());
     currentRate = (float) rate;
 
     // The work buffer carries one segment of the block, at most a control block: room for
@@ -89,12 +95,12 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
     // The dry copy is read by an owner that mixes a whole block of its own (mixToBuffer), and
     // takes each segment's copy of the work buffer, with all its channels (a side chain's
     // too), in the room made here.
-    const auto frames = juce::jmax (samplesPerBlock, ControlGrid::frames);
-    const auto channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    const auto frames = juce::jmax (blockSize, ControlGrid::frames);
     if (workBuffer.getNumChannels() != channels || workBuffer.getNumSamples() != 4 * ControlGrid::frames)
         workBuffer.setSize (channels, 4 * ControlGrid::frames);
 
-    setRateAndBufferSizeDetails (rate, samplesPerBlock);
+    setRateAndBufferSizeDetails (rate, blockSize);
+    setLatencyAtWorkingRate (workingLatency);
     inNode.prepare (juce::jmax (rate, sharedData->getSampleRate()));
     outNode.prepare (juce::jmax (rate, sharedData->getSampleRate()));
 
@@ -123,8 +129,8 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
         if (juce::PluginHostType().isBitwigStudio())
             DawSupportsSyncAutomation = false;
 
-        sharedData->setDeviceSetup (rate, samplesPerBlock);
-        sharedData->getPreviewPlayer().prepareToPlay (samplesPerBlock, rate);
+        sharedData->setDeviceSetup (rate, blockSize);
+        sharedData->getPreviewPlayer().prepareToPlay (blockSize, rate);
         getEffectsHost();
 
         // An LV2 host hears of values only through the blocks, and JUCE's wrapper drops a
@@ -145,11 +151,11 @@ void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     if (effectsHost != nullptr)
     {
-        effectsHost->prepareToPlay (rate, samplesPerBlock);
+        effectsHost->prepareToPlay (rate, blockSize);
         effectsHost->addChangeListener (this);
     }
 
-    prepareToPlay_internal (rate, samplesPerBlock);
+    prepareToPlay_internal (rate, blockSize);
     keyboardState.reset();
     lastBlockNoteHeld = -1.0f;
 }
@@ -224,7 +230,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         if (host != nullptr)
         {
             if (syncToHost && wrapperType != wrapperType_Standalone)
-                sharedData->playHead.followHost (host, getSampleRate());
+                sharedData->playHead.followHost (host, getSampleRate(), hostRateOversampler.getFactor());
             else
                 sharedData->playHead.runFree (getSampleRate());
         }
@@ -245,11 +251,31 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     // The host's block plays in segments that never cross the start of a control block, each
     // with its own MIDI; the master's transport moves on after each. A master that has idled
-    // a whole block passes the next ones without asking every part of its way again.
+    // a whole block passes the next ones without asking every part of its way again. Below
+    // 44.1 kHz all of it runs in working frames, factor of them to each of the host's.
+    const auto factor = hostRateOversampler.getFactor();
+    const auto movesTransport = host != nullptr;
+
     if (staysIdle (buffer, midi, n))
-        passIdle (n, host != nullptr);
+    {
+        passIdle (n * factor, movesTransport);
+    }
     else
-        playSegments (buffer, midi, host != nullptr);
+    {
+        restControlBlocks = 0;
+
+        const auto play = [this, movesTransport] (juce::AudioBuffer<float>& audio, const juce::MidiBuffer& audioMidi, int start)
+        {
+            playSegments (audio, audioMidi, movesTransport, start);
+        };
+
+        if (factor == 1)
+            play (buffer, midi, 0);
+        else
+            hostRateOversampler.process (buffer, midi, play);
+
+        idleStretch.blockPlayed (n * factor, restControlBlocks);
+    }
 
     // Outside a block the keyboard may change between passes.
     lastBlockNoteHeld = std::exchange (blockNoteHeld, -1.0f);
@@ -257,21 +283,24 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (isMaster)
     {
         midi.clear();
-        MidiAppender::addEvents (midi, midiOut, 0, n, 0);
+        if (factor == 1)
+            MidiAppender::addEvents (midi, midiOut, 0, n, 0);
+        else
+            hostRateOversampler.addToHostMidi (midi, midiOut, n);
         followMidiLevel (midiOutLevel, midi);
     }
 
     if (timed && n > 64 && getSampleRate() > 0.0)
     {
         const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
-        cpuLoad.store ((float) (elapsed / ((double) n / getSampleRate())), std::memory_order_release);
+        cpuLoad.store ((float) (elapsed / ((double) (n * factor) / getSampleRate())), std::memory_order_release);
     }
 }
 
-void InternalPlugin::playSegments (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool movesTransport)
+void InternalPlugin::playSegments (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool movesTransport,
+                                   int midiOutStart)
 {
     const auto n = buffer.getNumSamples();
-    restControlBlocks = 0;
 
     for (int start = 0; start < n;)
     {
@@ -285,7 +314,7 @@ void InternalPlugin::playSegments (juce::AudioBuffer<float>& buffer, const juce:
 
         if (isMaster)
         {
-            MidiAppender::addEvents (midiOut, processorMidi, 0, length, start);
+            MidiAppender::addEvents (midiOut, processorMidi, 0, length, midiOutStart + start);
             if (movesTransport)
                 sharedData->playHead.advance (length);
         }
@@ -293,8 +322,6 @@ void InternalPlugin::playSegments (juce::AudioBuffer<float>& buffer, const juce:
         controlGrid.advance (length);
         start += length;
     }
-
-    idleStretch.blockPlayed (n, restControlBlocks);
 }
 
 void InternalPlugin::passIdle (int numSamples, bool movesTransport)
@@ -476,7 +503,7 @@ bool InternalPlugin::staysIdle (const juce::AudioBuffer<float>& buffer, const ju
         if (! holdsOnlyPositiveZeros (buffer.getReadPointer (c), numSamples))
             return false;
 
-    return idleStretch.takeBlock (numSamples);
+    return idleStretch.takeBlock (numSamples * hostRateOversampler.getFactor());
 }
 
 void InternalPlugin::startControlBlock (bool loading, bool quiet, const ModSlotList::Snapshot* heldSlots)
@@ -555,6 +582,15 @@ void InternalPlugin::processEmbeddedBlock (juce::AudioBuffer<float>& buffer, juc
         controlGrid.advance (length);
         start += length;
     }
+}
+
+void InternalPlugin::setLatencyAtWorkingRate (int frames)
+{
+    workingLatency = frames;
+
+    const auto factor = hostRateOversampler.getFactor();
+    setLatencySamples (factor == 1 ? frames
+                                   : juce::roundToInt ((double) frames / factor + hostRateOversampler.getLatencyInHostFrames()));
 }
 
 void InternalPlugin::startFadedIn() noexcept

@@ -178,15 +178,38 @@ TEST (InternalPlugin, PreparationFadesFromDryToProcessedOverTenMilliseconds)
     auto settled = runBlocks (p, 20);                 // the stages' own 100 ms ramps are over
     EXPECT_NEAR (settled.getSample (0, 440), 0.5f, 1e-5);
 
-    p.prepareToPlay (22050.0, 441);                   // the rate is floored at 44100
-    EXPECT_EQ (p.getSampleRate(), 44100.0);
-    auto b = runBlocks (p, 1);
+    p.prepareToPlay (48000.0, 480);                   // prepared again: a block is 10 ms
+    EXPECT_EQ (p.getSampleRate(), 48000.0);
+    auto b = runBlocks (p, 1, 480);
     EXPECT_NEAR (b.getSample (0, 0), 1.0f, 1e-4);     // starts at the dry signal
-    EXPECT_GT (b.getSample (0, 220), 0.5f);
+    EXPECT_GT (b.getSample (0, 240), 0.5f);
     // A fade in decibels, a step a sample: the last sample is a step short of processed.
-    EXPECT_NEAR (b.getSample (0, 440), 1.0f - 0.5f * std::pow (10.0f, -100.0f / 441.0f / 20.0f), 1e-4);
-    b = runBlocks (p, 1);
+    EXPECT_NEAR (b.getSample (0, 479), 1.0f - 0.5f * std::pow (10.0f, -100.0f / 480.0f / 20.0f), 1e-4);
+    b = runBlocks (p, 1, 480);
     EXPECT_NEAR (b.getSample (0, 0), 0.5f, 1e-5);
+}
+
+TEST (InternalPlugin, AHostRateBelow44100IsWorkedAtItsLeastMultipleFromThere)
+{
+    // The working rate and block, and the delay the host is told: none from 44.1 kHz on.
+    const struct { double hostRate, workingRate; int factor; } cases[] {
+        { 8000.0, 64000.0, 8 }, { 16000.0, 64000.0, 4 }, { 22050.0, 44100.0, 2 }, { 32000.0, 64000.0, 2 },
+        { 44100.0, 44100.0, 1 }, { 48000.0, 48000.0, 1 }, { 96000.0, 96000.0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScaleProcessor p;
+        p.prepareToPlay (c.hostRate, 100);
+        EXPECT_EQ (p.getSampleRate(), c.workingRate) << c.hostRate;
+        EXPECT_EQ (p.getBlockSize(), 100 * c.factor) << c.hostRate;
+        EXPECT_EQ (p.currentRate, (float) c.workingRate) << c.hostRate;
+
+        if (c.factor == 1)
+            EXPECT_EQ (p.getLatencySamples(), 0) << c.hostRate;
+        else
+            EXPECT_GT (p.getLatencySamples(), 0) << c.hostRate;
+    }
 }
 
 TEST (InternalPlugin, TheMastersOutputIsClippedExactlyWhereItPassesFullScale)

@@ -27,12 +27,7 @@ namespace
 
     juce::File writeWav (const juce::File& f, const juce::AudioBuffer<float>& audio)
     {
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), rate,
-                                                                             (unsigned int) audio.getNumChannels(), 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        return f;
+        return rendercli::writeWav (f, audio, rate);
     }
 
     /** Four seconds of silence with a click half a second in: two measures at 120 bpm. */

@@ -87,14 +87,7 @@ namespace
         track.addEvent (juce::MidiMessage::pitchWheel (1, 10240), 1.4375 * 960.0);
         track.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 1.5625 * 960.0);
         track.sort();
-
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (480);   // 960 ticks a second at 120 bpm
-        midi.addTrack (track);
-        f.deleteFile();
-        juce::FileOutputStream out (f);
-        midi.writeTo (out);
-        return f;
+        return rendercli::writeMidi (f, track);
     }
 }
 
@@ -126,13 +119,7 @@ TEST (HostBlockSize, TheDemoPhrasePlaysAlikeInAnyHostBlocks)
     options.seconds = 3.0;
     options.output = lumenara::test::makeTempFolder ("block-size-demo").getChildFile ("demo.wav");
 
-    expectTheSameInEveryHostBlockSize ([]
-    {
-        ::unsetenv ("LUMENARA_DEFAULT_INSTRUMENT");
-        std::unique_ptr<juce::AudioProcessor> synth (createPluginFilter());
-        ::setenv ("LUMENARA_DEFAULT_INSTRUMENT", "", 1);
-        return synth;
-    }, options);
+    expectTheSameInEveryHostBlockSize (renderinprocess::createSynthWithDefaultInstrument, options);
 }
 
 #endif
@@ -145,20 +132,8 @@ TEST_P (EachEffectInAnyHostBlocks, ATonePlaysAlike)
     const auto type = GetParam();
     const auto folder = lumenara::test::makeTempFolder ("block-size-effect");
 
-    // Every render restores one instance's state, so that an effect drawing its own random
-    // phases or noise draws the same ones each time.
-    lumenara::render::RenderOptions options;
-    options.loadState = folder.getChildFile ("effect.state");
-    {
-        juce::MemoryBlock state;
-        lumenara::render::createHostedEffect (type)->getStateInformation (state);
-        ASSERT_TRUE (options.loadState.replaceWithData (state.getData(), state.getSize()));
-    }
-
-    options.useDemoPhrase = false;
-    options.toneHz = 440.0;
-    options.seconds = 0.5;
-    options.output = folder.getChildFile ("effect.wav");
+    const auto options = renderinprocess::effectOnATone (type, folder, 0.5);
+    ASSERT_TRUE (options.loadState.existsAsFile());
 
     SCOPED_TRACE (InternalPlugin::getTypeName (type));
     expectTheSameInEveryHostBlockSize ([type] { return std::unique_ptr<juce::AudioProcessor> (lumenara::render::createHostedEffect (type)); },

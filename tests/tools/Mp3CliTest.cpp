@@ -28,13 +28,7 @@ namespace
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0.0);
         track.addEvent (juce::MidiMessage::noteOff (1, 69), 3.0 * 960.0);
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (480);
-        midi.addTrack (track);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        midi.writeTo (out);
-        return file;
+        return rendercli::writeMidi (file, track);
     }
 
     /** The last sample of channel 0 that is not near silence. */

@@ -77,6 +77,31 @@ namespace rendercli
     }
 
     /** Two channels of the file's whole length; empty when it cannot be read. */
+    /** Writes audio as a WAV file of 32-bit floats at a rate, in place of any file there. */
+    inline juce::File writeWav (const juce::File& f, const juce::AudioBuffer<float>& audio, double rate)
+    {
+        f.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), rate,
+                                                                             (unsigned int) audio.getNumChannels(), 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return f;
+    }
+
+    /** Writes one track as a MIDI file of 480 ticks a quarter note: 960 ticks a second at the
+        renderer's default 120 bpm. */
+    inline juce::File writeMidi (const juce::File& f, const juce::MidiMessageSequence& track)
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (track);
+
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        midi.writeTo (out);
+        return f;
+    }
+
     inline juce::AudioBuffer<float> readWav (const juce::File& f)
     {
         auto reader = openWav (f);

@@ -61,14 +61,7 @@ namespace
         }
 
         track.updateMatchedPairs();
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (480);   // 960 ticks a second at the default 120 bpm
-        midi.addTrack (track);
-
-        f.deleteFile();
-        juce::FileOutputStream out (f);
-        midi.writeTo (out);
-        return f;
+        return rendercli::writeMidi (f, track);
     }
 
     double rmsOf (const juce::AudioBuffer<float>& b, int c, int start, int n)

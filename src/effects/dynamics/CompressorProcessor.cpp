@@ -153,7 +153,7 @@ void CompressorProcessor::parameterValueChanged (int index, float value)
     if (getSampleRate() <= 0.0)
         return;
 
-    setLatencySamples (getLookaheadSamples());
+    setLatencyAtWorkingRate (getLookaheadSamples());
     sendChangeMessage();
 }
 
@@ -175,7 +175,7 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int blockSi
 
     makeupSmoother.reset ((int) std::floor (0.2 * sampleRate));   // and stands at its target
 
-    setLatencySamples (getLookaheadSamples());
+    setLatencyAtWorkingRate (getLookaheadSamples());
 }
 
 void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -69,7 +69,7 @@ void MBandCompressorProcessor::parameterValueChanged (int index, float value)
     InternalPlugin::parameterValueChanged (index, value);
 
     if (getSampleRate() > 0.0)
-        setLatencySamples (getLatencyOfBands());
+        setLatencyAtWorkingRate (getLatencyOfBands());
 }
 
 //==============================================================================
@@ -86,7 +86,7 @@ void MBandCompressorProcessor::prepareToPlay_internal (double sampleRate, int bl
     for (auto& line : alignment)
         line.prepare ((int) std::ceil (sampleRate * CompressorProcessor::maxLookaheadMs / 1000.0), blockSize);
 
-    setLatencySamples (getLatencyOfBands());
+    setLatencyAtWorkingRate (getLatencyOfBands());
 }
 
 void MBandCompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -109,7 +109,7 @@ void ConvolutionProcessor::prepareToPlay_internal (double sampleRate, int blockS
     // response it read and resamples it for a new rate as it prepares: the file is not read
     // again. It adds no delay, and none is reported.
     engine.prepare ({ sampleRate, (juce::uint32) ControlGrid::frames, 2 });
-    setLatencySamples (engine.getLatency());
+    setLatencyAtWorkingRate (engine.getLatency());
 }
 
 void ConvolutionProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -77,7 +77,7 @@ void Vocoder::prepareToPlay_internal (double sampleRate, int)
     for (auto& w : windowed)
         w.assign ((size_t) frameSize, 0.0f);
 
-    setLatencySamples (frameSize - hop + ready);
+    setLatencyAtWorkingRate (frameSize - hop + ready);
 }
 
 int Vocoder::frameSizeFor (double sampleRate) noexcept

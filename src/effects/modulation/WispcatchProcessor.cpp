@@ -111,7 +111,7 @@ void WispcatchProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
 
     preDelay.setLength ((int) (sampleRate * preDelayRingSeconds));
     feedback.prepare (sampleRate);
-    setLatencySamples (convolver.getLatencySamples());
+    setLatencyAtWorkingRate (convolver.getLatencySamples());
 }
 
 void WispcatchProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
