@@ -221,6 +221,7 @@ TEST (ResultsTable, ARowWithoutLinksPreviewsItsClipByNumber)
     const juce::Point<float> playSquare (2.0f, (float) cell->getHeight() / 2.0f);
     cell->mouseDown (mouseEvent (*cell, playSquare, playSquare));
 
+    EXPECT_TRUE (pumpUntil ([&] { return ! player.isLoading(); }));
     EXPECT_TRUE (player.isPlaying());
     EXPECT_EQ (player.getPlayingItem(), standin.getBase() + "audioclip/download/1003");
     EXPECT_NEAR (player.getPreviewLength(), 0.5 * 44100, 2);   // the stand-in's clips last 0.5 s
