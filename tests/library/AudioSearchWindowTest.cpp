@@ -1,6 +1,7 @@
 // The library's audio search panel in a real window (the program runs under Xvfb), typed into
 // and clicked through the window against the service stand-in: its pages forwards and back,
-// Return on the same text, what it says when a search brings nothing and previews of its rows.
+// Return on the same text, what it says when a search brings nothing, previews of its rows and
+// buying a clip.
 
 #include "LibraryTestSupport.h"
 
@@ -270,6 +271,54 @@ TEST_F (AudioSearchWindow, EachClickOnARowsPlaySquareFetchesItsPreviewOnceWhethe
     EXPECT_FALSE (player.isPlaying());
     EXPECT_FALSE (player.isLoading());
     EXPECT_EQ (standin->requestsTo (clipPath (6)).size(), 1);
+}
+
+TEST_F (AudioSearchWindow, ABoughtClipShowsAsOwnedOffersItsDownloadAndIsNeverBoughtAgain)
+{
+    ASSERT_TRUE (standin->isRunning());
+    juce::ValueTree user ("userData");
+    user.setProperty ("id", 7, nullptr).setProperty ("email", "ann@example.org", nullptr).setProperty ("balance", 19.5, nullptr);
+    API_Adaptor::setUserData (user);
+    standin->setBalance (7, 19.5);
+
+    // Not downloaded yet: a row whose download is there points to that file instead.
+    SharedFolders::getUserFolder ("Downloads").deleteRecursively();
+
+    show();
+    search ("Loop 09");
+    ASSERT_TRUE (pumpUntil ([this] { return titles() == juce::StringArray ("Loop 09"); }, 10000));
+    const auto row = panel->getResults().getChild (0);
+
+    auto* price = cell ("Loop 09", 4);
+    ASSERT_NE (price, nullptr);
+    EXPECT_EQ (price->getCellTextValue(), "$0.50");
+    ASSERT_TRUE (price->getBuyButton()->isEnabled());
+
+    PeerInput (*price->getBuyButton()).clickCentre();
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) row["owned"]; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! price->getBuyButton()->isEnabled(); }));
+    EXPECT_EQ (price->getCellTextValue(), "Owned");
+    EXPECT_EQ (row["path"].toString(), row["download_link"].toString());
+
+    // Clicks on its button, however they come, and a double click on the row, buy nothing.
+    PeerInput (*price->getBuyButton()).clickCentre();
+    price->getBuyButton()->triggerClick();
+    std::atomic<bool> clicksHandled { false };
+    juce::MessageManager::callAsync ([&] { clicksHandled = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return clicksHandled.load(); }));
+
+    auto* artist = cell ("Loop 09", 2);
+    ASSERT_NE (artist, nullptr);
+    PeerInput (*artist).doubleClick (artist->getLocalBounds().getCentre().toFloat());
+
+    // The double click downloads the clip itself, not its preview.
+    EXPECT_TRUE (pumpUntil ([&] { return standin->requestsTo (clipPath (9)).size() >= 1; }, 10000));
+    EXPECT_TRUE ((bool) row["owned"]);
+    EXPECT_EQ (cell ("Loop 09", 4)->getCellTextValue(), "Owned");
+    EXPECT_FALSE (cell ("Loop 09", 4)->getBuyButton()->isEnabled());
+    EXPECT_EQ (standin->requestsTo ("clip/purchase/").size(), 1);
+
+    API_Adaptor::setUserData (juce::ValueTree ("userData"));
 }
 
 } // namespace audioSearchWindowTest
