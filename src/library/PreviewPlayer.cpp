@@ -1,27 +1,18 @@
 #include "PreviewPlayer.h"
 
-#include "framework/AudioFileOpener.h"
-#include "framework/AudioSanity.h"
 #include "online/ServiceEndpoint.h"
-#include "online/ServiceStream.h"
 
 #include <thread>
-
-namespace
-{
-    /** The extension of the item's name when it is a plain one (".mp3"), else none. */
-    juce::String plainExtensionOf (const juce::URL& url)
-    {
-        const auto extension = juce::File::createLegalFileName (url.getFileName()).fromLastOccurrenceOf (".", true, false);
-        const auto plain = extension.length() <= 8 && extension.substring (1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-        return plain ? extension : juce::String();
-    }
-}
 
 AudioPlayer::AudioPlayer() = default;
 
 AudioPlayer::~AudioPlayer()
 {
+    // A preview that the loader finishes from here on is dropped; its thread ends with it,
+    // the last member.
+    dropLoad();
+
+    const juce::ScopedLock sl (previewLock);
     command (false, 0);
     publish (nullptr);
 }
@@ -128,7 +119,10 @@ void AudioPlayer::play()
 
 void AudioPlayer::play (int position)
 {
-    if (position < 0 || position > getPreviewLength() || getPreviewLength() == 0)
+    const juce::ScopedLock sl (previewLock);
+    const auto length = preview != nullptr ? preview->getNumSamples() : 0;
+
+    if (position < 0 || position > length || length == 0)
         return;
 
     command (true, position);
@@ -136,65 +130,30 @@ void AudioPlayer::play (int position)
 
 void AudioPlayer::play (const juce::URL& url)
 {
-    if (isPlaying() && ! currentURL.isEmpty() && currentURL == url)
+    if (! currentURL.isEmpty() && currentURL == url)
     {
-        play (0);
-        return;
+        // A second click while the item is still on its way changes nothing.
+        if (isLoading())
+            return;
+
+        if (isPlaying())
+        {
+            play (0);
+            return;
+        }
     }
 
     unload();
-    command (false, 0);
-    publish (nullptr);
     currentURL = url;
     loadedFile = juce::File();
-
-    if (preparedRate.load() == 0 || ! ServiceEndpoint::isAllowedAddress (url))
-        return;
-
-    // Redirects are followed by the service's own rule, each new address checked before it is
-    // contacted, never left to curl.
-    ServiceStream connection (url, false, webTimeoutMs);
-    const auto item = url.toString (true);
-
-    if (! connection.connect (nullptr))
-    {
-        juce::Logger::writeToLog ("Preview: " + item + ": " + connection.getError() + "; not played");
-        return;
-    }
-
-    auto& stream = connection.getStream();
-
-    if (const auto status = stream.getStatusCode(); status < 200 || status >= 300)
-    {
-        juce::Logger::writeToLog ("Preview: " + item + ": HTTP " + juce::String (status) + "; not played");
-        return;
-    }
-
-    // Only the beginning is needed: ten bytes per sample of the preview is room for any
-    // format's header and three seconds of uncompressed stereo.
-    const auto maxBytes = (size_t) previewLengthLimit.load() * 10;
-    juce::MemoryBlock data;
-    data.ensureSize (maxBytes);
-    size_t got = 0;
-
-    while (got < maxBytes && ! stream.isExhausted())
-    {
-        const auto n = stream.read (static_cast<char*> (data.getData()) + got, (int) (maxBytes - got));
-        if (n <= 0)
-            break;
-        got += (size_t) n;
-    }
-
-    // The opener's checks read files: the bytes are one for as long as they are decoded, named
-    // as the item is, as its name may be all that says what it holds.
-    const juce::TemporaryFile temporary (plainExtensionOf (url));
-
-    if (temporary.getFile().replaceWithData (data.getData(), got) && readToPreviewBuffer (temporary.getFile(), item))
-        sendChangeMessage();
+    request (url, {});
 }
 
 void AudioPlayer::stop() noexcept
 {
+    dropLoad();
+
+    const juce::ScopedLock sl (previewLock);
     command (false, playPosition.load());
 }
 
@@ -206,6 +165,7 @@ void AudioPlayer::unload()
         return;
     }
 
+    dropLoad();
     currentURL = juce::URL();
     loadedFile = juce::File();
     requestedItem = {};
@@ -213,84 +173,66 @@ void AudioPlayer::unload()
 
 void AudioPlayer::loadFile (const juce::File& file)
 {
-    if (preparedRate.load() == 0 || file == loadedFile)
+    // The file loaded, or on its way, is not read again; one whose load was dropped is.
+    if (preparedRate.load() == 0 || (file == loadedFile && (isLoading() || getPreviewLength() > 0)))
         return;
 
     currentURL = juce::URL();
-    command (false, 0);
-    publish (nullptr);
-
-    if (! file.existsAsFile())
-        return;
-
-    loadedFile = file;
-
-    if (! readToPreviewBuffer (file, file.getFullPathName()))
-    {
-        requestedItem = {};
-        return;
-    }
-
-    sendChangeMessage();
+    loadedFile = file.existsAsFile() ? file : juce::File();
+    request ({}, loadedFile);
 }
 
 //==============================================================================
-bool AudioPlayer::readToPreviewBuffer (const juce::File& file, const juce::String& item)
+void AudioPlayer::request (const juce::URL& url, const juce::File& file)
 {
     const auto rate = preparedRate.load();
-    if (rate <= 0)
-        return false;
+    const auto wanted = rate > 0 && (url.isEmpty() ? file != juce::File() : ServiceEndpoint::isAllowedAddress (url));
 
-    // Only what the opener takes is decoded: a pipe named like audio would block this thread,
-    // and a damaged file would take the host down.
-    AudioFileOpener::Opened opened;
-    if (const auto refused = AudioFileOpener::open (file, opened); refused.failed())
+    // 0 stands for no request.
+    if (wanted && ++lastGeneration == 0)
+        ++lastGeneration;
+
+    PreviewRequest next { url, file, rate, previewLengthLimit.load(), wanted ? lastGeneration : 0u };
+
     {
-        const auto why = refused.getErrorMessage().fromFirstOccurrenceOf (file.getFullPathName() + ": ", false, false);
-        juce::Logger::writeToLog ("Preview: " + item + ": " + why + "; not played");
-        return false;
+        // From here on only this request may start a preview.
+        const juce::ScopedLock sl (previewLock);
+        awaited = wanted ? next.generation : 0u;
+        command (false, 0);
+        publish (nullptr);
     }
 
-    auto& reader = *opened.reader;
-    const auto n = (int) juce::jmin ((float) opened.frames, (float) previewLengthLimit.load());
-    if (n <= 0)
-        return false;
+    if (wanted)
+        loader.load (std::move (next));
+    else
+        loader.cancel();
+}
 
-    auto decoded = std::make_unique<juce::AudioBuffer<float>> (juce::jmin (2, (int) reader.numChannels), n);
-    decoded->clear();
-    reader.read (decoded.get(), 0, n, 0, true, true);
+void AudioPlayer::dropLoad()
+{
+    if (awaited.exchange (0) != 0)
+        loader.cancel();
+}
 
-    // A clip is audio from outside: what is not audio plays as silence.
-    AudioSanity::silenceNonAudio (*decoded, n);
-
-    const auto ratio = (float) reader.sampleRate / (float) rate;
-
-    if (ratio != 1.0f)
+void AudioPlayer::delivered (const PreviewRequest& done, std::unique_ptr<juce::AudioBuffer<float>> decoded)
+{
     {
-        const auto outLength = juce::jmax (0, (int) ((1.0f / ratio) * (float) n));
-        auto resampled = std::make_unique<juce::AudioBuffer<float>> (2, outLength);
+        const juce::ScopedLock sl (previewLock);
+        if (awaited.load() != done.generation)
+            return;
 
-        for (int c = 0; c < 2; ++c)
-        {
-            juce::Interpolators::Lagrange interpolator;
-            interpolator.process (ratio, decoded->getReadPointer (c % decoded->getNumChannels()),
-                                  resampled->getWritePointer (c), outLength, n, 0);
-        }
+        awaited = 0;
+        if (decoded == nullptr)
+            return;
 
-        decoded = std::move (resampled);
+        command (false, 0);
+        publish (std::move (decoded));
+
+        // Decoding always starts the preview.
+        command (true, 0);
     }
 
-    // The preview may cut a sound in the middle: the last moments fade out.
-    const auto fade = juce::jmin (decoded->getNumSamples(), (int) (rate * endFadeMs / 1000.0));
-    if (fade > 0)
-        decoded->applyGainRamp (decoded->getNumSamples() - fade, fade, 1.0f, 0.0f);
-
-    command (false, 0);
-    publish (std::move (decoded));
-
-    // Decoding always starts the preview.
-    command (true, 0);
-    return true;
+    sendChangeMessage();
 }
 
 //==============================================================================
@@ -317,10 +259,12 @@ bool AudioPlayer::isFileLoaded() const
 
 int AudioPlayer::getPreviewLength() const noexcept
 {
+    const juce::ScopedLock sl (previewLock);
     return preview != nullptr ? preview->getNumSamples() : 0;
 }
 
 int AudioPlayer::getPreviewChannels() const noexcept
 {
+    const juce::ScopedLock sl (previewLock);
     return preview != nullptr ? preview->getNumChannels() : 0;
 }

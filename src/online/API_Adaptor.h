@@ -303,7 +303,9 @@ public:
     bool purchase_preset (int presetId);
     bool purchasePresetPack (int packId);
     bool purchaseAudioPack (int packId);
-    void purchaseAudioClip (int clipId);
+    /** Queues the clip's purchase; whether it was queued (not without a clip, a user or the
+        service). */
+    bool purchaseAudioClip (int clipId);
 
 protected:
     /** Runs on the message thread after the worker has stopped: restarts it when requests

@@ -101,24 +101,24 @@ bool API_Adaptor::purchaseAudioPack (int packId)
     return purchase ("clip/purchase_pack/", "pack_id", packId, true);
 }
 
-void API_Adaptor::purchaseAudioClip (int clipId)
+bool API_Adaptor::purchaseAudioClip (int clipId)
 {
     if (clipId == -1)
-        return;
+        return false;
 
     const auto user = userId();
     if (user == -1)
     {
         DisplayWindow::show ("Not Logged In!");
-        return;
+        return false;
     }
 
     const juce::String path ("clip/purchase/");
     const auto what = path + ": clip_id " + juce::String (clipId);
 
-    if (! refuseWithoutService (what))
-        addRequest (ServiceEndpoint::forPath (path)
-                        .withParameter ("user_id", juce::String (user))
-                        .withParameter ("clip_id", juce::String (clipId)),
-                    apiCall, {}, what);
+    return ! refuseWithoutService (what)
+        && addRequest (ServiceEndpoint::forPath (path)
+                           .withParameter ("user_id", juce::String (user))
+                           .withParameter ("clip_id", juce::String (clipId)),
+                       apiCall, {}, what);
 }

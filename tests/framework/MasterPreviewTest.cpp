@@ -34,7 +34,9 @@ TEST (MasterPreview, APreviewIsAddedToTheMastersOutputAtItsWorkingRate)
     master.prepareToPlay (48000.0, 480);
     EXPECT_EQ (shared->getPreviewPlayer().getPreparedSampleRate(), 48000);
 
+    // The player decodes on a thread of its own.
     shared->getPreviewPlayer().play (file.getFullPathName());
+    ASSERT_TRUE (pumpUntil ([&] { return ! shared->getPreviewPlayer().isLoading(); }, 30000));
     ASSERT_TRUE (shared->getPreviewPlayer().isPlaying());
 
     juce::AudioBuffer<float> heard (2, 48000);

@@ -24,6 +24,13 @@ namespace
             player.prepareToPlay (512, 44100.0);
         }
 
+        /** Waits until the player has what it was asked for last (it loads on a thread of its
+            own) and says whether that plays. */
+        bool loaded()
+        {
+            return pumpUntil ([this] { return ! player.isLoading(); }, 30000) && player.isPlaying();
+        }
+
         /** Pulls blocks as the master would until the preview stops; returns what was mixed. */
         juce::AudioBuffer<float> render (int blockSize = 512, int maxSamples = 44100 * 10)
         {
@@ -74,7 +81,7 @@ TEST_F (Preview, A48kFileAtAWorkingRateOf44k1PlaysItsFirstThreeSourceSecondsAtPi
     ASSERT_TRUE (writeAudioFile (file, 5.0, 48000.0, 2, 1000.0));
 
     player.play (file.getFullPathName());
-    ASSERT_TRUE (player.isPlaying());
+    ASSERT_TRUE (loaded());
     EXPECT_EQ (player.getPlayingItem(), file.getFullPathName());
 
     // 132300 source samples (three seconds at the working rate) last 2.76 s at 44.1 kHz.
@@ -98,6 +105,7 @@ TEST_F (Preview, AMonoFileFillsBothChannels)
     ASSERT_TRUE (writeAudioFile (file, 0.5, 44100.0, 1, 300.0));
 
     player.play (file.getFullPathName());
+    ASSERT_TRUE (loaded());
     EXPECT_EQ (player.getPreviewChannels(), 1);
 
     const auto out = render();
@@ -112,6 +120,7 @@ TEST_F (Preview, APreviewEndingMidBlockAddsOnlyWhatIsLeftFadesAndStops)
     const auto file = folder.getChildFile ("short.wav");
     ASSERT_TRUE (writeAudioFile (file, 0.1, 44100.0, 1, 441.0));   // 4410 samples
     player.play (file.getFullPathName());
+    ASSERT_TRUE (loaded());
 
     juce::AudioBuffer<float> block (2, 1000);
     for (int b = 0; b < 4; ++b)
@@ -147,6 +156,7 @@ TEST_F (Preview, PlayingTheLoadedFileAgainRestartsItWithoutReadingIt)
     const auto file = folder.getChildFile ("again.wav");
     ASSERT_TRUE (writeAudioFile (file, 0.5, 44100.0, 1, 500.0));
     player.play (file.getFullPathName());
+    ASSERT_TRUE (loaded());
 
     const auto first = render();
     ASSERT_FALSE (player.isPlaying());
@@ -154,6 +164,7 @@ TEST_F (Preview, PlayingTheLoadedFileAgainRestartsItWithoutReadingIt)
     // Changed on disk meanwhile: the loaded preview plays, from its start.
     ASSERT_TRUE (writeAudioFile (file, 0.2, 44100.0, 1, 2000.0));
     player.play (file.getFullPathName());
+    EXPECT_FALSE (player.isLoading());
     EXPECT_TRUE (player.isPlaying());
     EXPECT_EQ (player.getPlayPosition(), 0);
     EXPECT_EQ (render().getSample (0, 300), first.getSample (0, 300));
@@ -176,12 +187,13 @@ TEST_F (Preview, AnUnpreparedPlayerAndFilesNoFormatReadsPlayNothing)
     const auto file = folder.getChildFile ("tone.wav");
     ASSERT_TRUE (writeAudioFile (file, 0.2));
     unprepared.play (file.getFullPathName());
+    EXPECT_FALSE (unprepared.isLoading());
     EXPECT_FALSE (unprepared.isPlaying());
 
     const auto text = folder.getChildFile ("text.wav");
     text.replaceWithText ("no audio");
     player.play (text.getFullPathName());
-    EXPECT_FALSE (player.isPlaying());
+    EXPECT_FALSE (loaded());
     EXPECT_EQ (player.getPlayingItem(), "");
 }
 
@@ -209,8 +221,10 @@ TEST_F (Preview, SamplesThatAreNotAudioPlayAsSilenceAndFloatsOfOddSizesNotAtAll)
 
     const auto damaged = writeClip ("damaged.wav", true), mended = writeClip ("mended.wav", false);
     player.play (mended.getFullPathName());
+    ASSERT_TRUE (loaded());
     const auto expected = render();
     player.play (damaged.getFullPathName());
+    ASSERT_TRUE (loaded());
     const auto heard = render();
 
     ASSERT_EQ (heard.getNumSamples(), expected.getNumSamples());
@@ -236,7 +250,7 @@ TEST_F (Preview, SamplesThatAreNotAudioPlayAsSilenceAndFloatsOfOddSizesNotAtAll)
     const auto odd = folder.getChildFile ("half.wav");
     odd.replaceWithData (header.getData(), header.getDataSize());
     player.play (odd.getFullPathName());
-    EXPECT_FALSE (player.isPlaying());
+    EXPECT_FALSE (loaded());
 }
 
 TEST_F (Preview, AWebPreviewPlaysAndTheSameAddressRestartsWithoutFetching)
@@ -246,7 +260,7 @@ TEST_F (Preview, AWebPreviewPlaysAndTheSameAddressRestartsWithoutFetching)
 
     const auto url = standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3");
     player.play (url);
-    ASSERT_TRUE (player.isPlaying());
+    ASSERT_TRUE (loaded());
     EXPECT_EQ (player.getPlayingItem(), url.toString (true));
     EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2);   // the stand-in's preview lasts 0.25 s
 
@@ -258,6 +272,7 @@ TEST_F (Preview, AWebPreviewPlaysAndTheSameAddressRestartsWithoutFetching)
 
     // Plain http to another machine is never fetched; the old preview has stopped.
     player.play (juce::URL ("http://example.org/preview_p.mp3"));
+    EXPECT_FALSE (player.isLoading());
     EXPECT_FALSE (player.isPlaying());
     EXPECT_EQ (player.getPreviewLength(), 0);
 }
@@ -283,7 +298,7 @@ TEST_F (Preview, AWebPreviewFollowsRedirectsOnlyToAddressesTheServiceMayUse)
         const auto before = standin.requests().size();
 
         player.play (juce::URL (on (standin.getBase(), c.asked)));
-        EXPECT_EQ (player.isPlaying(), c.plays) << c.what;
+        EXPECT_EQ (loaded(), c.plays) << c.what;
 
         juce::StringArray fetched;
         for (const auto& request : standin.requests())
@@ -337,7 +352,7 @@ TEST_F (Preview, ChainedOggsWhosePartsDisagreeAreNotPlayedFromAFileOrTheWebAndAg
             else
                 player.play (file.getFullPathName());
 
-            EXPECT_EQ (player.isPlaying(), c.plays) << c.name << (fromTheWeb ? " from the web" : "");
+            EXPECT_EQ (loaded(), c.plays) << c.name << (fromTheWeb ? " from the web" : "");
 
             if (! c.plays)
                 continue;
@@ -392,6 +407,8 @@ TEST_F (Preview, LoadsWhileTheAudioThreadMixesNeverTearTheBlock)
     for (int i = 0; i < 200; ++i)
     {
         player.play ((i % 2 == 0 ? quiet : loud).getFullPathName());
+        if (i % 5 == 0)
+            loaded();   // most loads are superseded at once; these are swapped in while blocks mix
         if (i % 7 == 0)
             player.stop();
         if (i % 11 == 0)
@@ -414,25 +431,20 @@ TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
     const auto file = folder.getChildFile ("local.wav");
     ASSERT_TRUE (writeAudioFile (file, 2.0, 44100.0, 1, 500.0));
     player.play (file.getFullPathName());
-    ASSERT_TRUE (player.isPlaying());
+    ASSERT_TRUE (loaded());
 
     juce::StringPairArray slow;
     slow.set ("delay_ms", "700");
     standin.misbehave ("API/Media/*", "slow", -1, slow);
 
-    std::atomic<bool> loaded { false };
-    std::thread loader ([&]
-    {
-        player.play (standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3"));
-        loaded = true;
-    });
-
     // The local preview stops at once; the master's own signal passes untouched meanwhile.
-    ASSERT_TRUE (pumpUntil ([&] { return ! player.isPlaying() || loaded.load(); }, 60000));
+    player.play (standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3"));
+    EXPECT_FALSE (player.isPlaying());
+
     int blocksDuringLoad = 0;
     juce::AudioBuffer<float> block (2, 256);
 
-    while (! loaded.load())
+    while (player.isLoading())
     {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.25f, 256);
@@ -450,10 +462,55 @@ TEST_F (Preview, WhileAWebPreviewLoadsTheMastersBlocksCarryNothingOfIt)
         juce::Thread::sleep (5);
     }
 
-    loader.join();
     EXPECT_GT (blocksDuringLoad, 0);
     EXPECT_TRUE (player.isPlaying());
     EXPECT_NEAR (player.getPreviewLength(), 0.25 * 44100, 2);
+}
+
+TEST_F (Preview, ASlowWebPreviewLoadsBehindTheCallerAndOnlyTheLatestRequestPlays)
+{
+    // The window that asks must not wait for the network: play returns while the stand-in
+    // still holds an answer that would play, a second request for that address fetches
+    // nothing more, and a request for another item breaks the slow one off.
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+
+    const juce::String slowPath ("API/Media/1/Lumenara Synth/clips/Loop 01_p.mp3");
+    const auto slowURL = standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2001_p.mp3");
+    const auto otherURL = standin.address ("API/Media/1/Lumenara%20Synth/clips/Loop%2002_p.mp3");
+
+    juce::StringPairArray slow;
+    slow.set ("delay_ms", "3000");   // within the time-out: the answer would play
+    standin.misbehave (slowPath, "slow", -1, slow);
+
+    player.play (slowURL);
+    EXPECT_TRUE (player.isLoading());
+    EXPECT_FALSE (player.isPlaying());
+    ASSERT_TRUE (pumpUntil ([&] { return standin.requestsTo (slowPath).size() == 1; }));
+
+    player.play (slowURL);
+    player.play (otherURL);
+    ASSERT_TRUE (loaded());
+    EXPECT_EQ (player.getPlayingItem(), otherURL.toString (true));
+
+    render();
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPlayingItem(), "");
+    EXPECT_EQ (standin.requestsTo (slowPath).size(), 1);
+
+    // Stopping drops a load under way.
+    player.play (slowURL);
+    player.stop();
+    EXPECT_FALSE (player.isLoading());
+
+    // A player that goes while its fetch waits for an answer breaks it off.
+    {
+        AudioPlayer leaving;
+        leaving.prepareToPlay (512, 44100.0);
+        leaving.play (slowURL);
+        EXPECT_TRUE (leaving.isLoading());
+    }
+    EXPECT_FALSE (player.isPlaying());
 }
 
 } // namespace previewPlayerTest

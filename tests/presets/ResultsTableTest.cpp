@@ -7,6 +7,7 @@
 #include "framework/MySharedData.h"
 #include "library/LibraryManager.h"
 #include "library/PreviewPlayer.h"
+#include "online/ServiceEndpoint.h"
 #include "support/MessagePump.h"
 #include "support/StandinServer.h"
 #include "ui/style/WidgetTestSupport.h"
@@ -26,6 +27,37 @@ namespace
             node.setProperty (key, value, nullptr);
         return node;
     }
+
+    /** The stand-in's user, signed in for as long as this lives. */
+    struct SignedIn
+    {
+        SignedIn()
+        {
+            user.setProperty ("id", 7, nullptr).setProperty ("email", "ann@example.org", nullptr).setProperty ("balance", 20.0f, nullptr);
+            API_Adaptor::setUserData (user);
+        }
+
+        ~SignedIn()     { API_Adaptor::setUserData (juce::ValueTree ("userData")); }
+
+        juce::ValueTree user { "userData" };
+    };
+
+    /** A table of one row with the columns "title" and "price", laid out. */
+    struct PriceTable
+    {
+        explicit PriceTable (juce::ValueTree r) : results (std::move (r))
+        {
+            table.setSize (400, 100);
+            table.setColumnNames ({ "title", "price" });
+            table.getTable().updateContent();
+        }
+
+        CellComponent* priceCell()  { return dynamic_cast<CellComponent*> (table.getTable().getCellComponent (2, 0)); }
+
+        juce::ValueTree results;
+        API_Adaptor client;
+        ValueTreeTable table { results, client };
+    };
 
     juce::StringArray columnNames (juce::TableListBox& table)
     {
@@ -176,28 +208,58 @@ TEST (ResultsTable, OnlyWhatHasAPriceAndIsNotOwnedCanBeBought)
 TEST (ResultsTable, TheBuyButtonBuysAStorePresetAndMarksItOwned)
 {
     StandinServer standin;
-    juce::ValueTree user ("userData");
-    user.setProperty ("id", 7, nullptr).setProperty ("email", "ann@example.org", nullptr).setProperty ("balance", 20.0f, nullptr);
-    API_Adaptor::setUserData (user);
+    const SignedIn signedIn;
 
     juce::ValueTree results ("results");
     results.setProperty ("searchtype", "presets", nullptr);
     results.appendChild (row ({ { "title", "Standin Preset 03" }, { "id", 3 }, { "price", 1.5 }, { "owned", false } }), nullptr);
 
-    API_Adaptor client;
-    ValueTreeTable table (results, client);
-    table.setSize (400, 100);
-    table.setColumnNames ({ "title", "price" });
-    table.getTable().updateContent();
-
-    auto* cell = dynamic_cast<CellComponent*> (table.getTable().getCellComponent (2, 0));
+    PriceTable table (results);
+    auto* cell = table.priceCell();
     ASSERT_NE (cell, nullptr);
     ASSERT_NE (cell->getBuyButton(), nullptr);
     cell->getBuyButton()->triggerClick();
 
     EXPECT_TRUE (pumpUntil ([&] { return (bool) results.getChild (0)["owned"]; }, 10000));
     EXPECT_EQ (standin.requestsTo ("presets/purchase/").size(), 1);
-    API_Adaptor::setUserData (juce::ValueTree ("userData"));
+}
+
+TEST (ResultsTable, AClipBoughtThroughTheTableIsOwnedFromThenOnAndNeverBoughtAgain)
+{
+    StandinServer standin;
+    ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed";
+    const SignedIn signedIn;
+
+    // Clip 1004 the user bought elsewhere: the service answers "Already Owned".
+    API_Adaptor::staticAPICall (ServiceEndpoint::forPath ("clip/purchase/").withParameter ("user_id", "7").withParameter ("clip_id", "1004"));
+
+    const struct { int id; const char* what; } cases[] { { 1003, "bought now" }, { 1004, "bought before" } };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree results ("results");
+        results.appendChild (row ({ { "title", "Loop" }, { "id", c.id }, { "price", 0.5 }, { "owned", false } }), nullptr);
+        const auto clip = results.getChild (0);
+
+        PriceTable table (results);
+        auto* cell = table.priceCell();
+        ASSERT_NE (cell, nullptr);
+        const auto before = standin.requestsTo ("clip/purchase/").size();
+
+        // A second click while the purchase is under way, and one once the clip is owned.
+        cell->getBuyButton()->triggerClick();
+        cell->getBuyButton()->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return (bool) clip["owned"]; })) << c.what;
+        EXPECT_EQ (cell->getCellTextValue(), "Owned") << c.what;
+        EXPECT_FALSE (cell->getBuyButton()->isEnabled()) << c.what;
+
+        cell->getBuyButton()->triggerClick();
+        table.table.purchase_clip (c.id);
+        std::atomic<bool> clicksHandled { false };
+        juce::MessageManager::callAsync ([&] { clicksHandled = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return clicksHandled.load(); }));
+        EXPECT_EQ (standin.requestsTo ("clip/purchase/").size(), before + 1) << c.what;
+    }
 }
 
 TEST (ResultsTable, ARowWithoutLinksPreviewsItsClipByNumber)
@@ -221,6 +283,7 @@ TEST (ResultsTable, ARowWithoutLinksPreviewsItsClipByNumber)
     const juce::Point<float> playSquare (2.0f, (float) cell->getHeight() / 2.0f);
     cell->mouseDown (mouseEvent (*cell, playSquare, playSquare));
 
+    EXPECT_TRUE (pumpUntil ([&] { return ! player.isLoading(); }));
     EXPECT_TRUE (player.isPlaying());
     EXPECT_EQ (player.getPlayingItem(), standin.getBase() + "audioclip/download/1003");
     EXPECT_NEAR (player.getPreviewLength(), 0.5 * 44100, 2);   // the stand-in's clips last 0.5 s

@@ -450,6 +450,7 @@ TEST_F (SynthBlockTest, APreviewStartedWhileTheInstanceIdlesIsHeardWithinATenthO
     play (48000);
 
     preview.play (file.getFullPathName());
+    ASSERT_TRUE (lumenara::test::pumpUntil ([&] { return ! preview.isLoading(); }, 30000));   // decoded on the player's thread
     ASSERT_TRUE (preview.isPlaying());
     const auto out = play (24000);
     preview.stop();

@@ -3,6 +3,7 @@
 #include "framework/VarInt.h"
 #include "library/LibraryKeys.h"
 #include "library/LibraryManager.h"
+#include "online/NewReplies.h"
 #include "online/ServiceConnection.h"
 #include "online/ServiceEndpoint.h"
 #include "ui/style/StyleSheet.h"
@@ -141,19 +142,9 @@ void AudioSearchUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &searchClient)
     {
-        const auto searchPath = ServiceEndpoint::forPath ("audioclip/search_audio/").toString (false);
-        int newest = lastHandledReply;
-
-        for (const auto& reply : searchClient.getResponsesToConsume())
-        {
-            if (reply.serial <= lastHandledReply || reply.url.toString (false) != searchPath)
-                continue;
-
-            newest = juce::jmax (newest, reply.serial);
+        for (const auto& reply : NewReplies::to (searchClient, "audioclip/search_audio/", lastHandledReply))
             addStoreClips (reply);
-        }
 
-        lastHandledReply = newest;
         updatePagingButtons();
         resized();
         return;
@@ -251,6 +242,13 @@ void AudioSearchUI::buttonClicked (juce::Button* b)
 void AudioSearchUI::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
     resized();
+}
+
+void AudioSearchUI::valueTreePropertyChanged (juce::ValueTree& row, const juce::Identifier& key)
+{
+    if (key == LibraryKeys::owned && row.getParent() == results && (bool) row[LibraryKeys::owned]
+        && row.hasProperty (LibraryKeys::downloadLink) && row[LibraryKeys::path] == row[LibraryKeys::previewLink])
+        row.setProperty (LibraryKeys::path, row[LibraryKeys::downloadLink], nullptr);
 }
 
 void AudioSearchUI::resized()

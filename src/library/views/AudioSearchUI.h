@@ -17,14 +17,14 @@ class LibraryManager;
     search to the service on the panel's own client; Return searches again even when the text
     has not changed. The table lists the panel's own results: the local matches, then the
     store's clips of the page shown (a store clip's "path" is its download link when owned, else
-    its preview link). "next >" and "< prev" show the store's next and previous pages in place
-    of the ones listed (the local matches go with the first page), each enabled only while the
-    service has such a page; scrolling to the table's end adds the next page below. A double
-    click on a result whose "path" is a web address downloads it into the library. With no
-    results the table hides and the search box sits in the middle. The panel says why a search
-    brought nothing: that the service cannot be reached (nothing answered, or no service is
-    set), that the store search failed, or that there are no results; the notice stays until
-    the next search or page.
+    its preview link until it is bought). "next >" and "< prev" show the store's next and
+    previous pages in place of the ones listed (the local matches go with the first page), each
+    enabled only while the service has such a page; scrolling to the table's end adds the next
+    page below. A double click on a result whose "path" is a web address downloads it into the
+    library. With no results the table hides and the search box sits in the middle. The panel
+    says why a search brought nothing: that the service cannot be reached (nothing answered, or
+    no service is set), that the store search failed, or that there are no results; the notice
+    stays until the next search or page.
 
     Message thread only. The tab owns the panel; the panel owns its widgets, table, results and
     search client. */
@@ -72,6 +72,9 @@ private:
     void buttonClicked (juce::Button*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+
+    /** A store clip that has become owned (bought through the table) offers its download. */
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
     void clearResults();
     void addLocalMatches();

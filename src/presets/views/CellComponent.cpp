@@ -51,11 +51,13 @@ CellComponent::CellComponent (ValueTreeTable* o, juce::ValueTree n, juce::String
     }
 
     setRepaintsOnMouseActivity (true);
-    addMouseListener (this, true);
+    addMouseListener (&childMouse, true);
 }
 
 CellComponent::~CellComponent()
 {
+    removeMouseListener (&childMouse);
+
     if (buyButton != nullptr)
         buyButton->removeListener (this);
 }
@@ -208,7 +210,8 @@ void CellComponent::resized()
 
 void CellComponent::buttonClicked (juce::Button* button)
 {
-    if (button != buyButton.get())
+    // What is owned is never bought again, whatever state the button shows.
+    if (button != buyButton.get() || (bool) node["owned"])
         return;
 
     const auto parent = node.getParent();

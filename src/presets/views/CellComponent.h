@@ -59,11 +59,25 @@ private:
     void showStaffMenu();
     void refreshBuyButton();
 
+    /** Hands the cell what happens on its children (the buy button): a cell that listened to
+        itself as well would get each press on itself twice, and so start each preview twice. */
+    struct ChildMouse : juce::MouseListener
+    {
+        explicit ChildMouse (CellComponent& c) : cell (c) {}
+        bool fromChild (const juce::MouseEvent& e) const     { return e.originalComponent != &cell; }
+        void mouseMove (const juce::MouseEvent& e) override          { if (fromChild (e)) cell.mouseMove (e); }
+        void mouseDown (const juce::MouseEvent& e) override          { if (fromChild (e)) cell.mouseDown (e); }
+        void mouseDrag (const juce::MouseEvent& e) override          { if (fromChild (e)) cell.mouseDrag (e); }
+        void mouseDoubleClick (const juce::MouseEvent& e) override   { if (fromChild (e)) cell.mouseDoubleClick (e); }
+        CellComponent& cell;
+    };
+
     juce::ValueTree node;
     ValueTreeTable* owner;
     juce::String column;
     std::unique_ptr<juce::DrawableButton> buyButton;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    ChildMouse childMouse { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CellComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CellComponent)

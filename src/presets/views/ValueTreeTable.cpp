@@ -3,7 +3,11 @@
 #include "presets/BrowserShared.h"
 #include "CellComponent.h"
 
+#include "framework/VarInt.h"
+#include "library/LibraryKeys.h"
 #include "library/LibraryManager.h"
+#include "library/PreviewPlayer.h"
+#include "online/NewReplies.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -57,10 +61,14 @@ ValueTreeTable::ValueTreeTable (juce::ValueTree tree, API_Adaptor& search) : res
     addMouseListener (this, true);
     focusedItem.addListener (this);
     results.addListener (this);
+    client.addChangeListener (this);
+    sharedData->getPreviewPlayer().addChangeListener (this);
 }
 
 ValueTreeTable::~ValueTreeTable()
 {
+    sharedData->getPreviewPlayer().removeChangeListener (this);
+    client.removeChangeListener (this);
     focusedItem.removeListener (this);
     results.removeListener (this);
     table.setModel (nullptr);
@@ -178,7 +186,48 @@ void ValueTreeTable::setSelectedRow (int row)
 
 void ValueTreeTable::purchase_clip (int id)
 {
-    client.purchaseAudioClip (id);
+    if (isClipOwned (id) || clipPurchasesUnderWay.contains (id))
+        return;
+
+    if (client.purchaseAudioClip (id))
+        clipPurchasesUnderWay.add (id);
+}
+
+bool ValueTreeTable::isClipOwned (int id) const
+{
+    for (const auto& row : results)
+        if (VarInt::property (row, LibraryKeys::id, -1) == id && (bool) row[LibraryKeys::owned])
+            return true;
+
+    return false;
+}
+
+void ValueTreeTable::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &client)
+        readPurchaseReplies();
+    else
+        table.repaint();   // a preview has started: its row shows the stop mark
+}
+
+void ValueTreeTable::readPurchaseReplies()
+{
+    for (const auto& reply : NewReplies::to (client, "clip/purchase/", lastPurchaseReply))
+    {
+        // The clip is the one asked for: an "Already Owned" answer does not name it.
+        const auto field = reply.url.getParameterNames().indexOf ("clip_id");
+        const auto id = field >= 0 ? VarInt::read (reply.url.getParameterValues()[field], -1) : -1;
+        clipPurchasesUnderWay.removeAllInstancesOf (id);
+
+        const auto owned = ! reply.failed()
+                        && (reply.tree.hasProperty ("balance") || reply.tree["error_message"].toString() == "Already Owned");
+        if (! owned || id < 1)
+            continue;
+
+        for (auto row : results)
+            if (VarInt::property (row, LibraryKeys::id, -1) == id)
+                row.setProperty (LibraryKeys::owned, true, nullptr);
+    }
 }
 
 bool ValueTreeTable::purchase_VQ_preset (int id)

@@ -23,6 +23,7 @@ class ValueTreeTable : public ColorShiftingComponent,
                        public juce::FileDragAndDropTarget,
                        public juce::DragAndDropContainer,
                        private juce::ValueTree::Listener,
+                       private juce::ChangeListener,
                        public juce::ChangeBroadcaster
 {
 public:
@@ -52,6 +53,7 @@ public:
     ValueTreeSorter& getSorter() noexcept             { return sorter; }
     const juce::StringArray& getHiddenColumns() const noexcept { return hiddenColumns; }
 
+    /** Queues the clip's purchase unless a row shows it owned or its purchase is under way. */
     void purchase_clip (int id);
     bool purchase_VQ_preset (int id);
 
@@ -92,6 +94,15 @@ private:
     /** Runs the update under the message manager's lock; skipped when it cannot be had. */
     void updateLocked (const std::function<void()>& update);
 
+    /** From the table's client: its answers. From the preview player: a preview started. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Marks the rows of a clip owned once the service answers that it was bought, or that
+        the user owns it already. */
+    void readPurchaseReplies();
+
+    bool isClipOwned (int id) const;
+
     juce::ValueTree results;
     ValueTreeSorter sorter;
     juce::TableListBox table;
@@ -100,6 +111,8 @@ private:
     API_Adaptor client;
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::ValueTree focusedItem { "focusedItem" };
+    juce::Array<int> clipPurchasesUnderWay;
+    int lastPurchaseReply = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeTable)
 };
