@@ -1,6 +1,5 @@
 #include "AudioChunkWalk.h"
 
-#include "AudioFileOpener.h"
 #include "TextDecoding.h"
 
 #include <cmath>
@@ -43,7 +42,7 @@ namespace
         read: a count of AIFF markers or comments that the chunk cannot hold (JUCE reads on
         past it, adding four metadata strings for each of up to 65535), and a WAV format
         chunk's channel count beyond what is read (JUCE builds a channel layout from it first). */
-    juce::String describeDamagedContent (juce::InputStream& in, const juce::uint8* id, juce::int64 body, juce::int64 size, bool aiff)
+    juce::String describeDamagedContent (juce::InputStream& in, const juce::uint8* id, juce::int64 body, juce::int64 size, bool aiff, int maxChannels)
     {
         const auto is = [id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
 
@@ -65,8 +64,8 @@ namespace
             juce::uint8 fields[4] {};
             const auto channels = readAt (in, body, fields, 4) ? (int) juce::ByteOrder::littleEndianShort (fields + 2) : 0;
 
-            if (channels > AudioFileOpener::maxChannels)
-                return "has " + juce::String (channels) + " channels, and 1 to " + juce::String (AudioFileOpener::maxChannels) + " are read";
+            if (channels > maxChannels)
+                return "has " + juce::String (channels) + " channels, and 1 to " + juce::String (maxChannels) + " are read";
         }
 
         return {};
@@ -197,7 +196,7 @@ namespace
     }
 }
 
-AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container container)
+AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container container, int maxChannels)
 {
     Found found;
     const auto aiff = container == Container::aiff;
@@ -261,7 +260,7 @@ AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container con
 
         auto damage = ! isAudio && size > fileSize - body
                         ? "has a \"" + printableName (chunk) + "\" chunk of " + juce::String (size) + " bytes, more than the file holds"
-                        : describeDamagedContent (in, chunk, body, size, aiff);
+                        : describeDamagedContent (in, chunk, body, size, aiff, maxChannels);
 
         if (damage.isNotEmpty())
         {

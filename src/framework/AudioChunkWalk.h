@@ -56,5 +56,6 @@ struct AudioChunkWalk
         juce::int64 audioStart = -1, audioBytes = 0;
     };
 
-    static Found walk (juce::InputStream& in, Container container);
+    /** maxChannels: the most channels a WAV format chunk may declare; more refuses the file. */
+    static Found walk (juce::InputStream& in, Container container, int maxChannels);
 };

@@ -170,7 +170,8 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
         {
             chunks = AudioChunkWalk::walk (in, content == Kind::aiff ? AudioChunkWalk::Container::aiff
                                              : head.has (0, "RF64")  ? AudioChunkWalk::Container::rf64
-                                                                     : AudioChunkWalk::Container::riff);
+                                                                     : AudioChunkWalk::Container::riff,
+                                          maxChannels);
             if (chunks.damage.isNotEmpty())
                 return refuse (chunks.damage);
 

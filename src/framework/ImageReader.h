@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "PictureDecoding.h"
 
 /** Reads every picture that comes from outside the product: the service's pictures, ads and
     pack images, profile pictures from the service or from the user's own disk, an effect's
@@ -20,10 +20,9 @@
     Pure functions of their input: any thread. */
 struct ImageReader
 {
-    /** The most a side of a picture may have, and the most pixels it may have in all
-        (32 megapixels, 8192 × 4096): far more than any picture offered to the product. */
-    static constexpr int maxSide = 8192;
-    static constexpr juce::int64 maxPixels = juce::int64 (32) * 1024 * 1024;
+    /** The most a side of a picture may have, and the most pixels it may have in all. */
+    static constexpr int maxSide = PictureDecoding::maxSide;
+    static constexpr juce::int64 maxPixels = PictureDecoding::maxPixels;
 
     /** The largest file read: a picture within the limits above stored without compression
         at 16 bits per component with alpha, the most room any PNG of that size can take. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageReader.h"
+#include <juce_graphics/juce_graphics.h>
 
 /** What ImageReader's decoders share: how a refusal reads, the size check they make after a
     file's header and before any pixel is allocated, and the picture they decode into. Pure
@@ -13,14 +13,19 @@
     after its setjmp (the jump may lose the change); nothing but the jump leaves the C frames. */
 namespace PictureDecoding
 {
+    /** The most a side of a picture may have, and the most pixels it may have in all
+        (32 megapixels, 8192 × 4096): far more than any picture offered to the product. */
+    constexpr int maxSide = 8192;
+    constexpr juce::int64 maxPixels = juce::int64 (32) * 1024 * 1024;
+
     inline juce::Result checkSize (juce::int64 width, juce::int64 height)
     {
-        if (width >= 1 && height >= 1 && width <= ImageReader::maxSide && height <= ImageReader::maxSide
-             && width * height <= ImageReader::maxPixels)
+        if (width >= 1 && height >= 1 && width <= maxSide && height <= maxSide
+             && width * height <= maxPixels)
             return juce::Result::ok();
 
         return juce::Result::fail ("a picture of " + juce::String (width) + " × " + juce::String (height)
-                                   + " pixels, more than the " + juce::String (ImageReader::maxSide)
+                                   + " pixels, more than the " + juce::String (maxSide)
                                    + " a side and 32 megapixels a picture may have");
     }
 
