@@ -263,8 +263,11 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
     if (reader.bitsPerSample < 1 || reader.bitsPerSample > 64 || (! compressed && reader.bitsPerSample % 8 != 0))
         return refuse ("declares " + juce::String (reader.bitsPerSample) + "-bit samples");
 
+    // An AIFF file's rate is an 80-bit float: one far beyond any integer is shown as a float.
     if (! (reader.sampleRate >= lowestSampleRate && reader.sampleRate <= highestSampleRate))
-        return refuse ("its sample rate of " + (std::isfinite (reader.sampleRate) ? juce::String ((juce::int64) std::round (reader.sampleRate)) : juce::String ("(not a number)"))
+        return refuse ("its sample rate of " + (! std::isfinite (reader.sampleRate)       ? juce::String ("(not a number)")
+                                                : std::abs (reader.sampleRate) < 1.0e15 ? juce::String ((juce::int64) std::round (reader.sampleRate))
+                                                                                        : juce::String (reader.sampleRate))
                        + " Hz lies outside " + juce::String ((int) lowestSampleRate) + " to " + juce::String ((int) highestSampleRate) + " Hz");
 
     opened.frames = compressed ? juce::jmin (reader.lengthInSamples, compressedBytes * maxFramesPerCompressedByte)

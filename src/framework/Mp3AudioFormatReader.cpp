@@ -109,11 +109,14 @@ bool Mp3AudioFormatReader::openDecoder (juce::int64 audioStart)
     // libmpg123 stops where the first part's Info header says it ends, and gapless, it takes
     // the first part's padding off the end of the last. A part at another rate than the
     // first's cannot give the format the reader reports: such a file reads only as far as its
-    // first part, as before it was joined.
+    // first part, as before it was joined. So does a stream whose frames change length (a
+    // layer or MPEG version of the same rate) where libmpg123 sees no second part, as its
+    // longer frames may not be decoded.
     if (! startDecoder (Decode::gapless))
         return false;
 
-    if (isJoined() && ! startDecoder (keepsItsRate() ? Decode::joinedParts : Decode::firstPart))
+    const auto joined = isJoined();
+    if (! startDecoder (! keepsItsFormat() ? Decode::firstPart : joined ? Decode::joinedParts : Decode::gapless))
         return false;
 
     auto* handle = decoder.get();
@@ -176,18 +179,23 @@ bool Mp3AudioFormatReader::isJoined() const noexcept
     return mpg123_getstate (decoder.get(), MPG123_FRANKENSTEIN, &joined, nullptr) == MPG123_OK && joined != 0;
 }
 
-bool Mp3AudioFormatReader::keepsItsRate()
+bool Mp3AudioFormatReader::keepsItsFormat()
 {
     // The frames are parsed, not decoded. The decoder takes the first frame's channel count
-    // at any rate, so that only a frame at another rate is a new format.
+    // at any rate, so that only a frame at another rate is a new format. It holds the samples
+    // of one frame of the first one's length: after a seek, libmpg123 decodes a frame of more
+    // samples (another layer or MPEG version) into that space and past its end.
     auto* handle = decoder.get();
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || ! takeFloatsAtEveryRate (handle, channels))
         return false;
 
+    const auto samplesPerFrame = mpg123_spf (handle);
     int result = MPG123_OK;
-    while ((result = mpg123_framebyframe_next (handle)) == MPG123_OK) {}
+    while ((result = mpg123_framebyframe_next (handle)) == MPG123_OK)
+        if (mpg123_spf (handle) != samplesPerFrame)
+            return false;
 
     return result == MPG123_DONE;
 }

@@ -23,8 +23,9 @@ struct mpg123_handle_struct;
       a read that does not go on from the last one starts decoding that far before it.
     - Files joined end to end (podcasts and audiobooks are joined so) read to the end of
       their last part, with each part's encoder delay and padding kept. A later part in the
-      other channel count is converted to the first's; where a part has another rate, the file
-      reads only as far as its first part ends, so the format stays what the reader reports.
+      other channel count is converted to the first's; where a part has another rate, or frames
+      of another length (another layer or MPEG version), the file reads only as far as its
+      first part ends, so the format stays what the reader reports.
     - The decoder reads from the first frame (MpegAudioSignature): a stream capture that
       begins inside a frame, or audio behind some junk, is read from its first whole frame.
 
@@ -64,9 +65,9 @@ private:
         or frames of another stream, when it counted them. */
     bool isJoined() const noexcept;
 
-    /** Whether every frame has the first one's rate. The decoder is read to the end of the
-        stream, and is not to decode after. */
-    bool keepsItsRate();
+    /** Whether every frame has the first one's rate and samples per frame. The decoder is
+        read to the end of the stream, and is not to decode after. */
+    bool keepsItsFormat();
 
     /** Makes position the next sample decoded, as a decode from the start would give it. */
     bool moveTo (juce::int64 sample);

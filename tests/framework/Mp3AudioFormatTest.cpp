@@ -277,6 +277,24 @@ TEST (Mp3Files, JoinedCapturedAndPrefixedOnesReadFromTheirFirstFrameToTheEndOfTh
         return bytes;
     };
 
+    // Twenty silent frames (no bits allocated) of MPEG-2 layer II, stereo at 22.05 kHz, of 1152
+    // samples each, behind a part of layer III frames of 576 at the same rate, with its Info
+    // header and without: frames longer than the first part's, which libmpg123 would decode
+    // past the end of the space it holds for one frame after a seek.
+    const mp3::Sound halfRateUntagged { "high-22k-untagged.mp3", 22050.0, 2, "-b 64 -m s -t", false, 2.0, 660.0 };
+    const auto thenLayerTwo = [&] (const mp3::Sound& first)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (mp3::encode (folder, first).loadFileAsData (bytes));
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::MemoryBlock frame (417, true);
+            frame.copyFrom ("\xff\xf5\x80\x00", 0, 4);
+            bytes.append (frame.getData(), frame.getSize());
+        }
+        return bytes;
+    };
+
     // 1000 bytes in: the middle of the third frame of 417 bytes.
     const juce::MemoryBlock captured (lowBytes.begin() + 1000, lowBytes.getSize() - 1000);
 
@@ -309,6 +327,10 @@ TEST (Mp3Files, JoinedCapturedAndPrefixedOnesReadFromTheirFirstFrameToTheEndOfTh
         { "joined-mono.mp3", lowThen (highMono), nullptr, bothParts, bothParts + 4 * 1152, 440.0, 660.0 },
         // A part at another rate cannot be read at the first's: the first part alone, gapless.
         { "joined-at-two-rates.mp3", lowThen (highAtHalfRate), nullptr, lowFrames, lowFrames, 440.0, 440.0 },
+        // Frames of another layer at the same rate: the first part alone (with its encoder's
+        // delay and padding where no Info header gives them).
+        { "joined-layers.mp3", thenLayerTwo (highAtHalfRate), nullptr, highAtHalfRate.frames(), highAtHalfRate.frames(), 0.0, 0.0 },
+        { "layers.mp3", thenLayerTwo (halfRateUntagged), nullptr, halfRateUntagged.frames(), halfRateUntagged.frames() + 4 * 1152, 0.0, 0.0 },
         // From the first whole frame: the Info header is cut off, and with it the gaps.
         { "captured.mp3", captured, nullptr, capturedFrames - 2304, capturedFrames + 2304, 440.0, 440.0 },
         // From the Info header that follows the zeros: gapless, as the file alone.

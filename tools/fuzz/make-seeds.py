@@ -28,7 +28,7 @@ def chunk(name, data):
 
 def wav(samples, channels, bits=16, rate=44100, is_float=False, loop=None):
     if is_float:
-        data = struct.pack("<%df" % len(samples), *samples)
+        data = struct.pack("<%d%s" % (len(samples), "d" if bits == 64 else "f"), *samples)
     elif bits == 16:
         data = struct.pack("<%dh" % len(samples), *(int(s * 32767) for s in samples))
     else:
@@ -43,6 +43,27 @@ def wav(samples, channels, bits=16, rate=44100, is_float=False, loop=None):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def rf64(riff):
+    """A WAV file as an RF64 one: its sizes in a ds64 chunk, those of the header all ones."""
+    body = riff[12:]
+    data_at = body.index(b"data")
+    data_size = struct.unpack("<I", body[data_at + 4:data_at + 8])[0]
+    body = body[:data_at + 4] + b"\xff\xff\xff\xff" + body[data_at + 8:]
+    ds64 = chunk(b"ds64", struct.pack("<QQQI", 4 + 36 + len(body), data_size, 0, 0))
+    return b"RF64\xff\xff\xff\xff" + b"WAVE" + ds64 + body
+
+
+def odd_chunks(samples):
+    """A mono 8-bit WAV of an odd count of frames whose writer left out the pad byte, as Python's
+    wave module does, then a Latin-1 iXML chunk as some field recorders write."""
+    data = bytes(128 + int(s * 127) for s in samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, 22050, 22050, 1, 8)
+    ixml = "<BWFXML><NOTE>Caf\u00e9 \u00e0 l'aube</NOTE></BWFXML>".encode("latin-1")
+    body = (b"WAVE" + chunk(b"fmt ", fmt) + b"data" + struct.pack("<I", len(data)) + data
+            + chunk(b"iXML", ixml))
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def extended(value):
     """An 80-bit IEEE extended float, as AIFF gives its sample rate."""
     exponent = int(math.floor(math.log2(value)))
@@ -50,11 +71,18 @@ def extended(value):
     return struct.pack(">HQ", 16383 + exponent, mantissa)
 
 
-def aiff(samples, channels, rate=44100):
-    data = struct.pack(">%dh" % len(samples), *(int(s * 32767) for s in samples))
-    comm = struct.pack(">hIh", channels, len(samples) // channels, 16) + extended(rate)
+def aiff(samples, channels, rate=44100, float64=False):
+    """An AIFF file of 16-bit samples, or an AIFF-C one of 64-bit floats."""
+    if float64:
+        data = struct.pack(">%dd" % len(samples), *samples)
+        comm = struct.pack(">hIh", channels, len(samples) // channels, 64) + extended(rate) + b"fl64" + b"\x08float 64\0"
+    else:
+        data = struct.pack(">%dh" % len(samples), *(int(s * 32767) for s in samples))
+        comm = struct.pack(">hIh", channels, len(samples) // channels, 16) + extended(rate)
     ssnd = struct.pack(">II", 0, 0) + data
-    body = b"AIFF" + b"COMM" + struct.pack(">I", len(comm)) + comm + b"SSND" + struct.pack(">I", len(ssnd)) + ssnd
+    big = lambda name, data: name + struct.pack(">I", len(data)) + data
+    body = (b"AIFC" + big(b"FVER", struct.pack(">I", 0xa2805140)) if float64 else b"AIFF") \
+        + big(b"COMM", comm) + big(b"SSND", ssnd)
     return b"FORM" + struct.pack(">I", len(body)) + body
 
 
@@ -114,7 +142,16 @@ def main():
             "stereo.flac": encoded(work, source, lambda i, o: ["flac", "-s", "-f", "-8", "-o", o, i], "flac"),
             "stereo.ogg": encoded(work, source, lambda i, o: ["oggenc", "-Q", "-q", "0", "-o", o, i], "ogg"),
             "stereo.mp3": encoded(work, source, lambda i, o: ["lame", "--silent", "-b", "32", i, o], "mp3"),
+            "float64.wav": wav(tone(300, 2), 2, bits=64, is_float=True),
+            "rf64.wav": rf64(wav(tone(400, 2), 2)),
+            "float64.aif": aiff(tone(300, 1), 1, float64=True),
+            "odd-ixml.wav": odd_chunks(tone(301, 1, rate=22050)),
+            "blocks.flac": encoded(work, source, lambda i, o: ["flac", "-s", "-f", "-b", "256", "-o", o, i], "flac"),
         }
+        # MP3 audio behind junk, where its first frame is searched for; two files joined, the
+        # second one's tag and Xing frame among the audio.
+        files["junk-first.mp3"] = bytes(range(256)) * 2 + files["stereo.mp3"]
+        files["joined.mp3"] = files["stereo.mp3"] + encoded(work, source, lambda i, o: ["lame", "--silent", "--add-id3v2", "-V", "9", i, o], "mp3")
 
         # Audio: the kind of name, four places (in 256ths of the frames), the file.
         places = bytes([0, 64, 200, 255])
