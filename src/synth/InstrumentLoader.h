@@ -29,6 +29,9 @@ public:
     /** The file asked for last. */
     juce::File getLastFile() const;
 
+    /** Whether the caller runs on this loader's thread, in the load of getLastFile(). */
+    bool isLoaderThread() const noexcept    { return juce::Thread::getCurrentThread() == this; }
+
     /** The file of the last load that succeeded (its sounds may have been replaced since). */
     juce::File getLoadedFile() const;
 

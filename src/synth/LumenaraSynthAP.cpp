@@ -87,8 +87,17 @@ LumenaraSynthAP::LumenaraSynthAP (AudioInput input)
 
     instrument.setMemoryBudget (sharedData->systemSettings.getSampleMemoryBudget());
 
-    // A preset's bank audio is a download, found through the preset's asset.
-    instrument.bankAudioFinder = [this] (const juce::String& sample) { return findPresetBankAudio (sample); };
+    // A preset's bank audio is a download, found through the preset's asset. The default
+    // instrument is the product's own bank with its audio beside it: the preset's asset says
+    // nothing of it, and its loader must not read the processor's meta tree, which a preset or
+    // a state the host gives meanwhile rewrites on another thread.
+    instrument.bankAudioFinder = [this] (const juce::String& sample)
+    {
+        if (loader.isLoaderThread() && loader.getLastFile() == defaultInstrument)
+            return juce::File();
+
+        return findPresetBankAudio (sample);
+    };
 
     if (const auto sfz = findDefaultInstrument (missingInstrumentReason); sfz.existsAsFile())
     {
