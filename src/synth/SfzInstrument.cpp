@@ -337,11 +337,20 @@ juce::Result SfzInstrument::walk (juce::ValueTree& tree, const juce::File& sourc
 void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& group, int regionNumber,
                                  const SfzSampleLocator& locator, const juce::File& source, SoundList& building)
 {
+    // A region's own "key" is its own "lokey", "hikey" and "pitch_keycenter" (ZL_SamplerSound):
+    // the group's values of those are no more its than any other opcode the region gives.
+    const auto ownKey = region.hasProperty ("key");
+    const auto setByOwnKey = [ownKey] (const juce::Identifier& name)
+    {
+        return ownKey && (name == juce::Identifier ("lokey") || name == juce::Identifier ("hikey")
+                          || name == juce::Identifier ("pitch_keycenter"));
+    };
+
     for (int i = 0; i < group.getNumProperties(); ++i)
     {
         const auto name = group.getPropertyName (i);
 
-        if (! region.hasProperty (name))
+        if (! region.hasProperty (name) && ! setByOwnKey (name))
             region.setProperty (name, group[name], nullptr);
     }
 

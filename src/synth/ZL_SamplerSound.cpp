@@ -217,8 +217,13 @@ void ZL_SamplerSound::loadSFZRegion (juce::ValueTree region, float ratio)
 
 void ZL_SamplerSound::readKeys (const juce::ValueTree& region)
 {
-    const auto lowText = region.getProperty ("lokey", "0").toString();
-    const auto highText = region.getProperty ("hikey", "127").toString();
+    // As in every SFZ player, "key" sets the range and the root at once: a drum kit's
+    // "<region> sample=kick.wav key=36" answers to key 36 alone, at the sample's own pitch.
+    // "lokey", "hikey" and "pitch_keycenter" each win over it where the region gives them.
+    const auto hasKey = region.hasProperty ("key");
+    const auto keyText = region["key"].toString();
+    const auto lowText = region.getProperty ("lokey", hasKey ? keyText : "0").toString();
+    const auto highText = region.getProperty ("hikey", hasKey ? keyText : "127").toString();
 
     // Limited to the MIDI notes: a huge hikey would otherwise grow the bit set without bound.
     const auto low = juce::jmax (0, SfzKeyNames::getKeyNumber (lowText));
@@ -227,11 +232,11 @@ void ZL_SamplerSound::readKeys (const juce::ValueTree& region)
     if (high >= low)
         keys.setRange (low, high - low + 1, true);
 
-    // "key" names only the root here, never the range. A region that names no key at all
-    // plays its sample at its own pitch on middle C, as SFZ instruments expect; the lowest key
-    // of its range would put the plainest "<region> sample=kick.wav" five octaves away.
+    // A region that names no key at all plays its sample at its own pitch on middle C, as SFZ
+    // instruments expect; the lowest key of its range would put the plainest
+    // "<region> sample=kick.wav" five octaves away.
     const auto rootText = region.hasProperty ("pitch_keycenter") ? region["pitch_keycenter"].toString()
-                        : region.hasProperty ("key")             ? region["key"].toString()
+                        : hasKey                                 ? keyText
                         : region.hasProperty ("lokey")           ? lowText
                                                                  : juce::String (defaultRootKey);
     rootKey = SfzKeyNames::getKeyNumber (rootText);

@@ -164,6 +164,36 @@ TEST_F (SfzInstrumentTest, HeadersGroupsAndInheritance)
     EXPECT_EQ (messages(), "");
 }
 
+TEST_F (SfzInstrumentTest, ADrumKitWrittenWithKeyPlaysOneDrumPerKey)
+{
+    wav ("a.wav", 96000.0, 1000);
+    load (sfz ("<region> sample=a.wav key=36\n"
+               "<region> sample=a.wav key=38\n"
+               "<group> key=40\n"
+               "<region> sample=a.wav\n"
+               "<region> sample=a.wav lokey=39\n"
+               "<group> lokey=41 hikey=50 pitch_keycenter=45\n"
+               "<region> sample=a.wav key=42\n"
+               "<region> sample=a.wav\n"));
+
+    ASSERT_EQ (numSounds(), 6) << messages();
+
+    // A region's own opcodes win over its group's, its own "key" over the group's range.
+    const struct { int root, low, high; } expected[] = { { 36, 36, 36 }, { 38, 38, 38 }, { 40, 40, 40 },
+                                                         { 40, 39, 40 }, { 42, 42, 42 }, { 45, 41, 50 } };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (sound (i).getRootKey(), expected[i].root) << i;
+        EXPECT_EQ (sound (i).getKeys().findNextSetBit (0), expected[i].low) << i;
+        EXPECT_EQ (sound (i).getKeys().getHighestBit(), expected[i].high) << i;
+    }
+
+    EXPECT_TRUE (sound (0).appliesToNote (36));
+    EXPECT_FALSE (sound (0).appliesToNote (38));
+    EXPECT_FALSE (sound (1).appliesToNote (36));
+}
+
 TEST_F (SfzInstrumentTest, SamplePathsOfAnSfzFileAreReadWhereTheyPoint)
 {
     // SFZ libraries keep their samples beside the instrument, below it, in a sibling folder or

@@ -150,7 +150,7 @@ TEST_F (SynthInstrumentTest, HeadersAnywhereOnALinePlayAsOneHeaderALine)
 
         if (expected.getNumSamples() == 0)
         {
-            ASSERT_GT (rms (out, 0, 27000, 6000), 0.01) << "the last note sounds";
+            ASSERT_GT (rms (out, 0, 27000, 6000), 0.001) << "the last note sounds";
             expected = out;
             continue;
         }

@@ -43,9 +43,11 @@ TEST (ZL_SamplerSound, KeyRangeAndRootKey)
         { "lokey=C4",                      "60-127 (68)", 60 },
         { "lokey=c4 hikey=e4",             "60-64 (5)",   60 },
         { "lokey=64 hikey=60",             "none",        64 },
-        { "key=36",                        "0-127 (128)", 36 },
-        { "lokey=40 key=36",               "40-127 (88)", 36 },
-        { "lokey=40 key=36 pitch_keycenter=Bb3", "40-127 (88)", 58 },
+        // "key" is the range and the root at once; the others each win over it.
+        { "key=36",                        "36-36 (1)",   36 },
+        { "key=c2",                        "36-36 (1)",   36 },
+        { "lokey=30 key=36",               "30-36 (7)",   36 },
+        { "key=36 hikey=40 pitch_keycenter=Bb3", "36-40 (5)", 58 },
         // Keys from the file are limited to MIDI notes, however large or small.
         { "hikey=2000000000",              "0-127 (128)", 60 },
         { "lokey=-5 hikey=3",              "0-3 (4)",     -5 },
