@@ -279,8 +279,9 @@ void AP_Editor::paintOverChildren (juce::Graphics& g)
 void AP_Editor::timerCallback()
 {
     // A menu or window that closed over this one leaves a notice to repaint, which a request
-    // for the pointer may have put aside (see StrandedWindowEvents).
-    StrandedWindowEvents::dispatch();
+    // for the pointer may have put aside (see StrandedWindowEvents). They are handed on after
+    // this refresh, never within it: a click among them may close this very window.
+    StrandedWindowEvents::handOnSoon();
 
     auto* top = getTopLevelComponent();
     const auto x = top->getScreenX(), y = top->getScreenY();

@@ -12,24 +12,37 @@
 namespace StrandedWindowEvents
 {
 
-void dispatch()
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    /** The connection's descriptor when events wait in Xlib's queue, else -1. */
+    int connectionWithWaitingEvents()
+    {
+        auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+        if (display == nullptr)
+            return -1;
+
+        auto* x = juce::X11Symbols::getInstance();
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        return x->xEventsQueued (display, QueuedAlready) > 0 ? x->xConnectionNumber (display) : -1;
+    }
+}
+#endif
+
+void handOnSoon()
 {
    #if JUCE_LINUX || JUCE_BSD
-    auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
-    if (display == nullptr)
+    if (connectionWithWaitingEvents() < 0)
         return;
 
-    auto* x = juce::X11Symbols::getInstance();
-    int waiting = 0;
+    juce::MessageManager::callAsync ([]
     {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        waiting = x->xEventsQueued (display, QueuedAlready);
-    }
-
-    // JUCE's own handler of the connection reads the queue until it is empty.
-    if (waiting > 0)
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
+        // Looked at again: JUCE, or an earlier message of this kind, may have read them
+        // meanwhile. Its own handler of the connection reads the queue until it is empty.
+        if (const auto fd = connectionWithWaitingEvents(); fd >= 0)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    });
    #endif
 }
 
