@@ -13,8 +13,10 @@
 #                                           FUZZ_ROUNDS=N rounds of fuzzed files, 10 by default;
 #                                           FUZZ_SECONDS=N seconds of libFuzzer per reader, 30)
 #
-# The plug-in formats, the editors' window tests and the benchmarks are left out: they add
-# most of the build time and little that the programs below do not already reach.
+# The plug-in formats, the benchmarks and the window tests but the editor's are left out: they
+# add most of the build time and little that the programs below do not already reach. The
+# editor's window tests run on an X server of their own (xvfb-run): among them every effect's
+# window made to go in each way a session ends one, while the display refreshes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +29,7 @@ fi
 
 jobs="${JOBS:-4}"
 programs=(tests_dsp tests_framework tests_synth tests_effects_dynamics tests_effects_modulation
-          tests_effects_rhythm tests_presets tests_library tests_online lumenara-render
+          tests_effects_rhythm tests_presets tests_library tests_online tests_ui_editor_display lumenara-render
           lumenara-default-instrument)
 
 if [[ -z "${SKIP_BUILD:-}" ]]; then
@@ -154,9 +156,10 @@ done
 # A fuzz pass over every kind of file the renderer reads (FUZZ_ROUNDS rounds, 10 by default).
 python3 tools/sanitize/fuzz-renders.py "${render}" "${work}/fuzz" --rounds "${FUZZ_ROUNDS:-10}" --jobs "${jobs}"
 
-# Then the test programs built above (the window tests need a display and are not built).
+# Then the test programs built above, the editor's window tests on an X server of their own.
 labels="^(dsp|framework|synth|effects_dynamics|effects_modulation|effects_rhythm|presets|library|online)$"
 ctest --test-dir build-sanitize --output-on-failure -j "${jobs}" --timeout 1200 -L "${labels}" -LE display
+xvfb-run -a -s "-screen 0 1280x1024x24" build-sanitize/tests/tests_ui_editor_display
 
 # The readers of XML, JSON, zip archives, value trees, pictures, audio files, sample banks, SFZ
 # instruments and MIDI files under libFuzzer, in a clang build of their own
