@@ -165,6 +165,14 @@ namespace
             encoding.unread = "audio compressed as \"" + printableName (comm + 18) + "\"";
     }
 
+    /** Whether an FVER chunk holds a version JUCE's reader reads on after (any other stops it). */
+    bool isKnownAifcVersion (juce::InputStream& in, juce::int64 body, juce::int64 size)
+    {
+        juce::uint8 version[4] {};
+        return size >= 4 && readAt (in, body, version, 4)
+                 && (juce::ByteOrder::bigEndianInt (version) == 0 || juce::ByteOrder::bigEndianInt (version) == 0xa2805140);
+    }
+
     /** The chunk, when its text is not UTF-8, with the UTF-8 of its Latin-1 characters instead,
         and padded to an even size; it replaces the file's bytes up to `next`. */
     bool textAsUtf8 (juce::InputStream& in, const juce::uint8* id, juce::int64 position, juce::int64 size, juce::int64 next, AudioChunkView::Edit& edit)
@@ -289,6 +297,13 @@ AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container con
         else if (aiff && is ("COMM"))
         {
             readAiffFormat (in, body, size, found.encoding);
+        }
+        else if (aiff && is ("FVER") && isKnownAifcVersion (in, body, size))
+        {
+            // Once JUCE's reader has a version, a format and the sound data, it stops at the
+            // first chunk it does not know: the markers and loop after a name or an annotation
+            // would go unread. The version tells it nothing more, so the chunk is one it skips.
+            found.edits.push_back ({ position, 4, juce::MemoryBlock ("JUNK", 4) });
         }
 
         // A chunk of odd size is followed by a pad byte, which some writers leave out: the next

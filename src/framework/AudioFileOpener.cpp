@@ -1,5 +1,6 @@
 #include "AudioFileOpener.h"
 
+#include "AiffSustainLoop.h"
 #include "AudioChunkWalk.h"
 #include "AudioSanity.h"
 #include "BoundedFileRead.h"
@@ -282,6 +283,9 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
 
     if (opened.frames <= 0)
         return refuse ("holds no audio frames");
+
+    if (dynamic_cast<juce::AiffAudioFormat*> (format.get()) != nullptr)
+        AiffSustainLoop::addFrames (reader.metadataValues);
 
     return juce::Result::ok();
 }
