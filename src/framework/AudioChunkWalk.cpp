@@ -116,6 +116,10 @@ namespace
         encoding.float64 = tag == 3 && bits == 64;
         encoding.channels = (int) juce::ByteOrder::littleEndianShort (fmt + 2);
         encoding.sampleRate = (double) juce::ByteOrder::littleEndianInt (fmt + 4);
+
+        // The bits per sample, little-endian.
+        if (encoding.float64)
+            encoding.asFloat32 = { body + 14, 2, juce::MemoryBlock ("\x20\0", 2) };
     }
 
     /** An 80-bit extended float, as an AIFF COMM chunk gives its rate (NaN for none). */
@@ -154,7 +158,10 @@ namespace
             return;
 
         if (is ("fl64") || is ("FL64"))
+        {
             encoding.float64 = true;
+            encoding.asFloat32 = { body + 18, 4, juce::MemoryBlock ("fl32", 4) };
+        }
         else if (is ("ulaw") || is ("ULAW"))
             encoding.unread = juce::String::fromUTF8 ("\xce\xbc-law audio");
         else if (is ("alaw") || is ("ALAW"))

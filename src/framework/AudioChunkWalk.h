@@ -39,6 +39,11 @@ struct AudioChunkWalk
         int channels = 0;
         double sampleRate = 0.0;
         juce::int64 claimedFrames = -1;   // an AIFF COMM chunk's count; -1 in a WAV file
+
+        /** For 64-bit floats: what shows JUCE's reader the header of 32-bit ones, so that it
+            reads the file's other chunks (a loop, markers, text) as for any file: it gives
+            nothing of one whose samples it refuses. */
+        AudioChunkView::Edit asFloat32;
     };
 
     struct Found
