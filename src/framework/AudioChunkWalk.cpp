@@ -1,5 +1,6 @@
 #include "AudioChunkWalk.h"
 
+#include "AudioChunkPadding.h"
 #include "TextDecoding.h"
 
 #include <cmath>
@@ -21,16 +22,6 @@ namespace
                 name += (char) id[i];
 
         return name;
-    }
-
-    /** Whether four bytes can be a chunk's name: printable ASCII, as every name is. */
-    bool isChunkName (const juce::uint8* id) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-            if (id[i] < 0x20 || id[i] > 0x7e)
-                return false;
-
-        return true;
     }
 
     bool readAt (juce::InputStream& in, juce::int64 position, void* to, int bytes)
@@ -247,6 +238,7 @@ AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container con
     }
 
     const auto walkEnd = juce::jmin (fileSize, (juce::int64) outerSize + 8);
+    AudioChunkPadding padding (in, aiff, walkEnd);
     auto afterAudio = false;
 
     for (juce::int64 position = 12; position < walkEnd && position + 8 <= fileSize;)
@@ -313,12 +305,9 @@ AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container con
             found.edits.push_back ({ position, 4, juce::MemoryBlock ("JUNK", 4) });
         }
 
-        // A chunk of odd size is followed by a pad byte, which some writers leave out: the next
-        // chunk is where a name stands.
+        // A chunk of odd size is followed by a pad byte, which some writers leave out.
         auto next = body + size + (size & 1);
-        juce::uint8 padded[4] {}, unpadded[4] {};
-        const auto padMissing = (size & 1) != 0 && readAt (in, next - 1, unpadded, 4) && isChunkName (unpadded)
-                                  && ! (readAt (in, next, padded, 4) && isChunkName (padded));
+        const auto padMissing = (size & 1) != 0 && padding.nextAfter (body + size) != next;
 
         if (padMissing)
             --next;

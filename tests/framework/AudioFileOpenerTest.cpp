@@ -489,6 +489,16 @@ TEST (AudioFileOpener, ASamplerLoopReachesEveryReaderAsTheFramesItSpans)
     auto soxMarkers = markers ({ { 1, 10, "" }, { 1, 50, "" } });
     soxMarkers[1] = 1;
 
+    // 8-bit mono data of an odd size without its pad byte, as Python's wave module writes it,
+    // then a chunk whose size ("<" for 60, "T" for 84) makes the bytes after its name look like one.
+    const juce::MemoryBlock oddData (63, true), title ("INFOINAM\x06\0\0\0Title\0", 18);
+    const auto afterOddData = [&] (Chunk next, std::vector<Chunk> more = {})
+    {
+        std::vector<Chunk> chunks { { "fmt ", fmt (1, 1, 8) }, { "data", oddData, false }, std::move (next) };
+        chunks.insert (chunks.end(), more.begin(), more.end());
+        return container ("WAVE", chunks);
+    };
+
     const struct
     {
         const char* fileName;
@@ -512,6 +522,10 @@ TEST (AudioFileOpener, ASamplerLoopReachesEveryReaderAsTheFramesItSpans)
                                                     { "INST", instrument (1, 1, 2) }, { "SSND", float64Frames (3000, true, true) } }), 3000, "1000", "2000" },
         { "smpl-float64.wav", container ("WAVE", { { "fmt ", fmt (3, 2, 64) }, { "data", float64Frames (3000, false, false) }, { "smpl", sampler ({ { 1000, 1999 } }) } }),
           3000, "1000", "1999", "NumSampleLoops", "1" },
+        { "smpl-60-after-odd-data.wav", afterOddData ({ "smpl", sampler ({ { 5, 40 } }) }), 63, "5", "40" },
+        { "smpl-84-after-odd-data.wav", afterOddData ({ "smpl", sampler ({ { 5, 40 }, { 41, 60 } }) }), 63, "5", "40", "Loop1Start", "41" },
+        // A name no WAV reader knows: the place from which chunks lead on to the file's end.
+        { "unknown-after-odd-data.wav", afterOddData ({ "Zzzz", juce::MemoryBlock (60, true) }, { { "LIST", title } }), 63, nullptr, nullptr, "INAM", "Title" },
         { "not-looping.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, nullptr) }, { "MARK", loop() }, { "INST", instrument (0, 1, 2) },
                                                    { "SSND", ssnd (16) } }), 64, nullptr, nullptr, "Loop0Type", "0" },
         { "sox-loop.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, nullptr) }, { "MARK", soxMarkers }, { "INST", instrument (1, 1, 3) },
