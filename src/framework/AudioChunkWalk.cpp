@@ -1,5 +1,6 @@
 #include "AudioChunkWalk.h"
 
+#include "AudioChunkPadding.h"
 #include "TextDecoding.h"
 
 #include <cmath>
@@ -21,16 +22,6 @@ namespace
                 name += (char) id[i];
 
         return name;
-    }
-
-    /** Whether four bytes can be a chunk's name: printable ASCII, as every name is. */
-    bool isChunkName (const juce::uint8* id) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-            if (id[i] < 0x20 || id[i] > 0x7e)
-                return false;
-
-        return true;
     }
 
     bool readAt (juce::InputStream& in, juce::int64 position, void* to, int bytes)
@@ -116,6 +107,10 @@ namespace
         encoding.float64 = tag == 3 && bits == 64;
         encoding.channels = (int) juce::ByteOrder::littleEndianShort (fmt + 2);
         encoding.sampleRate = (double) juce::ByteOrder::littleEndianInt (fmt + 4);
+
+        // The bits per sample, little-endian.
+        if (encoding.float64)
+            encoding.asFloat32 = { body + 14, 2, juce::MemoryBlock ("\x20\0", 2) };
     }
 
     /** An 80-bit extended float, as an AIFF COMM chunk gives its rate (NaN for none). */
@@ -154,7 +149,10 @@ namespace
             return;
 
         if (is ("fl64") || is ("FL64"))
+        {
             encoding.float64 = true;
+            encoding.asFloat32 = { body + 18, 4, juce::MemoryBlock ("fl32", 4) };
+        }
         else if (is ("ulaw") || is ("ULAW"))
             encoding.unread = juce::String::fromUTF8 ("\xce\xbc-law audio");
         else if (is ("alaw") || is ("ALAW"))
@@ -163,6 +161,14 @@ namespace
             encoding.unread = "IMA ADPCM audio";
         else
             encoding.unread = "audio compressed as \"" + printableName (comm + 18) + "\"";
+    }
+
+    /** Whether an FVER chunk holds a version JUCE's reader reads on after (any other stops it). */
+    bool isKnownAifcVersion (juce::InputStream& in, juce::int64 body, juce::int64 size)
+    {
+        juce::uint8 version[4] {};
+        return size >= 4 && readAt (in, body, version, 4)
+                 && (juce::ByteOrder::bigEndianInt (version) == 0 || juce::ByteOrder::bigEndianInt (version) == 0xa2805140);
     }
 
     /** The chunk, when its text is not UTF-8, with the UTF-8 of its Latin-1 characters instead,
@@ -232,6 +238,7 @@ AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container con
     }
 
     const auto walkEnd = juce::jmin (fileSize, (juce::int64) outerSize + 8);
+    AudioChunkPadding padding (in, aiff, walkEnd);
     auto afterAudio = false;
 
     for (juce::int64 position = 12; position < walkEnd && position + 8 <= fileSize;)
@@ -290,13 +297,17 @@ AudioChunkWalk::Found AudioChunkWalk::walk (juce::InputStream& in, Container con
         {
             readAiffFormat (in, body, size, found.encoding);
         }
+        else if (aiff && is ("FVER") && isKnownAifcVersion (in, body, size))
+        {
+            // Once JUCE's reader has a version, a format and the sound data, it stops at the
+            // first chunk it does not know: the markers and loop after a name or an annotation
+            // would go unread. The version tells it nothing more, so the chunk is one it skips.
+            found.edits.push_back ({ position, 4, juce::MemoryBlock ("JUNK", 4) });
+        }
 
-        // A chunk of odd size is followed by a pad byte, which some writers leave out: the next
-        // chunk is where a name stands.
+        // A chunk of odd size is followed by a pad byte, which some writers leave out.
         auto next = body + size + (size & 1);
-        juce::uint8 padded[4] {}, unpadded[4] {};
-        const auto padMissing = (size & 1) != 0 && readAt (in, next - 1, unpadded, 4) && isChunkName (unpadded)
-                                  && ! (readAt (in, next, padded, 4) && isChunkName (padded));
+        const auto padMissing = (size & 1) != 0 && padding.nextAfter (body + size) != next;
 
         if (padMissing)
             --next;

@@ -14,10 +14,14 @@
     counted from the file.
 
     The walk mends what common tools write: a chunk of odd size without its pad byte (a data
-    chunk Python's wave module wrote, then a tag after it) is followed where the next chunk
-    really starts, and the text of an "iXML" or "axml" chunk that is not UTF-8 (Latin-1, as some
-    field recorders write) is given to the reader as the UTF-8 of its Latin-1 characters, as
-    JUCE's XML parser steps through bytes as UTF-8 and past text that is not.
+    chunk Python's wave module wrote, then a tag or a sampler chunk after it) is followed where
+    the next chunk really starts (AudioChunkPadding), and the text of an "iXML" or "axml" chunk
+    that is not UTF-8 (Latin-1, as some field recorders write) is given to the reader as the
+    UTF-8 of its Latin-1 characters, as JUCE's XML parser steps through bytes as UTF-8 and past
+    text that is not. An AIFF-C file's version chunk (FVER) is shown to the reader as one it
+    skips: once JUCE's reader has read a version, the format and the sound data, it stops at the
+    first chunk it does not know, and would miss the markers and loop after a name or an
+    annotation.
 
     Any thread; nothing is kept between calls. */
 struct AudioChunkWalk
@@ -36,6 +40,11 @@ struct AudioChunkWalk
         int channels = 0;
         double sampleRate = 0.0;
         juce::int64 claimedFrames = -1;   // an AIFF COMM chunk's count; -1 in a WAV file
+
+        /** For 64-bit floats: what shows JUCE's reader the header of 32-bit ones, so that it
+            reads the file's other chunks (a loop, markers, text) as for any file: it gives
+            nothing of one whose samples it refuses. */
+        AudioChunkView::Edit asFloat32;
     };
 
     struct Found

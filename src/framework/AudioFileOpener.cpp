@@ -1,5 +1,6 @@
 #include "AudioFileOpener.h"
 
+#include "AiffSustainLoop.h"
 #include "AudioChunkWalk.h"
 #include "AudioSanity.h"
 #include "BoundedFileRead.h"
@@ -112,8 +113,19 @@ namespace
         return juce::jmin (reader.lengthInSamples, juce::jmin (chunks.audioBytes, fileSize - chunks.audioStart) / frameBytes);
     }
 
+    /** What JUCE's reader gives of a file of 64-bit float samples (a loop, markers, text), read
+        from the file as the walk mended it with a header of 32-bit ones. */
+    juce::StringPairArray float64Metadata (const juce::File& file, const AudioChunkWalk::Found& chunks, juce::AudioFormat& format)
+    {
+        auto edits = chunks.edits;
+        edits.push_back (chunks.encoding.asFloat32);
+
+        const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new AudioChunkView (file, std::move (edits)), true));
+        return reader != nullptr ? reader->metadataValues : juce::StringPairArray();
+    }
+
     /** A reader of the 64-bit float samples the walk found. */
-    std::unique_ptr<juce::AudioFormatReader> openFloat64 (const juce::File& file, const AudioChunkWalk::Found& chunks, const juce::String& formatName)
+    std::unique_ptr<juce::AudioFormatReader> openFloat64 (const juce::File& file, const AudioChunkWalk::Found& chunks, juce::AudioFormat& format)
     {
         const auto& encoding = chunks.encoding;
         Float64FileReader::Layout layout;
@@ -126,7 +138,7 @@ namespace
         if (encoding.claimedFrames >= 0)
             layout.frames = juce::jmin (layout.frames, encoding.claimedFrames);
 
-        return Float64FileReader::open (file, layout, formatName);
+        return Float64FileReader::open (file, layout, format.getFormatName(), float64Metadata (file, chunks, format));
     }
 }
 
@@ -215,7 +227,7 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
         if (kind == Kind::flac)
             opened.reader = FlacFileReader::open (file);
         else if (kind == content && chunks.encoding.float64)
-            opened.reader = openFloat64 (file, chunks, format->getFormatName());
+            opened.reader = openFloat64 (file, chunks, *format);
         else if (kind == content && (kind == Kind::wav || kind == Kind::aiff))
             opened.reader.reset (format->createReaderFor (new AudioChunkView (file, chunks.edits), true));
         else
@@ -282,6 +294,9 @@ juce::Result AudioFileOpener::open (const juce::File& file, Opened& opened)
 
     if (opened.frames <= 0)
         return refuse ("holds no audio frames");
+
+    if (dynamic_cast<juce::AiffAudioFormat*> (format.get()) != nullptr)
+        AiffSustainLoop::addFrames (reader.metadataValues);
 
     return juce::Result::ok();
 }

@@ -2,14 +2,17 @@
 
 #include <cstring>
 
-std::unique_ptr<juce::AudioFormatReader> Float64FileReader::open (const juce::File& file, const Layout& layout, const juce::String& formatName)
+std::unique_ptr<juce::AudioFormatReader> Float64FileReader::open (const juce::File& file, const Layout& layout, const juce::String& formatName,
+                                                                  const juce::StringPairArray& metadata)
 {
     auto in = std::make_unique<juce::FileInputStream> (file);
 
     if (! in->openedOk() || layout.channels < 1 || layout.channels > 0xffff)
         return {};
 
-    return std::unique_ptr<juce::AudioFormatReader> (new Float64FileReader (std::move (in), layout, formatName));
+    std::unique_ptr<juce::AudioFormatReader> reader (new Float64FileReader (std::move (in), layout, formatName));
+    reader->metadataValues = metadata;
+    return reader;
 }
 
 Float64FileReader::Float64FileReader (std::unique_ptr<juce::FileInputStream> file, const Layout& layout, const juce::String& name)

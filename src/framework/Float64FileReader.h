@@ -4,7 +4,8 @@
 
 /** Reads 64-bit floating-point samples, which JUCE's WAV and AIFF readers do not, from where a
     WAV or AIFC file keeps them: interleaved frames from a place in the file on, little-endian
-    in a WAV file and big-endian in an AIFC one. Samples come as floats.
+    in a WAV file and big-endian in an AIFC one. Samples come as floats; the metadata is what
+    it is handed (what JUCE's reader gives of the file's other chunks).
 
     Reads from one thread at a time, as every reader; owns its file stream and a buffer made
     when it opens, so a read, at any position, allocates nothing. */
@@ -19,8 +20,10 @@ public:
         bool bigEndian = false;
     };
 
-    /** A reader of the frames the layout gives, or null when the file does not open. */
-    static std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, const Layout& layout, const juce::String& formatName);
+    /** A reader of the frames the layout gives, with that metadata, or null when the file does
+        not open. */
+    static std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, const Layout& layout, const juce::String& formatName,
+                                                          const juce::StringPairArray& metadata);
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;

@@ -107,7 +107,8 @@ namespace
         return out.getMemoryBlock();
     }
 
-    /** An AIFC COMM chunk of 48 kHz audio of that compression type. */
+    /** A COMM chunk of 48 kHz audio: an AIFC one of that compression type, or an AIFF one
+        when there is none. */
     juce::MemoryBlock comm (int channels, int frames, int bits, const char* compression)
     {
         juce::MemoryOutputStream out;
@@ -115,8 +116,73 @@ namespace
         out.writeIntBigEndian (frames);
         out.writeShortBigEndian ((short) bits);
         hostile::writeExtended (out, 48000.0);
-        out.write (compression, 4);
-        out.writeShort (0);   // an empty name, padded to an even size
+
+        if (compression != nullptr)
+        {
+            out.write (compression, 4);
+            out.writeShort (0);   // an empty name, padded to an even size
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    /** An AIFF sound data chunk of silent mono frames: its offset and block size, then the frames. */
+    juce::MemoryBlock soundData (int frames, int bits)
+    {
+        return juce::MemoryBlock (8 + (size_t) (frames * bits / 8), true);
+    }
+
+    struct Marker
+    {
+        int identifier;
+        juce::uint32 frame;
+        const char* name;
+    };
+
+    /** An AIFF MARK chunk of the markers, each name a Pascal string padded to an even size. */
+    juce::MemoryBlock markers (std::initializer_list<Marker> list)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShortBigEndian ((short) list.size());
+
+        for (const auto& m : list)
+        {
+            const auto length = std::strlen (m.name);
+            out.writeShortBigEndian ((short) m.identifier);
+            out.writeIntBigEndian ((int) m.frame);
+            out.writeByte ((char) length);
+            out.write (m.name, length);
+            if (length % 2 == 0)
+                out.writeByte (0);
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    /** An AIFF INST chunk whose sustain loop plays in that mode (0 none, 1 forward, 2 forward
+        and backward) from one marker to the other; no release loop. */
+    juce::MemoryBlock instrument (int playMode, int startMarker, int endMarker)
+    {
+        juce::MemoryOutputStream out;
+        const juce::uint8 notesAndVelocities[] { 60, 0, 0, 127, 1, 127 };
+        out.write (notesAndVelocities, sizeof (notesAndVelocities));
+        out.writeShortBigEndian (0);   // gain
+        for (const auto value : { playMode, startMarker, endMarker, 0, 0, 0 })
+            out.writeShortBigEndian ((short) value);
+        return out.getMemoryBlock();
+    }
+
+    /** A WAV sampler chunk of forward loops (first and last frame of each): 36 bytes and 24 a loop. */
+    juce::MemoryBlock sampler (std::initializer_list<std::pair<juce::uint32, juce::uint32>> loops)
+    {
+        juce::MemoryOutputStream out;
+        for (const auto value : { 0, 0, 1000000000 / 48000, 60, 0, 0, 0, (int) loops.size(), 0 })
+            out.writeInt (value);
+
+        for (const auto& [first, last] : loops)
+            for (const auto value : { 0u, 0u, first, last, 0u, 0u })
+                out.writeInt ((int) value);
+
         return out.getMemoryBlock();
     }
 
@@ -401,6 +467,99 @@ TEST (AudioFileOpener, FilesCommonToolsWriteAreReadAndAudioThatIsNotReadIsNamed)
 
         if (c.logged.isNotEmpty())
             EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (file.getFullPathName() + ": has a " + c.logged)) << c.fileName << ": " << log.lines.joinIntoString ("\n");
+    }
+}
+
+TEST (AudioFileOpener, ASamplerLoopReachesEveryReaderAsTheFramesItSpans)
+{
+    // A sampler's loop, as each format stores it, is given by every reader as JUCE's WAV reader
+    // gives a smpl chunk's: "Loop0Start" and "Loop0End", frames of the file. An AIFF file's
+    // sustain loop (INST) names two of its markers (MARK), whose frames are the loop's; one that
+    // does not loop, names a marker the file lacks or ends where it starts is no loop, and its
+    // audio reads all the same.
+    const auto folder = lumenara::test::makeTempFolder ("opener-loops");
+
+    juce::MemoryOutputStream aifcVersion;
+    aifcVersion.writeIntBigEndian ((int) 0xa2805140);
+    const auto fver = aifcVersion.getMemoryBlock();
+    const auto ssnd = [] (int bits) { return soundData (64, bits); };
+    const auto loop = [] { return markers ({ { 1, 10, "start" }, { 2, 50, "end" } }); };
+
+    // SoX 14.4.2 counts one marker of the two it writes, both numbered 1, and loops to marker 3.
+    auto soxMarkers = markers ({ { 1, 10, "" }, { 1, 50, "" } });
+    soxMarkers[1] = 1;
+
+    // 8-bit mono data of an odd size without its pad byte, as Python's wave module writes it,
+    // then a chunk whose size ("<" for 60, "T" for 84) makes the bytes after its name look like one.
+    const juce::MemoryBlock oddData (63, true), title ("INFOINAM\x06\0\0\0Title\0", 18);
+    const auto afterOddData = [&] (Chunk next, std::vector<Chunk> more = {})
+    {
+        std::vector<Chunk> chunks { { "fmt ", fmt (1, 1, 8) }, { "data", oddData, false }, std::move (next) };
+        chunks.insert (chunks.end(), more.begin(), more.end());
+        return container ("WAVE", chunks);
+    };
+
+    const struct
+    {
+        const char* fileName;
+        juce::MemoryBlock bytes;
+        juce::int64 frames;
+        const char* start = nullptr, * end = nullptr;   // the loop's frames; null: no loop
+        const char* key = nullptr, * value = nullptr;   // more of what the reader gives
+    } cases[] {
+        { "sustain-8.aiff", container ("AIFF", { { "COMM", comm (1, 64, 8, nullptr) }, { "MARK", loop() }, { "INST", instrument (1, 1, 2) },
+                                                 { "SSND", ssnd (8) } }), 64, "10", "50" },
+        { "sustain-after-audio-16.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, nullptr) }, { "SSND", ssnd (16) }, { "INST", instrument (2, 9, 4) },
+                                                              { "MARK", markers ({ { 4, 48, "" }, { 9, 16, "a" } }) } }), 64, "16", "48" },
+        { "sustain-24.aiff", container ("AIFF", { { "COMM", comm (1, 64, 24, nullptr) }, { "MARK", markers ({ { 1, 0, "loop start" }, { 2, 64, "loop end" } }) },
+                                                  { "INST", instrument (1, 1, 2) }, { "SSND", ssnd (24) } }), 64, "0", "64" },
+        { "sustain-none.aifc", container ("AIFC", { { "FVER", fver }, { "COMM", comm (1, 64, 16, "NONE") }, { "MARK", loop() }, { "INST", instrument (1, 1, 2) },
+                                                    { "SSND", ssnd (16) } }), 64, "10", "50" },
+        { "sustain-after-name-sowt.aifc", container ("AIFC", { { "FVER", fver }, { "COMM", comm (1, 64, 16, "sowt") }, { "SSND", ssnd (16) },
+                                                               { "NAME", bytesOf ("Tone") }, { "MARK", loop() }, { "INST", instrument (1, 1, 2) } }),
+          64, "10", "50" },
+        { "sustain-fl64.aifc", container ("AIFC", { { "FVER", fver }, { "COMM", comm (2, 3000, 64, "fl64") }, { "MARK", markers ({ { 1, 1000, "a" }, { 2, 2000, "b" } }) },
+                                                    { "INST", instrument (1, 1, 2) }, { "SSND", float64Frames (3000, true, true) } }), 3000, "1000", "2000" },
+        { "smpl-float64.wav", container ("WAVE", { { "fmt ", fmt (3, 2, 64) }, { "data", float64Frames (3000, false, false) }, { "smpl", sampler ({ { 1000, 1999 } }) } }),
+          3000, "1000", "1999", "NumSampleLoops", "1" },
+        { "smpl-60-after-odd-data.wav", afterOddData ({ "smpl", sampler ({ { 5, 40 } }) }), 63, "5", "40" },
+        { "smpl-84-after-odd-data.wav", afterOddData ({ "smpl", sampler ({ { 5, 40 }, { 41, 60 } }) }), 63, "5", "40", "Loop1Start", "41" },
+        // A name no WAV reader knows: the place from which chunks lead on to the file's end.
+        { "unknown-after-odd-data.wav", afterOddData ({ "Zzzz", juce::MemoryBlock (60, true) }, { { "LIST", title } }), 63, nullptr, nullptr, "INAM", "Title" },
+        { "not-looping.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, nullptr) }, { "MARK", loop() }, { "INST", instrument (0, 1, 2) },
+                                                   { "SSND", ssnd (16) } }), 64, nullptr, nullptr, "Loop0Type", "0" },
+        { "sox-loop.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, nullptr) }, { "MARK", soxMarkers }, { "INST", instrument (1, 1, 3) },
+                                                { "SSND", ssnd (16) } }), 64 },
+        { "empty-loop.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, nullptr) }, { "MARK", markers ({ { 1, 30, "" }, { 2, 30, "" } }) },
+                                                  { "INST", instrument (1, 1, 2) }, { "SSND", ssnd (16) } }), 64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = hostile::write (folder.getChildFile (c.fileName), c.bytes);
+        LogLines log;
+        AudioFileOpener::Opened opened;
+        const auto result = AudioFileOpener::open (file, opened);
+        ASSERT_TRUE (result.wasOk()) << c.fileName << ": " << result.getErrorMessage();
+        EXPECT_EQ (opened.frames, c.frames) << c.fileName;
+        EXPECT_EQ (log.lines.joinIntoString ("\n"), juce::String()) << c.fileName;
+
+        const auto& metadata = opened.reader->metadataValues;
+        if (c.start != nullptr)
+        {
+            EXPECT_EQ (metadata["Loop0Start"], juce::String (c.start)) << c.fileName;
+            EXPECT_EQ (metadata["Loop0End"], juce::String (c.end)) << c.fileName;
+        }
+        else
+        {
+            EXPECT_FALSE (metadata.containsKey ("Loop0Start") || metadata.containsKey ("Loop0End")) << c.fileName << ": " << metadata.getDescription();
+        }
+
+        if (c.key != nullptr)
+            EXPECT_EQ (metadata[c.key], juce::String (c.value)) << c.fileName;
+
+        juce::AudioBuffer<float> audio ((int) opened.reader->numChannels, (int) opened.frames);
+        EXPECT_TRUE (opened.reader->read (&audio, 0, (int) opened.frames, 0, true, true)) << c.fileName;
     }
 }
 } // namespace audioFileOpenerTest

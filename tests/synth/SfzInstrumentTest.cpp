@@ -36,6 +36,20 @@ namespace
             return writeWav (folder.getChildFile (path), rate, frames, 1, value, metadata);
         }
 
+        /** A 16-bit mono AIFF file of silence through JUCE's writer, which writes MARK and
+            INST chunks from the metadata. */
+        juce::File aiff (const juce::String& path, double rate, int frames, const juce::StringPairArray& metadata)
+        {
+            const auto file = folder.getChildFile (path);
+            file.deleteFile();
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::AiffAudioFormat().createWriterFor (new juce::FileOutputStream (file), rate,
+                                                                                                      1, 16, metadata, 0));
+            juce::AudioBuffer<float> audio (1, frames);
+            audio.clear();
+            EXPECT_TRUE (writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, frames)) << path;
+            return file;
+        }
+
         void load (const juce::File& file)
         {
             instrument.readSFZFile (file);
@@ -435,25 +449,59 @@ TEST_F (SfzInstrumentTest, Mp3SamplesHoldTheirWholeToneAtTheFilesRate)
 
 TEST_F (SfzInstrumentTest, SamplerLoopOfTheFileFillsTheRegion)
 {
-    juce::StringPairArray metadata;
-    metadata.set ("NumSampleLoops", "1");
-    metadata.set ("Loop0Start", "1000");
-    metadata.set ("Loop0End", "2000");
-    wav ("loop.wav", 48000.0, 10000, silence, metadata);
+    // The loop a sampler stored in the file, as each format keeps it: a WAV smpl chunk, or an
+    // AIFF INST chunk's sustain loop between two MARK markers (both as JUCE's writers write them).
+    juce::StringPairArray smpl, sustain;
+    smpl.set ("NumSampleLoops", "1");
+    smpl.set ("Loop0Start", "1000");
+    smpl.set ("Loop0End", "2000");
 
-    load (sfz ("<region> sample=loop.wav\n<region> sample=loop.wav loop_start=10 loop_end=20 loop_mode=loop_sustain"));
-    ASSERT_EQ (numSounds(), 2) << messages();
+    for (const auto& [key, value] : { std::pair { "NumCuePoints", "2" }, { "Cue0Identifier", "1" }, { "Cue0Offset", "1000" },
+                                      { "Cue1Identifier", "2" }, { "Cue1Offset", "2000" }, { "MidiUnityNote", "60" },
+                                      { "Loop0Type", "1" }, { "Loop0StartIdentifier", "1" }, { "Loop0EndIdentifier", "2" } })
+        sustain.set (key, value);
 
-    EXPECT_EQ (sound (0).getRegionTree()["loop_start"].toString(), "1000");
-    EXPECT_EQ (sound (0).getRegionTree()["loop_end"].toString(), "2000");
-    EXPECT_EQ (sound (0).getLoopMode(), ZL_SamplerSound::loopContinuous);
-    EXPECT_EQ (sound (0).getLoopStart(), 2000);
-    EXPECT_EQ (sound (0).getLoopEnd(), 4000);
-    EXPECT_EQ (sound (0).getLength(), 4000);
+    auto notLooping = sustain;
+    notLooping.set ("Loop0Type", "0");
 
-    EXPECT_EQ (sound (1).getLoopStart(), 20);
-    EXPECT_EQ (sound (1).getLoopEnd(), 40);
-    EXPECT_EQ (sound (1).getLoopMode(), ZL_SamplerSound::loopSustain);
+    const struct { const char* fileName; juce::StringPairArray metadata; bool loops; } cases[] {
+        { "loop.wav", smpl, true },
+        { "loop.aiff", sustain, true },
+        { "not-looping.aiff", notLooping, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::String name (c.fileName);
+        if (name.endsWith (".wav"))
+            wav (name, 48000.0, 10000, silence, c.metadata);
+        else
+            aiff (name, 48000.0, 10000, c.metadata);
+
+        instrument.clearSounds();
+        load (sfz ("<region> sample=" + name + "\n<region> sample=" + name + " loop_start=10 loop_end=20 loop_mode=loop_sustain"));
+        ASSERT_EQ (numSounds(), 2) << name << ": " << messages();
+
+        if (c.loops)
+        {
+            EXPECT_EQ (sound (0).getRegionTree()["loop_start"].toString(), "1000") << name;
+            EXPECT_EQ (sound (0).getRegionTree()["loop_end"].toString(), "2000") << name;
+            EXPECT_EQ (sound (0).getLoopMode(), ZL_SamplerSound::loopContinuous) << name;
+            EXPECT_EQ (sound (0).getLoopStart(), 2000) << name;
+            EXPECT_EQ (sound (0).getLoopEnd(), 4000) << name;
+            EXPECT_EQ (sound (0).getLength(), 4000) << name;
+        }
+        else
+        {
+            EXPECT_FALSE (sound (0).getRegionTree().hasProperty ("loop_start")) << name;
+            EXPECT_EQ (sound (0).getLoopMode(), ZL_SamplerSound::noLoop) << name;
+            EXPECT_EQ (sound (0).getLength(), 20000) << name;
+        }
+
+        EXPECT_EQ (sound (1).getLoopStart(), 20) << name;
+        EXPECT_EQ (sound (1).getLoopEnd(), 40) << name;
+        EXPECT_EQ (sound (1).getLoopMode(), ZL_SamplerSound::loopSustain) << name;
+    }
 }
 
 TEST_F (SfzInstrumentTest, BankAudioStopsTheWalkWithAMessage)

@@ -64,6 +64,17 @@ def odd_chunks(samples):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def odd_data_then_loop(samples, loop):
+    """odd_chunks' data without its pad byte, then a sampler chunk of one forward loop: its size
+    (60, "<") makes the bytes one after its name read as one ("mpl<")."""
+    data = bytes(128 + int(s * 127) for s in samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, 22050, 22050, 1, 8)
+    smpl = (struct.pack("<9I", 0, 0, 1000000000 // 22050, 60, 0, 0, 0, 1, 0)
+            + struct.pack("<6I", 0, 0, loop[0], loop[1], 0, 0))
+    body = b"WAVE" + chunk(b"fmt ", fmt) + b"data" + struct.pack("<I", len(data)) + data + chunk(b"smpl", smpl)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def extended(value):
     """An 80-bit IEEE extended float, as AIFF gives its sample rate."""
     exponent = int(math.floor(math.log2(value)))
@@ -71,8 +82,10 @@ def extended(value):
     return struct.pack(">HQ", 16383 + exponent, mantissa)
 
 
-def aiff(samples, channels, rate=44100, float64=False):
-    """An AIFF file of 16-bit samples, or an AIFF-C one of 64-bit floats."""
+def aiff(samples, channels, rate=44100, float64=False, loop=None):
+    """An AIFF file of 16-bit samples, or an AIFF-C one of 64-bit floats; with a loop, its
+    markers (MARK) and a sustain loop between them (INST) after the sound data, behind a name
+    in the AIFF-C one."""
     if float64:
         data = struct.pack(">%dd" % len(samples), *samples)
         comm = struct.pack(">hIh", channels, len(samples) // channels, 64) + extended(rate) + b"fl64" + b"\x08float 64\0"
@@ -83,6 +96,11 @@ def aiff(samples, channels, rate=44100, float64=False):
     big = lambda name, data: name + struct.pack(">I", len(data)) + data
     body = (b"AIFC" + big(b"FVER", struct.pack(">I", 0xa2805140)) if float64 else b"AIFF") \
         + big(b"COMM", comm) + big(b"SSND", ssnd)
+    if loop is not None:
+        # Markers 1 and 2, named "start" and "end" (Pascal strings of even size with their count).
+        marks = struct.pack(">HHI", 2, 1, loop[0]) + b"\x05start" + struct.pack(">HI", 2, loop[1]) + b"\x03end"
+        inst = struct.pack(">6bh", 60, 0, 0, 127, 1, 127, 0) + struct.pack(">6H", 1, 1, 2, 0, 0, 0)
+        body += (big(b"NAME", b"Tone") if float64 else b"") + big(b"MARK", marks) + big(b"INST", inst)
     return b"FORM" + struct.pack(">I", len(body)) + body
 
 
@@ -146,6 +164,9 @@ def main():
             "rf64.wav": rf64(wav(tone(400, 2), 2)),
             "float64.aif": aiff(tone(300, 1), 1, float64=True),
             "odd-ixml.wav": odd_chunks(tone(301, 1, rate=22050)),
+            "odd-smpl.wav": odd_data_then_loop(tone(301, 1, rate=22050), (50, 250)),
+            "sustain-loop.aif": aiff(tone(1000, 2), 2, loop=(100, 900)),
+            "float64-loop.aif": aiff(tone(300, 1), 1, float64=True, loop=(30, 270)),
             "blocks.flac": encoded(work, source, lambda i, o: ["flac", "-s", "-f", "-b", "256", "-o", o, i], "flac"),
         }
         # MP3 audio behind junk, where its first frame is searched for; two files joined, the
