@@ -3,6 +3,7 @@
 #include "BoundedUnzip.h"
 #include "SafeFileWriter.h"
 #include "ZipArchive.h"
+#include "ZipEntryNames.h"
 
 #include <limits>
 
@@ -10,26 +11,23 @@ namespace
 {
     /** Why an archive entry may not be written at that path inside the root, or empty when it
         may. */
-    juce::String whyInstallerEntryIsRefused (const juce::File& root, const juce::String& path)
+    juce::String whyInstallerEntryIsRefused (const juce::File& root, const ZipEntryNames::Path& path)
     {
-        if (path.isEmpty())
+        if (path.parts.isEmpty())
             return "it has no name";
 
-        if (path.startsWithChar ('/') || juce::File::isAbsolutePath (path))
+        const auto text = path.toString();
+        if (path.isAbsolute || juce::File::isAbsolutePath (text))
             return "it is not a relative path";
 
         // A drive on Windows ("C:"), or a file's alternate stream there ("a.fx:more").
-        if (path.containsChar (':'))
+        if (text.containsChar (':'))
             return "it holds a ':'";
 
-        const auto parts = juce::StringArray::fromTokens (path, "/", {});
-        if (parts.contains (".."))
+        if (path.parts.contains (".."))
             return "it leads out of its folder through \"..\"";
 
-        if (parts.contains ("."))
-            return "it holds a \".\" part";
-
-        if (! root.getChildFile (path).isAChildOf (root))
+        if (! root.getChildFile (text).isAChildOf (root))
             return "it leads outside " + root.getFullPathName();
 
         return {};
@@ -92,21 +90,23 @@ bool InstallerArchives::unpack (const juce::File& zipFile)
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& entry = entries[i];
-        const auto path = entry.name.replaceCharacter ('\\', '/');
-        const auto why = entry.isSymbolicLink ? juce::String ("it is a link") : whyInstallerEntryIsRefused (root, path);
+        const auto path = ZipEntryNames::pathOf (entry.name);
+        const auto why = entry.isSymbolicLink ? juce::String ("it is a link")
+                         : path.isTopFolder() ? juce::String()
+                                              : whyInstallerEntryIsRefused (root, path);
 
         if (why.isNotEmpty())
         {
             log (": refusing entry " + entry.name.quoted() + ": " + why);
             ++refused;
         }
-        else if (path.endsWithChar ('/'))
+        else if (path.isFolder)
         {
-            // A folder is made as the files inside it need it.
+            // A folder, the root's own ("./") among them, is made as the files inside it need it.
         }
-        else if (isUsersOwnState (root, root.getChildFile (path)))
+        else if (isUsersOwnState (root, root.getChildFile (path.toString())))
         {
-            log (": keeping the user's own " + path.quoted() + ", which an archive never replaces");
+            log (": keeping the user's own " + path.toString().quoted() + ", which an archive never replaces");
             ++keptBack;
         }
         else if (auto r = BoundedUnzip::writeEntry (zip, i, root, budget); r.failed())

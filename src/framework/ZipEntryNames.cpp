@@ -80,3 +80,23 @@ juce::String ZipEntryNames::escaped (const std::string& bytes)
 
     return juce::String (text.data(), text.size());
 }
+
+ZipEntryNames::Path ZipEntryNames::pathOf (const juce::String& name)
+{
+    const auto text = name.replaceCharacter ('\\', '/');
+
+    Path path;
+    path.parts.addTokens (text, "/", {});
+    path.isFolder = text.endsWithChar ('/');
+
+    if (path.isFolder)
+        path.parts.remove (path.parts.size() - 1);     // the empty part after the separator
+
+    path.parts.removeString (".");
+
+    // A leading separator leaves an empty first part.
+    const auto& first = path.parts[0];
+    path.isAbsolute = ! path.parts.isEmpty()
+                      && (first.isEmpty() || (first.length() >= 2 && first[1] == ':' && juce::CharacterFunctions::isLetter (first[0])));
+    return path;
+}

@@ -3,6 +3,7 @@
 #include "DownloadLocation.h"
 
 #include "framework/BoundedUnzip.h"
+#include "framework/ZipEntryNames.h"
 
 ContentPackInstaller::ContentPackInstaller (juce::File userRoot)
     : root (std::move (userRoot))
@@ -25,12 +26,15 @@ juce::String ContentPackInstaller::checkEntry (const ZipArchive::Entry& entry) c
     if (const auto why = entry.whyUnreadable(); why.isNotEmpty())
         return name.quoted() + " " + why;
 
-    if (name.containsChar ('\\') || name.startsWithChar ('/'))
+    const auto path = ZipEntryNames::pathOf (name);
+    const auto& parts = path.parts;
+
+    if (path.isAbsolute)
         return name.quoted() + " is not a relative path";
 
-    auto parts = juce::StringArray::fromTokens (name, "/", {});
-    if (name.endsWithChar ('/'))
-        parts.remove (parts.size() - 1);   // a folder entry
+    // The folder the pack was made from ("./"), which is the user's folder here.
+    if (path.isTopFolder())
+        return {};
 
     if (parts.isEmpty())
         return name.quoted() + " has no name";
@@ -42,10 +46,10 @@ juce::String ContentPackInstaller::checkEntry (const ZipArchive::Entry& entry) c
     if (! getContentFolders().contains (parts[0]))
         return name.quoted() + " is outside the content folders";
 
-    if (parts.size() < 2 && ! name.endsWithChar ('/'))
+    if (parts.size() < 2 && ! path.isFolder)
         return name.quoted() + " would replace a content folder";
 
-    if (! root.getChildFile (name).isAChildOf (root))
+    if (! root.getChildFile (path.toString()).isAChildOf (root))
         return name.quoted() + " leads outside the user's folder";
 
     return {};

@@ -171,6 +171,10 @@ TEST (InstallerArchives, ArchivesOfCommonToolsAreUnpackedAndOneThatFailsIsNotMar
         {
             EXPECT_EQ (applied.size(), 1) << c.shape << ": " << log.text();
             EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
+
+            juce::StringArray expected { "Settings/installers.applied", "installer.zip", juce::String::fromUTF8 (c.holds) };
+            expected.sort (false);
+            EXPECT_EQ (filesIn (root), expected) << c.shape << ": " << filesIn (root).joinIntoString (", ");
             EXPECT_TRUE (InstallerArchives (root).checkForNewInstallers().isEmpty()) << c.shape;
             return;
         }
