@@ -86,6 +86,7 @@ bool InstallerArchives::unpack (const juce::File& zipFile)
     // No limit but the one each entry declares, which is held to as it is written.
     auto budget = std::numeric_limits<juce::int64>::max();
     int written = 0, keptBack = 0, refused = 0, failed = 0;
+    size_t leftovers = 0;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -99,6 +100,10 @@ bool InstallerArchives::unpack (const juce::File& zipFile)
         {
             log (": refusing entry " + entry.name.quoted() + ": " + why);
             ++refused;
+        }
+        else if (path.isFinderLeftover())
+        {
+            ++leftovers;
         }
         else if (path.isFolder)
         {
@@ -119,6 +124,9 @@ bool InstallerArchives::unpack (const juce::File& zipFile)
             ++written;
         }
     }
+
+    if (leftovers > 0)
+        log (": " + ZipEntryNames::skippedFinderLeftovers (leftovers));
 
     if (failed > 0)
         return notApplied (juce::String (failed) + " of its entries could not be written");

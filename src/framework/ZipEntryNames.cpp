@@ -100,3 +100,18 @@ ZipEntryNames::Path ZipEntryNames::pathOf (const juce::String& name)
                       && (first.isEmpty() || (first.length() >= 2 && first[1] == ':' && juce::CharacterFunctions::isLetter (first[0])));
     return path;
 }
+
+bool ZipEntryNames::Path::isFinderLeftover() const
+{
+    if (isAbsolute || parts.isEmpty())
+        return false;
+
+    return (parts[0] == "__MACOSX" && (isFolder || parts.size() > 1))
+           || (! isFolder && parts[parts.size() - 1] == ".DS_Store");
+}
+
+juce::String ZipEntryNames::skippedFinderLeftovers (size_t count)
+{
+    return "skipped what the macOS Finder adds to its archives (" + juce::String ((juce::int64) count)
+           + (count == 1 ? " entry" : " entries") + " in \"__MACOSX\" or named \".DS_Store\")";
+}

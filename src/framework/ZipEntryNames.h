@@ -40,7 +40,17 @@ struct ZipEntryNames
 
         /** The entry for the folder unpacked into ("./"), which has nothing to write. */
         bool isTopFolder() const noexcept   { return isFolder && parts.isEmpty(); }
+
+        /** Whether the entry is one the macOS Finder's "Compress" adds beside the files:
+            anything under "__MACOSX/" (each file's metadata as an AppleDouble "._NAME" file)
+            and the Finder's ".DS_Store" files at any depth. None belongs in the user's
+            folders; other names starting with a dot are files like any other. */
+        bool isFinderLeftover() const;
     };
 
     static Path pathOf (const juce::String& name);
+
+    /** What a reader that skipped that many of the Finder's entries logs of them, as
+        "skipped what the macOS Finder adds to its archives (...)". */
+    static juce::String skippedFinderLeftovers (size_t count);
 };

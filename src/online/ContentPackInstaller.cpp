@@ -43,6 +43,10 @@ juce::String ContentPackInstaller::checkEntry (const ZipArchive::Entry& entry) c
         if (! DownloadLocation::isFileSafe (part))
             return name.quoted() + " holds the unsafe name " + part.quoted();
 
+    // Skipped by install(), once its name is known to be safe.
+    if (path.isFinderLeftover())
+        return {};
+
     if (! getContentFolders().contains (parts[0]))
         return name.quoted() + " is outside the content folders";
 
@@ -66,10 +70,17 @@ juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
         return juce::Result::fail (zipFile.getFileName() + " is refused: it is empty");
 
     juce::int64 unpacked = 0;
-    for (const auto& entry : entries)
+    std::vector<size_t> toWrite;
+
+    for (size_t i = 0; i < entries.size(); ++i)
     {
+        const auto& entry = entries[i];
+
         if (const auto why = checkEntry (entry); why.isNotEmpty())
             return juce::Result::fail (zipFile.getFileName() + " is refused: " + why);
+
+        if (ZipEntryNames::pathOf (entry.name).isFinderLeftover())
+            continue;
 
         // Compared before adding: a zip64 size can be near the largest a 64-bit count holds.
         if (entry.uncompressedSize > maxUnpackedBytes - unpacked)
@@ -77,12 +88,16 @@ juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
                                        + juce::String (maxUnpackedBytes) + " bytes");
 
         unpacked += entry.uncompressedSize;
+        toWrite.push_back (i);
     }
+
+    if (const auto leftovers = entries.size() - toWrite.size(); leftovers > 0)
+        juce::Logger::writeToLog ("Content pack " + zipFile.getFileName() + ": " + ZipEntryNames::skippedFinderLeftovers (leftovers));
 
     // The declared sizes only refuse early what is plainly too large: the bytes themselves are
     // counted as they are written.
     auto budget = maxUnpackedBytes;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (const auto i : toWrite)
         if (auto r = BoundedUnzip::writeEntry (zip, i, root, budget); r.failed())
             return juce::Result::fail (zipFile.getFileName() + ": " + r.getErrorMessage());
 

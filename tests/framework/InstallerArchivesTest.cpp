@@ -135,6 +135,7 @@ TEST (InstallerArchives, AnArchiveOfWhichNoFileIsWrittenIsNotMarkedAppliedAndLog
         { "users-state-and-refused", { { "plugins.xml", "<theirs/>" }, { "../escaped.txt", "bad" } },
           "is not marked applied: no file of it was written, as its entries were refused" },
         { "folders-only", { { "Presets/Lumenara Synth/User/", "" } }, "is not marked applied: it holds no file to install" },
+        { "finder-leftovers-only", { { "__MACOSX/Presets/._warm.fx", "x" }, { ".DS_Store", "x" } }, "is not marked applied: it holds no file to install" },
     };
 
     for (const auto& c : cases)
@@ -175,6 +176,7 @@ TEST (InstallerArchives, ArchivesOfCommonToolsAreUnpackedAndOneThatFailsIsNotMar
             juce::StringArray expected { "Settings/installers.applied", "installer.zip", juce::String::fromUTF8 (c.holds) };
             expected.sort (false);
             EXPECT_EQ (filesIn (root), expected) << c.shape << ": " << filesIn (root).joinIntoString (", ");
+            EXPECT_TRUE (c.logs == nullptr || log.text().contains (c.logs)) << c.shape << ": " << log.text();
             EXPECT_TRUE (InstallerArchives (root).checkForNewInstallers().isEmpty()) << c.shape;
             return;
         }

@@ -147,12 +147,14 @@ TEST (ContentPackInstaller, ANameThatIsAbsoluteOrLeavesItsFolderIsRefusedWhichev
     const auto root = lumenara::test::makeTempFolder ("root");
     const auto downloads = lumenara::test::makeTempFolder ("downloads");
 
-    // Each behind an entry of the same shape that is taken, so the refusal names the bad one.
+    // Each behind an entry of the same shape that is taken (or skipped, as the Finder's), so the
+    // refusal names the bad one.
     const struct { const char* name; const char* taken; const char* bad; const char* says; } cases[] = {
         { "backslash-absolute", "Presets\\Pack\\ok.fx", "\\Presets\\evil.fx", "\"\\Presets\\evil.fx\" is not a relative path" },
         { "drive", "Presets\\Pack\\ok.fx", "C:\\Presets\\evil.fx", "\"C:\\Presets\\evil.fx\" is not a relative path" },
         { "backslash-parent", "Presets\\Pack\\ok.fx", "Presets\\..\\..\\escaped.txt", "\"Presets\\..\\..\\escaped.txt\" holds the unsafe name \"..\"" },
         { "dot-slash-parent", "./Presets/Pack/ok.fx", "./Presets/../../escaped.txt", "\"./Presets/../../escaped.txt\" holds the unsafe name \"..\"" },
+        { "finder-parent", "__MACOSX/Presets/._ok.fx", "__MACOSX/../../escaped.txt", "\"__MACOSX/../../escaped.txt\" holds the unsafe name \"..\"" },
     };
 
     for (const auto& c : cases)
@@ -172,7 +174,9 @@ TEST (ContentPackInstaller, PacksOfCommonToolsInstallAndOneWhoseEntryIsNotReadIs
     const auto made = lumenara::test::zips::forEachToolMadeZip ([] (const auto& c, const juce::File& zip)
     {
         const auto root = lumenara::test::makeTempFolder ("root");
+        const lumenara::test::LogCapture log;
         const auto r = ContentPackInstaller (root).install (zip);
+        const auto logged = log.getLines().joinIntoString ("\n");
 
         if (c.refusal == nullptr)
         {
@@ -180,6 +184,7 @@ TEST (ContentPackInstaller, PacksOfCommonToolsInstallAndOneWhoseEntryIsNotReadIs
             EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
 
             EXPECT_EQ (filesIn (root), juce::StringArray (juce::String::fromUTF8 (c.holds))) << c.shape << ": " << filesIn (root).joinIntoString (", ");
+            EXPECT_TRUE (c.logs == nullptr || logged.contains (c.logs)) << c.shape << ": " << logged;
         }
         else
         {

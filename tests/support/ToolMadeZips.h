@@ -36,6 +36,7 @@ namespace lumenara::test::zips
         const char* holds;      // the preset's path as unzip puts it, the only file written
                                 // (escaped where its name cannot decode)
         const char* refusal;    // what the refusal says, or nullptr when the archive is taken
+        const char* logs = nullptr;     // what the log says of an archive taken, if anything
     };
 
     inline juce::Result byTool (const juce::File& folder, juce::File& zip, const juce::String& command)
@@ -116,6 +117,19 @@ namespace lumenara::test::zips
             { "backslashes by Python's zipfile",
               [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_DEFLATED", { "'Presets/Lumenara Synth/Pack/warm.fx'.replace('/', chr(92))" })); },
               "Presets/Lumenara Synth/Pack/warm.fx", nullptr },
+            // The macOS Finder's "Compress" of the Presets folder, with the Finder's own files
+            // at two depths (and one at the top, where the archive was made from a folder that
+            // held more).
+            { "the macOS Finder's leftovers by Python's zipfile",
+              [] (auto& folder, auto& zip)
+              {
+                  return byTool (folder, zip, pythonZip ("ZIP_DEFLATED", { "'Presets/'", "'Presets/.DS_Store'", "'Presets/Lumenara Synth/'",
+                                                                           "'Presets/Lumenara Synth/Pack/'", "'Presets/Lumenara Synth/Pack/warm.fx'",
+                                                                           "'Presets/Lumenara Synth/Pack/.DS_Store'", "'__MACOSX/'", "'__MACOSX/Presets/'",
+                                                                           "'__MACOSX/Presets/Lumenara Synth/Pack/._warm.fx'", "'.DS_Store'" }));
+              },
+              "Presets/Lumenara Synth/Pack/warm.fx", nullptr,
+              "skipped what the macOS Finder adds to its archives (6 entries in \"__MACOSX\" or named \".DS_Store\")" },
             { "bzip2 by Python's zipfile",
               [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_BZIP2", { "'Presets/Lumenara Synth/Pack/warm.fx'" })); },
               "Presets/Lumenara Synth/Pack/warm.fx", "is compressed with bzip2, which is not read" },
