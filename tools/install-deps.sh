@@ -24,6 +24,9 @@ packages=(
     lame
     # Info-ZIP's zip and zipnote, which make the zip64 archives the installer tests read
     zip
+    # bsdtar, which writes zip archives with "./" before every name (as Windows' own tar does)
+    # for the content pack and installer tests
+    libarchive-tools
     # flac, which encodes the FLAC seeds of the fuzz harnesses (tools/fuzz/make-seeds.py)
     flac
 )

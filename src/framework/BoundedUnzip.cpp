@@ -1,6 +1,7 @@
 #include "BoundedUnzip.h"
 
 #include "FolderCreation.h"
+#include "ZipEntryNames.h"
 
 namespace BoundedUnzip
 {
@@ -23,10 +24,11 @@ juce::Result writeEntry (const ZipArchive& zip, size_t index, const juce::File& 
         return juce::Result::fail ("the archive has no entry " + juce::String ((juce::int64) index + 1));
 
     const auto* entry = &zip.getEntries()[index];
-    const auto path = entry->name.replaceCharacter ('\\', '/');
+    const auto where = ZipEntryNames::pathOf (entry->name);
+    const auto path = where.toString();
     const auto named = "entry " + juce::String ((juce::int64) index + 1) + " (" + path.quoted() + ")";
 
-    if (path.isEmpty() || path.endsWithChar ('/'))
+    if (where.isFolder || where.parts.isEmpty())
         return juce::Result::ok();
 
     if (entry->isSymbolicLink)

@@ -9,7 +9,8 @@
     An entry that writes more than its directory declares, or more than the caller has left to
     give, is stopped there: what it wrote is removed and the entry fails, naming it. An entry
     that ends before the size it declares (cut short or damaged) fails the same way. Each entry
-    is written into a hidden file beside its target and then moved over it, so a failed entry
+    is written where its name puts it (ZipEntryNames::pathOf), into a hidden file beside its
+    target that is then moved over it, so a failed entry
     leaves the file it would have replaced as it was. Nothing is written through a linked
     folder, and folders are made as the files inside them need them. An entry whose bytes are
     not read (ZipArchive::Entry::whyUnreadable()) fails saying so. Any thread; the archive is

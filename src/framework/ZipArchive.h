@@ -24,7 +24,7 @@ class ZipArchive
 public:
     struct Entry
     {
-        juce::String name;                  // as the archive gives it, '/' or '\\' between folders
+        juce::String name;                  // as the archive gives it (ZipEntryNames::pathOf reads it as a path)
         juce::int64 compressedSize = 0;
         juce::int64 uncompressedSize = 0;
         juce::int64 headerOffset = 0;       // where its local header is in the file

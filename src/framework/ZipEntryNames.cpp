@@ -80,3 +80,38 @@ juce::String ZipEntryNames::escaped (const std::string& bytes)
 
     return juce::String (text.data(), text.size());
 }
+
+ZipEntryNames::Path ZipEntryNames::pathOf (const juce::String& name)
+{
+    const auto text = name.replaceCharacter ('\\', '/');
+
+    Path path;
+    path.parts.addTokens (text, "/", {});
+    path.isFolder = text.endsWithChar ('/');
+
+    if (path.isFolder)
+        path.parts.remove (path.parts.size() - 1);     // the empty part after the separator
+
+    path.parts.removeString (".");
+
+    // A leading separator leaves an empty first part.
+    const auto& first = path.parts[0];
+    path.isAbsolute = ! path.parts.isEmpty()
+                      && (first.isEmpty() || (first.length() >= 2 && first[1] == ':' && juce::CharacterFunctions::isLetter (first[0])));
+    return path;
+}
+
+bool ZipEntryNames::Path::isFinderLeftover() const
+{
+    if (isAbsolute || parts.isEmpty())
+        return false;
+
+    return (parts[0] == "__MACOSX" && (isFolder || parts.size() > 1))
+           || (! isFolder && parts[parts.size() - 1] == ".DS_Store");
+}
+
+juce::String ZipEntryNames::skippedFinderLeftovers (size_t count)
+{
+    return "skipped what the macOS Finder adds to its archives (" + juce::String ((juce::int64) count)
+           + (count == 1 ? " entry" : " entries") + " in \"__MACOSX\" or named \".DS_Store\")";
+}

@@ -4,7 +4,7 @@
 
 #include <string>
 
-/** How the stored name of a zip entry becomes text.
+/** How the stored name of a zip entry becomes text, and the text a path.
 
     The zip format gives an entry's name in UTF-8 when the entry's general purpose bit 11 says
     so, and in the old DOS code page (IBM 437) otherwise. A marked name that is not UTF-8 is
@@ -23,4 +23,34 @@ struct ZipEntryNames
     /** The bytes as plain ASCII that can go into any message: printable characters as they are,
         any other byte, a quote and a backslash as \xNN. */
     static juce::String escaped (const std::string& bytes);
+
+    /** Where an entry's name puts it, read as unzip and Python's zipfile read names: '\\'
+        separates folders as '/' does (PowerShell 5's Compress-Archive writes it), and a "."
+        part is no part of the path (bsdtar, and so Windows' own tar, writes "./" before every
+        name and the entry "./" for the folder it archived). Nothing else is taken out: an
+        empty part, ".." and a leading separator or drive stay, for the reader to refuse. */
+    struct Path
+    {
+        juce::StringArray parts;        // the folders and the name, in order
+        bool isFolder = false;          // the name ends with a separator
+        bool isAbsolute = false;        // it starts with a separator or a drive ("C:")
+
+        /** The parts with '/' between them: one that started with a separator starts with one. */
+        juce::String toString() const   { return parts.joinIntoString ("/"); }
+
+        /** The entry for the folder unpacked into ("./"), which has nothing to write. */
+        bool isTopFolder() const noexcept   { return isFolder && parts.isEmpty(); }
+
+        /** Whether the entry is one the macOS Finder's "Compress" adds beside the files:
+            anything under "__MACOSX/" (each file's metadata as an AppleDouble "._NAME" file)
+            and the Finder's ".DS_Store" files at any depth. None belongs in the user's
+            folders; other names starting with a dot are files like any other. */
+        bool isFinderLeftover() const;
+    };
+
+    static Path pathOf (const juce::String& name);
+
+    /** What a reader that skipped that many of the Finder's entries logs of them, as
+        "skipped what the macOS Finder adds to its archives (...)". */
+    static juce::String skippedFinderLeftovers (size_t count);
 };

@@ -3,6 +3,7 @@
 #include "DownloadLocation.h"
 
 #include "framework/BoundedUnzip.h"
+#include "framework/ZipEntryNames.h"
 
 ContentPackInstaller::ContentPackInstaller (juce::File userRoot)
     : root (std::move (userRoot))
@@ -25,12 +26,15 @@ juce::String ContentPackInstaller::checkEntry (const ZipArchive::Entry& entry) c
     if (const auto why = entry.whyUnreadable(); why.isNotEmpty())
         return name.quoted() + " " + why;
 
-    if (name.containsChar ('\\') || name.startsWithChar ('/'))
+    const auto path = ZipEntryNames::pathOf (name);
+    const auto& parts = path.parts;
+
+    if (path.isAbsolute)
         return name.quoted() + " is not a relative path";
 
-    auto parts = juce::StringArray::fromTokens (name, "/", {});
-    if (name.endsWithChar ('/'))
-        parts.remove (parts.size() - 1);   // a folder entry
+    // The folder the pack was made from ("./"), which is the user's folder here.
+    if (path.isTopFolder())
+        return {};
 
     if (parts.isEmpty())
         return name.quoted() + " has no name";
@@ -39,13 +43,17 @@ juce::String ContentPackInstaller::checkEntry (const ZipArchive::Entry& entry) c
         if (! DownloadLocation::isFileSafe (part))
             return name.quoted() + " holds the unsafe name " + part.quoted();
 
+    // Skipped by install(), once its name is known to be safe.
+    if (path.isFinderLeftover())
+        return {};
+
     if (! getContentFolders().contains (parts[0]))
         return name.quoted() + " is outside the content folders";
 
-    if (parts.size() < 2 && ! name.endsWithChar ('/'))
+    if (parts.size() < 2 && ! path.isFolder)
         return name.quoted() + " would replace a content folder";
 
-    if (! root.getChildFile (name).isAChildOf (root))
+    if (! root.getChildFile (path.toString()).isAChildOf (root))
         return name.quoted() + " leads outside the user's folder";
 
     return {};
@@ -62,10 +70,17 @@ juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
         return juce::Result::fail (zipFile.getFileName() + " is refused: it is empty");
 
     juce::int64 unpacked = 0;
-    for (const auto& entry : entries)
+    std::vector<size_t> toWrite;
+
+    for (size_t i = 0; i < entries.size(); ++i)
     {
+        const auto& entry = entries[i];
+
         if (const auto why = checkEntry (entry); why.isNotEmpty())
             return juce::Result::fail (zipFile.getFileName() + " is refused: " + why);
+
+        if (ZipEntryNames::pathOf (entry.name).isFinderLeftover())
+            continue;
 
         // Compared before adding: a zip64 size can be near the largest a 64-bit count holds.
         if (entry.uncompressedSize > maxUnpackedBytes - unpacked)
@@ -73,12 +88,16 @@ juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
                                        + juce::String (maxUnpackedBytes) + " bytes");
 
         unpacked += entry.uncompressedSize;
+        toWrite.push_back (i);
     }
+
+    if (const auto leftovers = entries.size() - toWrite.size(); leftovers > 0)
+        juce::Logger::writeToLog ("Content pack " + zipFile.getFileName() + ": " + ZipEntryNames::skippedFinderLeftovers (leftovers));
 
     // The declared sizes only refuse early what is plainly too large: the bytes themselves are
     // counted as they are written.
     auto budget = maxUnpackedBytes;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (const auto i : toWrite)
         if (auto r = BoundedUnzip::writeEntry (zip, i, root, budget); r.failed())
             return juce::Result::fail (zipFile.getFileName() + ": " + r.getErrorMessage());
 

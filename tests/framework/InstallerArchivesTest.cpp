@@ -25,6 +25,16 @@ namespace
         return applied;
     }
 
+    /** The files below the root, as paths from it. */
+    juce::StringArray filesIn (const juce::File& root)
+    {
+        juce::StringArray paths;
+        for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            paths.add (f.getRelativePathFrom (root));
+        paths.sort (false);
+        return paths;
+    }
+
     void writeZip (const juce::File& zip, std::initializer_list<std::pair<const char*, const char*>> entries)
     {
         juce::ZipFile::Builder builder;
@@ -112,6 +122,42 @@ TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatH
     }
 }
 
+TEST (InstallerArchives, AnArchiveOfWhichNoFileIsWrittenIsNotMarkedAppliedAndLogsWhy)
+{
+    namespace zips = lumenara::test::zips;
+
+    const struct { const char* name; std::vector<zips::Entry> entries; const char* says; } cases[] = {
+        { "leaves-the-root", { { "../escaped.txt", "bad" }, { "Presets/../../escaped2.txt", "bad" } },
+          "refusing entry \"../escaped.txt\": it leads out of its folder through \"..\"" },
+        { "absolute", { { "/tmp/lumenara-installer-absolute.txt", "bad" } },
+          "refusing entry \"/tmp/lumenara-installer-absolute.txt\": it is not a relative path" },
+        // The user's plug-in list kept is no installation when every other entry was refused.
+        { "users-state-and-refused", { { "plugins.xml", "<theirs/>" }, { "../escaped.txt", "bad" } },
+          "is not marked applied: no file of it was written, as its entries were refused" },
+        { "folders-only", { { "Presets/Lumenara Synth/User/", "" } }, "is not marked applied: it holds no file to install" },
+        { "finder-leftovers-only", { { "__MACOSX/Presets/._warm.fx", "x" }, { ".DS_Store", "x" } }, "is not marked applied: it holds no file to install" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = lumenara::test::makeTempFolder ("root");
+        const auto zip = zips::write (root.getChildFile (juce::String (c.name) + ".zip"), zips::archive (c.entries));
+
+        // Tried, and its failure logged, at every start.
+        for (int start = 0; start < 2; ++start)
+        {
+            Log log;
+            EXPECT_TRUE (applyLogging (root, log).isEmpty()) << c.name;
+            EXPECT_TRUE (log.text().contains (c.says)) << c.name << ": " << log.text();
+        }
+
+        EXPECT_FALSE (root.getChildFile ("Settings/installers.applied").loadFileAsString().contains (zip.getFileName())) << c.name;
+        EXPECT_EQ (filesIn (root), juce::StringArray (zip.getFileName())) << c.name << ": " << filesIn (root).joinIntoString (", ");
+        EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped.txt").exists()) << c.name;
+        EXPECT_FALSE (juce::File ("/tmp/lumenara-installer-absolute.txt").exists()) << c.name;
+    }
+}
+
 TEST (InstallerArchives, ArchivesOfCommonToolsAreUnpackedAndOneThatFailsIsNotMarkedAppliedAndLogsWhy)
 {
     const auto made = lumenara::test::zips::forEachToolMadeZip ([] (const auto& c, const juce::File& zip)
@@ -126,6 +172,11 @@ TEST (InstallerArchives, ArchivesOfCommonToolsAreUnpackedAndOneThatFailsIsNotMar
         {
             EXPECT_EQ (applied.size(), 1) << c.shape << ": " << log.text();
             EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
+
+            juce::StringArray expected { "Settings/installers.applied", "installer.zip", juce::String::fromUTF8 (c.holds) };
+            expected.sort (false);
+            EXPECT_EQ (filesIn (root), expected) << c.shape << ": " << filesIn (root).joinIntoString (", ");
+            EXPECT_TRUE (c.logs == nullptr || log.text().contains (c.logs)) << c.shape << ": " << log.text();
             EXPECT_TRUE (InstallerArchives (root).checkForNewInstallers().isEmpty()) << c.shape;
             return;
         }

@@ -18,6 +18,16 @@ using lumenara::test::StandinServer;
 
 namespace
 {
+    /** The files below the root, as paths from it. */
+    juce::StringArray filesIn (const juce::File& root)
+    {
+        juce::StringArray paths;
+        for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            paths.add (f.getRelativePathFrom (root));
+        paths.sort (false);
+        return paths;
+    }
+
     struct ContentPacks : ::testing::Test
     {
         void SetUp() override { ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed"; }
@@ -131,17 +141,50 @@ TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreOrFewe
     }
 }
 
+TEST (ContentPackInstaller, ANameThatIsAbsoluteOrLeavesItsFolderIsRefusedWhicheverSeparatorItUses)
+{
+    namespace zips = lumenara::test::zips;
+    const auto root = lumenara::test::makeTempFolder ("root");
+    const auto downloads = lumenara::test::makeTempFolder ("downloads");
+
+    // Each behind an entry of the same shape that is taken (or skipped, as the Finder's), so the
+    // refusal names the bad one.
+    const struct { const char* name; const char* taken; const char* bad; const char* says; } cases[] = {
+        { "backslash-absolute", "Presets\\Pack\\ok.fx", "\\Presets\\evil.fx", "\"\\Presets\\evil.fx\" is not a relative path" },
+        { "drive", "Presets\\Pack\\ok.fx", "C:\\Presets\\evil.fx", "\"C:\\Presets\\evil.fx\" is not a relative path" },
+        { "backslash-parent", "Presets\\Pack\\ok.fx", "Presets\\..\\..\\escaped.txt", "\"Presets\\..\\..\\escaped.txt\" holds the unsafe name \"..\"" },
+        { "dot-slash-parent", "./Presets/Pack/ok.fx", "./Presets/../../escaped.txt", "\"./Presets/../../escaped.txt\" holds the unsafe name \"..\"" },
+        { "finder-parent", "__MACOSX/Presets/._ok.fx", "__MACOSX/../../escaped.txt", "\"__MACOSX/../../escaped.txt\" holds the unsafe name \"..\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto zip = zips::write (downloads.getChildFile (juce::String (c.name) + ".zip"), zips::archive ({ { c.taken, "preset" }, { c.bad, "bad" } }));
+        const auto r = ContentPackInstaller (root).install (zip);
+
+        EXPECT_TRUE (r.failed()) << c.name;
+        EXPECT_TRUE (r.getErrorMessage().contains (c.says)) << c.name << ": " << r.getErrorMessage();
+        EXPECT_EQ (filesIn (root), juce::StringArray()) << c.name << ": " << filesIn (root).joinIntoString (", ");
+        EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped.txt").exists()) << c.name;
+    }
+}
+
 TEST (ContentPackInstaller, PacksOfCommonToolsInstallAndOneWhoseEntryIsNotReadIsRefusedSayingWhy)
 {
     const auto made = lumenara::test::zips::forEachToolMadeZip ([] (const auto& c, const juce::File& zip)
     {
         const auto root = lumenara::test::makeTempFolder ("root");
+        const lumenara::test::LogCapture log;
         const auto r = ContentPackInstaller (root).install (zip);
+        const auto logged = log.getLines().joinIntoString ("\n");
 
         if (c.refusal == nullptr)
         {
             EXPECT_TRUE (r.wasOk()) << c.shape << ": " << r.getErrorMessage();
             EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
+
+            EXPECT_EQ (filesIn (root), juce::StringArray (juce::String::fromUTF8 (c.holds))) << c.shape << ": " << filesIn (root).joinIntoString (", ");
+            EXPECT_TRUE (c.logs == nullptr || logged.contains (c.logs)) << c.shape << ": " << logged;
         }
         else
         {

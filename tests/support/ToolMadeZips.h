@@ -1,9 +1,10 @@
 #pragma once
 
-// Ordinary zip archives as common tools write them (Info-ZIP's zip, Python's zipfile) or as
-// older tools and Windows' built-in zip do (written byte by byte), each holding one preset in
-// the content folders; Python's zipfile reads every one of them. What a pack or an installer
-// archive must take, or refuse saying why. The tools are those of tools/install-deps.sh.
+// Ordinary zip archives as common tools write them (Info-ZIP's zip, bsdtar, Python's zipfile)
+// or as older tools and Windows' built-in zip do (written byte by byte), each holding one
+// preset in the content folders; Python's zipfile reads every one of them. What a pack or an
+// installer archive must take, or refuse saying why. The tools are those of
+// tools/install-deps.sh.
 
 #include "TestFolders.h"
 #include "ZipFixtures.h"
@@ -32,8 +33,10 @@ namespace lumenara::test::zips
         /** Writes the archive into the (empty) folder and returns it; a failure names what
             did not run. */
         std::function<juce::Result (const juce::File& folder, juce::File& zip)> make;
-        const char* holds;      // the entry's path as its name decodes (escaped where it cannot)
+        const char* holds;      // the preset's path as unzip puts it, the only file written
+                                // (escaped where its name cannot decode)
         const char* refusal;    // what the refusal says, or nullptr when the archive is taken
+        const char* logs = nullptr;     // what the log says of an archive taken, if anything
     };
 
     inline juce::Result byTool (const juce::File& folder, juce::File& zip, const juce::String& command)
@@ -57,10 +60,21 @@ namespace lumenara::test::zips
         return "mkdir -p \"$(dirname " + quoted + ")\" && printf preset > " + quoted + " && zip -q " + options + " made.zip " + quoted;
     }
 
-    inline juce::String pythonZip (const juce::String& method, const juce::String& path)
+    /** A preset of the given path written into a folder of its own, then archived from inside
+        it by bsdtar with the options given: every name behind "./", and the entry "./". */
+    inline juce::String bsdtarOfPreset (const char* path, const juce::String& options)
+    {
+        const auto quoted = "'" + juce::String::fromUTF8 (path) + "'";
+        return "mkdir -p content && cd content && mkdir -p \"$(dirname " + quoted + ")\" && printf preset > " + quoted
+               + " && bsdtar -c " + options + " -f ../made.zip .";
+    }
+
+    /** Python's zipfile writing each name (a Python expression) as it is given: a name that
+        ends with '/' as a folder, the others holding the preset. */
+    inline juce::String pythonZip (const juce::String& method, const juce::StringArray& names)
     {
         return "python3 -c \"import zipfile; z = zipfile.ZipFile('made.zip', 'w', zipfile." + method
-               + "); z.writestr('" + path + "', 'preset'); z.close()\"";
+               + "); [z.writestr(n, '' if n.endswith('/') else 'preset') for n in [" + names.joinIntoString (", ") + "]]; z.close()\"";
     }
 
     inline std::vector<ToolMadeZip> toolMadeZips()
@@ -87,11 +101,40 @@ namespace lumenara::test::zips
             { "a name marked UTF-8 that is not",
               [] (auto& folder, auto& zip) { return byHand (folder, zip, { "Presets/Lumenara Synth/Pack/Cr\x8a" "me.fx", "preset" }); },
               "Presets/Lumenara Synth/Pack/Cr\\x8Ame.fx", "entry 1 is named \"Presets/Lumenara Synth/Pack/Cr\\x8Ame.fx\", which is not UTF-8 text" },
+            // bsdtar, and Windows' own tar (a bsdtar), put "./" before every name and write the
+            // entry "./" for the folder archived.
+            { "bsdtar -a",
+              [] (auto& folder, auto& zip) { return byTool (folder, zip, bsdtarOfPreset ("Presets/Lumenara Synth/Pack/warm.fx", "-a")); },
+              "Presets/Lumenara Synth/Pack/warm.fx", nullptr },
+            { "bsdtar --format zip",
+              [] (auto& folder, auto& zip) { return byTool (folder, zip, bsdtarOfPreset ("Presets/Lumenara Synth/Pack/warm.fx", "--format zip")); },
+              "Presets/Lumenara Synth/Pack/warm.fx", nullptr },
+            { "a \".\" inside a name by Python's zipfile",
+              [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_DEFLATED", { "'Presets/Lumenara Synth/./Pack/warm.fx'" })); },
+              "Presets/Lumenara Synth/Pack/warm.fx", nullptr },
+            // PowerShell 5's Compress-Archive writes '\\' between folders; Python writes the name
+            // as given.
+            { "backslashes by Python's zipfile",
+              [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_DEFLATED", { "'Presets/Lumenara Synth/Pack/warm.fx'.replace('/', chr(92))" })); },
+              "Presets/Lumenara Synth/Pack/warm.fx", nullptr },
+            // The macOS Finder's "Compress" of the Presets folder, with the Finder's own files
+            // at two depths (and one at the top, where the archive was made from a folder that
+            // held more).
+            { "the macOS Finder's leftovers by Python's zipfile",
+              [] (auto& folder, auto& zip)
+              {
+                  return byTool (folder, zip, pythonZip ("ZIP_DEFLATED", { "'Presets/'", "'Presets/.DS_Store'", "'Presets/Lumenara Synth/'",
+                                                                           "'Presets/Lumenara Synth/Pack/'", "'Presets/Lumenara Synth/Pack/warm.fx'",
+                                                                           "'Presets/Lumenara Synth/Pack/.DS_Store'", "'__MACOSX/'", "'__MACOSX/Presets/'",
+                                                                           "'__MACOSX/Presets/Lumenara Synth/Pack/._warm.fx'", "'.DS_Store'" }));
+              },
+              "Presets/Lumenara Synth/Pack/warm.fx", nullptr,
+              "skipped what the macOS Finder adds to its archives (6 entries in \"__MACOSX\" or named \".DS_Store\")" },
             { "bzip2 by Python's zipfile",
-              [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_BZIP2", "Presets/Lumenara Synth/Pack/warm.fx")); },
+              [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_BZIP2", { "'Presets/Lumenara Synth/Pack/warm.fx'" })); },
               "Presets/Lumenara Synth/Pack/warm.fx", "is compressed with bzip2, which is not read" },
             { "LZMA by Python's zipfile",
-              [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_LZMA", "Presets/Lumenara Synth/Pack/warm.fx")); },
+              [] (auto& folder, auto& zip) { return byTool (folder, zip, pythonZip ("ZIP_LZMA", { "'Presets/Lumenara Synth/Pack/warm.fx'" })); },
               "Presets/Lumenara Synth/Pack/warm.fx", "is compressed with LZMA, which is not read" },
         };
     }
