@@ -43,6 +43,9 @@ Walks:
            child left behind)
   small-controls  the browser's search with no match, the SFZ chooser, the plug-in list, a
            dialog's "X"
+  close-windows  each effect of --effects chosen in the first slot from its menu, its editor
+           opened, its mix (or first) knob dragged and its window closed by its close button,
+           --rounds times each; fails when the Standalone ends on the way
 """
 
 import argparse
@@ -830,6 +833,34 @@ def effects_walk(app, build, env, home, shots, effects):
                 raise RuntimeError("the move is not heard in the render")
 
 
+def close_windows_walk(app, effects, rounds):
+    app.start()
+    first_slot = lambda: app.find_all(cls="EffectSelector")[0]
+    for effect in effects:
+        with Step("choose " + effect):
+            app.click_until(first_slot, lambda: app.find(title="Harrowmint Software", cls=MENU_ROW), seconds=6)
+            app.menu_choose("Harrowmint Software", effect)
+        for round in range(rounds):
+            with Step("open, turn and close the window of %s (%d)" % (effect, round + 1)):
+                app.settle(2)
+                app.click_until(lambda: app.find_all(name="viewPlugin")[0], lambda: app.find(cls="PluginWindow"),
+                                seconds=10)
+                window = app.wait_find(cls="PluginWindow", seconds=10)
+                sliders = [e for e in app.descendants(window, cls="VQ_Slider") if e.name not in ("", "-")]
+                mix = [e for e in sliders if e.name.lower() in ("mix", "wet", "dry/wet", "wet/dry")] or sliders
+                if mix:
+                    app.drag(mix[0].centre, (mix[0].centre[0], mix[0].centre[1] + 40))
+                close = [e for e in app.descendants(window, name="close") if e.y < window.y + 30]
+                if not close:
+                    raise RuntimeError("the window has no close button: %r" % app.find_all(inside=window))
+                app.click(close[0])
+                app.wait_for(lambda: app.process.poll() is not None or not app.find(cls="PluginWindow"), 10,
+                             "the window to close")
+                if app.process.poll() is not None:
+                    raise RuntimeError("the Standalone ended (exit %d) as the window closed" % app.process.returncode)
+    app.quit()
+
+
 def sizes_walk(app):
     """The main window at its opening size, dragged by the editor's own corner to the smallest
     size its limits allow and then to the largest (2.5 times the layout, on a screen big enough
@@ -1276,10 +1307,12 @@ def main():
     parser.add_argument("--shots", default=os.path.join(os.getcwd(), "walk-shots"))
     parser.add_argument("--walk", choices=["account", "effects", "sizes", "offline", "library",
                                            "modrow", "mixmods", "glitch", "fit",
-                                           "library-pages", "dialogs", "account-form", "small-controls"],
+                                           "library-pages", "dialogs", "account-form", "small-controls",
+                                           "close-windows"],
                         default="account")
     parser.add_argument("--minutes", type=float, default=1.0, help="how long the library walk keeps the tree open")
     parser.add_argument("--effects", default="Zestora,Ruveziriz 5,Delay,Chorus,Flanger,Wispcatch")
+    parser.add_argument("--rounds", type=int, default=5, help="how often the close-windows walk closes each window")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
 
@@ -1330,6 +1363,8 @@ def main():
             {"library-pages": lambda: library_pages_walk(app, standin), "dialogs": lambda: dialogs_walk(app),
              "account-form": lambda: account_form_walk(app), "small-controls": lambda: small_controls_walk(app)}[args.walk]()
             app.quit()
+        elif args.walk == "close-windows":
+            close_windows_walk(app, [e.strip() for e in args.effects.split(",")], args.rounds)
         else:
             effects_walk(app, args.build, env, env["HOME"], args.shots, [e.strip() for e in args.effects.split(",")])
     finally:
