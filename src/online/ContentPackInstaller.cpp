@@ -5,6 +5,8 @@
 #include "framework/BoundedUnzip.h"
 #include "framework/ZipEntryNames.h"
 
+#include <algorithm>
+
 ContentPackInstaller::ContentPackInstaller (juce::File userRoot)
     : root (std::move (userRoot))
 {
@@ -93,6 +95,11 @@ juce::Result ContentPackInstaller::install (const juce::File& zipFile) const
 
     if (const auto leftovers = entries.size() - toWrite.size(); leftovers > 0)
         juce::Logger::writeToLog ("Content pack " + zipFile.getFileName() + ": " + ZipEntryNames::skippedFinderLeftovers (leftovers));
+
+    // Folders alone (or the Finder's entries alone) would install nothing and be reported as
+    // installed.
+    if (std::none_of (toWrite.begin(), toWrite.end(), [&entries] (size_t i) { return ! ZipEntryNames::pathOf (entries[i].name).isFolder; }))
+        return juce::Result::fail (zipFile.getFileName() + " is refused: it holds no file to install");
 
     // The declared sizes only refuse early what is plainly too large: the bytes themselves are
     // counted as they are written.

@@ -26,7 +26,7 @@ public:
     explicit ContentPackInstaller (juce::File userRoot);
 
     /** Checks, then unpacks. An archive refused by its names, methods or declared sizes, or
-        unreadable, writes nothing. */
+        unreadable, or that holds no file to install (folders alone), writes nothing. */
     juce::Result install (const juce::File& zipFile) const;
 
     /** Why an entry may not be written, or empty when it may or is skipped (the entry "./",

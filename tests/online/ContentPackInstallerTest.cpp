@@ -127,6 +127,9 @@ TEST (ContentPackInstaller, APackWhoseNamesAreNotUtf8OrWhoseEntryHoldsMoreOrFewe
           "is refused: it unpacks to more than 8589934592 bytes" },
         { "deflate-ends-early", { { "Samples/Pack/big.wav", std::string (1000, 'x'), true, 5000 } },
           "entry 1 (\"Samples/Pack/big.wav\") holds fewer bytes than the 5000 the archive declares for it (cut short or damaged)" },
+        // Nothing to install is no installed pack.
+        { "folders-only", { { "Presets/", "" }, { "Presets/Pack/", "" } }, "is refused: it holds no file to install" },
+        { "finder-only", { { "__MACOSX/Presets/._a.fx", "x" }, { "Presets/.DS_Store", "x" } }, "is refused: it holds no file to install" },
     };
 
     for (const auto& c : cases)
