@@ -25,16 +25,6 @@ namespace
         return applied;
     }
 
-    /** The files below the root, as paths from it. */
-    juce::StringArray filesIn (const juce::File& root)
-    {
-        juce::StringArray paths;
-        for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-            paths.add (f.getRelativePathFrom (root));
-        paths.sort (false);
-        return paths;
-    }
-
     void writeZip (const juce::File& zip, std::initializer_list<std::pair<const char*, const char*>> entries)
     {
         juce::ZipFile::Builder builder;
@@ -152,7 +142,7 @@ TEST (InstallerArchives, AnArchiveOfWhichNoFileIsWrittenIsNotMarkedAppliedAndLog
         }
 
         EXPECT_FALSE (root.getChildFile ("Settings/installers.applied").loadFileAsString().contains (zip.getFileName())) << c.name;
-        EXPECT_EQ (filesIn (root), juce::StringArray (zip.getFileName())) << c.name << ": " << filesIn (root).joinIntoString (", ");
+        EXPECT_EQ (lumenara::test::filesBelow (root), juce::StringArray (zip.getFileName())) << c.name << ": " << lumenara::test::filesBelow (root).joinIntoString (", ");
         EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped.txt").exists()) << c.name;
         EXPECT_FALSE (juce::File ("/tmp/lumenara-installer-absolute.txt").exists()) << c.name;
     }
@@ -175,7 +165,7 @@ TEST (InstallerArchives, ArchivesOfCommonToolsAreUnpackedAndOneThatFailsIsNotMar
 
             juce::StringArray expected { "Settings/installers.applied", "installer.zip", juce::String::fromUTF8 (c.holds) };
             expected.sort (false);
-            EXPECT_EQ (filesIn (root), expected) << c.shape << ": " << filesIn (root).joinIntoString (", ");
+            EXPECT_EQ (lumenara::test::filesBelow (root), expected) << c.shape << ": " << lumenara::test::filesBelow (root).joinIntoString (", ");
             EXPECT_TRUE (c.logs == nullptr || log.text().contains (c.logs)) << c.shape << ": " << log.text();
             EXPECT_TRUE (InstallerArchives (root).checkForNewInstallers().isEmpty()) << c.shape;
             return;

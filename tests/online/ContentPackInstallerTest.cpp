@@ -18,16 +18,6 @@ using lumenara::test::StandinServer;
 
 namespace
 {
-    /** The files below the root, as paths from it. */
-    juce::StringArray filesIn (const juce::File& root)
-    {
-        juce::StringArray paths;
-        for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-            paths.add (f.getRelativePathFrom (root));
-        paths.sort (false);
-        return paths;
-    }
-
     struct ContentPacks : ::testing::Test
     {
         void SetUp() override { ASSERT_TRUE (standin.isRunning()) << "python3 and tools/service-standin/standin.py are needed"; }
@@ -167,7 +157,7 @@ TEST (ContentPackInstaller, ANameThatIsAbsoluteOrLeavesItsFolderIsRefusedWhichev
 
         EXPECT_TRUE (r.failed()) << c.name;
         EXPECT_TRUE (r.getErrorMessage().contains (c.says)) << c.name << ": " << r.getErrorMessage();
-        EXPECT_EQ (filesIn (root), juce::StringArray()) << c.name << ": " << filesIn (root).joinIntoString (", ");
+        EXPECT_EQ (lumenara::test::filesBelow (root), juce::StringArray()) << c.name << ": " << lumenara::test::filesBelow (root).joinIntoString (", ");
         EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped.txt").exists()) << c.name;
     }
 }
@@ -186,7 +176,7 @@ TEST (ContentPackInstaller, PacksOfCommonToolsInstallAndOneWhoseEntryIsNotReadIs
             EXPECT_TRUE (r.wasOk()) << c.shape << ": " << r.getErrorMessage();
             EXPECT_EQ (root.getChildFile (juce::String::fromUTF8 (c.holds)).loadFileAsString(), "preset") << c.shape;
 
-            EXPECT_EQ (filesIn (root), juce::StringArray (juce::String::fromUTF8 (c.holds))) << c.shape << ": " << filesIn (root).joinIntoString (", ");
+            EXPECT_EQ (lumenara::test::filesBelow (root), juce::StringArray (juce::String::fromUTF8 (c.holds))) << c.shape << ": " << lumenara::test::filesBelow (root).joinIntoString (", ");
             EXPECT_TRUE (c.logs == nullptr || logged.contains (c.logs)) << c.shape << ": " << logged;
         }
         else

@@ -15,6 +15,15 @@ juce::File makeTempFolder (const juce::String& name)
     return f;
 }
 
+juce::StringArray filesBelow (const juce::File& root)
+{
+    juce::StringArray paths;
+    for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        paths.add (f.getRelativePathFrom (root));
+    paths.sort (false);
+    return paths;
+}
+
 juce::File getSharedTestData (const juce::String& relativePath)
 {
     auto root = juce::File (LUMENARA_SHARED_TESTDATA_DIR);

@@ -11,6 +11,9 @@ namespace lumenara::test
     /** A fresh, empty folder below the test root for one test. */
     juce::File makeTempFolder (const juce::String& name);
 
+    /** The files below a folder, at any depth, as sorted paths from it; links are not followed. */
+    juce::StringArray filesBelow (const juce::File& root);
+
     /** The third-party SFZ material shipped beside the project. */
     juce::File getSharedTestData (const juce::String& relativePath = {});
 
