@@ -199,7 +199,9 @@ void SamplePlayer::createBasicMetaData()
                 metaTree.setProperty (property, tags.getValue (property, {}), nullptr);
     }
 
-    const auto seconds = getSampleRate() > 0.0 ? (double) reader->lengthInSamples / getSampleRate() : 0.0;
+    // The file's frames at its own rate: counted at the working rate, a second at 22.05 kHz
+    // lasted 0.46 s at 48 kHz.
+    const auto seconds = (double) opened.frames / reader->sampleRate;
 
     metaTree.setProperty ("filename", name, nullptr);
     metaTree.setProperty ("path", file.getFullPathName(), nullptr);

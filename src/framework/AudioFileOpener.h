@@ -42,7 +42,13 @@
     Any thread; nothing is kept between calls. */
 struct AudioFileOpener
 {
-    static constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
+    /** The lowest rate read: 1/500 of the highest (768 kHz, the highest rate JUCE's devices
+        run at too). juce::dsp::Convolution raises an impulse to the working rate through a
+        ResamplingAudioSource, whose low-pass after the rise is set no lower than a thousandth
+        of the rate it makes: from a file below 1/500 of that rate, images above the file's
+        band would pass. The sampler, the clip and the preview play far slower files at their
+        pitch, and bound the lengths such a file makes at the working rate. */
+    static constexpr double lowestSampleRate = 1536.0, highestSampleRate = 768000.0;
     static constexpr int maxChannels = 64;
 
     /** The most frames a byte of FLAC or Ogg Vorbis data decodes to (a block of silence

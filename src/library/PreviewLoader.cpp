@@ -149,7 +149,11 @@ std::unique_ptr<juce::AudioBuffer<float>> PreviewLoader::decode (const juce::Fil
     }
 
     auto& reader = *opened.reader;
-    const auto n = (int) juce::jmin ((float) opened.frames, (float) limit);
+
+    // No more of the source than makes limit samples at the working rate either: a file far
+    // below that rate (8 kHz at 192 kHz) would otherwise make a preview many times as long,
+    // and as large.
+    const auto n = (int) juce::jmin ((double) opened.frames, (double) limit, std::floor (limit * reader.sampleRate / rate));
     if (n <= 0)
         return {};
 

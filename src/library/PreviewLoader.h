@@ -11,8 +11,8 @@
 class ServiceStream;
 
 /** What the preview player asks its loader for: a web item (url) or a local file, decoded at
-    a working rate to at most limit source samples. The generation tells a request from the
-    ones before it. */
+    a working rate to at most limit source samples, and to no more than limit samples at that
+    rate. The generation tells a request from the ones before it. */
 struct PreviewRequest
 {
     juce::URL url;

@@ -124,7 +124,7 @@ TEST (AudioClip, NormalisesByTheLoudestSampleOfEitherSign)
         { "a minute and more keeps its level", 0.35f, -0.35f, 61, 0.35f },
     };
 
-    const auto rate = 8000.0;   // the lowest rate a file is read at
+    const auto rate = 8000.0;   // a low rate, so that a minute of it is a small file
     for (const auto& c : cases)
     {
         const auto n = (int) rate * c.seconds;

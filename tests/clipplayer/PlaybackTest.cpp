@@ -1,5 +1,5 @@
-// The clip player's block: the play modes, hot cues, launch timing, the playback rate, and
-// loops that follow the host's measures and tempo.
+// The clip player's block: the play modes, hot cues, launch timing, the playback rate, loops
+// that follow the host's measures and tempo, and a file far below the working rate.
 
 #include "ClipTestSupport.h"
 #include "framework/ControlGrid.h"
@@ -325,6 +325,43 @@ TEST (Playback, ATrackPlaysAtTheHostTempoOverItsOwn)
     rig.press (SamplePlayer::launchParam);
     rig.run (512);
     EXPECT_EQ (p.getPlayState(), SamplePlayer::Stopped);
+}
+
+TEST (Playback, AFileFarBelowTheWorkingRatePlaysAtItsPitchForItsLength)
+{
+    // Half a second of 440 Hz at 4 kHz, as old sample libraries hold it: the clip holds it at
+    // the working rate, and a hit plays it at its pitch for half a second.
+    PlayerRig rig;
+    const auto file = makeTempFolder ("low-rate").getChildFile ("tone4k.wav");
+    ASSERT_TRUE (writeAudioFile (file, sine (1, 2000, 4000.0, 440.0, 0.5f), 4000.0));
+    ASSERT_TRUE (rig.loadFile (file));
+    EXPECT_EQ (rig.player.getClip().getLength(), 24000);
+
+    rig.press (SamplePlayer::launchParam);
+    const auto out = rig.run (48000);
+    const auto start = firstAbove (out, 0.01f);
+    ASSERT_GE (start, 0);
+
+    auto end = (int) out.size();
+    while (end > start && std::abs (out[(size_t) end - 1]) < 0.01f)
+        --end;
+    EXPECT_NEAR (end - start, 24000, 48) << "a millisecond either way";
+
+    // The rising zero crossings of its middle, placed between samples.
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (auto i = (size_t) start + 2400; i < (size_t) start + 21600; ++i)
+    {
+        if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+        {
+            last = (double) i - 1.0 + out[i - 1] / (out[i - 1] - out[i]);
+            first = first < 0.0 ? last : first;
+            ++crossings;
+        }
+    }
+
+    ASSERT_GT (crossings, 1);
+    EXPECT_NEAR (1200.0 * std::log2 ((crossings - 1) * rig.rate / (last - first) / 440.0), 0.0, 1.0) << "cents";
 }
 
 } // namespace playbackTest

@@ -1,5 +1,5 @@
-// The clip player's parameters, identity and play modes, and the part of tempo sync that sets
-// a loop's length.
+// The clip player's parameters, identity, facts of its file and play modes, and the part of
+// tempo sync that sets a loop's length.
 
 #include "ClipTestSupport.h"
 
@@ -121,6 +121,20 @@ TEST (SamplePlayer, StartsEmptyInDrumModeAndNumbersItsInstances)
     // Nothing loaded: the player counts as owning what it plays, and shows its folder.
     EXPECT_TRUE (first.isPresetOwned());
     EXPECT_FALSE (first.getStatePath().isEmpty());
+}
+
+TEST (SamplePlayer, ItsFactsGiveTheFilesOwnLength)
+{
+    // A second at 22.05 kHz in a player at 48 kHz lasts a second, not the 0.46 s its frames
+    // would at the working rate.
+    PlayerRig rig;
+    const auto file = makeTempFolder ("facts").getChildFile ("tone22k.wav");
+    ASSERT_TRUE (writeAudioFile (file, sine (1, 22050, 22050.0, 440.0, 0.5f), 22050.0));
+    ASSERT_TRUE (rig.loadFile (file));
+
+    const auto facts = rig.player.getCurrentMetadata();
+    EXPECT_DOUBLE_EQ ((double) facts["duration"], 1.0);
+    EXPECT_DOUBLE_EQ ((double) facts["length"], 1.0);
 }
 
 TEST (SamplePlayer, ModesFollowTheClipsLength)

@@ -99,6 +99,22 @@ TEST_F (Preview, A48kFileAtAWorkingRateOf44k1PlaysItsFirstThreeSourceSecondsAtPi
     EXPECT_NEAR (zeroCrossings (out, 1, 1000, 44100), 2000, 4);
 }
 
+TEST_F (Preview, AFileFarBelowTheWorkingRatePlaysThreeSecondsOfItAtPitch)
+{
+    // Ten seconds at 8 kHz: what makes three seconds at the working rate (24000 source
+    // samples) plays, not the 16.5 s that 132300 source samples would make.
+    const auto file = folder.getChildFile ("tone8k.wav");
+    ASSERT_TRUE (writeAudioFile (file, 10.0, 8000.0, 1, 500.0));
+
+    player.play (file.getFullPathName());
+    ASSERT_TRUE (loaded());
+    EXPECT_NEAR (player.getPreviewLength(), 132300, 2);
+
+    const auto out = render();
+    EXPECT_NEAR (soundingLength (out), 132300, 4);
+    EXPECT_NEAR (zeroCrossings (out, 0, 1000, 44100), 1000, 4);
+}
+
 TEST_F (Preview, AMonoFileFillsBothChannels)
 {
     const auto file = folder.getChildFile ("mono.flac");

@@ -1,5 +1,6 @@
-// A voice as it sounds: in tune at every rate, its detune and bend glides, the end of its
-// note, the tail of a restarted region, and its sustain loops.
+// A voice as it sounds: in tune at every rate (a file's far below the output's too), its
+// detune and bend glides, the end of its note, the tail of a restarted region, and its
+// sustain loops.
 
 #include "SynthTestSupport.h"
 
@@ -48,6 +49,35 @@ TEST_F (ZL_SamplerVoiceTest, PlaysInTuneAtEveryRate)
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_NEAR (cents (measureFrequency (out, ch, frames / 4, frames / 2, c.outputRate), expected), 0.0, 1.0)
                 << c.fileRate << " Hz file at " << c.outputRate << " Hz, blocks of " << c.blockSize;
+
+        synth->getSynthesiser().turnOffAllVoices (false);
+    }
+}
+
+TEST_F (ZL_SamplerVoiceTest, AFileFarBelowTheOutputRatePlaysAtItsPitchForItsLength)
+{
+    // Half a second of 440 Hz at a rate old sample libraries hold, rooted on the key it is
+    // played on: 440 Hz for half a second, then nothing.
+    const struct { double fileRate, outputRate; } cases[] = { { 4000.0, 48000.0 }, { 5512.0, 44100.0 } };
+
+    for (const auto& c : cases)
+    {
+        prepare (c.outputRate, 512);
+        sineWav ("tone.wav", 440.0, c.fileRate, 0.5);
+        ASSERT_TRUE (loadSfz ("<region> sample=tone.wav pitch_keycenter=69")) << c.fileRate;
+
+        const auto frames = (int) c.outputRate;
+        const auto end = frames / 2;
+        const auto ms = frames / 1000;
+        const auto out = play (frames, { { 0, on (69, 127) } });
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto level = rms (out, ch, end / 4, end / 2);
+            EXPECT_NEAR (cents (measureFrequency (out, ch, end / 4, end / 2, c.outputRate), 440.0), 0.0, 1.0) << c.fileRate;
+            EXPECT_GT (rms (out, ch, end - 10 * ms, 5 * ms), 0.5 * level) << c.fileRate << " Hz: still playing 5 ms before the end";
+            EXPECT_LT (rms (out, ch, end + 5 * ms, frames - end - 5 * ms), 1.0e-3 * level) << c.fileRate << " Hz: over 5 ms after the end";
+        }
 
         synth->getSynthesiser().turnOffAllVoices (false);
     }

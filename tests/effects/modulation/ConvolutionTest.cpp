@@ -1,6 +1,7 @@
 // The convolution processor with real impulse files written and read through JUCE's audio
-// formats: a click comes out as the impulse, long impulses are cut, the scene's "file" and
-// its path rules, and an impulse the service sends (its local stand-in on this machine).
+// formats: a click comes out as the impulse (one far below the working rate too), long
+// impulses are cut, the scene's "file" and its path rules, and an impulse the service sends
+// (its local stand-in on this machine).
 
 #include "SpaceTestSupport.h"
 
@@ -134,6 +135,36 @@ TEST_F (ConvolutionTest, ImpulsesLongerThanThreeSecondsAreCut)
     convolver.loadImpulseFromFile (longOne);
     spacetest::prepare (convolver);
     EXPECT_NEAR (convolver.getImpulseLength(), 3 * 48000, 2);
+}
+
+TEST_F (ConvolutionTest, AnImpulseFarBelowTheWorkingRateKeepsItsTimesAndTaps)
+{
+    // The same taps at 4 kHz, 100 and 250 of its frames after the first: at 48 kHz they come
+    // 1200 and 3000 samples after the click (and the few of the resampling's low-pass). The
+    // first, at the impulse's very start, has no frame before it to rise from; the other two
+    // keep their sizes and signs.
+    const auto slow = folder.getChildFile ("room4k.wav");
+    spacetest::writeWav (slow, sparseImpulse(), 4000.0);
+    convolver.loadImpulseFromFile (slow);
+    spacetest::prepare (convolver);
+    EXPECT_NEAR (convolver.getImpulseLength(), 251 * 12, 1);
+    settle (convolver);
+
+    const auto out = effecttest::render (convolver, spacetest::click (8192, 1000), spacetest::blockSize);
+    const auto peakNear = [&out] (int at)
+    {
+        auto peak = at - 24;
+        for (int i = peak; i <= at + 24; ++i)
+            peak = std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, peak)) ? i : peak;
+        return peak;
+    };
+
+    const auto second = peakNear (1000 + 1200), third = peakNear (1000 + 3000);
+    EXPECT_GE (second, 1000 + 1200);
+    EXPECT_LE (second, 1000 + 1200 + 12);
+    EXPECT_EQ (third - second, 1800);
+    ASSERT_GT (std::abs (out.getSample (0, second)), 1.0e-3f);
+    EXPECT_NEAR (out.getSample (0, third) / out.getSample (0, second), -0.5f, 0.01f);
 }
 
 TEST_F (ConvolutionTest, TheSceneStoresTheFileWhereItIs)
