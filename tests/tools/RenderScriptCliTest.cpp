@@ -153,6 +153,17 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
     inputs.createDirectory();
     hostile::write (inputs.getChildFile ("no-data.wav"), hostile::wav (noData));
 
+    // A sample of an old library: it plays as a sample, and no render runs at its rate.
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (inputs.getChildFile ("slow.wav").createOutputStream().release(),
+                                                                                 5512.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> silence (1, 5512);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+    }
+
     // A header giving 0 ticks per quarter note, then a track with one note.
     const unsigned char zeroTicks[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0,
                                         'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xff, 0x2f, 0 };
@@ -167,6 +178,8 @@ TEST (RenderScriptCli, AJobThatCannotBeDoneExitsNonZeroAndWritesNothing)
         { { "--load-state", path ("instruction.state") }, "has a processing instruction inside an element" },
         { { "--preset", "Instruction" }, "has a processing instruction inside an element" },
         { { "--processor", "Reverb", "--no-midi", "--input", path ("inputs/no-data.wav") }, "no-data.wav: holds no audio frames" },
+        { { "--processor", "Reverb", "--no-midi", "--input", path ("inputs/slow.wav") },
+          "input file runs at 5512 Hz; a render runs at 8000 to 384000 Hz, so it cannot be an input" },
         { { "--midi", midi.getFullPathName() }, "gives 0 ticks per quarter note" },
         { { "--save-preset", "a/b", "--no-midi" }, "\"a/b\" cannot name a preset" },
         { { "--processor", "Compressor", "--tone", "440", "--param", "Threshold=1e39" }, "\"Threshold\" takes values from -60 to 0 dB, not 1e39" },

@@ -77,8 +77,14 @@ juce::Result OfflineRenderer::openInput()
 
     input = std::move (opened.reader);
 
+    // The input is fed as it is: a file at a rate no render runs at (one of 5512 Hz, which the
+    // synthesizer plays as a sample) cannot be an input.
     if (std::abs (input->sampleRate - options.sampleRate) > 0.5)
-        return juce::Result::fail ("input file runs at " + juce::String (input->sampleRate) + " Hz; render at that rate with --sample-rate");
+        return juce::Result::fail ("input file runs at " + juce::String (input->sampleRate) + " Hz; "
+                                   + (input->sampleRate >= RenderOptions::lowestRate && input->sampleRate <= RenderOptions::highestRate
+                                          ? juce::String ("render at that rate with --sample-rate")
+                                          : "a render runs at " + juce::String ((int) RenderOptions::lowestRate) + " to "
+                                              + juce::String ((int) RenderOptions::highestRate) + " Hz, so it cannot be an input"));
 
     inputFrames = opened.frames;
 

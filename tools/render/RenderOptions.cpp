@@ -208,7 +208,8 @@ ParseResult parseRenderOptions (const juce::StringArray& args, const juce::File&
         }
         else if (flag == "--sample-rate")
         {
-            if (! number (n) || n < 8000.0 || n > 384000.0) return fail ("--sample-rate needs a rate from 8000 to 384000");
+            if (! number (n) || n < RenderOptions::lowestRate || n > RenderOptions::highestRate)
+                return fail ("--sample-rate needs a rate from " + juce::String ((int) RenderOptions::lowestRate) + " to " + juce::String ((int) RenderOptions::highestRate));
             o.sampleRate = n;
         }
         else if (flag == "--block-size")

@@ -19,6 +19,9 @@ struct ParameterAssignment
 /** What one run of the offline renderer was asked to do. */
 struct RenderOptions
 {
+    /** The rates a render runs at (--sample-rate). */
+    static constexpr double lowestRate = 8000.0, highestRate = 384000.0;
+
     double sampleRate = 48000.0;
     int blockSize = 512;
     int channels = 2;
