@@ -6,7 +6,7 @@
 
 namespace
 {
-    // The chunks of each format that its specifications and common writers define.
+    // The chunks each format defines and that common writers add.
     constexpr const char* riffChunks[] { "fmt ", "data", "fact", "cue ", "LIST", "smpl", "inst", "bext", "iXML", "axml",
                                          "acid", "id3 ", "ID3 ", "JUNK", "junk", "PAD ", "FLLR", "ds64", "cart", "plst",
                                          "PEAK", "levl", "umid", "Trkn", "DISP", "chna", "bxml" };
