@@ -8,6 +8,7 @@
 #include "SamplePlayerEffectsHost.h"
 #include "ScannerPresetUploader.h"
 #include "framework/AudioFileOpener.h"
+#include "framework/FileLoop.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "presets/BrowserShared.h"
@@ -211,10 +212,11 @@ void SamplePlayer::createBasicMetaData()
     metaTree.setProperty ("duration", seconds, nullptr);
     metaTree.setProperty ("length", seconds, nullptr);
 
-    if (tags.containsKey ("Loop0Start") && ! metaTree.hasProperty ("loop_start"))
+    // The end as the sampler takes it, the first frame after the loop.
+    if (const auto loop = FileLoop::read (tags, opened.frames); loop.has_value() && ! metaTree.hasProperty ("loop_start"))
     {
-        metaTree.setProperty ("loop_start", tags.getValue ("Loop0Start", {}), nullptr);
-        metaTree.setProperty ("loop_end", tags.getValue ("Loop0End", {}), nullptr);
+        metaTree.setProperty ("loop_start", juce::String (loop->start), nullptr);
+        metaTree.setProperty ("loop_end", juce::String (loop->end), nullptr);
     }
 
     metaTree.setProperty ("bpm", getBPM(), nullptr);

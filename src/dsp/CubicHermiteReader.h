@@ -50,14 +50,16 @@ struct CubicHermiteReader
             readWith (at, count, origin, scale, shift, l, r, ConstantGain { gain }, left, right);
     }
 
-    /** A gain that fades the reads in over the first fade positions and out over the last
-        fade positions before end: read j times gain x clamp (min (q / fade, (end - q) / fade),
-        0, 1), q its position, the clamp's result rounded to float. fade is a power of two, so
-        that dividing by it is multiplying by its inverse in every form. */
+    /** A gain that fades the reads in over the fade positions from begin and out over the
+        last fade positions before end: read j times gain x clamp (min ((q - begin) / fade,
+        (end - q) / fade), 0, 1), q its position, the clamp's result rounded to float. fade is
+        a power of two, so that dividing by it is multiplying by its inverse in every form. A
+        begin of minus infinity leaves the fade in off, an end of infinity the fade out. */
     struct FadedEnds
     {
         float gain;
         double fade, end;
+        double begin = 0.0;
     };
 
     /** Every read times its fade gain (reads near the faded ends of a region), worked out as
@@ -69,9 +71,10 @@ struct CubicHermiteReader
         readWith (at, count, origin, scale, shift, l, r, FadedGain (fades), left, right);
     }
 
-    /** FadedEnds for reads that all lie at least fade before end: their gain is gain x clamp
-        (q / fade, 0, 1), which is FadedEnds' gain bit for bit there (the fade out's factor is
-        one or more and drops out of the smaller of the two), at fewer operations. */
+    /** FadedEnds for reads that all lie at least fade before end, with the fade in from 0:
+        their gain is gain x clamp (q / fade, 0, 1), which is FadedEnds' gain bit for bit there
+        (the fade out's factor is one or more and drops out of the smaller of the two), at
+        fewer operations. */
     struct FadedIn
     {
         float gain;
@@ -150,11 +153,11 @@ private:
     /** FadedEnds in the operations of ZL_SamplerSound::getEdgeGain, in every form. */
     struct FadedGain
     {
-        explicit FadedGain (FadedEnds f) noexcept : gain (f.gain), inverse (1.0 / f.fade), end (f.end) {}
+        explicit FadedGain (FadedEnds f) noexcept : gain (f.gain), inverse (1.0 / f.fade), begin (f.begin), end (f.end) {}
 
         float at (double q) const noexcept
         {
-            return gain * (float) std::max (0.0, std::min (1.0, std::min (q * inverse, (end - q) * inverse)));
+            return gain * (float) std::max (0.0, std::min (1.0, std::min ((q - begin) * inverse, (end - q) * inverse)));
         }
 
        #if LUMENARA_CUBIC_READER_SSE2
@@ -162,7 +165,8 @@ private:
         {
             const auto at = _mm_loadu_pd (q);
             const auto inv = _mm_set1_pd (inverse);
-            const auto nearer = _mm_min_pd (_mm_mul_pd (at, inv), _mm_mul_pd (_mm_sub_pd (_mm_set1_pd (end), at), inv));
+            const auto nearer = _mm_min_pd (_mm_mul_pd (_mm_sub_pd (at, _mm_set1_pd (begin)), inv),
+                                            _mm_mul_pd (_mm_sub_pd (_mm_set1_pd (end), at), inv));
             return _mm_cvtpd_ps (_mm_max_pd (_mm_min_pd (nearer, _mm_set1_pd (1.0)), _mm_setzero_pd()));
         }
 
@@ -173,7 +177,8 @@ private:
         LUMENARA_AVX2_TARGET __m128 fourWide (__m256d q) const noexcept
         {
             const auto inv = _mm256_set1_pd (inverse);
-            const auto nearer = _mm256_min_pd (_mm256_mul_pd (q, inv), _mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (end), q), inv));
+            const auto nearer = _mm256_min_pd (_mm256_mul_pd (_mm256_sub_pd (q, _mm256_set1_pd (begin)), inv),
+                                               _mm256_mul_pd (_mm256_sub_pd (_mm256_set1_pd (end), q), inv));
             return _mm256_cvtpd_ps (_mm256_max_pd (_mm256_min_pd (nearer, _mm256_set1_pd (1.0)), _mm256_setzero_pd()));
         }
 
@@ -184,7 +189,7 @@ private:
        #endif
 
         float gain;
-        double inverse, end;
+        double inverse, begin, end;
     };
 
     /** FadedIn in every form: FadedGain's operations without the fade out's. */

@@ -43,5 +43,5 @@ void AiffSustainLoop::addFrames (juce::StringPairArray& metadata)
         return;
 
     metadata.set ("Loop0Start", juce::String (start));
-    metadata.set ("Loop0End", juce::String (end));
+    metadata.set ("Loop0End", juce::String (end - 1));
 }

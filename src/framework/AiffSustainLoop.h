@@ -4,7 +4,8 @@
 
 /** The sustain loop of an AIFF or AIFF-C file as those who play a file's loop look for it: as
     JUCE's WAV reader gives a sampler chunk's loop, "Loop0Start" and "Loop0End", frames of the
-    file.
+    file, the end being the loop's last frame (see FileLoop). A marker stands between frames,
+    so the loop's last frame is the one before its end marker.
 
     JUCE's AIFF reader gives the INST chunk as it is: the sustain loop's play mode ("Loop0Type")
     and the identifiers of the two MARK markers it runs between ("Loop0StartIdentifier",

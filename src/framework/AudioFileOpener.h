@@ -31,9 +31,10 @@
       bytes in a WAV or AIFF file), a sample rate from lowestSampleRate to highestSampleRate,
       samples JUCE reads as they are.
     - A sampler's loop comes as JUCE's WAV reader gives a smpl chunk's ("Loop0Start",
-      "Loop0End"), whatever the format: an AIFF file's sustain loop as the frames of the
-      markers it names (AiffSustainLoop), a 64-bit float file's as JUCE's reader gives it for
-      the file shown with a header of 32-bit floats.
+      "Loop0End", the end being the loop's last frame), whatever the format: an AIFF file's
+      sustain loop from the frames of the markers it names (AiffSustainLoop), a 64-bit float
+      file's as JUCE's reader gives it for the file shown with a header of 32-bit floats.
+      FileLoop turns it into loop points.
     - The frame count is what the file can hold: for an uncompressed file the frames its audio
       chunk really holds, for a compressed one no more than a file of its size can decode to, for
       a FLAC file that claims far more than music compresses to, the frames it decodes to, and

@@ -430,7 +430,7 @@ bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, int
          || theirSource.rightIntegers != source.rightIntegers || theirSource.last != source.last
          || theirSource.framesPerInternal != source.framesPerInternal || theirSource.origin != source.origin
          || ! (highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
-         || theirs.getCutLength() != mine.getCutLength() || other->crossfadeGain != crossfadeGain
+         || ! (theirs.getEdgeFades() == mine.getEdgeFades()) || other->crossfadeGain != crossfadeGain
          || other->doubled.getMaxFrames() != doubled.getMaxFrames() || other->capacity != capacity)
         return false;
 
@@ -746,8 +746,11 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
 
     // Most stretches lie well inside the region, away from its fades, with every point the
     // interpolation needs inside the source: they are read without a check per read.
-    const auto fade = s.hasEdgeFades() ? (double) ZL_SamplerSound::edgeFadeFrames : 0.0;
-    const auto unfaded = span.lowest >= fade && span.highest < length - fade && span.highest < length;
+    // A fade left off lies infinitely far away, and so do the bounds of its frames.
+    constexpr auto fadeFrames = (double) ZL_SamplerSound::edgeFadeFrames;
+    const auto& edges = s.getEdgeFades();
+    const auto unfaded = span.lowest >= edges.fadeInStart + fadeFrames && span.highest < edges.fadeOutEnd - fadeFrames
+                      && span.highest < length;
     const auto inside = last >= 4 && span.lowest >= 0.0 && span.highest < length
                      && (origin + span.lowest) * scale - shift >= 1.0 && (origin + span.highest) * scale - shift < (double) (last - 2);
     const auto clear = inside && unfaded;
@@ -832,7 +835,7 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         // Each read carries its fade gain, worked out as a checked read works it out. Climbing,
         // the pairs clear of both fades lie between those in them: their fade gain comes out as
         // exactly one (as FadedGain works it out), so they take the plain gain and its cheaper form.
-        const CubicHermiteReader::FadedEnds fades { gain, (double) ZL_SamplerSound::edgeFadeFrames, (double) s.getCutLength() };
+        const CubicHermiteReader::FadedEnds fades { gain, fadeFrames, edges.fadeOutEnd, edges.fadeInStart };
         // Where the positions (in order, climbing) stop meeting a test: most stretches meet it
         // all through or not at all, which the first and the last show before any search.
         const auto endOf = [] (const double* from, const double* to, auto meets) noexcept
@@ -844,14 +847,14 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
         };
 
         const auto inverse = 1.0 / fades.fade;
-        const auto* fadedIn = endOf (at + first, at + end, [inverse] (double q) { return ! (q * inverse >= 1.0); });
+        const auto* fadedIn = endOf (at + first, at + end, [inverse, &fades] (double q) { return ! ((q - fades.begin) * inverse >= 1.0); });
         const auto clearFrom = (int) (fadedIn - at);
         const auto* fadedOut = endOf (halves.at + clearFrom, halves.at + end,
                                       [inverse, &fades] (double q) { return (fades.end - q) * inverse >= 1.0; });
         const auto clearTo = (int) (fadedOut - halves.at);
 
         // The pairs fading in that lie clear of the fade out (all of them, but in the shortest
-        // regions) take the fade in alone.
+        // regions) take the fade in alone. Pairs fade in only where the fade in is on, from 0.
         if (clearFrom > first && (fades.end - halves.at[clearFrom - 1]) * inverse >= 1.0)
             readPairs (first, clearFrom, CubicHermiteReader::FadedIn { gain, fades.fade });
         else

@@ -3,12 +3,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "framework/FileLoop.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 /** The audio of one sample file, shared by every region cut from it and (see SampleStore) by
@@ -189,10 +192,9 @@ public:
         finest whose frames come at most one per read (0: the file's own frames will do). */
     int levelForReadRate (double internalFramesPerRead) const noexcept;
 
-    /** The sampler loop the file itself holds, in its frames, as text (empty when none). */
-    void setFileLoop (const juce::String& start, const juce::String& end)  { fileLoopStart = start; fileLoopEnd = end; }
-    const juce::String& getFileLoopStart() const noexcept           { return fileLoopStart; }
-    const juce::String& getFileLoopEnd() const noexcept             { return fileLoopEnd; }
+    /** The sampler loop the file itself holds, in its frames (none when it holds none). */
+    void setFileLoop (std::optional<FileLoop> loop) noexcept        { fileLoop = loop; }
+    const std::optional<FileLoop>& getFileLoop() const noexcept     { return fileLoop; }
 
     /** What the file's frames take in memory. */
     size_t getFramesMemoryBytes() const noexcept;
@@ -230,7 +232,7 @@ private:
     int numChannels = 1, numFrames = 0;
     double sourceRate;
     int lengthAt96k = 0;
-    juce::String fileLoopStart, fileLoopEnd;
+    std::optional<FileLoop> fileLoop;
 
     mutable std::mutex copiesLock;
     juce::ReferenceCountedArray<Copies> copies;

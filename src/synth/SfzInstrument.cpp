@@ -483,25 +483,24 @@ void SfzInstrument::loadAudioToBuffer (const juce::File& audioFile, juce::ValueT
 
     if (found == filesRead.end())
     {
-        ReadFile read;
-        read.sample = readSample (audioFile, read);
+        auto sample = readSample (audioFile);
 
-        if (read.sample == nullptr)
+        if (sample == nullptr)
             return;
 
-        found = filesRead.emplace (key, read).first;
+        found = filesRead.emplace (key, std::move (sample)).first;
     }
 
-    currentSample = found->second.sample;
+    currentSample = found->second;
 
-    if (found->second.loopStart.isNotEmpty() && ! limits.hasProperty ("loop_start"))
+    if (const auto& loop = currentSample->getFileLoop(); loop.has_value() && ! limits.hasProperty ("loop_start"))
     {
-        limits.setProperty ("loop_start", found->second.loopStart, nullptr);
-        limits.setProperty ("loop_end", found->second.loopEnd, nullptr);
+        limits.setProperty ("loop_start", juce::String (loop->start), nullptr);
+        limits.setProperty ("loop_end", juce::String (loop->end), nullptr);
     }
 }
 
-SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile& read)
+SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile)
 {
     if (juce::Thread::currentThreadShouldExit())
         return nullptr;
@@ -538,8 +537,6 @@ SampleData::Ptr SfzInstrument::readSample (const juce::File& audioFile, ReadFile
     if (! sample->holdsAllFrames())
         onDemand.addIfNotAlreadyThere (sample);
 
-    read.loopStart = sample->getFileLoopStart();
-    read.loopEnd = sample->getFileLoopEnd();
     return sample;
 }
 
@@ -598,14 +595,9 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
     {
         // A bank's audio is decoded as its regions are played (and in the background), not
         // now: a bank's instrument plays at once, and a note decodes only what it plays.
-        const auto loopStart = reader->metadataValues["Loop0Start"];
-        const auto loopEnd = reader->metadataValues["Loop0End"];
-        const auto hasLoop = reader->metadataValues.containsKey ("Loop0Start");
-
+        const auto loop = FileLoop::read (reader->metadataValues, numFrames);
         sample = SampleData::decodedOnDemand (std::move (reader), (int) numFrames, channels);
-
-        if (hasLoop)
-            sample->setFileLoop (loopStart, loopEnd);
+        sample->setFileLoop (loop);
 
         walkMemory += bytes;
         return sample;
@@ -662,8 +654,7 @@ SampleData::Ptr SfzInstrument::decodeSample (const juce::File& audioFile)
         sample = new SampleData (std::move (frames), reader->sampleRate);
     }
 
-    if (reader->metadataValues.containsKey ("Loop0Start"))
-        sample->setFileLoop (reader->metadataValues["Loop0Start"], reader->metadataValues["Loop0End"]);
+    sample->setFileLoop (FileLoop::read (reader->metadataValues, numFrames));
 
     walkMemory += bytes;
     return sample;

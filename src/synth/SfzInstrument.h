@@ -114,8 +114,9 @@ public:
 
     /** Makes a file's whole audio the current sample (two channels' worth at most, in frames
         of the file, read once per walk); the regions cut from it count their offset and end
-        in the file's frames. When the file holds a sampler loop and limits has no
-        "loop_start", limits receives "loop_start" and "loop_end" in file frames. Leaves no
+        in the file's frames. When the file holds a sampler loop (FileLoop) and limits has no
+        "loop_start", limits receives "loop_start" and "loop_end" in file frames, the end being
+        the first frame after the loop, as the loop points an SFZ text gives. Leaves no
         current sample when the file is missing, unreadable, refused, holds no frames or the
         thread is asked to stop; an empty File changes nothing. Never deletes the file. */
     void loadAudioToBuffer (const juce::File& audioFile, juce::ValueTree limits);
@@ -148,19 +149,12 @@ public:
 private:
     using SoundList = juce::ReferenceCountedArray<ZL_SamplerSound>;
 
-    /** A file read during the current walk, kept so that every region on it shares its audio. */
-    struct ReadFile
-    {
-        SampleData::Ptr sample;
-        juce::String loopStart, loopEnd;
-    };
-
     juce::Result walk (juce::ValueTree& tree, const juce::File& source, SoundList& building);
     void buildRegion (juce::ValueTree region, const juce::ValueTree& group, int regionNumber,
                       const SfzSampleLocator& locator, const juce::File& source, SoundList& building);
     bool loadRegionSample (juce::ValueTree& region, const juce::String& where,
                            const SfzSampleLocator& locator, const juce::File& source);
-    SampleData::Ptr readSample (const juce::File& file, ReadFile& loop);
+    SampleData::Ptr readSample (const juce::File& file);
     SampleData::Ptr decodeSample (const juce::File& file);
     void fillInBackground();
     bool withinBudget (const juce::File& file, juce::int64 bytes);
@@ -206,7 +200,7 @@ private:
 
     SampleData::Ptr currentSample;
     juce::File currentFile;   // the file currentSample was read from
-    std::map<juce::String, ReadFile> filesRead;   // this walk's, by full path
+    std::map<juce::String, SampleData::Ptr> filesRead;   // read this walk, by full path, so that every region on a file shares its audio
     juce::int64 walkMemory = 0;
     juce::Result walkFailure { juce::Result::ok() };
     bool bankAudioMissing = false;

@@ -52,6 +52,7 @@ void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr sourc
     loopMode = noLoop;
 
     loadSFZRegion (region, sample != nullptr ? sample->getRatio() : 1.0f);
+    placeEdgeFades();
     makeCopies (allowance);
 
     built.store (true, std::memory_order_release);
@@ -240,6 +241,23 @@ void ZL_SamplerSound::readKeys (const juce::ValueTree& region)
                         : region.hasProperty ("lokey")           ? lowText
                                                                  : juce::String (defaultRootKey);
     rootKey = SfzKeyNames::getKeyNumber (rootText);
+}
+
+void ZL_SamplerSound::placeEdgeFades() noexcept
+{
+    constexpr auto none = std::numeric_limits<double>::infinity();
+    edgeFades = { -none, none };
+
+    if (cutLength <= edgeFadeFrames)
+        return;
+
+    const auto loops = loopMode != noLoop;
+
+    if (! (loops && loopStart < edgeFadeFrames))
+        edgeFades.fadeInStart = 0.0;
+
+    if (! (loops && loopEnd > cutLength - edgeFadeFrames))
+        edgeFades.fadeOutEnd = cutLength;
 }
 
 void ZL_SamplerSound::readLoop (const juce::ValueTree& region, float ratio)

@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <cmath>
 
 /** One region of an instrument: its stretch of a sample, the keys and velocities it answers
     to, its root key, its key crossfades and its loop, read from the region's SFZ opcodes.
@@ -75,21 +76,38 @@ public:
     int getStart() const noexcept                        { return start; }
     int getLength() const noexcept                       { return length; }
 
-    /** Whether the stretch fades in and out over edgeFadeFrames at its ends. The fade out
-        belongs to the end of the region as cut: a continuous loop that ends the stretch
-        earlier never dips into it. */
-    bool hasEdgeFades() const noexcept                   { return cutLength > edgeFadeFrames; }
+    /** Where the stretch's short fades lie, in internal frames from its start: the fade in
+        rises over the edgeFadeFrames from fadeInStart, the fade out falls over the
+        edgeFadeFrames before fadeOutEnd. A fade left off lies infinitely far away, so that one
+        formula gives every gain (see getEdgeGain).
+
+        Region cuts rarely fall on zero crossings; without the fades the first and last frame
+        click. The fade out belongs to the end of the region as cut: a continuous loop that
+        ends the stretch earlier never dips into it. But no frame a loop plays again is faded,
+        or the fade would be heard on every pass: a loop that ends inside the fade out leaves
+        it off, and so does one that starts inside the fade in the fade in. A stretch of
+        edgeFadeFrames or fewer has neither. */
+    struct EdgeFades
+    {
+        double fadeInStart = 0.0, fadeOutEnd = 0.0;
+
+        bool operator== (const EdgeFades& other) const noexcept
+        {
+            return fadeInStart == other.fadeInStart && fadeOutEnd == other.fadeOutEnd;
+        }
+    };
+
+    const EdgeFades& getEdgeFades() const noexcept       { return edgeFades; }
+    bool fadesIn() const noexcept                        { return std::isfinite (edgeFades.fadeInStart); }
+    bool fadesOut() const noexcept                       { return std::isfinite (edgeFades.fadeOutEnd); }
+    bool hasEdgeFades() const noexcept                   { return fadesIn() || fadesOut(); }
 
     /** The fade gain at a position of the stretch, in internal frames from its start. Inline:
         a voice asks it for every read near the ends of a stretch. */
     float getEdgeGain (double position) const noexcept
     {
-        // Region cuts rarely fall on zero crossings; without these the first and last frame click.
-        if (! hasEdgeFades())
-            return 1.0f;
-
-        const auto fromStart = position / edgeFadeFrames;
-        const auto toEnd = (cutLength - position) / edgeFadeFrames;
+        const auto fromStart = (position - edgeFades.fadeInStart) / edgeFadeFrames;
+        const auto toEnd = (edgeFades.fadeOutEnd - position) / edgeFadeFrames;
         return (float) juce::jlimit (0.0, 1.0, juce::jmin (fromStart, toEnd));
     }
 
@@ -138,12 +156,14 @@ private:
     void loadSFZRegion (juce::ValueTree region, float ratio);
     void readKeys (const juce::ValueTree& region);
     void readLoop (const juce::ValueTree& region, float ratio);
+    void placeEdgeFades() noexcept;
     void makeCopies (const SampleData::CopiesAllowance& allowance);
 
     SampleData::Ptr sample;
     SampleData::Copies::Ptr copies;
     int start = 0, length = 0;
     int cutLength = 0;   // the length before a continuous loop shortened it
+    EdgeFades edgeFades;
     juce::ValueTree regionTree;
     std::atomic<bool> built { false };
     juce::BigInteger keys;

@@ -13,7 +13,8 @@
 namespace lumenara::test
 {
     /** Writes a buffer as WAV, FLAC or Ogg Vorbis (by the file's extension) with JUCE's writers. */
-    inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+    inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,
+                                const juce::StringPairArray& metadata = {})
     {
         std::unique_ptr<juce::AudioFormat> format;
         int bits = 24;
@@ -38,7 +39,7 @@ namespace lumenara::test
 
         const auto options = format->getQualityOptions();
         std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(),
-                                                                                 bits, {}, options.isEmpty() ? 0 : options.size() - 1));
+                                                                                 bits, metadata, options.isEmpty() ? 0 : options.size() - 1));
         if (writer == nullptr)
             return false;
 

@@ -123,18 +123,25 @@ TEST (SamplePlayer, StartsEmptyInDrumModeAndNumbersItsInstances)
     EXPECT_FALSE (first.getStatePath().isEmpty());
 }
 
-TEST (SamplePlayer, ItsFactsGiveTheFilesOwnLength)
+TEST (SamplePlayer, ItsFactsGiveTheFilesOwnLengthAndLoop)
 {
     // A second at 22.05 kHz in a player at 48 kHz lasts a second, not the 0.46 s its frames
-    // would at the working rate.
+    // would at the working rate. The file's sampler loop ends at its last frame, 1099: its
+    // loop points end at the frame after it, as the sampler's do.
     PlayerRig rig;
     const auto file = makeTempFolder ("facts").getChildFile ("tone22k.wav");
-    ASSERT_TRUE (writeAudioFile (file, sine (1, 22050, 22050.0, 440.0, 0.5f), 22050.0));
+    juce::StringPairArray smpl;
+    smpl.set ("NumSampleLoops", "1");
+    smpl.set ("Loop0Start", "1000");
+    smpl.set ("Loop0End", "1099");
+    ASSERT_TRUE (writeAudioFile (file, sine (1, 22050, 22050.0, 440.0, 0.5f), 22050.0, smpl));
     ASSERT_TRUE (rig.loadFile (file));
 
     const auto facts = rig.player.getCurrentMetadata();
     EXPECT_DOUBLE_EQ ((double) facts["duration"], 1.0);
     EXPECT_DOUBLE_EQ ((double) facts["length"], 1.0);
+    EXPECT_EQ (facts["loop_start"].toString(), "1000");
+    EXPECT_EQ (facts["loop_end"].toString(), "1100");
 }
 
 TEST (SamplePlayer, ModesFollowTheClipsLength)

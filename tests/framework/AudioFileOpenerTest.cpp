@@ -473,8 +473,9 @@ TEST (AudioFileOpener, FilesCommonToolsWriteAreReadAndAudioThatIsNotReadIsNamed)
 TEST (AudioFileOpener, ASamplerLoopReachesEveryReaderAsTheFramesItSpans)
 {
     // A sampler's loop, as each format stores it, is given by every reader as JUCE's WAV reader
-    // gives a smpl chunk's: "Loop0Start" and "Loop0End", frames of the file. An AIFF file's
-    // sustain loop (INST) names two of its markers (MARK), whose frames are the loop's; one that
+    // gives a smpl chunk's: "Loop0Start" and "Loop0End", frames of the file, the end being the
+    // loop's last frame. An AIFF file's sustain loop (INST) names two of its markers (MARK),
+    // which stand between frames: the loop runs from the first up to the second; one that
     // does not loop, names a marker the file lacks or ends where it starts is no loop, and its
     // audio reads all the same.
     const auto folder = lumenara::test::makeTempFolder ("opener-loops");
@@ -508,18 +509,18 @@ TEST (AudioFileOpener, ASamplerLoopReachesEveryReaderAsTheFramesItSpans)
         const char* key = nullptr, * value = nullptr;   // more of what the reader gives
     } cases[] {
         { "sustain-8.aiff", container ("AIFF", { { "COMM", comm (1, 64, 8, nullptr) }, { "MARK", loop() }, { "INST", instrument (1, 1, 2) },
-                                                 { "SSND", ssnd (8) } }), 64, "10", "50" },
+                                                 { "SSND", ssnd (8) } }), 64, "10", "49" },
         { "sustain-after-audio-16.aiff", container ("AIFF", { { "COMM", comm (1, 64, 16, nullptr) }, { "SSND", ssnd (16) }, { "INST", instrument (2, 9, 4) },
-                                                              { "MARK", markers ({ { 4, 48, "" }, { 9, 16, "a" } }) } }), 64, "16", "48" },
+                                                              { "MARK", markers ({ { 4, 48, "" }, { 9, 16, "a" } }) } }), 64, "16", "47" },
         { "sustain-24.aiff", container ("AIFF", { { "COMM", comm (1, 64, 24, nullptr) }, { "MARK", markers ({ { 1, 0, "loop start" }, { 2, 64, "loop end" } }) },
-                                                  { "INST", instrument (1, 1, 2) }, { "SSND", ssnd (24) } }), 64, "0", "64" },
+                                                  { "INST", instrument (1, 1, 2) }, { "SSND", ssnd (24) } }), 64, "0", "63" },
         { "sustain-none.aifc", container ("AIFC", { { "FVER", fver }, { "COMM", comm (1, 64, 16, "NONE") }, { "MARK", loop() }, { "INST", instrument (1, 1, 2) },
-                                                    { "SSND", ssnd (16) } }), 64, "10", "50" },
+                                                    { "SSND", ssnd (16) } }), 64, "10", "49" },
         { "sustain-after-name-sowt.aifc", container ("AIFC", { { "FVER", fver }, { "COMM", comm (1, 64, 16, "sowt") }, { "SSND", ssnd (16) },
                                                                { "NAME", bytesOf ("Tone") }, { "MARK", loop() }, { "INST", instrument (1, 1, 2) } }),
-          64, "10", "50" },
+          64, "10", "49" },
         { "sustain-fl64.aifc", container ("AIFC", { { "FVER", fver }, { "COMM", comm (2, 3000, 64, "fl64") }, { "MARK", markers ({ { 1, 1000, "a" }, { 2, 2000, "b" } }) },
-                                                    { "INST", instrument (1, 1, 2) }, { "SSND", float64Frames (3000, true, true) } }), 3000, "1000", "2000" },
+                                                    { "INST", instrument (1, 1, 2) }, { "SSND", float64Frames (3000, true, true) } }), 3000, "1000", "1999" },
         { "smpl-float64.wav", container ("WAVE", { { "fmt ", fmt (3, 2, 64) }, { "data", float64Frames (3000, false, false) }, { "smpl", sampler ({ { 1000, 1999 } }) } }),
           3000, "1000", "1999", "NumSampleLoops", "1" },
         { "smpl-60-after-odd-data.wav", afterOddData ({ "smpl", sampler ({ { 5, 40 } }) }), 63, "5", "40" },

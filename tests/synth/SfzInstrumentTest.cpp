@@ -449,8 +449,10 @@ TEST_F (SfzInstrumentTest, Mp3SamplesHoldTheirWholeToneAtTheFilesRate)
 
 TEST_F (SfzInstrumentTest, SamplerLoopOfTheFileFillsTheRegion)
 {
-    // The loop a sampler stored in the file, as each format keeps it: a WAV smpl chunk, or an
-    // AIFF INST chunk's sustain loop between two MARK markers (both as JUCE's writers write them).
+    // The loop a sampler stored in the file, as each format keeps it: a WAV smpl chunk, whose
+    // end is the loop's last frame, or an AIFF INST chunk's sustain loop between two MARK
+    // markers, which stand between frames (both as JUCE's writers write them). Either becomes
+    // loop points as an SFZ text writes them, the end being the first frame after the loop.
     juce::StringPairArray smpl, sustain;
     smpl.set ("NumSampleLoops", "1");
     smpl.set ("Loop0Start", "1000");
@@ -464,10 +466,10 @@ TEST_F (SfzInstrumentTest, SamplerLoopOfTheFileFillsTheRegion)
     auto notLooping = sustain;
     notLooping.set ("Loop0Type", "0");
 
-    const struct { const char* fileName; juce::StringPairArray metadata; bool loops; } cases[] {
-        { "loop.wav", smpl, true },
-        { "loop.aiff", sustain, true },
-        { "not-looping.aiff", notLooping, false },
+    const struct { const char* fileName; juce::StringPairArray metadata; bool loops; int end; } cases[] {
+        { "loop.wav", smpl, true, 2001 },
+        { "loop.aiff", sustain, true, 2000 },
+        { "not-looping.aiff", notLooping, false, 0 },
     };
 
     for (const auto& c : cases)
@@ -485,11 +487,11 @@ TEST_F (SfzInstrumentTest, SamplerLoopOfTheFileFillsTheRegion)
         if (c.loops)
         {
             EXPECT_EQ (sound (0).getRegionTree()["loop_start"].toString(), "1000") << name;
-            EXPECT_EQ (sound (0).getRegionTree()["loop_end"].toString(), "2000") << name;
+            EXPECT_EQ (sound (0).getRegionTree()["loop_end"].toString(), juce::String (c.end)) << name;
             EXPECT_EQ (sound (0).getLoopMode(), ZL_SamplerSound::loopContinuous) << name;
             EXPECT_EQ (sound (0).getLoopStart(), 2000) << name;
-            EXPECT_EQ (sound (0).getLoopEnd(), 4000) << name;
-            EXPECT_EQ (sound (0).getLength(), 4000) << name;
+            EXPECT_EQ (sound (0).getLoopEnd(), 2 * c.end) << name;
+            EXPECT_EQ (sound (0).getLength(), 2 * c.end) << name;
         }
         else
         {

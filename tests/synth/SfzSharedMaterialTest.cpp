@@ -119,11 +119,11 @@ TEST (SfzSharedMaterial, LoopsFromTheFileAndFromOpcodes)
     const auto ratio = static_cast<double> (loaded.instrument.getSampleRateRatio());
     const auto fullLength = (int) std::ceil (186582.0 * 96000.0 / 44100.0);
 
-    // looped_flute.wav carries a sampler loop from 77554 to 186581.
+    // looped_flute.wav carries a sampler loop from 77554 to 186581, its last frame.
     const auto& fromFile = loaded.sound (0);
     EXPECT_EQ (fromFile.getLoopMode(), ZL_SamplerSound::loopContinuous);
     EXPECT_EQ (fromFile.getLoopStart(), (int) (77554.0 / ratio));
-    EXPECT_EQ (fromFile.getLoopEnd(), (int) (186581.0 / ratio));
+    EXPECT_EQ (fromFile.getLoopEnd(), (int) (186582.0 / ratio));
     EXPECT_EQ (fromFile.getLength(), fromFile.getLoopEnd());
 
     const auto& noLoop = loaded.sound (1);

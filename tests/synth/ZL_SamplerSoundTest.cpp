@@ -150,7 +150,14 @@ TEST (ZL_SamplerSound, CutsItsStretchWithShortEdgeFades)
                                           372.01, 450.3, 499.0, 499.999, 500.0, 512.0, -3.0 };
     const std::vector<float> ones (8, 1.0f);
 
-    for (const auto* s : { &sound, &shortSound })
+    // Looped into either fade, the sound leaves that one off (see NoFrameALoopPlaysAgainIsFaded).
+    auto loopedIn = makeRegion ("loop_start=10 loop_end=300 loop_mode=loop_sustain"), loopedOut = makeRegion ("loop_start=200 loop_end=450");
+    ZL_SamplerSound noFadeIn, noFadeOut;
+    noFadeIn.buildSound (loopedIn, source, 100, 600);
+    noFadeOut.buildSound (loopedOut, source, 100, 600);
+    ASSERT_TRUE (! noFadeIn.fadesIn() && noFadeIn.fadesOut() && noFadeOut.fadesIn() && ! noFadeOut.fadesOut());
+
+    for (const auto* s : { &sound, &shortSound, &noFadeIn, &noFadeOut })
     {
         if (! s->hasEdgeFades())
             continue;
@@ -158,7 +165,8 @@ TEST (ZL_SamplerSound, CutsItsStretchWithShortEdgeFades)
         testsupport::withEachVectorWidth ([&]
         {
             std::vector<float> left (positions.size() + 1, -1.0f), right = left;
-            const CubicHermiteReader::FadedEnds fades { 0.7f, (double) ZL_SamplerSound::edgeFadeFrames, (double) s->getCutLength() };
+            const auto& edges = s->getEdgeFades();
+            const CubicHermiteReader::FadedEnds fades { 0.7f, (double) ZL_SamplerSound::edgeFadeFrames, edges.fadeOutEnd, edges.fadeInStart };
             CubicHermiteReader::read (positions.data(), (int) positions.size(), 0.0, 0.0, -2.0, ones.data(), ones.data(), fades,
                                       left.data(), right.data());
 
@@ -177,6 +185,36 @@ TEST (ZL_SamplerSound, CutsItsStretchWithShortEdgeFades)
     clipped.buildSound (region, source, 900, 5000);
     EXPECT_EQ (clipped.getLength(), 100);
     EXPECT_TRUE (clipped.isBuilt());
+}
+
+TEST (ZL_SamplerSound, NoFrameALoopPlaysAgainIsFaded)
+{
+    // A stretch of 20000 frames: the fade in over frames 0 to 127, the fade out over the last
+    // 128. A loop that reaches into either leaves it off; one clear of both keeps both.
+    const struct { const char* pairs; bool in, out; } cases[] = {
+        { "",                                                 true,  true },
+        { "loop_start=1000 loop_end=19000",                   true,  true },
+        { "loop_start=128 loop_end=19872 loop_mode=loop_sustain", true, true },
+        { "loop_start=1000",                                  true,  false },   // to the last frame
+        { "loop_start=1000 loop_end=19873",                   true,  false },
+        { "loop_start=1000 loop_end=30000 loop_mode=loop_sustain", true, false },   // past the end
+        { "loop_start=0 loop_end=100",                        false, true },    // a single cycle from the first frame
+        { "loop_start=127 loop_end=5000 loop_mode=loop_sustain", false, true },
+        { "loop_start=0 loop_end=20000 loop_mode=loop_sustain", false, false },
+        { "loop_start=0 loop_end=20000 loop_mode=one_shot",   true,  true },    // no loop plays
+        { "loop_start=500 loop_end=400",                      true,  true },    // dropped
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = build (c.pairs, 20000);
+        EXPECT_EQ (sound->fadesIn(), c.in) << c.pairs;
+        EXPECT_EQ (sound->fadesOut(), c.out) << c.pairs;
+        EXPECT_EQ (sound->getEdgeGain (0.0), c.in ? 0.0f : 1.0f) << c.pairs;
+        EXPECT_EQ (sound->getEdgeGain (64.0), c.in ? 0.5f : 1.0f) << c.pairs;
+        EXPECT_EQ (sound->getEdgeGain (19999.0), c.out ? 1.0f / 128.0f : 1.0f) << c.pairs;
+        EXPECT_EQ (sound->getEdgeGain (10000.0), 1.0f) << c.pairs;
+    }
 }
 
 TEST (ZL_SamplerSound, MonoSamplePlaysOnBothChannels)

@@ -231,14 +231,15 @@ TEST_F (ZL_SamplerVoiceTest, FadeRingAndRestartTailFollowTheRate)
 TEST_F (ZL_SamplerVoiceTest, RestartedRegionFadesOutUnderTheNewStart)
 {
     // Tails longer than a parameter's modulation buffer (2205 frames at 44.1 kHz, 4800 at
-    // 96 kHz), with host blocks above and below it.
+    // 96 kHz), with host blocks above and below it. The loop starts past the region's fade in,
+    // which the restart plays (a loop from its first frames leaves the fade in off).
     const struct { double rate; int blockSize; } cases[] = { { 44100.0, 4096 }, { 44100.0, 64 }, { 96000.0, 512 } };
 
     for (const auto& c : cases)
     {
         prepare (c.rate, c.blockSize);
         sineWav ("tone.wav", 480.0, 48000.0, 2.0);
-        ASSERT_TRUE (loadSfz ("<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=0 loop_end=48000"));
+        ASSERT_TRUE (loadSfz ("<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=1000 loop_end=48000"));
         synth->setPolyNote (false);
 
         // Mono legato: the second key restarts the region the voice plays.

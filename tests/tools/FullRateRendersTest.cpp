@@ -102,6 +102,8 @@ TEST (FullRateRenders, TheDemoPhraseIsUnchanged)
 
 TEST (FullRateRenders, AChainOfEffectsIsUnchanged)
 {
+    // Hashed again when loops came to play as their files define them: the flute's sampler
+    // loop runs to its last frame, and the 120-frame loop from frame 4 leaves its fade in off.
     lumenara::render::RenderOptions options;
     options.sfzFile = lumenara::test::getSharedTestData ("sfz/looped_regions.sfz");
     options.chainEffects = { "Delay", "Chorus", "Compressor", "Ombrel EQ" };
@@ -109,7 +111,7 @@ TEST (FullRateRenders, AChainOfEffectsIsUnchanged)
     options.output = lumenara::test::makeTempFolder ("full-rate-chain").getChildFile ("chain.wav");
 
     expectHashes ([] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); },
-                  options, { { 44100.0, "e9313c5ad2f54f13/88200" }, { 48000.0, "b2d522f9aa6374af/96000" }, { 96000.0, "a171e7e5c4eba254/192000" } });
+                  options, { { 44100.0, "27ec5fce35365061/88200" }, { 48000.0, "c2e3ffd7876aa8d3/96000" }, { 96000.0, "857bda7e4c725a0a/192000" } });
 }
 
 TEST (FullRateRenders, AClipIsUnchanged)
