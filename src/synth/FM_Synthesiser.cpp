@@ -124,7 +124,7 @@ void FM_Synthesiser::startPoly (juce::MPENote note)
     if (voice == nullptr)
         return;
 
-    if (! startRegions (*voice, note.initialNote, note.noteOnVelocity.asUnsignedFloat(), true))
+    if (! startRegions (*voice, note.initialNote, note.noteOnVelocity.as7BitInt(), true))
         return;
 
     spread (*voice);
@@ -147,7 +147,7 @@ void FM_Synthesiser::startMono (juce::MPENote note)
     if (voice->isActive())
         voice->reTriggerAllSounds (key);
     else
-        startRegions (*voice, key, note.noteOnVelocity.asUnsignedFloat(), true);
+        startRegions (*voice, key, note.noteOnVelocity.as7BitInt(), true);
 
     startVoice (voice, note);
     owner.setLastVoiceTriggered (0);
@@ -161,7 +161,7 @@ void FM_Synthesiser::startSound (ZL_SamplerVoice& voice, ZL_SamplerSound* sound,
     voice.startSound (sound, true, note);
 }
 
-bool FM_Synthesiser::startRegions (ZL_SamplerVoice& voice, int key, float velocity, bool skipUnbuilt)
+bool FM_Synthesiser::startRegions (ZL_SamplerVoice& voice, int key, int velocity, bool skipUnbuilt)
 {
     auto& instrument = owner.getSfzInstrument();
     const juce::SpinLock::ScopedLockType sl (instrument.getSoundListLock());
@@ -182,7 +182,7 @@ bool FM_Synthesiser::startRegions (ZL_SamplerVoice& voice, int key, float veloci
         if (skipUnbuilt && ! sound->isBuilt())
             continue;
 
-        if (velocity < sound->getLowVelocity() || velocity > sound->getHighVelocity())
+        if (! sound->appliesToVelocity (velocity))
             continue;
 
         if (sound->appliesToNote (key))

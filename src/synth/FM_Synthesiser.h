@@ -89,8 +89,9 @@ private:
     void startMono (juce::MPENote note);
 
     /** Starts on the voice every eligible region that applies to the note, else the nearest
-        eligible one. Returns whether any region started. */
-    bool startRegions (ZL_SamplerVoice& voice, int note, float velocity, bool skipUnbuilt);
+        eligible one: a region is eligible when the note-on velocity (1 to 127, as MIDI gives
+        it) lies in its velocity range. Returns whether any region started. */
+    bool startRegions (ZL_SamplerVoice& voice, int note, int velocity, bool skipUnbuilt);
 
     /** Starts one region on the voice. Rendered offline, a region whose frames are still being
         decoded is decoded first, so that a render never depends on how fast that went. */

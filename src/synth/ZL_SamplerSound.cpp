@@ -50,6 +50,8 @@ void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr sourc
     crossfadeInLow = crossfadeInHigh = crossfadeOutLow = crossfadeOutHigh = -1;
     loopStart = loopEnd = 0;
     loopMode = noLoop;
+    lowVelocityNumber = 0.0;
+    highVelocityNumber = 127.0;
 
     loadSFZRegion (region, sample != nullptr ? sample->getRatio() : 1.0f);
     placeEdgeFades();
@@ -193,11 +195,17 @@ void ZL_SamplerSound::loadSFZRegion (juce::ValueTree region, float ratio)
     readKeys (region);
 
     if (region.hasProperty ("transpose"))   transpose = region["transpose"].toString().getIntValue();
-    if (region.hasProperty ("lovel"))       lowVelocity = static_cast<float> (region["lovel"].toString().getDoubleValue() / 127.0);
+
+    if (region.hasProperty ("lovel"))
+    {
+        lowVelocityNumber = region["lovel"].toString().getDoubleValue();
+        lowVelocity = static_cast<float> (lowVelocityNumber / 127.0);
+    }
 
     if (region.hasProperty ("hivel"))
     {
         const auto v = region["hivel"].toString().getDoubleValue();
+        highVelocityNumber = v;
         highVelocity = static_cast<float> ((v < 127.0 ? v + 1.0 : v) / 127.0);
     }
 

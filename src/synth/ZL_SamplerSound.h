@@ -139,6 +139,14 @@ public:
         writer's and the drum export's 48 kHz): two channels. */
     juce::AudioBuffer<float> renderAtRate (double rate) const;
 
+    /** Whether a note-on velocity (1 to 127) lies in the region's "lovel" to "hivel", both
+        ends included. The stored low and high velocities (fractions of 127) cannot say so:
+        a "hivel" of 126 and one of 127 both store 1. */
+    bool appliesToVelocity (int velocity) const noexcept
+    {
+        return lowVelocityNumber <= velocity && velocity <= highVelocityNumber;
+    }
+
     juce::ValueTree getRegionTree() const                { return regionTree; }
     const juce::BigInteger& getKeys() const noexcept     { return keys; }
     int getRootKey() const noexcept                      { return rootKey; }
@@ -170,6 +178,7 @@ private:
     int rootKey = 44;
     int transpose = 0;
     float lowVelocity = 0.0f, highVelocity = 1.0f;
+    double lowVelocityNumber = 0.0, highVelocityNumber = 127.0;   // "lovel" and "hivel" as written
     float pan = 0.5f;
     float volumeGain = 1.0f;
     int crossfadeInLow = -1, crossfadeInHigh = -1;

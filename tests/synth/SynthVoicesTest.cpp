@@ -163,6 +163,40 @@ TEST_F (SynthVoicesTest, WithoutARegionOnTheKeyTheNearestPlays)
     }
 }
 
+TEST_F (SynthVoicesTest, AVelocityPlaysTheLayersThatNameIt)
+{
+    // Four layers on one key, and a region for velocity 127 alone beside one up to 126: a
+    // velocity at a layer's edge plays that layer, and only it.
+    ASSERT_TRUE (loadSfz ("<group> key=60\n"
+                          "<region> sample=a.wav lovel=1 hivel=31\n<region> sample=b.wav lovel=32 hivel=63\n"
+                          "<region> sample=a.wav lovel=64 hivel=95\n<region> sample=b.wav lovel=96 hivel=127\n"
+                          "<group> key=62\n<region> sample=a.wav hivel=126\n<region> sample=b.wav lovel=127\n"));
+
+    const struct { int note, velocity; std::vector<int> regions; } cases[] = {
+        { 60, 1, { 0 } }, { 60, 31, { 0 } }, { 60, 32, { 1 } }, { 60, 63, { 1 } }, { 60, 64, { 2 } },
+        { 60, 95, { 2 } }, { 60, 96, { 3 } }, { 60, 127, { 3 } },
+        { 62, 126, { 4 } }, { 62, 127, { 5 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        play (512, { { 0, on (c.note, c.velocity) } });
+        auto* v = voiceFor (c.note);
+        ASSERT_NE (v, nullptr) << c.velocity;
+
+        juce::StringArray played, expected;
+        for (auto* held : soundsOf (v))
+            for (int r = 0; r < numSounds(); ++r)
+                if (sound (r) == held)
+                    played.add (juce::String (r));
+        for (const auto r : c.regions)
+            expected.add (juce::String (r));
+
+        EXPECT_EQ (played.joinIntoString (" "), expected.joinIntoString (" ")) << "note " << c.note << " at velocity " << c.velocity;
+        synth->getSynthesiser().turnOffAllVoices (false);
+    }
+}
+
 TEST_F (SynthVoicesTest, SpreadAlternatesFromTheLeft)
 {
     ASSERT_TRUE (loadSfz ("<region> sample=a.wav pitch_keycenter=60"));

@@ -217,6 +217,29 @@ TEST (ZL_SamplerSound, NoFrameALoopPlaysAgainIsFaded)
     }
 }
 
+TEST (ZL_SamplerSound, VelocityRangeIncludesBothEnds)
+{
+    // A note of velocity v plays exactly the regions whose lovel <= v <= hivel.
+    const struct { const char* pairs; std::vector<int> plays, silent; } cases[] = {
+        { "",                    { 1, 64, 127 },  {} },
+        { "lovel=1 hivel=31",    { 1, 31 },       { 32, 127 } },
+        { "lovel=32 hivel=63",   { 32, 63 },      { 31, 64 } },
+        { "lovel=96 hivel=127",  { 96, 127 },     { 95 } },
+        { "hivel=126",           { 1, 126 },      { 127 } },
+        { "lovel=127",           { 127 },         { 126 } },
+        { "lovel=64 hivel=60",   {},              { 60, 62, 64 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = build (c.pairs);
+        for (const auto v : c.plays)
+            EXPECT_TRUE (sound->appliesToVelocity (v)) << c.pairs << " at " << v;
+        for (const auto v : c.silent)
+            EXPECT_FALSE (sound->appliesToVelocity (v)) << c.pairs << " at " << v;
+    }
+}
+
 TEST (ZL_SamplerSound, MonoSamplePlaysOnBothChannels)
 {
     juce::AudioBuffer<float> mono (1, 10);
