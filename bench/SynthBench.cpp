@@ -119,19 +119,21 @@ namespace
                                                                                    fileRate, 2, 24, {}, 0));
                 out->writeFromAudioSampleBuffer (bright, 0, frames);
 
+                // Panned off the centre with a volume of its own, the region's channels each
+                // take a gain of their own.
                 for (const auto looped : { true, false })
-                {
-                    const auto file = root.getChildFile (name + (looped ? "-loop.sfz" : "-once.sfz"));
-                    file.replaceWithText ("<region> sample=" + name + ".wav pitch_keycenter=60 "
-                                          + (looped ? "loop_mode=loop_continuous loop_start=0 loop_end=" + juce::String (frames - 1)
-                                                    : juce::String ("loop_mode=one_shot")));
-                }
+                    for (const auto panned : { false, true })
+                        wideInstrument (fileRate, looped, panned)
+                            .replaceWithText ("<region> sample=" + name + ".wav pitch_keycenter=60 "
+                                              + (looped ? "loop_mode=loop_continuous loop_start=0 loop_end=" + juce::String (frames - 1)
+                                                        : juce::String ("loop_mode=one_shot"))
+                                              + (panned ? " pan=-40 volume=-3" : ""));
             }
         }
 
-        juce::File wideInstrument (int fileRate, bool looped) const
+        juce::File wideInstrument (int fileRate, bool looped, bool panned) const
         {
-            return root.getChildFile ("bright" + juce::String (fileRate) + (looped ? "-loop.sfz" : "-once.sfz"));
+            return root.getChildFile ("bright" + juce::String (fileRate) + (looped ? "-loop" : "-once") + (panned ? "-panned.sfz" : ".sfz"));
         }
 
         static void pump (int ms)
@@ -354,10 +356,11 @@ namespace
         const auto fileRate = (int) state.range (1);
         const auto blockSize = (int) state.range (2);
         const auto rate = (double) state.range (3);
+        const auto panned = state.range (4) != 0;
         constexpr int voices = 15;
 
         LumenaraSynthAP synth;
-        loadAndPrepare (synth, env.wideInstrument (fileRate, looped), rate, blockSize);
+        loadAndPrepare (synth, env.wideInstrument (fileRate, looped, panned), rate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer start, none;
@@ -911,15 +914,22 @@ BENCHMARK (synthIdleBetweenOthers)->Unit (benchmark::kMicrosecond)->UseManualTim
 
 // Measured in CPU time: the figure is the voice's own cost, whatever else the machine runs.
 BENCHMARK (synthFarFromRoot)
-    ->ArgsProduct ({ { 1, 0 }, { 44100, 48000 }, { 64, 512 }, { 48000 } })
-    ->ArgNames ({ "looped", "file_rate", "block", "rate" })
+    ->ArgsProduct ({ { 1, 0 }, { 44100, 48000 }, { 64, 512 }, { 48000 }, { 0 } })
+    ->ArgNames ({ "looped", "file_rate", "block", "rate", "panned" })
+    ->Unit (benchmark::kMillisecond);
+
+// The hardest case with the region panned and at a volume of its own, against the same case
+// in the centre above.
+BENCHMARK (synthFarFromRoot)
+    ->Args ({ 1, 44100, 64, 48000, 1 })
+    ->ArgNames ({ "looped", "file_rate", "block", "rate", "panned" })
     ->Unit (benchmark::kMillisecond);
 
 // The hardest case at host rates below 44.1 kHz, which the synthesizer works at twice or four
 // times, against 44.1 kHz itself.
 BENCHMARK (synthFarFromRoot)
-    ->ArgsProduct ({ { 1 }, { 44100 }, { 64 }, { 16000, 22050, 32000, 44100 } })
-    ->ArgNames ({ "looped", "file_rate", "block", "rate" })
+    ->ArgsProduct ({ { 1 }, { 44100 }, { 64 }, { 16000, 22050, 32000, 44100 }, { 0 } })
+    ->ArgNames ({ "looped", "file_rate", "block", "rate", "panned" })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (synthDense)->Arg (64)->Arg (512)->ArgName ("block")->Unit (benchmark::kMillisecond)->Iterations (2);

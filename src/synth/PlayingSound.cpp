@@ -192,7 +192,7 @@ void PlayingSound::startSound (ZL_SamplerSound::Ptr newSound, int newNote)
 
     const auto semitones = static_cast<double> (newNote) - sound->getRootKey() + sound->getTranspose();
     pitchRatio = juce::jlimit (minPitchRatio, maxPitchRatio, std::pow (2.0, semitones / 12.0));
-    crossfadeGain = sound->getVolumeForNote (newNote);
+    regionGain = sound->getVolumeForNote (newNote) * sound->getVolumeGain();
     looping = sound->getLoopMode() != ZL_SamplerSound::noLoop;
     framesSinceEnd = 0;
     stretchOver = false;
@@ -430,7 +430,8 @@ bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, int
          || theirSource.rightIntegers != source.rightIntegers || theirSource.last != source.last
          || theirSource.framesPerInternal != source.framesPerInternal || theirSource.origin != source.origin
          || ! (highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
-         || ! (theirs.getEdgeFades() == mine.getEdgeFades()) || other->crossfadeGain != crossfadeGain
+         || ! (theirs.getEdgeFades() == mine.getEdgeFades()) || other->regionGain != regionGain
+         || theirs.getPanGain (0) != mine.getPanGain (0) || theirs.getPanGain (1) != mine.getPanGain (1)
          || other->doubled.getMaxFrames() != doubled.getMaxFrames() || other->capacity != capacity)
         return false;
 
@@ -726,6 +727,22 @@ void PlayingSound::readValues (Run frames, Run halves, int count, const Source& 
         readFrames (frames, halves, count, source.leftIntegers, source.rightIntegers, SampleData::integerScale, source, span);
     else
         readFrames (frames, halves, count, source.left, source.right, 1.0f, source, span);
+
+    // The region's pan, a gain per channel on what was read: a region in the centre reads
+    // both channels alike, as every read does.
+    if (! sound->isPanned())
+        return;
+
+    const auto left = sound->getPanGain (0), right = sound->getPanGain (1);
+
+    for (const auto* run : { &frames, &halves })
+    {
+        if (run->at == nullptr)
+            continue;
+
+        juce::FloatVectorOperations::multiply (run->left, left, count);
+        juce::FloatVectorOperations::multiply (run->right, right, count);
+    }
 }
 
 template <typename Frame>
@@ -742,7 +759,7 @@ void PlayingSound::readFrames (Run frames, Run halves, int count, const Frame* l
     const auto origin = source.origin;
     const auto shift = source.shift;
     const auto length = (double) s.getLength();
-    const auto gain = crossfadeGain * frameScale;
+    const auto gain = regionGain * frameScale;
 
     // Most stretches lie well inside the region, away from its fades, with every point the
     // interpolation needs inside the source: they are read without a check per read.

@@ -8,8 +8,9 @@
 #include "dsp/HalfBandDecimator.h"
 
 /** Plays one region inside a sampler voice: keeps the read position in the region's stretch
-    (in internal 96 kHz frames), follows the region's loop, applies its fades and its key-
-    crossfade gain, and reads the region's sample at the pitch the voice asks for.
+    (in internal 96 kHz frames), follows the region's loop, applies its fades, its key-
+    crossfade gain, its volume and its pan, and reads the region's sample at the pitch the
+    voice asks for.
 
     A block is rendered in passes over the whole block rather than sample by sample: first
     every read position, then the values there, then the step down to the output rate. The
@@ -189,7 +190,7 @@ private:
     int note = 0;
     double pitchRatio = 1.0;
     bool framesHeld = true;   // every frame the region reads is in (see ZL_SamplerSound::holdsAllFrames)
-    float crossfadeGain = 1.0f;
+    float regionGain = 1.0f;   // the region's key crossfade for the note, times its volume
     bool antiAlias = true;
 
     // Output frames played since the stretch ended: once the half-band filter holds nothing

@@ -52,6 +52,7 @@ void ZL_SamplerSound::buildSound (juce::ValueTree& region, SampleData::Ptr sourc
     loopMode = noLoop;
     lowVelocityNumber = 0.0;
     highVelocityNumber = 127.0;
+    panGains = { 1.0f, 1.0f };
 
     loadSFZRegion (region, sample != nullptr ? sample->getRatio() : 1.0f);
     placeEdgeFades();
@@ -211,11 +212,12 @@ void ZL_SamplerSound::loadSFZRegion (juce::ValueTree region, float ratio)
 
     if (region.hasProperty ("volume"))
     {
+        // Held below a gain a float can carry: the gain is applied to every frame the region plays.
         const auto dB = region["volume"].toString().getDoubleValue();
-        volumeGain = dB > -100.0 ? static_cast<float> (std::pow (10.0, dB / 20.0)) : 0.0f;
+        volumeGain = dB > -100.0 ? static_cast<float> (std::pow (10.0, juce::jmin (dB, maxVolumeDecibels) / 20.0)) : 0.0f;
     }
 
-    if (region.hasProperty ("pan"))          pan = region["pan"].toString().getFloatValue();
+    readPan (region);
     if (region.hasProperty ("xfin_lokey"))   crossfadeInLow = region["xfin_lokey"].toString().getIntValue();
     if (region.hasProperty ("xfin_hikey"))   crossfadeInHigh = region["xfin_hikey"].toString().getIntValue();
     if (region.hasProperty ("xfout_lokey"))  crossfadeOutLow = region["xfout_lokey"].toString().getIntValue();
@@ -249,6 +251,31 @@ void ZL_SamplerSound::readKeys (const juce::ValueTree& region)
                         : region.hasProperty ("lokey")           ? lowText
                                                                  : juce::String (defaultRootKey);
     rootKey = SfzKeyNames::getKeyNumber (rootText);
+}
+
+void ZL_SamplerSound::readPan (const juce::ValueTree& region)
+{
+    if (! region.hasProperty ("pan"))
+        return;
+
+    // Kept as written, and played as SFZ means it: -100 is the left channel alone, 100 the
+    // right one alone. The centre leaves both whole, as a region without "pan" plays.
+    pan = region["pan"].toString().getFloatValue();
+    const auto position = region["pan"].toString().getDoubleValue();
+
+    if (! std::isfinite (position) || position == 0.0)
+        return;
+
+    if (position <= -100.0 || position >= 100.0)
+    {
+        panGains = position < 0.0 ? std::array { juce::MathConstants<float>::sqrt2, 0.0f }
+                                  : std::array { 0.0f, juce::MathConstants<float>::sqrt2 };
+        return;
+    }
+
+    const auto angle = (position + 100.0) / 200.0 * juce::MathConstants<double>::halfPi;
+    panGains = { static_cast<float> (juce::MathConstants<double>::sqrt2 * std::cos (angle)),
+                 static_cast<float> (juce::MathConstants<double>::sqrt2 * std::sin (angle)) };
 }
 
 void ZL_SamplerSound::placeEdgeFades() noexcept

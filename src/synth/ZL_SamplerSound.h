@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -33,6 +34,9 @@ public:
     static constexpr int defaultRootKey = 60;
 
     ZL_SamplerSound() = default;
+
+    /** The loudest "volume" played, in decibels; louder ones play at this. */
+    static constexpr double maxVolumeDecibels = 48.0;
 
     /** A stretch this short (in internal frames) plays without the fades at its ends. */
     static constexpr int edgeFadeFrames = 128;
@@ -147,6 +151,12 @@ public:
         return lowVelocityNumber <= velocity && velocity <= highVelocityNumber;
     }
 
+    /** The gain of one output channel (0 left, 1 right) that the region's "pan" gives, from
+        -100 (the left channel alone) through 0 (both whole, as a region without "pan") to 100
+        (the right channel alone), with equal power across. */
+    float getPanGain (int channel) const noexcept        { return panGains[channel != 0 ? 1 : 0]; }
+    bool isPanned() const noexcept                       { return panGains[0] != 1.0f || panGains[1] != 1.0f; }
+
     juce::ValueTree getRegionTree() const                { return regionTree; }
     const juce::BigInteger& getKeys() const noexcept     { return keys; }
     int getRootKey() const noexcept                      { return rootKey; }
@@ -164,6 +174,7 @@ private:
     void loadSFZRegion (juce::ValueTree region, float ratio);
     void readKeys (const juce::ValueTree& region);
     void readLoop (const juce::ValueTree& region, float ratio);
+    void readPan (const juce::ValueTree& region);
     void placeEdgeFades() noexcept;
     void makeCopies (const SampleData::CopiesAllowance& allowance);
 
@@ -181,6 +192,7 @@ private:
     double lowVelocityNumber = 0.0, highVelocityNumber = 127.0;   // "lovel" and "hivel" as written
     float pan = 0.5f;
     float volumeGain = 1.0f;
+    std::array<float, 2> panGains { 1.0f, 1.0f };
     int crossfadeInLow = -1, crossfadeInHigh = -1;
     int crossfadeOutLow = -1, crossfadeOutHigh = -1;
     int loopStart = 0, loopEnd = 0;

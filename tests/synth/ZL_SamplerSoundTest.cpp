@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace zL_SamplerSoundTest
@@ -72,6 +73,8 @@ TEST (ZL_SamplerSound, VelocityVolumeAndTranspose)
         { "volume=-100",          0.0f,          1.0f,          0.0f,    0 },
         { "volume=-6",            0.0f,          1.0f,          0.50119f, 0 },
         { "volume=6 transpose=-12", 0.0f,        1.0f,          1.99526f, -12 },
+        // A gain no float holds would turn every frame into infinities.
+        { "volume=1000",          0.0f,          1.0f,          251.18864f, 0 },
     };
 
     for (const auto& c : cases)
@@ -237,6 +240,33 @@ TEST (ZL_SamplerSound, VelocityRangeIncludesBothEnds)
             EXPECT_TRUE (sound->appliesToVelocity (v)) << c.pairs << " at " << v;
         for (const auto v : c.silent)
             EXPECT_FALSE (sound->appliesToVelocity (v)) << c.pairs << " at " << v;
+    }
+}
+
+TEST (ZL_SamplerSound, PanGivesEachChannelItsGain)
+{
+    // Equal power from the left channel alone to the right one alone; the centre, and a region
+    // without "pan", leave both channels whole. The value is kept as written.
+    const auto quarter = std::sqrt (2.0f) * std::cos (juce::MathConstants<float>::pi / 8.0f);
+    const struct { const char* pairs; float stored, left, right; } cases[] = {
+        { "",          0.5f,    1.0f,                     1.0f },
+        { "pan=0",     0.0f,    1.0f,                     1.0f },
+        { "pan=-100",  -100.0f, std::sqrt (2.0f),         0.0f },
+        { "pan=100",   100.0f,  0.0f,                     std::sqrt (2.0f) },
+        { "pan=-50",   -50.0f,  quarter,                  std::sqrt (2.0f - quarter * quarter) },
+        { "pan=50",    50.0f,   std::sqrt (2.0f - quarter * quarter), quarter },
+        { "pan=-400",  -400.0f, std::sqrt (2.0f),         0.0f },
+        { "pan=nan",   std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f },   // no number: the centre
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sound = build (c.pairs);
+        if (std::isfinite (c.stored))
+            EXPECT_FLOAT_EQ (sound->getPan(), c.stored) << c.pairs;
+        EXPECT_NEAR (sound->getPanGain (0), c.left, 1.0e-6f) << c.pairs;
+        EXPECT_NEAR (sound->getPanGain (1), c.right, 1.0e-6f) << c.pairs;
+        EXPECT_NEAR (std::pow (sound->getPanGain (0), 2.0f) + std::pow (sound->getPanGain (1), 2.0f), 2.0f, 1.0e-5f) << c.pairs;
     }
 }
 
