@@ -1,6 +1,7 @@
 #include "SfzInstrument.h"
 
 #include "SampleStore.h"
+#include "SfzKeyNames.h"
 #include "SfzTextReader.h"
 #include "framework/AudioFileOpener.h"
 #include "framework/AudioSanity.h"
@@ -355,6 +356,20 @@ void SfzInstrument::buildRegion (juce::ValueTree region, const juce::ValueTree& 
     }
 
     const auto where = source.getFileName() + ", region " + juce::String (regionNumber);
+
+    // "key" names the one note a region plays; one that names no MIDI note plays none. Kept,
+    // its empty key range would make it the nearest region to every note.
+    if (region.hasProperty ("key"))
+    {
+        const auto key = SfzKeyNames::getKeyNumber (region["key"].toString());
+
+        if (key < 0 || key > ZL_SamplerSound::lastKey)
+        {
+            addMessage (where + ": its key " + region["key"].toString().quoted() + " is not a MIDI note (0 to 127, C-1 to G9); skipped");
+            return;
+        }
+    }
+
     const auto ownSample = region.hasProperty ("sample");
 
     if (ownSample && ! loadRegionSample (region, where, locator, source))

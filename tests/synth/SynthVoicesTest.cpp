@@ -197,6 +197,32 @@ TEST_F (SynthVoicesTest, AVelocityPlaysTheLayersThatNameIt)
     }
 }
 
+TEST_F (SynthVoicesTest, ARegionWhoseKeyIsNoMidiNoteIsLeftOut)
+{
+    // Kept, such a region would have no key and be the nearest region to every note: a
+    // near-DC tone seven octaves down on any key.
+    for (const auto* key : { "128", "g#9", "-1" })
+    {
+        ASSERT_TRUE (loadSfz (juce::String ("<region> sample=a.wav key=60\n<region> sample=b.wav key=") + key + "\n"
+                              "<group> key=" + key + "\n<region> sample=b.wav\n"));
+        EXPECT_EQ (numSounds(), 1) << key;
+
+        const auto said = synth->getSfzInstrument().getMessages().joinIntoString ("\n");
+        for (const auto* region : { "region 2", "region 3" })
+            EXPECT_TRUE (said.contains (juce::String ("instrument.sfz, ") + region + ": its key \"" + key + "\" is not a MIDI note")) << said;
+
+        play (512, { { 0, on (30) } });
+        auto* v = voiceFor (30);
+        ASSERT_NE (v, nullptr) << key;
+        EXPECT_EQ (soundsOf (v), juce::Array<ZL_SamplerSound*> { sound (0) }) << key;
+        synth->getSynthesiser().turnOffAllVoices (false);
+    }
+
+    // The ends of the MIDI notes are notes.
+    ASSERT_TRUE (loadSfz ("<region> sample=a.wav key=c-1\n<region> sample=b.wav key=G9\n"));
+    EXPECT_EQ (numSounds(), 2);
+}
+
 TEST_F (SynthVoicesTest, SpreadAlternatesFromTheLeft)
 {
     ASSERT_TRUE (loadSfz ("<region> sample=a.wav pitch_keycenter=60"));
