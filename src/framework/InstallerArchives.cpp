@@ -92,9 +92,14 @@ bool InstallerArchives::unpack (const juce::File& zipFile)
     {
         const auto& entry = entries[i];
         const auto path = ZipEntryNames::pathOf (entry.name);
-        const auto why = entry.isSymbolicLink ? juce::String ("it is a link")
-                         : path.isTopFolder() ? juce::String()
-                                              : whyInstallerEntryIsRefused (root, path);
+        auto why = entry.isSymbolicLink ? juce::String ("it is a link")
+                   : path.isTopFolder() ? juce::String()
+                                        : whyInstallerEntryIsRefused (root, path);
+
+        // Written there, the entry would replace the archive being read, and every entry
+        // after it would be read from the entry instead.
+        if (why.isEmpty() && ! path.isFolder && root.getChildFile (path.toString()) == zipFile)
+            why = "it would be written over the archive itself";
 
         if (why.isNotEmpty())
         {

@@ -14,7 +14,8 @@
     An archive whose directory cannot be read or holds a name that cannot be decoded, or with
     an entry whose bytes are not read (ZipArchive), is refused whole and writes nothing. Names
     are read as paths as unzip reads them (ZipEntryNames::pathOf); entries that would leave the
-    root or are links are refused and skipped, and what the macOS Finder adds to its archives
+    root, are links or would be written over the archive itself are refused and skipped, and
+    what the macOS Finder adds to its archives
     (ZipEntryNames::Path::isFinderLeftover()) is skipped; an entry that holds more or fewer
     bytes than the archive declares for it is not kept and fails the archive (BoundedUnzip);
     and the files that hold the user's own state (the plug-in list, the user file, the

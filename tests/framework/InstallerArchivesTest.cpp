@@ -112,6 +112,35 @@ TEST (InstallerArchives, AnArchiveWithANameThatIsNotUtf8IsRefusedAndAnEntryThatH
     }
 }
 
+TEST (InstallerArchives, AnEntryOfTheArchivesOwnNameIsRefusedAndTheRestInstalled)
+{
+    // Written, it would replace the archive being read, and the entries after it would be
+    // read from it. Alone, the archive writes nothing and is not applied.
+    namespace zips = lumenara::test::zips;
+
+    const struct { const char* ownName; bool applied; std::vector<zips::Entry> more; } cases[] = {
+        { "dropped.zip", true, { { "Presets/a.fx", "preset" } } },
+        { "./dropped.zip", true, { { "Presets/a.fx", "preset" } } },
+        { "dropped.zip", false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = lumenara::test::makeTempFolder ("root");
+        auto entries = c.more;
+        entries.insert (entries.begin(), zips::Entry { c.ownName, "not the archive" });
+        const auto zip = zips::write (root.getChildFile ("dropped.zip"), zips::archive (entries));
+        juce::MemoryBlock before, after;
+        ASSERT_TRUE (zip.loadFileAsData (before));
+
+        Log log;
+        EXPECT_EQ (applyLogging (root, log).size(), c.applied ? 1 : 0) << c.ownName;
+        EXPECT_TRUE (log.text().contains (juce::String ("refusing entry \"") + c.ownName + "\": it would be written over the archive itself")) << log.text();
+        EXPECT_TRUE (zip.loadFileAsData (after) && after == before) << c.ownName << ": the archive was written over";
+        EXPECT_EQ (root.getChildFile ("Presets/a.fx").loadFileAsString(), c.applied ? "preset" : "") << c.ownName;
+    }
+}
+
 TEST (InstallerArchives, AnArchiveOfWhichNoFileIsWrittenIsNotMarkedAppliedAndLogsWhy)
 {
     namespace zips = lumenara::test::zips;
