@@ -10,11 +10,13 @@
 #include <cmath>
 
 /** One region of an instrument: its stretch of a sample, the keys and velocities it answers
-    to, its root key, its key crossfades and its loop, read from the region's SFZ opcodes.
+    to, its root key, its key crossfades, its volume and pan and its loop, read from the
+    region's SFZ opcodes.
 
     The audio is not the sound's own: every region cut from one file refers to that file's
     SampleData, and the sound keeps only where its stretch starts and how long it is, in
-    frames of the internal 96 kHz. Its short fades at both ends are applied as it is read.
+    frames of the internal 96 kHz. Its short fades at both ends (see EdgeFades), its volume
+    and its pan are applied as it is read.
 
     A sound is built once, on the thread that reads the instrument, and is only read
     afterwards (by the note allocator and by the voices on the audio thread). It is shared
