@@ -381,7 +381,7 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
         keepRun = keepRun && (runLevel < 0 || level == runLevel);
         runLevel = level;
 
-        if (takeReadsBefore (done, played, largestStep, level, span.highest, runReads))
+        if (takeReadsBefore (done, played, largestStep, level, span, runReads))
         {
             done += played;
             continue;
@@ -408,10 +408,10 @@ void PlayingSound::readRun (const float* steps, int numFrames, bool stepsAreEven
     }
 }
 
-bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, int level, double highest, float* const (&to)[4]) const noexcept
+bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, int level, const Span& span, float* const (&to)[4]) const noexcept
 {
     // The slot before read the same copy of the same stretch of the sample, the same way (the
-    // same step, so the same doubling; the same fades, bounds and gain), at these very
+    // same step, so the same doubling; the same fade gains, bounds and gain), at these very
     // positions of both phases: its values are what this slot would read, bit for bit. Regions
     // over one stretch share its copies, so this holds at every level.
     const auto* other = doubledBefore;
@@ -425,12 +425,20 @@ bool PlayingSound::takeReadsBefore (int from, int count, double largestStep, int
     const auto& source = sources[(size_t) level];
     const auto& theirSource = other->sources[(size_t) level];
 
-    // Stretches that end apart read the same short of the nearer end.
+    // Stretches that end apart read the same short of the nearer end; fades that differ (one
+    // region looped into a fade the other keeps) leave the reads alike where neither fades.
+    constexpr auto fadeFrames = (double) ZL_SamplerSound::edgeFadeFrames;
+    const auto& myEdges = mine.getEdgeFades();
+    const auto& theirEdges = theirs.getEdgeFades();
+    const auto fadeInAlike = myEdges.fadeInStart == theirEdges.fadeInStart || span.lowest >= fadeFrames;
+    const auto fadeOutAlike = myEdges.fadeOutEnd == theirEdges.fadeOutEnd
+                              || span.highest < juce::jmin (myEdges.fadeOutEnd, theirEdges.fadeOutEnd) - fadeFrames;
+
     if (theirSource.left != source.left || theirSource.right != source.right || theirSource.leftIntegers != source.leftIntegers
          || theirSource.rightIntegers != source.rightIntegers || theirSource.last != source.last
          || theirSource.framesPerInternal != source.framesPerInternal || theirSource.origin != source.origin
-         || ! (highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
-         || ! (theirs.getEdgeFades() == mine.getEdgeFades()) || other->regionGain != regionGain
+         || ! (span.highest < (double) juce::jmin (theirs.getLength(), mine.getLength()))
+         || ! fadeInAlike || ! fadeOutAlike || other->regionGain != regionGain
          || theirs.getPanGain (0) != mine.getPanGain (0) || theirs.getPanGain (1) != mine.getPanGain (1)
          || other->doubled.getMaxFrames() != doubled.getMaxFrames() || other->capacity != capacity)
         return false;

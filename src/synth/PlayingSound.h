@@ -155,7 +155,7 @@ private:
     Span advancePositions (const float* steps, int numFrames, bool stepsAreEven, bool twoReadsPerFrame, double* frames,
                            double* halves, int& framesCovered) noexcept;
     int chooseLevel (double largestStep, int readsPerFrame) noexcept;
-    bool takeReadsBefore (int from, int count, double largestStep, int level, double highest, float* const (&to)[4]) const noexcept;
+    bool takeReadsBefore (int from, int count, double largestStep, int level, const Span& span, float* const (&to)[4]) const noexcept;
     const Source& levelSource (int level) noexcept;
     bool doubleSource (const Span& span, Source& source, int mostFrames) noexcept;
 

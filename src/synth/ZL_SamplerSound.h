@@ -96,11 +96,6 @@ public:
     struct EdgeFades
     {
         double fadeInStart = 0.0, fadeOutEnd = 0.0;
-
-        bool operator== (const EdgeFades& other) const noexcept
-        {
-            return fadeInStart == other.fadeInStart && fadeOutEnd == other.fadeOutEnd;
-        }
     };
 
     const EdgeFades& getEdgeFades() const noexcept       { return edgeFades; }

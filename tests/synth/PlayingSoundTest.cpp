@@ -484,13 +484,21 @@ TEST (PlayingSound, ASlotTakingWhatTheSlotBeforeDoubledOrReadSoundsAsOneReadingA
     // where it read the same positions the same way, and must sound exactly as a slot that
     // does all its own work. Regions reading alike (slowly, and fast enough to read the sample
     // itself or a band-limited copy), ones that part (unlooped beside looped, offset, a short
-    // loop, another root), one at another gain, another sample (read slowly, and from its
+    // loop, another root, a loop that leaves a fade off), one at another gain, volume or pan,
+    // another sample (read slowly, and from its
     // copies, which are not the copies the slot before reads), and the slot before restarting
     // on another sample.
     const auto wave = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (0.03 * i * (ch + 1)) + 0.3 * std::sin (2.7 * i)); };
     const auto sample = makeSample (20000, wave, 44100.0);
     const auto other = makeSample (20000, [&wave] (int ch, int i) { return 0.5f * wave (ch, i + 11); }, 44100.0);
     const auto before = synthtest::makeSound ("pitch_keycenter=60", sample);
+    const auto cutShort = [&sample]
+    {
+        auto region = synthtest::makeRegion ("pitch_keycenter=60");
+        ZL_SamplerSound::Ptr sound (new ZL_SamplerSound());
+        sound->buildSound (region, sample, 0, 4000);
+        return sound;
+    };
 
     const struct { const char* name; ZL_SamplerSound::Ptr sound; int note; } cases[] = {
         { "the same region", synthtest::makeSound ("pitch_keycenter=60", sample), 57 },
@@ -504,6 +512,12 @@ TEST (PlayingSound, ASlotTakingWhatTheSlotBeforeDoubledOrReadSoundsAsOneReadingA
         { "another sample", synthtest::makeSound ("pitch_keycenter=60", other), 57 },
         { "an offset, far faster", synthtest::makeSound ("pitch_keycenter=60 offset=37", sample), 84 },
         { "another sample, far faster", synthtest::makeSound ("pitch_keycenter=60", other), 84 },
+        // Loops that leave a fade off read as the region before only where neither fades.
+        { "looped from its first frame", synthtest::makeSound ("pitch_keycenter=60 loop_start=0 loop_end=15000", sample), 57 },
+        { "looped to its last frame, far faster", synthtest::makeSound ("pitch_keycenter=60 loop_start=1000", sample), 84 },
+        { "cut short, fading out where the region before does not", cutShort(), 57 },
+        { "panned", synthtest::makeSound ("pitch_keycenter=60 pan=-30", sample), 57 },
+        { "at another volume", synthtest::makeSound ("pitch_keycenter=60 volume=-6", sample), 57 },
     };
 
     for (const auto& c : cases)
