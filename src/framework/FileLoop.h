@@ -26,6 +26,4 @@ struct FileLoop
 
     /** The first loop of the metadata in a file of numFrames frames, or nothing. */
     static std::optional<FileLoop> read (const juce::StringPairArray& metadata, juce::int64 numFrames);
-
-    bool operator== (const FileLoop& other) const noexcept { return start == other.start && end == other.end; }
 };

@@ -15,11 +15,10 @@
     an entry whose bytes are not read (ZipArchive), is refused whole and writes nothing. Names
     are read as paths as unzip reads them (ZipEntryNames::pathOf); entries that would leave the
     root, are links or would be written over the archive itself are refused and skipped, and
-    what the macOS Finder adds to its archives
-    (ZipEntryNames::Path::isFinderLeftover()) is skipped; an entry that holds more or fewer
-    bytes than the archive declares for it is not kept and fails the archive (BoundedUnzip);
-    and the files that hold the user's own state (the plug-in list, the user file, the
-    settings and the crash log) are never overwritten. Every refusal, skip and failure goes to
+    what the macOS Finder adds to its archives (ZipEntryNames::Path::isFinderLeftover()) is
+    skipped; an entry that holds more or fewer bytes than the archive declares for it is not
+    kept and fails the archive (BoundedUnzip); and the files that hold the user's own state
+    (the plug-in list, the user file, the settings and the crash log) are never overwritten. Every refusal, skip and failure goes to
     the log with its reason, and so does the reason an archive is not marked applied. Runs on
     the thread that calls it, at start. */
 class InstallerArchives

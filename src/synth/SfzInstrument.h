@@ -27,8 +27,8 @@ class SfzSampleLocator;
 
     What goes wrong with the instrument (a sample missing, refused or unreadable, bank audio
     that only the online service could provide, a budget exceeded, a region whose key is no
-    MIDI note) is collected as messages
-    naming the file and the reason, for the importer and the host to show. */
+    MIDI note) is collected as messages naming the file and the reason, for the importer and
+    the host to show. */
 class SfzInstrument : public juce::ChangeBroadcaster
 {
 public:

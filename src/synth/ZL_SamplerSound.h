@@ -112,10 +112,6 @@ public:
         return (float) juce::jlimit (0.0, 1.0, juce::jmin (fromStart, toEnd));
     }
 
-    /** The stretch's length as cut, where its fade out ends (a continuous loop may end the
-        stretch earlier; see hasEdgeFades). */
-    int getCutLength() const noexcept                    { return cutLength; }
-
     //==========================================================================
     // A sample decoded on demand (see SampleData) holds only the frames decoded so far.
 
